@@ -1,0 +1,58 @@
+# Build helpers shared by every folder.
+#
+# tovalin_library(<name> [SHARED] [DEPS <public deps>...] [PRIVATE_DEPS <deps>...])
+#   One library from every .cpp file of the current folder. Headers are included by their
+#   path from the repository root ("platform/base/utf.h").
+function(tovalin_library name)
+  cmake_parse_arguments(A "SHARED" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(A_SHARED)
+    add_library(${name} SHARED ${srcs} ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# tovalin_test(<name> LABEL <ctest label> [DEPS <libs>...])
+#   One GoogleTest program test_<name> from every .cpp file of the current folder, run by ctest.
+#   Each test carries the label of the folder it tests, so `ctest -L recovery` runs one subsystem.
+function(tovalin_test name)
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${srcs} ${A_SOURCES})
+  target_link_libraries(test_${name} PRIVATE ${A_DEPS} tovalin_testsupport GTest::gtest GTest::gmock)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# tovalin_fuzz(<name> SOURCES <file> DEPS <libs>...)
+#   A libFuzzer program fuzz_<name>; built only with -DTOVALIN_FUZZ=ON under clang.
+function(tovalin_fuzz name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# tovalin_bench(<name> DEPS <libs>...)
+#   A Google Benchmark program bench_<name> from bench/<name>.cpp.
+function(tovalin_bench name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${A_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+endfunction()
+
+# tovalin_embed_version(<target>)
+#   Gives a program or shared library of ours the version block that the version-text
+#   routines read back from the file.
+function(tovalin_embed_version target)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:tovalin_version_block>)
+endfunction()

@@ -1,0 +1,182 @@
+#include "platform/base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/base/errors.h"
+#include "platform/base/random.h"
+
+namespace fs = std::filesystem;
+
+std::string GetExecutablePath() {
+  std::error_code ec;
+  const fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+std::string GetExecutableDir() { return ExtractFilePath(GetExecutablePath()); }
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(ExcludeTrailingPathDelimiter(path), ec);
+  return DirectoryExists(path);
+}
+
+std::optional<std::int64_t> FileSizeOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+  std::string out(path);
+  if (out.empty() || out.back() != '/') out += '/';
+  return out;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view path) {
+  std::string out(path);
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  const std::string name = ExtractFileName(path);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view extension) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  std::string out(path);
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) out.resize(dot);
+  out += extension;
+  return out;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  return IncludeTrailingPathDelimiter(folder) + std::string(name);
+}
+
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::string ReadFileToString(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseLastOSError("Cannot open file \"" + path + "\".");
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      close(fd);
+      throw EOSError("Cannot read file \"" + path + "\". " + SysErrorMessage(code), code);
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return content;
+}
+
+namespace {
+void WriteAll(int fd, std::string_view content, const std::string& path) {
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastOSError("Cannot write file \"" + path + "\".");
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+}  // namespace
+
+void WriteStringToFile(const std::string& path, std::string_view content) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseLastOSError("Cannot create file \"" + path + "\".");
+  try {
+    WriteAll(fd, content, path);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) RaiseLastOSError("Cannot write file \"" + path + "\".");
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view content) {
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp" + std::to_string(RandomUInt64() % 1000000000);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) RaiseLastOSError("Cannot create file \"" + path + "\".");
+  try {
+    WriteAll(fd, content, path);
+    if (fsync(fd) != 0) RaiseLastOSError("Cannot write file \"" + path + "\".");
+  } catch (...) {
+    close(fd);
+    unlink(temp.c_str());
+    throw;
+  }
+  close(fd);
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    unlink(temp.c_str());
+    throw EOSError("Cannot replace file \"" + path + "\". " + SysErrorMessage(code), code);
+  }
+}
+
+std::optional<std::string> SafeBaseName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+  }
+  return std::string(name);
+}
+
+bool IsPathUnder(std::string_view folder, std::string_view path) {
+  const fs::path base = fs::path(std::string(folder)).lexically_normal();
+  const fs::path target = fs::path(std::string(path)).lexically_normal();
+  const fs::path relative = target.lexically_relative(base);
+  if (relative.empty() || relative == ".") return false;
+  const std::string first = relative.begin()->string();
+  return first != ".." && !relative.is_absolute();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Paths and files. Paths are POSIX ("/"); folder paths that the system hands around carry a
+// trailing "/" where the Windows original carried a trailing backslash.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The running program's own file (/proc/self/exe), and its folder with a trailing "/".
+std::string GetExecutablePath();
+std::string GetExecutableDir();
+
+bool FileExists(const std::string& path);       // a regular file (links followed)
+bool DirectoryExists(const std::string& path);  // a folder (links followed)
+bool PathExists(const std::string& path);       // anything, links not followed
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+std::optional<std::int64_t> FileSizeOf(const std::string& path);
+
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+std::string ExtractFilePath(std::string_view path);  // folder with trailing "/", "" when none
+std::string ExtractFileName(std::string_view path);
+std::string ExtractFileExt(std::string_view path);   // ".log", with the dot; "" when none
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+// Joins a folder and a relative name with exactly one "/".
+std::string JoinPath(std::string_view folder, std::string_view name);
+bool IsAbsolutePath(std::string_view path);
+
+// Whole-file reads and writes; raise EOSError on failure.
+std::string ReadFileToString(const std::string& path);
+void WriteStringToFile(const std::string& path, std::string_view content);
+// Writes through a temporary file in the same folder and renames it over the target, so a
+// reader sees the old content or the new, never a part.
+void WriteFileAtomic(const std::string& path, std::string_view content);
+
+// A base name that is safe to create under a folder: separators, "", "." and ".." refused
+// (nullopt), control characters refused. Names from outside data go through here.
+std::optional<std::string> SafeBaseName(std::string_view name);
+// True when `path`, resolved lexically, lies strictly under `folder`.
+bool IsPathUnder(std::string_view folder, std::string_view path);

@@ -1,0 +1,25 @@
+#pragma once
+// Calls handed to the main thread: the queue that thread synchronisation posts to and that
+// the main thread's message loop (or a test) pumps.
+#include <cstddef>
+#include <functional>
+
+// The main thread is the one that started the process (recorded at load time).
+bool IsMainThread();
+
+// Runs the call on the main thread and waits until it has run. Called on the main thread it
+// runs at once. An exception the call raises is raised again in the waiting thread.
+// Must not be called from a thread the main thread is waiting for.
+void RunOnMainThreadAndWait(std::function<void()> call);
+
+// Queues the call for the main thread and returns at once.
+void QueueOnMainThread(std::function<void()> call);
+
+// Runs every call queued so far, in order; returns how many ran. Main thread only.
+std::size_t PumpMainThreadQueue();
+
+// Waits up to timeout_ms for a queued call (or forever with -1) and pumps. Main thread only.
+std::size_t WaitAndPumpMainThreadQueue(int timeout_ms);
+
+// A descriptor that polls readable while calls wait in the queue (for the message loop).
+int MainThreadQueueFd();

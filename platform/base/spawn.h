@@ -1,0 +1,11 @@
+#pragma once
+// Starting other programs: always an argument vector, never a command line through a shell.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Starts argv[0] (a path, or a name looked up in PATH) with the arguments, in the working
+// folder when one is given, its output going nowhere. The child is reaped by a thread of its own.
+// Returns the child's process id, or -1 when it could not be started.
+pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& working_folder = {});

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/random.h"
+#include "platform/base/temp_folder.h"
+#include "platform/base/text.h"
+#include "tests/support/test_support.h"
+
+TEST(Paths, SplitAndJoin) {
+  EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
+  EXPECT_EQ(ExtractFilePath("c.txt"), "");
+  EXPECT_EQ(ExtractFileName("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
+  EXPECT_EQ(ExtractFileExt("/a/c.TXT"), ".TXT");
+  EXPECT_EQ(ChangeFileExt("/opt/x/tovalin", ".log"), "/opt/x/tovalin.log");
+  EXPECT_EQ(ChangeFileExt("/opt/x.d/tovalin.exe", "_1.log"), "/opt/x.d/tovalin_1.log");
+  EXPECT_EQ(JoinPath("/a/", "/b"), "/a/b");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/a//"), "/a");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+}
+
+TEST(Paths, OutsideNamesAreContained) {
+  for (const char* bad : {"", ".", "..", "a/b", "..\\x", "x\n"}) EXPECT_FALSE(SafeBaseName(bad)) << bad;
+  EXPECT_EQ(SafeBaseName("photo 1.jpg").value(), "photo 1.jpg");
+  EXPECT_TRUE(IsPathUnder("/t/out", "/t/out/a/b.txt"));
+  EXPECT_FALSE(IsPathUnder("/t/out", "/t/out/../x"));
+  EXPECT_FALSE(IsPathUnder("/t/out", "/t/out"));
+  EXPECT_FALSE(IsPathUnder("/t/out", "/t/outside"));
+}
+
+TEST(Files, AtomicWriteReplacesContent) {
+  const ScopedTempFolder folder;
+  const std::string path = folder.Path() + "f.txt";
+  WriteFileAtomic(path, "one");
+  WriteFileAtomic(path, "two");
+  EXPECT_EQ(ReadFileToString(path), "two");
+  EXPECT_EQ(FileSizeOf(path).value_or(-1), 3);
+  // Writing through a regular file in the path fails with an error, never silently.
+  EXPECT_ANY_THROW(WriteFileAtomic(path + "/x", "y"));
+}
+
+TEST(TempFolder, IsPrivateAndScopedFilesGo) {
+  const std::string dir = PrivateTempDir();
+  EXPECT_EQ(dir, PrivateTempDir());
+  std::string path;
+  {
+    const ScopedTempFile file("tl_cr_", ".db");
+    path = file.Path();
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(StartsText(dir, path));
+    EXPECT_THROW(CreateExclusiveFile(path), std::exception);
+  }
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST(Random, ManyThreadsDrawDistinctValues) {
+  std::vector<std::thread> threads;
+  std::vector<std::vector<std::uint64_t>> drawn(8);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 1000; ++i) drawn[t].push_back(RandomUInt64());
+    });
+  for (auto& th : threads) th.join();
+  std::set<std::uint64_t> all;
+  for (const auto& v : drawn) all.insert(v.begin(), v.end());
+  EXPECT_EQ(all.size(), 8000u);
+  EXPECT_EQ(RandomBelow(0), 0u);
+}
+
+TEST(MainQueue, WorkerCallsRunOnMainThreadWhenPumped) {
+  ASSERT_TRUE(IsMainThread());
+  bool ran_on_main = false;
+  std::thread worker([&] { RunOnMainThreadAndWait([&] { ran_on_main = IsMainThread(); }); });
+  while (!ran_on_main) WaitAndPumpMainThreadQueue(50);
+  worker.join();
+  EXPECT_TRUE(ran_on_main);
+  // An exception crosses back to the waiting thread.
+  bool caught = false;
+  std::thread thrower([&] {
+    try {
+      RunOnMainThreadAndWait([] { throw std::runtime_error("x"); });
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+  });
+  while (!caught) WaitAndPumpMainThreadQueue(50);
+  thrower.join();
+}
+
+TEST(Text, SplitTrimAndNumbers) {
+  EXPECT_EQ(SplitString("a..b", "."), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(Trim("  x y \t"), "x y");
+  EXPECT_EQ(StrToIntDef("12", 0), 12);
+  EXPECT_EQ(StrToIntDef("-3", 0), -3);
+  EXPECT_EQ(StrToIntDef("1x", 7), 7);
+  EXPECT_EQ(StrToIntDef("99999999999", 7), 7);
+  EXPECT_EQ(ReplaceAll("a$HOME/b", "$HOME", "/root"), "a/root/b");
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the test programs.
+#include <optional>
+#include <string>
+
+#include "platform/base/temp_folder.h"
+
+// Sets (or with nullopt unsets) an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Pins the time zone (TZ) for the life of the object.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone);
+  ~ScopedTimeZone();
+
+ private:
+  std::optional<ScopedEnv> env_;
+};
+
+// Writes a file (creating its folder) for a fixture.
+void WriteTestFile(const std::string& path, const std::string& content);
+
+// The folder of the running test program, with a trailing "/" (the build's bin folder).
+std::string TestBinDir();
