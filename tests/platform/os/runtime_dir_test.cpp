@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "platform/os/runtime_dir.h"
+#include "tests/support/test_support.h"
+
+TEST(RuntimeDir, PrivateFolderUnderXdgRuntimeDir) {
+  const ScopedTempFolder runtime;
+  const ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
+  const std::string dir = RuntimeDir();
+  EXPECT_EQ(dir, runtime.Path() + "tovalin/");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(RuntimeDir, FallsBackToThePrivateTemporaryFolder) {
+  const ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(RuntimeDir(), PrivateTempDir() + "run/");
+}
+
+TEST(RuntimeDir, ALinkInItsPlaceIsRefused) {
+  const ScopedTempFolder runtime, elsewhere;
+  ASSERT_EQ(symlink(elsewhere.Path().c_str(), (runtime.Path() + "tovalin").c_str()), 0);
+  const ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
+  EXPECT_ANY_THROW(RuntimeDir());
+}
