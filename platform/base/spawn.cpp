@@ -5,11 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 extern char** environ;
 
-pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& working_folder) {
+namespace {
+
+// The child's id, or -1.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& working_folder) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -27,11 +31,29 @@ pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& wor
                      ? posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
                      : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  std::thread([pid] {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  return rc == 0 ? pid : -1;
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& working_folder) {
+  const pid_t pid = Spawn(argv, working_folder);
+  if (pid > 0) std::thread([pid] { Reap(pid); }).detach();
   return pid;
+}
+
+std::optional<int> SpawnAndWait(const std::vector<std::string>& argv, const std::string& working_folder) {
+  const pid_t pid = Spawn(argv, working_folder);
+  if (pid <= 0) return std::nullopt;
+  return Reap(pid);
 }

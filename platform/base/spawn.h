@@ -2,6 +2,7 @@
 // Starting other programs: always an argument vector, never a command line through a shell.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,3 +10,8 @@
 // folder when one is given, its output going nowhere. The child is reaped by a thread of its own.
 // Returns the child's process id, or -1 when it could not be started.
 pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& working_folder = {});
+
+// Starts the program like SpawnDetached and waits, without time-out, until it has ended.
+// Returns its exit status (128 + the signal number when a signal ended it), or nullopt when it
+// could not be started.
+std::optional<int> SpawnAndWait(const std::vector<std::string>& argv, const std::string& working_folder = {});
