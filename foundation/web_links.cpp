@@ -1,0 +1,53 @@
+#include "foundation/web_links.h"
+
+#include "foundation/log.h"
+#include "platform/base/spawn.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+struct WebLink {
+  const char* key;
+  const char* page;
+};
+
+constexpr WebLink kWebLinks[] = {
+    {"index", ""},
+    {"usermanual", "usermanual.php?product=tovalinpc"},
+    {"techsupport", "faqs.php"},
+    {"Encrypt", "faqs.php#list04"},
+    {"knowmore", "index.php"},
+};
+
+bool IsWebAddress(const std::string& url) {
+  const std::string lower = AsciiLower(url);
+  const size_t scheme = StartsText("https://", lower) ? 8 : StartsText("http://", lower) ? 7 : 0;
+  if (scheme == 0 || url.size() == scheme) return false;
+  for (const char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+}  // namespace
+
+bool OpenUrl(const std::string& url) {
+  if (!IsWebAddress(url)) {
+    WriteLog("OpenUrl: refused \"" + url + "\"");
+    return false;
+  }
+  if (SpawnDetached({"xdg-open", url}) > 0) return true;
+  WriteLog("OpenUrl: could not start xdg-open for \"" + url + "\"");
+  return false;
+}
+
+std::string WebLinkUrl(const std::string& key) {
+  for (const WebLink& link : kWebLinks)
+    if (SameText(link.key, key)) return std::string(kProductWebSite) + link.page;
+  return {};
+}
+
+bool OpenWebLink(const std::string& key) {
+  const std::string url = WebLinkUrl(key);
+  return !url.empty() && OpenUrl(url);
+}
