@@ -169,15 +169,24 @@ long Modify(Hive& hive, HKEY root, const std::function<long(TRegKeyNode&, bool& 
   return rc;
 }
 
-// The open key's node in the current tree, checking the handle's rights.
-long Locate(Store& store, HKEY key, REGSAM needed, Handle& handle, Hive*& hive, const TRegKeyNode*& node) {
+struct Located {
+  Handle handle;
+  Hive* hive = nullptr;
+  const TRegKeyNode* node = nullptr;
+};
+
+// Runs `body` on the open key's node in the current tree, under the store's lock, once the
+// handle is known and has the rights needed.
+long WithKey(HKEY key, REGSAM needed, const std::function<long(Located&)>& body) {
+  Store& store = TheStore();
+  const std::lock_guard guard(store.lock);
   const std::optional<Handle> found = Resolve(store, key);
   if (!found) return ERROR_INVALID_HANDLE;
-  handle = *found;
-  if ((handle.access & needed) != needed) return ERROR_ACCESS_DENIED;
-  hive = HiveOf(store, handle.root);
-  node = Walk(Current(*hive, handle.root), handle.path);
-  return node ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+  Located at{*found};
+  if ((at.handle.access & needed) != needed) return ERROR_ACCESS_DENIED;
+  at.hive = HiveOf(store, at.handle.root);
+  at.node = Walk(Current(*at.hive, at.handle.root), at.handle.path);
+  return at.node ? body(at) : ERROR_KEY_DELETED;
 }
 
 long OpenOrCreate(HKEY key, std::string_view sub_key, REGSAM access, HKEY* result, std::uint32_t* disposition,
@@ -251,92 +260,73 @@ long RegFlushKey(HKEY key) {
 long RegQueryValueEx(HKEY key, std::string_view name, std::uint32_t* type, std::uint8_t* data,
                      std::uint32_t* data_size) {
   if (data && !data_size) return ERROR_INVALID_PARAMETER;
-  Store& store = TheStore();
-  const std::lock_guard guard(store.lock);
-  Handle handle;
-  Hive* hive = nullptr;
-  const TRegKeyNode* node = nullptr;
-  if (const long rc = Locate(store, key, KEY_QUERY_VALUE, handle, hive, node); rc != ERROR_SUCCESS) return rc;
-  const TRegValueData* value = node->FindValue(name);
-  if (!value) return ERROR_FILE_NOT_FOUND;
-  if (type) *type = value->type;
-  const auto size = static_cast<std::uint32_t>(value->data.size());
-  if (data && *data_size < size) {
-    *data_size = size;
-    return ERROR_MORE_DATA;
-  }
-  if (data) std::memcpy(data, value->data.data(), size);
-  if (data_size) *data_size = size;
-  return ERROR_SUCCESS;
+  return WithKey(key, KEY_QUERY_VALUE, [&](Located& at) {
+    const TRegValueData* value = at.node->FindValue(name);
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = value->type;
+    const auto size = static_cast<std::uint32_t>(value->data.size());
+    if (data && *data_size < size) {
+      *data_size = size;
+      return ERROR_MORE_DATA;
+    }
+    if (data) std::memcpy(data, value->data.data(), size);
+    if (data_size) *data_size = size;
+    return ERROR_SUCCESS;
+  });
 }
 
 long RegSetValueEx(HKEY key, std::string_view name, std::uint32_t type, const std::uint8_t* data,
                    std::uint32_t data_size) {
   if ((!data && data_size) || data_size > kMaxRegValueBytes || name.size() > kMaxRegValueNameLength)
     return ERROR_INVALID_PARAMETER;
-  Store& store = TheStore();
-  const std::lock_guard guard(store.lock);
-  Handle handle;
-  Hive* hive = nullptr;
-  const TRegKeyNode* node = nullptr;
-  if (const long rc = Locate(store, key, KEY_SET_VALUE, handle, hive, node); rc != ERROR_SUCCESS) return rc;
   const std::string bytes(reinterpret_cast<const char*>(data), data_size);
-  return Modify(*hive, handle.root, [&](TRegKeyNode& tree, bool& changed) {
-    TRegKeyNode* target = Walk(tree, handle.path);
-    if (!target) return ERROR_KEY_DELETED;
-    TRegValueData* value = target->FindValue(name);
-    if (!value) {
-      target->values.push_back({std::string(name), type, bytes});
-    } else if (value->type != type || value->data != bytes) {
-      value->type = type;
-      value->data = bytes;
-    } else {
+  return WithKey(key, KEY_SET_VALUE, [&](Located& at) {
+    return Modify(*at.hive, at.handle.root, [&](TRegKeyNode& tree, bool& changed) {
+      TRegKeyNode* target = Walk(tree, at.handle.path);
+      if (!target) return ERROR_KEY_DELETED;
+      TRegValueData* value = target->FindValue(name);
+      if (!value) {
+        target->values.push_back({std::string(name), type, bytes});
+      } else if (value->type != type || value->data != bytes) {
+        value->type = type;
+        value->data = bytes;
+      } else {
+        return ERROR_SUCCESS;
+      }
+      changed = true;
       return ERROR_SUCCESS;
-    }
-    changed = true;
-    return ERROR_SUCCESS;
+    });
   });
 }
 
 long RegDeleteValue(HKEY key, std::string_view name) {
-  Store& store = TheStore();
-  const std::lock_guard guard(store.lock);
-  Handle handle;
-  Hive* hive = nullptr;
-  const TRegKeyNode* node = nullptr;
-  if (const long rc = Locate(store, key, KEY_SET_VALUE, handle, hive, node); rc != ERROR_SUCCESS) return rc;
-  if (!node->FindValue(name)) return ERROR_FILE_NOT_FOUND;
-  return Modify(*hive, handle.root, [&](TRegKeyNode& tree, bool& changed) {
-    TRegKeyNode* target = Walk(tree, handle.path);
-    if (!target) return ERROR_KEY_DELETED;
-    changed = std::erase_if(target->values, [&](const TRegValueData& v) { return SameText(v.name, name); }) > 0;
-    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  return WithKey(key, KEY_SET_VALUE, [&](Located& at) {
+    if (!at.node->FindValue(name)) return ERROR_FILE_NOT_FOUND;
+    return Modify(*at.hive, at.handle.root, [&](TRegKeyNode& tree, bool& changed) {
+      TRegKeyNode* target = Walk(tree, at.handle.path);
+      if (!target) return ERROR_KEY_DELETED;
+      changed = std::erase_if(target->values, [&](const TRegValueData& v) { return SameText(v.name, name); }) > 0;
+      return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
   });
 }
 
 long RegEnumKeyNames(HKEY key, std::vector<std::string>& names) {
   names.clear();
-  Store& store = TheStore();
-  const std::lock_guard guard(store.lock);
-  Handle handle;
-  Hive* hive = nullptr;
-  const TRegKeyNode* node = nullptr;
-  if (const long rc = Locate(store, key, KEY_ENUMERATE_SUB_KEYS, handle, hive, node); rc != ERROR_SUCCESS) return rc;
-  for (const TRegKeyNode& sub : node->keys) names.push_back(sub.name);
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return AsciiLower(a) < AsciiLower(b); });
-  return ERROR_SUCCESS;
+  return WithKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Located& at) {
+    for (const TRegKeyNode& sub : at.node->keys) names.push_back(sub.name);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return AsciiLower(a) < AsciiLower(b); });
+    return ERROR_SUCCESS;
+  });
 }
 
 long RegEnumValueNames(HKEY key, std::vector<std::string>& names) {
   names.clear();
-  Store& store = TheStore();
-  const std::lock_guard guard(store.lock);
-  Handle handle;
-  Hive* hive = nullptr;
-  const TRegKeyNode* node = nullptr;
-  if (const long rc = Locate(store, key, KEY_QUERY_VALUE, handle, hive, node); rc != ERROR_SUCCESS) return rc;
-  for (const TRegValueData& value : node->values) names.push_back(value.name);
-  return ERROR_SUCCESS;
+  return WithKey(key, KEY_QUERY_VALUE, [&](Located& at) {
+    for (const TRegValueData& value : at.node->values) names.push_back(value.name);
+    return ERROR_SUCCESS;
+  });
 }
 
 std::string RegHiveFile(HKEY root) {
