@@ -22,15 +22,17 @@ class CallQueue {
     if (fd_ >= 0) close(fd_);
   }
 
-  void Push(std::function<void()> call) {
+  void Push(std::function<void()> call, const void* owner) {
     {
       std::lock_guard guard(lock_);
-      calls_.push_back(std::move(call));
+      calls_.push_back(Entry{std::move(call), owner});
     }
-    const std::uint64_t one = 1;
-    if (fd_ >= 0) {
-      [[maybe_unused]] const ssize_t n = write(fd_, &one, sizeof one);
-    }
+    Signal();
+  }
+
+  std::size_t Remove(const void* owner) {
+    std::lock_guard guard(lock_);
+    return std::erase_if(calls_, [owner](const Entry& entry) { return entry.owner == owner; });
   }
 
   std::size_t Pump() {
@@ -38,20 +40,51 @@ class CallQueue {
     if (fd_ >= 0) {
       [[maybe_unused]] const ssize_t n = read(fd_, &count, sizeof count);
     }
-    std::deque<std::function<void()>> batch;
+    // Calls are taken one at a time, so a call that removes the queued calls of an object
+    // (which is going away) also removes those queued before this pump began. Calls queued
+    // while the pump runs wait for the next pump.
+    std::size_t ran = 0;
+    std::size_t pending;
     {
       std::lock_guard guard(lock_);
-      batch.swap(calls_);
+      pending = calls_.size();
     }
-    for (auto& call : batch) call();
-    return batch.size();
+    for (; pending > 0; --pending) {
+      Entry entry;
+      {
+        std::lock_guard guard(lock_);
+        if (calls_.empty()) break;
+        entry = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      ++ran;
+      try {
+        entry.call();
+      } catch (...) {
+        Signal();  // what is still queued waits for the next pump
+        throw;
+      }
+    }
+    return ran;
   }
 
   int Fd() const { return fd_; }
 
  private:
+  struct Entry {
+    std::function<void()> call;
+    const void* owner = nullptr;
+  };
+
+  void Signal() {
+    const std::uint64_t one = 1;
+    if (fd_ >= 0) {
+      [[maybe_unused]] const ssize_t n = write(fd_, &one, sizeof one);
+    }
+  }
+
   std::mutex lock_;
-  std::deque<std::function<void()>> calls_;
+  std::deque<Entry> calls_;
   int fd_;
 };
 
@@ -85,13 +118,17 @@ void RunOnMainThreadAndWait(std::function<void()> call) {
     std::lock_guard guard(waiter->lock);
     waiter->done = true;
     waiter->done_signal.notify_all();
-  });
+  }, nullptr);
   std::unique_lock guard(waiter->lock);
   waiter->done_signal.wait(guard, [&] { return waiter->done; });
   if (waiter->error) std::rethrow_exception(waiter->error);
 }
 
-void QueueOnMainThread(std::function<void()> call) { TheQueue().Push(std::move(call)); }
+void QueueOnMainThread(std::function<void()> call) { TheQueue().Push(std::move(call), nullptr); }
+
+void QueueOnMainThread(std::function<void()> call, const void* owner) { TheQueue().Push(std::move(call), owner); }
+
+std::size_t RemoveQueuedCalls(const void* owner) { return owner ? TheQueue().Remove(owner) : 0; }
 
 std::size_t PumpMainThreadQueue() { return TheQueue().Pump(); }
 

@@ -14,8 +14,14 @@ void RunOnMainThreadAndWait(std::function<void()> call);
 
 // Queues the call for the main thread and returns at once.
 void QueueOnMainThread(std::function<void()> call);
+// The same, with the object the call belongs to, so that the object can take back its calls
+// that have not run yet before it goes (RemoveQueuedCalls).
+void QueueOnMainThread(std::function<void()> call, const void* owner);
+// Drops the queued calls of that owner that have not started; returns how many.
+std::size_t RemoveQueuedCalls(const void* owner);
 
 // Runs every call queued so far, in order; returns how many ran. Main thread only.
+// When a call raises, the calls after it stay queued and the exception goes to the caller.
 std::size_t PumpMainThreadQueue();
 
 // Waits up to timeout_ms for a queued call (or forever with -1) and pumps. Main thread only.

@@ -1,0 +1,215 @@
+#include "platform/base/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/base/errors.h"
+#include "platform/base/main_queue.h"
+
+namespace {
+
+// Runs a function as its Execute; ends its thread in its own destructor, as a derived class
+// whose Execute uses its own members must.
+class FunctionThread : public TThread {
+ public:
+  FunctionThread(bool suspended, std::function<void(FunctionThread&)> body)
+      : TThread(true), body_(std::move(body)) {
+    if (!suspended) Start();
+  }
+  ~FunctionThread() override {
+    if (Started() && !Finished()) {
+      Terminate();
+      WaitFor();
+    }
+  }
+  using TThread::Queue;
+  using TThread::SetReturnValue;
+  using TThread::Synchronize;
+
+ protected:
+  void Execute() override { body_(*this); }
+
+ private:
+  std::function<void(FunctionThread&)> body_;
+};
+
+// Signals an event from its destructor, so a test can see that a thread freed itself.
+class SelfFreeingThread final : public TThread {
+ public:
+  SelfFreeingThread(TEvent& freed, TEvent& release) : TThread(false), freed_(freed), release_(release) {
+    SetFreeOnTerminate(true);
+    AfterConstruction();
+  }
+  ~SelfFreeingThread() override { freed_.SetEvent(); }
+
+ protected:
+  void Execute() override { release_.WaitFor(10000); }
+
+ private:
+  TEvent& freed_;
+  TEvent& release_;
+};
+
+// Waits until Execute has returned without pumping the main queue (WaitFor on the main
+// thread pumps it, which would run the calls a test wants to see still queued).
+bool WaitUntilFinished(const TThread& thread) {
+  for (int i = 0; i < 10000 && !thread.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return thread.Finished();
+}
+
+}  // namespace
+
+TEST(Thread, SuspendedThreadRunsAfterStart) {
+  std::atomic<bool> ran{false};
+  FunctionThread thread(true, [&](FunctionThread& self) {
+    ran = true;
+    self.SetReturnValue(7);
+  });
+  EXPECT_FALSE(thread.Started());
+  EXPECT_FALSE(ran);
+  thread.Start();
+  thread.Start();  // a second start does nothing
+  EXPECT_EQ(thread.WaitFor(), 7);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(thread.Finished());
+}
+
+TEST(Thread, TerminateIsSeenByExecute) {
+  TEvent looping(true, false);
+  FunctionThread thread(false, [&](FunctionThread& self) {
+    looping.SetEvent();
+    while (!self.Terminated()) std::this_thread::yield();
+  });
+  ASSERT_EQ(looping.WaitFor(10000), wrSignaled);
+  EXPECT_FALSE(thread.WaitFor(20));
+  thread.Terminate();
+  EXPECT_TRUE(thread.WaitFor(10000));
+}
+
+TEST(Thread, ExceptionInExecuteIsKept) {
+  FunctionThread thread(false, [](FunctionThread&) { throw Exception("broken"); });
+  thread.WaitFor();
+  ASSERT_TRUE(thread.FatalException());
+  EXPECT_THROW(std::rethrow_exception(thread.FatalException()), Exception);
+}
+
+TEST(Thread, WaitForOnTheMainThreadServesSynchronize) {
+  ASSERT_TRUE(IsMainThread());
+  std::atomic<bool> ran_on_main{false};
+  FunctionThread thread(false, [&](FunctionThread& self) {
+    self.Synchronize([&] { ran_on_main = IsMainThread(); });
+  });
+  thread.WaitFor();
+  EXPECT_TRUE(ran_on_main);
+}
+
+TEST(Thread, SynchronizeRaisesTheCallsExceptionInTheThread) {
+  std::atomic<bool> caught{false};
+  FunctionThread thread(false, [&](FunctionThread& self) {
+    try {
+      self.Synchronize([] { throw std::runtime_error("in main"); });
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+  });
+  thread.WaitFor();
+  EXPECT_TRUE(caught);
+}
+
+TEST(Thread, SynchronizeAndQueueRunAtOnceOnTheMainThread) {
+  int order = 0;
+  TThread::Synchronize(nullptr, [&] { order = order * 10 + 1; });
+  TThread::Queue(nullptr, [&] { order = order * 10 + 2; });
+  EXPECT_EQ(order, 12);
+  EXPECT_EQ(PumpMainThreadQueue(), 0u);
+}
+
+TEST(Thread, QueuedCallsRunWhenTheMainThreadPumps) {
+  PumpMainThreadQueue();
+  std::vector<int> seen;
+  FunctionThread thread(false, [&](FunctionThread& self) {
+    for (int i = 0; i < 3; ++i) self.Queue([&seen, i] { seen.push_back(i); });
+  });
+  ASSERT_TRUE(WaitUntilFinished(thread));
+  EXPECT_EQ(PumpMainThreadQueue(), 3u);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(Thread, FreeingAThreadDropsItsQueuedCalls) {
+  PumpMainThreadQueue();
+  bool ran = false;
+  auto thread = std::make_unique<FunctionThread>(false, [&](FunctionThread& self) {
+    self.Queue([&] { ran = true; });
+  });
+  ASSERT_TRUE(WaitUntilFinished(*thread));
+  thread.reset();
+  EXPECT_EQ(PumpMainThreadQueue(), 0u);
+  EXPECT_FALSE(ran);
+}
+
+TEST(Thread, PumpKeepsLaterCallsWhenOneRaises) {
+  PumpMainThreadQueue();
+  int later = 0;
+  FunctionThread thread(false, [&](FunctionThread& self) {
+    self.Queue([] { throw std::runtime_error("queued call failed"); });
+    self.Queue([&] { ++later; });
+  });
+  ASSERT_TRUE(WaitUntilFinished(thread));
+  EXPECT_THROW(PumpMainThreadQueue(), std::runtime_error);
+  EXPECT_EQ(WaitAndPumpMainThreadQueue(1000), 1u);
+  EXPECT_EQ(later, 1);
+}
+
+TEST(Thread, FreeOnTerminateThreadFreesItself) {
+  TEvent freed(true, false), release(true, false);
+  auto* thread = new SelfFreeingThread(freed, release);
+  EXPECT_THROW(thread->WaitFor(), Exception);
+  EXPECT_EQ(freed.WaitFor(0), wrTimeout);
+  release.SetEvent();
+  EXPECT_EQ(freed.WaitFor(10000), wrSignaled);
+}
+
+TEST(Thread, DetachedThreadIsFreedWhenItEnds) {
+  TEvent release(true, false), ended(true, false);
+  struct Watched : FunctionThread {
+    Watched(bool suspended, TEvent& release, TEvent& ended)
+        : FunctionThread(suspended, [&release](FunctionThread&) { release.WaitFor(10000); }), ended_(ended) {}
+    ~Watched() override { ended_.SetEvent(); }
+    TEvent& ended_;
+  };
+  auto* running = new Watched(false, release, ended);
+  running->Detach();
+  EXPECT_EQ(ended.WaitFor(0), wrTimeout);
+  release.SetEvent();
+  EXPECT_EQ(ended.WaitFor(10000), wrSignaled);
+
+  // A thread that never started, or has ended, goes at once.
+  TEvent never_started(true, false);
+  (new Watched(true, release, never_started))->Detach();
+  EXPECT_EQ(never_started.WaitFor(0), wrSignaled);
+  TEvent has_ended(true, false);
+  auto* ended_thread = new Watched(false, release, has_ended);
+  ended_thread->WaitFor();
+  ended_thread->Detach();
+  EXPECT_EQ(has_ended.WaitFor(0), wrSignaled);
+}
+
+TEST(Thread, AThreadCannotWaitForItself) {
+  std::atomic<bool> refused{false};
+  FunctionThread thread(false, [&](FunctionThread& self) {
+    try {
+      self.WaitFor();
+    } catch (const Exception&) {
+      refused = true;
+    }
+  });
+  thread.WaitFor();
+  EXPECT_TRUE(refused);
+}
