@@ -139,16 +139,16 @@ TWaitableTimer::TWaitableTimer()
     : TWaitable(CheckedFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC), "a timer")) {}
 
 void TWaitableTimer::Set(std::int64_t due_ms, std::int64_t period_ms) {
-  itimerspec spec{};
-  spec.it_interval = MsToTimespec(period_ms > 0 ? period_ms : 0);
+  itimerspec setting{};
+  setting.it_interval = MsToTimespec(period_ms > 0 ? period_ms : 0);
   // A zero value would disarm the timer: "at once" is one nanosecond.
-  spec.it_value = due_ms > 0 ? MsToTimespec(due_ms) : timespec{0, 1};
-  if (timerfd_settime(Fd(), 0, &spec, nullptr) != 0) RaiseLastOSError("Cannot set the timer.");
+  setting.it_value = due_ms > 0 ? MsToTimespec(due_ms) : timespec{0, 1};
+  if (timerfd_settime(Fd(), 0, &setting, nullptr) != 0) RaiseLastOSError("Cannot set the timer.");
 }
 
 void TWaitableTimer::Cancel() {
-  itimerspec spec{};  // disarms, and drops the count of expirations not yet read
-  if (timerfd_settime(Fd(), 0, &spec, nullptr) != 0) RaiseLastOSError("Cannot cancel the timer.");
+  itimerspec setting{};  // disarms, and drops the count of expirations not yet read
+  if (timerfd_settime(Fd(), 0, &setting, nullptr) != 0) RaiseLastOSError("Cannot cancel the timer.");
 }
 
 bool TWaitableTimer::TryAcquire() {
