@@ -143,8 +143,9 @@ void TLogObj::Write(const std::string& message, bool detail) {
 }
 
 TLogManage& TLogManage::Instance() {
-  static TLogManage manager;
-  return manager;
+  // Never freed: worker threads may still log while the process runs its exit handlers.
+  static TLogManage* manager = new TLogManage;
+  return *manager;
 }
 
 void TLogManage::Write(const std::string& message, bool detail) {

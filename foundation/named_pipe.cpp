@@ -206,7 +206,7 @@ bool StopPipeServer(const std::string& name) {
   }
   if (!ended) {
     if (!own_thread) WriteLog("Pipe " + name + ": the request handler did not end in time; its thread is left to finish");
-    record->thread.release()->Detach();
+    record->thread.release()->TerminateAndDetach();
   }
   return true;
 }

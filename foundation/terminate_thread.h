@@ -17,14 +17,17 @@ class TTerminateHWNDThread : public TThread {
   // (locks it holds would stay taken), so a forced stop is this request plus the hand-over.
   // A thread that frees itself may be gone as soon as this returns.
   virtual void Stop(bool force);
-  bool Stopped() const { return stopped_; }
+  bool Stopped() const { return signal_->stopped; }
 
  protected:
   // The manual-reset event that Stop signals; Execute waits on it beside its own objects.
-  TEvent& TerminateEvent() { return *terminate_event_; }
+  TEvent& TerminateEvent() { return signal_->terminate_event; }
 
  private:
+  struct StopSignal {
+    TEvent terminate_event{true, false};
+    std::atomic<bool> stopped{false};
+  };
   // Shared, so that Stop can finish signalling after the thread has already freed itself.
-  std::shared_ptr<TEvent> terminate_event_;
-  std::atomic<bool> stopped_{false};
+  std::shared_ptr<StopSignal> signal_;
 };

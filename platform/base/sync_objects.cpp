@@ -76,35 +76,27 @@ int WaitForMultipleObjects(std::initializer_list<TWaitable*> objects, int timeou
 }
 
 // --- TEvent ---------------------------------------------------------------------------------
+// The event is signalled while its counter is not zero. A manual-reset event is only polled
+// by its waiters; an auto-reset event is read, which clears it for the one waiter that read it.
 
 TEvent::TEvent(bool manual_reset, bool initial_state)
-    : TWaitable(CheckedFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC), "an event")), manual_reset_(manual_reset) {
-  if (initial_state) SetEvent();
-}
+    : TWaitable(CheckedFd(eventfd(initial_state ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC), "an event")),
+      manual_reset_(manual_reset) {}
 
-void TEvent::SetEvent() {
-  std::lock_guard guard(lock_);
-  if (manual_reset_) {
-    if (state_.exchange(true)) return;
-  }
-  AddToCounter(1);
-}
+void TEvent::SetEvent() { AddToCounter(1); }
 
 void TEvent::ResetEvent() {
-  std::lock_guard guard(lock_);
-  state_ = false;
   std::uint64_t drained;
   ReadCounter(drained);
 }
 
 bool TEvent::TryAcquire() {
-  if (manual_reset_) return state_.load();
+  if (manual_reset_) return IsSet();
   std::uint64_t value;
   return ReadCounter(value);
 }
 
 bool TEvent::IsSet() const {
-  if (manual_reset_) return state_.load();
   pollfd pfd{Fd(), POLLIN, 0};
   return poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
 }
@@ -119,9 +111,10 @@ TSemaphore::TSemaphore(std::int64_t initial_count, std::int64_t maximum_count)
 
 bool TSemaphore::Release(std::int64_t count) {
   if (count <= 0) return false;
-  std::lock_guard guard(lock_);
-  if (count > maximum_ - count_.load()) return false;
-  count_ += count;
+  std::int64_t now = count_.load();
+  do {
+    if (count > maximum_ - now) return false;
+  } while (!count_.compare_exchange_weak(now, now + count));
   AddToCounter(static_cast<std::uint64_t>(count));
   return true;
 }

@@ -64,6 +64,9 @@ int WaitForMultipleObjects(std::initializer_list<TWaitable*> objects, int timeou
 
 // A manual-reset event stays signalled until ResetEvent; an auto-reset event lets one waiter
 // through and resets itself.
+//
+// Signalling is one system call and the last thing SetEvent and Release do with the object,
+// so a waiter may free the object as soon as it wakes (as with a Windows event).
 class TEvent : public TWaitable {
  public:
   TEvent(bool manual_reset, bool initial_state);
@@ -76,8 +79,6 @@ class TEvent : public TWaitable {
 
  private:
   const bool manual_reset_;
-  std::mutex lock_;
-  std::atomic<bool> state_{false};  // manual-reset events only
 };
 
 // A counting semaphore with a maximum count.
@@ -93,7 +94,6 @@ class TSemaphore : public TWaitable {
 
  private:
   const std::int64_t maximum_;
-  std::mutex lock_;
   std::atomic<std::int64_t> count_{0};
 };
 

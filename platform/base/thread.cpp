@@ -12,6 +12,7 @@
 TThread::TThread(bool create_suspended) : create_suspended_(create_suspended) {}
 
 TThread::~TThread() {
+  RemoveQueuedEvents(this);  // before a wait below pumps the queue: they may use derived members
   bool running;
   {
     std::lock_guard guard(state_lock_);
@@ -111,9 +112,10 @@ void TThread::SetFreeOnTerminate(bool value) {
   free_on_terminate_ = value;
 }
 
-void TThread::Detach() {
+void TThread::TerminateAndDetach() {
   {
     std::lock_guard guard(state_lock_);
+    terminated_ = true;
     if (started_ && !finished_) {
       free_on_terminate_ = true;
       return;

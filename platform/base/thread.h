@@ -11,8 +11,8 @@
 //
 // Ending: Execute should return soon after Terminate. A thread is never killed: a thread
 // cannot be ended safely from outside on Linux (it would leave locks held and memory half
-// written). An owner that gives up on a thread calls Detach, after which the thread frees
-// itself whenever it ends.
+// written). An owner that gives up on a thread calls TerminateAndDetach, after which the thread
+// frees itself whenever it ends.
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -48,9 +48,10 @@ class TThread {
   // constructor of a class that starts itself).
   bool FreeOnTerminate() const;
   void SetFreeOnTerminate(bool value);
-  // The owner gives the object up: it is freed when its thread ends, or at once when the
-  // thread has ended already (or never started). The caller must not touch it afterwards.
-  void Detach();
+  // Terminate, and the owner gives the object up: it is freed when its thread ends, or at once
+  // when the thread has ended already (or never started). Both happen under one lock, so the
+  // thread cannot free itself in between. The caller must not touch the object afterwards.
+  void TerminateAndDetach();
 
   bool Started() const;
   bool Finished() const;
@@ -63,7 +64,9 @@ class TThread {
   // only informational and may be null.
   static void Synchronize(TThread* thread, const std::function<void()>& method);
   // Queues the call for the main thread and returns (runs it at once on the main thread).
-  // Calls queued with a thread object are dropped when that object is freed before they ran.
+  // Calls queued with a thread object are dropped when that object is freed before they ran
+  // (they may use it); a thread that frees itself and whose call must run even so queues it
+  // with a null thread.
   static void Queue(TThread* thread, std::function<void()> method);
   // Drops the queued calls of that thread object that have not run yet.
   static void RemoveQueuedEvents(TThread* thread);

@@ -267,11 +267,20 @@ TEST(HoardexThread, RunsTheMethodOnceWithItsArguments) {
     seen->value = value;
     seen->done.notify_all();
   }, 42);
-  // A method that raises ends its thread quietly.
-  THoardexThread::Create(nullptr, [](THoardexThread*, TFrame*, int) { throw Exception("job failed"); }, 0);
-  std::unique_lock guard(seen->lock);
-  ASSERT_TRUE(seen->done.wait_for(guard, 10s, [&] { return seen->calls == 1; }));
-  EXPECT_TRUE(seen->had_thread);
-  EXPECT_EQ(seen->frame, frame);
-  EXPECT_EQ(seen->value, 42);
+  {
+    std::unique_lock guard(seen->lock);
+    ASSERT_TRUE(seen->done.wait_for(guard, 10s, [&] { return seen->calls == 1; }));
+    EXPECT_TRUE(seen->had_thread);
+    EXPECT_EQ(seen->frame, frame);
+    EXPECT_EQ(seen->value, 42);
+  }
+
+  // A method that raises ends its thread quietly, and the thread frees itself (with the
+  // method, the last holder of the token).
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> watch = token;
+  THoardexThread::Create(nullptr, [token](THoardexThread*, TFrame*, int) { throw Exception("job failed"); }, 0);
+  token.reset();
+  for (int i = 0; i < 10000 && !watch.expired(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(watch.expired());
 }

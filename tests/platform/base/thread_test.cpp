@@ -185,19 +185,19 @@ TEST(Thread, DetachedThreadIsFreedWhenItEnds) {
     TEvent& ended_;
   };
   auto* running = new Watched(false, release, ended);
-  running->Detach();
+  running->TerminateAndDetach();
   EXPECT_EQ(ended.WaitFor(0), wrTimeout);
   release.SetEvent();
   EXPECT_EQ(ended.WaitFor(10000), wrSignaled);
 
   // A thread that never started, or has ended, goes at once.
   TEvent never_started(true, false);
-  (new Watched(true, release, never_started))->Detach();
+  (new Watched(true, release, never_started))->TerminateAndDetach();
   EXPECT_EQ(never_started.WaitFor(0), wrSignaled);
   TEvent has_ended(true, false);
   auto* ended_thread = new Watched(false, release, has_ended);
   ended_thread->WaitFor();
-  ended_thread->Detach();
+  ended_thread->TerminateAndDetach();
   EXPECT_EQ(has_ended.WaitFor(0), wrSignaled);
 }
 
