@@ -46,6 +46,17 @@ WaitResult WaitForFd(int fd, short events, TPipeDeadline deadline, int cancel_fd
   }
 }
 
+// Waits for the connection to be ready; nothing when it is, else the result that ends the call.
+std::optional<TPipeIoResult> AwaitFd(int fd, short events, TPipeDeadline deadline, int cancel_fd) {
+  switch (WaitForFd(fd, events, deadline, cancel_fd)) {
+    case WaitResult::Ready: return std::nullopt;
+    case WaitResult::TimedOut: return TPipeIoResult::TimedOut;
+    case WaitResult::Cancelled: return TPipeIoResult::Cancelled;
+    case WaitResult::Failed: break;
+  }
+  return TPipeIoResult::Failed;
+}
+
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
@@ -105,6 +116,20 @@ std::string PipeSocketPath(std::string_view name) {
   return path;
 }
 
+namespace {
+
+// The socket file and address of a pipe name; false for a bad name or no runtime folder.
+bool SocketAddress(std::string_view name, std::string& path, sockaddr_un& address) {
+  try {
+    path = PipeSocketPath(name);
+  } catch (...) {
+    return false;
+  }
+  return FillAddress(path, address);
+}
+
+}  // namespace
+
 // --- TPipeConnection ------------------------------------------------------------------------
 
 TPipeConnection::TPipeConnection(int fd) : fd_(fd) {}
@@ -121,12 +146,7 @@ TPipeIoResult TPipeConnection::Send(std::span<const std::uint8_t> message, TPipe
     if (errno == EINTR) continue;
     if (errno == EPIPE || errno == ECONNRESET) return TPipeIoResult::Closed;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return TPipeIoResult::Failed;
-    switch (WaitForFd(fd_, POLLOUT, deadline, cancel_fd)) {
-      case WaitResult::Ready: break;
-      case WaitResult::TimedOut: return TPipeIoResult::TimedOut;
-      case WaitResult::Cancelled: return TPipeIoResult::Cancelled;
-      case WaitResult::Failed: return TPipeIoResult::Failed;
-    }
+    if (const auto ended = AwaitFd(fd_, POLLOUT, deadline, cancel_fd)) return *ended;
   }
 }
 
@@ -148,12 +168,7 @@ TPipeIoResult TPipeConnection::Receive(std::span<std::uint8_t> buffer, std::size
     if (errno == EINTR) continue;
     if (errno == ECONNRESET) return TPipeIoResult::Closed;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return TPipeIoResult::Failed;
-    switch (WaitForFd(fd_, POLLIN, deadline, cancel_fd)) {
-      case WaitResult::Ready: break;
-      case WaitResult::TimedOut: return TPipeIoResult::TimedOut;
-      case WaitResult::Cancelled: return TPipeIoResult::Cancelled;
-      case WaitResult::Failed: return TPipeIoResult::Failed;
-    }
+    if (const auto ended = AwaitFd(fd_, POLLIN, deadline, cancel_fd)) return *ended;
   }
 }
 
@@ -176,13 +191,8 @@ TPipeConnectResult ConnectPipe(std::string_view name, TPipeDeadline deadline,
                                std::unique_ptr<TPipeConnection>& connection) {
   connection.reset();
   std::string path;
-  try {
-    path = PipeSocketPath(name);
-  } catch (...) {
-    return TPipeConnectResult::Failed;
-  }
   sockaddr_un address;
-  if (!FillAddress(path, address)) return TPipeConnectResult::Failed;
+  if (!SocketAddress(name, path, address)) return TPipeConnectResult::Failed;
   for (;;) {
     const int fd = NewSocket();
     if (fd < 0) return TPipeConnectResult::Failed;
@@ -209,13 +219,8 @@ TPipeListenResult TPipeListener::Listen(std::string_view name, const TPeerRule& 
                                         std::unique_ptr<TPipeListener>& listener) {
   listener.reset();
   std::string path;
-  try {
-    path = PipeSocketPath(name);
-  } catch (...) {
-    return TPipeListenResult::Failed;
-  }
   sockaddr_un address;
-  if (!FillAddress(path, address)) return TPipeListenResult::Failed;
+  if (!SocketAddress(name, path, address)) return TPipeListenResult::Failed;
 
   FolderLock lock(FolderOf(path));
   struct stat existing {};

@@ -29,6 +29,17 @@ class PipeSocket : public testing::Test {
  protected:
   ScopedTempFolder runtime_;
   ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.Path()};
+
+  // A server of that name and one client connected to it.
+  std::unique_ptr<TPipeListener> listener_;
+  std::unique_ptr<TPipeConnection> client_, server_;
+  TPeerCredential peer_;
+
+  void Open(const std::string& name) {
+    ASSERT_EQ(TPipeListener::Listen(name, TPeerRule::CurrentUser(), listener_), TPipeListenResult::Listening);
+    ASSERT_EQ(ConnectPipe(name, In(5s), client_), TPipeConnectResult::Connected);
+    ASSERT_EQ(listener_->Accept(server_, peer_), TPipeAcceptResult::Accepted);
+  }
 };
 
 }  // namespace
@@ -61,14 +72,11 @@ TEST_F(PipeSocket, NamesMapIntoTheRuntimeFolder) {
 }
 
 TEST_F(PipeSocket, MessagesKeepTheirBoundaries) {
-  std::unique_ptr<TPipeListener> listener;
-  ASSERT_EQ(TPipeListener::Listen("p1", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
-  std::unique_ptr<TPipeConnection> client, server;
-  ASSERT_EQ(ConnectPipe("p1", In(5s), client), TPipeConnectResult::Connected);
-  TPeerCredential peer;
-  ASSERT_EQ(listener->Accept(server, peer), TPipeAcceptResult::Accepted);
-  EXPECT_EQ(peer.uid, geteuid());
-  EXPECT_EQ(peer.pid, getpid());
+  ASSERT_NO_FATAL_FAILURE(Open("p1"));
+  auto& client = client_;
+  auto& server = server_;
+  EXPECT_EQ(peer_.uid, geteuid());
+  EXPECT_EQ(peer_.pid, getpid());
 
   ASSERT_EQ(client->Send(Bytes("first"), In(5s)), TPipeIoResult::Ok);
   ASSERT_EQ(client->Send(Bytes("second!"), In(5s)), TPipeIoResult::Ok);
@@ -91,19 +99,14 @@ TEST_F(PipeSocket, MessagesKeepTheirBoundaries) {
 }
 
 TEST_F(PipeSocket, ReceiveEndsAtItsDeadlineOrWhenCancelled) {
-  std::unique_ptr<TPipeListener> listener;
-  ASSERT_EQ(TPipeListener::Listen("p2", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
-  std::unique_ptr<TPipeConnection> client, server;
-  ASSERT_EQ(ConnectPipe("p2", In(5s), client), TPipeConnectResult::Connected);
-  TPeerCredential peer;
-  ASSERT_EQ(listener->Accept(server, peer), TPipeAcceptResult::Accepted);
+  ASSERT_NO_FATAL_FAILURE(Open("p2"));
   std::vector<std::uint8_t> buffer(16);
   std::size_t size = 0;
-  EXPECT_EQ(server->Receive(buffer, size, In(30ms)), TPipeIoResult::TimedOut);
+  EXPECT_EQ(server_->Receive(buffer, size, In(30ms)), TPipeIoResult::TimedOut);
   TEvent cancel(true, true);
-  EXPECT_EQ(server->Receive(buffer, size, TPipeDeadline::max(), cancel.Fd()), TPipeIoResult::Cancelled);
+  EXPECT_EQ(server_->Receive(buffer, size, TPipeDeadline::max(), cancel.Fd()), TPipeIoResult::Cancelled);
   std::unique_ptr<TPipeConnection> none;
-  EXPECT_EQ(listener->Accept(none, peer, cancel.Fd()), TPipeAcceptResult::Cancelled);
+  EXPECT_EQ(listener_->Accept(none, peer_, cancel.Fd()), TPipeAcceptResult::Cancelled);
 }
 
 TEST_F(PipeSocket, ASecondServerOfTheSameNameIsRefused) {
