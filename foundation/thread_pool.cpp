@@ -138,6 +138,7 @@ int TQuickThreadPool::ThreadCount() const {
 void TQuickThreadPool::SetThreadCount(int n) {
   if (n < 0) n = 0;
   std::lock_guard guard(thread_list_lock_);
+  // Workers free themselves when they end; the list only points at the running ones.
   while (threads_.size() < static_cast<std::size_t>(n)) threads_.push_back(new TPoolThread(core_));
   while (threads_.size() > static_cast<std::size_t>(n)) {
     // The thread may free itself as soon as it is stopped: only its pointer is used after.
