@@ -1,0 +1,85 @@
+#include "device/backup_folder.h"
+
+#include "device/plist_helpers.h"
+#include "foundation/special_folders.h"
+#include "platform/base/files.h"
+
+namespace {
+
+TPlistPtr ReadInfoPlist(const std::string& folder) {
+  cdl_plist_t node = nullptr;
+  PlistFromFile(node, JoinPath(folder, "Info.plist"));
+  return TPlistPtr(node);
+}
+
+std::string DictString(cdl_plist_t dict, const std::string& key) {
+  std::string text;
+  PlistDictGetString(dict, key, "", text);
+  return text;
+}
+
+std::string DeviceClassOf(const std::string& product_type) {
+  for (const char* kind : {"iPhone", "iPad", "iPod"}) {
+    if (product_type.starts_with(kind)) return kind;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string GetBackupVersionKey() {
+  const std::string name = ExtractFileName(GetExecutablePath());
+  const std::string ext = ExtractFileExt(name);
+  return name.substr(0, name.size() - ext.size()) + " Version";
+}
+
+TDateTime BackupDateFromAppleSeconds(std::int64_t seconds) {
+  if (seconds == 0) return Now();
+  return UnixToDateTime(seconds + kAppleEpochUnixSeconds) - TimeZoneBaseBiasMinutes() / 1440.0;
+}
+
+void ReadBackupSummary(const std::string& folder, std::string& device_name, TDateTime* date, bool* own_marker,
+                       std::string* version) {
+  device_name.clear();
+  const TPlistPtr info = ReadInfoPlist(folder);
+  if (!info) return;
+  device_name = DictString(info.get(), "Device Name");
+  if (version != nullptr) *version = DictString(info.get(), "Product Version");
+  if (date != nullptr) *date = BackupDateFromAppleSeconds(PlistDictGetDate(info.get(), "Last Backup Date", 0));
+  if (own_marker != nullptr) *own_marker = !DictString(info.get(), GetBackupVersionKey()).empty();
+}
+
+bool ReadBackupDeviceInfo(const std::string& folder, TDeviceDetailInfo& info, TDateTime* date) {
+  const TPlistPtr plist = ReadInfoPlist(folder);
+  if (!plist) return false;
+  const cdl_plist_t dict = plist.get();
+  TDeviceDetailInfo read;
+  read.DeviceName = DictString(dict, "Device Name");
+  read.ProductType = DictString(dict, "Product Type");
+  read.DeviceClass = DeviceClassOf(read.ProductType);
+  read.ProductName = DictString(dict, "Product Name");
+  read.ProductVersion = DictString(dict, "Product Version");
+  read.SerialNumber = DictString(dict, "Serial Number");
+  read.BuildVersion = DictString(dict, "Build Version");
+  read.IMEI = DictString(dict, "IMEI");
+  read.ICCID = DictString(dict, "ICCID");
+  read.PhoneNumber = DictString(dict, "Phone Number");
+  read.UniqueDeviceID = DictString(dict, "Unique Identifier");
+  info = read;
+  if (date != nullptr) *date = BackupDateFromAppleSeconds(PlistDictGetDate(dict, "Last Backup Date", 0));
+  return true;
+}
+
+bool IsBackupFolder(const std::string& folder) {
+  if (folder.empty() || !DirectoryExists(folder)) return false;
+  return FileExists(JoinPath(folder, "Info.plist")) &&
+         (FileExists(JoinPath(folder, "Manifest.mbdb")) || FileExists(JoinPath(folder, "Manifest.db")));
+}
+
+std::string GetDefaultBackupDir() {
+  const TAppFrame frame;
+  if (frame.UserAppData().empty()) return {};  // no home folder at all: nowhere to keep backups
+  const std::string folder = IncludeTrailingPathDelimiter(frame.UserAppData()) + "Apple Computer/MobileSync/Backup/";
+  ForceDirectories(folder);
+  return folder;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Routines around backup folders: a backup's Info.plist read into a summary or into the
+// device-detail record, the key by which the program marks backups it made, the default
+// backup folder and the test whether a folder is a backup.
+//
+// (They belong with the application foundation by purpose, but they read property lists, so
+// they live here beside the property-list helpers: device builds on foundation, never the
+// reverse. The work-folder routines that need no property list are in foundation/work_folders.h.)
+#include <string>
+
+#include "device/device_detail_info.h"
+#include "platform/base/datetime.h"
+
+// The program's executable file name without its extension, followed by " Version". A backup
+// whose Info.plist holds a non-empty text under this key was made by this program.
+std::string GetBackupVersionKey();
+
+// The backup date of an Info.plist's "Last Backup Date" (seconds since 2001-01-01 UTC): 0 gives
+// the current local time; any other value is shifted by the time zone's standard bias (the
+// same all year), which gives local time.
+TDateTime BackupDateFromAppleSeconds(std::int64_t seconds);
+
+// device_name := ""; then, when the folder's Info.plist reads, device_name := "Device Name",
+// and each output that is given: *date := the backup date, *own_marker := the marker key holds
+// a non-empty text, *version := "Product Version". Missing keys give "". When Info.plist does
+// not read, the outputs other than device_name are left as they were.
+void ReadBackupSummary(const std::string& folder, std::string& device_name, TDateTime* date, bool* own_marker,
+                       std::string* version);
+
+// False when the folder's Info.plist does not read (the record is left untouched); otherwise
+// fills the record from it (fields Info.plist does not carry are emptied), *date (when given)
+// := the backup date, and true.
+bool ReadBackupDeviceInfo(const std::string& folder, TDeviceDetailInfo& info, TDateTime* date);
+
+// The folder exists and holds "Info.plist" and either "Manifest.mbdb" or "Manifest.db".
+bool IsBackupFolder(const std::string& folder);
+
+// "Apple Computer/MobileSync/Backup/" under the user's application-data folder
+// ($XDG_CONFIG_HOME, ~/.config), with a trailing "/"; created when missing. "" when the user
+// has no home folder.
+std::string GetDefaultBackupDir();

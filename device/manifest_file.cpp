@@ -1,0 +1,431 @@
+#include "device/manifest_file.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "device/sha1.h"
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "platform/base/files.h"
+#include "platform/base/utf.h"
+
+namespace {
+
+constexpr std::size_t kMbdbHeaderBytes = 6;
+constexpr std::uint16_t kAbsentString = 0xFFFF;
+
+// ---- text and hashing ----
+
+std::string DecodeUtf8Bytes(std::string_view bytes) {
+  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+      static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
+    bytes.remove_prefix(3);
+  }
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return Utf16ToUtf8(Utf8ToUtf16(bytes));
+}
+
+// FNV-1a, 64 bits, streaming; with `lower` ASCII letters hash as their lower case.
+class THasher {
+ public:
+  explicit THasher(bool lower) : lower_(lower) {}
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) {
+      auto b = static_cast<unsigned char>(c);
+      if (lower_ && b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
+      value_ = (value_ ^ b) * 0x100000001b3ULL;
+    }
+  }
+  void AddSeparator() { value_ = (value_ ^ 0x1FFu) * 0x100000001b3ULL; }
+  std::uint64_t Value() const { return value_; }
+
+ private:
+  bool lower_;
+  std::uint64_t value_ = 0xcbf29ce484222325ULL;
+};
+
+std::uint64_t FileKey(std::string_view domain, std::string_view path) {
+  THasher h(false);
+  h.Add(domain);
+  h.AddSeparator();
+  h.Add(path);
+  return h.Value();
+}
+
+std::uint64_t DevicePathKey(std::string_view path) {
+  THasher h(true);
+  h.Add(path);
+  return h.Value();
+}
+
+// The pieces that stand before the relative path in a device path: up to three texts, none
+// for a domain without a prefix.
+struct TPrefix {
+  std::array<std::string_view, 3> parts{};
+  bool known = false;
+};
+
+TPrefix DomainPrefix(std::string_view domain) {
+  struct Entry {
+    std::string_view domain;
+    std::string_view prefix;
+  };
+  static constexpr Entry kTable[] = {
+      {"WirelessDomain", "/var/wireless/"},
+      {"ManagedPreferencesDomain", "/var/Managed Preferences/"},
+      {"MediaDomain", "/var/mobile/"},
+      {"SystemPreferencesDomain", "/var/preferences/"},
+      {"CameraRollDomain", "/var/mobile/"},
+      {"RootDomain", "/var/root/"},
+      {"MobileDeviceDomain", "/var/MobileDevice/"},
+      {"KeychainDomain", "/var/Keychains/"},
+      {"HomeDomain", "/var/mobile/"},
+      {"DatabaseDomain", "/var/db/"},
+  };
+  TPrefix prefix;
+  for (const Entry& entry : kTable) {
+    if (domain == entry.domain) {
+      prefix.parts[0] = entry.prefix;
+      prefix.known = true;
+      return prefix;
+    }
+  }
+  constexpr std::string_view kAppDomain = "AppDomain-";
+  if (domain.starts_with(kAppDomain)) {
+    prefix.parts = {"/var/mobile/Applications/", domain.substr(kAppDomain.size()), "/"};
+    prefix.known = true;
+  }
+  return prefix;
+}
+
+std::string JoinPrefix(const TPrefix& prefix, std::string_view relative_path) {
+  if (!prefix.known) return {};
+  std::string out;
+  out.reserve(prefix.parts[0].size() + prefix.parts[1].size() + prefix.parts[2].size() + relative_path.size());
+  for (const std::string_view part : prefix.parts) out.append(part);
+  out.append(relative_path);
+  return out;
+}
+
+bool IsFileId(std::string_view id) {
+  return id.size() == 40 && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+// ---- Manifest.mbdb ----
+
+// Reads big-endian numbers and length-prefixed strings from a bounded span; every read checks
+// the bytes left and fails instead of reading past the end.
+class TMbdbReader {
+ public:
+  explicit TMbdbReader(std::span<const std::uint8_t> data) : data_(data) {}
+  std::size_t Position() const { return pos_; }
+  void Seek(std::size_t pos) { pos_ = std::min(pos, data_.size()); }
+  bool AtEnd() const { return pos_ >= data_.size(); }
+
+  template <typename T>
+  bool Number(T& value) {
+    if (data_.size() - pos_ < sizeof(T)) return false;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) v = (v << 8) | data_[pos_ + i];
+    value = static_cast<T>(v);
+    pos_ += sizeof(T);
+    return true;
+  }
+
+  bool String(std::string& text) {
+    std::uint16_t length = 0;
+    if (!Number(length)) return false;
+    if (length == kAbsentString) {
+      text.clear();
+      return true;
+    }
+    if (data_.size() - pos_ < length) return false;
+    text.assign(reinterpret_cast<const char*>(data_.data() + pos_), length);
+    pos_ += length;
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+// One record; false when the data ends inside it.
+bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node) {
+  if (!reader.String(node.Domain) || !reader.String(node.Path) || !reader.String(node.LinkTarget) ||
+      !reader.String(node.DataHash) || !reader.String(node.EncryptionKey)) {
+    return false;
+  }
+  if (!reader.Number(node.Mode) || !reader.Number(node.Inode) || !reader.Number(node.UserId) ||
+      !reader.Number(node.GroupId) || !reader.Number(node.ModifiedTime) || !reader.Number(node.AccessedTime) ||
+      !reader.Number(node.CreatedTime) || !reader.Number(node.Size) || !reader.Number(node.Flags) ||
+      !reader.Number(node.PropertyCount)) {
+    return false;
+  }
+  if (node.PropertyCount > 0) {
+    node.Properties = std::make_unique<std::vector<TPropertyKeyValue>>(node.PropertyCount);
+    for (TPropertyKeyValue& property : *node.Properties) {
+      if (!reader.String(property.Name) || !reader.String(property.Value)) return false;
+    }
+  }
+  return true;
+}
+
+// A read-only view of a whole file.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseLastOSError("Cannot open file \"" + path + "\".");
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int code = errno != 0 ? errno : EINVAL;
+      close(fd);
+      throw EOSError("Cannot open file \"" + path + "\". " + SysErrorMessage(code), code);
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ > 0) {
+      void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map == MAP_FAILED) {
+        const int code = errno;
+        close(fd);
+        throw EOSError("Cannot read file \"" + path + "\". " + SysErrorMessage(code), code);
+      }
+      data_ = static_cast<const std::uint8_t*>(map);
+    }
+    close(fd);
+  }
+  ~TMappedFile() {
+    if (data_ != nullptr) munmap(const_cast<std::uint8_t*>(data_), size_);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// ---- Manifest.db ----
+
+struct TSqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct TStatementCloser {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using TDatabasePtr = std::unique_ptr<sqlite3, TSqliteCloser>;
+using TStatementPtr = std::unique_ptr<sqlite3_stmt, TStatementCloser>;
+
+// A file: URI that opens the database read-only and immutable, so nothing is written beside it
+// (no journal, no lock) and its bytes stay as they are.
+std::string ReadOnlyUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = IsAbsolutePath(path) ? "file://localhost" : "file:";
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[b >> 4];
+      uri += kHex[b & 0x0F];
+    }
+  }
+  return uri + "?mode=ro&immutable=1";
+}
+
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
+  if (column < 0) return {};
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text == nullptr ? std::string_view() : std::string_view(text, sqlite3_column_bytes(statement, column));
+}
+
+TStatementPtr Prepare(sqlite3* db, const std::string& sql, const std::string& file_name) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    throw EManifestError("Cannot read the manifest database \"" + file_name + "\": " + sqlite3_errmsg(db));
+  }
+  return TStatementPtr(statement);
+}
+
+}  // namespace
+
+// ---- TMFFileNode ----
+
+std::string TMFFileNode::GetDomain() const { return DecodeUtf8Bytes(Domain); }
+std::string TMFFileNode::GetPath() const { return DecodeUtf8Bytes(Path); }
+std::string TMFFileNode::GetFullDevicePath() const {
+  return TManifestFile::DomainToDevicePath(GetDomain(), GetPath());
+}
+
+// ---- TManifestFile ----
+
+TManifestFile::TManifestFile() = default;
+TManifestFile::~TManifestFile() = default;
+
+void TManifestFile::Clear() {
+  items_.clear();
+  by_file_.clear();
+  by_device_path_.clear();
+}
+
+TMFFileNode* TManifestFile::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return items_[static_cast<std::size_t>(index)].get();
+}
+
+std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::string_view relative_path) {
+  return JoinPrefix(DomainPrefix(domain), relative_path);
+}
+
+void TManifestFile::Append(std::unique_ptr<TMFFileNode> node, std::string_view domain, std::string_view path) {
+  const auto index = static_cast<std::uint32_t>(items_.size());
+  if (!node->Domain.empty() || !node->Path.empty()) by_file_.emplace(FileKey(node->Domain, node->Path), index);
+
+  // The device path built from the domain, hashed piece by piece without building it.
+  const TPrefix prefix = DomainPrefix(domain);
+  std::uint64_t full_key = 0;
+  if (prefix.known) {
+    THasher h(true);
+    for (const std::string_view part : prefix.parts) h.Add(part);
+    h.Add(path);
+    full_key = h.Value();
+    by_device_path_.emplace(full_key, index);
+  }
+  if (!node->DevicePath.empty()) {
+    const std::uint64_t key = DevicePathKey(node->DevicePath);
+    if (!prefix.known || key != full_key) by_device_path_.emplace(key, index);
+  }
+  items_.push_back(std::move(node));
+}
+
+TMFFileNode* TManifestFile::FindFile(std::string_view domain, std::string_view relative_path) const {
+  TMFFileNode* found = nullptr;
+  std::uint32_t best = UINT32_MAX;
+  const auto [first, last] = by_file_.equal_range(FileKey(domain, relative_path));
+  for (auto it = first; it != last; ++it) {
+    const TMFFileNode& node = *items_[it->second];
+    if (it->second < best && node.Domain == domain && node.Path == relative_path) {
+      best = it->second;
+      found = items_[it->second].get();
+    }
+  }
+  return found;
+}
+
+TMFFileNode* TManifestFile::FindDevicePath(std::string_view device_path) const {
+  if (device_path.empty()) return nullptr;
+  TMFFileNode* found = nullptr;
+  std::uint32_t best = UINT32_MAX;
+  const auto [first, last] = by_device_path_.equal_range(DevicePathKey(device_path));
+  for (auto it = first; it != last; ++it) {
+    if (it->second >= best) continue;
+    const TMFFileNode& node = *items_[it->second];
+    if (SameText(node.DevicePath, device_path) || SameText(node.GetFullDevicePath(), device_path)) {
+      best = it->second;
+      found = items_[it->second].get();
+    }
+  }
+  return found;
+}
+
+int TManifestFile::LoadFromMbdb(const std::string& file_name) {
+  file_name_ = file_name;
+  const TMappedFile file(file_name);
+  return LoadFromMbdbData(file.Bytes(), ExtractFilePath(file_name));
+}
+
+int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const std::string& folder) {
+  TMbdbReader reader(data);
+  reader.Seek(kMbdbHeaderBytes);
+  while (!reader.AtEnd()) {
+    if (ScanAbortFlag.load() != 0) return -1;
+    auto node = std::make_unique<TMFFileNode>();
+    if (!ReadMbdbRecord(reader, *node)) break;  // cut by the end of the file
+    const std::string domain = DecodeUtf8Bytes(node->Domain);
+    const std::string path = DecodeUtf8Bytes(node->Path);
+    if (node->Size != 0) {
+      // The hashed name covers the record's own bytes, the way the device named the file.
+      std::string name_text;
+      name_text.reserve(node->Domain.size() + 1 + node->Path.size());
+      name_text.append(node->Domain).append("-").append(node->Path);
+      const std::string candidate = folder + SHA1String(name_text);
+      if (FileExists(candidate)) node->BackupFileName = candidate;
+    }
+    node->DevicePath = DomainToDevicePath(domain, path);
+    Append(std::move(node), domain, path);
+  }
+  return GetCount();
+}
+
+int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
+  Clear();
+  if (!FileExists(file_name)) return 0;
+
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(ReadOnlyUri(file_name).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  TDatabasePtr db(raw);
+  if (opened != SQLITE_OK) {
+    throw EManifestError("Cannot open the manifest database \"" + file_name + "\": " +
+                         (raw != nullptr ? sqlite3_errmsg(raw) : "out of memory"));
+  }
+
+  // The columns are found by name, so their order in the table does not matter; the content
+  // blob is never read.
+  int id_column = -1, domain_column = -1, path_column = -1;
+  {
+    TStatementPtr info = Prepare(db.get(), "PRAGMA table_info(Files)", file_name);
+    int count = 0;
+    int step;
+    while ((step = sqlite3_step(info.get())) == SQLITE_ROW) {
+      const std::string_view name = ColumnText(info.get(), 1);
+      if (SameText(name, "fileID")) id_column = count;
+      if (SameText(name, "domain")) domain_column = count;
+      if (SameText(name, "relativePath")) path_column = count;
+      ++count;
+    }
+    if (step != SQLITE_DONE) {
+      throw EManifestError("Cannot read the manifest database \"" + file_name + "\": " + sqlite3_errmsg(db.get()));
+    }
+    if (id_column < 0 || path_column < 0) {
+      throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
+    }
+  }
+  std::string sql = "SELECT fileID, relativePath";
+  if (domain_column >= 0) sql += ", domain";
+  sql += " FROM Files";
+  TStatementPtr rows = Prepare(db.get(), sql, file_name);
+
+  const std::string folder = ExtractFilePath(file_name);
+  int step;
+  while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    if (ScanAbortFlag.load() != 0) return 0;
+    const std::string_view id = ColumnText(rows.get(), 0);
+    if (!IsFileId(id)) continue;  // an id from the file never steers a path
+    auto node = std::make_unique<TMFFileNode>();
+    node->Path = ColumnText(rows.get(), 1);
+    if (domain_column >= 0) node->Domain = ColumnText(rows.get(), 2);
+    node->DevicePath = node->Path;
+    node->BackupFileName.reserve(folder.size() + 43);
+    node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
+    const std::string domain = DecodeUtf8Bytes(node->Domain);
+    const std::string path = DecodeUtf8Bytes(node->Path);
+    Append(std::move(node), domain, path);
+  }
+  if (step != SQLITE_DONE) {
+    // A damaged page ends the list; what was read stays usable.
+    WriteLog("Manifest.db read stopped after " + std::to_string(GetCount()) + " files: " + sqlite3_errmsg(db.get()));
+  }
+  return GetCount();
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The manifest of one backup folder: which device file each hashed file of the backup is.
+//
+// Two formats are read. Manifest.mbdb (older backups) is a big-endian record file; its files
+// lie flat in the backup folder under the SHA-1 of "domain-relativePath". Manifest.db (iOS 10
+// and later) is an SQLite database with the table Files(fileID, domain, relativePath, flags,
+// file); its files lie in a subfolder named by the first two digits of the file id.
+//
+// Every node keeps its domain and relative path, whatever the format, so a file can be found
+// by domain + relative path (FindFile) or by its full device path (FindDevicePath), such as
+// "/var/mobile/Library/SMS/sms.db" or "/var/mobile/Applications/<bundle id>/Documents/x.db",
+// in either kind of backup. Both look-ups go through hash indexes built as the manifest loads.
+//
+// A manifest is loaded once and then only read, so any number of threads may read it at once.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/base/tobject.h"
+
+// A Manifest.db that is no readable database, or that has no Files table with a fileID and a
+// relativePath column.
+class EManifestError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TPropertyKeyValue : public TObject {
+ public:
+  std::string Name;   // bytes as in the file
+  std::string Value;  // bytes as in the file
+};
+
+class TMFFileNode : public TObject {
+ public:
+  // Bytes as in the manifest. A Manifest.db fills Domain and Path from its domain and
+  // relativePath columns; the other three stay empty there.
+  std::string Domain;
+  std::string Path;
+  std::string LinkTarget;
+  std::string DataHash;
+  std::string EncryptionKey;
+  std::uint16_t Mode = 0;
+  std::uint64_t Inode = 0;
+  std::uint32_t UserId = 0;
+  std::uint32_t GroupId = 0;
+  std::uint32_t ModifiedTime = 0;  // Unix seconds
+  std::uint32_t AccessedTime = 0;
+  std::uint32_t CreatedTime = 0;
+  std::uint64_t Size = 0;
+  std::uint8_t Flags = 0;
+  std::uint8_t PropertyCount = 0;
+  // Present only when the record has properties.
+  std::unique_ptr<std::vector<TPropertyKeyValue>> Properties;
+  // The file that holds the content inside the backup folder. Manifest.mbdb: empty for a
+  // record of size 0 and when the hashed file is missing. Manifest.db: always set (whether the
+  // file exists is not tested).
+  std::string BackupFileName;
+  // The path on the device. Manifest.mbdb: the domain's prefix followed by the relative path
+  // (empty for a domain without a prefix). Manifest.db: the relative path alone.
+  std::string DevicePath;
+
+  // Domain and Path decoded as UTF-8 (a leading byte-order mark skipped, invalid bytes as U+FFFD).
+  std::string GetDomain() const;
+  std::string GetPath() const;
+  // The device path built from the domain, for either format: DomainToDevicePath(Domain, Path).
+  std::string GetFullDevicePath() const;
+};
+
+class TManifestFile : public TObject {
+ public:
+  TManifestFile();
+  ~TManifestFile() override;
+  TManifestFile(const TManifestFile&) = delete;
+  TManifestFile& operator=(const TManifestFile&) = delete;
+
+  // Appends the records of a Manifest.mbdb (the list is not cleared first). The number of
+  // nodes in the list, or -1 when ScanAbortFlag stopped the read (the nodes read so far stay).
+  // A file that cannot be opened raises EOSError. A record cut by the end of the file is
+  // dropped; nothing past the end is read.
+  int LoadFromMbdb(const std::string& file_name);
+  // The same over bytes already in memory; hashed files are looked for in `folder`.
+  int LoadFromMbdbData(std::span<const std::uint8_t> data, const std::string& folder);
+
+  // Clears the list and reads a Manifest.db, read-only and without touching the file. The number
+  // of nodes; 0 when the file is missing or ScanAbortFlag stopped the read (the nodes read so
+  // far stay). Rows whose fileID is not 40 hexadecimal digits are skipped. A file that is no
+  // manifest database raises EManifestError.
+  int LoadFromManifestDb(const std::string& file_name);
+
+  int GetCount() const { return static_cast<int>(items_.size()); }
+  // The node, or nullptr when the index is outside 0..count-1.
+  TMFFileNode* GetItem(int index) const;
+
+  // The first node (in file order) of this domain and relative path, compared exactly; nullptr
+  // when none.
+  TMFFileNode* FindFile(std::string_view domain, std::string_view relative_path) const;
+  // The first node whose device path is this one, ASCII case ignored: the full device path
+  // built from the domain ("/var/mobile/Applications/<bundle>/...") in either format, or the
+  // node's DevicePath as it stands (for a Manifest.db, the relative path). nullptr when none.
+  TMFFileNode* FindDevicePath(std::string_view device_path) const;
+
+  // The device-path prefix of the domain followed by the relative path; "" for a domain
+  // without a prefix.
+  static std::string DomainToDevicePath(std::string_view domain, std::string_view relative_path);
+
+  // The manifest file last given to LoadFromMbdb.
+  const std::string& FileName() const { return file_name_; }
+  const std::vector<std::unique_ptr<TMFFileNode>>& Items() const { return items_; }
+  void Clear();
+
+ private:
+  // Adds the node and indexes it; domain and path are its decoded Domain and Path.
+  void Append(std::unique_ptr<TMFFileNode> node, std::string_view domain, std::string_view path);
+
+  std::vector<std::unique_ptr<TMFFileNode>> items_;
+  std::string file_name_;
+  // Hash of (domain, path) and of each lower-cased device path form to node indexes.
+  std::unordered_multimap<std::uint64_t, std::uint32_t> by_file_;
+  std::unordered_multimap<std::uint64_t, std::uint32_t> by_device_path_;
+};

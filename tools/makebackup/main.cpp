@@ -1,0 +1,128 @@
+// makebackup: writes a device backup folder.
+//
+//   makebackup --sample [--if-missing]      the sample backup in the default backup folder
+//   makebackup --folder DIR [options] [--file DOMAIN RELATIVE_PATH SOURCE]...
+//
+// Options: --kind db|mbdb (default db), --plist xml|binary (default xml), --udid ID,
+// --name "Device Name", --version 12.4. Without --folder the backup goes to the default backup
+// folder under the device id. --if-missing does nothing when that folder is a backup already.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/backup_folder.h"
+#include "tools/backupbuilder/backup_builder.h"
+
+namespace {
+
+struct TOptions {
+  std::string folder;
+  TManifestKind kind = TManifestKind::ManifestDb;
+  TPlistFormat plist = TPlistFormat::Xml;
+  std::string udid;
+  std::string name;
+  std::string version;
+  bool sample = false;
+  bool if_missing = false;
+  struct File {
+    std::string domain, path, source;
+  };
+  std::vector<File> files;
+};
+
+int Usage() {
+  std::fputs(
+      "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
+      "                  [--udid ID] [--name NAME] [--version X.Y] [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
+      stderr);
+  return 2;
+}
+
+// A few files of an ordinary phone, so the program has something to list in every backup.
+void AddSampleFiles(TBackupBuilder& b) {
+  b.AddFolder("HomeDomain", "Library");
+  b.AddFolder("HomeDomain", "Library/Preferences");
+  b.AddFile("HomeDomain", "Library/Preferences/com.example.sample.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n<dict>\n\t<key>Greeting</key>\n\t<string>Hello from the sample backup</string>\n"
+            "</dict>\n</plist>\n");
+  b.AddFile("MediaDomain", "Media/Recordings/Sample.txt", "A text file of the sample backup.\n");
+  b.AddFile("AppDomain-com.example.notes", "Documents/readme.txt", "Documents of an app of the sample backup.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--sample") {
+      o.sample = true;
+    } else if (arg == "--if-missing") {
+      o.if_missing = true;
+    } else if (arg == "--folder") {
+      if (!value(o.folder)) return Usage();
+    } else if (arg == "--kind") {
+      if (!value(text) || (text != "db" && text != "mbdb")) return Usage();
+      o.kind = text == "db" ? TManifestKind::ManifestDb : TManifestKind::Mbdb;
+    } else if (arg == "--plist") {
+      if (!value(text) || (text != "xml" && text != "binary")) return Usage();
+      o.plist = text == "xml" ? TPlistFormat::Xml : TPlistFormat::Binary;
+    } else if (arg == "--udid") {
+      if (!value(o.udid)) return Usage();
+    } else if (arg == "--name") {
+      if (!value(o.name)) return Usage();
+    } else if (arg == "--version") {
+      if (!value(o.version)) return Usage();
+    } else if (arg == "--file") {
+      if (i + 3 >= argc) return Usage();
+      o.files.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+      i += 3;
+    } else {
+      return Usage();
+    }
+  }
+
+  try {
+    TBackupDeviceInfo defaults;
+    const std::string udid = o.udid.empty() ? defaults.UniqueDeviceID : o.udid;
+    if (udid.empty() || udid.find('/') != std::string::npos || udid == "." || udid == "..") {
+      std::fprintf(stderr, "makebackup: the device id must be a plain name\n");
+      return 2;
+    }
+    std::string folder = o.folder;
+    if (folder.empty()) {
+      const std::string backups = GetDefaultBackupDir();
+      if (backups.empty()) {
+        std::fprintf(stderr, "makebackup: no default backup folder (no home folder)\n");
+        return 1;
+      }
+      folder = backups + udid;
+    }
+    if (o.if_missing && IsBackupFolder(folder)) {
+      std::printf("makebackup: %s is a backup already\n", folder.c_str());
+      return 0;
+    }
+    TBackupBuilder b(folder, o.kind);
+    b.SetPlistFormat(o.plist);
+    b.Device().UniqueDeviceID = udid;
+    if (!o.name.empty()) b.Device().DeviceName = o.name;
+    if (!o.version.empty()) b.Device().ProductVersion = o.version;
+    if (o.sample) AddSampleFiles(b);
+    for (const TOptions::File& f : o.files) b.AddFileFrom(f.domain, f.path, f.source);
+    b.Write();
+    std::printf("makebackup: wrote %s (%zu files)\n", b.Folder().c_str(), b.RecordCount());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "makebackup: %s\n", e.what());
+    return 1;
+  }
+}
