@@ -3,7 +3,9 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/devicebackup/cdlapi.h"
 
@@ -19,6 +21,54 @@ void DropOrphan(cdl_plist_t item) {
   if (item != nullptr && plist_get_parent(Raw(item)) == nullptr) plist_free(Raw(item));
 }
 
+// libplist keeps a string's or key's length beside its text and aborts the process when a
+// reader meets a text whose length disagrees with its first zero byte. XML cannot hold a zero
+// character and binary lists can (UTF-16 strings), so zero bytes in texts become U+FFFD before
+// anyone reads them: nothing of the text is lost and nothing aborts.
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+std::string ReplaceZeroBytes(const char* bytes, std::size_t length) {
+  std::string out;
+  out.reserve(length + 16);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '\0') {
+      out += kReplacement;
+    } else {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
+plist_t ParseXml(const char* bytes, uint32_t length) {
+  plist_t parsed = nullptr;
+  if (std::memchr(bytes, 0, length) == nullptr) {
+    plist_from_xml(bytes, length, &parsed);
+    return parsed;
+  }
+  const std::string clean = ReplaceZeroBytes(bytes, length);
+  if (clean.size() > std::numeric_limits<uint32_t>::max()) return nullptr;
+  plist_from_xml(clean.data(), static_cast<uint32_t>(clean.size()), &parsed);
+  return parsed;
+}
+
+// A binary list whose texts hold zero bytes is rebuilt from its XML form (where the XML writer
+// puts those bytes) with the bytes replaced.
+plist_t CleanTexts(plist_t parsed) {
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(parsed, &xml, &length);
+  if (xml == nullptr) return parsed;
+  if (std::memchr(xml, 0, length) == nullptr) {
+    std::free(xml);
+    return parsed;
+  }
+  plist_t rebuilt = ParseXml(xml, length);
+  std::free(xml);
+  plist_free(parsed);
+  return rebuilt;
+}
+
 }  // namespace
 
 extern "C" {
@@ -29,16 +79,14 @@ void cdlapi_plist_from_bin(const char* bytes, uint32_t length, cdl_plist_t* node
   if (bytes == nullptr || length == 0) return;
   plist_t parsed = nullptr;
   plist_from_bin(bytes, length, &parsed);
-  *node = Handle(parsed);
+  *node = parsed != nullptr ? Handle(CleanTexts(parsed)) : nullptr;
 }
 
 void cdlapi_plist_from_xml(const char* bytes, uint32_t length, cdl_plist_t* node) {
   if (node == nullptr) return;
   *node = nullptr;
   if (bytes == nullptr || length == 0) return;
-  plist_t parsed = nullptr;
-  plist_from_xml(bytes, length, &parsed);
-  *node = Handle(parsed);
+  *node = Handle(ParseXml(bytes, length));
 }
 
 void cdlapi_plist_to_xml(cdl_plist_t node, char** text, uint32_t* length) {
@@ -61,7 +109,15 @@ int cdlapi_plist_get_node_type(cdl_plist_t node) {
 void cdlapi_plist_get_string_val(cdl_plist_t node, char** text) {
   if (text == nullptr) return;
   *text = nullptr;
-  if (IsType(node, PLIST_STRING)) plist_get_string_val(Raw(node), text);
+  if (!IsType(node, PLIST_STRING)) return;
+  uint64_t length = 0;
+  const char* value = plist_get_string_ptr(Raw(node), &length);
+  if (value == nullptr) return;
+  const std::size_t end = strnlen(value, length);  // texts hold no zero byte (see CleanTexts)
+  *text = static_cast<char*>(std::malloc(end + 1));
+  if (*text == nullptr) return;
+  std::memcpy(*text, value, end);
+  (*text)[end] = '\0';
 }
 
 void cdlapi_plist_get_bool_val(cdl_plist_t node, uint8_t* value) {
