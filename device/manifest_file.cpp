@@ -1,5 +1,6 @@
 #include "device/manifest_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -23,12 +24,27 @@ constexpr std::uint16_t kAbsentString = 0xFFFF;
 // ---- text and hashing ----
 
 std::string DecodeUtf8Bytes(std::string_view bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
+    return std::string(bytes);
+  }
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
       static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
     bytes.remove_prefix(3);
   }
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return Utf16ToUtf8(Utf8ToUtf16(bytes));
+}
+
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// The decoded text of the bytes: a view of them when they are already plain UTF-8 (the usual
+// case), else a decoded copy kept in `storage`.
+std::string_view DecodedView(std::string_view bytes, std::string& storage) {
+  if (IsAscii(bytes)) return bytes;
+  storage = DecodeUtf8Bytes(bytes);
+  return storage;
 }
 
 // FNV-1a, 64 bits, streaming; with `lower` ASCII letters hash as their lower case.
@@ -215,6 +231,53 @@ class TMappedFile {
   std::size_t size_ = 0;
 };
 
+// The content files present in a backup folder, by digest: the folder is listed once instead
+// of asking the file system for each record's file.
+class THashedFiles {
+ public:
+  using TDigest = std::array<std::uint8_t, 20>;
+
+  explicit THashedFiles(const std::string& folder) {
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+      TDigest digest;
+      if (!ParseName(entry->d_name, digest)) continue;
+      bool regular = entry->d_type == DT_REG;
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) regular = FileExists(folder + entry->d_name);
+      if (regular) digests_.push_back(digest);
+    }
+    closedir(dir);
+    std::sort(digests_.begin(), digests_.end());
+  }
+
+  bool Contains(const TDigest& digest) const { return std::binary_search(digests_.begin(), digests_.end(), digest); }
+
+ private:
+  // A name of 40 lower-case hexadecimal digits, as the backup names its files.
+  static bool ParseName(std::string_view name, TDigest& digest) {
+    if (name.size() != 40) return false;
+    for (std::size_t i = 0; i < 20; ++i) {
+      int value = 0;
+      for (const char c : name.substr(2 * i, 2)) {
+        int nibble;
+        if (c >= '0' && c <= '9') {
+          nibble = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+          nibble = c - 'a' + 10;
+        } else {
+          return false;
+        }
+        value = value * 16 + nibble;
+      }
+      digest[i] = static_cast<std::uint8_t>(value);
+    }
+    return true;
+  }
+
+  std::vector<TDigest> digests_;
+};
+
 // ---- Manifest.db ----
 
 struct TSqliteCloser {
@@ -276,13 +339,70 @@ TManifestFile::~TManifestFile() = default;
 
 void TManifestFile::Clear() {
   items_.clear();
-  by_file_.clear();
-  by_device_path_.clear();
+  by_file_.Clear();
+  by_device_path_.Clear();
 }
 
 TMFFileNode* TManifestFile::GetItem(int index) const {
   if (index < 0 || index >= GetCount()) return nullptr;
   return items_[static_cast<std::size_t>(index)].get();
+}
+
+namespace {
+
+// The slot of a hash: its bits mixed (the finaliser of MurmurHash3), so that keys that differ
+// only in their last characters spread over the whole table.
+std::size_t SlotOf(std::uint64_t hash, std::size_t mask) {
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdULL;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ULL;
+  hash ^= hash >> 33;
+  return static_cast<std::size_t>(hash) & mask;
+}
+
+}  // namespace
+
+void TManifestFile::TIndex::Clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
+void TManifestFile::TIndex::Reserve(std::size_t entries) {
+  std::size_t slots = 1024;
+  while (slots < entries * 2) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+}
+
+void TManifestFile::TIndex::Rehash(std::size_t slots) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> old = std::move(slots_);
+  slots_.assign(slots, {0, UINT32_MAX});
+  used_ = 0;
+  for (const auto& [hash, index] : old) {
+    if (index != UINT32_MAX) Insert(hash, index);
+  }
+}
+
+void TManifestFile::TIndex::Insert(std::uint64_t hash, std::uint32_t index) {
+  if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = SlotOf(hash, mask);
+  while (slots_[slot].second != UINT32_MAX) slot = (slot + 1) & mask;
+  slots_[slot] = {hash, index};
+  ++used_;
+}
+
+template <typename Accept>
+std::uint32_t TManifestFile::TIndex::First(std::uint64_t hash, Accept accept) const {
+  std::uint32_t best = UINT32_MAX;
+  if (slots_.empty()) return best;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = SlotOf(hash, mask); slots_[slot].second != UINT32_MAX;
+       slot = (slot + 1) & mask) {
+    const auto [slot_hash, index] = slots_[slot];
+    if (slot_hash == hash && index < best && accept(index)) best = index;
+  }
+  return best;
 }
 
 std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::string_view relative_path) {
@@ -291,7 +411,7 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
 
 void TManifestFile::Append(std::unique_ptr<TMFFileNode> node, std::string_view domain, std::string_view path) {
   const auto index = static_cast<std::uint32_t>(items_.size());
-  if (!node->Domain.empty() || !node->Path.empty()) by_file_.emplace(FileKey(node->Domain, node->Path), index);
+  if (!node->Domain.empty() || !node->Path.empty()) by_file_.Insert(FileKey(node->Domain, node->Path), index);
 
   // The device path built from the domain, hashed piece by piece without building it.
   const TPrefix prefix = DomainPrefix(domain);
@@ -301,43 +421,29 @@ void TManifestFile::Append(std::unique_ptr<TMFFileNode> node, std::string_view d
     for (const std::string_view part : prefix.parts) h.Add(part);
     h.Add(path);
     full_key = h.Value();
-    by_device_path_.emplace(full_key, index);
+    by_device_path_.Insert(full_key, index);
   }
   if (!node->DevicePath.empty()) {
     const std::uint64_t key = DevicePathKey(node->DevicePath);
-    if (!prefix.known || key != full_key) by_device_path_.emplace(key, index);
+    if (!prefix.known || key != full_key) by_device_path_.Insert(key, index);
   }
   items_.push_back(std::move(node));
 }
 
 TMFFileNode* TManifestFile::FindFile(std::string_view domain, std::string_view relative_path) const {
-  TMFFileNode* found = nullptr;
-  std::uint32_t best = UINT32_MAX;
-  const auto [first, last] = by_file_.equal_range(FileKey(domain, relative_path));
-  for (auto it = first; it != last; ++it) {
-    const TMFFileNode& node = *items_[it->second];
-    if (it->second < best && node.Domain == domain && node.Path == relative_path) {
-      best = it->second;
-      found = items_[it->second].get();
-    }
-  }
-  return found;
+  const std::uint32_t index = by_file_.First(FileKey(domain, relative_path), [&](std::uint32_t i) {
+    return items_[i]->Domain == domain && items_[i]->Path == relative_path;
+  });
+  return index == UINT32_MAX ? nullptr : items_[index].get();
 }
 
 TMFFileNode* TManifestFile::FindDevicePath(std::string_view device_path) const {
   if (device_path.empty()) return nullptr;
-  TMFFileNode* found = nullptr;
-  std::uint32_t best = UINT32_MAX;
-  const auto [first, last] = by_device_path_.equal_range(DevicePathKey(device_path));
-  for (auto it = first; it != last; ++it) {
-    if (it->second >= best) continue;
-    const TMFFileNode& node = *items_[it->second];
-    if (SameText(node.DevicePath, device_path) || SameText(node.GetFullDevicePath(), device_path)) {
-      best = it->second;
-      found = items_[it->second].get();
-    }
-  }
-  return found;
+  const std::uint32_t index = by_device_path_.First(DevicePathKey(device_path), [&](std::uint32_t i) {
+    const TMFFileNode& node = *items_[i];
+    return SameText(node.DevicePath, device_path) || SameText(node.GetFullDevicePath(), device_path);
+  });
+  return index == UINT32_MAX ? nullptr : items_[index].get();
 }
 
 int TManifestFile::LoadFromMbdb(const std::string& file_name) {
@@ -346,22 +452,36 @@ int TManifestFile::LoadFromMbdb(const std::string& file_name) {
   return LoadFromMbdbData(file.Bytes(), ExtractFilePath(file_name));
 }
 
+void TManifestFile::ReserveIndexes(std::size_t more_nodes) {
+  const std::size_t nodes = items_.size() + more_nodes;
+  items_.reserve(nodes);
+  by_file_.Reserve(nodes);
+  by_device_path_.Reserve(2 * nodes);  // up to two device-path forms per node
+}
+
 int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const std::string& folder) {
+  const THashedFiles present(folder);
+  // A record takes at least 50 bytes (five string lengths and the fixed fields); most take
+  // about twice that.
+  ReserveIndexes(std::min<std::size_t>(data.size() / 100, 4u << 20));
   TMbdbReader reader(data);
   reader.Seek(kMbdbHeaderBytes);
+  std::string domain_storage;
+  std::string path_storage;
   while (!reader.AtEnd()) {
     if (ScanAbortFlag.load() != 0) return -1;
     auto node = std::make_unique<TMFFileNode>();
     if (!ReadMbdbRecord(reader, *node)) break;  // cut by the end of the file
-    const std::string domain = DecodeUtf8Bytes(node->Domain);
-    const std::string path = DecodeUtf8Bytes(node->Path);
+    const std::string_view domain = DecodedView(node->Domain, domain_storage);
+    const std::string_view path = DecodedView(node->Path, path_storage);
     if (node->Size != 0) {
       // The hashed name covers the record's own bytes, the way the device named the file.
-      std::string name_text;
-      name_text.reserve(node->Domain.size() + 1 + node->Path.size());
-      name_text.append(node->Domain).append("-").append(node->Path);
-      const std::string candidate = folder + SHA1String(name_text);
-      if (FileExists(candidate)) node->BackupFileName = candidate;
+      TSha1 sha;
+      sha.Update(node->Domain);
+      sha.Update(std::string_view("-"));
+      sha.Update(node->Path);
+      const THashedFiles::TDigest digest = sha.Final();
+      if (present.Contains(digest)) node->BackupFileName = folder + TSha1::ToHex(digest);
     }
     node->DevicePath = DomainToDevicePath(domain, path);
     Append(std::move(node), domain, path);
@@ -402,12 +522,20 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
       throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
     }
   }
+  {
+    TStatementPtr count = Prepare(db.get(), "SELECT count(*) FROM Files", file_name);
+    if (sqlite3_step(count.get()) == SQLITE_ROW) {
+      ReserveIndexes(static_cast<std::size_t>(std::clamp<sqlite3_int64>(sqlite3_column_int64(count.get(), 0), 0, 4 << 20)));
+    }
+  }
   std::string sql = "SELECT fileID, relativePath";
   if (domain_column >= 0) sql += ", domain";
   sql += " FROM Files";
   TStatementPtr rows = Prepare(db.get(), sql, file_name);
 
   const std::string folder = ExtractFilePath(file_name);
+  std::string domain_storage;
+  std::string path_storage;
   int step;
   while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
     if (ScanAbortFlag.load() != 0) return 0;
@@ -419,8 +547,8 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
     node->DevicePath = node->Path;
     node->BackupFileName.reserve(folder.size() + 43);
     node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
-    const std::string domain = DecodeUtf8Bytes(node->Domain);
-    const std::string path = DecodeUtf8Bytes(node->Path);
+    const std::string_view domain = DecodedView(node->Domain, domain_storage);
+    const std::string_view path = DecodedView(node->Path, path_storage);
     Append(std::move(node), domain, path);
   }
   if (step != SQLITE_DONE) {

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -115,12 +115,31 @@ class TManifestFile : public TObject {
   void Clear();
 
  private:
+  // Makes room in the indexes for this many more nodes.
+  void ReserveIndexes(std::size_t more_nodes);
   // Adds the node and indexes it; domain and path are its decoded Domain and Path.
   void Append(std::unique_ptr<TMFFileNode> node, std::string_view domain, std::string_view path);
 
+  // An open-addressing table from a 64-bit key hash to node indexes; a hash may occur more
+  // than once, and every candidate is checked against the node itself.
+  class TIndex {
+   public:
+    void Clear();
+    // Makes room for this many entries in all, so loading does not grow the table step by step.
+    void Reserve(std::size_t entries);
+    void Insert(std::uint64_t hash, std::uint32_t index);
+    // The lowest node index under this hash for which accept(index) holds, or UINT32_MAX.
+    template <typename Accept>
+    std::uint32_t First(std::uint64_t hash, Accept accept) const;
+
+   private:
+    void Rehash(std::size_t slots);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> slots_;
+    std::size_t used_ = 0;
+  };
+
   std::vector<std::unique_ptr<TMFFileNode>> items_;
   std::string file_name_;
-  // Hash of (domain, path) and of each lower-cased device path form to node indexes.
-  std::unordered_multimap<std::uint64_t, std::uint32_t> by_file_;
-  std::unordered_multimap<std::uint64_t, std::uint32_t> by_device_path_;
+  TIndex by_file_;         // hash of (domain, relative path)
+  TIndex by_device_path_;  // hash of each device-path form, ASCII letters lower-cased
 };

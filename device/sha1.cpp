@@ -11,7 +11,9 @@ std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
-std::string ToHex(const std::array<std::uint8_t, 20>& digest) {
+}  // namespace
+
+std::string TSha1::ToHex(const std::array<std::uint8_t, 20>& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out(40, '0');
   for (std::size_t i = 0; i < digest.size(); ++i) {
@@ -20,8 +22,6 @@ std::string ToHex(const std::array<std::uint8_t, 20>& digest) {
   }
   return out;
 }
-
-}  // namespace
 
 TSha1::TSha1() : state_{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u} {}
 
@@ -102,7 +102,7 @@ std::array<std::uint8_t, 20> TSha1::Final() {
 std::string SHA1AnsiString(std::string_view bytes) {
   TSha1 sha;
   sha.Update(bytes);
-  return ToHex(sha.Final());
+  return TSha1::ToHex(sha.Final());
 }
 
 std::string SHA1String(std::string_view text) { return SHA1AnsiString(text); }

@@ -14,6 +14,8 @@ class TSha1 {
   void Update(std::string_view bytes);
   // The digest; the object is spent afterwards.
   std::array<std::uint8_t, 20> Final();
+  // 40 lower-case hexadecimal digits, high nibble first.
+  static std::string ToHex(const std::array<std::uint8_t, 20>& digest);
 
  private:
   void Block(const std::uint8_t* block);

@@ -1,0 +1,165 @@
+// Backup manifests: loading a Manifest.db and a Manifest.mbdb of 500,000 files each, and
+// 100,000 look-ups by domain + relative path and by device path. The look-ups run on a small
+// and a large manifest, so a look-up time that does not grow with the manifest shows it is a
+// hash look-up, not a scan.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/manifest_file.h"
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "tools/backupbuilder/backup_builder.h"
+
+namespace {
+
+constexpr int kFiles = 500000;
+constexpr int kLookups = 100000;
+
+std::vector<TBackupRecord> MakeRecords(int count) {
+  static const char* kDomains[] = {"HomeDomain", "MediaDomain", "CameraRollDomain", "WirelessDomain"};
+  std::vector<TBackupRecord> records;
+  records.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    TBackupRecord r;
+    if (i % 3 == 0) {
+      r.Domain = "AppDomain-com.example.app" + std::to_string(i % 250);
+    } else {
+      r.Domain = kDomains[i % 4];
+    }
+    r.RelativePath = "Library/Folder" + std::to_string(i % 997) + "/file" + std::to_string(i) + ".dat";
+    r.Inode = 100000 + i;
+    r.Size = 1000 + i % 5000;
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+struct TFixture {
+  ScopedTempFolder folder{"tl_bench_manifest_"};
+  std::vector<TBackupRecord> records = MakeRecords(kFiles);
+  std::string db = folder.Path() + "db/Manifest.db";
+  std::string mbdb = folder.Path() + "mbdb/Manifest.mbdb";
+  TFixture() {
+    ForceDirectories(folder.Path() + "db");
+    ForceDirectories(folder.Path() + "mbdb");
+    WriteManifestDb(db, records);
+    WriteStringToFile(mbdb, EncodeMbdb(records));
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture fixture;
+  return fixture;
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+double PeakRssBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
+void Report(benchmark::State& state, const std::string& file, std::size_t heap) {
+  const double bytes = static_cast<double>(FileSizeOf(file).value_or(0));
+  state.counters["records"] = kFiles;
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(kFiles) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(bytes * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+  state.counters["manifest_heap_bytes"] = static_cast<double>(heap);
+  state.counters["peak_rss_bytes"] = PeakRssBytes();
+}
+
+void BM_LoadManifestDb(benchmark::State& state) {
+  TFixture& f = Fixture();
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    auto manifest = std::make_unique<TManifestFile>();
+    if (manifest->LoadFromManifestDb(f.db) != kFiles) state.SkipWithError("wrong count");
+    heap = HeapInUse() - before;
+    state.PauseTiming();
+    manifest.reset();
+    state.ResumeTiming();
+  }
+  Report(state, f.db, heap);
+}
+BENCHMARK(BM_LoadManifestDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadMbdb(benchmark::State& state) {
+  TFixture& f = Fixture();
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    auto manifest = std::make_unique<TManifestFile>();
+    if (manifest->LoadFromMbdb(f.mbdb) != kFiles) state.SkipWithError("wrong count");
+    heap = HeapInUse() - before;
+    state.PauseTiming();
+    manifest.reset();
+    state.ResumeTiming();
+  }
+  Report(state, f.mbdb, heap);
+}
+BENCHMARK(BM_LoadMbdb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The manifest (first `size` records of the fixture) and the keys looked up in it.
+struct TLookupSet {
+  TManifestFile manifest;
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::vector<std::string> device_paths;
+};
+
+TLookupSet& LookupSet(int size) {
+  static std::unique_ptr<TLookupSet> small;
+  static std::unique_ptr<TLookupSet> large;
+  std::unique_ptr<TLookupSet>& slot = size == kFiles ? large : small;
+  if (!slot) {
+    slot = std::make_unique<TLookupSet>();
+    const std::vector<TBackupRecord> records(Fixture().records.begin(), Fixture().records.begin() + size);
+    const std::string data = EncodeMbdb(records);
+    slot->manifest.LoadFromMbdbData(
+        std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), "/nonexistent/");
+    for (int i = 0; i < kLookups; ++i) {
+      const TBackupRecord& r = records[(static_cast<std::size_t>(i) * 7919) % records.size()];
+      slot->keys.emplace_back(r.Domain, r.RelativePath);
+      slot->device_paths.push_back(TManifestFile::DomainToDevicePath(r.Domain, r.RelativePath));
+    }
+  }
+  return *slot;
+}
+
+void BM_LookupByDomainPath(benchmark::State& state) {
+  TLookupSet& set = LookupSet(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    int found = 0;
+    for (const auto& [domain, path] : set.keys) found += set.manifest.FindFile(domain, path) != nullptr;
+    if (found != kLookups) state.SkipWithError("a file was not found");
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["manifest_records"] = static_cast<double>(state.range(0));
+  state.counters["ns/lookup"] = benchmark::Counter(static_cast<double>(kLookups) * state.iterations(),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LookupByDomainPath)->Arg(5000)->Arg(kFiles)->Unit(benchmark::kMillisecond);
+
+void BM_LookupByDevicePath(benchmark::State& state) {
+  TLookupSet& set = LookupSet(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    int found = 0;
+    for (const std::string& path : set.device_paths) found += set.manifest.FindDevicePath(path) != nullptr;
+    if (found != kLookups) state.SkipWithError("a file was not found");
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["manifest_records"] = static_cast<double>(state.range(0));
+  state.counters["ns/lookup"] = benchmark::Counter(static_cast<double>(kLookups) * state.iterations(),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LookupByDevicePath)->Arg(5000)->Arg(kFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
