@@ -327,7 +327,7 @@ TStatementPtr Prepare(sqlite3* db, const std::string& sql, const std::string& fi
 // ---- TMFFileNode ----
 
 std::string TMFFileNode::GetDomain() const { return DecodeUtf8Bytes(Domain); }
-std::string TMFFileNode::GetPath() const { return DecodeUtf8Bytes(Path); }
+std::string TMFFileNode::GetPath() const { return DecodeUtf8Bytes(RelativePath()); }
 std::string TMFFileNode::GetFullDevicePath() const {
   return TManifestFile::DomainToDevicePath(GetDomain(), GetPath());
 }
@@ -339,27 +339,34 @@ TManifestFile::~TManifestFile() = default;
 
 void TManifestFile::Clear() {
   items_.clear();
+  blocks_.clear();
+  used_in_last_block_ = kBlockNodes;
   by_file_.Clear();
   by_device_path_.Clear();
 }
 
 TMFFileNode* TManifestFile::GetItem(int index) const {
   if (index < 0 || index >= GetCount()) return nullptr;
-  return items_[static_cast<std::size_t>(index)].get();
+  return items_[static_cast<std::size_t>(index)];
 }
 
 namespace {
 
-// The slot of a hash: its bits mixed (the finaliser of MurmurHash3), so that keys that differ
-// only in their last characters spread over the whole table.
-std::size_t SlotOf(std::uint64_t hash, std::size_t mask) {
-  hash ^= hash >> 33;
-  hash *= 0xff51afd7ed558ccdULL;
-  hash ^= hash >> 33;
-  hash *= 0xc4ceb9fe1a85ec53ULL;
-  hash ^= hash >> 33;
-  return static_cast<std::size_t>(hash) & mask;
+// The part of a hash kept in the index, and its slot: the bits mixed (the finaliser of
+// MurmurHash3), so that keys that differ only in their last characters spread over the table.
+std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
+
+std::size_t SlotOf(std::uint32_t tag, std::size_t mask) {
+  std::uint64_t h = tag;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h) & mask;
 }
+
+constexpr std::uint32_t kEmptySlot = UINT32_MAX;
 
 }  // namespace
 
@@ -370,37 +377,41 @@ void TManifestFile::TIndex::Clear() {
 
 void TManifestFile::TIndex::Reserve(std::size_t entries) {
   std::size_t slots = 1024;
-  while (slots < entries * 2) slots *= 2;
+  while (slots * 3 < entries * 5) slots *= 2;  // at most 60 % full
   if (slots > slots_.size()) Rehash(slots);
 }
 
 void TManifestFile::TIndex::Rehash(std::size_t slots) {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> old = std::move(slots_);
-  slots_.assign(slots, {0, UINT32_MAX});
-  used_ = 0;
-  for (const auto& [hash, index] : old) {
-    if (index != UINT32_MAX) Insert(hash, index);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> old = std::move(slots_);
+  slots_.assign(slots, {0, kEmptySlot});
+  const std::size_t mask = slots - 1;
+  for (const auto& [tag, index] : old) {
+    if (index == kEmptySlot) continue;
+    std::size_t slot = SlotOf(tag, mask);
+    while (slots_[slot].second != kEmptySlot) slot = (slot + 1) & mask;
+    slots_[slot] = {tag, index};
   }
 }
 
 void TManifestFile::TIndex::Insert(std::uint64_t hash, std::uint32_t index) {
-  if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+  if ((used_ + 1) * 5 > slots_.size() * 3) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+  const std::uint32_t tag = TagOf(hash);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = SlotOf(hash, mask);
-  while (slots_[slot].second != UINT32_MAX) slot = (slot + 1) & mask;
-  slots_[slot] = {hash, index};
+  std::size_t slot = SlotOf(tag, mask);
+  while (slots_[slot].second != kEmptySlot) slot = (slot + 1) & mask;
+  slots_[slot] = {tag, index};
   ++used_;
 }
 
 template <typename Accept>
 std::uint32_t TManifestFile::TIndex::First(std::uint64_t hash, Accept accept) const {
-  std::uint32_t best = UINT32_MAX;
+  std::uint32_t best = kEmptySlot;
   if (slots_.empty()) return best;
+  const std::uint32_t tag = TagOf(hash);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = SlotOf(hash, mask); slots_[slot].second != UINT32_MAX;
-       slot = (slot + 1) & mask) {
-    const auto [slot_hash, index] = slots_[slot];
-    if (slot_hash == hash && index < best && accept(index)) best = index;
+  for (std::size_t slot = SlotOf(tag, mask); slots_[slot].second != kEmptySlot; slot = (slot + 1) & mask) {
+    const auto [slot_tag, index] = slots_[slot];
+    if (slot_tag == tag && index < best && accept(index)) best = index;
   }
   return best;
 }
@@ -409,9 +420,27 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
   return JoinPrefix(DomainPrefix(domain), relative_path);
 }
 
-void TManifestFile::Append(std::unique_ptr<TMFFileNode> node, std::string_view domain, std::string_view path) {
-  const auto index = static_cast<std::uint32_t>(items_.size());
-  if (!node->Domain.empty() || !node->Path.empty()) by_file_.Insert(FileKey(node->Domain, node->Path), index);
+TMFFileNode& TManifestFile::NewNode() {
+  if (used_in_last_block_ == kBlockNodes) {
+    blocks_.push_back(std::make_unique<TMFFileNode[]>(kBlockNodes));
+    used_in_last_block_ = 0;
+  }
+  TMFFileNode* node = &blocks_.back()[used_in_last_block_++];
+  items_.push_back(node);
+  return *node;
+}
+
+void TManifestFile::DropLastNode() {
+  items_.pop_back();
+  blocks_.back()[--used_in_last_block_] = TMFFileNode();
+}
+
+void TManifestFile::IndexLastNode(std::string_view domain, std::string_view path) {
+  const auto index = static_cast<std::uint32_t>(items_.size() - 1);
+  const TMFFileNode* node = items_.back();
+  if (!node->Domain.empty() || !node->RelativePath().empty()) {
+    by_file_.Insert(FileKey(node->Domain, node->RelativePath()), index);
+  }
 
   // The device path built from the domain, hashed piece by piece without building it.
   const TPrefix prefix = DomainPrefix(domain);
@@ -427,14 +456,13 @@ void TManifestFile::Append(std::unique_ptr<TMFFileNode> node, std::string_view d
     const std::uint64_t key = DevicePathKey(node->DevicePath);
     if (!prefix.known || key != full_key) by_device_path_.Insert(key, index);
   }
-  items_.push_back(std::move(node));
 }
 
 TMFFileNode* TManifestFile::FindFile(std::string_view domain, std::string_view relative_path) const {
   const std::uint32_t index = by_file_.First(FileKey(domain, relative_path), [&](std::uint32_t i) {
-    return items_[i]->Domain == domain && items_[i]->Path == relative_path;
+    return items_[i]->Domain == domain && items_[i]->RelativePath() == relative_path;
   });
-  return index == UINT32_MAX ? nullptr : items_[index].get();
+  return index == UINT32_MAX ? nullptr : items_[index];
 }
 
 TMFFileNode* TManifestFile::FindDevicePath(std::string_view device_path) const {
@@ -443,7 +471,7 @@ TMFFileNode* TManifestFile::FindDevicePath(std::string_view device_path) const {
     const TMFFileNode& node = *items_[i];
     return SameText(node.DevicePath, device_path) || SameText(node.GetFullDevicePath(), device_path);
   });
-  return index == UINT32_MAX ? nullptr : items_[index].get();
+  return index == UINT32_MAX ? nullptr : items_[index];
 }
 
 int TManifestFile::LoadFromMbdb(const std::string& file_name) {
@@ -470,8 +498,11 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
   std::string path_storage;
   while (!reader.AtEnd()) {
     if (ScanAbortFlag.load() != 0) return -1;
-    auto node = std::make_unique<TMFFileNode>();
-    if (!ReadMbdbRecord(reader, *node)) break;  // cut by the end of the file
+    TMFFileNode* node = &NewNode();
+    if (!ReadMbdbRecord(reader, *node)) {  // cut by the end of the file
+      DropLastNode();
+      break;
+    }
     const std::string_view domain = DecodedView(node->Domain, domain_storage);
     const std::string_view path = DecodedView(node->Path, path_storage);
     if (node->Size != 0) {
@@ -484,7 +515,7 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
       if (present.Contains(digest)) node->BackupFileName = folder + TSha1::ToHex(digest);
     }
     node->DevicePath = DomainToDevicePath(domain, path);
-    Append(std::move(node), domain, path);
+    IndexLastNode(domain, path);
   }
   return GetCount();
 }
@@ -541,15 +572,15 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
     if (ScanAbortFlag.load() != 0) return 0;
     const std::string_view id = ColumnText(rows.get(), 0);
     if (!IsFileId(id)) continue;  // an id from the file never steers a path
-    auto node = std::make_unique<TMFFileNode>();
-    node->Path = ColumnText(rows.get(), 1);
+    TMFFileNode* node = &NewNode();
+    node->FromManifestDb = true;
+    node->DevicePath = ColumnText(rows.get(), 1);
     if (domain_column >= 0) node->Domain = ColumnText(rows.get(), 2);
-    node->DevicePath = node->Path;
     node->BackupFileName.reserve(folder.size() + 43);
     node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
     const std::string_view domain = DecodedView(node->Domain, domain_storage);
-    const std::string_view path = DecodedView(node->Path, path_storage);
-    Append(std::move(node), domain, path);
+    const std::string_view path = DecodedView(node->DevicePath, path_storage);
+    IndexLastNode(domain, path);
   }
   if (step != SQLITE_DONE) {
     // A damaged page ends the list; what was read stays usable.

@@ -38,8 +38,8 @@ class TPropertyKeyValue : public TObject {
 
 class TMFFileNode : public TObject {
  public:
-  // Bytes as in the manifest. A Manifest.db fills Domain and Path from its domain and
-  // relativePath columns; the other three stay empty there.
+  // Bytes as in the manifest. A Manifest.db fills Domain from its domain column (its relative
+  // path is DevicePath); Path and the other three stay empty there.
   std::string Domain;
   std::string Path;
   std::string LinkTarget;
@@ -55,6 +55,8 @@ class TMFFileNode : public TObject {
   std::uint64_t Size = 0;
   std::uint8_t Flags = 0;
   std::uint8_t PropertyCount = 0;
+  // The node comes from a Manifest.db (its relative path is DevicePath).
+  bool FromManifestDb = false;
   // Present only when the record has properties.
   std::unique_ptr<std::vector<TPropertyKeyValue>> Properties;
   // The file that holds the content inside the backup folder. Manifest.mbdb: empty for a
@@ -65,9 +67,12 @@ class TMFFileNode : public TObject {
   // (empty for a domain without a prefix). Manifest.db: the relative path alone.
   std::string DevicePath;
 
-  // Domain and Path decoded as UTF-8 (a leading byte-order mark skipped, invalid bytes as U+FFFD).
+  // Domain and the relative path decoded as UTF-8 (a leading byte-order mark skipped, invalid
+  // bytes as U+FFFD). The relative path is Path, or DevicePath for a node of a Manifest.db.
   std::string GetDomain() const;
   std::string GetPath() const;
+  // The relative path's bytes as the manifest holds them.
+  const std::string& RelativePath() const { return FromManifestDb ? DevicePath : Path; }
   // The device path built from the domain, for either format: DomainToDevicePath(Domain, Path).
   std::string GetFullDevicePath() const;
 };
@@ -111,14 +116,17 @@ class TManifestFile : public TObject {
 
   // The manifest file last given to LoadFromMbdb.
   const std::string& FileName() const { return file_name_; }
-  const std::vector<std::unique_ptr<TMFFileNode>>& Items() const { return items_; }
   void Clear();
 
  private:
   // Makes room in the indexes for this many more nodes.
   void ReserveIndexes(std::size_t more_nodes);
-  // Adds the node and indexes it; domain and path are its decoded Domain and Path.
-  void Append(std::unique_ptr<TMFFileNode> node, std::string_view domain, std::string_view path);
+  // A new node at the end of the list.
+  TMFFileNode& NewNode();
+  // Drops the last node (a record cut by the end of the file).
+  void DropLastNode();
+  // Indexes the last node; domain and path are its decoded domain and relative path.
+  void IndexLastNode(std::string_view domain, std::string_view path);
 
   // An open-addressing table from a 64-bit key hash to node indexes; a hash may occur more
   // than once, and every candidate is checked against the node itself.
@@ -134,11 +142,17 @@ class TManifestFile : public TObject {
 
    private:
     void Rehash(std::size_t slots);
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> slots_;
+    // 32 bits of the hash beside the node index: 8 bytes a slot.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;
     std::size_t used_ = 0;
   };
 
-  std::vector<std::unique_ptr<TMFFileNode>> items_;
+  // The nodes live in blocks of kBlockNodes, so a manifest of many files costs few allocations;
+  // items_ lists them in file order.
+  static constexpr std::size_t kBlockNodes = 4096;
+  std::vector<std::unique_ptr<TMFFileNode[]>> blocks_;
+  std::size_t used_in_last_block_ = kBlockNodes;
+  std::vector<TMFFileNode*> items_;
   std::string file_name_;
   TIndex by_file_;         // hash of (domain, relative path)
   TIndex by_device_path_;  // hash of each device-path form, ASCII letters lower-cased

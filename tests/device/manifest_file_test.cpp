@@ -332,7 +332,8 @@ TEST(ManifestFile, ManifestDbSkipsFileIdsThatAreNot40HexDigits) {
          inserts);
   TManifestFile manifest;
   ASSERT_EQ(manifest.LoadFromManifestDb(dir.Path() + "Manifest.db"), 1);
-  EXPECT_EQ(manifest.GetItem(0)->Path, "Library/upper");
+  EXPECT_EQ(manifest.GetItem(0)->RelativePath(), "Library/upper");
+  EXPECT_EQ(manifest.GetItem(0)->Path, "") << "a Manifest.db keeps its relative path in DevicePath";
   EXPECT_TRUE(IsPathUnder(dir.Path(), manifest.GetItem(0)->BackupFileName));
 }
 

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   manifest.LoadFromMbdbData(std::span(data, size), "/nonexistent-tovalin-fuzz/");
   for (int i = 0; i < manifest.GetCount() && i < 16; ++i) {
     const TMFFileNode* node = manifest.GetItem(i);
-    const bool named = !node->Domain.empty() || !node->Path.empty();
-    if (named && manifest.FindFile(node->Domain, node->Path) == nullptr) __builtin_trap();
+    const bool named = !node->Domain.empty() || !node->RelativePath().empty();
+    if (named && manifest.FindFile(node->Domain, node->RelativePath()) == nullptr) __builtin_trap();
     if (!node->DevicePath.empty() && manifest.FindDevicePath(node->DevicePath) == nullptr) __builtin_trap();
     (void)node->GetFullDevicePath();
   }
