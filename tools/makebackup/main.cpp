@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string text;
+    if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 0;
+    }
     if (arg == "--sample") {
       o.sample = true;
     } else if (arg == "--if-missing") {
