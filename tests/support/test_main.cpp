@@ -1,6 +1,10 @@
 // main() of every test program.
 #include <gtest/gtest.h>
 
+// Leaks that are not ours: fontconfig keeps its caches (reached through the per-thread font maps
+// of pango) until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

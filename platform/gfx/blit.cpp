@@ -1,0 +1,298 @@
+#include "platform/gfx/blit.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/gfx/raster.h"
+
+namespace {
+
+constexpr std::uint32_t kColourBytes = 0x00FFFFFFu;
+
+// The per-pixel work of a raster operation.
+struct TRop {
+  DWORD code;
+  std::uint32_t pattern = 0;
+  bool Known() const {
+    switch (code) {
+      case SRCCOPY: case SRCPAINT: case SRCAND: case SRCINVERT: case NOTSRCCOPY:
+      case PATCOPY: case PATINVERT: case DSTINVERT: case BLACKNESS: case WHITENESS: return true;
+      default: return false;
+    }
+  }
+  bool NeedsSource() const {
+    return code == SRCCOPY || code == SRCPAINT || code == SRCAND || code == SRCINVERT || code == NOTSRCCOPY;
+  }
+  bool NeedsBrush() const { return code == PATCOPY || code == PATINVERT; }
+  std::uint32_t Apply(std::uint32_t s, std::uint32_t d) const {
+    switch (code) {
+      case SRCCOPY: return s;
+      case SRCPAINT: return 0xFF000000u | ((s | d) & kColourBytes);
+      case SRCAND: return 0xFF000000u | (s & d & kColourBytes);
+      case SRCINVERT: return 0xFF000000u | ((s ^ d) & kColourBytes);
+      case NOTSRCCOPY: return 0xFF000000u | (~s & kColourBytes);
+      case PATCOPY: return pattern;
+      case PATINVERT: return 0xFF000000u | ((pattern ^ d) & kColourBytes);
+      case DSTINVERT: return (d & 0xFF000000u) | (~d & kColourBytes);
+      case BLACKNESS: return 0xFF000000u;
+      case WHITENESS: return 0xFFFFFFFFu;
+      default: return d;
+    }
+  }
+};
+
+// The pixels of a source rectangle. When source and target are one surface the pixels are
+// copied first, so that overlapping copies read the old pixels.
+struct TSourceView {
+  TSurfacePtr keep;
+  const TSurface* surface = nullptr;
+  TPoint offset;  // subtracted from source coordinates to address `surface`
+  TRect rect;     // the requested source rectangle (source surface pixels)
+  TRect valid;    // the part of it that exists
+  std::uint32_t At(int x, int y) const { return surface->At(x - offset.X, y - offset.Y); }
+  bool Has(int x, int y) const { return valid.Contains({x, y}); }
+};
+
+std::optional<TSourceView> ViewSource(HDC source, int x, int y, int width, int height, const TSurface* target) {
+  const auto dc = LookupDC(source);
+  if (!dc) return std::nullopt;
+  TSurfacePtr surface = dc->Surface();
+  if (!surface) return std::nullopt;
+  const TPoint device = dc->ToDevice(x, y);
+  const TPoint origin = dc->Origin();
+  TSourceView view;
+  view.rect = SpanRect(device.X + origin.X, device.Y + origin.Y, width, height);
+  IntersectRect(view.valid, view.rect, surface->Bounds());
+  if (surface.get() == target && !view.valid.IsEmpty()) {
+    auto copy = std::make_shared<TSurface>(view.valid.Width(), view.valid.Height());
+    for (int row = view.valid.Top; row < view.valid.Bottom; ++row) {
+      std::copy(surface->Row(row) + view.valid.Left, surface->Row(row) + view.valid.Right,
+                copy->Row(row - view.valid.Top));
+    }
+    view.offset = view.valid.TopLeft();
+    surface = std::move(copy);
+  }
+  view.surface = surface.get();
+  view.keep = std::move(surface);
+  return view;
+}
+
+// Where a target column or row takes its source column or row (nearest neighbour).
+std::vector<int> NearestMap(int target_start, int target_size, int source_start, int source_size, bool mirror) {
+  std::vector<int> map(static_cast<std::size_t>(target_size));
+  for (int i = 0; i < target_size; ++i) {
+    int j = static_cast<int>((2LL * i + 1) * source_size / (2LL * target_size));
+    if (mirror) j = source_size - 1 - j;
+    map[static_cast<std::size_t>(i)] = source_start + j;
+  }
+  (void)target_start;
+  return map;
+}
+
+struct TTarget {
+  std::shared_ptr<TDeviceContext> dc;
+  TDeviceContext::TPaint paint;
+};
+
+std::optional<TTarget> OpenTarget(HDC dest) {
+  auto dc = LookupDC(dest);
+  if (!dc) return std::nullopt;
+  auto paint = dc->Paint();
+  if (!paint) return TTarget{dc, {}};
+  return TTarget{dc, std::move(*paint)};
+}
+
+// The target rectangle in surface pixels.
+TRect TargetRect(const TTarget& target, int x, int y, int width, int height) {
+  const TPoint device = target.dc->ToDevice(x, y);
+  return SpanRect(device.X + target.paint.dx, device.Y + target.paint.dy, width, height);
+}
+
+// Runs fn(target pixel, source x, source y) over the drawable part of the target rectangle,
+// with the source picked through the two maps; pixels without a source are left alone.
+template <class Fn>
+void MapPixels(TTarget& target, const TRect& rect, const std::vector<int>& columns, const std::vector<int>& rows,
+               const TSourceView& view, Fn fn) {
+  for (const TRect& r : ClippedRects(target.paint, rect)) {
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      const int sy = rows[static_cast<std::size_t>(y - rect.Top)];
+      std::uint32_t* line = target.paint.surface->Row(y);
+      for (int x = r.Left; x < r.Right; ++x) {
+        const int sx = columns[static_cast<std::size_t>(x - rect.Left)];
+        if (view.Has(sx, sy)) fn(line[x], view.At(sx, sy));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y, DWORD rop) {
+  if (width < 0 || height < 0) return false;
+  return StretchBlt(dest, x, y, width, height, source, source_x, source_y, width, height, rop);
+}
+
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+                int source_width, int source_height, DWORD rop) {
+  std::optional<TTarget> target = OpenTarget(dest);
+  TRop op{rop};
+  if (!target || !op.Known()) return false;
+  if (!op.NeedsSource()) return PatBlt(dest, x, y, width, height, rop);
+  if (width == 0 || height == 0 || source_width == 0 || source_height == 0) return true;
+  const std::optional<TSourceView> view =
+      ViewSource(source, source_x, source_y, source_width, source_height, target->paint.surface);
+  if (!view) return false;
+  if (target->paint.surface == nullptr) return true;
+  const TRect rect = TargetRect(*target, x, y, width, height);
+  const int tw = rect.Width(), th = rect.Height();
+  const int sw = view->rect.Width(), sh = view->rect.Height();
+  const bool mirror_x = (width < 0) != (source_width < 0);
+  const bool mirror_y = (height < 0) != (source_height < 0);
+  const int mode = target->dc->State().stretch_mode;
+  if (mode == HALFTONE && (tw != sw || th != sh)) {
+    // Average of the source pixels that fall on each target pixel, premultiplied.
+    auto span = [](int i, int target_size, int source_size, bool mirror) {
+      int a = static_cast<int>(static_cast<long long>(i) * source_size / target_size);
+      int b = static_cast<int>(static_cast<long long>(i + 1) * source_size / target_size);
+      if (b <= a) b = a + 1;
+      if (mirror) {
+        const int na = source_size - b, nb = source_size - a;
+        a = na, b = nb;
+      }
+      return std::pair<int, int>{a, b};
+    };
+    for (const TRect& r : ClippedRects(target->paint, rect)) {
+      for (int ty = r.Top; ty < r.Bottom; ++ty) {
+        const auto [y0, y1] = span(ty - rect.Top, th, sh, mirror_y);
+        for (int tx = r.Left; tx < r.Right; ++tx) {
+          const auto [x0, x1] = span(tx - rect.Left, tw, sw, mirror_x);
+          std::uint64_t sum[4] = {0, 0, 0, 0};
+          std::uint64_t count = 0;
+          for (int sy = y0; sy < y1; ++sy) {
+            for (int sx = x0; sx < x1; ++sx) {
+              const int px = view->rect.Left + sx, py = view->rect.Top + sy;
+              if (!view->Has(px, py)) continue;
+              const std::uint32_t p = view->At(px, py);
+              for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
+              ++count;
+            }
+          }
+          if (count == 0) continue;
+          std::uint32_t p = 0;
+          for (int k = 0; k < 4; ++k) p |= static_cast<std::uint32_t>((sum[k] + count / 2) / count) << (8 * k);
+          std::uint32_t& d = target->paint.surface->At(tx, ty);
+          d = op.Apply(p, d);
+        }
+      }
+    }
+    return true;
+  }
+  const std::vector<int> columns = NearestMap(rect.Left, tw, view->rect.Left, sw, mirror_x);
+  const std::vector<int> rows = NearestMap(rect.Top, th, view->rect.Top, sh, mirror_y);
+  MapPixels(*target, rect, columns, rows, *view, [&op](std::uint32_t& d, std::uint32_t s) { d = op.Apply(s, d); });
+  return true;
+}
+
+bool PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  std::optional<TTarget> target = OpenTarget(dc);
+  TRop op{rop};
+  if (!target || !op.Known() || op.NeedsSource()) return false;
+  if (op.NeedsBrush()) {
+    const auto& brush = target->dc->State().brush;
+    if (!brush || brush->IsNull()) return true;  // a hollow brush paints nothing
+    op.pattern = OpaquePixel(brush->Brush().lbColor);
+  }
+  if (target->paint.surface == nullptr || width == 0 || height == 0) return true;
+  const TRect rect = TargetRect(*target, x, y, width, height);
+  for (const TRect& r : ClippedRects(target->paint, rect)) {
+    for (int py = r.Top; py < r.Bottom; ++py) {
+      std::uint32_t* line = target->paint.surface->Row(py);
+      for (int px = r.Left; px < r.Right; ++px) line[px] = op.Apply(0, line[px]);
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Checks shared by AlphaBlend and TransparentBlt; the source view when the call can go on.
+std::optional<TSourceView> ScaledSource(TTarget& target, int width, int height, HDC source, int source_x,
+                                        int source_y, int source_width, int source_height) {
+  if (width < 0 || height < 0 || source_width < 0 || source_height < 0) return std::nullopt;
+  std::optional<TSourceView> view =
+      ViewSource(source, source_x, source_y, source_width, source_height, target.paint.surface);
+  if (!view || view->valid != view->rect) return std::nullopt;
+  return view;
+}
+
+}  // namespace
+
+bool AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+                int source_width, int source_height, BLENDFUNCTION blend) {
+  std::optional<TTarget> target = OpenTarget(dest);
+  if (!target || blend.BlendOp != AC_SRC_OVER) return false;
+  const std::optional<TSourceView> view =
+      ScaledSource(*target, width, height, source, source_x, source_y, source_width, source_height);
+  if (!view) return false;
+  if (target->paint.surface == nullptr || width == 0 || height == 0 || source_width == 0 || source_height == 0) {
+    return true;
+  }
+  const TRect rect = TargetRect(*target, x, y, width, height);
+  const std::vector<int> columns = NearestMap(rect.Left, width, view->rect.Left, source_width, false);
+  const std::vector<int> rows = NearestMap(rect.Top, height, view->rect.Top, source_height, false);
+  const std::uint32_t constant = blend.SourceConstantAlpha;
+  const bool per_pixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+  MapPixels(*target, rect, columns, rows, *view, [&](std::uint32_t& d, std::uint32_t s) {
+    const std::uint32_t source_alpha = per_pixel ? (s >> 24) : 255u;
+    const std::uint32_t sa = Mul255(source_alpha, constant);
+    const std::uint32_t keep = 255u - sa;
+    std::uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t sb = k == 3 ? source_alpha : (s >> (8 * k)) & 0xFF;
+      const std::uint32_t db = (d >> (8 * k)) & 0xFF;
+      const std::uint32_t value = std::min<std::uint32_t>(255u, Mul255(sb, constant) + Mul255(db, keep));
+      out |= value << (8 * k);
+    }
+    d = out;
+  });
+  return true;
+}
+
+bool TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+                    int source_width, int source_height, UINT transparent) {
+  std::optional<TTarget> target = OpenTarget(dest);
+  if (!target) return false;
+  const std::optional<TSourceView> view =
+      ScaledSource(*target, width, height, source, source_x, source_y, source_width, source_height);
+  if (!view) return false;
+  if (target->paint.surface == nullptr || width == 0 || height == 0 || source_width == 0 || source_height == 0) {
+    return true;
+  }
+  const TRect rect = TargetRect(*target, x, y, width, height);
+  const std::vector<int> columns = NearestMap(rect.Left, width, view->rect.Left, source_width, false);
+  const std::vector<int> rows = NearestMap(rect.Top, height, view->rect.Top, source_height, false);
+  const COLORREF key = transparent & kColourBytes;
+  MapPixels(*target, rect, columns, rows, *view, [key](std::uint32_t& d, std::uint32_t s) {
+    if (PixelColor(s) != key) d = s;
+  });
+  return true;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  const std::optional<TTarget> target = OpenTarget(dc);
+  if (!target || target->paint.surface == nullptr) return CLR_INVALID;
+  const TPoint device = target->dc->ToDevice(x, y);
+  const TPoint p{device.X + target->paint.dx, device.Y + target->paint.dy};
+  if (!target->paint.clip.Contains(p)) return CLR_INVALID;
+  return PixelColor(target->paint.surface->At(p.X, p.Y));
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  const std::optional<TTarget> target = OpenTarget(dc);
+  if (!target || target->paint.surface == nullptr) return CLR_INVALID;
+  const TPoint device = target->dc->ToDevice(x, y);
+  const TPoint p{device.X + target->paint.dx, device.Y + target->paint.dy};
+  if (!target->paint.clip.Contains(p)) return CLR_INVALID;
+  target->paint.surface->At(p.X, p.Y) = OpaquePixel(color);
+  return color & kColourBytes;
+}

@@ -1,0 +1,36 @@
+#include "platform/gfx/cairo_dc.h"
+
+#include <cairo.h>
+
+#include "platform/gfx/device_context.h"
+
+TCairoDC::TCairoDC(HDC dc, bool antialias) {
+  const auto context = LookupDC(dc);
+  if (!context) return;
+  const auto paint = context->Paint();
+  if (!paint) return;
+  surface_ = context->Surface();
+  target_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface_->Bits()),
+                                                CAIRO_FORMAT_ARGB32, surface_->Width(), surface_->Height(),
+                                                surface_->Stride());
+  cairo_ = cairo_create(target_);
+  for (const TRect& r : paint->clip.Rects()) cairo_rectangle(cairo_, r.Left, r.Top, r.Width(), r.Height());
+  cairo_clip(cairo_);
+  const TPoint shift = context->ToDevice(0, 0);
+  cairo_translate(cairo_, shift.X + paint->dx, shift.Y + paint->dy);
+  cairo_set_antialias(cairo_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+TCairoDC::~TCairoDC() {
+  if (cairo_ != nullptr) cairo_destroy(cairo_);
+  if (target_ != nullptr) {
+    cairo_surface_flush(target_);
+    cairo_surface_destroy(target_);
+  }
+}
+
+void TCairoDC::SetColor(COLORREF color, int alpha) const {
+  if (cairo_ == nullptr) return;
+  cairo_set_source_rgba(cairo_, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0,
+                        alpha / 255.0);
+}

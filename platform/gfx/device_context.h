@@ -1,0 +1,78 @@
+#pragma once
+// The object behind a device context handle (drawing layer only).
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/dc.h"
+#include "platform/gfx/gdi_internal.h"
+
+class TDeviceContext : public TGdiObject {
+ public:
+  enum class TTarget { Memory, Surface, Info };
+
+  struct TState {
+    TPoint viewport_origin{0, 0};
+    TPoint window_origin{0, 0};
+    std::optional<TRegion> clip;  // device coordinates; none: everything visible
+    HGDIOBJ pen_handle = nullptr;
+    HGDIOBJ brush_handle = nullptr;
+    HGDIOBJ font_handle = nullptr;
+    HGDIOBJ bitmap_handle = nullptr;
+    std::shared_ptr<TPenObject> pen;
+    std::shared_ptr<TBrushObject> brush;
+    std::shared_ptr<TFontObject> font;
+    std::shared_ptr<TBitmapObject> bitmap;  // memory contexts
+    COLORREF text_color = RGB(0, 0, 0);
+    COLORREF bk_color = RGB(255, 255, 255);
+    int bk_mode = OPAQUE;
+    UINT text_align = TA_LEFT | TA_TOP;
+    int stretch_mode = BLACKONWHITE;
+    TPoint position{0, 0};  // current position (MoveToEx, LineTo), logical
+  };
+
+  // Where drawing lands: the surface, the drawable area in surface pixels and the offset that
+  // turns device coordinates into surface pixels.
+  struct TPaint {
+    TSurface* surface = nullptr;
+    TRegion clip;
+    int dx = 0;
+    int dy = 0;
+  };
+
+  TDeviceContext(TTarget target, TSurfacePtr surface, TPoint origin, TRegion visible);
+
+  TTarget Target() const { return target_; }
+  TState& State() { return state_; }
+  const TState& State() const { return state_; }
+  std::vector<TState>& Saved() { return saved_; }
+
+  TSurfacePtr Surface() const;
+  // Surface pixel of device (0, 0).
+  TPoint Origin() const { return origin_; }
+  TPoint ToDevice(int x, int y) const {
+    return {x - state_.window_origin.X + state_.viewport_origin.X,
+            y - state_.window_origin.Y + state_.viewport_origin.Y};
+  }
+  TRect ToDevice(const TRect& r) const {
+    const TPoint a = ToDevice(r.Left, r.Top);
+    return {a.X, a.Y, a.X + r.Width(), a.Y + r.Height()};
+  }
+  TPoint ToLogical(int x, int y) const {
+    return {x + state_.window_origin.X - state_.viewport_origin.X,
+            y + state_.window_origin.Y - state_.viewport_origin.Y};
+  }
+  // What can be drawn, in device coordinates (the visible area, cut by the clip region).
+  TRegion DeviceClip() const;
+  // Null for an information context or an empty drawable area.
+  std::optional<TPaint> Paint() const;
+
+ private:
+  TTarget target_;
+  TSurfacePtr fixed_surface_;
+  TPoint origin_;
+  TRegion visible_;
+  TState state_;
+  std::vector<TState> saved_;
+};
+
+std::shared_ptr<TDeviceContext> LookupDC(HDC dc);

@@ -1,0 +1,28 @@
+#pragma once
+// Pixel helpers shared by the drawing routines (drawing layer only).
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/device_context.h"
+
+// The parts of r (surface pixels) that can be drawn.
+inline std::vector<TRect> ClippedRects(const TDeviceContext::TPaint& paint, const TRect& r) {
+  TRegion area = paint.clip;
+  area.Intersect(r);
+  return area.Rects();
+}
+
+inline void FillRects(TSurface& surface, const std::vector<TRect>& rects, std::uint32_t pixel) {
+  for (const TRect& r : rects) {
+    for (int y = r.Top; y < r.Bottom; ++y) std::fill(surface.Row(y) + r.Left, surface.Row(y) + r.Right, pixel);
+  }
+}
+
+// a * b / 255, rounded to nearest.
+inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) { return (a * b + 127) / 255; }
+
+// A rectangle given by a corner and a size that may be negative, the right way round.
+inline TRect SpanRect(int x, int y, int width, int height) {
+  return {std::min(x, x + width), std::min(y, y + height), std::max(x, x + width), std::max(y, y + height)};
+}

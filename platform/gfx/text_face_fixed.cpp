@@ -1,0 +1,68 @@
+// The fixed-metrics face: simple, exact metrics and boxes for glyphs, so that tests can work
+// out text layouts and pixels by hand.
+#include <algorithm>
+
+#include "platform/gfx/text_face.h"
+#include "platform/gfx/utf8_walk.h"
+
+namespace {
+
+class TFixedMetricsFace : public TTextFace {
+ public:
+  explicit TFixedMetricsFace(const LOGFONT& font) {
+    int h = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    if (h == 0) h = 10;
+    h = std::max(h, 2);
+    metrics_.height = h;
+    metrics_.descent = h / 5;
+    metrics_.ascent = h - metrics_.descent;
+    metrics_.external_leading = h / 10;
+    metrics_.ave_char_width = std::max(h / 2, 1);
+    metrics_.max_char_width = metrics_.ave_char_width;
+    metrics_.weight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
+    metrics_.italic = font.lfItalic;
+    metrics_.underline_offset = 0;
+    metrics_.underline_thickness = 1;
+    metrics_.strikeout_offset = metrics_.ascent / 2;
+    metrics_.strikeout_thickness = 1;
+  }
+
+  const TTextFaceMetrics& Metrics() const override { return metrics_; }
+
+  std::vector<int> CharAdvances(std::string_view utf8) const override {
+    std::vector<int> advances(utf8.size(), 0);
+    for (std::size_t i = 0; i < utf8.size();) {
+      const TUtf8Char c = Utf8CharAt(utf8, i);
+      advances[i] = metrics_.ave_char_width;
+      i += c.length;
+    }
+    return advances;
+  }
+
+  void DrawRun(TSurface& surface, const TRegion& clip, int x, int baseline, std::string_view utf8,
+               COLORREF color) const override {
+    const std::uint32_t pixel = OpaquePixel(color);
+    const int w = metrics_.ave_char_width;
+    TRegion boxes;
+    for (std::size_t i = 0; i < utf8.size(); x += w) {
+      const TUtf8Char c = Utf8CharAt(utf8, i);
+      i += c.length;
+      if (c.code <= 0x20 || c.code == 0x7F || c.code == 0xA0) continue;
+      boxes.Union(TRect{x, baseline - metrics_.ascent, x + w - 1, baseline});
+    }
+    boxes.Intersect(clip);
+    boxes.Intersect(surface.Bounds());
+    for (const TRect& r : boxes.Rects()) {
+      for (int y = r.Top; y < r.Bottom; ++y) std::fill(surface.Row(y) + r.Left, surface.Row(y) + r.Right, pixel);
+    }
+  }
+
+ private:
+  TTextFaceMetrics metrics_;
+};
+
+}  // namespace
+
+std::shared_ptr<const TTextFace> MakeFixedMetricsFace(const LOGFONT& font) {
+  return std::make_shared<TFixedMetricsFace>(font);
+}
