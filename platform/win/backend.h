@@ -1,0 +1,88 @@
+#pragma once
+// The backend shows top-level windows on a screen and brings input to the window system:
+// GTK 3 over X11 (platform/win/gtk) or headless (no screen, for tests). One backend is installed
+// per process, before the first window is made; without one the headless backend is used.
+//
+// Input from a backend, or injected by a test, arrives as raw events at screen coordinates and
+// goes through the same routing (capture, hit testing, activation, double clicks, focus) when
+// the message loop takes it. All of it runs on the main thread.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/region.h"
+#include "platform/gfx/surface.h"
+#include "platform/win/screen.h"
+#include "platform/win/win_types.h"
+
+struct TNativeWindowParams {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  TRect rect;              // screen coordinates
+  std::string title;
+  bool popup = false;      // placed exactly, no decoration, never takes the desktop's focus
+  bool decorated = false;  // a frame and caption from the desktop
+  bool topmost = false;
+  bool tool = false;       // not listed in the task bar
+};
+
+class TWindowBackend {
+ public:
+  virtual ~TWindowBackend() = default;
+  virtual std::string Name() const = 0;
+  virtual bool IsHeadless() const = 0;
+
+  // Handles what the backend has waiting, without blocking.
+  virtual void ProcessPending() = 0;
+  // Blocks until the backend has events, one of the descriptors is readable, or the time-out
+  // (milliseconds, -1 none) passes.
+  virtual void Wait(int timeout_ms, const std::vector<int>& fds) = 0;
+
+  virtual void CreateNative(const TNativeWindowParams& params) = 0;
+  virtual void DestroyNative(HWND hwnd) = 0;
+  virtual void ShowNative(HWND hwnd, bool show, bool activate) = 0;
+  virtual void MoveNative(HWND hwnd, const TRect& rect) = 0;
+  virtual void SetTitle(HWND hwnd, const std::string& title) = 0;
+  virtual void SetTopmost(HWND hwnd, bool topmost) = 0;
+  virtual void Restack(const std::vector<HWND>& front_to_back) = 0;
+  virtual void SetOpacity(HWND hwnd, BYTE alpha) = 0;
+  virtual void SetPerPixelAlpha(HWND hwnd, bool on) = 0;
+  // The window's shape in window coordinates; null: the whole rectangle.
+  virtual void SetShape(HWND hwnd, const TRegion* shape) = 0;
+  // The back buffer changed in `dirty` (window coordinates): show it.
+  virtual void Present(HWND hwnd, const TSurfacePtr& back_buffer, const TRegion& dirty) = 0;
+  virtual void SetCursorShape(HWND hwnd, HCURSOR cursor) = 0;
+  // Asks the desktop to give the window its focus (normal windows only).
+  virtual void Activate(HWND hwnd) = 0;
+  virtual void SetIconic(HWND hwnd, bool iconic) = 0;
+  // Keeps the pointer's events coming to this window while it is outside it.
+  virtual void GrabPointer(HWND hwnd, bool grab) = 0;
+  virtual void WarpPointer(TPoint screen) = 0;
+  virtual std::vector<TMonitorDesc> Monitors() = 0;
+};
+
+// Installs the backend; fails (false) once a window exists or a backend has been used.
+bool InstallWindowBackend(std::unique_ptr<TWindowBackend> backend);
+TWindowBackend& WindowBackend();
+bool IsHeadlessWindowSystem();
+std::unique_ptr<TWindowBackend> CreateHeadlessBackend();
+
+// Raw input. `native` names the top-level window the backend saw the event on (null: found by
+// position). Times come from the window system's clock.
+enum class TMouseButton { Left, Right, Middle };
+void InjectMouseMove(TPoint screen, HWND native = nullptr);
+void InjectMouseButton(TMouseButton button, bool down, TPoint screen, HWND native = nullptr);
+// Wheel turns: WHEEL_DELTA (120) per notch, positive away from the user (or to the right).
+void InjectMouseWheel(int delta, TPoint screen, bool horizontal = false, HWND native = nullptr);
+// The pointer left every window of the program.
+void InjectMouseLeft();
+// A key; `text` is what the key types (for WM_CHAR), empty for none.
+void InjectKey(UINT virtual_key, bool down, const std::string& text = {}, bool repeat = false);
+// The desktop gave or took the focus of a top-level window.
+void InjectNativeFocus(HWND top, bool focused);
+// The desktop moved or sized a top-level window, minimised or restored it, or asked it to close.
+void InjectNativeConfigure(HWND top, const TRect& rect);
+void InjectNativeIconic(HWND top, bool iconic);
+void InjectNativeClose(HWND top);
+// The monitors changed.
+void InjectDisplayChange();
