@@ -1,0 +1,410 @@
+#include "platform/win/gtk/gtk_backend.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <map>
+
+#include "platform/win/gtk/gtk_keys.h"
+#include "platform/win/input.h"
+#include "platform/win/messages.h"
+
+namespace {
+
+class TGtkBackend;
+TGtkBackend* g_backend = nullptr;  // the one backend of the process, while it lives
+
+struct TNative {
+  GtkWidget* window = nullptr;
+  TSurfacePtr buffer;
+  bool popup = false;
+  bool per_pixel_alpha = false;
+};
+
+HWND HwndOf(gpointer data) { return static_cast<HWND>(data); }
+
+TPoint RootPoint(double x, double y) {
+  return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+}
+
+const char* CursorName(HCURSOR cursor) {
+  switch (CursorId(cursor)) {
+    case IDC_IBEAM: return "text";
+    case IDC_WAIT: return "wait";
+    case IDC_CROSS: return "crosshair";
+    case IDC_SIZENWSE: return "nwse-resize";
+    case IDC_SIZENESW: return "nesw-resize";
+    case IDC_SIZEWE: return "ew-resize";
+    case IDC_SIZENS: return "ns-resize";
+    case IDC_SIZEALL: return "move";
+    case IDC_NO: return "not-allowed";
+    case IDC_HAND: return "pointer";
+    case IDC_APPSTARTING: return "progress";
+    case IDC_HELP: return "help";
+    case 0: return "none";
+    default: return "default";
+  }
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data);
+gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  InjectMouseMove(RootPoint(event->x_root, event->y_root), HwndOf(data));
+  return TRUE;
+}
+
+gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;  // we count clicks ourselves
+  TMouseButton button;
+  switch (event->button) {
+    case 1: button = TMouseButton::Left; break;
+    case 2: button = TMouseButton::Middle; break;
+    case 3: button = TMouseButton::Right; break;
+    default: return TRUE;
+  }
+  InjectMouseButton(button, event->type == GDK_BUTTON_PRESS, RootPoint(event->x_root, event->y_root), HwndOf(data));
+  return TRUE;
+}
+
+gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  const TPoint at = RootPoint(event->x_root, event->y_root);
+  switch (event->direction) {
+    case GDK_SCROLL_UP: InjectMouseWheel(WHEEL_DELTA, at, false, HwndOf(data)); break;
+    case GDK_SCROLL_DOWN: InjectMouseWheel(-WHEEL_DELTA, at, false, HwndOf(data)); break;
+    case GDK_SCROLL_LEFT: InjectMouseWheel(-WHEEL_DELTA, at, true, HwndOf(data)); break;
+    case GDK_SCROLL_RIGHT: InjectMouseWheel(WHEEL_DELTA, at, true, HwndOf(data)); break;
+    default: break;
+  }
+  return TRUE;
+}
+
+std::string TypedText(const GdkEventKey* event) {
+  gunichar c = gdk_keyval_to_unicode(event->keyval);
+  if (c == 0) {
+    switch (event->keyval) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter: c = '\r'; break;
+      case GDK_KEY_BackSpace: c = '\b'; break;
+      case GDK_KEY_Escape: c = 0x1B; break;
+      case GDK_KEY_Tab:
+      case GDK_KEY_ISO_Left_Tab: c = '\t'; break;
+      default: return {};
+    }
+  }
+  // Control with a letter types the control character, as on the system.
+  if ((event->state & GDK_CONTROL_MASK) != 0) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      c &= 0x1F;
+    } else if (c >= 0x20) {
+      return {};
+    }
+  }
+  char utf8[8] = {};
+  const int n = g_unichar_to_utf8(c, utf8);
+  return std::string(utf8, static_cast<std::size_t>(n));
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
+  const UINT key = VirtualKeyOf(event);
+  if (key == 0) return FALSE;
+  const bool down = event->type == GDK_KEY_PRESS;
+  InjectKey(key, down, down ? TypedText(event) : std::string());
+  return TRUE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer) {
+  if (event->mode == GDK_CROSSING_NORMAL && event->detail != GDK_NOTIFY_INFERIOR) InjectMouseLeft();
+  return FALSE;
+}
+
+gboolean OnFocus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  InjectNativeFocus(HwndOf(data), event->in != 0);
+  return FALSE;
+}
+
+gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+  int x = event->x, y = event->y;
+  if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_get_origin(window, &x, &y);
+  InjectNativeConfigure(HwndOf(data), Bounds(x, y, event->width, event->height));
+  return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  InjectNativeClose(HwndOf(data));
+  return TRUE;  // the window system decides
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    InjectNativeIconic(HwndOf(data), (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+  }
+  return FALSE;
+}
+
+gboolean NoOp(gint, GIOCondition, gpointer) { return G_SOURCE_CONTINUE; }
+
+void MonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer) { InjectDisplayChange(); }
+
+class TGtkBackend : public TWindowBackend {
+ public:
+  TGtkBackend() {
+    g_backend = this;
+    GdkDisplay* display = gdk_display_get_default();
+    g_signal_connect(display, "monitor-added", G_CALLBACK(MonitorsChanged), nullptr);
+    g_signal_connect(display, "monitor-removed", G_CALLBACK(MonitorsChanged), nullptr);
+  }
+
+  ~TGtkBackend() override {
+    for (auto& [hwnd, native] : natives_) gtk_widget_destroy(native.window);
+    for (auto& [id, cursor] : cursors_) g_object_unref(cursor);
+    g_backend = nullptr;
+  }
+
+  std::string Name() const override { return "gtk-x11"; }
+  bool IsHeadless() const override { return false; }
+
+  void ProcessPending() override {
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+  }
+
+  void Wait(int timeout_ms, const std::vector<int>& fds) override {
+    if (timeout_ms == 0) {
+      g_main_context_iteration(nullptr, FALSE);
+      return;
+    }
+    std::vector<guint> sources;
+    for (int fd : fds) {
+      if (fd >= 0) sources.push_back(g_unix_fd_add(fd, G_IO_IN, NoOp, nullptr));
+    }
+    if (timeout_ms > 0) sources.push_back(g_timeout_add(static_cast<guint>(timeout_ms), [](gpointer) -> gboolean {
+      return G_SOURCE_CONTINUE;
+    }, nullptr));
+    g_main_context_iteration(nullptr, TRUE);
+    for (guint id : sources) g_source_remove(id);
+  }
+
+  void CreateNative(const TNativeWindowParams& params) override {
+    TNative native;
+    native.popup = params.popup;
+    native.window = gtk_window_new(params.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(native.window);
+    GtkWidget* widget = native.window;
+    gtk_widget_set_app_paintable(widget, TRUE);
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual != nullptr && gdk_screen_is_composited(screen)) {
+      gtk_widget_set_visual(widget, visual);
+    }
+    gtk_window_set_title(window, params.title.c_str());
+    gtk_window_set_decorated(window, params.decorated);
+    gtk_window_set_resizable(window, params.decorated);
+    if (params.tool) {
+      gtk_window_set_skip_taskbar_hint(window, TRUE);
+      gtk_window_set_skip_pager_hint(window, TRUE);
+    }
+    if (params.topmost) gtk_window_set_keep_above(window, TRUE);
+    if (params.owner != nullptr) {
+      const auto owner = natives_.find(params.owner);
+      if (owner != natives_.end()) gtk_window_set_transient_for(window, GTK_WINDOW(owner->second.window));
+    }
+    if (params.popup) gtk_window_set_accept_focus(window, FALSE);
+    gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                      GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    gpointer data = params.hwnd;
+    g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), data);
+    g_signal_connect(widget, "motion-notify-event", G_CALLBACK(OnMotion), data);
+    g_signal_connect(widget, "button-press-event", G_CALLBACK(OnButton), data);
+    g_signal_connect(widget, "button-release-event", G_CALLBACK(OnButton), data);
+    g_signal_connect(widget, "scroll-event", G_CALLBACK(OnScroll), data);
+    g_signal_connect(widget, "key-press-event", G_CALLBACK(OnKey), data);
+    g_signal_connect(widget, "key-release-event", G_CALLBACK(OnKey), data);
+    g_signal_connect(widget, "leave-notify-event", G_CALLBACK(OnLeave), data);
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocus), data);
+    g_signal_connect(widget, "focus-out-event", G_CALLBACK(OnFocus), data);
+    g_signal_connect(widget, "configure-event", G_CALLBACK(OnConfigure), data);
+    g_signal_connect(widget, "delete-event", G_CALLBACK(OnDelete), data);
+    g_signal_connect(widget, "window-state-event", G_CALLBACK(OnWindowState), data);
+    natives_[params.hwnd] = native;
+    MoveNative(params.hwnd, params.rect);
+  }
+
+  void DestroyNative(HWND hwnd) override {
+    const auto it = natives_.find(hwnd);
+    if (it == natives_.end()) return;
+    g_signal_handlers_disconnect_matched(it->second.window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, hwnd);
+    gtk_widget_destroy(it->second.window);
+    natives_.erase(it);
+  }
+
+  void ShowNative(HWND hwnd, bool show, bool activate) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    GtkWindow* window = GTK_WINDOW(native->window);
+    if (!show) {
+      gtk_widget_hide(native->window);
+      return;
+    }
+    gtk_window_set_focus_on_map(window, activate && !native->popup);
+    gtk_widget_show(native->window);
+    if (activate && !native->popup) gtk_window_present(window);
+  }
+
+  void MoveNative(HWND hwnd, const TRect& rect) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    gtk_window_move(GTK_WINDOW(native->window), rect.Left, rect.Top);
+    gtk_window_resize(GTK_WINDOW(native->window), std::max(1, rect.Width()), std::max(1, rect.Height()));
+  }
+
+  void SetTitle(HWND hwnd, const std::string& title) override {
+    if (TNative* native = Find(hwnd)) gtk_window_set_title(GTK_WINDOW(native->window), title.c_str());
+  }
+
+  void SetTopmost(HWND hwnd, bool topmost) override {
+    if (TNative* native = Find(hwnd)) gtk_window_set_keep_above(GTK_WINDOW(native->window), topmost);
+  }
+
+  void Restack(const std::vector<HWND>& front_to_back) override {
+    for (auto it = front_to_back.rbegin(); it != front_to_back.rend(); ++it) {
+      TNative* native = Find(*it);
+      if (native == nullptr || !gtk_widget_get_visible(native->window)) continue;
+      if (GdkWindow* window = gtk_widget_get_window(native->window)) gdk_window_raise(window);
+    }
+  }
+
+  void SetOpacity(HWND hwnd, BYTE alpha) override {
+    if (TNative* native = Find(hwnd)) gtk_widget_set_opacity(native->window, alpha / 255.0);
+  }
+
+  void SetPerPixelAlpha(HWND hwnd, bool on) override {
+    if (TNative* native = Find(hwnd)) {
+      native->per_pixel_alpha = on;
+      gtk_widget_queue_draw(native->window);
+    }
+  }
+
+  void SetShape(HWND hwnd, const TRegion* shape) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    gtk_widget_shape_combine_region(native->window, shape != nullptr ? shape->Native() : nullptr);
+    gtk_widget_input_shape_combine_region(native->window, shape != nullptr ? shape->Native() : nullptr);
+  }
+
+  void Present(HWND hwnd, const TSurfacePtr& back_buffer, const TRegion& dirty) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    native->buffer = back_buffer;
+    gtk_widget_queue_draw_region(native->window, dirty.Native());
+  }
+
+  void SetCursorShape(HWND hwnd, HCURSOR cursor) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    GdkWindow* window = gtk_widget_get_window(native->window);
+    if (window == nullptr) return;
+    const int id = CursorId(cursor);
+    auto it = cursors_.find(id);
+    if (it == cursors_.end()) {
+      GdkCursor* made = gdk_cursor_new_from_name(gdk_window_get_display(window), CursorName(cursor));
+      if (made == nullptr) made = gdk_cursor_new_from_name(gdk_window_get_display(window), "default");
+      it = cursors_.emplace(id, made).first;
+    }
+    gdk_window_set_cursor(window, it->second);
+  }
+
+  void Activate(HWND hwnd) override {
+    TNative* native = Find(hwnd);
+    if (native != nullptr && !native->popup && gtk_widget_get_visible(native->window)) {
+      gtk_window_present(GTK_WINDOW(native->window));
+    }
+  }
+
+  void SetIconic(HWND hwnd, bool iconic) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    if (iconic) {
+      gtk_window_iconify(GTK_WINDOW(native->window));
+    } else {
+      gtk_window_deiconify(GTK_WINDOW(native->window));
+    }
+  }
+
+  void GrabPointer(HWND hwnd, bool grab) override {
+    TNative* native = Find(hwnd);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (!grab) {
+      gdk_seat_ungrab(seat);
+      return;
+    }
+    if (native == nullptr) return;
+    GdkWindow* window = gtk_widget_get_window(native->window);
+    if (window == nullptr || !gdk_window_is_viewable(window)) return;
+    gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void WarpPointer(TPoint screen) override {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_device_warp(gdk_seat_get_pointer(seat), gdk_screen_get_default(), screen.X, screen.Y);
+  }
+
+  std::vector<TMonitorDesc> Monitors() override {
+    std::vector<TMonitorDesc> monitors;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle geometry, work;
+      gdk_monitor_get_geometry(monitor, &geometry);
+      gdk_monitor_get_workarea(monitor, &work);
+      const TMonitorDesc desc{Bounds(geometry.x, geometry.y, geometry.width, geometry.height),
+                              Bounds(work.x, work.y, work.width, work.height)};
+      if (monitor == primary) {
+        monitors.insert(monitors.begin(), desc);
+      } else {
+        monitors.push_back(desc);
+      }
+    }
+    return monitors;
+  }
+
+  TNative* Find(HWND hwnd) {
+    const auto it = natives_.find(hwnd);
+    return it == natives_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<HWND, TNative> natives_;
+  std::map<int, GdkCursor*> cursors_;
+};
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  TNative* native = g_backend != nullptr ? g_backend->Find(HwndOf(data)) : nullptr;
+  if (native == nullptr || !native->buffer || native->buffer->IsEmpty()) return TRUE;
+  TSurface& buffer = *native->buffer;
+  // Windows without per-pixel alpha show opaque, whatever the alpha bytes hold.
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(buffer.Bits()), native->per_pixel_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+      buffer.Width(), buffer.Height(), buffer.Stride());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_surface_destroy(image);
+  return TRUE;
+}
+
+}  // namespace
+
+std::unique_ptr<TWindowBackend> CreateGtkBackend() {
+  if (g_backend != nullptr) return nullptr;
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::make_unique<TGtkBackend>();
+}
+
+GdkWindow* GtkNativeWindow(HWND top) {
+  if (g_backend == nullptr) return nullptr;
+  TNative* native = g_backend->Find(top);
+  return native != nullptr ? gtk_widget_get_window(native->window) : nullptr;
+}

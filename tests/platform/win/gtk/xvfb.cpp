@@ -1,0 +1,121 @@
+#include "tests/platform/win/gtk/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/base/files.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int keep_fd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  (void)keep_fd;  // inherited: it is opened without close-on-exec
+  std::vector<char*> args = ArgvOf(argv);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+bool ProgramInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string rest = path;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    if (!folder.empty() && access(JoinPath(folder, name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string::npos) break;
+    rest = rest.substr(colon + 1);
+  }
+  return false;
+}
+
+bool TXvfb::Start(int width, int height) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  // The write end goes to the server, which writes its display number there.
+  const int write_end = dup(fds[1]);
+  close(fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(write_end), "-screen", "0", screen, "-nolisten", "tcp",
+                "-terminate", "-noreset"},
+               write_end);
+  close(write_end);
+  if (pid_ < 0) {
+    close(fds[0]);
+    return false;
+  }
+  std::string number;
+  pollfd pfd{fds[0], POLLIN, 0};
+  for (int waited = 0; waited < 10000 && number.find('\n') == std::string::npos; waited += 100) {
+    if (poll(&pfd, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  if (number.empty() || number.find('\n') == std::string::npos) return false;
+  display_ = std::atoi(number.c_str());
+  return true;
+}
+
+TXvfb::~TXvfb() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+int RunProgram(const std::vector<std::string>& argv) {
+  const pid_t pid = Spawn(argv, -1);
+  if (pid < 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<unsigned> ScreenPixels(const std::string& display, int x, int y, int width, int height,
+                                   const std::string& scratch_file) {
+  const std::string crop =
+      std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  if (RunProgram({"import", "-display", display, "-window", "root", "-crop", crop, "-depth", "8",
+                  "rgb:" + scratch_file}) != 0) {
+    return {};
+  }
+  std::string bytes;
+  try {
+    bytes = ReadFileToString(scratch_file);
+  } catch (...) {
+    return {};
+  }
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  if (bytes.size() != count * 3) return {};
+  std::vector<unsigned> pixels(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    pixels[i] = (static_cast<unsigned char>(bytes[3 * i]) << 16) | (static_cast<unsigned char>(bytes[3 * i + 1]) << 8) |
+                static_cast<unsigned char>(bytes[3 * i + 2]);
+  }
+  return pixels;
+}
