@@ -78,14 +78,13 @@ std::optional<TSourceView> ViewSource(HDC source, int x, int y, int width, int h
 }
 
 // Where a target column or row takes its source column or row (nearest neighbour).
-std::vector<int> NearestMap(int target_start, int target_size, int source_start, int source_size, bool mirror) {
+std::vector<int> NearestMap(int target_size, int source_start, int source_size, bool mirror) {
   std::vector<int> map(static_cast<std::size_t>(target_size));
   for (int i = 0; i < target_size; ++i) {
     int j = static_cast<int>((2LL * i + 1) * source_size / (2LL * target_size));
     if (mirror) j = source_size - 1 - j;
     map[static_cast<std::size_t>(i)] = source_start + j;
   }
-  (void)target_start;
   return map;
 }
 
@@ -187,8 +186,8 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     }
     return true;
   }
-  const std::vector<int> columns = NearestMap(rect.Left, tw, view->rect.Left, sw, mirror_x);
-  const std::vector<int> rows = NearestMap(rect.Top, th, view->rect.Top, sh, mirror_y);
+  const std::vector<int> columns = NearestMap(tw, view->rect.Left, sw, mirror_x);
+  const std::vector<int> rows = NearestMap(th, view->rect.Top, sh, mirror_y);
   MapPixels(*target, rect, columns, rows, *view, [&op](std::uint32_t& d, std::uint32_t s) { d = op.Apply(s, d); });
   return true;
 }
@@ -215,67 +214,56 @@ bool PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 
 namespace {
 
-// Checks shared by AlphaBlend and TransparentBlt; the source view when the call can go on.
-std::optional<TSourceView> ScaledSource(TTarget& target, int width, int height, HDC source, int source_x,
-                                        int source_y, int source_width, int source_height) {
-  if (width < 0 || height < 0 || source_width < 0 || source_height < 0) return std::nullopt;
-  std::optional<TSourceView> view =
-      ViewSource(source, source_x, source_y, source_width, source_height, target.paint.surface);
-  if (!view || view->valid != view->rect) return std::nullopt;
-  return view;
+// The scaled copies that never mirror (AlphaBlend, TransparentBlt): runs fn(target pixel, source
+// pixel) over the target rectangle. False, drawing nothing, for a bad target, negative sizes or a
+// source rectangle that is not inside the source bitmap.
+template <class Fn>
+bool ScaledBlit(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+                int source_width, int source_height, Fn fn) {
+  std::optional<TTarget> target = OpenTarget(dest);
+  if (!target || width < 0 || height < 0 || source_width < 0 || source_height < 0) return false;
+  const std::optional<TSourceView> view =
+      ViewSource(source, source_x, source_y, source_width, source_height, target->paint.surface);
+  if (!view || view->valid != view->rect) return false;
+  if (target->paint.surface == nullptr || width == 0 || height == 0 || source_width == 0 || source_height == 0) {
+    return true;
+  }
+  const TRect rect = TargetRect(*target, x, y, width, height);
+  const std::vector<int> columns = NearestMap(width, view->rect.Left, source_width, false);
+  const std::vector<int> rows = NearestMap(height, view->rect.Top, source_height, false);
+  MapPixels(*target, rect, columns, rows, *view, fn);
+  return true;
 }
 
 }  // namespace
 
 bool AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
                 int source_width, int source_height, BLENDFUNCTION blend) {
-  std::optional<TTarget> target = OpenTarget(dest);
-  if (!target || blend.BlendOp != AC_SRC_OVER) return false;
-  const std::optional<TSourceView> view =
-      ScaledSource(*target, width, height, source, source_x, source_y, source_width, source_height);
-  if (!view) return false;
-  if (target->paint.surface == nullptr || width == 0 || height == 0 || source_width == 0 || source_height == 0) {
-    return true;
-  }
-  const TRect rect = TargetRect(*target, x, y, width, height);
-  const std::vector<int> columns = NearestMap(rect.Left, width, view->rect.Left, source_width, false);
-  const std::vector<int> rows = NearestMap(rect.Top, height, view->rect.Top, source_height, false);
+  if (blend.BlendOp != AC_SRC_OVER) return false;
   const std::uint32_t constant = blend.SourceConstantAlpha;
   const bool per_pixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-  MapPixels(*target, rect, columns, rows, *view, [&](std::uint32_t& d, std::uint32_t s) {
-    const std::uint32_t source_alpha = per_pixel ? (s >> 24) : 255u;
-    const std::uint32_t sa = Mul255(source_alpha, constant);
-    const std::uint32_t keep = 255u - sa;
-    std::uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) {
-      const std::uint32_t sb = k == 3 ? source_alpha : (s >> (8 * k)) & 0xFF;
-      const std::uint32_t db = (d >> (8 * k)) & 0xFF;
-      const std::uint32_t value = std::min<std::uint32_t>(255u, Mul255(sb, constant) + Mul255(db, keep));
-      out |= value << (8 * k);
-    }
-    d = out;
-  });
-  return true;
+  return ScaledBlit(dest, x, y, width, height, source, source_x, source_y, source_width, source_height,
+                    [&](std::uint32_t& d, std::uint32_t s) {
+                      const std::uint32_t source_alpha = per_pixel ? (s >> 24) : 255u;
+                      const std::uint32_t keep = 255u - Mul255(source_alpha, constant);
+                      std::uint32_t out = 0;
+                      for (int k = 0; k < 4; ++k) {
+                        const std::uint32_t sb = k == 3 ? source_alpha : (s >> (8 * k)) & 0xFF;
+                        const std::uint32_t db = (d >> (8 * k)) & 0xFF;
+                        const std::uint32_t value = std::min<std::uint32_t>(255u, Mul255(sb, constant) + Mul255(db, keep));
+                        out |= value << (8 * k);
+                      }
+                      d = out;
+                    });
 }
 
 bool TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
                     int source_width, int source_height, UINT transparent) {
-  std::optional<TTarget> target = OpenTarget(dest);
-  if (!target) return false;
-  const std::optional<TSourceView> view =
-      ScaledSource(*target, width, height, source, source_x, source_y, source_width, source_height);
-  if (!view) return false;
-  if (target->paint.surface == nullptr || width == 0 || height == 0 || source_width == 0 || source_height == 0) {
-    return true;
-  }
-  const TRect rect = TargetRect(*target, x, y, width, height);
-  const std::vector<int> columns = NearestMap(rect.Left, width, view->rect.Left, source_width, false);
-  const std::vector<int> rows = NearestMap(rect.Top, height, view->rect.Top, source_height, false);
   const COLORREF key = transparent & kColourBytes;
-  MapPixels(*target, rect, columns, rows, *view, [key](std::uint32_t& d, std::uint32_t s) {
-    if (PixelColor(s) != key) d = s;
-  });
-  return true;
+  return ScaledBlit(dest, x, y, width, height, source, source_x, source_y, source_width, source_height,
+                    [key](std::uint32_t& d, std::uint32_t s) {
+                      if (PixelColor(s) != key) d = s;
+                    });
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {

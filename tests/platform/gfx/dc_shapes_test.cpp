@@ -1,6 +1,10 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/gfx/blit.h"
+#include "platform/gfx/cairo_dc.h"
 #include "platform/gfx/region.h"
 #include "platform/gfx/shapes.h"
 #include "platform/gfx/system_colors.h"
@@ -187,4 +191,38 @@ TEST(Shapes, ScrollArrowFrameControl) {
   ASSERT_TRUE(DrawFrameControl(canvas.dc(), &r, DFC_SCROLL, DFCS_SCROLLDOWN | DFCS_INACTIVE));
   EXPECT_EQ(canvas.At(8, 8), OpaquePixel(GetSysColor(COLOR_GRAYTEXT)));
   EXPECT_FALSE(DrawFrameControl(canvas.dc(), &r, 4, 0));
+}
+
+TEST(CairoOnDC, DrawsInLogicalCoordinatesInsideTheClip) {
+  TTestCanvas canvas(20, 20);
+  SetViewportOrgEx(canvas.dc(), 5, 5, nullptr);
+  IntersectClipRect(canvas.dc(), 0, 0, 5, 5);  // device 5..10
+  {
+    const TCairoDC cairo(canvas.dc());
+    ASSERT_TRUE(cairo);
+    cairo.SetColor(RGB(255, 0, 0));
+    cairo_rectangle(cairo.get(), -5, -5, 20, 20);
+    cairo_fill(cairo.get());
+  }
+  EXPECT_EQ(canvas.At(5, 5), 0xFFFF0000u);
+  EXPECT_EQ(canvas.At(9, 9), 0xFFFF0000u);
+  EXPECT_EQ(canvas.At(10, 10), kWhite);
+  EXPECT_EQ(canvas.At(4, 5), kWhite);
+  // Anti-aliased edges blend; without anti-aliasing every pixel is one or the other.
+  auto colours = [](bool antialias) {
+    TTestCanvas round(20, 20);
+    const TCairoDC cairo(round.dc(), antialias);
+    cairo.SetColor(RGB(0, 0, 0));
+    cairo_arc(cairo.get(), 10, 10, 7.3, 0, 6.2832);
+    cairo_fill(cairo.get());
+    std::set<std::uint32_t> seen;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20; ++x) seen.insert(round.At(x, y));
+    }
+    return seen.size();
+  };
+  EXPECT_GT(colours(true), 2u);
+  EXPECT_EQ(colours(false), 2u);
+  TDCHandle info(CreateInfoDC());
+  EXPECT_FALSE(TCairoDC(info.get()));
 }

@@ -56,6 +56,7 @@ TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
 
   bool clicked = false;
   TPoint click_at;
+  std::vector<std::string> seen;  // keys, characters and wheel turns, as they arrive
   WNDCLASS check;
   check.lpszClassName = "EndToEnd";
   check.lpfnWndProc = MakeWndProc([&](HWND hwnd, UINT message, WPARAM w, LPARAM l) -> LRESULT {
@@ -70,6 +71,9 @@ TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
         EndPaint(hwnd, &paint);
         return 0;
       }
+      case WM_KEYDOWN: seen.push_back("key " + std::to_string(w)); return 0;
+      case WM_CHAR: seen.push_back("char " + std::to_string(w)); return 0;
+      case WM_MOUSEWHEEL: seen.push_back("wheel " + std::to_string(GET_WHEEL_DELTA_WPARAM(w))); return 0;
       case WM_LBUTTONDOWN:
         clicked = true;
         click_at = PointFromLParam(l);
@@ -107,6 +111,15 @@ TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
   ASSERT_TRUE(WaitFor([&] { return clicked; })) << "the click never arrived";
   EXPECT_EQ(click_at, (TPoint{30, 40}));
   ASSERT_TRUE(WaitFor([&] { return screen_matches(kClicked); })) << "the repaint never showed";
+
+
+  // Keys and the wheel come through the same way.
+  gdk_test_simulate_key(native, 10, 10, GDK_KEY_a, static_cast<GdkModifierType>(0), GDK_KEY_PRESS);
+  gdk_test_simulate_key(native, 10, 10, GDK_KEY_a, static_cast<GdkModifierType>(0), GDK_KEY_RELEASE);
+  gdk_test_simulate_button(native, 30, 40, 5, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
+  gdk_test_simulate_button(native, 30, 40, 5, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
+  ASSERT_TRUE(WaitFor([&] { return seen.size() >= 3; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"key 65", "char 97", "wheel -120"}));
 
   DestroyWindow(window);
   ProcessMessages();
