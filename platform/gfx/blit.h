@@ -18,7 +18,7 @@ constexpr DWORD DSTINVERT = 0x00550009;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 
-// Copies a w x h block. Parts of the block whose source lies outside the source bitmap are
+// Copies a w x h block. Pixels of the block whose source lies outside the source bitmap are
 // left as they are. Negative sizes fail; zero sizes do nothing and succeed.
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
             DWORD rop);

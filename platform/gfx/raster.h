@@ -6,7 +6,7 @@
 
 #include "platform/gfx/device_context.h"
 
-// The parts of r (surface pixels) that can be drawn.
+// What of r (surface pixels) can be drawn, as rectangles.
 inline std::vector<TRect> ClippedRects(const TDeviceContext::TPaint& paint, const TRect& r) {
   TRegion area = paint.clip;
   area.Intersect(r);

@@ -6,8 +6,11 @@
 // top-level window's back buffer; EndPaint and ReleaseDC have the backend show the changed part.
 //
 // Windows paint clipped to what of them can be seen: ancestors' client areas, the window
-// region, siblings above and (for the client area) children, except children and siblings with
-// WS_EX_TRANSPARENT, which are painted after what lies below them and are invalidated with it.
+// region, siblings above and their own children (every window behaves as with WS_CLIPCHILDREN
+// and WS_CLIPSIBLINGS), except children and siblings with WS_EX_TRANSPARENT, which are painted
+// after what lies below them and are invalidated with it. Invalidating a window does not
+// invalidate its children unless asked (RedrawWindow with RDW_ALLCHILDREN); moving, sizing,
+// showing or hiding a window invalidates what it uncovers and what it now covers.
 #include <string>
 
 #include "platform/gfx/blit.h"
