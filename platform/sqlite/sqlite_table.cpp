@@ -1,0 +1,160 @@
+#include "platform/sqlite/sqlite_table.h"
+
+#include <sqlite3.h>
+
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+
+namespace {
+
+[[noreturn]] void RaiseSQLiteError(sqlite3* db, int code, const std::string& what) {
+  const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  throw ESQLiteException(what + ": " + (message != nullptr ? message : "unknown error"), code);
+}
+
+bool IsUnreservedUriChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '~' || c == '/';
+}
+
+}  // namespace
+
+std::string QuoteSQLiteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string SQLiteReadOnlyUri(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsUnreservedUriChar(c)) {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?mode=ro&immutable=1";
+}
+
+TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name) : file_name_(file_name) {
+  // SQLite would treat an empty name as a temporary database and a missing file as an error
+  // only at the first statement; both are refused here so the caller learns it at once.
+  if (!FileExists(file_name)) throw ESQLiteException("Database file not found: " + file_name, SQLITE_CANTOPEN);
+  const int rc = sqlite3_open_v2(SQLiteReadOnlyUri(file_name).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw ESQLiteException("Cannot open database " + file_name + ": " + message, rc);
+  }
+}
+
+TSQLiteDatabase::~TSQLiteDatabase() { sqlite3_close(db_); }
+
+std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    RaiseSQLiteError(db_, rc, "Cannot prepare statement");
+  }
+  if (statement == nullptr) throw ESQLiteException("Empty statement", SQLITE_MISUSE);
+  std::unique_ptr<TSQLiteTable> table(new TSQLiteTable(db_, statement));
+  table->Next();
+  return table;
+}
+
+bool TSQLiteDatabase::TableExists(const std::string& table_name) {
+  sqlite3_stmt* statement = nullptr;
+  const char* sql = "select count(*) from sqlite_master where type='table' and name=?1 collate nocase";
+  int rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    RaiseSQLiteError(db_, rc, "Cannot read the schema");
+  }
+  sqlite3_bind_text(statement, 1, table_name.data(), static_cast<int>(table_name.size()), SQLITE_TRANSIENT);
+  rc = sqlite3_step(statement);
+  const bool exists = rc == SQLITE_ROW && sqlite3_column_int64(statement, 0) > 0;
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW) RaiseSQLiteError(db_, rc, "Cannot read the schema");
+  return exists;
+}
+
+TSQLiteTable::TSQLiteTable(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {
+  const int count = sqlite3_column_count(statement_);
+  columns_.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(statement_, i);
+    columns_.emplace_back(name != nullptr ? name : "");
+  }
+}
+
+TSQLiteTable::~TSQLiteTable() { sqlite3_finalize(statement_); }
+
+const std::string& TSQLiteTable::Columns(int index) const {
+  static const std::string kNone;
+  return index >= 0 && index < ColCount() ? columns_[static_cast<std::size_t>(index)] : kNone;
+}
+
+int TSQLiteTable::FieldIndex(std::string_view name) const {
+  for (int i = 0; i < ColCount(); ++i) {
+    const std::string& column = columns_[static_cast<std::size_t>(i)];
+    if (column.size() == name.size() && StartsText(name, column)) return i;
+  }
+  throw ESQLiteException("Field not found in dataset: " + std::string(name), SQLITE_ERROR);
+}
+
+void TSQLiteTable::Next() {
+  const int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) {
+    eof_ = false;
+  } else {
+    eof_ = true;
+    if (rc != SQLITE_DONE) RaiseSQLiteError(db_, rc, "Cannot read the next row");
+  }
+}
+
+TSQLiteFieldType TSQLiteTable::FieldType(int index) const {
+  if (!HasField(index)) return TSQLiteFieldType::Null;
+  return static_cast<TSQLiteFieldType>(sqlite3_column_type(statement_, index));
+}
+
+std::int64_t TSQLiteTable::FieldAsInteger(int index) const {
+  return HasField(index) ? sqlite3_column_int64(statement_, index) : 0;
+}
+
+std::int64_t TSQLiteTable::FieldAsInteger(int index, std::int64_t null_value) const {
+  return FieldIsNull(index) ? null_value : FieldAsInteger(index);
+}
+
+double TSQLiteTable::FieldAsDouble(int index) const {
+  return HasField(index) ? sqlite3_column_double(statement_, index) : 0.0;
+}
+
+double TSQLiteTable::FieldAsDouble(int index, double null_value) const {
+  return FieldIsNull(index) ? null_value : FieldAsDouble(index);
+}
+
+std::string TSQLiteTable::FieldAsString(int index) const {
+  if (!HasField(index)) return {};
+  const auto* text = sqlite3_column_text(statement_, index);
+  const int size = sqlite3_column_bytes(statement_, index);
+  return text != nullptr ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+                         : std::string();
+}
+
+std::vector<std::uint8_t> TSQLiteTable::FieldAsBlob(int index) const {
+  if (!HasField(index)) return {};
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, index));
+  const int size = sqlite3_column_bytes(statement_, index);
+  return data != nullptr ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
+}

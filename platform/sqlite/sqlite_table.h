@@ -1,0 +1,111 @@
+#pragma once
+// A thin wrapper over SQLite: open a database, run a query, step through its rows and read
+// the columns by index or by name, typed by their storage class.
+//
+// Databases are always opened read-only with immutable=1: the files come from a device backup
+// and must never be written, locked or given a journal. A database is used by one thread at a
+// time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/errors.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// An SQLite failure; Code() is SQLite's result code.
+class ESQLiteException : public Exception {
+ public:
+  ESQLiteException(const std::string& message, int code) : Exception(message), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The storage class of one value of a row.
+enum class TSQLiteFieldType { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+
+// An identifier quoted for SQL ("name" with inner quotes doubled), so that a table or
+// column name can never change what a statement does.
+std::string QuoteSQLiteIdentifier(std::string_view name);
+
+// The "file:" URI that opens a path read-only and immutable.
+std::string SQLiteReadOnlyUri(std::string_view path);
+
+class TSQLiteTable;
+
+class TSQLiteDatabase {
+ public:
+  // Opens the file read-only and immutable. Raises ESQLiteException when the file is missing
+  // or cannot be opened. (SQLite checks the file's header when the first statement runs.)
+  explicit TSQLiteDatabase(const std::string& file_name);
+  ~TSQLiteDatabase();
+  TSQLiteDatabase(const TSQLiteDatabase&) = delete;
+  TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
+
+  // Prepares the query and steps to its first row. Raises ESQLiteException on an error.
+  std::unique_ptr<TSQLiteTable> GetTable(const std::string& sql);
+  // True when the schema holds a table of that name (case-insensitive).
+  bool TableExists(const std::string& table_name);
+
+  const std::string& FileName() const { return file_name_; }
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  std::string file_name_;
+  sqlite3* db_ = nullptr;
+};
+
+// The rows of one query, read one at a time: Eof() tells whether a row is current; Next()
+// steps to the following row. The database must outlive the table.
+class TSQLiteTable {
+ public:
+  ~TSQLiteTable();
+  TSQLiteTable(const TSQLiteTable&) = delete;
+  TSQLiteTable& operator=(const TSQLiteTable&) = delete;
+
+  int ColCount() const { return static_cast<int>(columns_.size()); }
+  // The result column's name; "" for an index out of range.
+  const std::string& Columns(int index) const;
+  // The index of a result column by name (case-insensitive); raises ESQLiteException when the
+  // query has no such column.
+  int FieldIndex(std::string_view name) const;
+
+  bool Eof() const { return eof_; }
+  // Steps to the next row; raises ESQLiteException on an error.
+  void Next();
+
+  // Reads of the current row. With no current row, or an index out of range, every column
+  // reads as NULL.
+  TSQLiteFieldType FieldType(int index) const;
+  bool FieldIsNull(int index) const { return FieldType(index) == TSQLiteFieldType::Null; }
+  // The value as SQLite converts it (text that is no number gives 0; a real is truncated).
+  std::int64_t FieldAsInteger(int index) const;
+  // The same, but `null_value` for NULL.
+  std::int64_t FieldAsInteger(int index, std::int64_t null_value) const;
+  double FieldAsDouble(int index) const;
+  double FieldAsDouble(int index, double null_value) const;
+  std::string FieldAsString(int index) const;  // UTF-8 text; "" for NULL
+  std::vector<std::uint8_t> FieldAsBlob(int index) const;
+
+  TSQLiteFieldType FieldType(std::string_view name) const { return FieldType(FieldIndex(name)); }
+  bool FieldIsNull(std::string_view name) const { return FieldIsNull(FieldIndex(name)); }
+  std::int64_t FieldAsInteger(std::string_view name) const { return FieldAsInteger(FieldIndex(name)); }
+  double FieldAsDouble(std::string_view name) const { return FieldAsDouble(FieldIndex(name)); }
+  std::string FieldAsString(std::string_view name) const { return FieldAsString(FieldIndex(name)); }
+  std::vector<std::uint8_t> FieldAsBlob(std::string_view name) const { return FieldAsBlob(FieldIndex(name)); }
+
+ private:
+  friend class TSQLiteDatabase;
+  TSQLiteTable(sqlite3* db, sqlite3_stmt* statement);
+  bool HasField(int index) const { return !eof_ && index >= 0 && index < ColCount(); }
+
+  sqlite3* db_;
+  sqlite3_stmt* statement_;
+  std::vector<std::string> columns_;
+  bool eof_ = true;
+};

@@ -1,0 +1,110 @@
+#include "recovery/btree_page.h"
+
+#include "recovery/record_decoders.h"
+
+namespace {
+
+// Record headers longer than this are not taken seriously (SQLite allows 2000 columns; each
+// serial type takes at most 9 bytes).
+constexpr std::int64_t kMaxRecordHeader = 20000;
+
+bool AddSerialType(std::int64_t serial_type, TRecordHeaderInfo& info) {
+  const std::int64_t size = SerialTypeContentSize(serial_type);
+  if (size < 0) return false;
+  ++info.serial_count;
+  info.content_size += size;
+  return true;
+}
+
+}  // namespace
+
+bool ReadBTreePageHeader(std::span<const std::uint8_t> page, std::size_t offset, TBTreePageHeader& header) {
+  if (offset + 8 > page.size()) return false;
+  header.type = page[offset];
+  header.first_freeblock = ReadBigEndian16(page, offset + 1);
+  header.cell_count = ReadBigEndian16(page, offset + 3);
+  header.content_start = ReadBigEndian16(page, offset + 5);
+  if (header.content_start == 0) header.content_start = 65536;
+  header.size = 8;
+  header.right_child = 0;
+  if (header.type == kTableInteriorPage || header.type == 2) {
+    if (offset + 12 > page.size()) return false;
+    header.right_child = ReadBigEndian32(page, offset + 8);
+    header.size = 12;
+  }
+  return true;
+}
+
+std::int64_t TableLeafLocalSize(std::int64_t payload_size, std::uint32_t usable_size) {
+  const std::int64_t u = usable_size;
+  const std::int64_t max_local = u - 35;
+  if (payload_size <= max_local) return payload_size;
+  const std::int64_t min_local = ((u - 12) * 32 / 255) - 23;
+  const std::int64_t local = min_local + (payload_size - min_local) % (u - 4);
+  return local <= max_local ? local : min_local;
+}
+
+bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t header_end,
+                      TRecordHeaderInfo& info) {
+  info = {};
+  if (first_serial < 0 || header_end < first_serial || header_end > static_cast<std::int64_t>(bytes.size()) ||
+      header_end - first_serial > kMaxRecordHeader)
+    return false;
+  std::int64_t pos = first_serial;
+  while (pos < header_end) {
+    int length = 0;
+    const std::int64_t serial_type = DecodeVarint(bytes, pos, length);
+    if (length == 0 || pos + length > header_end || !AddSerialType(serial_type, info)) return false;
+    pos += length;
+  }
+  return true;
+}
+
+bool ScanSerialTypes(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t count,
+                     std::int64_t& header_end, TRecordHeaderInfo& info) {
+  info = {};
+  if (first_serial < 0 || count <= 0) return false;
+  std::int64_t pos = first_serial;
+  for (std::int64_t i = 0; i < count; ++i) {
+    int length = 0;
+    const std::int64_t serial_type = DecodeVarint(bytes, pos, length);
+    if (length == 0 || !AddSerialType(serial_type, info)) return false;
+    pos += length;
+  }
+  header_end = pos;
+  return true;
+}
+
+bool DecodeTableLeafCell(std::span<const std::uint8_t> page, std::int64_t offset, std::int64_t limit,
+                         std::uint32_t usable_size, TTableLeafCell& cell) {
+  cell = {};
+  if (limit > static_cast<std::int64_t>(page.size())) limit = static_cast<std::int64_t>(page.size());
+  const auto bounded = page.first(static_cast<std::size_t>(limit < 0 ? 0 : limit));
+  int length = 0;
+  cell.payload_size = DecodeVarint(bounded, offset, length);
+  if (length == 0 || cell.payload_size <= 0) return false;
+  std::int64_t pos = offset + length;
+  cell.row_id = DecodeVarint(bounded, pos, length);
+  if (length == 0) return false;
+  pos += length;
+  cell.header_pos = pos;
+  const std::int64_t header_size = DecodeVarint(bounded, pos, length);
+  if (length == 0 || length > 2 || header_size <= length || header_size > cell.payload_size) return false;
+  cell.header_varint_length = length;
+  cell.local_size = TableLeafLocalSize(cell.payload_size, usable_size);
+  cell.overflows = cell.local_size < cell.payload_size;
+  cell.local_end = cell.header_pos + cell.local_size;
+  cell.cell_end = cell.local_end + (cell.overflows ? 4 : 0);
+  if (cell.cell_end > limit || header_size > cell.local_size) return false;
+  TRecordHeaderInfo info;
+  if (!ScanRecordHeader(bounded, pos + length, cell.header_pos + header_size, info)) return false;
+  return header_size + info.content_size == cell.payload_size;
+}
+
+std::uint64_t FingerprintBytes(std::span<const std::uint8_t> bytes) {
+  // FNV-1a over the bytes, then mixed with the length: cheap, and only run on candidates.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ULL;
+  hash ^= bytes.size() + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  return hash == 0 ? 1 : hash;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The pieces of the SQLite file format that the carving engine reads: b-tree page headers,
+// table-leaf cells and record headers. Everything works on bounded spans and checks each
+// offset against them; malformed bytes give `false`, never a read outside the span.
+#include <cstdint>
+#include <span>
+
+constexpr std::uint8_t kTableInteriorPage = 5;
+constexpr std::uint8_t kTableLeafPage = 13;
+
+struct TBTreePageHeader {
+  std::uint8_t type = 0;
+  std::uint32_t first_freeblock = 0;
+  std::uint32_t cell_count = 0;
+  std::uint32_t content_start = 0;  // 0 in the file means 65536
+  std::uint32_t right_child = 0;    // interior pages only (a file page number)
+  std::uint32_t size = 0;           // 8 for leaves, 12 for interior pages
+};
+
+// Reads the header that starts at `offset` (100 on the first page). False when the bytes
+// are not there.
+bool ReadBTreePageHeader(std::span<const std::uint8_t> page, std::size_t offset, TBTreePageHeader& header);
+
+// Bytes of a table-leaf payload of `payload_size` bytes that stay on the page, the rest going
+// to overflow pages, for pages of `usable_size` usable bytes.
+std::int64_t TableLeafLocalSize(std::int64_t payload_size, std::uint32_t usable_size);
+
+// A record header: the serial types that run from `first_serial` to `header_end`.
+struct TRecordHeaderInfo {
+  std::int64_t serial_count = 0;
+  std::int64_t content_size = 0;  // bytes of the record body
+};
+// Reads the serial types from `first_serial` up to exactly `header_end`; false when a varint
+// does not end there, leaves the bytes, or is a reserved type.
+bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t header_end,
+                      TRecordHeaderInfo& info);
+// Reads `count` serial types from `first_serial`; `header_end` receives where they end.
+bool ScanSerialTypes(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t count,
+                     std::int64_t& header_end, TRecordHeaderInfo& info);
+
+// A table-leaf cell read forward from its start.
+struct TTableLeafCell {
+  std::int64_t payload_size = 0;
+  std::int64_t row_id = 0;
+  std::int64_t header_pos = 0;    // where the record's header-size varint starts
+  int header_varint_length = 0;   // bytes of that varint
+  std::int64_t local_size = 0;    // payload bytes on this page
+  std::int64_t local_end = 0;     // header_pos + local_size
+  std::int64_t cell_end = 0;      // after the overflow page number, when there is one
+  bool overflows = false;
+};
+// Decodes the cell at `offset`, all of it lying below `limit`, and checks that its record
+// header agrees with the payload size. False for anything that is not such a cell.
+bool DecodeTableLeafCell(std::span<const std::uint8_t> page, std::int64_t offset, std::int64_t limit,
+                         std::uint32_t usable_size, TTableLeafCell& cell);
+
+// A 64-bit fingerprint of a run of bytes (the record bytes that tell copies of one row apart).
+std::uint64_t FingerprintBytes(std::span<const std::uint8_t> bytes);

@@ -1,0 +1,49 @@
+#include "recovery/key_table.h"
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t key) {
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdULL;
+  key ^= key >> 33;
+  key *= 0xc4ceb9fe1a85ec53ULL;
+  key ^= key >> 33;
+  return key;
+}
+
+}  // namespace
+
+std::size_t TKeyTable::SlotOf(std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = Mix(key) & mask;
+  while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+const std::int64_t* TKeyTable::Find(std::uint64_t key) const {
+  if (slots_.empty()) return nullptr;
+  const TSlot& slot = slots_[SlotOf(key)];
+  return slot.used ? &slot.value : nullptr;
+}
+
+bool TKeyTable::Insert(std::uint64_t key, std::int64_t value) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  TSlot& slot = slots_[SlotOf(key)];
+  if (slot.used) return false;
+  slot = {key, value, true};
+  ++count_;
+  return true;
+}
+
+void TKeyTable::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+void TKeyTable::Grow() {
+  std::vector<TSlot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+  for (const TSlot& slot : old)
+    if (slot.used) slots_[SlotOf(slot.key)] = slot;
+}

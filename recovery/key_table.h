@@ -1,0 +1,28 @@
+#pragma once
+// An open-addressing hash table from 64-bit keys to 64-bit values, for the engine's sets of
+// live row ids and record fingerprints: one flat array, no allocation per entry.
+#include <cstdint>
+#include <vector>
+
+class TKeyTable {
+ public:
+  // Inserts the key with the value unless it is there; true when it was inserted.
+  bool Insert(std::uint64_t key, std::int64_t value = 0);
+  bool Contains(std::uint64_t key) const { return Find(key) != nullptr; }
+  // The value stored with the key, or nullptr.
+  const std::int64_t* Find(std::uint64_t key) const;
+  std::size_t Count() const { return count_; }
+  void Clear();
+
+ private:
+  struct TSlot {
+    std::uint64_t key = 0;
+    std::int64_t value = 0;
+    bool used = false;
+  };
+  std::size_t SlotOf(std::uint64_t key) const;
+  void Grow();
+
+  std::vector<TSlot> slots_;
+  std::size_t count_ = 0;
+};

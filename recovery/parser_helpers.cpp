@@ -1,0 +1,70 @@
+#include "recovery/parser_helpers.h"
+
+#include <sys/random.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/base/datetime.h"
+
+std::string FormatAppleTime(std::string_view format, bool is_unix_time, double seconds) {
+  // Beyond this a time stamp is garbage (and would overflow the conversion).
+  constexpr double kLimit = 1e15;
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLimit) return {};
+  std::int64_t unix_seconds = static_cast<std::int64_t>(std::trunc(seconds));
+  if (!is_unix_time) unix_seconds += kAppleEpochUnixSeconds;
+  try {
+    const TDateTime value = UnixToDateTime(unix_seconds) - TimeZoneBaseBiasMinutes() / 1440.0;
+    return FormatDateTime(format, value);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string RemoveObjectReplacementChar(std::string_view text) {
+  static constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, kObjectReplacement.size()) == kObjectReplacement) {
+      i += kObjectReplacement.size();
+    } else {
+      result += text[i++];
+    }
+  }
+  return result;
+}
+
+std::string RemoveControlChars(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 10 && u != 13) result += c;
+  }
+  return result;
+}
+
+std::string RemoveNulChars(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text)
+    if (c != '\0') result += c;
+  return result;
+}
+
+std::string NewGuidString(bool strip) {
+  std::uint8_t bytes[16];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) throw EGuidError();
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string result = strip ? "" : "{";
+  for (int i = 0; i < 16; ++i) {
+    if (!strip && (i == 4 || i == 6 || i == 8 || i == 10)) result += '-';
+    result += kHex[bytes[i] >> 4];
+    result += kHex[bytes[i] & 15];
+  }
+  if (!strip) result += '}';
+  return result;
+}

@@ -1,0 +1,602 @@
+#include "recovery/parser_info.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "platform/base/files.h"
+#include "platform/base/utf.h"
+#include "platform/sqlite/sqlite_table.h"
+#include "recovery/btree_page.h"
+#include "recovery/record_decoders.h"
+
+namespace {
+
+// A record joined with its overflow pages is cut here (blobs are capped below this anyway).
+constexpr std::int64_t kMaxJoinedBytes = 32 * 1024 * 1024;
+
+// Reads a column of a schema record as text; other types are skipped.
+std::string ReadColumnText(std::int64_t serial_type, TRecordStream& stream) {
+  if (serial_type >= 13 && serial_type % 2 == 1) return ReadSerialText(serial_type, stream);
+  stream.Skip(std::max<std::int64_t>(SerialTypeContentSize(serial_type), 0));
+  return {};
+}
+
+}  // namespace
+
+// What the engine learns of a candidate's record before offering it.
+struct TParserInfo::TProbe {
+  bool header_known = false;
+  bool header_in_area = false;   // the header-size varint lies in the area (row id readable)
+  std::int64_t header_pos = 0;   // may lie before the area when only the serial types are there
+  std::int64_t payload_size = 0;
+  std::int64_t local_end = 0;    // end of the payload bytes on this page
+  std::int64_t row_id = 0;       // 0 when unsure
+  std::uint32_t overflow_page = 0;
+  std::uint64_t fingerprint = 0;
+};
+
+TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_name)
+    : FilePath(file_path), TableName(table_name) {
+  if (!FileExists(file_path)) {
+    WriteLog("Filepath not exist: " + file_path);
+    return;
+  }
+  try {
+    mapped_ = TMappedFile(file_path);
+    image_ = mapped_.Bytes();
+  } catch (const EOSError& e) {
+    WriteLog(e.Message());
+  }
+  const std::int32_t count = CountTableColumns();
+  ColumnCount = count > 0 ? count : 20;
+}
+
+TParserInfo::TParserInfo(std::vector<std::uint8_t> image, const std::string& table_name, std::int32_t column_count)
+    : TableName(table_name), owned_(std::move(image)) {
+  image_ = owned_;
+  ColumnCount = column_count > 0 ? column_count : 20;
+}
+
+TParserInfo::~TParserInfo() = default;
+
+bool TParserInfo::Aborted() const { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+
+std::int32_t TParserInfo::CountTableColumns() {
+  // The backup's file is opened read-only and immutable in place; no working copy is needed.
+  TSQLiteDatabase db(FilePath);
+  const auto table = db.GetTable("select * from " + QuoteSQLiteIdentifier(TableName));
+  return table->ColCount();
+}
+
+bool TParserInfo::ReadSqliteHeader() {
+  header_ok_ = false;
+  if (image_.size() < Header.size()) return false;
+  std::memcpy(Header.data(), image_.data(), Header.size());
+  PageSize = ReadBigEndian16(Header, 16);
+  if (PageSize == 1) PageSize = 65536;
+  FirstFreelistTrunk = ReadBigEndian32(Header, 32);
+  if (PageSize < 512 || PageSize > 65536 || (PageSize & (PageSize - 1)) != 0) return false;
+  usable_size_ = PageSize - Header[20];
+  if (usable_size_ < 480) return false;
+  const std::uint64_t pages = (image_.size() + PageSize - 1) / PageSize;
+  page_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 0xFFFFFFFEULL));
+  page_kind_.assign(page_count_, kUnknown);
+  header_ok_ = true;
+  return true;
+}
+
+std::span<const std::uint8_t> TParserInfo::PageBytes(std::uint32_t page) const {
+  const std::uint64_t offset = static_cast<std::uint64_t>(page) * PageSize;
+  if (page >= page_count_ || offset >= image_.size()) return {};
+  const std::size_t length = std::min<std::uint64_t>(PageSize, image_.size() - offset);
+  return image_.subspan(static_cast<std::size_t>(offset), length);
+}
+
+std::uint32_t TParserInfo::FindTableRootPage(const std::string& name) {
+  if (!header_ok_ && !ReadSqliteHeader()) return 0;
+  WalkSchema(name);
+  return live_root_;
+}
+
+void TParserInfo::WalkSchema(const std::string& name) {
+  live_root_ = 0;
+  stale_roots_.clear();
+  std::vector<std::uint8_t> seen(page_count_, 0);
+  std::vector<std::uint32_t> stack{0};
+  std::vector<std::uint32_t> children;
+  while (!stack.empty() && !Aborted()) {
+    const std::uint32_t p = stack.back();
+    stack.pop_back();
+    if (p >= page_count_ || seen[p] != 0) continue;
+    seen[p] = 1;
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    const bool leaf = header.type == kTableLeafPage;
+    if (!leaf && header.type != kTableInteriorPage) continue;
+    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+    const std::int64_t ptr_begin = HeaderOffset(p) + header.size;
+    ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
+    const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(live_pointers_.size());
+    // Entries a stale pointer still names are extra sources, never a replacement of the live one.
+    ReadStalePointers(page, ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
+    for (const std::int64_t cell : stale_pointers_) {
+      const std::int64_t root = ParseMasterRecord(page.first(static_cast<std::size_t>(usable_end)), cell, name);
+      if (root >= 2 && root <= 0xFFFFFFFF &&
+          std::find(stale_roots_.begin(), stale_roots_.end(), static_cast<std::uint32_t>(root)) == stale_roots_.end())
+        stale_roots_.push_back(static_cast<std::uint32_t>(root));
+    }
+    if (leaf) {
+      for (const std::int64_t cell : live_pointers_) {
+        const std::int64_t root = ParseMasterRecord(page.first(static_cast<std::size_t>(usable_end)), cell, name);
+        if (root != 0 && live_root_ == 0 && root <= 0xFFFFFFFF) live_root_ = static_cast<std::uint32_t>(root);
+      }
+      continue;
+    }
+    children.clear();
+    for (const std::int64_t cell : live_pointers_)
+      if (cell + 4 <= usable_end) children.push_back(ReadBigEndian32(page, static_cast<std::size_t>(cell)));
+    if (ValidPageNumber(header.right_child)) stack.push_back(header.right_child - 1);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (ValidPageNumber(*it)) stack.push_back(*it - 1);
+  }
+  if (live_root_ < 2) live_root_ = 0;
+  std::erase(stale_roots_, live_root_);
+}
+
+std::int64_t TParserInfo::ParseMasterRecord(std::span<const std::uint8_t> page, std::int64_t cell,
+                                            const std::string& name) const {
+  if (cell < 0 || cell >= static_cast<std::int64_t>(page.size())) return 0;
+  TRecordStream stream(page, cell);
+  ReadVarint(stream);  // payload size
+  ReadVarint(stream);  // row id: a full varint (schemas of more than 127 entries are common)
+  const std::int64_t header_pos = stream.Position();
+  const std::int64_t header_size = ReadVarint(stream);
+  if (header_size <= 1 || header_size > 1000) return 0;
+  std::int64_t serial_types[4];
+  int count = 0;
+  while (count < 4 && stream.Position() < header_pos + header_size && !stream.AtEnd())
+    serial_types[count++] = ReadVarint(stream);
+  if (count < 4) return 0;
+  stream.Seek(header_pos + header_size);
+  ReadColumnText(serial_types[0], stream);  // type
+  if (!SameText(ReadColumnText(serial_types[1], stream), name)) return 0;
+  if (!SameText(ReadColumnText(serial_types[2], stream), name)) return 0;
+  const std::int64_t root = ReadSerialInteger(serial_types[3], stream);
+  return root > 0 ? root : 0;
+}
+
+void TParserInfo::ReadLivePointers(std::span<const std::uint8_t> page, std::uint32_t first, std::uint32_t count,
+                                   std::int64_t limit, bool leaf) {
+  live_pointers_.clear();
+  live_cells_.clear();
+  if (first >= limit) return;
+  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>((limit - first) / 2));
+  const std::int64_t ptr_end = first + 2 * static_cast<std::int64_t>(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int64_t cell = ReadBigEndian16(page, first + 2 * i);
+    live_pointers_.push_back(cell);
+    if (cell < ptr_end || cell >= limit) continue;
+    std::int64_t end = cell + 4;
+    if (leaf) {
+      TTableLeafCell decoded;
+      if (DecodeTableLeafCell(page, cell, limit, usable_size_, decoded)) end = decoded.cell_end;
+    } else {
+      int length = 0;
+      DecodeVarint(page.first(static_cast<std::size_t>(limit)), cell + 4, length);
+      end = cell + 4 + length;
+    }
+    live_cells_.push_back({cell, std::min(end, limit)});
+  }
+}
+
+void TParserInfo::ReadStalePointers(std::span<const std::uint8_t> page, std::int64_t from, std::int64_t limit) {
+  stale_pointers_.clear();
+  // Cells never lie below the pointer array, so the stale pointers end at the lowest cell.
+  for (const std::int64_t cell : live_pointers_)
+    if (cell >= from) limit = std::min(limit, cell);
+  limit = std::min<std::int64_t>(limit, static_cast<std::int64_t>(page.size()));
+  for (std::int64_t pos = from; pos + 2 <= limit; pos += 2) {
+    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(pos));
+    if (cell == 0 || cell >= PageSize || cell >= usable_size_) break;
+    if (cell < from) continue;
+    stale_pointers_.push_back(cell);
+    limit = std::min(limit, cell);
+  }
+}
+
+void TParserInfo::CollectFreelistPages() {
+  FreelistTrunkPages.clear();
+  FreelistLeafPages.clear();
+  std::vector<std::uint32_t> leaves;
+  std::vector<std::size_t> group_begin;
+  const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
+  std::uint32_t trunk = FirstFreelistTrunk;
+  while (trunk != 0 && !Aborted()) {
+    if (!ValidPageNumber(trunk) || (page_kind_[trunk - 1] & kFreelistTrunk) != 0) break;
+    const std::uint32_t index = trunk - 1;
+    const auto page = PageBytes(index);
+    if (page.size() < 8) break;
+    page_kind_[index] |= kFreelistTrunk;
+    FreelistTrunkPages.push_back(index);
+    // The leaf count is the 32-bit value at bytes 4-7, cut to what the page can hold.
+    const std::uint32_t count =
+        std::min({ReadBigEndian32(page, 4), max_leaves, static_cast<std::uint32_t>((page.size() - 8) / 4)});
+    group_begin.push_back(leaves.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
+      if (!ValidPageNumber(leaf) || (page_kind_[leaf - 1] & (kFreelistLeaf | kFreelistTrunk)) != 0) continue;
+      page_kind_[leaf - 1] |= kFreelistLeaf;
+      leaves.push_back(leaf - 1);
+    }
+    trunk = ReadBigEndian32(page, 0);
+  }
+  // Leaves of the last trunk of the chain first.
+  std::size_t end = leaves.size();
+  for (auto it = group_begin.rbegin(); it != group_begin.rend(); ++it) {
+    FreelistLeafPages.insert(FreelistLeafPages.end(), leaves.begin() + static_cast<std::ptrdiff_t>(*it),
+                             leaves.begin() + static_cast<std::ptrdiff_t>(end));
+    end = *it;
+  }
+}
+
+void TParserInfo::CollectLiveTree(std::uint32_t root) {
+  live_order_.clear();
+  std::vector<std::uint32_t> stack{root - 1};
+  std::vector<std::uint32_t> children;
+  while (!stack.empty() && !Aborted()) {
+    const std::uint32_t p = stack.back();
+    stack.pop_back();
+    if (p >= page_count_ || (page_kind_[p] & kLiveTree) != 0) continue;
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    const bool leaf = header.type == kTableLeafPage;
+    if (!leaf && header.type != kTableInteriorPage) continue;
+    page_kind_[p] |= kLiveTree;
+    live_order_.push_back(p);
+    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, leaf);
+    if (leaf) {
+      for (const std::int64_t offset : live_pointers_) {
+        TTableLeafCell cell;
+        if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) continue;
+        live_row_ids_.Insert(static_cast<std::uint64_t>(cell.row_id));
+        const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
+        live_fingerprints_.Insert(FingerprintBytes(page.subspan(static_cast<std::size_t>(first_serial),
+                                                                static_cast<std::size_t>(cell.local_end - first_serial))));
+      }
+      continue;
+    }
+    children.clear();
+    for (const std::int64_t cell : live_pointers_)
+      if (cell + 4 <= usable_end) children.push_back(ReadBigEndian32(page, static_cast<std::size_t>(cell)));
+    if (ValidPageNumber(header.right_child)) stack.push_back(header.right_child - 1);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (ValidPageNumber(*it)) stack.push_back(*it - 1);
+  }
+}
+
+void TParserInfo::ParseTable() {
+  if (Aborted()) return;
+  if (!header_ok_ && !ReadSqliteHeader()) return;
+  WalkSchema(TableName);
+  if (live_root_ < 2 && stale_roots_.empty()) return;
+  WriteLog("Start ParserSQlFile....");
+  CollectFreelistPages();
+  if (live_root_ >= 2) CollectLiveTree(live_root_);
+  std::vector<std::uint32_t> extra;
+  for (const std::uint32_t page : live_order_) {
+    if (Aborted()) return;
+    CarveTablePage(page, nullptr, &extra);
+  }
+  for (const std::uint32_t root : stale_roots_) extra.push_back(root - 1);
+  for (const std::uint32_t page : extra) CarveExtraSource(page);
+  WriteLog("Start ReadFreePage_Content....");
+  if (ScanFreelist) ScanFreelistPages();
+}
+
+void TParserInfo::CarveExtraSource(std::uint32_t root) {
+  std::vector<std::uint32_t> stack{root};
+  while (!stack.empty() && !Aborted()) {
+    const std::uint32_t p = stack.back();
+    stack.pop_back();
+    if (p >= page_count_ || page_kind_[p] != kUnknown) continue;
+    CarveTablePage(p, &stack, &stack);
+  }
+}
+
+void TParserInfo::CarveTablePage(std::uint32_t p, std::vector<std::uint32_t>* children,
+                                 std::vector<std::uint32_t>* stale_children) {
+  const auto page = PageBytes(p);
+  const std::uint32_t header_offset = HeaderOffset(p);
+  TBTreePageHeader header;
+  if (!ReadBTreePageHeader(page, header_offset, header)) return;
+  const bool leaf = header.type == kTableLeafPage;
+  if (!leaf && header.type != kTableInteriorPage) return;
+  page_kind_[p] |= kCarved;
+  ++stats_.pages_carved;
+  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  const std::int64_t ptr_begin = header_offset + header.size;
+  ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
+  if (children != nullptr && !leaf) {
+    for (const std::int64_t cell : live_pointers_)
+      if (cell + 4 <= usable_end) {
+        const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(cell));
+        if (ValidPageNumber(child)) children->push_back(child - 1);
+      }
+    if (ValidPageNumber(header.right_child)) children->push_back(header.right_child - 1);
+  }
+  const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(live_pointers_.size());
+  const std::int64_t gap_end = std::max(ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
+  // The live cells are kept in a sorted copy: stale pointers into them are skipped, and a
+  // stale cell's bytes end where the next live cell begins.
+  std::vector<TCellSpan> live_cells = live_cells_;
+  std::sort(live_cells.begin(), live_cells.end(), [](const TCellSpan& a, const TCellSpan& b) { return a.start < b.start; });
+  ScanArea(p, PageOffset(p) + ptr_end, PageOffset(p) + gap_end, TCarveArea::PageGap, false);
+  if (header.first_freeblock != 0) CarveFreeblocks(p, header.first_freeblock, usable_end);
+  ReadStalePointers(page, ptr_end, gap_end);
+  const std::vector<std::int64_t> stale = stale_pointers_;
+  for (const std::int64_t cell : stale) {
+    if (Aborted()) return;
+    const auto next = std::upper_bound(live_cells.begin(), live_cells.end(), cell,
+                                       [](std::int64_t value, const TCellSpan& span) { return value < span.start; });
+    if (next != live_cells.begin() && cell < std::prev(next)->end) continue;  // inside (or at) a live cell
+    const std::int64_t area_end = next == live_cells.end() ? usable_end : next->start;
+    if (leaf) {
+      OfferCellAt(p, cell, area_end, TCarveArea::StaleCell);
+    } else if (!OfferCellAt(p, cell, area_end, TCarveArea::StaleCell) && stale_children != nullptr &&
+               cell + 4 <= usable_end) {
+      // An interior cell that is no longer linked: its child is an extra source.
+      const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(cell));
+      if (ValidPageNumber(child)) stale_children->push_back(child - 1);
+    }
+  }
+}
+
+bool TParserInfo::OfferCellAt(std::uint32_t p, std::int64_t cell, std::int64_t area_end, TCarveArea area) {
+  const auto page = PageBytes(p);
+  const std::int64_t base = PageOffset(p);
+  TTableLeafCell decoded;
+  if (DecodeTableLeafCell(page, cell, area_end, usable_size_, decoded)) {
+    OfferCandidate(p, base + cell, base + area_end, base + decoded.header_pos + decoded.header_varint_length, area,
+                   false);
+    return true;
+  }
+  // A cell whose first bytes were overwritten: try where the record header usually begins.
+  if (area != TCarveArea::StaleCell || PageBytes(p).empty()) return false;
+  if (cell + 5 < area_end) OfferCandidate(p, base + cell, base + area_end, base + cell + 5, area, false);
+  return false;
+}
+
+void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int64_t usable_end) {
+  const auto page = PageBytes(p);
+  struct TBlock {
+    std::int64_t start, size;
+  };
+  std::vector<TBlock> blocks;
+  // Freeblocks are chained in ascending order; anything else ends the chain (and every cycle).
+  std::int64_t offset = first;
+  std::int64_t previous = 0;
+  while (offset != 0 && offset > previous && offset + 4 <= usable_end) {
+    blocks.push_back({offset, ReadBigEndian16(page, static_cast<std::size_t>(offset) + 2)});
+    previous = offset;
+    offset = ReadBigEndian16(page, static_cast<std::size_t>(offset));
+  }
+  const std::int64_t base = PageOffset(p);
+  // The last block of the chain first.
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+    if (Aborted()) return;
+    if (it->size < 4) continue;
+    const std::int64_t begin = it->start + 4;
+    const std::int64_t end = std::min(it->start + it->size, usable_end);
+    if (end <= begin) continue;
+    if (OfferCandidate(p, base + begin, base + end, base + begin, TCarveArea::Freeblock, true) < 0 && begin + 1 < end)
+      OfferCandidate(p, base + begin, base + end, base + begin + 1, TCarveArea::Freeblock, true);
+    ScanArea(p, base + begin, base + end, TCarveArea::Freeblock, true);
+  }
+}
+
+void TParserInfo::ScanFreelistPages() {
+  for (const std::uint32_t trunk : FreelistTrunkPages) {
+    if (Aborted()) return;
+    if ((page_kind_[trunk] & kLiveTree) != 0) continue;
+    const auto page = PageBytes(trunk);
+    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+    const std::int64_t count = std::min<std::int64_t>(ReadBigEndian32(page, 4), (usable_end - 8) / 4);
+    ++stats_.pages_carved;
+    ScanArea(trunk, PageOffset(trunk) + 8 + 4 * count, PageOffset(trunk) + usable_end, TCarveArea::FreelistTrunk,
+             false);
+  }
+  for (const std::uint32_t leaf : FreelistLeafPages) {
+    if (Aborted()) return;
+    if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) continue;
+    page_kind_[leaf] |= kCarved;
+    ++stats_.pages_carved;
+    const auto page = PageBytes(leaf);
+    const std::int64_t base = PageOffset(leaf);
+    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage) {
+      ScanArea(leaf, base, base + usable_end, TCarveArea::FreelistPage, false);
+      continue;
+    }
+    // A former table leaf: every cell its pointers name, then its freeblocks, then the rest.
+    ReadLivePointers(page, 8, header.cell_count, usable_end, true);
+    const std::int64_t ptr_end = 8 + 2 * static_cast<std::int64_t>(live_pointers_.size());
+    ReadStalePointers(page, ptr_end, usable_end);
+    std::vector<std::int64_t> cells = live_pointers_;
+    cells.insert(cells.end(), stale_pointers_.begin(), stale_pointers_.end());
+    for (const std::int64_t cell : cells)
+      if (cell >= ptr_end && cell < usable_end) OfferCellAt(leaf, cell, usable_end, TCarveArea::FreelistCell);
+    if (header.first_freeblock != 0) CarveFreeblocks(leaf, header.first_freeblock, usable_end);
+    ScanArea(leaf, base + ptr_end, base + usable_end, TCarveArea::FreelistPage, false);
+  }
+}
+
+void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end, TCarveArea area,
+                           bool from_freeblock) {
+  if (!StartFinder || !RecordParser || end <= begin) return;
+  const std::int64_t length = end - begin;
+  TRecordStream stream(image_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
+  stats_.bytes_scanned += length;
+  const std::int64_t skip_after_record = std::max<std::int32_t>(ColumnCount, 1);
+  std::int64_t pos = 0;
+  while (pos < length) {
+    if (Aborted()) return;
+    stream.Seek(pos);
+    const std::int32_t found = StartFinder(stream);
+    const std::int64_t after = std::max(stream.Position(), pos + 1);
+    std::int64_t resume = after;
+    if (found >= 0) {
+      const std::int64_t start = after - 2 - StartBackOffset;
+      if (start >= 0 && start < length) {
+        const std::int64_t record_end = OfferCandidate(p, begin, end, begin + start, area, from_freeblock);
+        // After a record, look again inside it (an older record may overlap it), but never
+        // go back behind the signature just found.
+        if (record_end >= 0) resume = std::max(after, std::min(start + skip_after_record, record_end - begin));
+      }
+    }
+    pos = resume;
+  }
+}
+
+void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock,
+                              TProbe& probe) const {
+  probe = {};
+  const auto size = static_cast<std::int64_t>(area.size());
+  TRecordHeaderInfo info;
+  // The header-size varint ends just before the first serial type.
+  if (start >= 1 && (area[static_cast<std::size_t>(start - 1)] & 0x80) == 0) {
+    std::int64_t header_size = area[static_cast<std::size_t>(start - 1)];
+    int varint_length = 1;
+    if (start >= 2 && (area[static_cast<std::size_t>(start - 2)] & 0x80) != 0) {
+      header_size |= static_cast<std::int64_t>(area[static_cast<std::size_t>(start - 2)] & 0x7F) << 7;
+      varint_length = 2;
+    }
+    const std::int64_t header_pos = start - varint_length;
+    if (header_size > varint_length && header_pos + header_size <= size &&
+        ScanRecordHeader(area, start, header_pos + header_size, info)) {
+      probe.header_known = true;
+      probe.header_in_area = true;
+      probe.header_pos = header_pos;
+      probe.payload_size = header_size + info.content_size;
+    }
+  }
+  // Otherwise (a freeblock's header overwrote it) count the table's columns.
+  std::int64_t header_end = 0;
+  if (!probe.header_known && ScanSerialTypes(area, start, ColumnCount, header_end, info)) {
+    const std::int64_t serial_bytes = header_end - start;
+    const int varint_length = serial_bytes + 1 < 128 ? 1 : 2;
+    probe.header_known = true;
+    probe.header_pos = start - varint_length;
+    probe.payload_size = varint_length + serial_bytes + info.content_size;
+  }
+  if (!probe.header_known) return;
+  const std::int64_t local = TableLeafLocalSize(probe.payload_size, usable_size_);
+  probe.local_end = probe.header_pos + local;
+  if (local < probe.payload_size && probe.local_end > start && probe.local_end + 4 <= size) {
+    const std::uint32_t next = ReadBigEndian32(area, static_cast<std::size_t>(probe.local_end));
+    if (ValidPageNumber(next) && (page_kind_[next - 1] & kFreelistLeaf) != 0 &&
+        (page_kind_[next - 1] & (kLiveTree | kFreelistTrunk)) == 0)
+      probe.overflow_page = next;
+  }
+  const std::int64_t record_end = std::min(probe.local_end, size);
+  if (record_end > start)
+    probe.fingerprint = FingerprintBytes(area.subspan(static_cast<std::size_t>(start),
+                                                      static_cast<std::size_t>(record_end - start)));
+  if (!probe.header_in_area || from_freeblock) return;
+  // The row id: the varint that ends just before the header, confirmed by the payload-size
+  // varint that must end just before it.
+  const std::int64_t last = probe.header_pos - 1;
+  if (last < 0 || (area[static_cast<std::size_t>(last)] & 0x80) != 0) return;
+  std::int64_t first = last;
+  while (first - 1 >= 0 && (area[static_cast<std::size_t>(first - 1)] & 0x80) != 0 && last - first < 8) --first;
+  int length = 0;
+  const std::int64_t row_id = DecodeVarint(area, first, length);
+  if (length != last - first + 1 || row_id <= 0) return;
+  std::uint8_t encoded[9];
+  const int encoded_length = EncodeVarint(static_cast<std::uint64_t>(probe.payload_size), encoded);
+  if (first - encoded_length < 0 ||
+      std::memcmp(area.data() + first - encoded_length, encoded, static_cast<std::size_t>(encoded_length)) != 0)
+    return;
+  probe.row_id = row_id;
+}
+
+bool TParserInfo::JoinOverflow(std::span<const std::uint8_t> area, const TProbe& probe) {
+  const std::int64_t on_page = probe.local_end - probe.header_pos;
+  const std::int64_t wanted = std::min(probe.payload_size - on_page, kMaxJoinedBytes);
+  if (wanted <= 0) return false;
+  if (chain_stamp_.size() != page_count_) chain_stamp_.assign(page_count_, 0);
+  if (++chain_generation_ == 0) {
+    std::fill(chain_stamp_.begin(), chain_stamp_.end(), 0);
+    chain_generation_ = 1;
+  }
+  joined_.assign(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(probe.local_end));
+  std::int64_t added = 0;
+  std::uint32_t next = probe.overflow_page;
+  while (next != 0 && added < wanted && ValidPageNumber(next)) {
+    const std::uint32_t index = next - 1;
+    const std::uint8_t kind = page_kind_[index];
+    // Only pages that went to the freelist with the deleted row, each once.
+    if (chain_stamp_[index] == chain_generation_ || (kind & kFreelistLeaf) == 0 ||
+        (kind & (kLiveTree | kFreelistTrunk)) != 0)
+      break;
+    chain_stamp_[index] = chain_generation_;
+    const auto page = PageBytes(index);
+    const std::int64_t content_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+    if (content_end <= 4) break;
+    const std::int64_t take = std::min(wanted - added, content_end - 4);
+    joined_.insert(joined_.end(), page.begin() + 4, page.begin() + 4 + take);
+    added += take;
+    next = ReadBigEndian32(page, 0);
+  }
+  return added > 0;
+}
+
+std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begin, std::int64_t area_end,
+                                         std::int64_t start, TCarveArea area, bool from_freeblock) {
+  ++stats_.candidates;
+  const auto bytes =
+      image_.subspan(static_cast<std::size_t>(area_begin), static_cast<std::size_t>(area_end - area_begin));
+  const std::int64_t relative = start - area_begin;
+  TProbe probe;
+  ProbeRecord(bytes, relative, from_freeblock, probe);
+  if (probe.row_id != 0 && live_row_ids_.Contains(static_cast<std::uint64_t>(probe.row_id))) {
+    ++stats_.dropped_live_row_id;
+    return -1;
+  }
+  if (probe.fingerprint != 0) {
+    if (probe.row_id == 0 && live_fingerprints_.Contains(probe.fingerprint)) {
+      ++stats_.dropped_live_copy;
+      return -1;
+    }
+    const std::int64_t* seen = accepted_.Find(probe.fingerprint);
+    if (seen != nullptr && (*seen == probe.row_id || *seen == 0 || probe.row_id == 0)) {
+      ++stats_.dropped_duplicate;
+      return -1;
+    }
+  }
+  candidate_ = {area, p, start, false};
+  const bool joined = probe.overflow_page != 0 && JoinOverflow(bytes, probe);
+  TRecordStream stream(joined ? std::span<const std::uint8_t>(joined_) : bytes, relative);
+  if (joined) {
+    candidate_.joined_overflow = true;
+    ++stats_.overflow_joined;
+  }
+  std::int32_t result = RecordParser(stream, probe.row_id, from_freeblock);
+  if (result != 0) {
+    stream.Seek(relative);
+    result = RecordParser(stream, -1, from_freeblock);
+  }
+  if (result != 0) return -1;
+  std::int64_t end = stream.Position();
+  if (joined && end > probe.local_end) end = probe.local_end + 4;
+  end = std::clamp<std::int64_t>(end, relative + 1, static_cast<std::int64_t>(bytes.size()));
+  if (probe.fingerprint != 0) accepted_.Insert(probe.fingerprint, probe.row_id);
+  ++stats_.accepted;
+  ++stats_.accepted_by_area[static_cast<std::size_t>(area)];
+  return area_begin + end;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Decoders of the values of a raw SQLite record. Each reads at the stream's position and
+// advances over exactly the bytes it consumes. They never raise: bytes carved out of free
+// space are mostly no record at all, so a short stream or an impossible serial type gives a
+// neutral value (0, "" or no buffer) and leaves the stream where the value began.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recovery/record_stream.h"
+
+// Longest text that ReadSerialText returns, and longest blob that ReadSerialBlob returns:
+// a wild length in carved garbage must not allocate much.
+constexpr std::int64_t kMaxCarvedTextBytes = 65536;
+constexpr std::int64_t kMaxCarvedBlobBytes = 16 * 1024 * 1024;
+
+// SQLite's variable-length integer: one to nine bytes, the most significant group first; the
+// ninth byte gives all eight bits. At the end of the stream the value read so far is returned.
+std::int64_t ReadVarint(TRecordStream& stream);
+// The same over raw bytes at `offset`: the value, and the number of bytes it took in `length`
+// (0 when the varint does not end within the bytes).
+std::int64_t DecodeVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length);
+// The bytes of a varint encoding of the value (1 to 9).
+int EncodeVarint(std::uint64_t value, std::uint8_t (&out)[9]);
+
+// Bytes that a column of this serial type takes in the record body; -1 for the reserved
+// types 10 and 11 and for negative values.
+std::int64_t SerialTypeContentSize(std::int64_t serial_type);
+
+std::int64_t ReadSerialInteger(std::int64_t serial_type, TRecordStream& stream);
+double ReadSerialReal(std::int64_t serial_type, TRecordStream& stream);
+// Odd serial types above 13: UTF-8 text of (N − 13) / 2 bytes with every U+0000 removed.
+std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream);
+// Even serial types above 12: a buffer of (N − 12) / 2 bytes owned by the caller.
+std::optional<std::vector<std::uint8_t>> ReadSerialBlob(std::int64_t serial_type, TRecordStream& stream);
+
+// The eight bytes as stored in the file (big-endian) as a 64-bit integer.
+std::int64_t BigEndianToInt64(std::span<const std::uint8_t, 8> bytes);
+// The largest value, starting from 0 (an empty or all-negative array gives 0).
+std::int64_t MaxOfIntegers(std::span<const std::int32_t> values);
+
+// Big-endian reads from raw bytes; the caller checks the bounds.
+inline std::uint32_t ReadBigEndian16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return (static_cast<std::uint32_t>(bytes[offset]) << 8) | bytes[offset + 1];
+}
+inline std::uint32_t ReadBigEndian32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return (static_cast<std::uint32_t>(bytes[offset]) << 24) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 16) |
+         (static_cast<std::uint32_t>(bytes[offset + 2]) << 8) | bytes[offset + 3];
+}
