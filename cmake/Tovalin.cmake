@@ -18,18 +18,23 @@ endfunction()
 # tovalin_test(<name> LABEL <ctest label> [DEPS <libs>...])
 #   One GoogleTest program test_<name> from every .cpp file of the current folder, run by ctest.
 #   Each test carries the label of the folder it tests, so `ctest -L recovery` runs one subsystem.
+#   FIXTURES names ctest fixtures (set up by other tests) that every test of the program needs.
 function(tovalin_test name)
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "DEPS;SOURCES;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${srcs} ${A_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${A_DEPS} tovalin_testsupport GTest::gtest GTest::gmock)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  set(properties LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
+  if(A_FIXTURES)
+    list(APPEND properties FIXTURES_REQUIRED ${A_FIXTURES})
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
+    PROPERTIES ${properties})
 endfunction()
 
 # tovalin_fuzz(<name> SOURCES <file> DEPS <libs>...)

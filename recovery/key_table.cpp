@@ -35,6 +35,12 @@ bool TKeyTable::Insert(std::uint64_t key, std::int64_t value) {
   return true;
 }
 
+void TKeyTable::Assign(std::uint64_t key, std::int64_t value) {
+  if (slots_.empty()) return;
+  TSlot& slot = slots_[SlotOf(key)];
+  if (slot.used) slot.value = value;
+}
+
 void TKeyTable::Clear() {
   slots_.clear();
   count_ = 0;

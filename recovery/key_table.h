@@ -9,6 +9,8 @@ class TKeyTable {
   // Inserts the key with the value unless it is there; true when it was inserted.
   bool Insert(std::uint64_t key, std::int64_t value = 0);
   bool Contains(std::uint64_t key) const { return Find(key) != nullptr; }
+  // Sets the value of a key that is there.
+  void Assign(std::uint64_t key, std::int64_t value);
   // The value stored with the key, or nullptr.
   const std::int64_t* Find(std::uint64_t key) const;
   std::size_t Count() const { return count_; }

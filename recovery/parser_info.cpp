@@ -15,6 +15,17 @@ namespace {
 
 // A record joined with its overflow pages is cut here (blobs are capped below this anyway).
 constexpr std::int64_t kMaxJoinedBytes = 32 * 1024 * 1024;
+// Body bytes that, with the serial types, make the fingerprint under which live records are
+// looked up.
+constexpr std::int64_t kPrefixBodyBytes = 16;
+// Body bytes over which a candidate must agree with a live record to count as its copy.
+constexpr std::int64_t kLiveCopyBodyBytes = 64;
+
+std::uint64_t PrefixFingerprint(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t header_end,
+                                std::int64_t end) {
+  const std::int64_t stop = std::min(end, header_end + kPrefixBodyBytes);
+  return FingerprintBytes(bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start)));
+}
 
 // Reads a column of a schema record as text; other types are skipped.
 std::string ReadColumnText(std::int64_t serial_type, TRecordStream& stream) {
@@ -32,6 +43,7 @@ struct TParserInfo::TProbe {
   std::int64_t header_pos = 0;   // may lie before the area when only the serial types are there
   std::int64_t payload_size = 0;
   std::int64_t local_end = 0;    // end of the payload bytes on this page
+  std::int64_t header_end = 0;   // after the last serial type
   std::int64_t row_id = 0;       // 0 when unsure
   std::uint32_t overflow_page = 0;
   std::uint64_t fingerprint = 0;
@@ -265,8 +277,18 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
         if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) continue;
         live_row_ids_.Insert(static_cast<std::uint64_t>(cell.row_id));
         const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
-        live_fingerprints_.Insert(FingerprintBytes(page.subspan(static_cast<std::size_t>(first_serial),
-                                                                static_cast<std::size_t>(cell.local_end - first_serial))));
+        int length = 0;
+        const std::int64_t header_size = DecodeVarint(page, cell.header_pos, length);
+        const std::int64_t header_end = cell.header_pos + header_size;
+        const std::uint64_t key = PrefixFingerprint(page, first_serial, header_end, cell.local_end);
+        const std::int64_t* head = live_prefixes_.Find(key);
+        live_records_.push_back({PageOffset(p) + first_serial, cell.local_end - first_serial,
+                                 header_end - first_serial, head != nullptr ? *head : -1});
+        if (head != nullptr) {
+          live_prefixes_.Assign(key, static_cast<std::int64_t>(live_records_.size() - 1));
+        } else {
+          live_prefixes_.Insert(key, static_cast<std::int64_t>(live_records_.size() - 1));
+        }
       }
       continue;
     }
@@ -482,6 +504,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
       probe.header_known = true;
       probe.header_in_area = true;
       probe.header_pos = header_pos;
+      probe.header_end = header_pos + header_size;
       probe.payload_size = header_size + info.content_size;
     }
   }
@@ -492,6 +515,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
     const int varint_length = serial_bytes + 1 < 128 ? 1 : 2;
     probe.header_known = true;
     probe.header_pos = start - varint_length;
+    probe.header_end = header_end;
     probe.payload_size = varint_length + serial_bytes + info.content_size;
   }
   if (!probe.header_known) return;
@@ -523,6 +547,24 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
       std::memcmp(area.data() + first - encoded_length, encoded, static_cast<std::size_t>(encoded_length)) != 0)
     return;
   probe.row_id = row_id;
+}
+
+bool TParserInfo::IsLiveCopy(std::span<const std::uint8_t> area, std::int64_t start, std::int64_t header_end) const {
+  if (live_records_.empty() || header_end > static_cast<std::int64_t>(area.size())) return false;
+  const auto size = static_cast<std::int64_t>(area.size());
+  const std::int64_t* head = live_prefixes_.Find(PrefixFingerprint(area, start, header_end, size));
+  for (std::int64_t i = head != nullptr ? *head : -1; i >= 0; i = live_records_[static_cast<std::size_t>(i)].next) {
+    const TLiveRecord& live = live_records_[static_cast<std::size_t>(i)];
+    if (live.header != header_end - start) continue;
+    // A copy of the live record (or an older version of it) when they agree over its serial
+    // types and the first bytes of its body, where the row's identifying values lie; what
+    // follows may have been overwritten by a later cell.
+    const std::int64_t needed = live.header + std::min(live.length - live.header, kLiveCopyBodyBytes);
+    if (start + needed > size) continue;
+    if (std::memcmp(area.data() + start, image_.data() + live.offset, static_cast<std::size_t>(needed)) == 0)
+      return true;
+  }
+  return false;
 }
 
 bool TParserInfo::JoinOverflow(std::span<const std::uint8_t> area, const TProbe& probe) {
@@ -568,11 +610,11 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
     ++stats_.dropped_live_row_id;
     return -1;
   }
+  if (probe.header_known && probe.row_id == 0 && IsLiveCopy(bytes, relative, probe.header_end)) {
+    ++stats_.dropped_live_copy;
+    return -1;
+  }
   if (probe.fingerprint != 0) {
-    if (probe.row_id == 0 && live_fingerprints_.Contains(probe.fingerprint)) {
-      ++stats_.dropped_live_copy;
-      return -1;
-    }
     const std::int64_t* seen = accepted_.Find(probe.fingerprint);
     if (seen != nullptr && (*seen == probe.row_id || *seen == 0 || probe.row_id == 0)) {
       ++stats_.dropped_duplicate;

@@ -14,7 +14,9 @@
 //
 // A live row is never offered as a deleted one: nothing inside a live cell is scanned, a
 // candidate whose row id is a live row id is dropped, and so is a candidate of unknown row id
-// whose record bytes equal a live record (a copy that b-tree balancing left behind). A record
+// whose serial types equal a live record's and whose first body bytes agree with it (a copy
+// that b-tree balancing left behind, its tail perhaps overwritten, or an older version of
+// the row). A record
 // whose payload continues on overflow pages that are on the freelist is handed to the parser
 // joined with them.
 #include <array>
@@ -166,8 +168,17 @@ class TParserInfo : public TObject {
   std::vector<std::uint32_t> stale_roots_;
   std::vector<std::uint8_t> page_kind_;
   std::vector<std::uint32_t> live_order_;
+  // Live records, found by a fingerprint of their serial types and first body bytes.
+  struct TLiveRecord {
+    std::int64_t offset;  // file offset of the first serial type
+    std::int64_t length;  // record bytes on the page
+    std::int64_t header;  // bytes of serial types
+    std::int64_t next;    // next record of the same fingerprint, -1 at the end
+  };
+  bool IsLiveCopy(std::span<const std::uint8_t> area, std::int64_t start, std::int64_t header_end) const;
   TKeyTable live_row_ids_;
-  TKeyTable live_fingerprints_;
+  TKeyTable live_prefixes_;
+  std::vector<TLiveRecord> live_records_;
   TKeyTable accepted_;
   // Scratch kept across candidates so that the scan loop does not allocate.
   std::vector<std::int64_t> live_pointers_;

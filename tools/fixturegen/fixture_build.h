@@ -1,0 +1,64 @@
+#pragma once
+// The shared core of every fixture schema: inserts a table's rows with markers, plans which
+// rows to delete so that their cells land in each free area of the file, and deletes them.
+//
+// Every row carries a marker text: "L<tag>#nnnnnn" for a row that stays, "D<tag>#nnnnnn"
+// for a row that is deleted. Both have the same length, so the file is first built with
+// every row live, its page layout read (dbstat), the deletions planned from it, and then
+// built again with the final markers and the planned rows deleted.
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/fixturegen/fixture_db.h"
+
+// Where a deletion is meant to leave the row's bytes.
+enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter };
+const char* PlannedAreaName(TPlannedArea area);
+
+struct TDeletionPlan {
+  int gap_pages = 0;           // leaves whose last two rows go (their cells join the gap)
+  int freeblock_pages = 0;     // leaves that lose two rows from the middle (freeblocks)
+  int freelist_pages = 0;      // consecutive leaves emptied whole (freed: trunk and leaf pages)
+  bool overflow_rows = false;  // every other row of overflow size goes (overflow pages freed)
+  int scatter_percent = 0;     // this share of the other rows goes, in random runs
+};
+
+struct TFixtureSpec {
+  std::string table;                   // the table whose rows carry markers
+  std::string tag;                     // marker tag
+  std::vector<std::string> setup_sql;  // run first (CREATE TABLE ...)
+  int row_count = 0;
+  // The values of row n (0-based), in column order, carrying the marker.
+  std::function<std::vector<TFixtureValue>(int n, const std::string& marker)> make_row;
+  // Rows whose payload spills to overflow pages (the overflow area's candidates).
+  std::function<bool(int n)> is_big;
+  // Run before row n is inserted (rows of other tables, schema changes); may be empty.
+  std::function<void(TFixtureDb& db, int n)> before_row;
+  TDeletionPlan plan;
+  int page_size = 4096;
+  std::uint64_t seed = 1;
+};
+
+struct TFixtureRow {
+  int number = 0;
+  std::int64_t row_id = 0;
+  std::string marker;
+  bool deleted = false;
+  TPlannedArea planned = TPlannedArea::None;
+  std::vector<TFixtureValue> values;
+};
+
+struct TFixtureBuild {
+  std::string path;
+  std::vector<TFixtureRow> rows;
+  std::set<std::uint32_t> overflow_pages;  // the table's overflow pages before the deletions
+};
+
+std::string MakeMarker(bool live, std::string_view tag, int number);
+
+// Writes the database (replacing the file) and returns what it holds.
+TFixtureBuild BuildFixture(const TFixtureSpec& spec, const std::string& path);
