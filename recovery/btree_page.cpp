@@ -1,5 +1,8 @@
 #include "recovery/btree_page.h"
 
+#include <bit>
+#include <cstring>
+
 #include "recovery/record_decoders.h"
 
 namespace {
@@ -102,9 +105,21 @@ bool DecodeTableLeafCell(std::span<const std::uint8_t> page, std::int64_t offset
 }
 
 std::uint64_t FingerprintBytes(std::span<const std::uint8_t> bytes) {
-  // FNV-1a over the bytes, then mixed with the length: cheap, and only run on candidates.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ULL;
-  hash ^= bytes.size() + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  // Eight bytes at a time through a multiply-and-rotate mix; only run on candidates.
+  constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+  constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+  std::uint64_t hash = 0x27D4EB2F165667C5ULL ^ (bytes.size() * kPrime1);
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    hash = std::rotl(hash ^ (word * kPrime2), 31) * kPrime1;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t shift = 0; i < bytes.size(); ++i, shift += 8) tail |= static_cast<std::uint64_t>(bytes[i]) << shift;
+  hash = std::rotl(hash ^ (tail * kPrime2), 31) * kPrime1;
+  hash ^= hash >> 29;
+  hash *= kPrime2;
+  hash ^= hash >> 32;
   return hash == 0 ? 1 : hash;
 }

@@ -46,10 +46,16 @@ void TKeyTable::Clear() {
   count_ = 0;
 }
 
-void TKeyTable::Grow() {
+void TKeyTable::Reserve(std::size_t count) {
+  std::size_t wanted = 64;
+  while (wanted < count * 2) wanted *= 2;
+  if (wanted > slots_.size()) Grow(wanted);
+}
+
+void TKeyTable::Grow(std::size_t size) {
   std::vector<TSlot> old;
   old.swap(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+  slots_.assign(size != 0 ? size : old.empty() ? 64 : old.size() * 2, TSlot{});
   for (const TSlot& slot : old)
     if (slot.used) slots_[SlotOf(slot.key)] = slot;
 }

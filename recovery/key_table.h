@@ -14,6 +14,8 @@ class TKeyTable {
   // The value stored with the key, or nullptr.
   const std::int64_t* Find(std::uint64_t key) const;
   std::size_t Count() const { return count_; }
+  // Makes room for this many keys at once (no rehashing while they are inserted).
+  void Reserve(std::size_t count);
   void Clear();
 
  private:
@@ -23,7 +25,7 @@ class TKeyTable {
     bool used = false;
   };
   std::size_t SlotOf(std::uint64_t key) const;
-  void Grow();
+  void Grow(std::size_t size = 0);
 
   std::vector<TSlot> slots_;
   std::size_t count_ = 0;

@@ -15,16 +15,18 @@ namespace {
 
 // A record joined with its overflow pages is cut here (blobs are capped below this anyway).
 constexpr std::int64_t kMaxJoinedBytes = 32 * 1024 * 1024;
-// Body bytes that, with the serial types, make the fingerprint under which live records are
-// looked up.
-constexpr std::int64_t kPrefixBodyBytes = 16;
-// Body bytes over which a candidate must agree with a live record to count as its copy.
+// A candidate whose serial types and first body bytes (up to this many) equal a live
+// record's is a copy of that row (left behind by b-tree balancing, perhaps with an
+// overwritten tail) or an older version of it.
 constexpr std::int64_t kLiveCopyBodyBytes = 64;
 
-std::uint64_t PrefixFingerprint(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t header_end,
-                                std::int64_t end) {
-  const std::int64_t stop = std::min(end, header_end + kPrefixBodyBytes);
-  return FingerprintBytes(bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start)));
+// The fingerprint of a record's serial types and first body bytes; `content_size` is the
+// body length that the serial types give.
+std::uint64_t CopyKey(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t header_end,
+                      std::int64_t content_size) {
+  const std::int64_t end = header_end + std::min(content_size, kLiveCopyBodyBytes);
+  if (end > static_cast<std::int64_t>(bytes.size())) return 0;
+  return FingerprintBytes(bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 // Reads a column of a schema record as text; other types are skipped.
@@ -43,8 +45,8 @@ struct TParserInfo::TProbe {
   std::int64_t header_pos = 0;   // may lie before the area when only the serial types are there
   std::int64_t payload_size = 0;
   std::int64_t local_end = 0;    // end of the payload bytes on this page
-  std::int64_t header_end = 0;   // after the last serial type
   std::int64_t row_id = 0;       // 0 when unsure
+  std::uint64_t copy_key = 0;    // of the serial types and first body bytes (0: not there)
   std::uint32_t overflow_page = 0;
   std::uint64_t fingerprint = 0;
 };
@@ -56,7 +58,7 @@ TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_
     return;
   }
   try {
-    mapped_ = TMappedFile(file_path);
+    mapped_ = TMappedFile(file_path, true);
     image_ = mapped_.Bytes();
   } catch (const EOSError& e) {
     WriteLog(e.Message());
@@ -256,6 +258,8 @@ void TParserInfo::CollectFreelistPages() {
 
 void TParserInfo::CollectLiveTree(std::uint32_t root) {
   live_order_.clear();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys;  // row id, copy key
+
   std::vector<std::uint32_t> stack{root - 1};
   std::vector<std::uint32_t> children;
   while (!stack.empty() && !Aborted()) {
@@ -275,20 +279,14 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
       for (const std::int64_t offset : live_pointers_) {
         TTableLeafCell cell;
         if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) continue;
-        live_row_ids_.Insert(static_cast<std::uint64_t>(cell.row_id));
         const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
         int length = 0;
-        const std::int64_t header_size = DecodeVarint(page, cell.header_pos, length);
-        const std::int64_t header_end = cell.header_pos + header_size;
-        const std::uint64_t key = PrefixFingerprint(page, first_serial, header_end, cell.local_end);
-        const std::int64_t* head = live_prefixes_.Find(key);
-        live_records_.push_back({PageOffset(p) + first_serial, cell.local_end - first_serial,
-                                 header_end - first_serial, head != nullptr ? *head : -1});
-        if (head != nullptr) {
-          live_prefixes_.Assign(key, static_cast<std::int64_t>(live_records_.size() - 1));
-        } else {
-          live_prefixes_.Insert(key, static_cast<std::int64_t>(live_records_.size() - 1));
-        }
+        const std::int64_t header_end = cell.header_pos + DecodeVarint(page, cell.header_pos, length);
+        TRecordHeaderInfo info;
+        if (!ScanRecordHeader(page, first_serial, header_end, info)) continue;
+        live_keys.push_back({static_cast<std::uint64_t>(cell.row_id),
+                             CopyKey(page.first(static_cast<std::size_t>(cell.local_end)), first_serial, header_end,
+                                     info.content_size)});
       }
       continue;
     }
@@ -298,6 +296,14 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
     if (ValidPageNumber(header.right_child)) stack.push_back(header.right_child - 1);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       if (ValidPageNumber(*it)) stack.push_back(*it - 1);
+  }
+  // The tables are sized once for every live row.
+  live_row_ids_.Reserve(live_keys.size());
+  live_copy_keys_.Reserve(live_keys.size());
+  accepted_.Reserve(live_keys.size() / 4 + 64);
+  for (const auto& [row_id, copy_key] : live_keys) {
+    live_row_ids_.Insert(row_id);
+    if (copy_key != 0) live_copy_keys_.Insert(copy_key);
   }
 }
 
@@ -355,13 +361,12 @@ void TParserInfo::CarveTablePage(std::uint32_t p, std::vector<std::uint32_t>* ch
   const std::int64_t gap_end = std::max(ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
   // The live cells are kept in a sorted copy: stale pointers into them are skipped, and a
   // stale cell's bytes end where the next live cell begins.
-  std::vector<TCellSpan> live_cells = live_cells_;
+  std::vector<TCellSpan>& live_cells = live_cells_;
   std::sort(live_cells.begin(), live_cells.end(), [](const TCellSpan& a, const TCellSpan& b) { return a.start < b.start; });
   ScanArea(p, PageOffset(p) + ptr_end, PageOffset(p) + gap_end, TCarveArea::PageGap, false);
   if (header.first_freeblock != 0) CarveFreeblocks(p, header.first_freeblock, usable_end);
   ReadStalePointers(page, ptr_end, gap_end);
-  const std::vector<std::int64_t> stale = stale_pointers_;
-  for (const std::int64_t cell : stale) {
+  for (const std::int64_t cell : stale_pointers_) {
     if (Aborted()) return;
     const auto next = std::upper_bound(live_cells.begin(), live_cells.end(), cell,
                                        [](std::int64_t value, const TCellSpan& span) { return value < span.start; });
@@ -395,10 +400,8 @@ bool TParserInfo::OfferCellAt(std::uint32_t p, std::int64_t cell, std::int64_t a
 
 void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int64_t usable_end) {
   const auto page = PageBytes(p);
-  struct TBlock {
-    std::int64_t start, size;
-  };
-  std::vector<TBlock> blocks;
+  std::vector<TCellSpan>& blocks = freeblocks_;  // start and size of each block
+  blocks.clear();
   // Freeblocks are chained in ascending order; anything else ends the chain (and every cycle).
   std::int64_t offset = first;
   std::int64_t previous = 0;
@@ -411,9 +414,9 @@ void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int
   // The last block of the chain first.
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
     if (Aborted()) return;
-    if (it->size < 4) continue;
+    if (it->end < 4) continue;
     const std::int64_t begin = it->start + 4;
-    const std::int64_t end = std::min(it->start + it->size, usable_end);
+    const std::int64_t end = std::min(it->start + it->end, usable_end);
     if (end <= begin) continue;
     if (OfferCandidate(p, base + begin, base + end, base + begin, TCarveArea::Freeblock, true) < 0 && begin + 1 < end)
       OfferCandidate(p, base + begin, base + end, base + begin + 1, TCarveArea::Freeblock, true);
@@ -449,7 +452,7 @@ void TParserInfo::ScanFreelistPages() {
     ReadLivePointers(page, 8, header.cell_count, usable_end, true);
     const std::int64_t ptr_end = 8 + 2 * static_cast<std::int64_t>(live_pointers_.size());
     ReadStalePointers(page, ptr_end, usable_end);
-    std::vector<std::int64_t> cells = live_pointers_;
+    std::vector<std::int64_t>& cells = live_pointers_;
     cells.insert(cells.end(), stale_pointers_.begin(), stale_pointers_.end());
     for (const std::int64_t cell : cells)
       if (cell >= ptr_end && cell < usable_end) OfferCellAt(leaf, cell, usable_end, TCarveArea::FreelistCell);
@@ -504,7 +507,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
       probe.header_known = true;
       probe.header_in_area = true;
       probe.header_pos = header_pos;
-      probe.header_end = header_pos + header_size;
+      probe.copy_key = CopyKey(area, start, header_pos + header_size, info.content_size);
       probe.payload_size = header_size + info.content_size;
     }
   }
@@ -515,7 +518,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
     const int varint_length = serial_bytes + 1 < 128 ? 1 : 2;
     probe.header_known = true;
     probe.header_pos = start - varint_length;
-    probe.header_end = header_end;
+    probe.copy_key = CopyKey(area, start, header_end, info.content_size);
     probe.payload_size = varint_length + serial_bytes + info.content_size;
   }
   if (!probe.header_known) return;
@@ -547,24 +550,6 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
       std::memcmp(area.data() + first - encoded_length, encoded, static_cast<std::size_t>(encoded_length)) != 0)
     return;
   probe.row_id = row_id;
-}
-
-bool TParserInfo::IsLiveCopy(std::span<const std::uint8_t> area, std::int64_t start, std::int64_t header_end) const {
-  if (live_records_.empty() || header_end > static_cast<std::int64_t>(area.size())) return false;
-  const auto size = static_cast<std::int64_t>(area.size());
-  const std::int64_t* head = live_prefixes_.Find(PrefixFingerprint(area, start, header_end, size));
-  for (std::int64_t i = head != nullptr ? *head : -1; i >= 0; i = live_records_[static_cast<std::size_t>(i)].next) {
-    const TLiveRecord& live = live_records_[static_cast<std::size_t>(i)];
-    if (live.header != header_end - start) continue;
-    // A copy of the live record (or an older version of it) when they agree over its serial
-    // types and the first bytes of its body, where the row's identifying values lie; what
-    // follows may have been overwritten by a later cell.
-    const std::int64_t needed = live.header + std::min(live.length - live.header, kLiveCopyBodyBytes);
-    if (start + needed > size) continue;
-    if (std::memcmp(area.data() + start, image_.data() + live.offset, static_cast<std::size_t>(needed)) == 0)
-      return true;
-  }
-  return false;
 }
 
 bool TParserInfo::JoinOverflow(std::span<const std::uint8_t> area, const TProbe& probe) {
@@ -610,7 +595,7 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
     ++stats_.dropped_live_row_id;
     return -1;
   }
-  if (probe.header_known && probe.row_id == 0 && IsLiveCopy(bytes, relative, probe.header_end)) {
+  if (probe.row_id == 0 && probe.copy_key != 0 && live_copy_keys_.Contains(probe.copy_key)) {
     ++stats_.dropped_live_copy;
     return -1;
   }

@@ -168,22 +168,14 @@ class TParserInfo : public TObject {
   std::vector<std::uint32_t> stale_roots_;
   std::vector<std::uint8_t> page_kind_;
   std::vector<std::uint32_t> live_order_;
-  // Live records, found by a fingerprint of their serial types and first body bytes.
-  struct TLiveRecord {
-    std::int64_t offset;  // file offset of the first serial type
-    std::int64_t length;  // record bytes on the page
-    std::int64_t header;  // bytes of serial types
-    std::int64_t next;    // next record of the same fingerprint, -1 at the end
-  };
-  bool IsLiveCopy(std::span<const std::uint8_t> area, std::int64_t start, std::int64_t header_end) const;
   TKeyTable live_row_ids_;
-  TKeyTable live_prefixes_;
-  std::vector<TLiveRecord> live_records_;
+  TKeyTable live_copy_keys_;  // fingerprints of live records' serial types and first body bytes
   TKeyTable accepted_;
   // Scratch kept across candidates so that the scan loop does not allocate.
   std::vector<std::int64_t> live_pointers_;
   std::vector<TCellSpan> live_cells_;
   std::vector<std::int64_t> stale_pointers_;
+  std::vector<TCellSpan> freeblocks_;
   std::vector<std::uint8_t> joined_;
   std::vector<std::uint32_t> chain_stamp_;
   std::uint32_t chain_generation_ = 0;

@@ -92,7 +92,8 @@ std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream) {
   if (length > kMaxCarvedTextBytes) return {};
   const auto bytes = stream.Read(length);
   if (bytes.empty()) return {};
-  std::string text = RemoveNulChars(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string text = raw.find('\0') == std::string_view::npos ? std::string(raw) : RemoveNulChars(raw);
   // Carved bytes need not be valid UTF-8: broken sequences become U+FFFD, so that no shown or
   // exported text carries them.
   if (!IsValidUtf8(text)) text = Utf16ToUtf8(Utf8ToUtf16(text));

@@ -9,7 +9,7 @@
 
 #include "platform/base/errors.h"
 
-TMappedFile::TMappedFile(const std::string& path) {
+TMappedFile::TMappedFile(const std::string& path, bool populate) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) RaiseLastOSError("Cannot open " + path + ":");
   struct stat st {};
@@ -23,7 +23,8 @@ TMappedFile::TMappedFile(const std::string& path) {
     throw EOSError("Cannot map " + path + ":", EINVAL);
   }
   if (st.st_size > 0) {
-    void* mapped = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                         MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
     if (mapped == MAP_FAILED) {
       const int error = errno;
       close(fd);

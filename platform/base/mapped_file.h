@@ -10,8 +10,9 @@ class TMappedFile {
  public:
   TMappedFile() = default;
   // Maps the file; raises EOSError when it cannot be opened or mapped. An empty file gives
-  // an empty span.
-  explicit TMappedFile(const std::string& path);
+  // an empty span. With `populate` the whole file is read in at once (faster than page by
+  // page when all of it will be read).
+  explicit TMappedFile(const std::string& path, bool populate = false);
   ~TMappedFile();
   TMappedFile(TMappedFile&& other) noexcept;
   TMappedFile& operator=(TMappedFile&& other) noexcept;

@@ -1,11 +1,16 @@
 #include "tests/recovery/support/generic_carver.h"
 
+#include <algorithm>
+
 #include "recovery/record_decoders.h"
 
 std::string TCarvedRow::Text(std::size_t column) const {
-  if (column >= values.size()) return {};
-  const auto* text = std::get_if<std::string>(&values[column]);
-  return text != nullptr ? *text : std::string();
+  if (column >= fields.size() || fields[column].kind != TKind::Text) return {};
+  return data.substr(fields[column].offset, fields[column].length);
+}
+
+std::int64_t TCarvedRow::Integer(std::size_t column) const {
+  return column < fields.size() ? fields[column].integer : 0;
 }
 
 TGenericCarver::TGenericCarver(TParserInfo& engine, int column_count, std::vector<TSerialTypePair> pairs)
@@ -32,43 +37,58 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
   row.row_id = row_id;
   row.where = engine_.CurrentCandidate();
   row.from_freeblock = from_freeblock;
+  row.fields.resize(static_cast<std::size_t>(column_count_));
+  std::int64_t data_size = 0;
+  for (const std::int64_t serial_type : serial_types_)
+    if (serial_type >= 12) data_size += SerialTypeContentSize(serial_type);
+  row.data.reserve(static_cast<std::size_t>(std::min(data_size, stream.Remaining())));
   int read = 0;
   for (const std::int64_t serial_type : serial_types_) {
     const std::int64_t size = SerialTypeContentSize(serial_type);
     if (size > stream.Remaining()) break;  // cut off: what follows is not there
-    if (serial_type == 0) {
-      row.values.emplace_back();
-    } else if (serial_type == 7) {
-      row.values.emplace_back(ReadSerialReal(serial_type, stream));
-    } else if (serial_type < 12) {
-      row.values.emplace_back(ReadSerialInteger(serial_type, stream));
-    } else if (serial_type % 2 == 1) {
-      row.values.emplace_back(ReadSerialText(serial_type, stream));
-      if (size > kMaxCarvedTextBytes) stream.Skip(size);  // too long to show, but step over it
-    } else {
-      row.values.emplace_back(ReadSerialBlob(serial_type, stream).value_or(std::vector<std::uint8_t>()));
+    TCarvedRow::TField& field = row.fields[static_cast<std::size_t>(read)];
+    if (serial_type == 7) {
+      field.kind = TCarvedRow::TKind::Real;
+      field.real = ReadSerialReal(serial_type, stream);
+    } else if (serial_type != 0 && serial_type < 12) {
+      field.kind = TCarvedRow::TKind::Integer;
+      field.integer = ReadSerialInteger(serial_type, stream);
+    } else if (serial_type >= 12) {
+      const bool text = serial_type % 2 == 1;
+      field.kind = text ? TCarvedRow::TKind::Text : TCarvedRow::TKind::Blob;
+      field.offset = static_cast<std::uint32_t>(row.data.size());
+      if (text) {
+        row.data += ReadSerialText(serial_type, stream);
+        if (size > kMaxCarvedTextBytes) stream.Skip(size);  // too long to show, but step over it
+      } else if (const auto blob = ReadSerialBlob(serial_type, stream)) {
+        row.data.append(reinterpret_cast<const char*>(blob->data()), blob->size());
+      } else {
+        stream.Skip(size);
+      }
+      field.length = static_cast<std::uint32_t>(row.data.size() - field.offset);
     }
     ++read;
   }
   if (read < 3) return 1;
-  row.values.resize(static_cast<std::size_t>(column_count_));
-  Rows.push_back(std::move(row));
+  ++Accepted;
+  if (KeepRows) Rows.push_back(std::move(row));
   return 0;
 }
 
 namespace {
 
-TCarveResult Carve(TParserInfo& engine) {
+TCarveResult Carve(TParserInfo& engine, bool keep_rows = true) {
   TGenericCarver carver(engine, engine.ColumnCount, {{0x00, 0x55}});
+  carver.KeepRows = keep_rows;
   engine.ParseTable();
-  return {std::move(carver.Rows), engine.Stats(), engine.ColumnCount};
+  return {std::move(carver.Rows), engine.Stats(), engine.ColumnCount, carver.Accepted};
 }
 
 }  // namespace
 
-TCarveResult CarveFile(const std::string& path, const std::string& table) {
+TCarveResult CarveFile(const std::string& path, const std::string& table, bool keep_rows) {
   TParserInfo engine(path, table);
-  return Carve(engine);
+  return Carve(engine, keep_rows);
 }
 
 TCarveResult CarveImage(std::vector<std::uint8_t> image, const std::string& table, int column_count) {

@@ -4,22 +4,30 @@
 // decodes every column by its serial type. Used by the carving tests, the fuzz target and
 // the benchmark.
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "recovery/parser_info.h"
 #include "recovery/start_finders.h"
 
-using TCarvedValue = std::variant<std::monostate, std::int64_t, double, std::string, std::vector<std::uint8_t>>;
-
+// One decoded row, kept compact: every value's bytes in one buffer.
 struct TCarvedRow {
+  enum class TKind : std::uint8_t { Null, Integer, Real, Text, Blob };
+  struct TField {
+    TKind kind = TKind::Null;
+    std::uint32_t offset = 0;  // into data (texts and blobs)
+    std::uint32_t length = 0;
+    std::int64_t integer = 0;
+    double real = 0;
+  };
   std::int64_t row_id = 0;
-  std::vector<TCarvedValue> values;
+  std::vector<TField> fields;
+  std::string data;
   TCarveCandidate where;
   bool from_freeblock = false;
+
   std::string Text(std::size_t column) const;
+  std::int64_t Integer(std::size_t column) const;
 };
 
 class TGenericCarver {
@@ -27,6 +35,9 @@ class TGenericCarver {
   // Binds itself to the engine: finder for the pairs, parser for `column_count` columns.
   TGenericCarver(TParserInfo& engine, int column_count, std::vector<TSerialTypePair> pairs);
   std::vector<TCarvedRow> Rows;
+  // When false, records are decoded and counted but not kept (for measuring the carve alone).
+  bool KeepRows = true;
+  std::int64_t Accepted = 0;
 
  private:
   std::int32_t Parse(TRecordStream& stream, std::int64_t row_id, bool from_freeblock);
@@ -42,6 +53,7 @@ struct TCarveResult {
   std::vector<TCarvedRow> rows;
   TCarveStats stats;
   std::int32_t column_count = 0;
+  std::int64_t accepted = 0;
 };
-TCarveResult CarveFile(const std::string& path, const std::string& table);
+TCarveResult CarveFile(const std::string& path, const std::string& table, bool keep_rows = true);
 TCarveResult CarveImage(std::vector<std::uint8_t> image, const std::string& table, int column_count);
