@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "platform/sqlite/sqlite_table.h"
+#include "tools/fixturegen/fixture_db.h"
+
+namespace {
+
+std::string MakeDatabase(const std::string& path) {
+  TFixtureDb db(path);
+  db.Exec("CREATE TABLE t(a INTEGER, b REAL, c TEXT, d BLOB, e)");
+  db.Insert("t", {std::int64_t{5000000000LL}, 2.5, std::string("text"), TFixtureBlob{1, 0, 2}, std::monostate{}});
+  db.Insert("t", {std::int64_t{-1}, 0.0, std::string("12abc"), TFixtureBlob{}, std::string("x")});
+  return path;
+}
+
+}  // namespace
+
+TEST(SQLiteTable, ColumnsByIndexAndNameTypedByStorageClass) {
+  const ScopedTempFolder dir;
+  TSQLiteDatabase db(MakeDatabase(dir.Path() + "t.db"));
+  const auto table = db.GetTable("select a, b, c, d, e from t order by rowid");
+  ASSERT_EQ(table->ColCount(), 5);
+  EXPECT_EQ(table->Columns(2), "c");
+  EXPECT_EQ(table->Columns(9), "");
+  EXPECT_EQ(table->FieldIndex("C"), 2);
+  EXPECT_THROW(table->FieldIndex("nope"), ESQLiteException);
+  ASSERT_FALSE(table->Eof());
+  EXPECT_EQ(table->FieldType(0), TSQLiteFieldType::Integer);
+  EXPECT_EQ(table->FieldAsInteger(0), 5000000000LL);  // 64 bits, not cut to 32
+  EXPECT_EQ(table->FieldType("b"), TSQLiteFieldType::Float);
+  EXPECT_DOUBLE_EQ(table->FieldAsDouble("b"), 2.5);
+  EXPECT_EQ(table->FieldAsString(2), "text");
+  EXPECT_EQ(table->FieldType(3), TSQLiteFieldType::Blob);
+  EXPECT_EQ(table->FieldAsBlob(3), (std::vector<std::uint8_t>{1, 0, 2}));
+  EXPECT_TRUE(table->FieldIsNull(4));
+  EXPECT_EQ(table->FieldAsInteger(4, -1), -1);
+  EXPECT_EQ(table->FieldAsDouble(4, 7.5), 7.5);
+  EXPECT_EQ(table->FieldAsString(4), "");
+  table->Next();
+  ASSERT_FALSE(table->Eof());
+  EXPECT_EQ(table->FieldAsInteger("c"), 12);
+  EXPECT_EQ(table->FieldAsInteger(4, -1), 0);  // "x" is no NULL
+  table->Next();
+  EXPECT_TRUE(table->Eof());
+  EXPECT_TRUE(table->FieldIsNull(0));  // no current row
+  EXPECT_TRUE(db.TableExists("T"));
+  EXPECT_FALSE(db.TableExists("u"));
+  EXPECT_THROW(db.GetTable("select * from missing"), ESQLiteException);
+}
+
+TEST(SQLiteTable, BackupFilesStayUntouched) {
+  const ScopedTempFolder dir;
+  // A folder name with characters that a URI must escape.
+  const std::string path = MakeDatabase(dir.Path() + "a b?#%\xC3\xBC;.db");
+  const std::string before = ReadFileToString(path);
+  {
+    TSQLiteDatabase db(path);
+    EXPECT_EQ(db.GetTable("select count(*) from t")->FieldAsInteger(0), 2);
+    EXPECT_THROW(db.GetTable("delete from t")->Next(), ESQLiteException);
+    EXPECT_THROW(db.GetTable("create table u(x)"), ESQLiteException);
+  }
+  EXPECT_EQ(ReadFileToString(path), before);
+  EXPECT_FALSE(PathExists(path + "-journal"));
+  EXPECT_FALSE(PathExists(path + "-wal"));
+  EXPECT_THROW(TSQLiteDatabase(dir.Path() + "missing.db"), ESQLiteException);
+}
+
+TEST(SQLiteTable, QuotedIdentifiers) {
+  struct Case {
+    const char* name;
+    const char* quoted;
+  };
+  const Case cases[] = {{"message", "\"message\""}, {"we\"ird", "\"we\"\"ird\""}, {"", "\"\""},
+                        {"t\" where 0 --", "\"t\"\" where 0 --\""}};
+  for (const Case& c : cases) EXPECT_EQ(QuoteSQLiteIdentifier(c.name), c.quoted);
+  EXPECT_EQ(SQLiteReadOnlyUri("/tmp/a b?#%.db"), "file:/tmp/a%20b%3F%23%25.db?mode=ro&immutable=1");
+}
