@@ -119,7 +119,6 @@ void TParserInfo::WalkSchema(const std::string& name) {
   stale_roots_.clear();
   std::vector<std::uint8_t> seen(page_count_, 0);
   std::vector<std::uint32_t> stack{0};
-  std::vector<std::uint32_t> children;
   while (!stack.empty() && !Aborted()) {
     const std::uint32_t p = stack.back();
     stack.pop_back();
@@ -149,15 +148,21 @@ void TParserInfo::WalkSchema(const std::string& name) {
       }
       continue;
     }
-    children.clear();
-    for (const std::int64_t cell : live_pointers_)
-      if (cell + 4 <= usable_end) children.push_back(ReadBigEndian32(page, static_cast<std::size_t>(cell)));
-    if (ValidPageNumber(header.right_child)) stack.push_back(header.right_child - 1);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (ValidPageNumber(*it)) stack.push_back(*it - 1);
+    PushChildren(page, header.right_child, usable_end, stack);
   }
   if (live_root_ < 2) live_root_ = 0;
   std::erase(stale_roots_, live_root_);
+}
+
+void TParserInfo::PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child, std::int64_t usable_end,
+                               std::vector<std::uint32_t>& stack) const {
+  // Pushed so that they come off the stack in order: the live children, then the right-most.
+  if (ValidPageNumber(right_child)) stack.push_back(right_child - 1);
+  for (auto it = live_pointers_.rbegin(); it != live_pointers_.rend(); ++it) {
+    if (*it + 4 > usable_end) continue;
+    const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(*it));
+    if (ValidPageNumber(child)) stack.push_back(child - 1);
+  }
 }
 
 std::int64_t TParserInfo::ParseMasterRecord(std::span<const std::uint8_t> page, std::int64_t cell,
@@ -261,7 +266,6 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys;  // row id, copy key
 
   std::vector<std::uint32_t> stack{root - 1};
-  std::vector<std::uint32_t> children;
   while (!stack.empty() && !Aborted()) {
     const std::uint32_t p = stack.back();
     stack.pop_back();
@@ -290,12 +294,7 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
       }
       continue;
     }
-    children.clear();
-    for (const std::int64_t cell : live_pointers_)
-      if (cell + 4 <= usable_end) children.push_back(ReadBigEndian32(page, static_cast<std::size_t>(cell)));
-    if (ValidPageNumber(header.right_child)) stack.push_back(header.right_child - 1);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (ValidPageNumber(*it)) stack.push_back(*it - 1);
+    PushChildren(page, header.right_child, usable_end, stack);
   }
   // The tables are sized once for every live row.
   live_row_ids_.Reserve(live_keys.size());
@@ -349,14 +348,7 @@ void TParserInfo::CarveTablePage(std::uint32_t p, std::vector<std::uint32_t>* ch
   const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
   const std::int64_t ptr_begin = header_offset + header.size;
   ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
-  if (children != nullptr && !leaf) {
-    for (const std::int64_t cell : live_pointers_)
-      if (cell + 4 <= usable_end) {
-        const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(cell));
-        if (ValidPageNumber(child)) children->push_back(child - 1);
-      }
-    if (ValidPageNumber(header.right_child)) children->push_back(header.right_child - 1);
-  }
+  if (children != nullptr && !leaf) PushChildren(page, header.right_child, usable_end, *children);
   const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(live_pointers_.size());
   const std::int64_t gap_end = std::max(ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
   // The live cells are kept in a sorted copy: stale pointers into them are skipped, and a

@@ -139,6 +139,9 @@ class TParserInfo : public TObject {
   bool ValidPageNumber(std::uint32_t file_page) const { return file_page >= 1 && file_page <= page_count_; }
 
   void WalkSchema(const std::string& name);
+  // Pushes an interior page's children (its live pointers' and the right-most) on a stack.
+  void PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child, std::int64_t usable_end,
+                    std::vector<std::uint32_t>& stack) const;
   std::int64_t ParseMasterRecord(std::span<const std::uint8_t> page, std::int64_t cell, const std::string& name) const;
   void CollectFreelistPages();
   void CollectLiveTree(std::uint32_t root);

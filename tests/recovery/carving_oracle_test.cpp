@@ -29,8 +29,8 @@ const TFixture& CarvingFixtureData() {
     const std::string oracle_path = TestBinDir() + "fixtures/carving.oracle.json";
     if (!FileExists(f.database) || !FileExists(oracle_path)) {
       ForceDirectories(TestBinDir() + "fixtures");
-      const TFixtureSpec spec = CarvingFixture({});
-      WriteOracle(ComputeOracle(spec, BuildFixture(spec, f.database)), oracle_path);
+      const TFixtureRecipe recipe = CarvingFixture({});
+      WriteOracle(ComputeOracle(recipe, BuildFixture(recipe, f.database)), oracle_path);
     }
     f.oracle = ReadOracle(oracle_path);
     f.carved = CarveFile(f.database, f.oracle.table);

@@ -13,13 +13,13 @@ struct TLeaf {
   int count = 0;
 };
 
-void InsertRows(TFixtureDb& db, const TFixtureSpec& spec, std::vector<TFixtureRow>& rows) {
+void InsertRows(TFixtureDb& db, const TFixtureRecipe& recipe, std::vector<TFixtureRow>& rows) {
   db.Begin();
-  for (const std::string& sql : spec.setup_sql) db.Exec(sql);
+  for (const std::string& sql : recipe.setup_sql) db.Exec(sql);
   for (TFixtureRow& row : rows) {
-    if (spec.before_row) spec.before_row(db, row.number);
-    row.values = spec.make_row(row.number, row.marker);
-    row.row_id = db.Insert(spec.table, row.values);
+    if (recipe.before_row) recipe.before_row(db, row.number);
+    row.values = recipe.make_row(row.number, row.marker);
+    row.row_id = db.Insert(recipe.table, row.values);
   }
   db.Commit();
 }
@@ -48,9 +48,9 @@ std::set<std::uint32_t> ReadOverflowPages(TFixtureDb& db, const std::string& tab
 }
 
 // Marks the rows to delete and returns them in the order of deletion.
-std::vector<int> PlanDeletions(const TFixtureSpec& spec, const std::vector<TLeaf>& leaves,
+std::vector<int> PlanDeletions(const TFixtureRecipe& recipe, const std::vector<TLeaf>& leaves,
                                std::vector<TFixtureRow>& rows) {
-  const TDeletionPlan& plan = spec.plan;
+  const TDeletionPlan& plan = recipe.plan;
   const int count = static_cast<int>(leaves.size());
   std::vector<bool> taken(static_cast<std::size_t>(count), false);
   // A planned leaf keeps a margin of untouched leaves, so that rebalancing after one kind of
@@ -77,9 +77,9 @@ std::vector<int> PlanDeletions(const TFixtureSpec& spec, const std::vector<TLeaf
     }
     // Rows with overflow pages go last, so that the first page freed is a leaf, not one of
     // their overflow pages.
-    if (spec.is_big)
+    if (recipe.is_big)
       std::stable_partition(freelist_rows.begin(), freelist_rows.end(),
-                            [&](int row) { return !spec.is_big(rows[static_cast<std::size_t>(row)].number); });
+                            [&](int row) { return !recipe.is_big(rows[static_cast<std::size_t>(row)].number); });
   }
   int made = 0;
   for (int leaf = 1; leaf < count && made < plan.gap_pages; ++leaf) {
@@ -101,20 +101,20 @@ std::vector<int> PlanDeletions(const TFixtureSpec& spec, const std::vector<TLeaf
     mark(l.first_row + l.count / 2, TPlannedArea::Freeblock, freeblock_rows);
     mark(l.first_row + l.count / 2 - 2, TPlannedArea::Freeblock, freeblock_rows);
   }
-  if (plan.overflow_rows && spec.is_big) {
+  if (plan.overflow_rows && recipe.is_big) {
     bool next_goes = true;
     for (int leaf = 0; leaf < count; ++leaf) {
       const TLeaf& l = leaves[static_cast<std::size_t>(leaf)];
       if (!is_free(leaf)) continue;
       for (int r = l.first_row; r < l.first_row + l.count; ++r) {
-        if (!spec.is_big(rows[static_cast<std::size_t>(r)].number)) continue;
+        if (!recipe.is_big(rows[static_cast<std::size_t>(r)].number)) continue;
         if (next_goes) mark(r, TPlannedArea::Overflow, overflow_rows);
         next_goes = !next_goes;
       }
     }
   }
   if (plan.scatter_percent > 0) {
-    std::mt19937_64 random(spec.seed);
+    std::mt19937_64 random(recipe.seed);
     std::uniform_int_distribution<int> run_length(1, 12);
     std::uniform_int_distribution<int> percent(0, 99);
     int run = 0;
@@ -161,39 +161,39 @@ std::string MakeMarker(bool live, std::string_view tag, int number) {
   return std::string(live ? "L" : "D") + std::string(tag) + "#" + digits;
 }
 
-TFixtureBuild BuildFixture(const TFixtureSpec& spec, const std::string& path) {
+TFixtureBuild BuildFixture(const TFixtureRecipe& recipe, const std::string& path) {
   TFixtureBuild build;
   build.path = path;
-  build.rows.resize(static_cast<std::size_t>(spec.row_count));
-  for (int n = 0; n < spec.row_count; ++n) {
+  build.rows.resize(static_cast<std::size_t>(recipe.row_count));
+  for (int n = 0; n < recipe.row_count; ++n) {
     build.rows[static_cast<std::size_t>(n)].number = n;
-    build.rows[static_cast<std::size_t>(n)].marker = MakeMarker(true, spec.tag, n);
+    build.rows[static_cast<std::size_t>(n)].marker = MakeMarker(true, recipe.tag, n);
   }
   std::vector<int> order;
   {
     // First build: every row live, to learn which leaf holds which row.
-    TFixtureDb db(path, spec.page_size);
-    InsertRows(db, spec, build.rows);
+    TFixtureDb db(path, recipe.page_size);
+    InsertRows(db, recipe, build.rows);
     std::vector<TFixtureRow*> by_id;
     for (TFixtureRow& row : build.rows) by_id.push_back(&row);
     std::sort(by_id.begin(), by_id.end(), [](auto* a, auto* b) { return a->row_id < b->row_id; });
     std::vector<TFixtureRow> sorted;
     for (TFixtureRow* row : by_id) sorted.push_back(*row);
-    order = PlanDeletions(spec, ReadLeaves(db, spec.table, spec.row_count), sorted);
+    order = PlanDeletions(recipe, ReadLeaves(db, recipe.table, recipe.row_count), sorted);
     for (int& index : order) index = sorted[static_cast<std::size_t>(index)].number;
     for (const TFixtureRow& row : sorted) {
       TFixtureRow& target = build.rows[static_cast<std::size_t>(row.number)];
       target.deleted = row.deleted;
       target.planned = row.planned;
-      target.marker = MakeMarker(!row.deleted, spec.tag, row.number);
+      target.marker = MakeMarker(!row.deleted, recipe.tag, row.number);
     }
   }
   // Second build: the same layout with the final markers, then the deletions.
-  TFixtureDb db(path, spec.page_size);
-  InsertRows(db, spec, build.rows);
-  build.overflow_pages = ReadOverflowPages(db, spec.table);
+  TFixtureDb db(path, recipe.page_size);
+  InsertRows(db, recipe, build.rows);
+  build.overflow_pages = ReadOverflowPages(db, recipe.table);
   db.Begin();
-  for (const int number : order) db.DeleteRow(spec.table, build.rows[static_cast<std::size_t>(number)].row_id);
+  for (const int number : order) db.DeleteRow(recipe.table, build.rows[static_cast<std::size_t>(number)].row_id);
   db.Commit();
   db.Close();
   return build;

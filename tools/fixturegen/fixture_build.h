@@ -27,7 +27,7 @@ struct TDeletionPlan {
   int scatter_percent = 0;     // this share of the other rows goes, in random runs
 };
 
-struct TFixtureSpec {
+struct TFixtureRecipe {
   std::string table;                   // the table whose rows carry markers
   std::string tag;                     // marker tag
   std::vector<std::string> setup_sql;  // run first (CREATE TABLE ...)
@@ -61,4 +61,4 @@ struct TFixtureBuild {
 std::string MakeMarker(bool live, std::string_view tag, int number);
 
 // Writes the database (replacing the file) and returns what it holds.
-TFixtureBuild BuildFixture(const TFixtureSpec& spec, const std::string& path);
+TFixtureBuild BuildFixture(const TFixtureRecipe& recipe, const std::string& path);

@@ -127,19 +127,19 @@ bool Matches(const std::string& bytes, std::int64_t offset, const std::vector<st
 
 }  // namespace
 
-TFixtureOracle ComputeOracle(const TFixtureSpec& spec, const TFixtureBuild& build) {
+TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& build) {
   const std::string bytes = ReadWholeFile(build.path);
-  const TFileMap map(bytes, build.path, spec.table, build.overflow_pages);
+  const TFileMap map(bytes, build.path, recipe.table, build.overflow_pages);
   TFixtureOracle oracle;
   oracle.database = build.path.substr(build.path.find_last_of('/') + 1);
-  oracle.table = spec.table;
-  oracle.tag = spec.tag;
+  oracle.table = recipe.table;
+  oracle.tag = recipe.tag;
   oracle.page_size = static_cast<int>(map.PageSize());
   oracle.column_count = build.rows.empty() ? 0 : static_cast<int>(build.rows.front().values.size());
 
   // Every marker in the file, found in one pass: "<L|D><tag>#" and six digits.
   std::map<std::string, std::vector<std::int64_t>> found;
-  const std::string key = spec.tag + "#";
+  const std::string key = recipe.tag + "#";
   for (std::size_t pos = bytes.find(key, 1); pos != std::string::npos; pos = bytes.find(key, pos + 1)) {
     const char letter = bytes[pos - 1];
     if ((letter != 'L' && letter != 'D') || pos + key.size() + 6 > bytes.size()) continue;

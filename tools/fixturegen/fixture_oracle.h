@@ -45,6 +45,6 @@ struct TFixtureOracle {
 };
 
 // Analyses the database file that BuildFixture wrote.
-TFixtureOracle ComputeOracle(const TFixtureSpec& spec, const TFixtureBuild& build);
+TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& build);
 void WriteOracle(const TFixtureOracle& oracle, const std::string& path);
 TFixtureOracle ReadOracle(const std::string& path);

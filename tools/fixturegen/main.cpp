@@ -52,11 +52,11 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path folder = std::filesystem::path(out).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
-    const TFixtureSpec spec = schema->make(options);
-    const TFixtureBuild build = BuildFixture(spec, out);
+    const TFixtureRecipe recipe = schema->make(options);
+    const TFixtureBuild build = BuildFixture(recipe, out);
     if (oracle) {
       const std::string base = out.size() > 3 && out.ends_with(".db") ? out.substr(0, out.size() - 3) : out;
-      WriteOracle(ComputeOracle(spec, build), base + ".oracle.json");
+      WriteOracle(ComputeOracle(recipe, build), base + ".oracle.json");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fixturegen: %s\n", e.what());

@@ -28,21 +28,21 @@ std::string MakeText(std::mt19937_64& random, std::size_t length) {
   return text;
 }
 
-TFixtureSpec ItemsFixture(const TFixtureOptions& options, int rows, int body_min, int body_spread, int big_every) {
-  TFixtureSpec spec;
-  spec.table = "items";
-  spec.tag = "items";
-  spec.setup_sql = {
+TFixtureRecipe ItemsFixture(const TFixtureOptions& options, int rows, int body_min, int body_spread, int big_every) {
+  TFixtureRecipe recipe;
+  recipe.table = "items";
+  recipe.tag = "items";
+  recipe.setup_sql = {
       "CREATE TABLE items(id INTEGER PRIMARY KEY, guid TEXT, marker TEXT, kind INTEGER, amount REAL, body TEXT, "
       "data BLOB, tail TEXT)",
       "CREATE TABLE other(id INTEGER PRIMARY KEY, note TEXT)"};
-  spec.row_count = options.rows > 0 ? options.rows : rows;
-  spec.page_size = options.page_size > 0 ? options.page_size : 4096;
-  spec.seed = options.seed;
+  recipe.row_count = options.rows > 0 ? options.rows : rows;
+  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
+  recipe.seed = options.seed;
   const std::uint64_t seed = options.seed;
-  const int page_size = spec.page_size;
-  spec.is_big = [big_every](int n) { return big_every > 0 && n % big_every == big_every / 2; };
-  spec.make_row = [=, is_big = spec.is_big](int n, const std::string& marker) {
+  const int page_size = recipe.page_size;
+  recipe.is_big = [big_every](int n) { return big_every > 0 && n % big_every == big_every / 2; };
+  recipe.make_row = [=, is_big = recipe.is_big](int n, const std::string& marker) {
     std::mt19937_64 random(seed * 1000003 + static_cast<std::uint64_t>(n));
     static constexpr std::int64_t kKinds[] = {0, 1, -7, 300, -70000, 9000000, 3000000000LL, -5000000000000LL,
                                               4611686018427387904LL};
@@ -59,29 +59,29 @@ TFixtureSpec ItemsFixture(const TFixtureOptions& options, int rows, int body_min
                                       data,
                                       marker};
   };
-  spec.before_row = [](TFixtureDb& db, int n) {
+  recipe.before_row = [](TFixtureDb& db, int n) {
     if (n % 40 == 20) db.Insert("other", {std::monostate{}, "note " + std::to_string(n) + std::string(200, 'x')});
   };
-  return spec;
+  return recipe;
 }
 
 }  // namespace
 
-TFixtureSpec CarvingFixture(const TFixtureOptions& options) {
-  TFixtureSpec spec = ItemsFixture(options, 1500, 120, 300, 37);
-  spec.plan.gap_pages = 8;
-  spec.plan.freeblock_pages = 8;
-  spec.plan.freelist_pages = 6;
-  spec.plan.overflow_rows = true;
-  spec.plan.scatter_percent = 10;
-  return spec;
+TFixtureRecipe CarvingFixture(const TFixtureOptions& options) {
+  TFixtureRecipe recipe = ItemsFixture(options, 1500, 120, 300, 37);
+  recipe.plan.gap_pages = 8;
+  recipe.plan.freeblock_pages = 8;
+  recipe.plan.freelist_pages = 6;
+  recipe.plan.overflow_rows = true;
+  recipe.plan.scatter_percent = 10;
+  return recipe;
 }
 
-TFixtureSpec CarvingBenchFixture(const TFixtureOptions& options) {
-  TFixtureSpec spec = ItemsFixture(options, 200000, 700, 400, 0);
-  spec.plan.gap_pages = 50;
-  spec.plan.freeblock_pages = 50;
-  spec.plan.freelist_pages = 50;
-  spec.plan.scatter_percent = 50;
-  return spec;
+TFixtureRecipe CarvingBenchFixture(const TFixtureOptions& options) {
+  TFixtureRecipe recipe = ItemsFixture(options, 200000, 700, 400, 0);
+  recipe.plan.gap_pages = 50;
+  recipe.plan.freeblock_pages = 50;
+  recipe.plan.freelist_pages = 50;
+  recipe.plan.scatter_percent = 50;
+  return recipe;
 }

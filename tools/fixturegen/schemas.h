@@ -18,12 +18,12 @@ struct TFixtureOptions {
 struct TFixtureSchema {
   std::string name;
   std::string description;
-  std::function<TFixtureSpec(const TFixtureOptions&)> make;
+  std::function<TFixtureRecipe(const TFixtureOptions&)> make;
 };
 
 const std::vector<TFixtureSchema>& FixtureSchemas();
 const TFixtureSchema* FindFixtureSchema(const std::string& name);
 
 // The schemas (one function per file).
-TFixtureSpec CarvingFixture(const TFixtureOptions& options);
-TFixtureSpec CarvingBenchFixture(const TFixtureOptions& options);
+TFixtureRecipe CarvingFixture(const TFixtureOptions& options);
+TFixtureRecipe CarvingBenchFixture(const TFixtureOptions& options);
