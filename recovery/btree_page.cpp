@@ -11,9 +11,12 @@ namespace {
 // serial type takes at most 9 bytes).
 constexpr std::int64_t kMaxRecordHeader = 20000;
 
+// No value of a record is longer than this (SQLite's own limit is lower still).
+constexpr std::int64_t kMaxValueBytes = std::int64_t{1} << 31;
+
 bool AddSerialType(std::int64_t serial_type, TRecordHeaderInfo& info) {
   const std::int64_t size = SerialTypeContentSize(serial_type);
-  if (size < 0) return false;
+  if (size < 0 || size > kMaxValueBytes) return false;
   ++info.serial_count;
   info.content_size += size;
   return true;

@@ -270,3 +270,13 @@ TEST(ParserInfo, SchemaWith200EntriesAndQuotedTableNames) {
   // A table name is an identifier, never SQL.
   EXPECT_THROW(TParserInfo(path, "items\" where 0 union select 1 --"), ESQLiteException);
 }
+
+TEST(ParserInfo, HugeSerialTypesAreRefusedNotSummed) {
+  TTestImage image = EmptyItemsTable(4096, 2);
+  std::size_t at = 4096 + 100;
+  for (const std::uint8_t b : {0x0A, 0x00, 0x55}) image.bytes[at++] = b;
+  for (int column = 0; column < 6; ++column)
+    for (int i = 0; i < 9; ++i) image.bytes[at++] = i == 8 ? 0x7F : 0xBF;  // about 2^62 bytes each
+  const TCarveResult result = CarveImage(image.bytes, "items", kItemColumns);
+  EXPECT_TRUE(result.rows.empty());
+}

@@ -40,8 +40,8 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
   row.fields.resize(static_cast<std::size_t>(column_count_));
   std::int64_t data_size = 0;
   for (const std::int64_t serial_type : serial_types_)
-    if (serial_type >= 12) data_size += SerialTypeContentSize(serial_type);
-  row.data.reserve(static_cast<std::size_t>(std::min(data_size, stream.Remaining())));
+    if (serial_type >= 12) data_size = std::min(data_size + SerialTypeContentSize(serial_type), stream.Remaining());
+  row.data.reserve(static_cast<std::size_t>(data_size));
   int read = 0;
   for (const std::int64_t serial_type : serial_types_) {
     const std::int64_t size = SerialTypeContentSize(serial_type);
