@@ -10,7 +10,7 @@ std::string TCarvedRow::Text(std::size_t column) const {
 }
 
 std::int64_t TCarvedRow::Integer(std::size_t column) const {
-  return column < fields.size() ? fields[column].integer : 0;
+  return column < fields.size() && fields[column].kind == TKind::Integer ? fields[column].integer : 0;
 }
 
 TGenericCarver::TGenericCarver(TParserInfo& engine, int column_count, std::vector<TSerialTypePair> pairs)

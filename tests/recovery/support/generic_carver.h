@@ -4,6 +4,7 @@
 // decodes every column by its serial type. Used by the carving tests, the fuzz target and
 // the benchmark.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ struct TCarvedRow {
     TKind kind = TKind::Null;
     std::uint32_t offset = 0;  // into data (texts and blobs)
     std::uint32_t length = 0;
-    std::int64_t integer = 0;
-    double real = 0;
+    union {
+      std::int64_t integer = 0;
+      double real;
+    };
   };
   std::int64_t row_id = 0;
   std::vector<TField> fields;
@@ -34,7 +37,7 @@ class TGenericCarver {
  public:
   // Binds itself to the engine: finder for the pairs, parser for `column_count` columns.
   TGenericCarver(TParserInfo& engine, int column_count, std::vector<TSerialTypePair> pairs);
-  std::vector<TCarvedRow> Rows;
+  std::deque<TCarvedRow> Rows;  // a deque: no copies of all rows as it grows
   // When false, records are decoded and counted but not kept (for measuring the carve alone).
   bool KeepRows = true;
   std::int64_t Accepted = 0;
@@ -50,7 +53,7 @@ class TGenericCarver {
 
 // Carves the table of a database file with the generic parser.
 struct TCarveResult {
-  std::vector<TCarvedRow> rows;
+  std::deque<TCarvedRow> rows;
   TCarveStats stats;
   std::int32_t column_count = 0;
   std::int64_t accepted = 0;
