@@ -13,6 +13,7 @@
 
 #include "device/backup_folder.h"
 #include "tools/backupbuilder/backup_builder.h"
+#include "tools/backupcontent/backup_content.h"
 
 namespace {
 
@@ -37,19 +38,6 @@ int Usage() {
       "                  [--udid ID] [--name NAME] [--version X.Y] [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
-}
-
-// A few files of an ordinary phone, so the program has something to list in every backup.
-void AddSampleFiles(TBackupBuilder& b) {
-  b.AddFolder("HomeDomain", "Library");
-  b.AddFolder("HomeDomain", "Library/Preferences");
-  b.AddFile("HomeDomain", "Library/Preferences/com.example.sample.plist",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-            "<plist version=\"1.0\">\n<dict>\n\t<key>Greeting</key>\n\t<string>Hello from the sample backup</string>\n"
-            "</dict>\n</plist>\n");
-  b.AddFile("MediaDomain", "Media/Recordings/Sample.txt", "A text file of the sample backup.\n");
-  b.AddFile("AppDomain-com.example.notes", "Documents/readme.txt", "Documents of an app of the sample backup.\n");
 }
 
 }  // namespace
@@ -120,7 +108,7 @@ int main(int argc, char** argv) {
     b.Device().UniqueDeviceID = udid;
     if (!o.name.empty()) b.Device().DeviceName = o.name;
     if (!o.version.empty()) b.Device().ProductVersion = o.version;
-    if (o.sample) AddSampleFiles(b);
+    if (o.sample) AddAllBackupContent(b);
     for (const TOptions::File& f : o.files) b.AddFileFrom(f.domain, f.path, f.source);
     b.Write();
     std::printf("makebackup: wrote %s (%zu files)\n", b.Folder().c_str(), b.RecordCount());
