@@ -532,6 +532,9 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
                          (raw != nullptr ? sqlite3_errmsg(raw) : "out of memory"));
   }
 
+  // Pages are read through a memory map rather than copied into SQLite's own cache.
+  sqlite3_exec(db.get(), "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+
   // The columns are found by name, so their order in the table does not matter; the content
   // blob is never read.
   int id_column = -1, domain_column = -1, path_column = -1;
