@@ -61,3 +61,19 @@ endfunction()
 function(tovalin_embed_version target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:tovalin_version_block>)
 endfunction()
+
+# tovalin_registry_value(<target> KEY <key path> NAME <value name> TYPE <sz|expand_sz|dword|binary>
+#                        DATA <data> [HIVE <file>])
+#   Makes <target>, built with everything, which sets one value of HKEY_LOCAL_MACHINE in the
+#   registry file beside the program (or in HIVE). DATA may use generator expressions.
+function(tovalin_registry_value target)
+  cmake_parse_arguments(A "" "KEY;NAME;TYPE;DATA;HIVE" "" ${ARGN})
+  if(NOT A_HIVE)
+    set(A_HIVE ${TOVALIN_BIN_DIR}/registry/HKEY_LOCAL_MACHINE.reg)
+  endif()
+  add_custom_target(${target} ALL
+    COMMAND tovalin_reg --file ${A_HIVE} set "HKLM\\${A_KEY}" "${A_NAME}" ${A_TYPE} "${A_DATA}"
+    COMMENT "Registry: ${A_KEY} ${A_NAME}"
+    VERBATIM)
+  add_dependencies(${target} tovalin_reg)
+endfunction()

@@ -92,3 +92,46 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   out.append(text.substr(start));
   return out;
 }
+
+std::string IntToHex(std::uint64_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(out.size()) < digits) out.insert(0, static_cast<std::size_t>(digits) - out.size(), '0');
+  return out;
+}
+
+std::string ListLineName(std::string_view line) {
+  const std::size_t at = line.find('=');
+  return std::string(at == std::string_view::npos ? line : line.substr(0, at));
+}
+
+std::string ListLineValue(std::string_view line) {
+  const std::size_t at = line.find('=');
+  return at == std::string_view::npos ? std::string() : std::string(line.substr(at + 1));
+}
+
+int IndexOfListName(const std::vector<std::string>& lines, std::string_view name) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (SameText(ListLineName(lines[i]), name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string GetListValue(const std::vector<std::string>& lines, std::string_view name) {
+  const int index = IndexOfListName(lines, name);
+  return index < 0 ? std::string() : ListLineValue(lines[static_cast<std::size_t>(index)]);
+}
+
+void SetListValue(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
+  std::string line = std::string(name) + "=" + std::string(value);
+  const int index = IndexOfListName(lines, name);
+  if (index < 0) {
+    lines.push_back(std::move(line));
+  } else {
+    lines[static_cast<std::size_t>(index)] = std::move(line);
+  }
+}

@@ -18,3 +18,17 @@ bool ContainsText(std::string_view text, std::string_view part);
 std::int64_t StrToInt64Def(std::string_view text, std::int64_t fallback);
 int StrToIntDef(std::string_view text, int fallback);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// Upper-case hexadecimal digits of the value, padded with zeros to at least `digits`.
+std::string IntToHex(std::uint64_t value, int digits);
+
+// Lists of "name=value" lines (what the class library's string lists hold as values). Names
+// compare without regard to ASCII case; a line without "=" is a name with an empty value.
+std::string ListLineName(std::string_view line);
+std::string ListLineValue(std::string_view line);
+// The index of the first line with that name, or -1.
+int IndexOfListName(const std::vector<std::string>& lines, std::string_view name);
+// The value of the first line with that name, "" when there is none.
+std::string GetListValue(const std::vector<std::string>& lines, std::string_view name);
+// Replaces the first line with that name, or appends "name=value". An empty value is kept as
+// "name=" (the line is not removed).
+void SetListValue(std::vector<std::string>& lines, std::string_view name, std::string_view value);

@@ -11,3 +11,5 @@ constexpr long ERROR_MORE_DATA = 234;
 constexpr long ERROR_NO_MORE_ITEMS = 259;
 constexpr long ERROR_REGISTRY_IO_FAILED = 1016;
 constexpr long ERROR_KEY_DELETED = 1018;
+constexpr long ERROR_MOD_NOT_FOUND = 126;
+constexpr long ERROR_PROC_NOT_FOUND = 127;
