@@ -232,13 +232,7 @@ class TRealDevice : public TDevice {
     return MD_SUCCESS;
   }
 
-  bool IsPaired() override {
-    char* record = nullptr;
-    uint32_t size = 0;
-    const bool found = usbmuxd_read_pair_record(udid_.c_str(), &record, &size) == 0 && record != nullptr;
-    std::free(record);
-    return found;
-  }
+  bool IsPaired() override;
 
   // The handshake checks the pairing and starts the session in one go.
   MDResult ValidatePairing() override {
@@ -353,6 +347,10 @@ class TPairingHelper {
       running_[udid] = state;
     }
     std::thread([this, udid, network, state, paired = std::move(paired)] {
+      if (HasPairRecord(udid)) {
+        Forget(udid, state);
+        return;
+      }
       Log("asking device " + udid + " to trust this computer");
       for (;;) {
         MDResult result = MD_SUCCESS;
@@ -376,9 +374,7 @@ class TPairingHelper {
         std::unique_lock<std::mutex> guard(state->lock);
         if (state->changed.wait_for(guard, kPairingRetry, [&] { return state->stop; })) break;
       }
-      std::lock_guard<std::mutex> guard(lock_);
-      auto found = running_.find(udid);
-      if (found != running_.end() && found->second == state) running_.erase(found);
+      Forget(udid, state);
     }).detach();
   }
 
@@ -398,12 +394,26 @@ class TPairingHelper {
     state->changed.notify_all();
   }
 
+  static bool HasPairRecord(const std::string& udid) {
+    char* record = nullptr;
+    uint32_t size = 0;
+    const bool found = usbmuxd_read_pair_record(udid.c_str(), &record, &size) == 0 && record != nullptr;
+    std::free(record);
+    return found;
+  }
+
  private:
   struct TState {
     std::mutex lock;
     std::condition_variable changed;
     bool stop = false;
   };
+
+  void Forget(const std::string& udid, const std::shared_ptr<TState>& state) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = running_.find(udid);
+    if (found != running_.end() && found->second == state) running_.erase(found);
+  }
   std::mutex lock_;
   std::map<std::string, std::shared_ptr<TState>> running_;
 };
@@ -416,8 +426,8 @@ class TRealBackend : public TBackend {
     usbmuxd_device_info_t* list = nullptr;
     const int count = usbmuxd_get_device_list(&list);
     if (count < 0) {
-      Log(std::string("usbmuxd is not running (") + std::strerror(-count) +
-          "): no device is seen until it runs; devices show up as soon as it starts");
+      Log("usbmuxd is not running (no answer at /var/run/usbmuxd): no device is seen until it runs; "
+          "devices show up as soon as it starts");
     } else {
       usbmuxd_device_list_free(&list);
     }
@@ -520,12 +530,11 @@ class TRealBackend : public TBackend {
     state.announced = record;
     state.announced_handle = best;
     TCore::Get().Announce(record, MD_NOTIFY_ARRIVED);
-    if (!device->IsPaired()) {
-      pairing_.Start(udid, best_network, [this, udid] {
-        std::lock_guard<std::mutex> guard(lock_);
-        AnnouncePaired(udid);
-      });
-    }
+    // The helper looks for a pair record itself, off usbmuxd's event thread.
+    pairing_.Start(udid, best_network, [this, udid] {
+      std::lock_guard<std::mutex> guard(lock_);
+      AnnouncePaired(udid);
+    });
   }
 
   void AnnouncePaired(const std::string& udid) {
@@ -570,6 +579,8 @@ class TRealBackend : public TBackend {
   usbmuxd_subscription_context_t subscription_ = nullptr;
   irecv_device_event_context_t restore_subscription_ = nullptr;
 };
+
+bool TRealDevice::IsPaired() { return TPairingHelper::HasPairRecord(udid_); }
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "device/device_monitor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -311,4 +313,30 @@ TEST(RestoreMonitor, DevicesInDfuAndRecoveryModeArriveAndLeave) {
                                                  "disconnected 0xABCDEF0123", "disconnected 0x42"}));
   }
   EXPECT_FALSE(on_main);
+}
+
+namespace {
+
+// In a child process of its own, where the library starts with real devices.
+[[noreturn]] void SubscribeToRealDevices() {
+  unsetenv(TOVALIN_VIRTUAL_DEVICE_ENV);
+  alarm(30);
+  TLogCapture log;
+  if (!InitialModule()) std::_Exit(2);
+  TMobileDevice monitor;
+  GlobalMobileDevice = &monitor;
+  if (!monitor.Subscribe()) std::_Exit(3);
+  TRestoreModeDevice restore;
+  GlobalRestoreModeDevice = &restore;
+  restore.Subscribe();
+  const bool usbmuxd = access("/var/run/usbmuxd", F_OK) == 0;
+  if (!usbmuxd && !log.Contains("iTunesMobileDevice: usbmuxd is not running")) std::_Exit(4);
+  std::exit(0);
+}
+
+}  // namespace
+
+TEST(Monitor, RealDevicesWithoutUsbmuxdSubscribeAtOnceAndSaySoInTheLog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SubscribeToRealDevices(), testing::ExitedWithCode(0), "");
 }

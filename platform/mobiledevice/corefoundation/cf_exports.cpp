@@ -199,9 +199,7 @@ plist_t ParsePropertyList(const char* bytes, uint64_t length) {
   plist_t parsed = nullptr;
   if (length > 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
     plist_from_bin(bytes, static_cast<uint32_t>(length), &parsed);
-    if (parsed == nullptr) return nullptr;
-    cf_object holder(0, parsed);  // frees the parse when the copy is made
-    return cfimpl::CopyNode(&holder);
+    return parsed;  // its texts are cleaned when it is wrapped
   }
   if (std::memchr(bytes, 0, length) == nullptr) {
     plist_from_xml(bytes, static_cast<uint32_t>(length), &parsed);

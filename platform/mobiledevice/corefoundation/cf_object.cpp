@@ -43,8 +43,11 @@ CFNumberType NumberTypeOfNode(plist_t node) {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
-// libplist keeps a text's length beside it and aborts when a writer meets a zero byte inside
-// the text; device texts may hold one, so copies carry U+FFFD in its place.
+}  // namespace
+
+// libplist keeps a text's length beside it, copies texts only up to their first zero byte and
+// aborts when a writer meets one inside; device texts may hold one, so every object's texts
+// carry U+FFFD in its place from the start.
 void ReplaceZeroBytes(plist_t node) {
   switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
@@ -87,6 +90,8 @@ void ReplaceZeroBytes(plist_t node) {
   }
 }
 
+namespace {
+
 // The two Booleans live for the whole process.
 cf_object* MakeBoolean(bool value) {
   auto* object = new cf_object(kCFTypeIDBoolean, plist_new_bool(value ? 1 : 0));
@@ -103,6 +108,7 @@ cf_object* Wrap(plist_t node) {
     plist_free(node);
     return nullptr;
   }
+  ReplaceZeroBytes(node);
   auto* object = new cf_object(type, node);
   if (type == kCFTypeIDNumber) object->number_type = NumberTypeOfNode(node);
   return object;
@@ -161,9 +167,8 @@ bool StringText(const cf_object* object, std::string& text) {
 
 plist_t CopyNode(const cf_object* object) {
   if (object == nullptr || object->node == nullptr) return nullptr;
-  plist_t copy = plist_copy(object->node);
-  if (copy != nullptr) ReplaceZeroBytes(copy);
-  return copy;
+  // The object's texts hold no zero byte (Wrap), so the copy is whole.
+  return plist_copy(object->node);
 }
 
 const cf_object* BooleanObject(bool value) {

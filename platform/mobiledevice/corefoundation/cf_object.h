@@ -53,9 +53,11 @@ void DropChild(const cf_object* container, plist_t node);
 bool IsType(const cf_object* object, CFTypeID type);
 // The text of a string object (UTF-8); false for anything else.
 bool StringText(const cf_object* object, std::string& text);
-// A copy of the object's node with zero bytes in texts replaced, ready to serialise or to be
-// inserted into a container; null when the object has no node.
+// A copy of the object's node, ready to serialise or to be inserted into a container; null when
+// the object has no node.
 plist_t CopyNode(const cf_object* object);
+// Replaces every zero byte inside the texts of the tree by U+FFFD, in place.
+void ReplaceZeroBytes(plist_t node);
 
 // The Boolean constants.
 const cf_object* BooleanObject(bool value);
