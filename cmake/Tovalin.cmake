@@ -1,5 +1,11 @@
 # Build helpers shared by every folder.
-#
+
+# Where the device maker's support software lives in the build (the mobile-device library, the
+# backup tool) and its sibling support folder (the CoreFoundation library). The HKEY_LOCAL_MACHINE
+# values written by platform/mobiledevice point here.
+set(TOVALIN_MOBILEDEVICE_DIR "${TOVALIN_BIN_DIR}/Apple/Mobile Device Support")
+set(TOVALIN_APPLE_SUPPORT_DIR "${TOVALIN_BIN_DIR}/Apple/Apple Application Support")
+
 # tovalin_library(<name> [SHARED] [DEPS <public deps>...] [PRIVATE_DEPS <deps>...])
 #   One library from every .cpp file of the current folder. Headers are included by their
 #   path from the repository root ("platform/base/utf.h").

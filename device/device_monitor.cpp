@@ -78,13 +78,20 @@ void Guarded(const char* what, F body) {
   }
 }
 
-template <typename T, typename Handle>
-int IndexOfHandle(const std::vector<std::unique_ptr<T>>& list, Handle handle) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i]->Handle() == handle) return static_cast<int>(i);
-  }
-  return -1;
-}
+// Moves a leaving device into the removed list when it goes, whatever its event handler does,
+// so the object stays valid for whoever still holds it.
+template <typename T>
+class TMoveToRemoved {
+ public:
+  TMoveToRemoved(std::unique_ptr<T>& device, TLockedDeviceList<T>& removed) : device_(device), removed_(removed) {}
+  ~TMoveToRemoved() { removed_.Add(std::move(device_)); }
+  TMoveToRemoved(const TMoveToRemoved&) = delete;
+  TMoveToRemoved& operator=(const TMoveToRemoved&) = delete;
+
+ private:
+  std::unique_ptr<T>& device_;
+  TLockedDeviceList<T>& removed_;
+};
 
 }  // namespace
 
@@ -254,109 +261,50 @@ void TMobileDevice::DeviceArrived(std::uint32_t message, am_device* handle) {
     return;
   }
   auto device = std::make_unique<TAMoblieDevice>(handle);
-  TAMoblieDevice* raw = device.get();
   if (device->Connect(true)) {
     const std::string udid = device->DetailInfo().UniqueDeviceID;
-    bool ignore = false;
-    {
-      std::lock_guard<TCriticalSection> guard(list_lock_);
-      for (const auto& accepted : devices_) {
-        if (SameText(accepted->DetailInfo().UniqueDeviceID, udid)) ignore = true;
-      }
-    }
+    bool ignore = devices_.IndexIf([&](const TAMoblieDevice& d) { return SameText(d.DetailInfo().UniqueDeviceID, udid); }) >= 0;
     // The media area must open; it is closed again at once.
     if (!ignore) ignore = device->GetMediaDir() == nullptr;
     if (ignore) {
       WriteLog("Ignore device.");
       return;
     }
-    {
-      std::lock_guard<TCriticalSection> guard(list_lock_);
-      devices_.push_back(std::move(device));
-    }
-    Fire(OnDeviceConnected, raw);
+    Fire(OnDeviceConnected, devices_.Add(std::move(device)));
   } else if (device->LastResult() == 0 && message == MD_NOTIFY_ARRIVED) {
-    {
-      std::lock_guard<TCriticalSection> guard(list_lock_);
-      not_ready_devices_.push_back(std::move(device));
-    }
-    Fire(OnDeviceNotReady, raw);
+    Fire(OnDeviceNotReady, not_ready_devices_.Add(std::move(device)));
   }
 }
 
 void TMobileDevice::DeviceRemoved(am_device* handle) {
-  std::unique_ptr<TAMoblieDevice> leaving;
-  TAMoblieDevice* not_ready = nullptr;
-  {
-    std::lock_guard<TCriticalSection> guard(list_lock_);
-    const int index = IndexOfHandle(devices_, handle);
-    if (index >= 0) {
-      leaving = std::move(devices_[static_cast<std::size_t>(index)]);
-      devices_.erase(devices_.begin() + index);
-    } else {
-      const int waiting = IndexOfHandle(not_ready_devices_, handle);
-      if (waiting >= 0) not_ready = not_ready_devices_[static_cast<std::size_t>(waiting)].get();
-    }
-  }
+  const auto has_handle = [handle](const TAMoblieDevice& d) { return d.Handle() == handle; };
+  std::unique_ptr<TAMoblieDevice> leaving = devices_.TakeIf(has_handle);
   if (leaving) {
     TAMoblieDevice* raw = leaving.get();
-    // The object stays valid whatever the handler does: it joins the removed list in any case.
-    struct TKeep {
-      TMobileDevice& owner;
-      std::unique_ptr<TAMoblieDevice>& device;
-      ~TKeep() {
-        std::lock_guard<TCriticalSection> guard(owner.list_lock_);
-        owner.removed_devices_.push_back(std::move(device));
-      }
-    } keep{*this, leaving};
+    TMoveToRemoved<TAMoblieDevice> keep(leaving, removed_devices_);
     Fire(OnDeviceDisconnected, raw);
-  } else if (not_ready != nullptr) {
+  } else if (TAMoblieDevice* not_ready = not_ready_devices_.FindIf(has_handle)) {
     Fire(OnNotReadyDeviceRemoved, not_ready);
   }
 }
 
-int TMobileDevice::GetCount() const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  return static_cast<int>(devices_.size());
-}
+int TMobileDevice::GetCount() const { return devices_.Count(); }
 
-TAMoblieDevice* TMobileDevice::GetDevice(int index) const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  if (index < 0 || index >= static_cast<int>(devices_.size())) return nullptr;
-  return devices_[static_cast<std::size_t>(index)].get();
-}
+TAMoblieDevice* TMobileDevice::GetDevice(int index) const { return devices_.Get(index); }
 
-int TMobileDevice::IndexOf(const TAMoblieDevice* device) const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  for (std::size_t i = 0; i < devices_.size(); ++i) {
-    if (devices_[i].get() == device) return static_cast<int>(i);
-  }
-  return -1;
-}
+int TMobileDevice::IndexOf(const TAMoblieDevice* device) const { return devices_.IndexOf(device); }
 
 int TMobileDevice::IndexOfUDID(const std::string& udid) const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  for (std::size_t i = 0; i < devices_.size(); ++i) {
-    if (devices_[i]->DetailInfo().UniqueDeviceID == udid) return static_cast<int>(i);
-  }
-  return -1;
+  return devices_.IndexIf([&](const TAMoblieDevice& d) { return d.DetailInfo().UniqueDeviceID == udid; });
 }
 
 TAMoblieDevice* TMobileDevice::FindByHandle(const am_device* handle) const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  const int index = IndexOfHandle(devices_, handle);
-  return index >= 0 ? devices_[static_cast<std::size_t>(index)].get() : nullptr;
+  return devices_.FindIf([handle](const TAMoblieDevice& d) { return d.Handle() == handle; });
 }
 
-int TMobileDevice::NotReadyCount() const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  return static_cast<int>(not_ready_devices_.size());
-}
+int TMobileDevice::NotReadyCount() const { return not_ready_devices_.Count(); }
 
-int TMobileDevice::RemovedCount() const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  return static_cast<int>(removed_devices_.size());
-}
+int TMobileDevice::RemovedCount() const { return removed_devices_.Count(); }
 
 // ---- TRestoreModeDevice ----
 
@@ -389,68 +337,26 @@ void TRestoreModeDevice::Fire(const TRestoreModeDeviceEvent& event, TARestoreMod
 }
 
 void TRestoreModeDevice::DeviceArrived(am_restore_device* handle, int kind) {
-  auto device = std::make_unique<TARestoreModeDevice>(handle, kind);
-  TARestoreModeDevice* raw = device.get();
-  {
-    std::lock_guard<TCriticalSection> guard(list_lock_);
-    devices_.push_back(std::move(device));
-  }
-  Fire(OnDeviceConnected, raw);
+  Fire(OnDeviceConnected, devices_.Add(std::make_unique<TARestoreModeDevice>(handle, kind)));
 }
 
 void TRestoreModeDevice::DeviceRemoved(am_restore_device* handle, int kind) {
-  std::unique_ptr<TARestoreModeDevice> leaving;
-  {
-    std::lock_guard<TCriticalSection> guard(list_lock_);
-    for (auto it = devices_.begin(); it != devices_.end(); ++it) {
-      if ((*it)->Handle == handle && (*it)->Kind == kind) {
-        leaving = std::move(*it);
-        devices_.erase(it);
-        break;
-      }
-    }
-  }
+  std::unique_ptr<TARestoreModeDevice> leaving =
+      devices_.TakeIf([&](const TARestoreModeDevice& d) { return d.Handle == handle && d.Kind == kind; });
   if (!leaving) return;
   TARestoreModeDevice* raw = leaving.get();
-  struct TKeep {
-    TRestoreModeDevice& owner;
-    std::unique_ptr<TARestoreModeDevice>& device;
-    ~TKeep() {
-      std::lock_guard<TCriticalSection> guard(owner.list_lock_);
-      owner.removed_devices_.push_back(std::move(device));
-    }
-  } keep{*this, leaving};
+  TMoveToRemoved<TARestoreModeDevice> keep(leaving, removed_devices_);
   Fire(OnDeviceDisconnected, raw);
 }
 
-int TRestoreModeDevice::GetCount() const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  return static_cast<int>(devices_.size());
-}
+int TRestoreModeDevice::GetCount() const { return devices_.Count(); }
 
-TARestoreModeDevice* TRestoreModeDevice::GetDevice(int index) const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  if (index < 0 || index >= static_cast<int>(devices_.size())) return nullptr;
-  return devices_[static_cast<std::size_t>(index)].get();
-}
+TARestoreModeDevice* TRestoreModeDevice::GetDevice(int index) const { return devices_.Get(index); }
 
-int TRestoreModeDevice::IndexOf(const TARestoreModeDevice* device) const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  for (std::size_t i = 0; i < devices_.size(); ++i) {
-    if (devices_[i].get() == device) return static_cast<int>(i);
-  }
-  return -1;
-}
+int TRestoreModeDevice::IndexOf(const TARestoreModeDevice* device) const { return devices_.IndexOf(device); }
 
 TARestoreModeDevice* TRestoreModeDevice::FindDevice(const am_restore_device* handle, int kind) const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  for (const auto& device : devices_) {
-    if (device->Handle == handle && device->Kind == kind) return device.get();
-  }
-  return nullptr;
+  return devices_.FindIf([&](const TARestoreModeDevice& d) { return d.Handle == handle && d.Kind == kind; });
 }
 
-int TRestoreModeDevice::RemovedCount() const {
-  std::lock_guard<TCriticalSection> guard(list_lock_);
-  return static_cast<int>(removed_devices_.size());
-}
+int TRestoreModeDevice::RemovedCount() const { return removed_devices_.Count(); }

@@ -50,6 +50,62 @@ class TNotificationGate {
   bool closed_ = false;
 };
 
+// A list of device objects that notifications change and any thread reads: every operation
+// takes the list's lock. The list owns its objects.
+template <typename T>
+class TLockedDeviceList {
+ public:
+  int Count() const {
+    std::lock_guard<TCriticalSection> guard(lock_);
+    return static_cast<int>(items_.size());
+  }
+  // nullptr outside 0..count-1.
+  T* Get(int index) const {
+    std::lock_guard<TCriticalSection> guard(lock_);
+    return index >= 0 && index < static_cast<int>(items_.size()) ? items_[static_cast<std::size_t>(index)].get()
+                                                                  : nullptr;
+  }
+  // The position of the first object for which matches(object) holds, or -1.
+  template <typename P>
+  int IndexIf(P matches) const {
+    std::lock_guard<TCriticalSection> guard(lock_);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (matches(*items_[i])) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  int IndexOf(const T* item) const {
+    return IndexIf([item](const T& candidate) { return &candidate == item; });
+  }
+  template <typename P>
+  T* FindIf(P matches) const {
+    return Get(IndexIf(matches));
+  }
+  T* Add(std::unique_ptr<T> item) {
+    T* raw = item.get();
+    std::lock_guard<TCriticalSection> guard(lock_);
+    items_.push_back(std::move(item));
+    return raw;
+  }
+  // Takes the first matching object out of the list (null when none).
+  template <typename P>
+  std::unique_ptr<T> TakeIf(P matches) {
+    std::lock_guard<TCriticalSection> guard(lock_);
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+      if (matches(**it)) {
+        std::unique_ptr<T> taken = std::move(*it);
+        items_.erase(it);
+        return taken;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  mutable TCriticalSection lock_;
+  std::vector<std::unique_ptr<T>> items_;
+};
+
 class TMobileDevice : public TObject {
  public:
   TMobileDevice();
@@ -88,10 +144,9 @@ class TMobileDevice : public TObject {
   void Fire(const TMobileDeviceEvent& event, TAMoblieDevice* device);
 
   TNotificationGate gate_;
-  mutable TCriticalSection list_lock_;
-  std::vector<std::unique_ptr<TAMoblieDevice>> devices_;
-  std::vector<std::unique_ptr<TAMoblieDevice>> not_ready_devices_;
-  std::vector<std::unique_ptr<TAMoblieDevice>> removed_devices_;
+  TLockedDeviceList<TAMoblieDevice> devices_;
+  TLockedDeviceList<TAMoblieDevice> not_ready_devices_;
+  TLockedDeviceList<TAMoblieDevice> removed_devices_;
   am_device_notification* subscription_ = nullptr;
 };
 
@@ -125,9 +180,8 @@ class TRestoreModeDevice : public TObject {
   void Fire(const TRestoreModeDeviceEvent& event, TARestoreModeDevice* device);
 
   TNotificationGate gate_;
-  mutable TCriticalSection list_lock_;
-  std::vector<std::unique_ptr<TARestoreModeDevice>> devices_;
-  std::vector<std::unique_ptr<TARestoreModeDevice>> removed_devices_;
+  TLockedDeviceList<TARestoreModeDevice> devices_;
+  TLockedDeviceList<TARestoreModeDevice> removed_devices_;
   bool subscribed_ = false;
 };
 

@@ -52,6 +52,36 @@ struct am_device_notification {
 
 namespace md {
 
+// Open handles of one kind: registered when made, looked up (and kept alive while used) for
+// each call, taken out when closed. A handle that is not in the table is refused.
+template <typename T>
+class THandleTable {
+ public:
+  T* Add(std::shared_ptr<T> object) {
+    T* handle = object.get();
+    std::lock_guard<std::mutex> guard(lock_);
+    objects_[handle] = std::move(object);
+    return handle;
+  }
+  std::shared_ptr<T> Find(T* handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = objects_.find(handle);
+    return found != objects_.end() ? found->second : nullptr;
+  }
+  std::shared_ptr<T> Take(T* handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = objects_.find(handle);
+    if (found == objects_.end()) return nullptr;
+    std::shared_ptr<T> object = std::move(found->second);
+    objects_.erase(found);
+    return object;
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<T*, std::shared_ptr<T>> objects_;
+};
+
 class TCore {
  public:
   static TCore& Get();
@@ -83,19 +113,11 @@ class TCore {
   bool WaitIdle(uint32_t timeout_ms);
   bool OnNotificationThread() const;
 
-  // Open handles: registered when made, looked up (and kept alive) for each call, dropped
-  // when closed.
-  am_service* AddService(std::unique_ptr<TService> service);
-  std::unique_ptr<TService> TakeService(am_service* handle);
-  afc_connection* AddConnection(std::unique_ptr<TAfcConnection> connection);
-  std::shared_ptr<afc_connection> FindConnection(afc_connection* handle);
-  std::shared_ptr<afc_connection> TakeConnection(afc_connection* handle);
-  afc_directory* AddDirectory(std::vector<std::string> names);
-  std::shared_ptr<afc_directory> FindDirectory(afc_directory* handle);
-  bool DropDirectory(afc_directory* handle);
-  afc_dictionary* AddDictionary(TKeyValues pairs);
-  std::shared_ptr<afc_dictionary> FindDictionary(afc_dictionary* handle);
-  bool DropDictionary(afc_dictionary* handle);
+  // Open handles.
+  THandleTable<am_service>& Services() { return services_; }
+  THandleTable<afc_connection>& Connections() { return connections_; }
+  THandleTable<afc_directory>& Directories() { return directories_; }
+  THandleTable<afc_dictionary>& Dictionaries() { return dictionaries_; }
 
  private:
   TCore();
@@ -113,17 +135,17 @@ class TCore {
 
   std::unique_ptr<TBackend> backend_;
 
-  std::mutex lock_;  // everything below
+  std::mutex lock_;  // the devices, subscriptions and registrations
   std::unordered_map<const am_device*, TDeviceSlot> devices_;
   std::unordered_map<const am_restore_device*, std::unique_ptr<am_restore_device>> restore_devices_;
   std::vector<std::shared_ptr<am_device_notification>> subscriptions_;
   std::vector<TRestoreRegistration> restore_registrations_;
   bool device_events_started_ = false;
   bool restore_events_started_ = false;
-  std::unordered_map<am_service*, std::unique_ptr<am_service>> services_;
-  std::unordered_map<afc_connection*, std::shared_ptr<afc_connection>> connections_;
-  std::unordered_map<afc_directory*, std::shared_ptr<afc_directory>> directories_;
-  std::unordered_map<afc_dictionary*, std::shared_ptr<afc_dictionary>> dictionaries_;
+  THandleTable<am_service> services_;
+  THandleTable<afc_connection> connections_;
+  THandleTable<afc_directory> directories_;
+  THandleTable<afc_dictionary> dictionaries_;
 
   // The notification thread and its queue. Only that thread touches present_.
   std::mutex queue_lock_;

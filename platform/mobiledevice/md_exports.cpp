@@ -19,6 +19,25 @@ namespace {
 
 md::TCore& Core() { return md::TCore::Get(); }
 
+std::shared_ptr<afc_directory> NewDirectory(std::vector<std::string> names) {
+  auto directory = std::make_shared<afc_directory>();
+  directory->names = std::move(names);
+  return directory;
+}
+
+std::shared_ptr<afc_dictionary> NewDictionary(md::TKeyValues pairs) {
+  auto dictionary = std::make_shared<afc_dictionary>();
+  dictionary->pairs = std::move(pairs);
+  return dictionary;
+}
+
+// A value of a restore-mode device's identity; zero (or empty) for a handle the library does
+// not know.
+template <typename T>
+T RestoreValue(am_restore_device* device, T md::TRestoreDeviceInfo::*field) {
+  return device != nullptr && Core().IsRestoreDevice(device) ? device->info.*field : T{};
+}
+
 // The text of a CF string; nullopt for null or any other object.
 std::optional<std::string> TextOf(CFTypeRef object) {
   if (object == nullptr) return std::nullopt;
@@ -38,14 +57,10 @@ CFStringRef NewCFString(const std::string& text) {
   return static_cast<CFStringRef>(TovalinCFCreateFromPlist(plist_new_string(text.c_str())));
 }
 
-const md::TRestoreDeviceInfo* RestoreInfo(am_restore_device* device) {
-  return device != nullptr && Core().IsRestoreDevice(device) ? &device->info : nullptr;
-}
-
 // Runs an AFC call on a known connection, one call at a time.
 template <typename F>
 MDResult WithConnection(afc_connection* handle, F call) {
-  std::shared_ptr<afc_connection> connection = Core().FindConnection(handle);
+  std::shared_ptr<afc_connection> connection = Core().Connections().Find(handle);
   if (!connection) return MD_AFC_E_INVALID_ARGUMENT;
   std::lock_guard<std::mutex> guard(connection->lock);
   return call(*connection->impl);
@@ -60,7 +75,9 @@ MDResult StartService(am_device* device, CFStringRef name, am_service** service)
   std::unique_ptr<md::TService> started;
   const MDResult result = target->StartService(*text, started);
   if (result != MD_SUCCESS) return result;
-  *service = Core().AddService(std::move(started));
+  auto handle = std::make_shared<am_service>();
+  handle->impl = std::move(started);
+  *service = Core().Services().Add(std::move(handle));
   return MD_SUCCESS;
 }
 
@@ -128,13 +145,13 @@ MDResult AMDeviceStopSession(am_device* device) {
 MDResult AFCConnectionOpen(am_service* service, uint32_t io_timeout, afc_connection** connection) {
   if (connection == nullptr) return MD_E_INVALID_ARGUMENT;
   *connection = nullptr;
-  std::unique_ptr<md::TService> started = Core().TakeService(service);
+  std::shared_ptr<am_service> started = Core().Services().Take(service);
   if (!started) return MD_E_INVALID_ARGUMENT;
-  std::unique_ptr<md::TAfcConnection> opened;
-  const MDResult result = started->OpenAfc(opened);
+  auto opened = std::make_shared<afc_connection>();
+  opened->io_timeout = io_timeout;
+  const MDResult result = started->impl->OpenAfc(opened->impl);
   if (result != MD_SUCCESS) return result;
-  *connection = Core().AddConnection(std::move(opened));
-  (*connection)->io_timeout = io_timeout;
+  *connection = Core().Connections().Add(std::move(opened));
   return MD_SUCCESS;
 }
 
@@ -143,7 +160,7 @@ MDResult AFCDeviceInfoOpen(afc_connection* connection, afc_dictionary** info) {
   *info = nullptr;
   md::TKeyValues pairs;
   const MDResult result = WithConnection(connection, [&](md::TAfcConnection& c) { return c.DeviceInfo(pairs); });
-  if (result == MD_AFC_SUCCESS) *info = Core().AddDictionary(std::move(pairs));
+  if (result == MD_AFC_SUCCESS) *info = Core().Dictionaries().Add(NewDictionary(std::move(pairs)));
   return result;
 }
 
@@ -153,15 +170,15 @@ MDResult AFCDirectoryOpen(afc_connection* connection, const char* path, afc_dire
   std::vector<std::string> names;
   const MDResult result =
       WithConnection(connection, [&](md::TAfcConnection& c) { return c.ReadDirectory(path, names); });
-  if (result == MD_AFC_SUCCESS) *directory = Core().AddDirectory(std::move(names));
+  if (result == MD_AFC_SUCCESS) *directory = Core().Directories().Add(NewDirectory(std::move(names)));
   return result;
 }
 
 MDResult AFCDirectoryRead(afc_connection* connection, afc_directory* directory, char** name) {
   if (name == nullptr) return MD_AFC_E_INVALID_ARGUMENT;
   *name = nullptr;
-  std::shared_ptr<afc_directory> listing = Core().FindDirectory(directory);
-  if (!listing || !Core().FindConnection(connection)) return MD_AFC_E_INVALID_ARGUMENT;
+  std::shared_ptr<afc_directory> listing = Core().Directories().Find(directory);
+  if (!listing || !Core().Connections().Find(connection)) return MD_AFC_E_INVALID_ARGUMENT;
   if (listing->next >= listing->names.size()) return MD_AFC_SUCCESS;
   listing->current = listing->names[listing->next++];
   *name = listing->current.data();
@@ -169,7 +186,7 @@ MDResult AFCDirectoryRead(afc_connection* connection, afc_directory* directory, 
 }
 
 MDResult AFCDirectoryClose(afc_connection*, afc_directory* directory) {
-  return Core().DropDirectory(directory) ? MD_AFC_SUCCESS : MD_AFC_E_INVALID_ARGUMENT;
+  return Core().Directories().Take(directory) ? MD_AFC_SUCCESS : MD_AFC_E_INVALID_ARGUMENT;
 }
 
 MDResult AFCDirectoryCreate(afc_connection*, const char*) { return MD_AFC_E_NOT_SUPPORTED; }
@@ -233,7 +250,7 @@ MDResult AFCFileInfoOpen(afc_connection* connection, const char* path, afc_dicti
   *info = nullptr;
   md::TKeyValues pairs;
   const MDResult result = WithConnection(connection, [&](md::TAfcConnection& c) { return c.FileInfo(path, pairs); });
-  if (result == MD_AFC_SUCCESS) *info = Core().AddDictionary(std::move(pairs));
+  if (result == MD_AFC_SUCCESS) *info = Core().Dictionaries().Add(NewDictionary(std::move(pairs)));
   return result;
 }
 
@@ -241,7 +258,7 @@ MDResult AFCKeyValueRead(afc_dictionary* dictionary, char** key, char** value) {
   if (key == nullptr || value == nullptr) return MD_AFC_E_INVALID_ARGUMENT;
   *key = nullptr;
   *value = nullptr;
-  std::shared_ptr<afc_dictionary> pairs = Core().FindDictionary(dictionary);
+  std::shared_ptr<afc_dictionary> pairs = Core().Dictionaries().Find(dictionary);
   if (!pairs) return MD_AFC_E_INVALID_ARGUMENT;
   if (pairs->next >= pairs->pairs.size()) return MD_AFC_SUCCESS;
   pairs->key = pairs->pairs[pairs->next].first;
@@ -253,29 +270,29 @@ MDResult AFCKeyValueRead(afc_dictionary* dictionary, char** key, char** value) {
 }
 
 MDResult AFCKeyValueClose(afc_dictionary* dictionary) {
-  return Core().DropDictionary(dictionary) ? MD_AFC_SUCCESS : MD_AFC_E_INVALID_ARGUMENT;
+  return Core().Dictionaries().Take(dictionary) ? MD_AFC_SUCCESS : MD_AFC_E_INVALID_ARGUMENT;
 }
 
 void* AFCConnectionGetContext(afc_connection* connection) {
-  std::shared_ptr<afc_connection> found = Core().FindConnection(connection);
+  std::shared_ptr<afc_connection> found = Core().Connections().Find(connection);
   return found ? found->context : nullptr;
 }
 
 uint32_t AFCConnectionGetFSBlockSize(afc_connection* connection) {
-  return Core().FindConnection(connection) ? 4096 : 0;
+  return Core().Connections().Find(connection) ? 4096 : 0;
 }
 
 uint32_t AFCConnectionGetIOTimeout(afc_connection* connection) {
-  std::shared_ptr<afc_connection> found = Core().FindConnection(connection);
+  std::shared_ptr<afc_connection> found = Core().Connections().Find(connection);
   return found ? found->io_timeout : 0;
 }
 
 uint32_t AFCConnectionGetSocketBlockSize(afc_connection* connection) {
-  return Core().FindConnection(connection) ? 65536 : 0;
+  return Core().Connections().Find(connection) ? 65536 : 0;
 }
 
 MDResult AFCConnectionClose(afc_connection* connection) {
-  std::shared_ptr<afc_connection> closed = Core().TakeConnection(connection);
+  std::shared_ptr<afc_connection> closed = Core().Connections().Take(connection);
   if (!closed) return MD_AFC_E_INVALID_ARGUMENT;
   // Waits for a call still running on the connection; the backend connection goes with the
   // last holder.
@@ -319,10 +336,10 @@ MDResult AMDeviceStartServiceWithOptions(am_device* device, CFStringRef name, CF
   return StartService(device, name, service);
 }
 
-int32_t AFCConnectionIsValid(afc_connection* connection) { return Core().FindConnection(connection) ? 1 : 0; }
+int32_t AFCConnectionIsValid(afc_connection* connection) { return Core().Connections().Find(connection) ? 1 : 0; }
 
 MDResult AFCConnectionSetContext(afc_connection* connection, void* context) {
-  std::shared_ptr<afc_connection> found = Core().FindConnection(connection);
+  std::shared_ptr<afc_connection> found = Core().Connections().Find(connection);
   if (!found) return MD_AFC_E_INVALID_ARGUMENT;
   found->context = context;
   return MD_AFC_SUCCESS;
@@ -331,7 +348,7 @@ MDResult AFCConnectionSetContext(afc_connection* connection, void* context) {
 MDResult AFCConnectionSetFSBlockSize(afc_connection*, uint32_t) { return MD_AFC_E_NOT_SUPPORTED; }
 
 MDResult AFCConnectionSetIOTimeout(afc_connection* connection, uint32_t timeout) {
-  std::shared_ptr<afc_connection> found = Core().FindConnection(connection);
+  std::shared_ptr<afc_connection> found = Core().Connections().Find(connection);
   if (!found) return MD_AFC_E_INVALID_ARGUMENT;
   found->io_timeout = timeout;
   return MD_AFC_SUCCESS;
@@ -373,42 +390,42 @@ MDResult AMDeviceSecureTransferPath(int32_t, am_device*, CFURLRef, CFDictionaryR
   return MD_E_UNSUPPORTED;
 }
 
-uint64_t AMRecoveryModeDeviceGetECID(am_restore_device* device) {
-  const md::TRestoreDeviceInfo* info = RestoreInfo(device);
-  return info != nullptr ? info->Ecid : 0;
-}
+uint64_t AMRecoveryModeDeviceGetECID(am_restore_device* device) { return RestoreValue(device, &md::TRestoreDeviceInfo::Ecid); }
 uint32_t AMRecoveryModeDeviceGetBoardID(am_restore_device* device) {
-  const md::TRestoreDeviceInfo* info = RestoreInfo(device);
-  return info != nullptr ? info->BoardId : 0;
+  return RestoreValue(device, &md::TRestoreDeviceInfo::BoardId);
 }
 uint32_t AMRecoveryModeDeviceGetChipID(am_restore_device* device) {
-  const md::TRestoreDeviceInfo* info = RestoreInfo(device);
-  return info != nullptr ? info->ChipId : 0;
+  return RestoreValue(device, &md::TRestoreDeviceInfo::ChipId);
 }
-uint64_t AMDFUModeDeviceGetECID(am_restore_device* device) { return AMRecoveryModeDeviceGetECID(device); }
-uint32_t AMDFUModeDeviceGetBoardID(am_restore_device* device) { return AMRecoveryModeDeviceGetBoardID(device); }
+uint64_t AMDFUModeDeviceGetECID(am_restore_device* device) { return RestoreValue(device, &md::TRestoreDeviceInfo::Ecid); }
+uint32_t AMDFUModeDeviceGetBoardID(am_restore_device* device) {
+  return RestoreValue(device, &md::TRestoreDeviceInfo::BoardId);
+}
 uint32_t AMDFUModeDeviceGetLocationID(am_restore_device* device) {
-  const md::TRestoreDeviceInfo* info = RestoreInfo(device);
-  return info != nullptr ? info->LocationId : 0;
+  return RestoreValue(device, &md::TRestoreDeviceInfo::LocationId);
 }
 uint32_t AMDFUModeDeviceGetProductID(am_restore_device* device) {
-  const md::TRestoreDeviceInfo* info = RestoreInfo(device);
-  return info != nullptr ? info->ProductId : 0;
+  return RestoreValue(device, &md::TRestoreDeviceInfo::ProductId);
 }
-uint32_t AMDFUModeDeviceGetChipID(am_restore_device* device) { return AMRecoveryModeDeviceGetChipID(device); }
+uint32_t AMDFUModeDeviceGetChipID(am_restore_device* device) {
+  return RestoreValue(device, &md::TRestoreDeviceInfo::ChipId);
+}
 MDResult AMRecoveryModeDeviceReboot(am_restore_device*) { return MD_E_UNSUPPORTED; }
 CFStringRef AMRecoveryModeDeviceCopySerialNumber(am_restore_device* device) {
-  const md::TRestoreDeviceInfo* info = RestoreInfo(device);
-  return info != nullptr ? NewCFString(info->SerialNumber) : nullptr;
+  if (device == nullptr || !Core().IsRestoreDevice(device)) return nullptr;
+  return NewCFString(device->info.SerialNumber);
 }
 CFStringRef AMRecoveryModeGetSoftwareBuildVersion(am_restore_device*) { return nullptr; }
-uint32_t AMRecoveryModeDeviceGetProductID(am_restore_device* device) { return AMDFUModeDeviceGetProductID(device); }
+uint32_t AMRecoveryModeDeviceGetProductID(am_restore_device* device) {
+  return RestoreValue(device, &md::TRestoreDeviceInfo::ProductId);
+}
 int32_t AMRecoveryModeDeviceGetProductType(am_restore_device* device) {
-  const md::TRestoreDeviceInfo* info = RestoreInfo(device);
-  return info != nullptr ? info->ProductType : 0;
+  return RestoreValue(device, &md::TRestoreDeviceInfo::ProductType);
 }
 CFTypeID AMRecoveryModeDeviceGetTypeID(void) { return 0x101; }
-int32_t AMDFUModeDeviceGetProductType(am_restore_device* device) { return AMRecoveryModeDeviceGetProductType(device); }
+int32_t AMDFUModeDeviceGetProductType(am_restore_device* device) {
+  return RestoreValue(device, &md::TRestoreDeviceInfo::ProductType);
+}
 MDResult AMRecoveryModeDeviceSetAutoBoot(am_restore_device*, uint8_t) { return MD_E_UNSUPPORTED; }
 CFTypeID AMDFUModeDeviceGetTypeID(void) { return 0x102; }
 MDResult AMDeviceSecureUninstallApplication(int32_t, am_device*, CFStringRef, CFDictionaryRef, void*, void*) {

@@ -190,10 +190,9 @@ class TVirtualDevice : public TDevice, public std::enable_shared_from_this<TVirt
     TCall call(*this, "Disconnect");
     if (auto fault = faults_->Take("Disconnect")) return fault->Code;
     std::lock_guard<std::mutex> guard(state_lock_);
-    const bool was = connected_;
     connected_ = false;
     session_ = false;
-    return was || !Gone() ? MD_SUCCESS : MD_E_NOT_CONNECTED;
+    return MD_SUCCESS;
   }
 
   bool IsPaired() override {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/base/utf.h"
 #include "platform/mobiledevice/corefoundation/cf_object.h"
 #include "platform/mobiledevice/corefoundation/cf_plist_bridge.h"
 #include "platform/mobiledevice/corefoundation/corefoundation.h"
@@ -17,72 +18,6 @@
 using cfimpl::IsType;
 
 namespace {
-
-// Walks UTF-8 text; calls `code_point` for each character (invalid bytes give U+FFFD, one per
-// byte). False when the text held an invalid sequence.
-template <typename F>
-bool ForEachCodePoint(std::string_view text, F code_point) {
-  bool valid = true;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    uint32_t value = 0;
-    if (lead < 0x80) {
-      value = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-      value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      value = lead & 0x07;
-    } else {
-      valid = false;
-      code_point(0xFFFD);
-      ++i;
-      continue;
-    }
-    bool ok = i + extra < text.size();
-    for (std::size_t k = 1; ok && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        value = (value << 6) | (next & 0x3F);
-      }
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are invalid.
-    if (ok && ((extra == 2 && value < 0x800) || (extra == 3 && (value < 0x10000 || value > 0x10FFFF)) ||
-               (value >= 0xD800 && value <= 0xDFFF))) {
-      ok = false;
-    }
-    if (!ok) {
-      valid = false;
-      code_point(0xFFFD);
-      ++i;
-      continue;
-    }
-    code_point(value);
-    i += extra + 1;
-  }
-  return valid;
-}
-
-void AppendUtf8(std::string& out, uint32_t value) {
-  if (value < 0x80) {
-    out += static_cast<char>(value);
-  } else if (value < 0x800) {
-    out += static_cast<char>(0xC0 | (value >> 6));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (value >> 12));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  }
-}
 
 cf_object* NewString(const std::string& text) { return cfimpl::Wrap(plist_new_string(text.c_str())); }
 
@@ -257,8 +192,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFString
   const std::string_view bytes(text);
   switch (encoding) {
     case kCFStringEncodingUTF8:
-      if (!ForEachCodePoint(bytes, [](uint32_t) {})) return nullptr;
-      return NewString(std::string(bytes));
+      return IsValidUtf8(bytes) ? NewString(std::string(bytes)) : nullptr;
     case kCFStringEncodingMacRoman:
     case kCFStringEncodingASCII:
       for (const char c : bytes) {
@@ -266,9 +200,9 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFString
       }
       return NewString(std::string(bytes));
     case kCFStringEncodingISOLatin1: {
-      std::string utf8;
-      for (const char c : bytes) AppendUtf8(utf8, static_cast<unsigned char>(c));
-      return NewString(utf8);
+      std::u16string wide;
+      for (const char c : bytes) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+      return NewString(Utf16ToUtf8(wide));
     }
     default:
       return nullptr;
@@ -291,9 +225,7 @@ CFStringRef __CFStringMakeConstantString(const char* text) {
 CFIndex CFStringGetLength(CFStringRef text) {
   std::string bytes;
   if (!cfimpl::StringText(text, bytes)) return 0;
-  CFIndex units = 0;
-  ForEachCodePoint(bytes, [&](uint32_t value) { units += value >= 0x10000 ? 2 : 1; });
-  return units;
+  return static_cast<CFIndex>(Utf8ToUtf16(bytes).size());
 }
 
 CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
@@ -315,22 +247,23 @@ Boolean CFStringGetCString(CFStringRef text, char* buffer, CFIndex buffer_size, 
   if (buffer == nullptr || buffer_size <= 0 || !cfimpl::StringText(text, bytes)) return 0;
   std::string out;
   bool ok = true;
+  // A single-byte encoding takes the characters up to its limit, one byte each.
+  auto narrow = [&](char16_t limit) {
+    for (const char16_t unit : Utf8ToUtf16(bytes)) {
+      if (unit > limit) ok = false;
+      out += static_cast<char>(unit);
+    }
+  };
   switch (encoding) {
     case kCFStringEncodingUTF8:
       out = bytes;
       break;
     case kCFStringEncodingMacRoman:
     case kCFStringEncodingASCII:
-      ForEachCodePoint(bytes, [&](uint32_t value) {
-        if (value >= 0x80) ok = false;
-        out += static_cast<char>(value);
-      });
+      narrow(0x7F);
       break;
     case kCFStringEncodingISOLatin1:
-      ForEachCodePoint(bytes, [&](uint32_t value) {
-        if (value > 0xFF) ok = false;
-        out += static_cast<char>(value);
-      });
+      narrow(0xFF);
       break;
     default:
       ok = false;
