@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/base/random.h"
@@ -162,6 +163,67 @@ void WriteFileAtomic(const std::string& path, std::string_view content) {
     unlink(temp.c_str());
     throw EOSError("Cannot replace file \"" + path + "\". " + SysErrorMessage(code), code);
   }
+}
+
+namespace {
+
+// Writes every byte to fd; 0 or the errno value.
+int WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int OpenNewFile(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// Closes a new file; on an earlier error (or a failed close) the file is removed. The first error.
+int FinishNewFile(int fd, const std::string& path, int error) {
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) unlink(path.c_str());
+  return error;
+}
+
+}  // namespace
+
+int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content) {
+  const int fd = OpenNewFile(path);
+  if (fd < 0) return errno;
+  return FinishNewFile(fd, path, WriteAllBytes(fd, content.data(), content.size()));
+}
+
+int CopyToNewFile(const std::string& source, const std::string& path) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const int out = OpenNewFile(path);
+  if (out < 0) {
+    const int error = errno;
+    close(in);
+    return error;
+  }
+  int error = 0;
+  std::vector<std::uint8_t> buffer(1 << 20);
+  while (error == 0) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+    } else if (n == 0) {
+      break;
+    } else {
+      error = WriteAllBytes(out, buffer.data(), static_cast<std::size_t>(n));
+    }
+  }
+  close(in);
+  return FinishNewFile(out, path, error);
 }
 
 std::optional<std::string> SafeBaseName(std::string_view name) {

@@ -3,6 +3,7 @@
 // trailing "/" where the Windows original carried a trailing backslash.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,14 @@ void WriteStringToFile(const std::string& path, std::string_view content);
 // Writes through a temporary file in the same folder and renames it over the target, so a
 // reader sees the old content or the new, never a part.
 void WriteFileAtomic(const std::string& path, std::string_view content);
+
+// Writes a new file: created with O_EXCL (never over an existing file; a link at the name is
+// not followed), mode 0644 less the umask. 0 when written, else the errno value (EEXIST when the
+// name is taken); a file left half written is removed.
+int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content);
+// The same with the content of another file, read piece by piece. The errno value of a source
+// that cannot be opened or read is answered as well (ENOENT for a missing one).
+int CopyToNewFile(const std::string& source, const std::string& path);
 
 // A base name that is safe to create under a folder: separators, "", "." and ".." refused
 // (nullopt), control characters refused. Names from outside data go through here.

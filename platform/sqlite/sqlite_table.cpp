@@ -28,7 +28,9 @@ std::string QuoteSQLiteIdentifier(std::string_view name) {
   return quoted + "\"";
 }
 
-std::string SQLiteReadOnlyUri(std::string_view path) {
+namespace {
+
+std::string FileUri(std::string_view path, std::string_view query) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string uri = "file:";
   for (const char ch : path) {
@@ -41,15 +43,20 @@ std::string SQLiteReadOnlyUri(std::string_view path) {
       uri += kHex[c & 15];
     }
   }
-  return uri + "?mode=ro&immutable=1";
+  return uri + std::string(query);
 }
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name) : file_name_(file_name) {
+}  // namespace
+
+std::string SQLiteReadOnlyUri(std::string_view path) { return FileUri(path, "?mode=ro&immutable=1"); }
+
+TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode mode) : file_name_(file_name) {
   // SQLite would treat an empty name as a temporary database and a missing file as an error
   // only at the first statement; both are refused here so the caller learns it at once.
   if (!FileExists(file_name)) throw ESQLiteException("Database file not found: " + file_name, SQLITE_CANTOPEN);
-  const int rc = sqlite3_open_v2(SQLiteReadOnlyUri(file_name).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                 nullptr);
+  const std::string uri =
+      mode == TSQLiteOpenMode::Immutable ? SQLiteReadOnlyUri(file_name) : FileUri(file_name, "?mode=ro");
+  const int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);

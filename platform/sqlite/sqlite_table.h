@@ -2,9 +2,10 @@
 // A thin wrapper over SQLite: open a database, run a query, step through its rows and read
 // the columns by index or by name, typed by their storage class.
 //
-// Databases are always opened read-only with immutable=1: the files come from a device backup
-// and must never be written, locked or given a journal. A database is used by one thread at a
-// time.
+// Databases are opened read-only. A file of a device backup is opened immutable as well: it
+// must never be written, locked or given a journal. A private copy of a database (made in the
+// process's private temporary folder) may be opened so that its -wal companion is read too.
+// A database is used by one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,13 +37,23 @@ std::string QuoteSQLiteIdentifier(std::string_view name);
 // The "file:" URI that opens a path read-only and immutable.
 std::string SQLiteReadOnlyUri(std::string_view path);
 
+// How a database file is opened; always read-only.
+enum class TSQLiteOpenMode {
+  // immutable=1: no lock, no journal, no -wal or -shm file is read or made. For files in a backup.
+  Immutable,
+  // Committed transactions still in the -wal file beside it are read as well; SQLite may make
+  // a -shm file beside the database. Only for a private copy, never for a file of a backup.
+  ReadOnlyWithWal,
+};
+
 class TSQLiteTable;
 
 class TSQLiteDatabase {
  public:
-  // Opens the file read-only and immutable. Raises ESQLiteException when the file is missing
-  // or cannot be opened. (SQLite checks the file's header when the first statement runs.)
-  explicit TSQLiteDatabase(const std::string& file_name);
+  // Opens the file read-only (immutable unless told otherwise). Raises ESQLiteException when
+  // the file is missing or cannot be opened. (SQLite checks the file's header when the first
+  // statement runs.)
+  explicit TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode mode = TSQLiteOpenMode::Immutable);
   ~TSQLiteDatabase();
   TSQLiteDatabase(const TSQLiteDatabase&) = delete;
   TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;

@@ -97,10 +97,11 @@ class TBackupBuilder {
   std::string ContentPath(std::string_view domain, std::string_view relative_path) const;
 
   std::size_t RecordCount() const { return records_.size(); }
+  // The system version the backup is written for: Device().ProductVersion, or the kind's default.
+  std::string ProductVersion() const;
 
  private:
   void Remember(const TBackupRecord& record);
-  std::string ProductVersion() const;
   std::string BuildVersion() const;
   void WriteInfoPlist() const;
   void WriteManifestPlist() const;

@@ -27,3 +27,4 @@ void WriteWholeBackup(const std::string& folder, TManifestKind kind);
 
 // The categories' content functions.
 void AddBasicContent(TBackupBuilder& builder);
+void AddPhotoContent(TBackupBuilder& builder);

@@ -3,6 +3,7 @@
 const std::vector<TBackupContent>& BackupContents() {
   static const std::vector<TBackupContent> kContents = {
       {"basic", AddBasicContent},
+      {"photos", AddPhotoContent},
   };
   return kContents;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <thread>
 #include <vector>
@@ -43,6 +45,28 @@ TEST(Files, AtomicWriteReplacesContent) {
   EXPECT_EQ(FileSizeOf(path).value_or(-1), 3);
   // Writing through a regular file in the path fails with an error, never silently.
   EXPECT_ANY_THROW(WriteFileAtomic(path + "/x", "y"));
+}
+
+TEST(Files, NewFilesNeverReplaceExistingOnes) {
+  const ScopedTempFolder folder;
+  const std::string path = folder.Path() + "new.bin";
+  const std::vector<std::uint8_t> bytes = {1, 0, 2};
+  EXPECT_EQ(WriteNewFile(path, bytes), 0);
+  EXPECT_EQ(ReadFileToString(path), std::string("\x01\x00\x02", 3));
+  EXPECT_EQ(WriteNewFile(path, std::vector<std::uint8_t>{9}), EEXIST);
+  EXPECT_EQ(CopyToNewFile(path, path), EEXIST);
+  EXPECT_EQ(ReadFileToString(path).size(), 3u);
+
+  EXPECT_EQ(CopyToNewFile(path, folder.Path() + "copy.bin"), 0);
+  EXPECT_EQ(ReadFileToString(folder.Path() + "copy.bin"), ReadFileToString(path));
+  EXPECT_EQ(CopyToNewFile(folder.Path() + "missing", folder.Path() + "x"), ENOENT);
+  EXPECT_FALSE(PathExists(folder.Path() + "x"));
+  // A link at the target name is never followed.
+  ASSERT_EQ(symlink((folder.Path() + "elsewhere").c_str(), (folder.Path() + "link").c_str()), 0);
+  EXPECT_EQ(WriteNewFile(folder.Path() + "link", bytes), EEXIST);
+  EXPECT_FALSE(PathExists(folder.Path() + "elsewhere"));
+  // A path through a regular file fails without leaving anything.
+  EXPECT_NE(WriteNewFile(path + "/x", bytes), 0);
 }
 
 TEST(TempFolder, IsPrivateAndScopedFilesGo) {

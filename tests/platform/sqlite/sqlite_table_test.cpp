@@ -77,3 +77,33 @@ TEST(SQLiteTable, QuotedIdentifiers) {
   for (const Case& c : cases) EXPECT_EQ(QuoteSQLiteIdentifier(c.name), c.quoted);
   EXPECT_EQ(SQLiteReadOnlyUri("/tmp/a b?#%.db"), "file:/tmp/a%20b%3F%23%25.db?mode=ro&immutable=1");
 }
+
+TEST(SQLiteTable, PrivateCopyIsReadWithItsWal) {
+  const ScopedTempFolder dir;
+  const std::string source = dir.Path() + "source.db";
+  const std::string copy = dir.Path() + "copy #1.db";
+  {
+    TFixtureDb db(source);
+    db.Exec("CREATE TABLE t(a)");
+    db.Insert("t", {std::int64_t{1}});
+    db.Exec("PRAGMA journal_mode=WAL");
+    db.Exec("PRAGMA wal_autocheckpoint=0");
+    db.Insert("t", {std::int64_t{2}});  // committed, but only in the -wal file
+    // Copied while the writer is open, so the -wal keeps its frames (closing would fold them in).
+    WriteStringToFile(copy, ReadFileToString(source));
+    WriteStringToFile(copy + "-wal", ReadFileToString(source + "-wal"));
+  }
+  const std::string db_bytes = ReadFileToString(copy);
+  const std::string wal_bytes = ReadFileToString(copy + "-wal");
+  {
+    TSQLiteDatabase db(copy, TSQLiteOpenMode::ReadOnlyWithWal);
+    EXPECT_EQ(db.GetTable("select count(*) from t")->FieldAsInteger(0), 2);
+    EXPECT_THROW(db.GetTable("insert into t values(3)")->Next(), ESQLiteException);
+  }
+  {
+    TSQLiteDatabase db(copy);  // immutable: the -wal is not looked at
+    EXPECT_EQ(db.GetTable("select count(*) from t")->FieldAsInteger(0), 1);
+  }
+  EXPECT_EQ(ReadFileToString(copy), db_bytes);
+  EXPECT_EQ(ReadFileToString(copy + "-wal"), wal_bytes);
+}

@@ -1,0 +1,50 @@
+#include "recovery/media_files.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "platform/base/files.h"
+
+namespace {
+
+// Names tried before giving up: far more than any folder holds of one name.
+constexpr int kMaxNumberedNames = 100000;
+
+}  // namespace
+
+std::string MediaSaveName(std::string_view name, std::string_view fallback) {
+  const std::size_t last = name.find_last_of("/\\");
+  const std::string_view base = last == std::string_view::npos ? name : name.substr(last + 1);
+  if (const std::optional<std::string> safe = SafeBaseName(base)) return *safe;
+  return std::string(fallback);
+}
+
+TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view name, std::string_view fallback,
+                                   const TNewFileWriter& write, std::string* saved_path) {
+  if (!DirectoryExists(folder)) {
+    WriteLog("'" + folder + "' is not exsit!");
+    return TMediaSaveResult::FolderMissing;
+  }
+  const std::string file_name = MediaSaveName(name, fallback);
+  const std::string extension = ExtractFileExt(file_name);
+  const std::string stem = file_name.substr(0, file_name.size() - extension.size());
+  const std::string base = IncludeTrailingPathDelimiter(folder);
+  std::string target = base + file_name;
+  for (int n = 0;; ++n) {
+    if (!IsPathUnder(base, target)) return TMediaSaveResult::Failed;
+    const int error = write(target);
+    if (error == 0) {
+      if (saved_path != nullptr) *saved_path = target;
+      return TMediaSaveResult::Saved;
+    }
+    if (error != EEXIST) {
+      WriteLog("Cannot save " + target + ": errno " + std::to_string(error));
+      return TMediaSaveResult::Failed;
+    }
+    if (ScanAbortFlag.load() != 0) return TMediaSaveResult::Aborted;
+    if (n >= kMaxNumberedNames) return TMediaSaveResult::Failed;
+    target = base + stem + "_" + std::to_string(n) + extension;
+  }
+}

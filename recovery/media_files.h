@@ -1,0 +1,28 @@
+#pragma once
+// Saving found photos and videos into a folder the user chose. Their names come from the
+// backup (device paths, the photo database), so only a safe base name is ever used, and a file
+// that is already in the folder is never replaced.
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The name a found file is saved under: the last part of `name` (after its last "/" or "\")
+// when that is a safe base name (no "", "." or "..", no control characters), else `fallback`.
+std::string MediaSaveName(std::string_view name, std::string_view fallback);
+
+enum class TMediaSaveResult {
+  Saved,
+  FolderMissing,  // logged as "'<folder>' is not exsit!"
+  Aborted,        // ScanAbortFlag was set while a free name was looked for; nothing written
+  Failed,         // the source is missing, or the file could not be written
+};
+
+// Writes a new file at `target` (never over an existing one): 0, or the errno value (EEXIST
+// when the name is taken).
+using TNewFileWriter = std::function<int(const std::string& target)>;
+
+// Saves under folder + name; while that name is taken, under the name without its extension +
+// "_" + n + the extension, n counting 0, 1, 2 ... The name is made safe with MediaSaveName and the
+// target stays under the folder. `saved_path`, when given, receives the path written.
+TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view name, std::string_view fallback,
+                                   const TNewFileWriter& write, std::string* saved_path = nullptr);

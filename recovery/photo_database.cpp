@@ -1,0 +1,71 @@
+#include "recovery/photo_database.h"
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "foundation/text_helpers.h"
+#include "platform/base/files.h"
+#include "platform/base/utf.h"
+#include "platform/sqlite/sqlite_table.h"
+
+namespace {
+
+std::string_view TrimSlashes(std::string_view text) {
+  while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool IsPhotoLibraryVersion8OrLater(const std::string& version) { return CompareVersionParts(version, "8.0", 1) >= 0; }
+
+bool IsPhotoLibraryVersionBelow7(const std::string& version) { return CompareVersionParts(version, "7.0", 1) < 0; }
+
+TPhotoDbCopy::TPhotoDbCopy(const std::string& database, const std::string& wal) {
+  if (database.empty() || !FileExists(database)) return;
+  try {
+    folder_ = std::make_unique<ScopedTempFolder>("photos-");
+  } catch (const Exception& e) {
+    WriteLog(std::string("Photos.sqlite copy: ") + e.what());
+    return;
+  }
+  const std::string copy = folder_->Path() + "Photos.sqlite";
+  if (CopyToNewFile(database, copy) != 0) {
+    WriteLog("Photos.sqlite copy failed");
+    folder_.reset();
+    return;
+  }
+  if (!wal.empty() && FileExists(wal) && CopyToNewFile(wal, copy + "-wal") != 0)
+    WriteLog("Photos.sqlite-wal copy failed");
+  path_ = copy;
+}
+
+std::string TAssetPaths::Key(std::string_view directory, std::string_view file_name) {
+  const std::string_view file = TrimSlashes(file_name);
+  if (file.empty()) return {};
+  const std::string_view folder = TrimSlashes(directory);
+  return AsciiLower(folder.empty() ? std::string(file) : std::string(folder) + "/" + std::string(file));
+}
+
+void TAssetPaths::Add(std::string_view directory, std::string_view file_name) {
+  std::string key = Key(directory, file_name);
+  if (!key.empty()) paths_.insert(std::move(key));
+}
+
+bool TAssetPaths::Matches(std::string_view device_path) const {
+  if (paths_.empty()) return false;
+  bool found = false;
+  ForEachTrailingPart(device_path, [&](std::string_view part) {
+    if (!found && paths_.count(std::string(part)) != 0) found = true;
+  });
+  return found;
+}
+
+bool ReadAssetPaths(const std::string& database_copy, const std::string& sql, TAssetPaths& paths) {
+  TSQLiteDatabase db(database_copy, TSQLiteOpenMode::ReadOnlyWithWal);
+  for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
+    if (ScanAbortFlag.load() != 0) return false;
+    paths.Add(rows->FieldAsString(0), rows->FieldAsString(1));
+  }
+  return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The photo library's database Photos.sqlite: the private copy it is read from, and the assets
+// that its table ZGENERICASSET lists (ZDIRECTORY "DCIM/100APPLE", ZFILENAME "IMG_0001.JPG").
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/base/temp_folder.h"
+
+// The backup's system version takes the queries of iOS 8 and later (the first parts compared;
+// an empty or unreadable version counts as 8 and later).
+bool IsPhotoLibraryVersion8OrLater(const std::string& version);
+// The system version is below 7 (an empty or unreadable version is not).
+bool IsPhotoLibraryVersionBelow7(const std::string& version);
+
+// A copy of Photos.sqlite and its -wal companion in a folder of our own, so the database is read
+// with the transactions its -wal holds, and the backup's file is never opened. (The backup's -shm
+// is not copied: it indexes the -wal of the device's process, and SQLite rebuilds it from the
+// -wal.) The folder goes with the object, on every path.
+class TPhotoDbCopy {
+ public:
+  TPhotoDbCopy() = default;
+  // Copies `database` and, when it exists, `wal`. Path() stays empty when the database is missing
+  // or cannot be copied.
+  TPhotoDbCopy(const std::string& database, const std::string& wal);
+  TPhotoDbCopy(TPhotoDbCopy&&) = default;
+  TPhotoDbCopy& operator=(TPhotoDbCopy&&) = default;
+
+  // The copy ("Photos.sqlite" in the private folder), "" when there is none.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::unique_ptr<ScopedTempFolder> folder_;
+  std::string path_;
+};
+
+// Asset paths "directory/file name" matched against the end of device paths: whole components,
+// ASCII case ignored. An asset with an empty file name is never added (it would name a folder).
+class TAssetPaths {
+ public:
+  void Add(std::string_view directory, std::string_view file_name);
+  // True when the device path ends with "/" + a listed asset path.
+  bool Matches(std::string_view device_path) const;
+  std::size_t Count() const { return paths_.size(); }
+
+  // The key of an asset: "directory/file name" without outer "/", in lower case; "" when the
+  // file name is empty.
+  static std::string Key(std::string_view directory, std::string_view file_name);
+  // Calls fn with each trailing part of the path that follows a "/", in lower case, longest first.
+  template <typename Fn>
+  static void ForEachTrailingPart(std::string_view device_path, Fn fn);
+
+ private:
+  std::unordered_set<std::string> paths_;
+};
+
+// Runs a query whose first two columns are ZDIRECTORY and ZFILENAME on a private copy of the
+// database (read with its -wal) and adds each row's asset. False when ScanAbortFlag ended the
+// rows. SQLite errors raise ESQLiteException.
+bool ReadAssetPaths(const std::string& database_copy, const std::string& sql, TAssetPaths& paths);
+
+template <typename Fn>
+void TAssetPaths::ForEachTrailingPart(std::string_view device_path, Fn fn) {
+  std::string lower(device_path);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t i = lower.find('/'); i != std::string::npos; i = lower.find('/', i + 1)) {
+    if (i + 1 < lower.size()) fn(std::string_view(lower).substr(i + 1));
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// One photo that the photo finder found, and the backup files the finder hands the thumbnail
+// cache analyser.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/tobject.h"
+
+// A file of the backup that the photo finder found (a thumbnail cache file or a small V2
+// thumbnail).
+struct TThmbInfo {
+  std::string BackupPath;  // the file inside the backup
+  std::string Name;        // its file name (of a V2 thumbnail: the name of its folder)
+  std::string DevicePath;
+};
+
+class TRePhoto : public TObject {
+ public:
+  // The photo's bytes when loaded (a photo the database lists as deleted), or the BMP picture
+  // of a thumbnail cache slot.
+  std::vector<std::uint8_t> Data;
+  std::string FileName;    // shown and saved under this name
+  std::string BackupFile;  // the file that holds it (the work copy of a cache file for a slot)
+  std::string DevicePath;
+  int ImageIndex = 0;  // the page's image index of the row
+  bool Deleted = false;
+  bool Checked = true;
+  // BackupFile was replaced by a V2 thumbnail of the photo.
+  bool HasThumbnail = false;
+  // The photo is a slot of a thumbnail cache (Data is its BMP picture).
+  bool FromThumbnailCache = false;
+
+  // Saves the photo into the folder under FileName (made a safe base name), or, while that is
+  // taken, FileName_0, FileName_1 ... before the extension; an existing file is never replaced.
+  // The content is the copy of BackupFile when the photo is not deleted or has a thumbnail,
+  // otherwise Data. 0 when saved; -1 when the folder is missing, the source is missing or empty,
+  // the write fails, or ScanAbortFlag stopped the name search.
+  int SaveToFolder(const std::string& folder) const;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// The photo finder of the photo page: one walk over a backup's manifest collects the
+// camera-roll photos, the small V2 thumbnails the photo library keeps per photo, the thumbnail
+// cache files and Photos.sqlite; then the photos the database lists as deleted are marked, one
+// deleted photo is added per thumbnail-cache slot that stands for a deleted photo, and deleted
+// photos without their own file take a V2 thumbnail of the same name when there is one.
+//
+// The scan runs on the page's worker thread; OnProgress is called on that thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/tobject.h"
+#include "recovery/media_paths.h"
+#include "recovery/photo_item.h"
+#include "recovery/photo_thumbnails.h"
+
+class TManifestFile;
+
+// (Percent, device path, flag): the photo page's progress handler; the finder always passes
+// the flag False.
+using TPhotoScanProgressEvent = std::function<void(int percent, const std::string& path, bool flag)>;
+
+class TRecover_Photo : public TObject {
+ public:
+  explicit TRecover_Photo(TPhotoScanProgressEvent on_progress = {});
+  ~TRecover_Photo() override;
+  TRecover_Photo(const TRecover_Photo&) = delete;
+  TRecover_Photo& operator=(const TRecover_Photo&) = delete;
+
+  // Finds the photos of the backup in `folder` whose manifest is loaded; progress runs from 10
+  // to 50. ScanAbortFlag ends the walk at once (keeping what was found). Always 0.
+  std::int64_t Scan(const TManifestFile& manifest, const std::string& folder);
+  // Existing photos first, deleted ones after them.
+  void SortItems();
+  int GetCount() const { return static_cast<int>(Items.size()); }
+  // The item, nullptr outside 0..count-1.
+  TRePhoto* GetItem(int index) const;
+  // Takes the item out of the list and frees it.
+  void Remove(TRePhoto* item);
+
+  std::vector<std::unique_ptr<TRePhoto>> Items;
+  const TManifestFile* Manifest = nullptr;
+  TPhotoScanProgressEvent OnProgress;
+  std::vector<TThmbInfo> IthmbFiles;
+  std::vector<TThmbInfo> V2Thumbs;  // Name: the name of the folder that holds the thumbnail
+  std::string PhotoDbPath;
+  std::string PhotoDbWalPath;
+  std::string PhotoDbShmPath;
+  int Percent = 0;
+  int Total = 0;
+  std::string CurrentPath;
+  std::string BackupFolder;
+  // The device-path prefixes of the scanned manifest's kind.
+  TPhotoPrefixes Prefixes;
+
+ private:
+  // Marks the items that the database copy lists as deleted and loads their bytes.
+  void MarkDeletedPhotos(const std::string& database_copy);
+  // Runs the thumbnail work item over the caches, then MatchV2Thumbnails.
+  void ScanDeletePta(const std::string& database_copy);
+  void MatchV2Thumbnails();
+
+  // Created with the finder: keeps the analyser of the latest scan (the work copies of the
+  // caches) until the next scan or the finder's end.
+  std::unique_ptr<TThread_Thumbnail> thumbnail_work_;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// The photo library's thumbnail caches (".ithmb"): the analyser copies the cache files out of a
+// backup, cuts them into slots, marks the empty ones, names the slots through Photos.sqlite
+// where it can, and turns the slots of one chosen cache file into 16-bit BMP pictures. The
+// thumbnail work item runs it for the photo finder and makes a deleted photo of every slot that
+// stands for a deleted photo.
+//
+// Which slots stand for deleted photos: a slot is never one when it is empty (all zero) or when
+// the database lists a photo or video that is not deleted under its thumbnail index (that slot
+// shows a photo that still exists). It is one when a deleted photo (trashed; below iOS 8 a saved
+// asset type of 0) is listed under its index (named by the photo), or when no row lists its
+// index at all while the database does give indexes (its photo's row is gone; named by its
+// position). Without Photos.sqlite every non-empty slot counts, named by its position; below
+// iOS 7 none does.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/temp_folder.h"
+#include "platform/base/tobject.h"
+#include "recovery/photo_item.h"
+
+class TSQLiteDatabase;
+
+// One slot of a cache file.
+struct TThumInfo {
+  std::string IthmbPath;  // the cache file's copy in the work folder
+  std::string IthmbName;  // the cache file's name
+  std::string FileName;   // the photo's file name (ZFILENAME) or a made-up name
+  std::uint64_t Offset = 0;
+  std::uint32_t RecordSize = 0;  // slot + 28
+  int Width = 0;
+  int Height = 0;
+  int Index = 0;  // the slot's number in its file, from 0
+  bool Empty = false;
+  bool Matched = false;           // the slot stands for a deleted photo's thumbnail
+  std::vector<std::uint8_t> Data;  // the slot loaded back for conversion (transient)
+  std::vector<std::uint8_t> Bitmap;  // the BMP picture; empty when there is none
+  std::uint64_t SlotFile = 0;     // names the slot's file in the slot folder
+  std::string Directory;          // the photo's directory (ZDIRECTORY)
+  bool Named = false;
+  bool NamedByDatabase = false;   // FileName and Directory come from a row of the database
+};
+
+class TAnalys_PhotoThum : public TObject {
+ public:
+  // Makes the slot folder: a folder of its own inside "Thumb" in the program's write folder (a
+  // private temporary one when that cannot be made).
+  TAnalys_PhotoThum();
+  // Deletes the slot folder and the work folder (only what this analyser made), and "Thumb"
+  // when that is left empty.
+  ~TAnalys_PhotoThum() override;
+  TAnalys_PhotoThum(const TAnalys_PhotoThum&) = delete;
+  TAnalys_PhotoThum& operator=(const TAnalys_PhotoThum&) = delete;
+
+  // In the order read: file by file in the order of the geometry table, slot by slot.
+  std::vector<std::unique_ptr<TThumInfo>> Thumbs;
+  std::string WorkDir;
+  std::vector<TThmbInfo> IthmbFiles;  // the finder's cache files
+  std::string PhotoDbPath;            // a private copy of Photos.sqlite, deleted after use
+  std::string ManifestPath;           // the backup's Manifest.plist (its system version)
+  // Counts the slot files written; each is named by the count in decimal.
+  std::uint64_t SlotFileCounter = 0;
+
+  // A new work folder of our own (mkdtemp in the private temporary folder).
+  void PrepareWorkDir(std::string& folder);
+  // Copies the cache files of IthmbFiles into the work folder.
+  void CopyIthmbFiles();
+  // ParseIthmb for each cache file of the geometry table present in the work folder, in the
+  // table's order, then NameThumbs. The number of records read.
+  int ReadAllIthmb();
+  // Reads the records of one cache file (mapped, never read whole into memory) and saves each
+  // slot to a slot file. The number of records read; 0 for a file that does not open or is
+  // shorter than 4096 bytes. ScanAbortFlag ends the parse with the records read so far.
+  int ParseIthmb(const std::string& path, int slot, int width, int height);
+  // Names the slots and marks those that stand for deleted photos, through the database copy
+  // when there is one; deletes the copy with its -wal and -shm afterwards.
+  void NameThumbs();
+  void MatchThumbnailIndexes(TSQLiteDatabase& database);
+  // Makes the BMP picture of every matched slot of the chosen cache file (the first of
+  // "3319.ithmb", "3309.ithmb", "4031.ithmb" present). Always 1.
+  int ConvertThumbs();
+
+  const std::string& SlotFolder() const { return slot_folder_; }
+
+ private:
+  std::string SlotFilePath(std::uint64_t slot_file) const;
+
+  std::unique_ptr<ScopedTempFolder> work_folder_;
+  std::unique_ptr<ScopedTempFolder> fallback_slot_folder_;
+  std::string thumb_root_;   // "Thumb/" in the program's write folder, "" when not used
+  std::string slot_folder_;  // with a trailing "/"
+};
+
+// The thumbnail work item: runs the analyser on the calling thread for the photo finder.
+class TThread_Thumbnail : public TObject {
+ public:
+  int Mode = 1;
+  bool Done = false;
+  std::vector<TThmbInfo> IthmbFiles;
+  // The photo finder's items; deleted photos from the caches are appended.
+  std::vector<std::unique_ptr<TRePhoto>>* Photos = nullptr;
+  std::string PhotoDbPath;   // a private copy of Photos.sqlite (deleted by the analyser)
+  std::string ManifestPath;  // the backup's Manifest.plist
+  // The device-path prefix of the thumbnail folder (the caches' device paths start with it).
+  std::string ThumbnailsPrefix;
+  // The analyser of the latest run; it keeps its slot files and the work copies of the caches
+  // (the BackupFile of the deleted photos it made) until the next run or the item's end.
+  std::unique_ptr<TAnalys_PhotoThum> PhotoThum;
+
+  // Done := false; mode 1: PrepareThumbnails, then CollectDeletedPhotos; Done := true.
+  void Run();
+  void PrepareThumbnails();
+  void CollectDeletedPhotos();
+};

@@ -1,0 +1,129 @@
+#include "recovery/video_recovery.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_map>
+
+#include "device/manifest_file.h"
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "foundation/text_helpers.h"
+#include "platform/base/files.h"
+#include "platform/base/utf.h"
+#include "recovery/manifest_helpers.h"
+#include "recovery/media_files.h"
+#include "recovery/photo_database.h"
+
+namespace {
+
+bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+
+bool IsVideoExtension(const std::string& extension) {
+  for (const char* video : {".mp4", ".mov", ".m4v"})
+    if (SameText(extension, video)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TReVideo::SaveToFolder(const std::string& folder) const {
+  const auto copy = [this](const std::string& target) {
+    return BackupFile.empty() ? ENOENT : CopyToNewFile(BackupFile, target);
+  };
+  return SaveUnderFreeName(folder, FileName, "video", copy) == TMediaSaveResult::Saved;
+}
+
+TRecover_Video::TRecover_Video(TVideoScanProgressEvent on_progress) : OnProgress(std::move(on_progress)) {}
+
+TRecover_Video::~TRecover_Video() = default;
+
+TReVideo* TRecover_Video::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return Items[static_cast<std::size_t>(index)].get();
+}
+
+void TRecover_Video::SortItems() {
+  std::stable_partition(Items.begin(), Items.end(), [](const auto& v) { return v->Deleted; });
+}
+
+int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folder) {
+  BackupFolder = IncludeTrailingPathDelimiter(folder);
+  Items.clear();
+  Thumbs.clear();
+  Total = manifest.GetCount();
+  Paths = VideoPaths(IsManifestDbKind(manifest));
+  std::string database, wal;
+
+  for (int i = 0; i < manifest.GetCount(); ++i) {
+    if (Aborted()) return 0;
+    const TMFFileNode* node = manifest.GetItem(i);
+    const std::string& path = node->DevicePath;
+    if (!node->BackupFileName.empty()) {
+      if (path.starts_with(Paths.Attachments)) continue;  // passed over, without a progress call
+      const std::string name = DevicePathName(path);
+      if (IsVideoExtension(ExtractFileExt(name)) && FileExists(node->BackupFileName)) {
+        auto video = std::make_unique<TReVideo>();
+        video->FileName = name;
+        video->BackupFile = node->BackupFileName;
+        video->DevicePath = path;
+        Items.push_back(std::move(video));
+      }
+      if (path.starts_with(Paths.Thumbnails)) {
+        const std::string holder = DevicePathFolder(path);
+        if (SameText(ExtractFileExt(holder), ".mov")) Thumbs.push_back({DevicePathName(holder), node->BackupFileName});
+      }
+      if (SameText(path, Paths.PhotoDatabase)) {
+        database = node->BackupFileName;
+      } else if (SameText(path, Paths.PhotoDatabase + "-wal")) {
+        wal = node->BackupFileName;
+      }
+    }
+    Percent = 10 + static_cast<int>(ScaleProgress(ProgressTotal{50}, ProgressPart{i + 1}, ProgressWhole{Total}));
+    CurrentPath = path;
+    if (OnProgress) OnProgress(Percent, CurrentPath);
+  }
+  AttachThumbnails();
+  if (Aborted()) return 0;
+  MarkDeletedVideos(database, wal);
+  return 0;
+}
+
+void TRecover_Video::AttachThumbnails() {
+  Total = static_cast<int>(Thumbs.size());
+  // The first video of each file name, by name without regard to case.
+  std::unordered_map<std::string, TReVideo*> by_name;
+  for (const auto& video : Items) by_name.emplace(AsciiLower(video->FileName), video.get());
+  for (std::size_t i = 0; i < Thumbs.size(); ++i) {
+    if (Aborted()) return;
+    const TVideoThum& thumb = Thumbs[i];
+    const auto found = by_name.find(AsciiLower(thumb.Name));
+    if (found != by_name.end()) {
+      found->second->ThumbnailFile = thumb.BackupPath;
+      found->second->HasThumbnail = true;
+      CurrentPath = found->second->DevicePath;
+    } else {
+      CurrentPath = Items.empty() ? std::string() : Items.back()->DevicePath;
+    }
+    Percent = 60 + static_cast<int>(ScaleProgress(ProgressTotal{10}, ProgressPart{static_cast<std::int64_t>(i) + 1},
+                                                  ProgressWhole{Total}));
+    if (OnProgress) OnProgress(Percent, CurrentPath);
+  }
+}
+
+void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::string& wal) {
+  // A private copy, read with its -wal and removed on every path (an abort included).
+  const TPhotoDbCopy copy(database, wal);
+  if (copy.Path().empty()) return;
+  const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
+  const std::string sql = IsPhotoLibraryVersion8OrLater(version)
+                              ? "select ZDIRECTORY,ZFILENAME from ZGENERICASSET where ZTRASHEDSTATE = 1"
+                              : "select ZDIRECTORY,ZFILENAME from ZGENERICASSET where ZVISIBILITYSTATE = 1";
+  TAssetPaths deleted;
+  try {
+    if (!ReadAssetPaths(copy.Path(), sql, deleted)) return;
+  } catch (const Exception& e) {
+    WriteLog(std::string("MarkDeletedVideos: ") + e.what());  // the rows read before it still count
+  }
+  for (const auto& video : Items)
+    if (deleted.Matches(video->DevicePath)) video->Deleted = true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The video finder of the video page: one walk over a backup's manifest collects the video
+// files outside the message attachments, the small thumbnails the photo library keeps per
+// video and Photos.sqlite; then each video gets its thumbnail, and the videos the database lists
+// as deleted (trashed; below iOS 8 hidden) are marked.
+//
+// The scan runs on the page's worker thread; OnProgress is called on that thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/tobject.h"
+#include "recovery/media_paths.h"
+
+class TManifestFile;
+
+// (Percent, device path): the video page's progress handler.
+using TVideoScanProgressEvent = std::function<void(int percent, const std::string& path)>;
+
+class TReVideo : public TObject {
+ public:
+  std::string FileName;
+  std::string BackupFile;
+  std::string DevicePath;
+  int ImageIndex = 0;  // the page's image index of the row
+  bool HasThumbnail = false;
+  std::string ThumbnailFile;  // the backup file of its thumbnail picture
+  bool Deleted = false;
+  bool Checked = true;
+
+  // Copies BackupFile into the folder under FileName (made a safe base name), or, while that is
+  // taken, FileName_0, FileName_1 ... before the extension; an existing file is never replaced.
+  // False when the folder or the backup file is missing, ScanAbortFlag stopped the name search,
+  // or the copy failed.
+  bool SaveToFolder(const std::string& folder) const;
+};
+
+// A V2 thumbnail of a video: the name of the folder that holds it (the video's file name) and
+// the thumbnail's file in the backup.
+struct TVideoThum {
+  std::string Name;
+  std::string BackupPath;
+};
+
+class TRecover_Video : public TObject {
+ public:
+  explicit TRecover_Video(TVideoScanProgressEvent on_progress = {});
+  ~TRecover_Video() override;
+  TRecover_Video(const TRecover_Video&) = delete;
+  TRecover_Video& operator=(const TRecover_Video&) = delete;
+
+  // Finds the videos of the backup in `folder` whose manifest is loaded: progress runs from 10
+  // to 60 over the manifest and from 60 to 70 over the thumbnails. ScanAbortFlag ends the scan
+  // at once (keeping what was found). Always 0.
+  int Scan(const TManifestFile& manifest, const std::string& folder);
+  // Deleted videos first, existing ones after them.
+  void SortItems();
+  int GetCount() const { return static_cast<int>(Items.size()); }
+  // The item, nullptr outside 0..count-1.
+  TReVideo* GetItem(int index) const;
+
+  std::vector<std::unique_ptr<TReVideo>> Items;
+  std::vector<TVideoThum> Thumbs;
+  TVideoScanProgressEvent OnProgress;
+  int Percent = 0;
+  int Total = 0;
+  std::string CurrentPath;
+  std::string BackupFolder;
+  // The fixed device paths of the scanned manifest's kind.
+  TVideoPaths Paths;
+
+ private:
+  void AttachThumbnails();
+  // Marks the videos that a private copy of the database lists as deleted.
+  void MarkDeletedVideos(const std::string& database, const std::string& wal);
+};

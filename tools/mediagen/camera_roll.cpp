@@ -1,0 +1,113 @@
+#include "tools/mediagen/camera_roll.h"
+
+#include <algorithm>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "tools/mediagen/image_files.h"
+#include "tools/mediagen/ithmb_files.h"
+#include "tools/movclip/mov_clip.h"
+
+namespace {
+
+constexpr const char* kDomain = "CameraRollDomain";
+
+TMediaAsset Asset(const char* name, int kind, std::int64_t index) {
+  TMediaAsset asset;
+  asset.FileName = name;
+  asset.Kind = kind;
+  asset.ThumbnailIndex = index;
+  return asset;
+}
+
+std::string AssetFile(const TMediaAsset& asset, std::uint32_t seed) {
+  const std::string extension = ExtractFileExt(asset.FileName);
+  if (asset.Kind != 0) return MakeRawQuickTimeClip(8, 6);
+  if (extension == ".PNG" || extension == ".png") return MakePatternPng(48, 36, seed);
+  return MakePatternJpeg(64, 48, seed);
+}
+
+}  // namespace
+
+TCameraRollPlan StandardCameraRollPlan(const std::string& version) {
+  TCameraRollPlan plan;
+  plan.Version = version;
+  auto& a = plan.Assets;
+  a.push_back(Asset("IMG_0001.JPG", 0, 0));  // a photo, with its V2 thumbnail
+  a.back().V2Thumbnail = true;
+  a.push_back(Asset("IMG_0002.JPG", 0, 1));  // a photo
+  a.push_back(Asset("IMG_0003.PNG", 0, 2));  // a screenshot
+  a.push_back(Asset("IMG_0004.JPG", 0, 3));  // deleted, its file still there
+  a.back().Deleted = true;
+  a.back().V2Thumbnail = true;
+  a.push_back(Asset("IMG_0005.JPG", 0, 4));  // deleted, its file gone: its cache slot and V2 thumbnail stay
+  a.back().Deleted = true;
+  a.back().FileInBackup = false;
+  a.back().V2Thumbnail = true;
+  a.push_back(Asset("IMG_0006.JPG", 0, 5));  // deleted long ago: row and file gone, its cache slot stays
+  a.back().HasRow = false;
+  a.back().FileInBackup = false;
+  a.push_back(Asset("IMG_0007.JPG", 0, 6));  // a photo whose cache slot is empty
+  a.back().SlotFilled = false;
+  a.push_back(Asset("IMG_0008.MOV", 1, 7));  // a video, with its V2 thumbnail
+  a.back().V2Thumbnail = true;
+  a.push_back(Asset("IMG_0009.MOV", 1, 8));  // a deleted video, with its V2 thumbnail
+  a.back().Deleted = true;
+  a.back().V2Thumbnail = true;
+  a.push_back(Asset("IMG_0010.MP4", 1, 9));  // a video
+  a.push_back(Asset("IMG_0011.JPG", 0, 10));  // a photo whose row is only in the -wal
+  a.back().RowInWal = true;
+  a.push_back(Asset("IMG_0012.JPG", 0, 11));  // a deleted photo whose row is only in the -wal
+  a.back().RowInWal = true;
+  a.back().Deleted = true;
+  plan.ExtraThumbnails = {{"PhotoData/Sync/100SYNCD/IMG_0101.JPG", "5005.jpg"},
+                          {"PhotoData/Sync/100SYNCD/IMG_0101.JPG", "5004.jpg"},
+                          {"PhotoStreamsData/1234567/100APPLE/IMG_0201.JPG", "5003.jpg"}};
+  plan.CacheFiles = {"3303.ithmb", "3309.ithmb", "3319.ithmb", "4031.ithmb"};
+  plan.CacheSlots = 14;  // two more than the assets use: empty slots at the end
+  return plan;
+}
+
+void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
+  b.AddFolder(kDomain, "Media");
+  b.AddFolder(kDomain, "Media/DCIM");
+  b.AddFolder(kDomain, "Media/DCIM/100APPLE");
+  std::uint32_t seed = 1;
+  for (const TMediaAsset& asset : plan.Assets) {
+    ++seed;
+    const std::string file = "Media/" + asset.Directory + "/" + asset.FileName;
+    if (asset.FileInBackup) b.AddFile(kDomain, file, AssetFile(asset, seed));
+    if (asset.V2Thumbnail)
+      b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + asset.Directory + "/" + asset.FileName + "/5005.jpg",
+                MakePatternJpeg(32, 24, seed));
+  }
+  for (const TV2Thumbnail& thumb : plan.ExtraThumbnails)
+    b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + thumb.Folder + "/" + thumb.Name,
+              MakePatternJpeg(32, 24, ++seed));
+
+  if (!plan.CacheFiles.empty()) {
+    for (const std::string& name : plan.CacheFiles) {
+      TIthmbFileSpec spec = IthmbSpecFor(name, plan.CacheSlots);
+      for (int k = 0; k < plan.CacheSlots; ++k) {
+        const auto asset = std::find_if(plan.Assets.begin(), plan.Assets.end(),
+                                        [k](const TMediaAsset& x) { return x.ThumbnailIndex == k; });
+        if (asset == plan.Assets.end() || !asset->SlotFilled) spec.Empty.insert(k);
+      }
+      b.AddFile(kDomain, "Media/PhotoData/Thumbnails/" + name, MakeIthmbFile(spec));
+    }
+  }
+
+  if (plan.WithPhotoDatabase) {
+    const ScopedTempFolder work("photosdb-");
+    const std::string path = work.Path() + "Photos.sqlite";
+    WritePhotosDb(path, plan.Version, plan.Assets);
+    b.AddFileFrom(kDomain, "Media/PhotoData/Photos.sqlite", path);
+    if (FileExists(path + "-wal")) b.AddFileFrom(kDomain, "Media/PhotoData/Photos.sqlite-wal", path + "-wal");
+  }
+
+  if (plan.WithOtherVideos) {
+    b.AddFile("MediaDomain", "Library/SMS/Attachments/ab/11/2F9A0C1E-0000-4000-8000-000000000001/clip.MOV",
+              MakeRawQuickTimeClip(4, 4));
+    b.AddFile("AppDomain-com.example.videos", "Documents/trip.m4v", MakeRawQuickTimeClip(6, 4));
+  }
+}

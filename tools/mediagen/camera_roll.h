@@ -1,0 +1,32 @@
+#pragma once
+// The photo library of a generated backup: camera-roll photos and videos in Media/DCIM, the V2
+// thumbnails of the photo library (camera roll, synced photos, photo stream), the thumbnail
+// caches and Photos.sqlite, all in the CameraRollDomain; a video among the message attachments
+// (MediaDomain) and one in an app's documents, which a video finder must tell apart.
+#include <string>
+#include <vector>
+
+#include "tools/backupbuilder/backup_builder.h"
+#include "tools/mediagen/photos_db.h"
+
+struct TV2Thumbnail {
+  std::string Folder;  // below the V2 folder: "PhotoData/Sync/100SYNCD/IMG_0101.JPG"
+  std::string Name;    // "5005.jpg"
+};
+
+struct TCameraRollPlan {
+  std::string Version;  // the system version the database's layout follows
+  std::vector<TMediaAsset> Assets;
+  std::vector<TV2Thumbnail> ExtraThumbnails;  // synced and photo-stream thumbnails, odd names
+  std::vector<std::string> CacheFiles;        // "3319.ithmb" ...
+  int CacheSlots = 0;                         // records per cache file
+  bool WithPhotoDatabase = true;
+  bool WithOtherVideos = true;  // a video among the message attachments and one in an app
+};
+
+// The plan of the sample backup (see camera_roll.cpp for what each asset stands for).
+TCameraRollPlan StandardCameraRollPlan(const std::string& version);
+
+// Adds the plan's files to the builder (the device paths as a device of the builder's kind keeps
+// them).
+void AddCameraRoll(TBackupBuilder& builder, const TCameraRollPlan& plan);

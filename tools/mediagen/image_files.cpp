@@ -1,0 +1,91 @@
+#include "tools/mediagen/image_files.h"
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// RGB rows: a gradient whose hue the seed turns, and a diagonal band.
+std::vector<std::uint8_t> PatternRgb(int width, int height, std::uint32_t seed) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      const bool band = ((x + y + static_cast<int>(seed) * 7) / 8) % 4 == 0;
+      p[0] = static_cast<std::uint8_t>(x * 255 / (width > 1 ? width - 1 : 1) ^ (seed * 53));
+      p[1] = static_cast<std::uint8_t>(y * 255 / (height > 1 ? height - 1 : 1) ^ (seed * 97));
+      p[2] = band ? 255 : static_cast<std::uint8_t>(seed * 31);
+    }
+  }
+  return rgb;
+}
+
+void PutU32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
+}
+
+void PngChunk(std::string& out, const char* type, const std::string& data) {
+  PutU32(out, static_cast<std::uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  PutU32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                               static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+std::string MakePatternJpeg(int width, int height, std::uint32_t seed) {
+  const std::vector<std::uint8_t> rgb = PatternRgb(width, height, seed);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(info.next_scanline) * width * 3]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+std::string MakePatternPng(int width, int height, std::uint32_t seed) {
+  const std::vector<std::uint8_t> rgb = PatternRgb(width, height, seed);
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    raw.append(reinterpret_cast<const char*>(&rgb[static_cast<std::size_t>(y) * width * 3]),
+               static_cast<std::size_t>(width) * 3);
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), 9) != Z_OK)
+    throw std::runtime_error("PNG compression failed");
+  packed.resize(packed_size);
+  std::string header;
+  PutU32(header, static_cast<std::uint32_t>(width));
+  PutU32(header, static_cast<std::uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  std::string out = "\x89PNG\r\n\x1a\n";
+  PngChunk(out, "IHDR", header);
+  PngChunk(out, "IDAT", packed);
+  PngChunk(out, "IEND", "");
+  return out;
+}

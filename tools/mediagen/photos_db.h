@@ -1,0 +1,33 @@
+#pragma once
+// Photos.sqlite of a generated backup: the table ZGENERICASSET with the columns of the system
+// version (iOS 8 and later add ZTRASHEDSTATE and ZTRASHEDDATE), one row per asset.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TMediaAsset {
+  std::string Directory = "DCIM/100APPLE";
+  std::string FileName;
+  int Kind = 0;                     // 0 photo, 1 video
+  std::int64_t ThumbnailIndex = -1;  // its slot in the thumbnail caches; -1: none (NULL)
+  // Deleted by the user: in iOS 8 and later trashed (ZTRASHEDSTATE 1 with a ZTRASHEDDATE);
+  // before, a saved asset type of 0 and a visibility state of 1.
+  bool Deleted = false;
+  // The values as written, when a test needs them set otherwise.
+  std::optional<std::int64_t> TrashedState, SavedAssetType, VisibilityState;
+
+  // What the backup holds of it besides the row (used by the camera-roll generator).
+  bool HasRow = true;        // false: the row is gone (a purged photo)
+  bool RowInWal = false;     // the row was written after the database went to WAL mode
+  bool FileInBackup = true;  // the file in DCIM
+  bool V2Thumbnail = false;  // a 5005.jpg in Thumbnails/V2/<directory>/<file name>/
+  bool SlotFilled = true;    // its cache slot holds its picture (false: all zero)
+};
+
+bool IsVersion8OrLater(const std::string& version);
+
+// Writes the database at `path` (replacing it). Assets with RowInWal are inserted after the
+// switch to WAL mode; the file then comes with "<path>-wal", which holds them (and the database
+// file does not). Assets without HasRow are left out.
+void WritePhotosDb(const std::string& path, const std::string& version, const std::vector<TMediaAsset>& assets);
