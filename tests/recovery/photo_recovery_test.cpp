@@ -126,6 +126,13 @@ TEST(PhotoRecovery, FindsExistingAndDeletedPhotosInBothLayouts) {
                   .FindFile("CameraRollDomain", "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0005.JPG/5005.jpg")
                   ->BackupFileName);
     EXPECT_EQ(thumb->DevicePath, backup.DevicePath("Media/PhotoData/Thumbnails/3319.ithmb"));
+    // Saved as the copy of its V2 thumbnail; a trashed photo whose file is there, as that file.
+    const ScopedTempFolder out;
+    EXPECT_EQ(thumb->SaveToFolder(out.Path()), 0);
+    EXPECT_EQ(ReadFileToString(out.Path() + "IMG_0005.JPG"), ReadFileToString(thumb->BackupFile));
+    const TRePhoto* trashed = ItemNamed(finder, "IMG_0004.JPG");
+    EXPECT_EQ(trashed->SaveToFolder(out.Path()), 0);
+    EXPECT_EQ(ReadFileToString(out.Path() + "IMG_0004.JPG"), ReadFileToString(trashed->BackupFile));
     const TRePhoto* slot = ItemNamed(finder, "33.jpg");
     ASSERT_EQ(slot->Data.size(), 50240u + 54);
     EXPECT_EQ(DecodeIthmbPattern(std::span(slot->Data).subspan(54), 160, 157), 5);

@@ -5,6 +5,7 @@
 
 #include "foundation/flags.h"
 #include "foundation/special_folders.h"
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
@@ -203,9 +204,16 @@ TEST(PhotoThumbnails, OneRowMatchesItsSlotInEveryCacheButOnlyTheChosenGetsPictur
 
 TEST(PhotoThumbnails, OnlyWhatTheAnalyserMadeIsDeleted) {
   const std::string thumb = GetProgramWriteDir() + "Thumb/";
-  ForceDirectories(thumb);
   const std::string foreign = thumb + "keep-" + std::to_string(getpid()) + ".txt";
-  WriteStringToFile(foreign, "not the analyser's");
+  // Other test processes make and remove "Thumb" meanwhile (only when it is empty).
+  for (int attempt = 0; attempt < 100 && !FileExists(foreign); ++attempt) {
+    ForceDirectories(thumb);
+    try {
+      WriteStringToFile(foreign, "not the analyser's");
+    } catch (const Exception&) {
+    }
+  }
+  ASSERT_TRUE(FileExists(foreign));
   // A folder beside the work folder, as another program's six-letter folder would be.
   const std::string neighbour = PrivateTempDir() + "abcdef/";
   ForceDirectories(neighbour);
@@ -230,10 +238,7 @@ TEST(PhotoThumbnails, OnlyWhatTheAnalyserMadeIsDeleted) {
 }
 
 TEST(PhotoThumbnails, AbortEndsTheParse) {
-  TCacheSet caches;
-  caches.Add("3309.ithmb", IthmbSpecFor("3309.ithmb", 4));
   TAnalys_PhotoThum analyser;
-  analyser.IthmbFiles = {};
   analyser.PrepareWorkDir(analyser.WorkDir);
   const std::string path = analyser.WorkDir + "3309.ithmb";
   WriteStringToFile(path, MakeIthmbFile(IthmbSpecFor("3309.ithmb", 4)));
