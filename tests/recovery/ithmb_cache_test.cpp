@@ -70,11 +70,11 @@ TEST(IthmbCache, RecordsCutFromFileSizes) {
 }
 
 TEST(IthmbCache, GeneratedFilesWithEmptySlotsAndCuts) {
-  TIthmbFileSpec spec = IthmbSpecFor("3309.ithmb", 5);
-  spec.Empty = {1, 3};
-  for (const auto cut : {TIthmbFileSpec::TCut::None, TIthmbFileSpec::TCut::InTrailer, TIthmbFileSpec::TCut::InSlot}) {
-    spec.Cut = cut;
-    const std::string file = MakeIthmbFile(spec);
+  TIthmbFileLayout layout = IthmbLayoutFor("3309.ithmb", 5);
+  layout.Empty = {1, 3};
+  for (const auto cut : {TIthmbFileLayout::TCut::None, TIthmbFileLayout::TCut::InTrailer, TIthmbFileLayout::TCut::InSlot}) {
+    layout.Cut = cut;
+    const std::string file = MakeIthmbFile(layout);
     std::vector<int> indexes;
     std::vector<bool> empty;
     ForEachIthmbRecord(Bytes(file), 8192, [&](const TIthmbRecord& r) {
@@ -87,7 +87,7 @@ TEST(IthmbCache, GeneratedFilesWithEmptySlotsAndCuts) {
     });
     // A record cut inside its trailing bytes is read; one cut inside its slot is not.
     std::vector<bool> expected = {false, true, false, true, false};
-    if (cut == TIthmbFileSpec::TCut::InSlot) expected.pop_back();
+    if (cut == TIthmbFileLayout::TCut::InSlot) expected.pop_back();
     EXPECT_EQ(empty, expected);
     EXPECT_EQ(indexes.size(), expected.size());
   }

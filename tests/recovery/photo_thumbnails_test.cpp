@@ -26,9 +26,9 @@ void WriteManifestPlist(const std::string& path, const std::string& version) {
 // Cache files written into a folder standing for the backup, and the analyser's input.
 class TCacheSet {
  public:
-  void Add(const std::string& name, const TIthmbFileSpec& spec) {
+  void Add(const std::string& name, const TIthmbFileLayout& layout) {
     const std::string path = dir_.Path() + "src-" + name;
-    WriteStringToFile(path, MakeIthmbFile(spec));
+    WriteStringToFile(path, MakeIthmbFile(layout));
     files_.push_back({path, name, "/var/mobile/Media/PhotoData/Thumbnails/" + name});
   }
   void AddRaw(const std::string& name, const std::string& bytes) {
@@ -83,11 +83,11 @@ std::map<int, std::string> MatchedSlots(const TAnalys_PhotoThum& analyser, const
 
 TEST(PhotoThumbnails, SlotsCutSavedAndNamedByPositionWithoutDatabase) {
   TCacheSet caches;
-  TIthmbFileSpec small = IthmbSpecFor("3309.ithmb", 5);
+  TIthmbFileLayout small = IthmbLayoutFor("3309.ithmb", 5);
   small.Empty = {1};
-  TIthmbFileSpec large = IthmbSpecFor("3319.ithmb", 4);
+  TIthmbFileLayout large = IthmbLayoutFor("3319.ithmb", 4);
   large.Empty = {2};
-  large.Cut = TIthmbFileSpec::TCut::InTrailer;
+  large.Cut = TIthmbFileLayout::TCut::InTrailer;
   caches.Add("3319.ithmb", large);  // listed first, read second: the table's order holds
   caches.Add("3309.ithmb", small);
   caches.AddRaw("3305.ithmb", std::string(4095, '\x11'));  // under 4096 bytes: no records
@@ -155,9 +155,9 @@ TEST(PhotoThumbnails, SlotsNamedThroughThePhotoDatabaseByVersion) {
     rows[5].TrashedState = 0;
     rows[7].TrashedState = 1;
     TCacheSet caches;
-    TIthmbFileSpec spec = IthmbSpecFor("3319.ithmb", 11);
-    spec.Empty = {2, 7};
-    caches.Add("3319.ithmb", spec);
+    TIthmbFileLayout layout = IthmbLayoutFor("3319.ithmb", 11);
+    layout.Empty = {2, 7};
+    caches.Add("3319.ithmb", layout);
     caches.SetVersion(c.version);
     caches.SetDatabase(c.version, rows);
     const auto analyser = caches.Run();
@@ -170,7 +170,7 @@ TEST(PhotoThumbnails, SlotsNamedThroughThePhotoDatabaseByVersion) {
 
 TEST(PhotoThumbnails, OneRowMatchesItsSlotInEveryCacheButOnlyTheChosenGetsPictures) {
   TCacheSet caches;
-  for (const char* name : {"3303.ithmb", "3309.ithmb", "4031.ithmb"}) caches.Add(name, IthmbSpecFor(name, 7));
+  for (const char* name : {"3303.ithmb", "3309.ithmb", "4031.ithmb"}) caches.Add(name, IthmbLayoutFor(name, 7));
   caches.SetVersion("9.3.5");
   std::vector<TMediaAsset> rows;
   for (int i = 0; i < 7; ++i) rows.push_back(Row(("IMG_000" + std::to_string(i) + ".JPG").c_str(), 0, i, i == 5));
@@ -189,7 +189,7 @@ TEST(PhotoThumbnails, OneRowMatchesItsSlotInEveryCacheButOnlyTheChosenGetsPictur
 
   // With 4031 alone, its slots are the pictures: 28854 bytes declaring 90 × 120 pixels.
   TCacheSet only4031;
-  only4031.Add("4031.ithmb", IthmbSpecFor("4031.ithmb", 3));
+  only4031.Add("4031.ithmb", IthmbLayoutFor("4031.ithmb", 3));
   const auto second = only4031.Run();
   ASSERT_EQ(second->Thumbs.size(), 3u);
   for (const auto& info : second->Thumbs) {
@@ -222,7 +222,7 @@ TEST(PhotoThumbnails, OnlyWhatTheAnalyserMadeIsDeleted) {
   std::string work, slots;
   {
     TCacheSet caches;
-    caches.Add("3305.ithmb", IthmbSpecFor("3305.ithmb", 3));
+    caches.Add("3305.ithmb", IthmbLayoutFor("3305.ithmb", 3));
     const auto analyser = caches.Run();
     work = analyser->WorkDir;
     slots = analyser->SlotFolder();
@@ -241,7 +241,7 @@ TEST(PhotoThumbnails, AbortEndsTheParse) {
   TAnalys_PhotoThum analyser;
   analyser.PrepareWorkDir(analyser.WorkDir);
   const std::string path = analyser.WorkDir + "3309.ithmb";
-  WriteStringToFile(path, MakeIthmbFile(IthmbSpecFor("3309.ithmb", 4)));
+  WriteStringToFile(path, MakeIthmbFile(IthmbLayoutFor("3309.ithmb", 4)));
   ScanAbortFlag = 1;
   EXPECT_EQ(analyser.ParseIthmb(path, 8192, 64, 64), 0);
   ScanAbortFlag = 0;

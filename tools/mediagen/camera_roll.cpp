@@ -87,13 +87,13 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
 
   if (!plan.CacheFiles.empty()) {
     for (const std::string& name : plan.CacheFiles) {
-      TIthmbFileSpec spec = IthmbSpecFor(name, plan.CacheSlots);
+      TIthmbFileLayout layout = IthmbLayoutFor(name, plan.CacheSlots);
       for (int k = 0; k < plan.CacheSlots; ++k) {
         const auto asset = std::find_if(plan.Assets.begin(), plan.Assets.end(),
                                         [k](const TMediaAsset& x) { return x.ThumbnailIndex == k; });
-        if (asset == plan.Assets.end() || !asset->SlotFilled) spec.Empty.insert(k);
+        if (asset == plan.Assets.end() || !asset->SlotFilled) layout.Empty.insert(k);
       }
-      b.AddFile(kDomain, "Media/PhotoData/Thumbnails/" + name, MakeIthmbFile(spec));
+      b.AddFile(kDomain, "Media/PhotoData/Thumbnails/" + name, MakeIthmbFile(layout));
     }
   }
 

@@ -44,13 +44,13 @@ std::vector<std::uint8_t> MakeIthmbSlot(int index, int width, int height, int sl
   return bytes;
 }
 
-std::string MakeIthmbFile(const TIthmbFileSpec& spec) {
+std::string MakeIthmbFile(const TIthmbFileLayout& layout) {
   std::string out;
-  for (int k = 0; k < spec.Slots; ++k) {
-    if (spec.Empty.count(k) != 0) {
-      out.append(static_cast<std::size_t>(spec.Slot), '\0');
+  for (int k = 0; k < layout.Slots; ++k) {
+    if (layout.Empty.count(k) != 0) {
+      out.append(static_cast<std::size_t>(layout.Slot), '\0');
     } else {
-      const std::vector<std::uint8_t> slot = MakeIthmbSlot(k, spec.Width, spec.Height, spec.Slot);
+      const std::vector<std::uint8_t> slot = MakeIthmbSlot(k, layout.Width, layout.Height, layout.Slot);
       out.append(slot.begin(), slot.end());
     }
     std::string trailer = "THMB";
@@ -58,21 +58,21 @@ std::string MakeIthmbFile(const TIthmbFileSpec& spec) {
     trailer.resize(kIthmbTrailerSize, '\x5A');
     out += trailer;
   }
-  if (spec.Slots > 0 && spec.Cut == TIthmbFileSpec::TCut::InTrailer) out.resize(out.size() - kIthmbTrailerSize / 2);
-  if (spec.Slots > 0 && spec.Cut == TIthmbFileSpec::TCut::InSlot)
-    out.resize(out.size() - kIthmbTrailerSize - static_cast<std::size_t>(spec.Slot) / 2);
+  if (layout.Slots > 0 && layout.Cut == TIthmbFileLayout::TCut::InTrailer) out.resize(out.size() - kIthmbTrailerSize / 2);
+  if (layout.Slots > 0 && layout.Cut == TIthmbFileLayout::TCut::InSlot)
+    out.resize(out.size() - kIthmbTrailerSize - static_cast<std::size_t>(layout.Slot) / 2);
   return out;
 }
 
-TIthmbFileSpec IthmbSpecFor(const std::string& name, int slots) {
+TIthmbFileLayout IthmbLayoutFor(const std::string& name, int slots) {
   const TIthmbGeometry* geometry = FindIthmbGeometry(name);
   if (geometry == nullptr) throw std::invalid_argument("no cache file " + name);
-  TIthmbFileSpec spec;
-  spec.Width = geometry->Width;
-  spec.Height = geometry->Height;
-  spec.Slot = geometry->Slot;
-  spec.Slots = slots;
-  return spec;
+  TIthmbFileLayout layout;
+  layout.Width = geometry->Width;
+  layout.Height = geometry->Height;
+  layout.Slot = geometry->Slot;
+  layout.Slots = slots;
+  return layout;
 }
 
 std::optional<int> DecodeIthmbPattern(std::span<const std::uint8_t> pixels, int width, int height) {

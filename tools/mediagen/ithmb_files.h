@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct TIthmbFileSpec {
+struct TIthmbFileLayout {
   int Width = 0;
   int Height = 0;
   int Slot = 0;  // bytes
@@ -28,9 +28,9 @@ std::uint16_t IthmbPatternPixel(int index, int width, int height, int x, int y);
 // The slot's bytes (Slot bytes).
 std::vector<std::uint8_t> MakeIthmbSlot(int index, int width, int height, int slot);
 // The whole file.
-std::string MakeIthmbFile(const TIthmbFileSpec& spec);
-// The spec of a cache file by its name ("3319.ithmb") with that many slots.
-TIthmbFileSpec IthmbSpecFor(const std::string& name, int slots);
+std::string MakeIthmbFile(const TIthmbFileLayout& layout);
+// The layout of a cache file by its name ("3319.ithmb") with that many slots.
+TIthmbFileLayout IthmbLayoutFor(const std::string& name, int slots);
 
 // The index that a picture's pixels (rows from the top) carry, when they hold the pattern the
 // right way round; nullopt when not (another picture, or flipped or mirrored).

@@ -29,22 +29,22 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   try {
     if (command == "ithmb") {
-      TIthmbFileSpec spec = IthmbSpecFor(argv[2], 4);
+      TIthmbFileLayout layout = IthmbLayoutFor(argv[2], 4);
       for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         if (arg == "--slots") {
-          spec.Slots = std::atoi(value.c_str());
+          layout.Slots = std::atoi(value.c_str());
         } else if (arg == "--empty") {
-          for (const std::string& part : SplitString(value, ",")) spec.Empty.insert(std::atoi(part.c_str()));
+          for (const std::string& part : SplitString(value, ",")) layout.Empty.insert(std::atoi(part.c_str()));
         } else if (arg == "--cut" && (value == "trailer" || value == "slot")) {
-          spec.Cut = value == "trailer" ? TIthmbFileSpec::TCut::InTrailer : TIthmbFileSpec::TCut::InSlot;
+          layout.Cut = value == "trailer" ? TIthmbFileLayout::TCut::InTrailer : TIthmbFileLayout::TCut::InSlot;
         } else {
           return Usage();
         }
       }
-      WriteStringToFile(argv[3], MakeIthmbFile(spec));
+      WriteStringToFile(argv[3], MakeIthmbFile(layout));
       return 0;
     }
     if (command == "photos-db" && argc == 4) {
