@@ -86,10 +86,10 @@ double ReadSerialReal(std::int64_t serial_type, TRecordStream& stream) {
   return std::bit_cast<double>(BigEndianToInt64(bytes.first<8>()));
 }
 
-std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream) {
+std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream, std::int64_t max_bytes) {
   if (serial_type <= 13 || serial_type % 2 == 0) return {};
   const std::int64_t length = (serial_type - 13) / 2;
-  if (length > kMaxCarvedTextBytes) return {};
+  if (length > max_bytes) return {};
   const auto bytes = stream.Read(length);
   if (bytes.empty()) return {};
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());

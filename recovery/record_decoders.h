@@ -32,7 +32,9 @@ std::int64_t SerialTypeContentSize(std::int64_t serial_type);
 std::int64_t ReadSerialInteger(std::int64_t serial_type, TRecordStream& stream);
 double ReadSerialReal(std::int64_t serial_type, TRecordStream& stream);
 // Odd serial types above 13: UTF-8 text of (N − 13) / 2 bytes with every U+0000 removed.
-std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream);
+// A text longer than `max_bytes` reads as "" and leaves the stream where it began.
+std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream,
+                           std::int64_t max_bytes = kMaxCarvedTextBytes);
 // Even serial types above 12: a buffer of (N − 12) / 2 bytes owned by the caller.
 std::optional<std::vector<std::uint8_t>> ReadSerialBlob(std::int64_t serial_type, TRecordStream& stream);
 

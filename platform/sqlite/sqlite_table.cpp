@@ -68,6 +68,27 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode m
 TSQLiteDatabase::~TSQLiteDatabase() { sqlite3_close(db_); }
 
 std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const std::string& sql) {
+  std::unique_ptr<TSQLiteTable> table = Prepare(sql);
+  table->Next();
+  return table;
+}
+
+std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const std::string& sql,
+                                                        std::initializer_list<std::int64_t> parameters) {
+  std::unique_ptr<TSQLiteTable> table = Prepare(sql);
+  sqlite3_stmt* statement = table->statement_;
+  if (static_cast<int>(parameters.size()) != sqlite3_bind_parameter_count(statement))
+    throw ESQLiteException("Wrong number of parameters for: " + sql, SQLITE_RANGE);
+  int index = 1;
+  for (const std::int64_t value : parameters) {
+    const int rc = sqlite3_bind_int64(statement, index++, value);
+    if (rc != SQLITE_OK) RaiseSQLiteError(db_, rc, "Cannot bind a parameter");
+  }
+  table->Next();
+  return table;
+}
+
+std::unique_ptr<TSQLiteTable> TSQLiteDatabase::Prepare(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
   if (rc != SQLITE_OK) {
@@ -75,9 +96,7 @@ std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const std::string& sql) 
     RaiseSQLiteError(db_, rc, "Cannot prepare statement");
   }
   if (statement == nullptr) throw ESQLiteException("Empty statement", SQLITE_MISUSE);
-  std::unique_ptr<TSQLiteTable> table(new TSQLiteTable(db_, statement));
-  table->Next();
-  return table;
+  return std::unique_ptr<TSQLiteTable>(new TSQLiteTable(db_, statement));
 }
 
 bool TSQLiteDatabase::TableExists(const std::string& table_name) {

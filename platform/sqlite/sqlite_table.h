@@ -7,6 +7,7 @@
 // process's private temporary folder) may be opened so that its -wal companion is read too.
 // A database is used by one thread at a time.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ class TSQLiteDatabase {
 
   // Prepares the query and steps to its first row. Raises ESQLiteException on an error.
   std::unique_ptr<TSQLiteTable> GetTable(const std::string& sql);
+  // The same with integers bound to the parameters ?1, ?2 ... in order. Values read from a
+  // database reach a statement only this way, never as part of its text.
+  std::unique_ptr<TSQLiteTable> GetTable(const std::string& sql, std::initializer_list<std::int64_t> parameters);
   // True when the schema holds a table of that name (case-insensitive).
   bool TableExists(const std::string& table_name);
 
@@ -67,6 +71,8 @@ class TSQLiteDatabase {
   sqlite3* Handle() const { return db_; }
 
  private:
+  std::unique_ptr<TSQLiteTable> Prepare(const std::string& sql);
+
   std::string file_name_;
   sqlite3* db_ = nullptr;
 };

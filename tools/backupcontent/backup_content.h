@@ -28,3 +28,6 @@ void WriteWholeBackup(const std::string& folder, TManifestKind kind);
 // The categories' content functions.
 void AddBasicContent(TBackupBuilder& builder);
 void AddPhotoContent(TBackupBuilder& builder);
+void AddNotesContent(TBackupBuilder& builder);
+void AddContactsContent(TBackupBuilder& builder);
+void AddSafariContent(TBackupBuilder& builder);

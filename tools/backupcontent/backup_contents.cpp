@@ -4,6 +4,9 @@ const std::vector<TBackupContent>& BackupContents() {
   static const std::vector<TBackupContent> kContents = {
       {"basic", AddBasicContent},
       {"photos", AddPhotoContent},
+      {"notes", AddNotesContent},
+      {"contacts", AddContactsContent},
+      {"safari", AddSafariContent},
   };
   return kContents;
 }

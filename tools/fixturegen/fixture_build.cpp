@@ -194,6 +194,7 @@ TFixtureBuild BuildFixture(const TFixtureRecipe& recipe, const std::string& path
   build.overflow_pages = ReadOverflowPages(db, recipe.table);
   db.Begin();
   for (const int number : order) db.DeleteRow(recipe.table, build.rows[static_cast<std::size_t>(number)].row_id);
+  if (recipe.after_deletions) recipe.after_deletions(db, build.rows);
   db.Commit();
   db.Close();
   return build;

@@ -27,6 +27,8 @@ struct TDeletionPlan {
   int scatter_percent = 0;     // this share of the other rows goes, in random runs
 };
 
+struct TFixtureRow;
+
 struct TFixtureRecipe {
   std::string table;                   // the table whose rows carry markers
   std::string tag;                     // marker tag
@@ -38,6 +40,9 @@ struct TFixtureRecipe {
   std::function<bool(int n)> is_big;
   // Run before row n is inserted (rows of other tables, schema changes); may be empty.
   std::function<void(TFixtureDb& db, int n)> before_row;
+  // Run after the planned deletions, in their transaction (rows of other tables that go with
+  // the deleted rows); may be empty.
+  std::function<void(TFixtureDb& db, const std::vector<TFixtureRow>& rows)> after_deletions;
   TDeletionPlan plan;
   int page_size = 4096;
   std::uint64_t seed = 1;

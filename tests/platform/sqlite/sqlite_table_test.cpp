@@ -107,3 +107,17 @@ TEST(SQLiteTable, PrivateCopyIsReadWithItsWal) {
   EXPECT_EQ(ReadFileToString(copy), db_bytes);
   EXPECT_EQ(ReadFileToString(copy + "-wal"), wal_bytes);
 }
+
+TEST(SQLiteTable, BoundIntegersSelectRowsWithoutBecomingSql) {
+  const ScopedTempFolder dir;
+  TSQLiteDatabase db(MakeDatabase(dir.Path() + "t.db"));
+  auto table = db.GetTable("select c from t where a=?1 and rowid>=?2", {5000000000LL, 1});
+  ASSERT_FALSE(table->Eof());
+  EXPECT_EQ(table->FieldAsString(0), "text");
+  table->Next();
+  EXPECT_TRUE(table->Eof());
+  EXPECT_TRUE(db.GetTable("select c from t where a=?", {7})->Eof());
+  // The count must match the statement's parameters.
+  EXPECT_THROW(db.GetTable("select c from t where a=?1", {}), ESQLiteException);
+  EXPECT_THROW(db.GetTable("select c from t where a=?1", {1, 2}), ESQLiteException);
+}

@@ -1,0 +1,113 @@
+#include "recovery/bookmarks_source.h"
+
+#include <algorithm>
+
+#include "foundation/log.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "platform/sqlite/sqlite_table.h"
+#include "recovery/parser_bookmarks.h"
+#include "recovery/safari_history.h"
+#include "recovery/source_helpers.h"
+
+namespace {
+
+constexpr const char* kBookmarksQuery =
+    "select id,parent,type,title,url,order_index,num_children from bookmarks where hidden==0";
+
+// An integer column that may hold its number as text; `fallback` when it holds none.
+std::int64_t IntegerField(const TSQLiteTable& table, int index, std::int64_t fallback) {
+  if (table.FieldType(index) == TSQLiteFieldType::Integer) return table.FieldAsInteger(index);
+  return StrToInt64Def(Trim(table.FieldAsString(index)), fallback);
+}
+
+}  // namespace
+
+bool BookmarkExists(const TBookmarkList& list, const std::string& title, const std::string& url, bool deleted_only) {
+  return std::any_of(list.begin(), list.end(), [&](const std::unique_ptr<TBookmarkObject>& item) {
+    return (!deleted_only || item->Deleted) && item->Title == title && item->URL == url;
+  });
+}
+
+TBookmarkKeys::TBookmarkKeys(const TBookmarkList& list) {
+  keys_.reserve(list.size());
+  for (const auto& item : list) keys_.insert(Key(item->Title, item->URL));
+}
+
+std::string TBookmarkKeys::Key(const std::string& title, const std::string& url) {
+  std::string key;
+  key.reserve(title.size() + url.size() + 12);
+  key += std::to_string(title.size());
+  key += ':';
+  key += title;
+  key += url;
+  return key;
+}
+
+bool TBookmarkKeys::Contains(const std::string& title, const std::string& url) const {
+  return keys_.count(Key(title, url)) != 0;
+}
+
+bool TBookmarkKeys::Add(const std::string& title, const std::string& url) { return keys_.insert(Key(title, url)).second; }
+
+int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& manifest) {
+  Bookmarks.clear();
+  if (!FileExists(path)) return 0;
+  {
+    TSQLiteDatabase db(path);
+    if (!db.TableExists("bookmarks")) return 0;
+    TBookmarkList read;
+    for (auto table = db.GetTable(kBookmarksQuery); !table->Eof(); table->Next()) {
+      if (IntegerField(*table, 2, 0) != 0) continue;  // folders and other kinds
+      auto bookmark = std::make_unique<TBookmarkObject>();
+      bookmark->Id = IntegerField(*table, 0, -1);
+      bookmark->Title = Trim(table->FieldAsString(3));
+      bookmark->URL = Trim(table->FieldAsString(4));
+      bookmark->ChildCount = static_cast<std::int32_t>(IntegerField(*table, 6, 0));
+      bookmark->Parent = IntegerField(*table, 1, 0);
+      read.push_back(std::move(bookmark));
+    }
+    // By title without regard to case; of several with the same title and URL the first stays.
+    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
+      return AsciiLower(a->Title) < AsciiLower(b->Title);
+    });
+    TBookmarkKeys keys(Bookmarks);
+    for (auto& bookmark : read)
+      if (keys.Add(bookmark->Title, bookmark->URL)) Bookmarks.push_back(std::move(bookmark));
+  }
+  const int result = static_cast<int>(Bookmarks.size());
+  try {
+    TSafariHistory().Load(Bookmarks, manifest);
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Cannot read the Safari history: ") + e.what());
+  }
+  try {
+    TBrowsingHistory().Load(Bookmarks, manifest);
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Cannot read the open Safari pages: ") + e.what());
+  }
+  LoadCarvedBookmarks(path);
+  return result;
+}
+
+void TBookmarkParase::LoadCarvedBookmarks(const std::string& path) {
+  TParserBookMarks carver(path);
+  TBookmarkKeys keys(Bookmarks);
+  TBookmarkList top;
+  for (const TBookMarksRecord& record : carver.Records()) {
+    const std::string title = StripControlCharacters(record.Title);
+    const std::string url = StripControlCharacters(record.Url);
+    if (Trim(url).empty() || record.Type != 0 || !keys.Add(title, url)) continue;
+    auto bookmark = std::make_unique<TBookmarkObject>();
+    bookmark->Id = record.RowId;
+    bookmark->Title = title;
+    bookmark->URL = url;
+    bookmark->ChildCount = static_cast<std::int32_t>(record.NumChildren);
+    bookmark->Parent = record.Parent;
+    bookmark->Deleted = true;
+    top.push_back(std::move(bookmark));
+  }
+  // Each one found goes on top of the list: the last one found first.
+  Bookmarks.insert(Bookmarks.begin(), std::make_move_iterator(top.rbegin()), std::make_move_iterator(top.rend()));
+}

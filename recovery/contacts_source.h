@@ -1,0 +1,62 @@
+#pragma once
+// The contacts of a backup: the live persons of the address book with their multi-valued
+// properties, the persons and properties carved out of its free space, and the full-size
+// photos of the address book's image database.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/tobject.h"
+#include "recovery/contact_object.h"
+
+class TSQLiteDatabase;
+struct TABMultiValueRecord;
+struct TABMultiValueEntryRecord;
+
+// The backup file names of the address book and of its image database.
+constexpr const char* kAddressBookFileId = "31bb7ba8914766d4ba40d6dfb6113c8b614be442";
+constexpr const char* kAddressBookImagesFileId = "cd6702cea29fe89cf280a76794405adb17f9a0ee";
+
+using TContactList = std::vector<std::unique_ptr<TContactObject>>;
+
+class TContactParase : public TObject {
+ public:
+  // Clears Contacts and fills it: the live persons sorted by name, the carved ones before
+  // them, contacts left without any content removed, then the photos. The result is the
+  // number of contacts (0 when the address book is missing, or when ScanAbortFlag stopped
+  // the reading of the live persons). Errors of the address book reach the caller.
+  int LoadFromFile(const std::string& address_book_path, const std::string& images_path);
+
+  // Selects the layout of carved persons; "8.0" until a load reads the table's width.
+  std::string VersionText = "8.0";
+  // The multi-value label texts: label number n is entry n − 1.
+  std::vector<std::string> Labels;
+  // The entry keys' names by their row id.
+  std::unordered_map<std::int64_t, std::string> EntryKeys;
+  TContactList Contacts;
+
+ private:
+  struct TValueSets;
+
+  void LoadLabels(TSQLiteDatabase& db);
+  void LoadEntryKeys(TSQLiteDatabase& db);
+  void LoadMultiValues(TSQLiteDatabase& db);
+  void LoadAddressEntries(TSQLiteDatabase& db, TContactAddressObject& address);
+  void LoadIMEntries(TSQLiteDatabase& db, TContactIMObject& account);
+  void LoadCarvedContacts(const std::string& path);
+  void LoadPhotos(const std::string& images_path);
+  void RemoveEmptyDeletedContacts();
+  // The label text of a label number; the number itself as text when no label has it.
+  std::string LabelText(const std::string& label) const;
+  void MergeCarvedMultiValue(TContactObject& contact, TValueSets& sets, const TABMultiValueRecord& value,
+                             std::vector<TABMultiValueEntryRecord>& entries,
+                             const std::unordered_multimap<std::int64_t, std::size_t>& entries_by_parent);
+};
+
+// True when the contact is deleted and holds nothing worth showing: no name, organisation,
+// department, job title, nickname, note, birthday, no phone, e-mail, URL or related name with
+// a value, no address with a street, city, state, country or ZIP, no date, no account with a
+// user name. The display name does not count.
+bool IsEmptyDeletedContact(const TContactObject& contact);

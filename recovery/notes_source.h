@@ -1,0 +1,79 @@
+#pragma once
+// The notes of a backup: the live notes of the old notes database (notes.sqlite), the notes
+// of the newer note store (NoteStore.sqlite, with those the device keeps as recently
+// deleted), and the deleted notes carved out of the old database's free space.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/base/datetime.h"
+#include "platform/base/tobject.h"
+#include "recovery/note_store_body.h"
+#include "recovery/note_text.h"
+
+// The backup file names (SHA-1 of domain and path) of the two databases. In a backup with a
+// Manifest.db each lies in a subfolder named by its first two characters.
+constexpr const char* kOldNotesFileId = "ca3bc056d4da0bbf88b5fb3be254f3b7147e639c";
+constexpr const char* kNoteStoreFileId = "4f98687d8ab0d6d1a371110e6b7300f6e465bef2";
+
+class TNotesObject : public TObject {
+ public:
+  std::string Author;
+  std::string Content;  // the note's text (HTML for the old database)
+  std::int32_t ContentType = 0;
+  // Seconds since 2001-01-01 as read; when not 0, replaced by its date-time value in UTC.
+  double CreationDate = 0;
+  TDateTime LocalCreationDate = 0;      // local standard time
+  TDateTime LocalModificationDate = 0;  // local standard time: the date shown and exported
+  double ModificationDate = 0;          // seconds since 2001-01-01 as read
+  std::string Title;
+  bool Deleted = false;  // recovered from free space, or kept by the device as recently deleted
+  bool Checked = false;  // the notes page's check mark
+};
+
+using TNotesList = std::vector<std::unique_ptr<TNotesObject>>;
+
+class TNotesParase : public TObject {
+ public:
+  // Clears the list and loads it from the old notes database at `path` (a backup file), the
+  // note store beside it, and the old database's free space. The result is the number of
+  // notes in the list after the old database's live notes (0 when that database is missing
+  // or has no table znote; the note store is read all the same). Errors of the old database
+  // reach the caller.
+  int LoadFromFile(const std::string& path);
+
+  TNotesList& Notes() { return notes_; }
+  const TNotesList& Notes() const { return notes_; }
+  int GetCount() const { return static_cast<int>(notes_.size()); }
+
+  // The note store's path for the old database's path: beside it, or in a backup with a
+  // Manifest.db (the file in a subfolder named by its first two characters) in the note
+  // store's own subfolder.
+  static std::string NoteStorePathFor(const std::string& old_database_path);
+
+ private:
+  struct TNoteKeyHash {
+    std::size_t operator()(const std::pair<std::string, std::string>& key) const;
+  };
+
+  bool NoteExists(const std::string& title, const std::string& content) const;
+  void ConvertNoteDates(TNotesObject& note) const;
+  // Appends a note, or puts it on top of the list (see FlushTop).
+  void Append(std::unique_ptr<TNotesObject> note);
+  void PushTop(std::unique_ptr<TNotesObject> note);
+  // Moves the notes pushed on top into the list: the last one pushed first.
+  void FlushTop();
+  int LoadOldDatabase(const std::string& path, bool& has_notes_table);
+  void LoadNoteStore(const std::string& path);
+  void LoadCarvedNotes(const std::string& path);
+
+  TNotesList notes_;
+  TNotesList top_;
+  std::unordered_set<std::pair<std::string, std::string>, TNoteKeyHash> keys_;
+  int bias_minutes_ = 0;
+};
+
+// The time zone's bias in minutes outside daylight saving (UTC = local time + bias).
+int GetTimeZoneBias();

@@ -1,0 +1,176 @@
+#include "recovery/parser_base.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "foundation/log.h"
+#include "platform/base/files.h"
+#include "platform/sqlite/sqlite_table.h"
+#include "recovery/record_decoders.h"
+
+namespace {
+
+// Record texts of these tables (note bodies above all) may be long: they are read up to the
+// blob limit, bounded anyway by the record's bytes that are there.
+constexpr std::int64_t kMaxRecordTextBytes = kMaxCarvedBlobBytes;
+
+bool IsTextSerialType(std::int64_t serial_type) { return serial_type >= 13 && serial_type % 2 == 1; }
+
+bool SerialTypeFitsKind(std::int64_t serial_type, char kind) {
+  switch (kind) {
+    case 'N': return serial_type == 0;
+    case 'I': return serial_type >= 0 && serial_type <= 9;
+    case 'T': return serial_type == 0 || IsTextSerialType(serial_type);
+    case 'S': return IsTextSerialType(serial_type);
+    default: return true;
+  }
+}
+
+}  // namespace
+
+std::int64_t CarvedInteger(const TCarvedValue& value) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
+  if (const auto* real = std::get_if<double>(&value)) {
+    // Truncated toward zero; values outside the 64-bit range (and NaN) give 0.
+    if (std::isfinite(*real) && std::fabs(*real) < 9.2e18) return static_cast<std::int64_t>(*real);
+  }
+  return 0;
+}
+
+double CarvedReal(const TCarvedValue& value) {
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return static_cast<double>(*integer);
+  return 0.0;
+}
+
+std::string CarvedText(const TCarvedValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  if (const auto* real = std::get_if<double>(&value)) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, *real);
+    return std::string(buffer, result.ptr);
+  }
+  return {};
+}
+
+std::optional<std::vector<std::uint8_t>> CarvedBlob(const TCarvedValue& value) {
+  if (const auto* blob = std::get_if<std::vector<std::uint8_t>>(&value)) return *blob;
+  if (const auto* text = std::get_if<std::string>(&value)) return std::vector<std::uint8_t>(text->begin(), text->end());
+  return std::nullopt;
+}
+
+bool ReadRecordSerialTypes(TRecordStream& stream, int count, int byte_limit, std::vector<std::int64_t>& serial_types) {
+  serial_types.clear();
+  if (count <= 0) return false;
+  const std::int64_t start = stream.Position();
+  const auto bytes = stream.Bytes();
+  std::int64_t position = start;
+  std::int64_t last_begin = start;
+  for (int i = 0; i < count; ++i) {
+    // No serial type may begin at or beyond the last place the header's last one may begin.
+    if (position - start >= static_cast<std::int64_t>(byte_limit) + 10) return false;
+    int length = 0;
+    const std::int64_t serial_type = DecodeVarint(bytes, position, length);
+    if (length == 0 || SerialTypeContentSize(serial_type) < 0) return false;
+    last_begin = position;
+    position += length;
+    serial_types.push_back(serial_type);
+  }
+  if (position - start < byte_limit || last_begin - start >= static_cast<std::int64_t>(byte_limit) + 10) return false;
+  stream.Seek(position);
+  return true;
+}
+
+void ReadRecordValues(TRecordStream& stream, std::span<const std::int64_t> serial_types,
+                      std::vector<TCarvedValue>& values) {
+  values.clear();
+  values.resize(serial_types.size());
+  for (std::size_t i = 0; i < serial_types.size(); ++i) {
+    const std::int64_t serial_type = serial_types[i];
+    const std::int64_t size = SerialTypeContentSize(serial_type);
+    if (size < 0 || size > stream.Remaining()) return;  // cut off: what follows is not there
+    TCarvedValue& value = values[i];
+    if (serial_type == 7) {
+      value = ReadSerialReal(serial_type, stream);
+    } else if (serial_type >= 1 && serial_type <= 9) {
+      value = ReadSerialInteger(serial_type, stream);
+    } else if (serial_type >= 12 && serial_type % 2 == 0) {
+      if (auto blob = ReadSerialBlob(serial_type, stream)) {
+        value = std::move(*blob);
+      } else {
+        if (size == 0) value = std::vector<std::uint8_t>();
+        stream.Skip(size);  // too big to keep: step over it
+      }
+    } else if (serial_type >= 13) {
+      const std::int64_t before = stream.Position();
+      value = ReadSerialText(serial_type, stream, kMaxRecordTextBytes);
+      if (stream.Position() == before) stream.Skip(size);
+    }
+  }
+}
+
+TParserBase::TParserBase(std::string database_path, const std::string& table_name)
+    : database_path_(std::move(database_path)) {
+  if (!FileExists(database_path_)) {
+    WriteLog("Filepath not exist: " + database_path_);
+    return;
+  }
+  try {
+    engine_ = std::make_unique<TParserInfo>(database_path_, table_name);
+  } catch (const ESQLiteException& e) {
+    // A database without this table (or not readable as one) has nothing of it to carve; the
+    // other tables of the same file are still carved by their own carvers.
+    WriteLog("Cannot carve " + table_name + " of " + database_path_ + ": " + e.Message());
+  }
+}
+
+TParserBase::TParserBase(std::vector<std::uint8_t> image, const std::string& table_name, std::int32_t column_count)
+    : engine_(std::make_unique<TParserInfo>(std::move(image), table_name, column_count)) {}
+
+TParserBase::~TParserBase() = default;
+
+void TParserBase::Carve(std::vector<TSerialTypePair> pairs, std::int32_t row_id_end_offset,
+                        std::int32_t start_back_offset, bool scan_freelist) {
+  pairs_ = std::move(pairs);
+  Carve([this](TRecordStream& stream) { return FindSerialTypePair(stream, pairs_, 20); }, row_id_end_offset,
+        start_back_offset, scan_freelist);
+}
+
+void TParserBase::Carve(TStartFinderEvent finder, std::int32_t row_id_end_offset, std::int32_t start_back_offset,
+                        bool scan_freelist) {
+  if (!engine_) return;
+  engine_->SetStartFinder(std::move(finder));
+  engine_->SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+    return ParseRecord(stream, row_id, from_freeblock);
+  });
+  engine_->RowIdEndOffset = row_id_end_offset;
+  engine_->StartBackOffset = start_back_offset;
+  engine_->ScanFreelist = scan_freelist;
+  engine_->ParseTable();
+}
+
+bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds,
+                               bool from_freeblock) {
+  if (!kinds.empty() && kinds.front() == 'N' && stream.ByteAt(stream.Position()) != 0) {
+    // No row id's NULL here. Only right after a freeblock's header can the record go on: the
+    // header took the row id's serial type (a small record's cell is payload size, row id and
+    // header size in three bytes), and the record's second serial type stands first.
+    if (!from_freeblock || stream.Position() != 0 || count < 2) return false;
+    if (!ReadRecordSerialTypes(stream, count - 1, byte_limit - 1, serial_types_)) return false;
+    serial_types_.insert(serial_types_.begin(), 0);
+  } else if (!ReadRecordSerialTypes(stream, count, byte_limit, serial_types_)) {
+    return false;
+  }
+  const std::size_t checked = std::min(kinds.size(), serial_types_.size());
+  for (std::size_t i = 0; i < checked; ++i)
+    if (!SerialTypeFitsKind(serial_types_[i], kinds[i])) return false;
+  ReadRecordValues(stream, serial_types_, values_);
+  return true;
+}
+
+const TCarvedValue& TParserBase::Value(int column) const {
+  static const TCarvedValue kNull;
+  return column >= 0 && column < static_cast<int>(values_.size()) ? values_[static_cast<std::size_t>(column)] : kNull;
+}

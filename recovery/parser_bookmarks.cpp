@@ -1,0 +1,66 @@
+#include "recovery/parser_bookmarks.h"
+
+#include <algorithm>
+
+namespace {
+
+// A bookmark begins with its id (NULL) and a small integer that is mostly 0 (serial type 8),
+// sometimes 1 (9) or another small number (1). The record starts at the pair.
+const std::vector<TSerialTypePair> kBookmarkPairs = {{0, 8}, {0, 1}, {0, 9}};
+
+// What the columns hold (see DecodeRecord).
+constexpr std::string_view kBookmarkKinds = "NIIITTIIIIIITIITTBIIBBIBIIIII";
+static_assert(kBookmarkKinds.size() == 29);
+
+enum class TKind : std::uint8_t { Integer, Text, Real, Blob };
+
+// What each of the 29 columns holds.
+constexpr std::array<TKind, 29> kBookmarkColumns = [] {
+  std::array<TKind, 29> kinds{};
+  kinds.fill(TKind::Integer);
+  for (const int column : {4, 5, 12, 15, 16}) kinds[static_cast<std::size_t>(column)] = TKind::Text;
+  for (const int column : {17, 20, 21, 23}) kinds[static_cast<std::size_t>(column)] = TKind::Blob;
+  kinds[14] = TKind::Real;
+  return kinds;
+}();
+
+}  // namespace
+
+TParserBookMarks::TParserBookMarks(const std::string& database_path) : TTableCarver(database_path, "bookmarks") {
+  Start();
+}
+
+TParserBookMarks::TParserBookMarks(std::vector<std::uint8_t> image, std::int32_t column_count)
+    : TTableCarver(std::move(image), "bookmarks", column_count) {
+  Start();
+}
+
+void TParserBookMarks::Start() { Carve(kBookmarkPairs, 1, 0); }
+
+std::int32_t TParserBookMarks::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+  const int count = ColumnCount();
+  // As the other carvers: a header of one byte a column passes at once, longer serial types
+  // (titles and URLs of 57 bytes or more) as long as their extra bytes fit into ten more.
+  if (!DecodeRecord(stream, count, count - 1, kBookmarkKinds, from_freeblock)) return 3;
+  TBookMarksRecord record;
+  record.RowId = row_id > 0 ? row_id : 0;
+  const int columns = std::min(count, 29);
+  for (int column = 1; column < columns; ++column) {
+    const TCarvedValue& value = Value(column);
+    const auto index = static_cast<std::size_t>(column);
+    switch (kBookmarkColumns[index]) {
+      case TKind::Integer: record.Integers[index] = CarvedInteger(value); break;
+      case TKind::Text: record.Texts[index] = CarvedText(value); break;
+      case TKind::Real: record.Real14 = CarvedReal(value); break;
+      case TKind::Blob: record.Blobs[index] = CarvedBlob(value); break;
+    }
+  }
+  record.Column1 = record.Integers[1];
+  record.Parent = record.Integers[2];
+  record.Type = record.Integers[3];
+  record.Title = std::move(record.Texts[4]);
+  record.Url = std::move(record.Texts[5]);
+  record.NumChildren = record.Integers[6];
+  records_.push_back(std::move(record));
+  return 0;
+}

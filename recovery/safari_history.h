@@ -1,0 +1,39 @@
+#pragma once
+// Readers of Safari's history for the bookmarks source: the visits of History.db and the
+// back-and-forward lists of the open tabs in SuspendState.plist, each found in the backup
+// through its manifest (either kind).
+#include <string>
+
+#include "recovery/bookmarks_source.h"
+
+// The device paths of Safari's files.
+constexpr const char* kSafariHistoryDbPath = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.db";
+constexpr const char* kSafariHistoryPlistPath =
+    "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.plist";
+constexpr const char* kSafariSuspendStatePath =
+    "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/SuspendState.plist";
+
+class TSafariHistory {
+ public:
+  // Appends each visited page of History.db that the list does not hold yet (same title and
+  // URL). When the manifest names the old History.plist before History.db, nothing is read
+  // (that format is not read). Returns 0.
+  int Load(TBookmarkList& list, const TManifestFile& manifest);
+
+  const std::string& FileName() const { return file_name_; }
+
+ private:
+  std::string file_name_;
+};
+
+class TBrowsingHistory {
+ public:
+  // Appends the pages of the open tabs' back-and-forward lists that the list does not hold
+  // yet. Returns 0.
+  int Load(TBookmarkList& list, const TManifestFile& manifest);
+
+  const std::string& FileName() const { return file_name_; }
+
+ private:
+  std::string file_name_;
+};

@@ -1,0 +1,42 @@
+#include "recovery/source_helpers.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "foundation/text_helpers.h"
+
+std::string StripControlCharacters(std::string_view text) {
+  static const std::string kControlCharacters = [] {
+    std::string characters;
+    for (char c = 1; c < 32; ++c) characters += c;
+    return characters;
+  }();
+  return StripChars(text, kControlCharacters);
+}
+
+double StrToFloatDef(std::string_view text, double fallback) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return fallback;
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return fallback;
+  return value;
+}
+
+bool WholeSecondsToDateTime(double seconds, std::int64_t offset_seconds, TDateTime& value) {
+  value = 0;
+  constexpr double kLimit = 100000.0 * 366 * 86400;
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLimit) return false;
+  value = UnixToDateTime(static_cast<std::int64_t>(std::trunc(seconds)) + offset_seconds);
+  return true;
+}
+
+std::size_t TextLength(std::string_view text) {
+  std::size_t length = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++length;  // a character begins here
+    if (byte >= 0xF0) ++length;           // beyond the first plane: two UTF-16 units
+  }
+  return length;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Where the notes, contacts and Safari content put their files in a backup, and what the open
+// tabs hold, for tests that hold the sources' findings against it. The databases are built by
+// the fixture schemas of the same names: a row's marker tells whether it was deleted.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/backupbuilder/backup_builder.h"
+
+// Where each file lies in a backup.
+struct TBackupFileSpot {
+  const char* domain;
+  const char* path;
+};
+constexpr TBackupFileSpot kNotesDatabaseSpot = {"HomeDomain", "Library/Notes/notes.sqlite"};
+constexpr TBackupFileSpot kNoteStoreSpot = {"AppDomainGroup-group.com.apple.notes", "NoteStore.sqlite"};
+constexpr TBackupFileSpot kAddressBookSpot = {"HomeDomain", "Library/AddressBook/AddressBook.sqlitedb"};
+constexpr TBackupFileSpot kAddressBookImagesSpot = {"HomeDomain", "Library/AddressBook/AddressBookImages.sqlitedb"};
+constexpr TBackupFileSpot kBookmarksSpot = {"HomeDomain", "Library/Safari/Bookmarks.db"};
+constexpr TBackupFileSpot kSafariHistorySpot = {"AppDomain-com.apple.mobilesafari", "Library/Safari/History.db"};
+constexpr TBackupFileSpot kSuspendStateSpot = {"AppDomain-com.apple.mobilesafari", "Library/Safari/SuspendState.plist"};
+
+// The width of the person table in a backup of this kind: 44 columns for the older system of
+// a Manifest.mbdb backup, 46 for a Manifest.db one.
+int BackupPersonColumns(TManifestKind kind);
+
+// The open tabs' pages that the SuspendState.plist of the content holds (title, URL); the
+// last one repeats the title and URL of the given bookmark.
+std::vector<std::pair<std::string, std::string>> SuspendStatePages(const std::string& bookmark_title,
+                                                                   const std::string& bookmark_url);
+std::string MakeSuspendStatePlist(const std::vector<std::pair<std::string, std::string>>& pages);
+

@@ -1,0 +1,12 @@
+#pragma once
+// Bytes that fixture rows carry: JPEG pictures and gzip data.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// A baseline JPEG of the given size: a colour gradient seeded by `seed`, with noise when
+// `noisy` (which makes it compress badly, so it is large).
+std::vector<std::uint8_t> MakeFixtureJpeg(int width, int height, std::uint32_t seed, bool noisy = false);
+
+// The bytes compressed as one gzip member.
+std::vector<std::uint8_t> GzipBytes(std::string_view data);

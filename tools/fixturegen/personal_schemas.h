@@ -1,0 +1,87 @@
+#pragma once
+// Fixture schemas of the personal databases: notes (notes.sqlite, NoteStore.sqlite), the
+// address book and its images, Safari's bookmarks and history. Each marks the rows of one
+// table (the marker lies in a text every reader shows) and plans deletions into every free
+// area; rows of the other tables that belong to a deleted row go with it.
+//
+// The helpers below tell what row n holds, so tests can check what a reader gives back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/fixturegen/schemas.h"
+
+// notes.sqlite: ZNOTE (20 columns, marker in the title) and one ZNOTEBODY row a note.
+TFixtureRecipe NotesFixture(const TFixtureOptions& options);
+// NoteStore.sqlite: ZICCLOUDSYNCINGOBJECT (notes and folders, marker in the title),
+// ZICNOTEDATA (gzip bodies), Z_PRIMARYKEY.
+TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options);
+// AddressBook.sqlitedb with an ABPerson table of `person_columns` columns (36, 38, 44 or 46;
+// marker in the organisation), its multi-values, entries, labels and entry keys.
+TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns);
+TFixtureRecipe AddressBookFixture44(const TFixtureOptions& options);
+// AddressBookImages.sqlitedb: ABFullSizeImage, one JPEG for every third person.
+TFixtureRecipe AddressBookImagesFixture(const TFixtureOptions& options);
+// Bookmarks.db: bookmarks (29 columns; folders, hidden rows, duplicates; marker in the title).
+TFixtureRecipe BookmarksFixture(const TFixtureOptions& options);
+// History.db: history_items (marker in the URL) with their history_visits.
+TFixtureRecipe SafariHistoryFixture(const TFixtureOptions& options);
+
+// ---- notes.sqlite ----
+// Primary key of note n (its body's owner).
+std::int64_t FixtureNotePk(int n);
+// The note's title and its body's content (HTML: two div lines; the first names the note's
+// number as "N" and six digits).
+std::string FixtureNoteTitle(int n, const std::string& marker);
+std::string FixtureNoteBody(int n);
+std::string FixtureNoteAuthor(int n);
+
+// ---- NoteStore.sqlite ----
+enum class TNoteStoreRowKind { Note, Folder };
+TNoteStoreRowKind FixtureNoteStoreKind(int n);
+// The text the row's body holds ("" when the row has no body or a damaged one).
+std::string FixtureNoteStoreText(int n);
+std::string FixtureNoteStoreTitle(int n, const std::string& marker);
+bool FixtureNoteStoreMarkedForDeletion(int n);
+bool FixtureNoteStoreBodyDamaged(int n);
+// The body blob as the device writes it: the note's text in a protocol-buffers document,
+// gzip-compressed.
+std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text);
+// The protocol-buffers document alone.
+std::string MakeNoteStoreDocument(const std::string& text);
+
+// ---- AddressBook.sqlitedb ----
+// Row id of person n.
+std::int64_t FixturePersonRowId(int n);
+struct TFixturePersonValue {
+  int property = 0;  // 3 phone, 4 e-mail, 5 address, 12 date, 13 IM, 22 URL, 23 related name
+  int label = 0;     // label number (0: none)
+  std::string value;
+  // Entries of an address or an account: key name and value.
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+std::vector<TFixturePersonValue> FixturePersonValues(int n);
+std::string FixturePersonFirstName(int n);
+std::string FixturePersonLastName(int n);
+std::string FixturePersonOrganization(int n, const std::string& marker);
+// The labels (label number k is entry k − 1) and the entry keys (row id k is entry k − 1).
+const std::vector<std::string>& FixtureContactLabels();
+const std::vector<std::string>& FixtureEntryKeys();
+// Whether a live person loses one of its values (the last one) to a deletion.
+bool FixturePersonLosesValue(int n);
+
+// ---- AddressBookImages.sqlitedb ----
+// The person (number) whose picture image row n holds.
+int FixtureImagePerson(int n);
+std::vector<std::uint8_t> FixtureImageJpeg(int n);
+
+// ---- Bookmarks.db ----
+enum class TBookmarkRowKind { Folder, Bookmark, Hidden, Duplicate };
+TBookmarkRowKind FixtureBookmarkKind(int n);
+std::string FixtureBookmarkTitle(int n, const std::string& marker);
+std::string FixtureBookmarkUrl(int n, const std::string& marker);
+
+// ---- History.db ----
+std::string FixtureHistoryUrl(int n, const std::string& marker);
+// The titles of item n's visits (none: the item was never visited).
+std::vector<std::string> FixtureHistoryVisitTitles(int n);

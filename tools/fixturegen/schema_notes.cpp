@@ -1,0 +1,216 @@
+// The two notes databases: the old notes.sqlite (ZNOTE with one ZNOTEBODY row each) and the
+// newer NoteStore.sqlite (notes and folders in ZICCLOUDSYNCINGOBJECT, gzip bodies in
+// ZICNOTEDATA).
+#include <cstdio>
+
+#include "tools/fixturegen/fixture_media.h"
+#include "tools/fixturegen/personal_schemas.h"
+
+namespace {
+
+constexpr const char* kWords[] = {"groceries", "meeting", "holiday", "recipe", "garden", "books",
+                                  "train",     "ideas",   "music",   "school", "budget", "repair"};
+
+std::string Number6(int n) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%06d", n);
+  return digits;
+}
+
+std::string Words(int n, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += kWords[static_cast<unsigned>(n * 7 + i * 5) % 12];
+  }
+  return text;
+}
+
+// Apple absolute time of a note's creation.
+// Never a whole number: a whole one would be stored as an integer.
+double NoteCreated(int n) { return 500000000.125 + n * 3637.25; }
+
+void AppendVarint(std::string& out, std::uint64_t value) {
+  while (value >= 0x80) {
+    out += static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  out += static_cast<char>(value);
+}
+
+void AppendField(std::string& out, int number, const std::string& payload) {
+  AppendVarint(out, static_cast<std::uint64_t>(number) << 3 | 2);
+  AppendVarint(out, payload.size());
+  out += payload;
+}
+
+}  // namespace
+
+// ---- notes.sqlite ----
+
+std::int64_t FixtureNotePk(int n) { return n + 1; }
+
+std::string FixtureNoteTitle(int n, const std::string& marker) {
+  return "Note about " + Words(n, 2) + " " + marker;
+}
+
+std::string FixtureNoteBody(int n) {
+  return "<div>Body of note N" + Number6(n) + "</div><div>" + Words(n + 3, 4) + " &lt;and more&gt;</div>";
+}
+
+std::string FixtureNoteAuthor(int n) { return n % 4 == 0 ? "" : "author" + std::to_string(n % 5) + "@example.com"; }
+
+TFixtureRecipe NotesFixture(const TFixtureOptions& options) {
+  TFixtureRecipe recipe;
+  recipe.table = "ZNOTE";
+  recipe.tag = "note";
+  recipe.setup_sql = {
+      "CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZCONTAINSCJK INTEGER, "
+      "ZCONTENTTYPE INTEGER, ZDELETEDFLAG INTEGER, ZEXTERNALFLAGS INTEGER, ZEXTERNALSERVERINTID INTEGER, "
+      "ZINTEGERID INTEGER, ZISBOOKKEEPINGENTRY INTEGER, ZBODY INTEGER, ZSTORE INTEGER, ZFOLDER INTEGER, "
+      "ZCREATIONDATE TIMESTAMP, ZMODIFICATIONDATE TIMESTAMP, ZAUTHOR VARCHAR, ZGUID VARCHAR, ZSERVERID VARCHAR, "
+      "ZSUMMARY VARCHAR, ZTITLE VARCHAR)",
+      "CREATE TABLE ZNOTEBODY (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZOWNER INTEGER, "
+      "ZCONTENT VARCHAR, ZEXTERNALCONTENTREF VARCHAR, ZEXTERNALREPRESENTATION BLOB)",
+      "CREATE INDEX ZNOTEBODY_ZOWNER_INDEX ON ZNOTEBODY (ZOWNER)",
+      "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)",
+      "INSERT INTO Z_PRIMARYKEY VALUES (5, 'Note', 0, 0), (6, 'NoteBody', 0, 0)"};
+  recipe.row_count = options.rows > 0 ? options.rows : 600;
+  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
+  recipe.seed = options.seed;
+  const int page_size = recipe.page_size;
+  recipe.is_big = [](int n) { return n % 29 == 14; };
+  recipe.make_row = [page_size, is_big = recipe.is_big](int n, const std::string& marker) {
+    const std::string summary = is_big(n) ? std::string("Long summary ") + std::string(page_size * 3 / 2, 'x')
+                                          : Words(n + 1, 3);
+    const double created = NoteCreated(n);
+    const std::string author = FixtureNoteAuthor(n);
+    return std::vector<TFixtureValue>{
+        std::monostate{},  // Z_PK: the row id, FixtureNotePk(n)
+        std::int64_t{5},                          // Z_ENT
+        std::int64_t{n % 3 == 0 ? 1 : 2 + n % 3},  // Z_OPT: 1 is stored as the constant 1
+        std::int64_t{0},
+        std::int64_t{n % 2},                      // ZCONTENTTYPE
+        std::int64_t{0},
+        std::int64_t{0},
+        std::int64_t{100000 + n},
+        std::int64_t{n + 1},
+        std::int64_t{0},
+        FixtureNotePk(n),                         // ZBODY
+        std::int64_t{1},
+        std::int64_t{1},
+        created,
+        created + 60.5,
+        author.empty() ? TFixtureValue{} : TFixtureValue{author},
+        marker,                                   // ZGUID
+        n % 5 == 0 ? TFixtureValue{} : TFixtureValue{"srv-" + std::to_string(n)},
+        summary,
+        FixtureNoteTitle(n, marker)};
+  };
+  recipe.before_row = [](TFixtureDb& db, int n) {
+    db.Insert("ZNOTEBODY", {std::monostate{}, std::int64_t{6}, std::int64_t{n % 2 == 0 ? 1 : 3}, FixtureNotePk(n),
+                            FixtureNoteBody(n), std::monostate{}, std::monostate{}});
+  };
+  // A deleted note's body goes with it.
+  recipe.after_deletions = [](TFixtureDb& db, const std::vector<TFixtureRow>&) {
+    db.Exec("DELETE FROM ZNOTEBODY WHERE ZOWNER NOT IN (SELECT Z_PK FROM ZNOTE)");
+  };
+  recipe.plan.gap_pages = 4;
+  recipe.plan.freeblock_pages = 4;
+  recipe.plan.freelist_pages = 3;
+  recipe.plan.overflow_rows = true;
+  recipe.plan.scatter_percent = 10;
+  return recipe;
+}
+
+// ---- NoteStore.sqlite ----
+
+TNoteStoreRowKind FixtureNoteStoreKind(int n) { return n % 10 == 0 ? TNoteStoreRowKind::Folder : TNoteStoreRowKind::Note; }
+
+bool FixtureNoteStoreMarkedForDeletion(int n) { return n % 9 == 4; }
+bool FixtureNoteStoreBodyDamaged(int n) { return n % 23 == 7; }
+
+std::string FixtureNoteStoreText(int n) {
+  if (FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note || FixtureNoteStoreBodyDamaged(n)) return "";
+  if (n % 19 == 3) return "";  // a note without a body row
+  // Short texts (one-byte lengths), long ones (two-byte lengths) and very long ones.
+  std::string text = "Store note S" + Number6(n) + "\n" + Words(n, n % 3 == 0 ? 2 : 9);
+  if (n % 13 == 6) text += "\n" + std::string(9000, 'y');
+  if (n % 7 == 2) text += " \xC3\xA9t\xC3\xA9 \xE2\x9C\x93";  // not ASCII only
+  return text;
+}
+
+std::string FixtureNoteStoreTitle(int n, const std::string& marker) {
+  return (FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder ? "Folder " : "Store title ") + Words(n, 1) + " " +
+         marker;
+}
+
+std::string MakeNoteStoreDocument(const std::string& text) {
+  // The text, then an attribute run that covers it.
+  std::string note;
+  AppendField(note, 2, text);
+  AppendField(note, 3, std::string("\x0A\x04\x08\x00\x10\x00\x10\x01\x2A\x06\x08\x01\x10\x01\x18\x01", 16));
+  std::string document("\x08\x00\x10\x00", 4);
+  AppendField(document, 3, note);
+  std::string message("\x08\x00", 2);
+  AppendField(message, 2, document);
+  return message;
+}
+
+std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text) { return GzipBytes(MakeNoteStoreDocument(text)); }
+
+TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options) {
+  TFixtureRecipe recipe;
+  recipe.table = "ZICCLOUDSYNCINGOBJECT";
+  recipe.tag = "store";
+  recipe.setup_sql = {
+      "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)",
+      "INSERT INTO Z_PRIMARYKEY VALUES (1, 'ICCloudSyncingObject', 0, 0), (7, 'ICFolder', 1, 0), "
+      "(9, 'ICNote', 1, 0), (12, 'ICNoteData', 0, 0)",
+      "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+      "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
+      "ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR)",
+      "CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNOTE INTEGER, ZDATA BLOB)"};
+  recipe.row_count = options.rows > 0 ? options.rows : 400;
+  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
+  recipe.seed = options.seed;
+  recipe.is_big = [](int n) { return FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 31 == 16; };
+  recipe.make_row = [is_big = recipe.is_big](int n, const std::string& marker) {
+    const bool folder = FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder;
+    const double created = NoteCreated(n);
+    const bool has_body = !folder && n % 19 != 3;
+    const std::string title = FixtureNoteStoreTitle(n, marker);
+    return std::vector<TFixtureValue>{
+        std::monostate{},  // Z_PK: the row id, n + 1
+        std::int64_t{folder ? 7 : 9},
+        std::int64_t{1 + n % 4},
+        std::int64_t{FixtureNoteStoreMarkedForDeletion(n) ? 1 : 0},
+        has_body ? TFixtureValue{std::int64_t{n + 1}} : TFixtureValue{},
+        folder ? TFixtureValue{} : TFixtureValue{std::int64_t{1}},
+        created,
+        created + 120.0,
+        "ID-" + std::to_string(n),
+        folder ? TFixtureValue{} : TFixtureValue{title},
+        folder ? TFixtureValue{title} : TFixtureValue{},
+        is_big(n) ? std::string(6000, 's') : Words(n, 3)};
+  };
+  recipe.before_row = [](TFixtureDb& db, int n) {
+    if (FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note || n % 19 == 3) return;
+    TFixtureBlob body;
+    if (FixtureNoteStoreBodyDamaged(n)) {
+      body = {0x1F, 0x8B, 0x08, 0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x03, 0x01, 0x02, 0x03};  // no valid gzip
+    } else {
+      body = MakeNoteStoreBody(FixtureNoteStoreText(n));
+    }
+    db.Insert("ZICNOTEDATA", {std::int64_t{n + 1}, std::int64_t{12}, std::int64_t{1}, std::int64_t{n + 1}, body});
+  };
+  recipe.after_deletions = [](TFixtureDb& db, const std::vector<TFixtureRow>&) {
+    db.Exec("DELETE FROM ZICNOTEDATA WHERE ZNOTE NOT IN (SELECT Z_PK FROM ZICCLOUDSYNCINGOBJECT)");
+  };
+  recipe.plan.gap_pages = 3;
+  recipe.plan.freeblock_pages = 3;
+  recipe.plan.freelist_pages = 2;
+  recipe.plan.overflow_rows = true;
+  recipe.plan.scatter_percent = 10;
+  return recipe;
+}
