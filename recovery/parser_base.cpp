@@ -153,15 +153,33 @@ void TParserBase::Carve(TStartFinderEvent finder, std::int32_t row_id_end_offset
 
 bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds,
                                bool from_freeblock) {
-  if (!kinds.empty() && kinds.front() == 'N' && stream.ByteAt(stream.Position()) != 0) {
-    // No row id's NULL here. Only right after a freeblock's header can the record go on: the
-    // header took the row id's serial type (a small record's cell is payload size, row id and
-    // header size in three bytes), and the record's second serial type stands first.
-    if (!from_freeblock || stream.Position() != 0 || count < 2) return false;
+  const std::int64_t start = stream.Position();
+  if (kinds.empty() || kinds.front() != 'N' || stream.ByteAt(start) == 0) {
+    if (!ReadRecordSerialTypes(stream, count, byte_limit, serial_types_)) return false;
+  } else {
+    // No row id's NULL here: only a freeblock's header can have taken it. A freed cell begins
+    // with that header (two bytes of the next block's offset, two of the block's size), and in
+    // a small record's cell (payload size, row id and header size of one byte each) the row
+    // id's serial type is the size's low byte. Right after the header of a live freeblock the
+    // record's second serial type stands first; elsewhere (a block the free space at the
+    // start of the cell content took in) the size must still be there and hold the record.
+    if (count < 2) return false;
+    const bool after_header = from_freeblock && start == 0;
+    std::int64_t block_size = 0;
+    if (!after_header) {
+      const int high = stream.ByteAt(start - 1);
+      if (high < 0) return false;
+      block_size = (static_cast<std::int64_t>(high) << 8) | stream.ByteAt(start);
+      stream.Skip(1);
+    }
     if (!ReadRecordSerialTypes(stream, count - 1, byte_limit - 1, serial_types_)) return false;
     serial_types_.insert(serial_types_.begin(), 0);
-  } else if (!ReadRecordSerialTypes(stream, count, byte_limit, serial_types_)) {
-    return false;
+    if (!after_header) {
+      // The payload: the header size byte, the row id's byte, the other serial types, the body.
+      std::int64_t payload = 2 + (stream.Position() - start - 1);
+      for (const std::int64_t serial_type : serial_types_) payload += SerialTypeContentSize(serial_type);
+      if (payload >= 128 || block_size < payload + 2) return false;
+    }
   }
   const std::size_t checked = std::min(kinds.size(), serial_types_.size());
   for (std::size_t i = 0; i < checked; ++i)

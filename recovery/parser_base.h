@@ -76,9 +76,8 @@ class TParserBase : public TObject {
   // Reads the header of `count` serial types (see ReadRecordSerialTypes), checks each serial
   // type against the kind of its column, and reads the values of the record; false when the
   // header does not fit. `kinds` has one letter a column (columns beyond it may hold anything):
-  //   N  the row id (an INTEGER PRIMARY KEY, stored as NULL): serial type 0. At the start of
-  //      a freeblock, whose header may have taken that byte, a record may also begin with
-  //      its second serial type (the NULL is implied);
+  //   N  the row id (an INTEGER PRIMARY KEY, stored as NULL): serial type 0, or, in a small
+  //      record whose cell was freed, the byte that the freeblock's header wrote over it;
   //   I  NULL or a number;  T  NULL or a text;  S  a text;  B  anything.
   // A table's declared types decide what its columns can hold, so a header that breaks them
   // is no record of the table (mostly bytes of other records, read out of step).

@@ -47,19 +47,21 @@ void TParserAddressbook::Start() {
   const int smallest_size = count + 1;
   const int largest_size = std::min(count + 1 + kMaxExtraHeaderBytes, 127);
   // The row id's NULL after a plausible header size; or, where that byte was overwritten (by
-  // the header of a freeblock that the gap took in later), after any byte when one of the
-  // name columns that follow holds a text.
+  // a freeblock's header, see DecodeRecord), after any byte when one of the name columns that
+  // follow holds a text; or, in a small freed cell, the low byte of the freeblock's size in
+  // place of the NULL.
   Carve(
       [smallest_size, largest_size](TRecordStream& stream) -> std::int32_t {
         const auto bytes = stream.Bytes();
         const std::int64_t begin = stream.Position();
         const std::int64_t end = std::min<std::int64_t>(stream.Size(), begin + 20);
         for (std::int64_t i = begin; i < end; ++i) {
-          if (bytes[static_cast<std::size_t>(i)] != 0) continue;
+          const int byte = bytes[static_cast<std::size_t>(i)];
           const int previous = stream.ByteAt(i - 1);
-          bool found = previous >= smallest_size && previous <= largest_size;
-          for (const int column : {1, 2, 3, 7})
-            found = found || IsOneByteTextSerialType(stream.ByteAt(i + column));
+          bool names = false;
+          for (const int column : {1, 2, 3, 7}) names = names || IsOneByteTextSerialType(stream.ByteAt(i + column));
+          const bool found = byte == 0 ? names || (previous >= smallest_size && previous <= largest_size)
+                                       : names && previous == 0 && byte >= 4;
           if (found) {
             stream.Seek(i + 1);
             return static_cast<std::int32_t>(i - begin);

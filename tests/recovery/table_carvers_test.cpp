@@ -302,6 +302,7 @@ TEST(TableCarvers, PersonWhoseFirstColumnIsNotNullIsRefused) {
       std::vector<TFixtureValue> row(44);
       row[0] = std::int64_t{n + 1};
       row[1] = std::string("Name") + std::to_string(n);
+      row[9] = std::string(120, 'n');  // a cell of more than 128 bytes: freeing it leaves column 0's byte
       db.Insert("ABPerson", row);
     }
     db.Exec("DELETE FROM ABPerson WHERE Serial % 2 = 0");

@@ -1,0 +1,319 @@
+// The notes source: note text helpers, note-store bodies, and the whole load against the
+// generated notes databases (live notes once, deleted ones recovered with their own bodies,
+// the note store's bodies inflated, nothing live marked deleted).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "recovery/notes_source.h"
+#include "tests/recovery/support/personal_fixtures.h"
+#include "tests/support/test_support.h"
+#include "tools/fixturegen/fixture_db.h"
+#include "tools/fixturegen/fixture_media.h"
+#include "tools/fixturegen/personal_schemas.h"
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Copies the generated databases into a backup-like folder: flat (Manifest.mbdb) or in
+// subfolders named by the first two characters (Manifest.db). Returns the old database's path.
+std::string PlaceNotes(const std::string& folder, bool subfolders, bool with_old_database = true) {
+  const auto place = [&](const std::string& source, const std::string& id) {
+    const std::string target = folder + (subfolders ? id.substr(0, 2) + "/" : "") + id;
+    ForceDirectories(ExtractFilePath(target));
+    std::filesystem::copy_file(source, target);
+    return target;
+  };
+  place(PersonalFixture("notestore").path, kNoteStoreFileId);
+  const std::string old_path = folder + (subfolders ? std::string(kOldNotesFileId).substr(0, 2) + "/" : "") + kOldNotesFileId;
+  if (with_old_database) place(PersonalFixture("notes").path, kOldNotesFileId);
+  return old_path;
+}
+
+// A note store of its own: one note (entity 9) and one folder, with Z_PRIMARYKEY's entity
+// column untyped so that it can hold a text.
+std::string MakeSmallNoteStore(const std::string& path, const TFixtureValue& note_entity,
+                               const TFixtureValue& marked_for_deletion) {
+  TFixtureDb db(path);
+  db.Exec("CREATE TABLE Z_PRIMARYKEY (Z_ENT, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)");
+  db.Exec("CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+          "ZMARKEDFORDELETION, ZNOTEDATA INTEGER, ZCREATIONDATE TIMESTAMP, ZMODIFICATIONDATE1 TIMESTAMP, "
+          "ZTITLE1 VARCHAR)");
+  db.Exec("CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNOTE INTEGER, ZDATA BLOB)");
+  db.Insert("Z_PRIMARYKEY", {std::int64_t{7}, std::string("ICFolder"), std::int64_t{1}, std::int64_t{0}});
+  db.Insert("Z_PRIMARYKEY", {note_entity, std::string("ICNote"), std::int64_t{1}, std::int64_t{0}});
+  db.Insert("ZICCLOUDSYNCINGOBJECT", {std::monostate{}, std::int64_t{9}, std::int64_t{1}, marked_for_deletion,
+                                      std::int64_t{1}, 600000000.5, 600000100.5, std::string("The note")});
+  db.Insert("ZICCLOUDSYNCINGOBJECT", {std::monostate{}, std::int64_t{7}, std::int64_t{1}, std::int64_t{0},
+                                      std::monostate{}, 600000000.5, 600000100.5, std::string("A folder")});
+  db.Insert("ZICNOTEDATA", {std::monostate{}, std::int64_t{12}, std::int64_t{1}, std::int64_t{1},
+                            MakeNoteStoreBody("The note's text")});
+  return path;
+}
+
+std::string MakeOldNotes(const std::string& path, const std::vector<std::pair<std::string, std::string>>& notes) {
+  TFixtureDb db(path);
+  db.Exec("CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY, ZAUTHOR VARCHAR, ZTITLE VARCHAR, ZCREATIONDATE TIMESTAMP, "
+          "ZMODIFICATIONDATE TIMESTAMP, ZCONTENTTYPE INTEGER)");
+  db.Exec("CREATE TABLE ZNOTEBODY (Z_PK INTEGER PRIMARY KEY, ZOWNER INTEGER, ZCONTENT VARCHAR)");
+  std::int64_t pk = 0;
+  for (const auto& [title, content] : notes) {
+    ++pk;
+    db.Insert("ZNOTE", {std::monostate{}, std::string("me"), title, 600000000.0 + pk, 600000000.0 + pk,
+                        std::monostate{}});
+    db.Insert("ZNOTEBODY", {std::monostate{}, pk, content});
+  }
+  return path;
+}
+
+}  // namespace
+
+TEST(NoteText, HtmlToPlainText) {
+  struct Case {
+    const char* html;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"&lt;b&gt;", "<b>"},  // entities are decoded after the tags are removed
+      {"a < b", "a < b"},    // no later ">": the "<" stays
+      {"a<b>c>d", "ac>d"},
+      {"<div>one</div><div>two</div>", "one\rtwo"},
+      {"<div class=\"x\">one</div>two", "onetwo"},  // only the bare tag breaks the line
+      {"<table><tr><td>a</td></tr></table>b", "ab"},
+      {"x<table>y", "x\ry"},
+      {"one&nbsp;two", "onetwo"},
+      {"line\r\nnext\tend", "linenextend"},
+      {"<div><div>x", "x"},
+      {"a<div><div>b", "a\rb"},
+      {"<DIV>x", "x"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtmlToPlainText(c.html), c.plain) << c.html;
+  EXPECT_EQ(HtmlToPlainText(std::string("cut\0here", 8)), "cut");
+}
+
+TEST(NoteText, SplitTextLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"line one\nab\nline three", {"line one", "line three"}},
+      {"a\rbcd\n", {"a\rbcd"}},  // a carriage return stays inside its line
+      {"abcd\nabcd", {"abcd"}},  // the last line only when not there yet
+      {"abcd\nabcd\nxy", {"abcd", "abcd"}},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC\nx", {}},  // three characters (six bytes) are not enough
+      {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    SplitTextLines(c.text, lines);
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
+TEST(NoteStoreBody, TextsComeOutWhole) {
+  const std::string texts[] = {"x", "Short", std::string(200, 'a') + "tail", "\xC3\xA9t\xC3\xA9 \xE2\x9C\x93\nline",
+                               std::string(70000, 'z')};
+  for (const std::string& text : texts) EXPECT_EQ(DecodeNoteStoreBody(MakeNoteStoreBody(text)), text) << text.size();
+  EXPECT_EQ(DecodeNoteStoreBody({}), "");
+}
+
+TEST(NoteStoreBody, DamagedBodiesGiveNoText) {
+  // Not gzip at all, a gzip header followed by garbage, and invalid UTF-8 inside.
+  EXPECT_EQ(DecodeNoteStoreBody(Bytes("plain text, no gzip")), "");
+  EXPECT_EQ(DecodeNoteStoreBody(std::vector<std::uint8_t>{0x1F, 0x8B, 0x08, 0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0, 3, 1, 2}),
+            "");
+  EXPECT_EQ(DecodeNoteStoreBody(MakeNoteStoreBody("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+  // A body that ends early keeps what inflated.
+  std::string noisy;
+  for (int i = 0; i < 5000; ++i) noisy += static_cast<char>('a' + (i * 7919 % 26));
+  std::vector<std::uint8_t> body = MakeNoteStoreBody(noisy + std::to_string(noisy.size()));
+  body.resize(body.size() / 2);
+  EXPECT_TRUE(InflateGzip(body).has_value());
+}
+
+TEST(NoteStoreBody, InflationIsCapped) {
+  const std::vector<std::uint8_t> big = GzipBytes(std::string(100000, 'a'));
+  EXPECT_FALSE(InflateGzip(big, 99999).has_value());
+  ASSERT_TRUE(InflateGzip(big, 100000).has_value());
+  EXPECT_EQ(InflateGzip(big, 100000)->size(), 100000u);
+  EXPECT_GE(kMaxInflatedNoteBytes, 64u << 20);
+}
+
+TEST(NoteStoreBody, BodiesOfAnotherShapeAreReadByPosition) {
+  // No protocol-buffers message: the text from offset 12 (after the key 0x12 at 11 and the
+  // length), up to the marker; without a marker the last 7 bytes are lost.
+  std::string message(11, '\xFF');
+  message += '\x12';
+  message += '\x05';
+  message += "hello";
+  const std::string marker("\x1A\x10\x0A\x04\x08\x00\x10\x00", 8);
+  EXPECT_EQ(ReadNoteStoreText(Bytes(message + marker + "rest")), "hello");
+  EXPECT_EQ(ReadNoteStoreText(Bytes(message + " and more text")), "hello and mo");
+  // When byte 11 is not the key, one more byte comes before the length.
+  std::string shifted(11, '\xFF');
+  shifted += "\x01\x12\x05world";
+  EXPECT_EQ(ReadNoteStoreText(Bytes(shifted + marker)), "world");
+  // Too short to hold anything, or a length varint that runs off the end.
+  EXPECT_EQ(ReadNoteStoreText(Bytes(std::string(11, '\xFF'))), "");
+  EXPECT_EQ(ReadNoteStoreText(Bytes(std::string(11, '\xFF') + "\x12\x80\x80")), "");
+}
+
+TEST(NotesSource, GeneratedDatabasesOfBothLayouts) {
+  const ScopedTimeZone zone("Europe/Berlin");
+  const TPersonalFixture& notes = PersonalFixture("notes");
+  const TPersonalFixture& store = PersonalFixture("notestore");
+  for (const bool subfolders : {false, true}) {
+    SCOPED_TRACE(subfolders ? "Manifest.db layout" : "Manifest.mbdb layout");
+    const ScopedTempFolder dir;
+    TNotesParase source;
+    const int live_old = source.LoadFromFile(PlaceNotes(dir.Path(), subfolders));
+
+    int expected_live_old = 0;
+    for (const TOracleRow& row : notes.oracle.rows) expected_live_old += row.deleted ? 0 : 1;
+    EXPECT_EQ(live_old, expected_live_old);
+
+    std::map<std::string, std::vector<const TNotesObject*>> old_by_marker, store_by_marker;
+    bool seen_live = false;
+    for (const auto& note : source.Notes()) {
+      const TFoundMarker old_marker = FindMarker(note->Title, "note");
+      const TFoundMarker store_marker = FindMarker(note->Title, "store");
+      if (old_marker.number >= 0) old_by_marker[old_marker.text].push_back(note.get());
+      if (store_marker.number >= 0) store_by_marker[store_marker.text].push_back(note.get());
+      // Deleted notes (recovered, or kept by the device as recently deleted) stand first.
+      if (!note->Deleted) seen_live = true;
+      EXPECT_FALSE(note->Deleted && seen_live) << note->Title << " is deleted but stands among the live notes";
+      // No note of the old database is live and deleted at once; a carved body stays with its title.
+      if (note->Deleted && old_marker.number >= 0) {
+        EXPECT_EQ(old_marker.letter, 'D') << note->Title;
+        const std::size_t body = note->Content.find("Body of note N");
+        if (body != std::string::npos) {
+          EXPECT_EQ(std::stoi(note->Content.substr(body + 14, 6)), old_marker.number) << note->Title;
+        }
+      }
+    }
+
+    // The old database: live notes once with their bodies and dates; the deleted ones that
+    // survive, recovered.
+    for (const TOracleRow& row : notes.oracle.rows) {
+      const int n = FindMarker(row.marker, "note").number;
+      const auto it = old_by_marker.find(row.marker);
+      // Modified one minute after creation; Berlin is an hour ahead of UTC outside summer.
+      const double created = 500000000.125 + n * 3637.25;
+      const TDateTime modified =
+          UnixToDateTime(static_cast<std::int64_t>(created + 60.5) + kAppleEpochUnixSeconds) + 1.0 / 24;
+      if (!row.deleted) {
+        ASSERT_NE(it, old_by_marker.end()) << row.marker;
+        ASSERT_EQ(it->second.size(), 1u) << row.marker;
+        const TNotesObject& note = *it->second.front();
+        EXPECT_FALSE(note.Deleted);
+        EXPECT_EQ(note.Title, FixtureNoteTitle(n, row.marker));
+        EXPECT_EQ(note.Content, FixtureNoteBody(n));
+        EXPECT_EQ(note.Author, FixtureNoteAuthor(n));
+        EXPECT_EQ(note.ContentType, n % 2);
+        EXPECT_NEAR(note.LocalModificationDate, modified, 1e-9);
+        EXPECT_DOUBLE_EQ(note.ModificationDate, created + 60.5);
+      } else if (row.record_intact) {
+        ASSERT_NE(it, old_by_marker.end()) << row.marker << " was not recovered";
+        for (const TNotesObject* note : it->second) {
+          EXPECT_TRUE(note->Deleted);
+          EXPECT_EQ(note->Title, FixtureNoteTitle(n, row.marker));
+          // Its body (perhaps with an overwritten tail), or its title when the body was lost.
+          EXPECT_TRUE(note->Content.substr(0, 30) == FixtureNoteBody(n).substr(0, 30) || note->Content == note->Title)
+              << note->Content;
+          // A carved note keeps its own dates.
+          EXPECT_NEAR(note->LocalModificationDate, modified, 1e-9) << row.marker;
+        }
+      }
+    }
+    // The note store: every live note once with its inflated text; folders and deleted rows
+    // never; the rows marked for deletion marked deleted.
+    for (const TOracleRow& row : store.oracle.rows) {
+      const int n = FindMarker(row.marker, "store").number;
+      const auto it = store_by_marker.find(row.marker);
+      if (row.deleted || FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder) {
+        EXPECT_EQ(it, store_by_marker.end()) << row.marker;
+        continue;
+      }
+      ASSERT_NE(it, store_by_marker.end()) << row.marker;
+      ASSERT_EQ(it->second.size(), 1u) << row.marker;
+      const TNotesObject& note = *it->second.front();
+      const std::string text = FixtureNoteStoreText(n);
+      EXPECT_EQ(note.Content, text.empty() ? note.Title : text) << row.marker;
+      EXPECT_EQ(note.Title, FixtureNoteStoreTitle(n, row.marker));
+      EXPECT_EQ(note.Deleted, FixtureNoteStoreMarkedForDeletion(n)) << row.marker;
+    }
+  }
+}
+
+TEST(NotesSource, LiveNotesAreNeverCopiedAsDeleted) {
+  // Six live notes give six notes, none of them deleted.
+  const ScopedTempFolder dir;
+  std::vector<std::pair<std::string, std::string>> six;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) six.push_back({std::string("Note ") + name, "text"});
+  TNotesParase source;
+  EXPECT_EQ(source.LoadFromFile(MakeOldNotes(dir.Path() + kOldNotesFileId, six)), 6);
+  ASSERT_EQ(source.GetCount(), 6);
+  for (const auto& note : source.Notes()) EXPECT_FALSE(note->Deleted) << note->Title;
+  EXPECT_EQ(source.Notes().front()->Title, "Note A");
+}
+
+TEST(NotesSource, NoteStoreEntityAndDeletionMarks) {
+  struct Case {
+    const char* what;
+    TFixtureValue entity;
+    TFixtureValue marked;
+    int notes;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"a plain note", std::int64_t{9}, std::int64_t{0}, 1, false},
+      {"marked for deletion", std::int64_t{9}, std::int64_t{1}, 1, true},
+      {"the mark \"01\" does not count", std::int64_t{9}, std::string("01"), 1, false},
+      {"the entity as text", std::string("9"), std::int64_t{0}, 1, false},
+      // The entity text would select every row if it were written into the statement.
+      {"an entity that would inject SQL", std::string("9 OR 1=1"), std::int64_t{0}, 0, false},
+      {"an entity that would inject SQL (2)", std::string("0 OR a.Z_ENT=7"), std::int64_t{0}, 0, false},
+  };
+  for (const Case& c : cases) {
+    const ScopedTempFolder dir;
+    MakeSmallNoteStore(dir.Path() + kNoteStoreFileId, c.entity, c.marked);
+    TNotesParase source;
+    // No old database: the note store is read all the same.
+    EXPECT_EQ(source.LoadFromFile(dir.Path() + kOldNotesFileId), 0) << c.what;
+    ASSERT_EQ(source.GetCount(), c.notes) << c.what;
+    if (c.notes == 0) continue;
+    EXPECT_EQ(source.Notes()[0]->Title, "The note") << c.what;
+    EXPECT_EQ(source.Notes()[0]->Content, "The note's text") << c.what;
+    EXPECT_EQ(source.Notes()[0]->Deleted, c.deleted) << c.what;
+  }
+}
+
+TEST(NotesSource, NoteStoreIsFoundInBothLayouts) {
+  struct Case {
+    const char* old_path;
+    const char* store_path;
+  };
+  const Case cases[] = {
+      {"/b/ca3bc056d4da0bbf88b5fb3be254f3b7147e639c", "/b/4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
+      {"/b/ca/ca3bc056d4da0bbf88b5fb3be254f3b7147e639c", "/b/4f/4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
+      {"/b/ab/ca3bc056d4da0bbf88b5fb3be254f3b7147e639c", "/b/ab/4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TNotesParase::NoteStorePathFor(c.old_path), c.store_path) << c.old_path;
+  // A Manifest.db backup whose device never had the old database.
+  const ScopedTempFolder dir;
+  TNotesParase source;
+  EXPECT_EQ(source.LoadFromFile(PlaceNotes(dir.Path(), true, false)), 0);
+  EXPECT_GT(source.GetCount(), 100);
+  // And no note store at all: nothing, no error.
+  const ScopedTempFolder empty;
+  EXPECT_EQ(source.LoadFromFile(empty.Path() + kOldNotesFileId), 0);
+  EXPECT_EQ(source.GetCount(), 0);
+}
