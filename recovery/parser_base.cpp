@@ -168,7 +168,7 @@ bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit,
     std::int64_t block_size = 0;
     if (!after_header) {
       const int high = stream.ByteAt(start - 1);
-      if (high < 0) return false;
+      if (!IsFreeblockSize(high, stream.ByteAt(start))) return false;
       block_size = (static_cast<std::int64_t>(high) << 8) | stream.ByteAt(start);
       stream.Skip(1);
     }
@@ -186,6 +186,12 @@ bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit,
     if (!SerialTypeFitsKind(serial_types_[i], kinds[i])) return false;
   ReadRecordValues(stream, serial_types_, values_);
   return true;
+}
+
+bool TParserBase::IsFreeblockSize(int high, int low) const {
+  if (high < 0 || low < 0 || !engine_) return false;
+  const int size = (high << 8) | low;
+  return size >= 4 && static_cast<std::uint32_t>(size) <= engine_->PageSize;
 }
 
 const TCarvedValue& TParserBase::Value(int column) const {

@@ -72,6 +72,9 @@ class TParserBase : public TObject {
 
   // The number of columns of the table's live records (0 without an engine).
   std::int32_t ColumnCount() const { return engine_ ? engine_->ColumnCount : 0; }
+  // Whether two bytes could be the size of a freeblock (its high byte first) of this file:
+  // at least 4 and at most a page.
+  bool IsFreeblockSize(int high, int low) const;
 
   // Reads the header of `count` serial types (see ReadRecordSerialTypes), checks each serial
   // type against the kind of its column, and reads the values of the record; false when the

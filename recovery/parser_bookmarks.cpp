@@ -6,7 +6,7 @@ namespace {
 
 // A bookmark begins with its id (NULL) and a small integer that is mostly 0 (serial type 8),
 // sometimes 1 (9) or another small number (1). The record starts at the pair.
-const std::vector<TSerialTypePair> kBookmarkPairs = {{0, 8}, {0, 1}, {0, 9}};
+bool IsSpecialIdSerialType(int byte) { return byte == 8 || byte == 1 || byte == 9; }
 
 // What the columns hold (see DecodeRecord).
 constexpr std::string_view kBookmarkKinds = "NIIITTIIIIIITIITTBIIBBIBIIIII";
@@ -14,7 +14,7 @@ static_assert(kBookmarkKinds.size() == 29);
 
 enum class TKind : std::uint8_t { Integer, Text, Real, Blob };
 
-// What each of the 29 columns holds.
+// What each of the 29 columns holds, for reading the values.
 constexpr std::array<TKind, 29> kBookmarkColumns = [] {
   std::array<TKind, 29> kinds{};
   kinds.fill(TKind::Integer);
@@ -35,7 +35,26 @@ TParserBookMarks::TParserBookMarks(std::vector<std::uint8_t> image, std::int32_t
   Start();
 }
 
-void TParserBookMarks::Start() { Carve(kBookmarkPairs, 1, 0); }
+void TParserBookMarks::Start() {
+  // The pair above; or, in a small freed cell, the pair with the id's NULL overwritten by the
+  // low byte of the freeblock's size (its high byte before it).
+  Carve(
+      [this](TRecordStream& stream) -> std::int32_t {
+        const std::int64_t begin = stream.Position();
+        const std::int64_t end = std::min<std::int64_t>(stream.Size(), begin + 20);
+        for (std::int64_t i = begin; i < end; ++i) {
+          if (!IsSpecialIdSerialType(stream.ByteAt(i))) continue;
+          const int previous = stream.ByteAt(i - 1);
+          if (previous == 0 || IsFreeblockSize(stream.ByteAt(i - 2), previous)) {
+            stream.Seek(i + 1);
+            return static_cast<std::int32_t>(i - begin);
+          }
+        }
+        stream.Seek(end);
+        return -1;
+      },
+      1, 0);
+}
 
 std::int32_t TParserBookMarks::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   const int count = ColumnCount();

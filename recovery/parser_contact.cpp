@@ -51,7 +51,7 @@ void TParserAddressbook::Start() {
   // follow holds a text; or, in a small freed cell, the low byte of the freeblock's size in
   // place of the NULL.
   Carve(
-      [smallest_size, largest_size](TRecordStream& stream) -> std::int32_t {
+      [this, smallest_size, largest_size](TRecordStream& stream) -> std::int32_t {
         const auto bytes = stream.Bytes();
         const std::int64_t begin = stream.Position();
         const std::int64_t end = std::min<std::int64_t>(stream.Size(), begin + 20);
@@ -61,7 +61,7 @@ void TParserAddressbook::Start() {
           bool names = false;
           for (const int column : {1, 2, 3, 7}) names = names || IsOneByteTextSerialType(stream.ByteAt(i + column));
           const bool found = byte == 0 ? names || (previous >= smallest_size && previous <= largest_size)
-                                       : names && previous == 0 && byte >= 4;
+                                       : names && IsFreeblockSize(previous, byte);
           if (found) {
             stream.Seek(i + 1);
             return static_cast<std::int32_t>(i - begin);

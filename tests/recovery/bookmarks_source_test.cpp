@@ -1,0 +1,280 @@
+// The bookmarks source: the duplicate rule, Safari's history and open tabs found through
+// either kind of manifest, and the bookmarks carved out of Bookmarks.db.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "device/manifest_file.h"
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "platform/base/utf.h"
+#include "recovery/bookmarks_source.h"
+#include "recovery/safari_history.h"
+#include "tests/recovery/support/personal_fixtures.h"
+#include "tools/backupbuilder/backup_builder.h"
+#include "tools/backupcontent/personal_content.h"
+#include "tools/fixturegen/fixture_db.h"
+#include "tools/fixturegen/personal_schemas.h"
+
+namespace {
+
+struct TBookmarkRow {
+  std::string title;
+  std::string url;
+  int type = 0;
+  int hidden = 0;
+};
+
+// A Bookmarks.db written by hand with the fixtures' table; `deleted` rows are deleted again.
+std::string MakeBookmarks(const std::string& path, const std::vector<TBookmarkRow>& rows,
+                          const std::vector<TBookmarkRow>& deleted = {}) {
+  TFixtureDb db(path);
+  for (const std::string& sql : BookmarksFixture({}).setup_sql) db.Exec(sql);
+  std::int64_t order = 0;
+  const auto insert = [&](const TBookmarkRow& row) {
+    std::vector<TFixtureValue> values(29);
+    values[1] = std::int64_t{0};
+    values[2] = std::int64_t{1};
+    values[3] = std::int64_t{row.type};
+    values[4] = row.title;
+    values[5] = row.url;
+    values[6] = std::int64_t{0};
+    values[9] = std::int64_t{row.hidden};
+    values[11] = order++;
+    return db.Insert("bookmarks", values);
+  };
+  for (const TBookmarkRow& row : rows) insert(row);
+  std::vector<std::int64_t> ids;
+  for (const TBookmarkRow& row : deleted) ids.push_back(insert(row));
+  for (const std::int64_t id : ids) db.DeleteRow("bookmarks", id);
+  return path;
+}
+
+// A History.db written by hand: (url, visit titles) per item.
+std::string MakeHistory(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& items) {
+  TFixtureDb db(path);
+  for (const std::string& sql : SafariHistoryFixture({}).setup_sql) db.Exec(sql);
+  for (const auto& [url, titles] : items) {
+    const std::int64_t id = db.Insert("history_items", {std::monostate{}, url, std::monostate{}, std::int64_t{1},
+                                                        TFixtureBlob{0}, std::monostate{}, std::monostate{},
+                                                        std::int64_t{0}, std::int64_t{0}});
+    for (const std::string& title : titles)
+      db.Insert("history_visits", {std::monostate{}, id, 600000000.5, title, std::int64_t{1}, std::int64_t{0},
+                                   std::int64_t{0}, std::monostate{}, std::monostate{}, std::int64_t{0},
+                                   std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
+  }
+  return path;
+}
+
+// A backup of one kind with the given files; its manifest loaded.
+class TTestBackup {
+ public:
+  TTestBackup(const std::string& folder, TManifestKind kind) : builder_(folder, kind) {}
+  TBackupBuilder& Builder() { return builder_; }
+  const TManifestFile& Load() {
+    if (loaded_) return manifest_;
+    loaded_ = true;
+    builder_.Write();
+    if (builder_.Kind() == TManifestKind::Mbdb) {
+      manifest_.LoadFromMbdb(builder_.Folder() + "Manifest.mbdb");
+    } else {
+      manifest_.LoadFromManifestDb(builder_.Folder() + "Manifest.db");
+    }
+    return manifest_;
+  }
+  std::string BookmarksPath() const { return builder_.ContentPath(kBookmarksSpot.domain, kBookmarksSpot.path); }
+
+ private:
+  TBackupBuilder builder_;
+  TManifestFile manifest_;
+  bool loaded_ = false;
+};
+
+std::vector<std::pair<std::string, std::string>> Items(const TBookmarkList& list, bool deleted) {
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const auto& item : list)
+    if (item->Deleted == deleted) items.emplace_back(item->Title, item->URL);
+  return items;
+}
+
+constexpr TManifestKind kKinds[] = {TManifestKind::Mbdb, TManifestKind::ManifestDb};
+
+}  // namespace
+
+TEST(BookmarksSource, BookmarkExists) {
+  TBookmarkList list;
+  list.push_back(std::make_unique<TBookmarkObject>());
+  list.back()->Title = "T";
+  list.back()->URL = "u";
+  list.push_back(std::make_unique<TBookmarkObject>());
+  list.back()->Title = "D";
+  list.back()->URL = "u";
+  list.back()->Deleted = true;
+  EXPECT_TRUE(BookmarkExists(list, "T", "u", false));
+  EXPECT_FALSE(BookmarkExists(list, "T", "u", true));
+  EXPECT_TRUE(BookmarkExists(list, "D", "u", true));
+  EXPECT_FALSE(BookmarkExists(list, "t", "u", false));  // exact
+  EXPECT_FALSE(BookmarkExists(list, "T", "U", false));
+}
+
+TEST(BookmarksSource, OneItemForEachTitleAndUrl) {
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+  const std::string path = MakeBookmarks(dir.Path() + "Bookmarks.db",
+                                         {{"zeta", "https://z.example/"},
+                                          {"Same", "https://a.example/"},
+                                          {"Same", "https://a.example/"},  // the same twice: once
+                                          {"Same", "https://b.example/"},  // another URL: kept
+                                          {"  Alpha  ", " https://alpha.example/ "},
+                                          {"Folder", "", 1},
+                                          {"Hidden", "https://hidden.example/", 0, 1}});
+  TBookmarkParase source;
+  EXPECT_EQ(source.LoadFromFile(path, backup.Load()), 4);
+  EXPECT_EQ(Items(source.Bookmarks, false),
+            (std::vector<std::pair<std::string, std::string>>{{"Alpha", "https://alpha.example/"},
+                                                               {"Same", "https://a.example/"},
+                                                               {"Same", "https://b.example/"},
+                                                               {"zeta", "https://z.example/"}}));
+  for (const auto& item : source.Bookmarks) {
+    EXPECT_EQ(item->IsFolder, 0);
+    EXPECT_EQ(item->Parent, 1);
+  }
+  // Missing, or without the table: nothing, and nothing else is read.
+  EXPECT_EQ(source.LoadFromFile(dir.Path() + "missing.db", backup.Load()), 0);
+  EXPECT_TRUE(source.Bookmarks.empty());
+}
+
+TEST(BookmarksSource, HistoryAndOpenTabsInBothKindsOfBackup) {
+  for (const TManifestKind kind : kKinds) {
+    SCOPED_TRACE(kind == TManifestKind::Mbdb ? "Manifest.mbdb" : "Manifest.db");
+    const ScopedTempFolder dir;
+    TTestBackup backup(dir.Path() + "backup", kind);
+    const std::string bookmarks = MakeBookmarks(dir.Path() + "b.db", {{"Known", "https://known.example/"}});
+    backup.Builder().AddFileFrom(kBookmarksSpot.domain, kBookmarksSpot.path, bookmarks);
+    // A file that only begins like History.db comes first: it is not the history.
+    backup.Builder().AddFile(kSafariHistorySpot.domain, std::string(kSafariHistorySpot.path) + "-wal", "not a db");
+    backup.Builder().AddFileFrom(
+        kSafariHistorySpot.domain, kSafariHistorySpot.path,
+        MakeHistory(dir.Path() + "h.db", {{"https://news.example/", {"News", "News", "News again"}},
+                                          {"https://known.example/", {"Known"}},  // a bookmark already
+                                          {"https://never.example/", {}}}));
+    backup.Builder().AddFile(kSuspendStateSpot.domain, kSuspendStateSpot.path,
+                             MakeSuspendStatePlist(SuspendStatePages("News", "https://news.example/")));
+    TBookmarkParase source;
+    EXPECT_EQ(source.LoadFromFile(backup.BookmarksPath(), backup.Load()), 1);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Known", "https://known.example/"},
+        {"News", "https://news.example/"},
+        {"News again", "https://news.example/"},
+        {"", "https://never.example/"},
+        {"Open tab: weather today", "https://tabs.example.com/weather?city=Oslo&units=metric"},
+        {"Open tab: train times", "https://tabs.example.com/trains"},
+        {"", "https://tabs.example.com/untitled"}};
+    // The bookmark first; the history and the open tabs in the order they come (the history
+    // query fixes none).
+    std::vector<std::pair<std::string, std::string>> items = Items(source.Bookmarks, false);
+    ASSERT_EQ(items.size(), expected.size());
+    EXPECT_EQ(items[0], expected[0]);
+    EXPECT_TRUE(std::is_permutation(items.begin(), items.end(), expected.begin()));
+    EXPECT_TRUE(Items(source.Bookmarks, true).empty());
+  }
+}
+
+TEST(BookmarksSource, OldHistoryListedFirstMeansNoHistory) {
+  for (const bool plist_first : {true, false}) {
+    const ScopedTempFolder dir;
+    TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+    backup.Builder().AddFileFrom(kBookmarksSpot.domain, kBookmarksSpot.path, MakeBookmarks(dir.Path() + "b.db", {}));
+    const std::string history = MakeHistory(dir.Path() + "h.db", {{"https://news.example/", {"News"}}});
+    const auto add_plist = [&] {
+      backup.Builder().AddFile(kSafariHistorySpot.domain, "Library/Safari/History.plist", "<plist/>");
+    };
+    if (plist_first) add_plist();
+    backup.Builder().AddFileFrom(kSafariHistorySpot.domain, kSafariHistorySpot.path, history);
+    if (!plist_first) add_plist();
+    TBookmarkParase source;
+    source.LoadFromFile(backup.BookmarksPath(), backup.Load());
+    EXPECT_EQ(source.Bookmarks.size(), plist_first ? 0u : 1u) << plist_first;
+  }
+}
+
+TEST(BookmarksSource, DamagedHistoryKeepsTheBookmarks) {
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::Mbdb);
+  backup.Builder().AddFileFrom(kBookmarksSpot.domain, kBookmarksSpot.path,
+                               MakeBookmarks(dir.Path() + "b.db", {{"Known", "https://known.example/"}}));
+  backup.Builder().AddFile(kSafariHistorySpot.domain, kSafariHistorySpot.path, "no database at all");
+  backup.Builder().AddFile(kSuspendStateSpot.domain, kSuspendStateSpot.path, "no property list");
+  TBookmarkParase source;
+  EXPECT_EQ(source.LoadFromFile(backup.BookmarksPath(), backup.Load()), 1);
+  EXPECT_EQ(source.Bookmarks.size(), 1u);
+}
+
+TEST(BookmarksSource, CarvedBookmarksOnlyWithAUrlAndNotFolders) {
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+  const std::string path =
+      MakeBookmarks(dir.Path() + "Bookmarks.db", {{"Known", "https://known.example/"}},
+                    {{"Lost page", "https://lost.example/"},
+                     {"Blank", "     "},
+                     {"A folder", "https://folder.example/", 1},
+                     {"Known", "https://known.example/"},  // the same as a live one: not again
+                     {"Control\x01" "chars", "https://ctl.example/\x02"}});
+  TBookmarkParase source;
+  EXPECT_EQ(source.LoadFromFile(path, backup.Load()), 1);
+  std::vector<std::pair<std::string, std::string>> deleted = Items(source.Bookmarks, true);
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted, (std::vector<std::pair<std::string, std::string>>{{"Controlchars", "https://ctl.example/"},
+                                                                        {"Lost page", "https://lost.example/"}}));
+  EXPECT_TRUE(source.Bookmarks.front()->Deleted);  // recovered ones stand first
+  EXPECT_FALSE(source.Bookmarks.back()->Deleted);
+}
+
+TEST(BookmarksSource, GeneratedBookmarks) {
+  const TPersonalFixture& fixture = PersonalFixture("bookmarks");
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::Mbdb);
+  TBookmarkParase source;
+  const int result = source.LoadFromFile(fixture.path, backup.Load());
+  std::map<std::string, int> live_count;
+  std::map<std::string, const TBookmarkObject*> deleted;
+  for (const auto& item : source.Bookmarks) {
+    const TFoundMarker marker = FindMarker(item->URL, "bookmark");
+    if (item->Deleted) {
+      EXPECT_NE(marker.letter, 'L') << item->Title << " " << item->URL;
+      if (marker.number >= 0) deleted[marker.text] = item.get();
+    } else {
+      ++live_count[item->Title + "|" + item->URL];
+    }
+  }
+  // Live: every visible bookmark once (the duplicate pairs once).
+  int expected = 0;
+  std::map<std::string, int> seen;
+  for (const TOracleRow& row : fixture.oracle.rows) {
+    const int n = FindMarker(row.marker, "bookmark").number;
+    const TBookmarkRowKind kind = FixtureBookmarkKind(n);
+    const std::string key = FixtureBookmarkTitle(n, row.marker) + "|" + FixtureBookmarkUrl(n, row.marker);
+    if (row.deleted) {
+      if (row.record_intact && kind == TBookmarkRowKind::Bookmark) {
+        const auto it = deleted.find(row.marker);
+        ASSERT_NE(it, deleted.end()) << row.marker;
+        EXPECT_EQ(it->second->Title, FixtureBookmarkTitle(n, row.marker));
+        if (it->second->Id != 0) {
+          EXPECT_EQ(it->second->Id, row.row_id);
+        }
+      }
+      if (kind == TBookmarkRowKind::Folder) {
+        EXPECT_EQ(deleted.count(row.marker), 0u) << row.marker;
+      }
+      continue;
+    }
+    if (kind == TBookmarkRowKind::Folder || kind == TBookmarkRowKind::Hidden) {
+      EXPECT_EQ(live_count.count(key), 0u) << key;
+      continue;
+    }
+    if (seen[key]++ == 0) ++expected;
+    EXPECT_EQ(live_count[key], 1) << key;
+  }
+  EXPECT_EQ(result, expected);
+}
