@@ -16,12 +16,6 @@ namespace {
 constexpr const char* kBookmarksQuery =
     "select id,parent,type,title,url,order_index,num_children from bookmarks where hidden==0";
 
-// An integer column that may hold its number as text; `fallback` when it holds none.
-std::int64_t IntegerField(const TSQLiteTable& table, int index, std::int64_t fallback) {
-  if (table.FieldType(index) == TSQLiteFieldType::Integer) return table.FieldAsInteger(index);
-  return StrToInt64Def(Trim(table.FieldAsString(index)), fallback);
-}
-
 }  // namespace
 
 bool BookmarkExists(const TBookmarkList& list, const std::string& title, const std::string& url, bool deleted_only) {

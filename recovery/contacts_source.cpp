@@ -39,12 +39,6 @@ TDateTime StoredSecondsToDate(const std::string& text) {
   return value;
 }
 
-// An integer column that may hold its number as text; `fallback` when it holds none.
-std::int64_t IntegerField(const TSQLiteTable& table, int index, std::int64_t fallback) {
-  if (table.FieldType(index) == TSQLiteFieldType::Integer) return table.FieldAsInteger(index);
-  return StrToInt64Def(Trim(table.FieldAsString(index)), fallback);
-}
-
 void SetAddressField(TContactAddressObject& address, const std::string& key, const std::string& value) {
   if (SameText(key, "Country")) {
     address.Country = value;

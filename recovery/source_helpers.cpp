@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "foundation/text_helpers.h"
+#include "platform/base/text.h"
+#include "platform/sqlite/sqlite_table.h"
 
 std::string StripControlCharacters(std::string_view text) {
   static const std::string kControlCharacters = [] {
@@ -29,6 +31,11 @@ bool WholeSecondsToDateTime(double seconds, std::int64_t offset_seconds, TDateTi
   if (!std::isfinite(seconds) || std::fabs(seconds) > kLimit) return false;
   value = UnixToDateTime(static_cast<std::int64_t>(std::trunc(seconds)) + offset_seconds);
   return true;
+}
+
+std::int64_t IntegerField(const TSQLiteTable& table, int index, std::int64_t fallback) {
+  if (table.FieldType(index) == TSQLiteFieldType::Integer) return table.FieldAsInteger(index);
+  return StrToInt64Def(Trim(table.FieldAsString(index)), fallback);
 }
 
 std::size_t TextLength(std::string_view text) {

@@ -7,6 +7,8 @@
 
 #include "platform/base/datetime.h"
 
+class TSQLiteTable;
+
 // The text without the characters 1 to 31, cut at a character 0.
 std::string StripControlCharacters(std::string_view text);
 
@@ -18,6 +20,10 @@ double StrToFloatDef(std::string_view text, double fallback);
 // taken as Unix time. False (value 0) when the seconds are no number or lie beyond any
 // calendar date (more than 100,000 years away).
 bool WholeSecondsToDateTime(double seconds, std::int64_t offset_seconds, TDateTime& value);
+
+// The integer of a column of the current row that may hold its number as text (trimmed);
+// `fallback` when it holds none.
+std::int64_t IntegerField(const TSQLiteTable& table, int index, std::int64_t fallback);
 
 // The length of a UTF-8 text in UTF-16 units (what "characters" count in the system's limits).
 std::size_t TextLength(std::string_view text);

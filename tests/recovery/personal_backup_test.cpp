@@ -7,6 +7,7 @@
 
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
+#include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "recovery/bookmarks_source.h"
 #include "recovery/contacts_source.h"
@@ -58,6 +59,11 @@ TEST(PersonalBackup, EverySourceInBothLayouts) {
       ASSERT_GT(manifest.LoadFromManifestDb(folder + "Manifest.db"), 0);
     }
     SetIOSVersionFlag(GetManifestProductVersion(folder + "Manifest.plist"));
+    // The backup is only read.
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const char* id : {kOldNotesFileId, kNoteStoreFileId, kAddressBookFileId, kAddressBookImagesFileId,
+                           kBookmarksFileId})
+      before.emplace_back(BackupFile(folder, id), ReadFileToString(BackupFile(folder, id)));
     EXPECT_EQ(IsIOS10OrLater.load(), kind == TManifestKind::ManifestDb);
 
     // Notes: the old database's live notes, its deleted ones, the note store's notes.
@@ -118,5 +124,11 @@ TEST(PersonalBackup, EverySourceInBothLayouts) {
     EXPECT_GT(visits, 250);
     EXPECT_EQ(tabs, 3);  // the fourth open page is a bookmark already
     EXPECT_GT(carved_bookmarks, 30);
+
+    for (const auto& [path, content] : before) {
+      EXPECT_EQ(ReadFileToString(path), content) << path;
+      EXPECT_FALSE(PathExists(path + "-journal")) << path;
+      EXPECT_FALSE(PathExists(path + "-wal")) << path;
+    }
   }
 }

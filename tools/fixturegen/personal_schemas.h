@@ -11,6 +11,13 @@
 
 #include "tools/fixturegen/schemas.h"
 
+// The frame of each recipe below: the marked table and its tag, the options' row count (or
+// `default_rows`), page size and seed, and deletions into every free area: the last rows of
+// `pages` leaves (gap), two middle rows of as many (freeblocks), `pages - 1` whole leaves
+// (freelist), every other row with overflow pages, and a tenth of the rest in runs.
+TFixtureRecipe PersonalRecipe(const std::string& table, const std::string& tag, const TFixtureOptions& options,
+                              int default_rows, int pages);
+
 // notes.sqlite: ZNOTE (20 columns, marker in the title) and one ZNOTEBODY row a note.
 TFixtureRecipe NotesFixture(const TFixtureOptions& options);
 // NoteStore.sqlite: ZICCLOUDSYNCINGOBJECT (notes and folders, marker in the title),

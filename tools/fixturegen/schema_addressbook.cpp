@@ -123,9 +123,7 @@ std::vector<TFixturePersonValue> FixturePersonValues(int n) {
 bool FixturePersonLosesValue(int n) { return n % 13 == 6; }
 
 TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns) {
-  TFixtureRecipe recipe;
-  recipe.table = "ABPerson";
-  recipe.tag = "person";
+  TFixtureRecipe recipe = PersonalRecipe("ABPerson", "person", options, 400, 4);
   std::string create = "CREATE TABLE ABPerson (";
   for (int i = 0; i < person_columns; ++i) {
     if (i > 0) create += ", ";
@@ -145,9 +143,6 @@ TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_col
     recipe.setup_sql.push_back("INSERT INTO ABMultiValueLabel (value) VALUES ('" + label + "')");
   for (const std::string& key : FixtureEntryKeys())
     recipe.setup_sql.push_back("INSERT INTO ABMultiValueEntryKey (value) VALUES ('" + key + "')");
-  recipe.row_count = options.rows > 0 ? options.rows : 400;
-  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
-  recipe.seed = options.seed;
   const int page_size = recipe.page_size;
   recipe.is_big = [](int n) { return n % 31 == 15; };
   recipe.make_row = [=, is_big = recipe.is_big](int n, const std::string& marker) {
@@ -184,11 +179,6 @@ TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_col
     }
     db.Exec("DELETE FROM ABMultiValueEntry WHERE parent_id NOT IN (SELECT UID FROM ABMultiValue)");
   };
-  recipe.plan.gap_pages = 4;
-  recipe.plan.freeblock_pages = 4;
-  recipe.plan.freelist_pages = 3;
-  recipe.plan.overflow_rows = true;
-  recipe.plan.scatter_percent = 10;
   return recipe;
 }
 
@@ -204,25 +194,15 @@ std::vector<std::uint8_t> FixtureImageJpeg(int n) {
 }
 
 TFixtureRecipe AddressBookImagesFixture(const TFixtureOptions& options) {
-  TFixtureRecipe recipe;
-  recipe.table = "ABFullSizeImage";
-  recipe.tag = "image";
+  TFixtureRecipe recipe = PersonalRecipe("ABFullSizeImage", "image", options, 134, 2);
   recipe.setup_sql = {
       "CREATE TABLE ABFullSizeImage (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, record_id INTEGER, identifier TEXT, "
       "crop_x INTEGER, crop_y INTEGER, crop_width INTEGER, data BLOB)",
       "CREATE INDEX ABFullSizeImageRecordIDIndex ON ABFullSizeImage(record_id)"};
-  recipe.row_count = options.rows > 0 ? options.rows : 134;
-  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
-  recipe.seed = options.seed;
   recipe.is_big = [](int n) { return n % 7 == 3; };
   recipe.make_row = [](int n, const std::string& marker) {
     return std::vector<TFixtureValue>{std::monostate{}, FixturePersonRowId(FixtureImagePerson(n)), marker,
                                       std::int64_t{0}, std::int64_t{0}, std::int64_t{320}, FixtureImageJpeg(n)};
   };
-  recipe.plan.gap_pages = 2;
-  recipe.plan.freeblock_pages = 2;
-  recipe.plan.freelist_pages = 1;
-  recipe.plan.overflow_rows = true;
-  recipe.plan.scatter_percent = 10;
   return recipe;
 }

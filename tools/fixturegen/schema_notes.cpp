@@ -61,9 +61,7 @@ std::string FixtureNoteBody(int n) {
 std::string FixtureNoteAuthor(int n) { return n % 4 == 0 ? "" : "author" + std::to_string(n % 5) + "@example.com"; }
 
 TFixtureRecipe NotesFixture(const TFixtureOptions& options) {
-  TFixtureRecipe recipe;
-  recipe.table = "ZNOTE";
-  recipe.tag = "note";
+  TFixtureRecipe recipe = PersonalRecipe("ZNOTE", "note", options, 600, 4);
   recipe.setup_sql = {
       "CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZCONTAINSCJK INTEGER, "
       "ZCONTENTTYPE INTEGER, ZDELETEDFLAG INTEGER, ZEXTERNALFLAGS INTEGER, ZEXTERNALSERVERINTID INTEGER, "
@@ -75,9 +73,6 @@ TFixtureRecipe NotesFixture(const TFixtureOptions& options) {
       "CREATE INDEX ZNOTEBODY_ZOWNER_INDEX ON ZNOTEBODY (ZOWNER)",
       "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)",
       "INSERT INTO Z_PRIMARYKEY VALUES (5, 'Note', 0, 0), (6, 'NoteBody', 0, 0)"};
-  recipe.row_count = options.rows > 0 ? options.rows : 600;
-  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
-  recipe.seed = options.seed;
   const int page_size = recipe.page_size;
   recipe.is_big = [](int n) { return n % 29 == 14; };
   recipe.make_row = [page_size, is_big = recipe.is_big](int n, const std::string& marker) {
@@ -115,11 +110,6 @@ TFixtureRecipe NotesFixture(const TFixtureOptions& options) {
   recipe.after_deletions = [](TFixtureDb& db, const std::vector<TFixtureRow>&) {
     db.Exec("DELETE FROM ZNOTEBODY WHERE ZOWNER NOT IN (SELECT Z_PK FROM ZNOTE)");
   };
-  recipe.plan.gap_pages = 4;
-  recipe.plan.freeblock_pages = 4;
-  recipe.plan.freelist_pages = 3;
-  recipe.plan.overflow_rows = true;
-  recipe.plan.scatter_percent = 10;
   return recipe;
 }
 
@@ -160,9 +150,7 @@ std::string MakeNoteStoreDocument(const std::string& text) {
 std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text) { return GzipBytes(MakeNoteStoreDocument(text)); }
 
 TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options) {
-  TFixtureRecipe recipe;
-  recipe.table = "ZICCLOUDSYNCINGOBJECT";
-  recipe.tag = "store";
+  TFixtureRecipe recipe = PersonalRecipe("ZICCLOUDSYNCINGOBJECT", "store", options, 400, 3);
   recipe.setup_sql = {
       "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)",
       "INSERT INTO Z_PRIMARYKEY VALUES (1, 'ICCloudSyncingObject', 0, 0), (7, 'ICFolder', 1, 0), "
@@ -171,9 +159,6 @@ TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options) {
       "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
       "ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR)",
       "CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNOTE INTEGER, ZDATA BLOB)"};
-  recipe.row_count = options.rows > 0 ? options.rows : 400;
-  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
-  recipe.seed = options.seed;
   recipe.is_big = [](int n) { return FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 31 == 16; };
   recipe.make_row = [is_big = recipe.is_big](int n, const std::string& marker) {
     const bool folder = FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder;
@@ -207,10 +192,5 @@ TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options) {
   recipe.after_deletions = [](TFixtureDb& db, const std::vector<TFixtureRow>&) {
     db.Exec("DELETE FROM ZICNOTEDATA WHERE ZNOTE NOT IN (SELECT Z_PK FROM ZICCLOUDSYNCINGOBJECT)");
   };
-  recipe.plan.gap_pages = 3;
-  recipe.plan.freeblock_pages = 3;
-  recipe.plan.freelist_pages = 2;
-  recipe.plan.overflow_rows = true;
-  recipe.plan.scatter_percent = 10;
   return recipe;
 }

@@ -44,9 +44,7 @@ std::string FixtureBookmarkUrl(int n, const std::string& marker) {
 }
 
 TFixtureRecipe BookmarksFixture(const TFixtureOptions& options) {
-  TFixtureRecipe recipe;
-  recipe.table = "bookmarks";
-  recipe.tag = "bookmark";
+  TFixtureRecipe recipe = PersonalRecipe("bookmarks", "bookmark", options, 500, 4);
   recipe.setup_sql = {
       "CREATE TABLE bookmarks (id INTEGER PRIMARY KEY AUTOINCREMENT, special_id INTEGER DEFAULT 0, parent INTEGER, "
       "type INTEGER, title TEXT, url TEXT, num_children INTEGER DEFAULT 0, editable INTEGER DEFAULT 1, "
@@ -57,9 +55,6 @@ TFixtureRecipe BookmarksFixture(const TFixtureOptions& options) {
       "icon BLOB DEFAULT NULL, dav_generation INTEGER DEFAULT 0, locally_added BOOL DEFAULT 0, "
       "archive_status INTEGER DEFAULT 0, syncable BOOL DEFAULT 1, web_filter_status INTEGER DEFAULT 0)",
       "CREATE INDEX parent_index ON bookmarks (parent, order_index)"};
-  recipe.row_count = options.rows > 0 ? options.rows : 500;
-  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
-  recipe.seed = options.seed;
   recipe.is_big = [](int n) { return n % 37 == 18; };
   recipe.make_row = [is_big = recipe.is_big](int n, const std::string& marker) {
     const TBookmarkRowKind kind = FixtureBookmarkKind(n);
@@ -96,11 +91,6 @@ TFixtureRecipe BookmarksFixture(const TFixtureOptions& options) {
         std::int64_t{1},
         std::int64_t{0}};
   };
-  recipe.plan.gap_pages = 4;
-  recipe.plan.freeblock_pages = 4;
-  recipe.plan.freelist_pages = 3;
-  recipe.plan.overflow_rows = true;
-  recipe.plan.scatter_percent = 10;
   return recipe;
 }
 
@@ -118,9 +108,7 @@ std::vector<std::string> FixtureHistoryVisitTitles(int n) {
 }
 
 TFixtureRecipe SafariHistoryFixture(const TFixtureOptions& options) {
-  TFixtureRecipe recipe;
-  recipe.table = "history_items";
-  recipe.tag = "visit";
+  TFixtureRecipe recipe = PersonalRecipe("history_items", "visit", options, 400, 3);
   recipe.setup_sql = {
       "CREATE TABLE history_items (id INTEGER PRIMARY KEY AUTOINCREMENT, url TEXT NOT NULL UNIQUE, "
       "domain_expansion TEXT NULL, visit_count INTEGER NOT NULL, daily_visit_counts BLOB NOT NULL, "
@@ -132,9 +120,6 @@ TFixtureRecipe SafariHistoryFixture(const TFixtureOptions& options) {
       "redirect_destination INTEGER NULL, origin INTEGER NOT NULL DEFAULT 0, generation INTEGER NOT NULL DEFAULT 0, "
       "attributes INTEGER NOT NULL DEFAULT 0, score INTEGER NOT NULL DEFAULT 0)",
       "CREATE INDEX history_visits__history_item ON history_visits (history_item)"};
-  recipe.row_count = options.rows > 0 ? options.rows : 400;
-  recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
-  recipe.seed = options.seed;
   recipe.is_big = [](int n) { return n % 41 == 20; };
   recipe.make_row = [is_big = recipe.is_big](int n, const std::string& marker) {
     const int visits = static_cast<int>(FixtureHistoryVisitTitles(n).size());
@@ -158,10 +143,5 @@ TFixtureRecipe SafariHistoryFixture(const TFixtureOptions& options) {
   recipe.after_deletions = [](TFixtureDb& db, const std::vector<TFixtureRow>&) {
     db.Exec("DELETE FROM history_visits WHERE history_item NOT IN (SELECT id FROM history_items)");
   };
-  recipe.plan.gap_pages = 3;
-  recipe.plan.freeblock_pages = 3;
-  recipe.plan.freelist_pages = 2;
-  recipe.plan.overflow_rows = true;
-  recipe.plan.scatter_percent = 10;
   return recipe;
 }
