@@ -10,7 +10,9 @@
 #include <random>
 #include <stdexcept>
 
-std::vector<std::uint8_t> MakeFixtureJpeg(int width, int height, std::uint32_t seed, bool noisy) {
+std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality) {
+  if (width <= 0 || height <= 0 || rgb.size() < static_cast<std::size_t>(width) * height * 3)
+    throw std::invalid_argument("EncodeJpeg: too few pixels");
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -23,27 +25,33 @@ std::vector<std::uint8_t> MakeFixtureJpeg(int width, int height, std::uint32_t s
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
-  std::mt19937 random(seed);
-  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-  const unsigned base = seed * 2654435761u;
   while (info.next_scanline < info.image_height) {
-    const int y = static_cast<int>(info.next_scanline);
-    for (int x = 0; x < width; ++x) {
-      const unsigned noise = noisy ? random() % 96 : 0;
-      row[3 * x] = static_cast<unsigned char>((base >> 8) + x * 255 / width + noise);
-      row[3 * x + 1] = static_cast<unsigned char>((base >> 16) + y * 255 / height + noise);
-      row[3 * x + 2] = static_cast<unsigned char>((base >> 24) + noise);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(info.next_scanline) * width * 3]);
+    jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
   std::vector<std::uint8_t> jpeg(buffer, buffer + size);
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return jpeg;
+}
+
+std::vector<std::uint8_t> MakeFixtureJpeg(int width, int height, std::uint32_t seed, bool noisy) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  const unsigned base = seed * 2654435761u;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned noise = noisy ? random() % 96 : 0;
+      std::uint8_t* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      pixel[0] = static_cast<std::uint8_t>((base >> 8) + x * 255 / width + noise);
+      pixel[1] = static_cast<std::uint8_t>((base >> 16) + y * 255 / height + noise);
+      pixel[2] = static_cast<std::uint8_t>((base >> 24) + noise);
+    }
+  }
+  return EncodeJpeg(width, height, rgb, 90);
 }
 
 std::vector<std::uint8_t> GzipBytes(std::string_view data) {

@@ -1,8 +1,12 @@
 #pragma once
 // Bytes that fixture rows carry: JPEG pictures and gzip data.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
+
+// A baseline JPEG of RGB pixels (three bytes a pixel, rows top down) at the quality (1-100).
+std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality);
 
 // A baseline JPEG of the given size: a colour gradient seeded by `seed`, with noise when
 // `noisy` (which makes it compress badly, so it is large).

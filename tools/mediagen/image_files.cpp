@@ -1,11 +1,12 @@
 #include "tools/mediagen/image_files.h"
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
+
+#include "tools/fixturegen/fixture_media.h"
 
 namespace {
 
@@ -39,30 +40,8 @@ void PngChunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 std::string MakePatternJpeg(int width, int height, std::uint32_t seed) {
-  const std::vector<std::uint8_t> rgb = PatternRgb(width, height, seed);
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(info.next_scanline) * width * 3]);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(width, height, PatternRgb(width, height, seed), 85);
+  return std::string(jpeg.begin(), jpeg.end());
 }
 
 std::string MakePatternPng(int width, int height, std::uint32_t seed) {
