@@ -1,5 +1,7 @@
 #include "tools/fixturegen/fixture_build.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -161,7 +163,25 @@ std::string MakeMarker(bool live, std::string_view tag, int number) {
   return std::string(live ? "L" : "D") + std::string(tag) + "#" + digits;
 }
 
+namespace {
+TFixtureBuild BuildFixtureAt(const TFixtureRecipe& recipe, const std::string& path);
+}  // namespace
+
 TFixtureBuild BuildFixture(const TFixtureRecipe& recipe, const std::string& path) {
+  // Built under a name of its own and renamed into place at the end, so test programs that
+  // make the same fixture at the same time never write into (or delete) each other's file.
+  const std::string work = path + ".building-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device()());
+  TFixtureBuild build = BuildFixtureAt(recipe, work);
+  if (std::rename(work.c_str(), path.c_str()) != 0) {
+    std::remove(work.c_str());
+    throw std::runtime_error("cannot move the fixture into place: " + path);
+  }
+  build.path = path;
+  return build;
+}
+
+namespace {
+TFixtureBuild BuildFixtureAt(const TFixtureRecipe& recipe, const std::string& path) {
   TFixtureBuild build;
   build.path = path;
   build.rows.resize(static_cast<std::size_t>(recipe.row_count));
@@ -199,3 +219,4 @@ TFixtureBuild BuildFixture(const TFixtureRecipe& recipe, const std::string& path
   db.Close();
   return build;
 }
+}  // namespace

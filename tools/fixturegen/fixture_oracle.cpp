@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -246,9 +250,20 @@ TFixtureOracle TFixtureOracle::FromJson(const TJsonValue& json) {
 }
 
 void WriteOracle(const TFixtureOracle& oracle, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << oracle.ToJson().Write(1);
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  // Written beside and renamed into place: a reader never sees half an oracle.
+  const std::string work = path + ".writing-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device()());
+  {
+    std::ofstream out(work, std::ios::binary | std::ios::trunc);
+    out << oracle.ToJson().Write(1);
+    if (!out.flush()) {
+      std::remove(work.c_str());
+      throw std::runtime_error("cannot write " + path);
+    }
+  }
+  if (std::rename(work.c_str(), path.c_str()) != 0) {
+    std::remove(work.c_str());
+    throw std::runtime_error("cannot write " + path);
+  }
 }
 
 TFixtureOracle ReadOracle(const std::string& path) { return TFixtureOracle::FromJson(ParseJson(ReadWholeFile(path))); }
