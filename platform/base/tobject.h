@@ -1,5 +1,6 @@
 #pragma once
 // Root of the object classes that travel as a "Sender" or as work data through events.
+#include <string>
 
 class TObject {
  public:
@@ -7,4 +8,8 @@ class TObject {
   TObject(const TObject&) = default;
   TObject& operator=(const TObject&) = default;
   virtual ~TObject() = default;
+
+  // The name of the object's most derived class ("TPanel", "TFormMsgBox"): what the system
+  // compares when a Part tests a class by its name, and the window class name of a control.
+  std::string ClassName() const;
 };

@@ -7,6 +7,7 @@
 // goes through the same routing (capture, hit testing, activation, double clicks, focus) when
 // the message loop takes it. All of it runs on the main thread.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ class TWindowBackend {
   virtual void GrabPointer(HWND hwnd, bool grab) = 0;
   virtual void WarpPointer(TPoint screen) = 0;
   virtual std::vector<TMonitorDesc> Monitors() = 0;
+
+  // The clipboard's text. The default keeps it inside the process (headless); a backend with a
+  // desktop shares it with other programs.
+  virtual void SetClipboardText(const std::string& text) { clipboard_text_ = text; }
+  virtual std::optional<std::string> ClipboardText() { return clipboard_text_; }
+
+ private:
+  std::optional<std::string> clipboard_text_;
 };
 
 // Installs the backend; fails (false) once a window exists or a backend has been used.
@@ -69,9 +78,9 @@ std::unique_ptr<TWindowBackend> CreateHeadlessBackend();
 
 // Raw input. `native` names the top-level window the backend saw the event on (null: found by
 // position). Times come from the window system's clock.
-enum class TMouseButton { Left, Right, Middle };
+enum class TInputButton { Left, Right, Middle };
 void InjectMouseMove(TPoint screen, HWND native = nullptr);
-void InjectMouseButton(TMouseButton button, bool down, TPoint screen, HWND native = nullptr);
+void InjectMouseButton(TInputButton button, bool down, TPoint screen, HWND native = nullptr);
 // Wheel turns: WHEEL_DELTA (120) per notch, positive away from the user (or to the right).
 void InjectMouseWheel(int delta, TPoint screen, bool horizontal = false, HWND native = nullptr);
 // The pointer left every window of the program.

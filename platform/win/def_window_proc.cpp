@@ -11,6 +11,42 @@
 #include "platform/win/window.h"
 #include "platform/win/window_system.h"
 
+namespace {
+
+// SC_MOVE with the left button held: the window follows the pointer until the button is
+// released (Esc puts it back). Messages that arrive meanwhile are handled as usual.
+void MoveLoop(HWND hwnd) {
+  const TWindowPtr w = Sys().Find(hwnd);
+  if (!w || w->IsChild() || w->iconic || (GetKeyState(VK_LBUTTON) & 0x8000) == 0) return;
+  const TRect start_rect = w->rect;
+  const TPoint start = Sys().cursor_pos;
+  SetCapture(hwnd);
+  MSG msg;
+  for (;;) {
+    if (!GetMessage(&msg, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == hwnd) {
+      SetWindowPos(hwnd, nullptr, start_rect.Left + msg.pt.X - start.X, start_rect.Top + msg.pt.Y - start.Y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      continue;
+    }
+    if (msg.message == WM_LBUTTONUP) break;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      SetWindowPos(hwnd, nullptr, start_rect.Left, start_rect.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    }
+    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) continue;  // the move owns the mouse
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+    if (GetCapture() != hwnd || !IsWindow(hwnd)) break;
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM w_param, LPARAM l_param) {
   const TWindowPtr w = Sys().Find(hwnd);
   if (!w) return 0;
@@ -70,6 +106,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM w_param, LPARAM l_param) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOVE: MoveLoop(hwnd); break;
         default: break;
       }
       return 0;
@@ -104,6 +141,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM w_param, LPARAM l_param) {
         if (answer != 0) return answer;
       }
       return MA_ACTIVATE;
+    }
+    case WM_RBUTTONUP: {
+      // The context menu request follows the right button's release, at the pointer.
+      TPoint at = PointFromLParam(l_param);
+      ClientToScreen(hwnd, &at);
+      SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), LParamFromPoint(at));
+      return 0;
     }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

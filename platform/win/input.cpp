@@ -119,19 +119,19 @@ void SetCursorFor(const THit& hit, UINT message) {
            MAKELPARAM(static_cast<int>(hit.code), static_cast<int>(message)));
 }
 
-UINT ButtonMessage(TMouseButton button, bool down, bool double_click, bool client) {
+UINT ButtonMessage(TInputButton button, bool down, bool double_click, bool client) {
   UINT base = WM_LBUTTONDOWN;
-  if (button == TMouseButton::Right) base = WM_RBUTTONDOWN;
-  if (button == TMouseButton::Middle) base = WM_MBUTTONDOWN;
+  if (button == TInputButton::Right) base = WM_RBUTTONDOWN;
+  if (button == TInputButton::Middle) base = WM_MBUTTONDOWN;
   UINT message = base + (down ? (double_click ? 2 : 0) : 1);
   if (!client) message = message - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN;
   return message;
 }
 
-UINT ButtonKey(TMouseButton button) {
+UINT ButtonKey(TInputButton button) {
   switch (button) {
-    case TMouseButton::Right: return VK_RBUTTON;
-    case TMouseButton::Middle: return VK_MBUTTON;
+    case TInputButton::Right: return VK_RBUTTON;
+    case TInputButton::Middle: return VK_MBUTTON;
     default: return VK_LBUTTON;
   }
 }
@@ -424,7 +424,7 @@ void InjectMouseMove(TPoint screen, HWND native) {
   Inject(std::move(raw));
 }
 
-void InjectMouseButton(TMouseButton button, bool down, TPoint screen, HWND native) {
+void InjectMouseButton(TInputButton button, bool down, TPoint screen, HWND native) {
   TRawInput raw;
   raw.kind = TRawInput::TKind::MouseButton;
   raw.button = button;

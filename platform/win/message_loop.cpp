@@ -184,12 +184,19 @@ void ForgetPosted(HWND hwnd) {
   std::erase_if(sys.input, [hwnd](const TWindowSystem::TQueuedInput& q) { return q.msg.hwnd == hwnd; });
 }
 
+namespace {
+std::uint64_t g_calls_run = 0;  // main thread only
+void CountCallsRun(std::size_t count) { g_calls_run += count; }
+}  // namespace
+
+std::uint64_t MainThreadCallsRun() { return g_calls_run; }
+
 bool PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove_flags) {
   if (!IsMainThread() || msg == nullptr) return false;
   TWindowSystem& sys = Sys();
   const bool remove = (remove_flags & PM_REMOVE) != 0;
   sys.DrainWake();
-  PumpMainThreadQueue();
+  CountCallsRun(PumpMainThreadQueue());
   sys.Backend().ProcessPending();
   if (TakePosted(msg, hwnd, filter_min, filter_max, remove)) {
     NoteTaken(*msg);
@@ -225,7 +232,10 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT rem
 bool WaitMessage() {
   if (!IsMainThread()) return false;
   MSG msg;
+  const std::uint64_t calls_before = MainThreadCallsRun();
   if (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) return true;
+  // Calls that ran just now may have changed what the caller waits for: it looks first.
+  if (MainThreadCallsRun() != calls_before) return true;
   TWindowSystem& sys = Sys();
   sys.Backend().Wait(WaitTimeout(), {sys.wake_fd, MainThreadQueueFd()});
   return true;

@@ -7,6 +7,8 @@
 // with an invalid region (parents before children, lower siblings before upper ones); then WM_TIMER
 // for a due timer. The backend's own events (GLib's loop for GTK) are served by the same loop,
 // also inside modal loops that call PeekMessage or GetMessage.
+#include <cstdint>
+
 #include "platform/win/win_types.h"
 
 // Window handle filter: a window, null for all, or this for thread messages only.
@@ -36,8 +38,12 @@ bool TranslateMessage(const MSG* msg);
 // Calls the procedure of the message's window (WM_TIMER with a timer procedure calls that; a
 // WM_TIMER of a timer killed in between is dropped).
 LRESULT DispatchMessage(const MSG* msg);
-// Blocks until a message is waiting.
+// Blocks until a message is waiting; returns at once when the queued calls it ran on the way
+// may have changed what the caller waits for.
 bool WaitMessage();
+// How many queued main-thread calls the loop has run so far (main thread). A loop that waits
+// for a state such calls change (a modal loop) compares it before and after taking messages.
+std::uint64_t MainThreadCallsRun();
 // Takes, translates and dispatches every message that is waiting, without blocking; answers
 // how many. (What Application.ProcessMessages does.)
 int ProcessMessages();

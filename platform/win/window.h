@@ -42,7 +42,10 @@ WNDPROC GetWindowProc(HWND hwnd);
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc);
 // Calls a procedure (null: DefWindowProc).
 LRESULT CallWindowProc(const WNDPROC& proc, HWND hwnd, UINT message, WPARAM w_param, LPARAM l_param);
-// What the system does with a message the window does not handle.
+// What the system does with a message the window does not handle. Among others: WM_SYSCOMMAND
+// SC_MOVE (any low bits, e.g. 0xF012) with the left button held drags a top-level window until
+// the button is released; WM_RBUTTONUP sends WM_CONTEXTMENU (wParam: the window, lParam: the
+// screen point); WM_CONTEXTMENU and the wheel go on to the parent.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM w_param, LPARAM l_param);
 
 // GWL_STYLE, GWL_EXSTYLE (changes send WM_STYLECHANGING and WM_STYLECHANGED; the frame is

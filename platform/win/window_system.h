@@ -94,7 +94,7 @@ struct TRawInput {
   TKind kind = TKind::MouseMove;
   TPoint point;
   HWND native = nullptr;
-  TMouseButton button = TMouseButton::Left;
+  TInputButton button = TInputButton::Left;
   bool down = false;
   bool flag = false;  // horizontal wheel, key repeat, focus gained, iconic
   int delta = 0;

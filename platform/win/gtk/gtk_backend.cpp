@@ -55,11 +55,11 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
 
 gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
   if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;  // we count clicks ourselves
-  TMouseButton button;
+  TInputButton button;
   switch (event->button) {
-    case 1: button = TMouseButton::Left; break;
-    case 2: button = TMouseButton::Middle; break;
-    case 3: button = TMouseButton::Right; break;
+    case 1: button = TInputButton::Left; break;
+    case 2: button = TInputButton::Middle; break;
+    case 3: button = TInputButton::Right; break;
     default: return TRUE;
   }
   InjectMouseButton(button, event->type == GDK_BUTTON_PRESS, RootPoint(event->x_root, event->y_root), HwndOf(data));
@@ -367,6 +367,19 @@ class TGtkBackend : public TWindowBackend {
       }
     }
     return monitors;
+  }
+
+  // The desktop's clipboard. Reading waits for the owner's answer (GTK runs its loop meanwhile);
+  // text we put there ourselves comes back at once.
+  void SetClipboardText(const std::string& text) override {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
+  }
+  std::optional<std::string> ClipboardText() override {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    if (text == nullptr) return std::nullopt;
+    std::string result(text);
+    g_free(text);
+    return result;
   }
 
   TNative* Find(HWND hwnd) {

@@ -4,7 +4,7 @@ using Trace = std::vector<std::string>;
 
 namespace {
 
-void Click(TPoint p, TMouseButton button = TMouseButton::Left) {
+void Click(TPoint p, TInputButton button = TInputButton::Left) {
   InjectMouseMove(p);
   InjectMouseButton(button, true, p);
   InjectMouseButton(button, false, p);
@@ -26,7 +26,7 @@ TEST_F(WindowTest, CaptureKeepsTheMouseWhileAButtonIsHeld) {
   Pump();
   Watch({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE, WM_CAPTURECHANGED});
   InjectMouseMove({115, 115});
-  InjectMouseButton(TMouseButton::Left, true, {115, 115});
+  InjectMouseButton(TInputButton::Left, true, {115, 115});
   EXPECT_EQ(Pump(), (Trace{"c:WM_MOUSEMOVE", "c:WM_LBUTTONDOWN"}));
   EXPECT_EQ(GetCapture(), child);
   InjectMouseMove({20, 500});  // far outside the window and its top-level window
@@ -34,7 +34,7 @@ TEST_F(WindowTest, CaptureKeepsTheMouseWhileAButtonIsHeld) {
   const MSG move = *Last(child, WM_MOUSEMOVE);
   EXPECT_EQ(PointFromLParam(move.lParam), (TPoint{20 - 110, 500 - 110}));
   EXPECT_EQ(move.wParam & MK_LBUTTON, MK_LBUTTON);
-  InjectMouseButton(TMouseButton::Left, false, {20, 500});
+  InjectMouseButton(TInputButton::Left, false, {20, 500});
   EXPECT_EQ(Pump(), (Trace{"c:WM_LBUTTONUP", "c:WM_CAPTURECHANGED"}));
   EXPECT_EQ(GetCapture(), nullptr);
   InjectMouseMove({150, 150});
@@ -194,17 +194,17 @@ TEST_F(WindowTest, DoubleClicksByTimeDistanceAndClass) {
     const char* window_class;
     std::uint64_t gap_ms;
     TPoint second;
-    TMouseButton second_button;
+    TInputButton second_button;
     const char* expected;
   };
   const Case cases[] = {
-      {"quick and close", "RecDbl", 100, {50, 50}, TMouseButton::Left, "w:WM_LBUTTONDBLCLK"},
-      {"at the time limit", "RecDbl", 500, {50, 50}, TMouseButton::Left, "w:WM_LBUTTONDBLCLK"},
-      {"too slow", "RecDbl", 501, {50, 50}, TMouseButton::Left, "w:WM_LBUTTONDOWN"},
-      {"within the box", "RecDbl", 100, {52, 48}, TMouseButton::Left, "w:WM_LBUTTONDBLCLK"},
-      {"too far", "RecDbl", 100, {53, 50}, TMouseButton::Left, "w:WM_LBUTTONDOWN"},
-      {"other button", "RecDbl", 100, {50, 50}, TMouseButton::Right, "w:WM_RBUTTONDOWN"},
-      {"class without double clicks", "Rec", 100, {50, 50}, TMouseButton::Left, "w:WM_LBUTTONDOWN"},
+      {"quick and close", "RecDbl", 100, {50, 50}, TInputButton::Left, "w:WM_LBUTTONDBLCLK"},
+      {"at the time limit", "RecDbl", 500, {50, 50}, TInputButton::Left, "w:WM_LBUTTONDBLCLK"},
+      {"too slow", "RecDbl", 501, {50, 50}, TInputButton::Left, "w:WM_LBUTTONDOWN"},
+      {"within the box", "RecDbl", 100, {52, 48}, TInputButton::Left, "w:WM_LBUTTONDBLCLK"},
+      {"too far", "RecDbl", 100, {53, 50}, TInputButton::Left, "w:WM_LBUTTONDOWN"},
+      {"other button", "RecDbl", 100, {50, 50}, TInputButton::Right, "w:WM_RBUTTONDOWN"},
+      {"class without double clicks", "Rec", 100, {50, 50}, TInputButton::Left, "w:WM_LBUTTONDOWN"},
   };
   for (const Case& c : cases) {
     const HWND w = Top("w", {0, 0, 100, 100}, WS_POPUP | WS_VISIBLE, 0, nullptr, c.window_class);

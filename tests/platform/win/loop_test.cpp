@@ -12,11 +12,11 @@ TEST_F(WindowTest, InputComesAfterPostedMessages) {
   const HWND top = Top("t", {0, 0, 100, 100});
   Pump();
   Watch({WM_APP, WM_APP + 1, WM_LBUTTONDOWN});
-  InjectMouseButton(TMouseButton::Left, true, {10, 10});
+  InjectMouseButton(TInputButton::Left, true, {10, 10});
   PostMessage(top, WM_APP, 0, 0);
   PostMessage(top, WM_APP + 1, 0, 0);
   EXPECT_EQ(Pump(), (Trace{"t:32768", "t:32769", "t:WM_LBUTTONDOWN"}));
-  InjectMouseButton(TMouseButton::Left, false, {10, 10});
+  InjectMouseButton(TInputButton::Left, false, {10, 10});
   Pump();
 }
 

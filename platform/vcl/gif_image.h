@@ -1,0 +1,45 @@
+#pragma once
+// GIF pictures over giflib: the first frame, composed on the logical screen with its
+// transparent colour (a 32-bit bitmap with alpha). The file's bytes are kept and written back
+// unchanged. Screens and frames larger than kMaxPicturePixels are refused before decoding.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/vcl/bitmap.h"
+
+class TGIFImage : public TGraphic {
+ public:
+  TGIFImage();
+  ~TGIFImage() override;
+  std::unique_ptr<TGraphic> CreateNew() const override { return std::make_unique<TGIFImage>(); }
+
+  TBitmap* Bitmap() { return &bitmap_; }
+  bool GetEmpty() const override { return bitmap_.Empty(); }
+  int GetWidth() const override { return bitmap_.Width(); }
+  int GetHeight() const override { return bitmap_.Height(); }
+  void SetWidth(int) override;
+  void SetHeight(int) override;
+  bool GetTransparent() const override { return transparent_; }
+  bool GetSupportsPartialTransparency() const override { return transparent_; }
+  void Assign(TPersistent* source) override;
+  void LoadFromStream(TStream& stream) override;
+  // Only a picture read from a file can be written (its bytes as they were).
+  void SaveToStream(TStream& stream) override;
+  void LoadFromBytes(std::span<const std::uint8_t> bytes);
+
+ protected:
+  void AssignTo(TPersistent* dest) override;
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+  void DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) override;
+
+ private:
+  std::vector<std::uint8_t> data_;
+  TBitmap bitmap_;
+  bool transparent_ = false;
+};
+
+// Decodes the first frame into a pf32bit bitmap (alpha defined); answers whether a transparent
+// colour was used. EInvalidGraphic for anything malformed or too large.
+bool DecodeGif(std::span<const std::uint8_t> bytes, TBitmap& out);

@@ -1,0 +1,350 @@
+// JPEG through libjpeg(-turbo). libjpeg reports fatal errors by calling error_exit, which must
+// not return; it jumps back (longjmp) into the function that started the work. Those functions
+// create no C++ objects with destructors after their setjmp, so the jump skips nothing.
+#include "platform/vcl/jpeg_image.h"
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/vcl/streams.h"
+
+namespace {
+
+struct TJpegError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr info) {
+  auto* error = reinterpret_cast<TJpegError*>(info->err);
+  (*info->err->format_message)(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+void QuietMessage(j_common_ptr) {}
+
+struct TDecoded {
+  std::vector<std::uint8_t> pixels;  // BGRA or CMYK rows, 4 bytes a pixel
+  unsigned width = 0;
+  unsigned height = 0;
+  bool cmyk = false;
+  bool inverted_cmyk = false;
+  bool grayscale = false;
+  char error[JMSG_LENGTH_MAX] = {};
+};
+
+// Decodes into `out` (made by the caller). False with out.error set on failure.
+bool DecodeInto(const std::uint8_t* data, std::size_t size, int denominator, TDecoded* out, bool header_only) {
+  jpeg_decompress_struct info;
+  TJpegError error;
+  std::memset(&info, 0, sizeof info);
+  info.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = ErrorExit;
+  error.pub.output_message = QuietMessage;
+  error.message[0] = '\0';
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    std::snprintf(out->error, sizeof out->error, "%s", error.message);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  out->width = info.image_width;
+  out->height = info.image_height;
+  out->grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+  if (!PictureSizeAllowed(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    std::snprintf(out->error, sizeof out->error, "picture too large (%u x %u)", info.image_width, info.image_height);
+    return false;
+  }
+  if (header_only) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  out->cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  out->inverted_cmyk = out->cmyk && info.saw_Adobe_marker;
+  info.out_color_space = out->cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(denominator);
+  jpeg_start_decompress(&info);
+  out->width = info.output_width;
+  out->height = info.output_height;
+  if (info.output_components != 4) {
+    jpeg_destroy_decompress(&info);
+    std::snprintf(out->error, sizeof out->error, "unexpected colour layout");
+    return false;
+  }
+  const std::size_t stride = static_cast<std::size_t>(info.output_width) * 4;
+  bool allocated = true;
+  try {
+    out->pixels.resize(stride * info.output_height);
+  } catch (...) {
+    allocated = false;
+  }
+  if (!allocated) {
+    jpeg_destroy_decompress(&info);
+    std::snprintf(out->error, sizeof out->error, "out of memory");
+    return false;
+  }
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out->pixels.data() + stride * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+struct TEncoded {
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  char error[JMSG_LENGTH_MAX] = {};
+};
+
+bool EncodeInto(const std::uint8_t* bgrx, int width, int height, int quality, TEncoded* out) {
+  jpeg_compress_struct info;
+  TJpegError error;
+  std::memset(&info, 0, sizeof info);
+  info.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = ErrorExit;
+  error.pub.output_message = QuietMessage;
+  error.message[0] = '\0';
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    std::snprintf(out->error, sizeof out->error, "%s", error.message);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &out->buffer, &out->size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<std::uint8_t*>(bgrx) + stride * info.next_scanline;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+int Denominator(TJPEGScale scale) {
+  switch (scale) {
+    case jsHalf: return 2;
+    case jsQuarter: return 4;
+    case jsEighth: return 8;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+bool ReadJpegSize(std::span<const std::uint8_t> bytes, int& width, int& height) {
+  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+  TDecoded decoded;
+  if (!DecodeInto(bytes.data(), bytes.size(), 1, &decoded, true)) return false;
+  width = static_cast<int>(decoded.width);
+  height = static_cast<int>(decoded.height);
+  return true;
+}
+
+void DecodeJpeg(std::span<const std::uint8_t> bytes, int scale_denominator, TBitmap& out) {
+  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) throw EJPEG("JPEG error #53: not a JPEG picture");
+  TDecoded decoded;
+  if (!DecodeInto(bytes.data(), bytes.size(), scale_denominator, &decoded, false)) {
+    throw EJPEG(std::string("JPEG error: ") + decoded.error);
+  }
+  out.SetPixelFormat(pf24bit);
+  out.SetSize(static_cast<int>(decoded.width), static_cast<int>(decoded.height));
+  const std::size_t stride = static_cast<std::size_t>(decoded.width) * 4;
+  for (unsigned y = 0; y < decoded.height; ++y) {
+    std::uint32_t* row = out.ScanLine(static_cast<int>(y));
+    const std::uint8_t* src = decoded.pixels.data() + stride * y;
+    for (unsigned x = 0; x < decoded.width; ++x) {
+      const std::uint8_t* p = src + static_cast<std::size_t>(x) * 4;
+      std::uint32_t b = p[0];
+      std::uint32_t g = p[1];
+      std::uint32_t r = p[2];
+      if (decoded.cmyk) {
+        // libjpeg hands CMYK out as stored; Adobe files store it inverted.
+        std::uint32_t c = p[0], m = p[1], yy = p[2], k = p[3];
+        if (!decoded.inverted_cmyk) {
+          c = 255 - c;
+          m = 255 - m;
+          yy = 255 - yy;
+          k = 255 - k;
+        }
+        r = c * k / 255;
+        g = m * k / 255;
+        b = yy * k / 255;
+      }
+      row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+}
+
+std::vector<std::uint8_t> EncodeJpeg(TBitmap& bitmap, int quality) {
+  const int w = bitmap.Width();
+  const int h = bitmap.Height();
+  if (w <= 0 || h <= 0) throw EJPEG("JPEG error: an empty picture cannot be compressed");
+  std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) std::memcpy(bgrx.data() + static_cast<std::size_t>(y) * w * 4, bitmap.ScanLine(y), static_cast<std::size_t>(w) * 4);
+  TEncoded encoded;
+  const bool ok = EncodeInto(bgrx.data(), w, h, std::clamp(quality, 1, 100), &encoded);
+  std::vector<std::uint8_t> result;
+  if (ok && encoded.buffer != nullptr) result.assign(encoded.buffer, encoded.buffer + encoded.size);
+  std::free(encoded.buffer);
+  if (!ok) throw EJPEG(std::string("JPEG error: ") + encoded.error);
+  return result;
+}
+
+// TJPEGImage
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() { OnChange = nullptr; }
+
+void TJPEGImage::SetCompressionQuality(int quality) { quality_ = std::clamp(quality, 1, 100); }
+
+void TJPEGImage::SetScale(TJPEGScale scale) {
+  if (scale == scale_) return;
+  scale_ = scale;
+  if (!data_.empty()) bitmap_.reset();
+  Changed(this);
+}
+
+bool TJPEGImage::GetEmpty() const { return data_.empty() && (!bitmap_ || bitmap_->Empty()); }
+
+int TJPEGImage::GetWidth() const {
+  if (bitmap_) return bitmap_->Width();
+  const int d = Denominator(scale_);
+  return (width_ + d - 1) / d;
+}
+
+int TJPEGImage::GetHeight() const {
+  if (bitmap_) return bitmap_->Height();
+  const int d = Denominator(scale_);
+  return (height_ + d - 1) / d;
+}
+
+void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
+void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
+
+void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
+  int w = 0;
+  int h = 0;
+  if (!ReadJpegSize(bytes, w, h)) {
+    TDecoded probe;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !DecodeInto(bytes.data(), bytes.size(), 1, &probe, true)) {
+      throw EJPEG(std::string("JPEG error: ") + probe.error);
+    }
+    throw EJPEG("JPEG error #53: not a JPEG picture");
+  }
+  data_.assign(bytes.begin(), bytes.end());
+  width_ = w;
+  height_ = h;
+  bitmap_.reset();
+  TDecoded header;
+  DecodeInto(bytes.data(), bytes.size(), 1, &header, true);
+  grayscale_ = header.grayscale;
+  Changed(this);
+}
+
+void TJPEGImage::LoadFromStream(TStream& stream) {
+  LoadFromBytes(stream.ReadRemaining(std::size_t{512} << 20));
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) {
+  JPEGNeeded();
+  if (!data_.empty()) stream.WriteBuffer(data_.data(), static_cast<std::int64_t>(data_.size()));
+}
+
+void TJPEGImage::DIBNeeded() {
+  if (bitmap_ || data_.empty()) return;
+  auto bitmap = std::make_unique<TBitmap>();
+  DecodeJpeg(data_, Denominator(scale_), *bitmap);
+  bitmap_ = std::move(bitmap);
+}
+
+void TJPEGImage::JPEGNeeded() {
+  if (!data_.empty() || !bitmap_ || bitmap_->Empty()) return;
+  data_ = EncodeJpeg(*bitmap_, quality_);
+  width_ = bitmap_->Width();
+  height_ = bitmap_->Height();
+}
+
+TBitmap* TJPEGImage::Bitmap() {
+  DIBNeeded();
+  if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
+  return bitmap_.get();
+}
+
+void TJPEGImage::Assign(TPersistent* source) {
+  if (source == this) return;
+  if (auto* other = dynamic_cast<TJPEGImage*>(source)) {
+    data_ = other->data_;
+    width_ = other->width_;
+    height_ = other->height_;
+    quality_ = other->quality_;
+    scale_ = other->scale_;
+    grayscale_ = other->grayscale_;
+    bitmap_.reset();
+    if (other->bitmap_ && data_.empty()) {
+      bitmap_ = std::make_unique<TBitmap>();
+      bitmap_->Assign(other->bitmap_.get());
+    }
+    Changed(this);
+    return;
+  }
+  if (auto* graphic = dynamic_cast<TGraphic*>(source)) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(graphic);
+    bitmap->SetPixelFormat(pf24bit);
+    data_.clear();
+    bitmap_ = std::move(bitmap);
+    width_ = bitmap_->Width();
+    height_ = bitmap_->Height();
+    scale_ = jsFullSize;
+    Changed(this);
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+void TJPEGImage::AssignTo(TPersistent* dest) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+    DIBNeeded();
+    if (bitmap_) {
+      bitmap->Assign(bitmap_.get());
+    } else {
+      bitmap->Assign(nullptr);
+    }
+    return;
+  }
+  TGraphic::AssignTo(dest);
+}
+
+void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
+  DIBNeeded();
+  if (bitmap_) canvas->StretchDraw(rect, bitmap_.get());
+}
+
+void TJPEGImage::DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) {
+  DIBNeeded();
+  if (!bitmap_ || opacity == 0) return;
+  if (opacity == 255) {
+    canvas->StretchDraw(rect, bitmap_.get());
+    return;
+  }
+  canvas->Draw(rect.Left, rect.Top, bitmap_.get(), opacity);
+}

@@ -1,0 +1,266 @@
+// Forms: modal loops (results, nesting, the main thread's queue kept working), closing,
+// activation, focus and keys, dragging by the caption area, the application's exception
+// display.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/main_queue.h"
+#include "platform/base/thread.h"
+#include "platform/vcl/ext_ctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/std_ctrls.h"
+#include "platform/win/input.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+
+namespace {
+
+constexpr UINT WM_TEST_RESULT = WM_APP + 0x101;
+
+// A dialog that ends with the result a posted message carries, and runs a test step when shown.
+class TDialog : public TForm {
+ public:
+  explicit TDialog(TComponent* owner) : TForm(owner) {
+    SetBorderStyle(bsNone);
+    SetBounds(200, 200, 200, 100);
+  }
+  std::function<void()> on_shown;
+
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_TEST_RESULT) {
+      SetModalResult(static_cast<TModalResult>(m.WParam));
+      return;
+    }
+    TForm::Dispatch(m);
+  }
+
+ protected:
+  void DoShow() override {
+    TForm::DoShow();
+    if (on_shown) on_shown();
+  }
+};
+
+class FormTest : public VclTest {
+ protected:
+  TForm* MainForm() {
+    TForm* form = Application().CreateForm<TForm>();
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(50, 50, 400, 300);
+    form->Show();
+    Pump();
+    return form;
+  }
+};
+
+}  // namespace
+
+TEST_F(FormTest, ShowModalAnswersTheResultAndDisablesTheOtherForms) {
+  TForm* main = MainForm();
+  TComponentPtr<TDialog> dialog = MakeOwned<TDialog>();
+  bool main_enabled_inside = true;
+  dialog->on_shown = [&] {
+    PostMessage(dialog->Handle(), WM_TEST_RESULT, mrYes, 0);
+    main_enabled_inside = IsWindowEnabled(main->Handle());
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrYes);
+  EXPECT_FALSE(main_enabled_inside);
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_FALSE(dialog->FormState().Contains(fsModal));
+  EXPECT_THROW(
+      {
+        dialog->Show();
+        dialog->ShowModal();
+      },
+      EInvalidOperation);
+}
+
+TEST_F(FormTest, ModalDialogsNest) {
+  MainForm();
+  TComponentPtr<TDialog> outer = MakeOwned<TDialog>();
+  TComponentPtr<TDialog> inner = MakeOwned<TDialog>();
+  std::vector<std::string> order;
+  inner->on_shown = [&] {
+    order.push_back("inner shown");
+    // The outer dialog is asked to end while the inner one runs: it ends only after it.
+    PostMessage(outer->Handle(), WM_TEST_RESULT, mrCancel, 0);
+    PostMessage(inner->Handle(), WM_TEST_RESULT, mrOk, 0);
+  };
+  outer->on_shown = [&] {
+    order.push_back("outer shown");
+    QueueOnMainThread([&] {
+      const TModalResult r = inner->ShowModal();
+      order.push_back("inner " + std::to_string(r));
+    });
+  };
+  const TModalResult r = outer->ShowModal();
+  order.push_back("outer " + std::to_string(r));
+  EXPECT_EQ(order, (std::vector<std::string>{"outer shown", "inner shown", "inner 1", "outer 2"}));
+}
+
+TEST_F(FormTest, TheModalLoopServesSynchronizeFromOtherThreads) {
+  MainForm();
+  TComponentPtr<TDialog> dialog = MakeOwned<TDialog>();
+  std::atomic<bool> synchronized{false};
+  class TWorker final : public TThread {
+   public:
+    TWorker(TDialog* dialog, std::atomic<bool>* flag) : TThread(false), dialog_(dialog), flag_(flag) { AfterConstruction(); }
+    ~TWorker() override { WaitFor(); }
+
+   protected:
+    void Execute() override {
+      Synchronize([this] {
+        *flag_ = IsMainThread();
+        dialog_->SetModalResult(mrOk);
+      });
+    }
+
+   private:
+    TDialog* dialog_;
+    std::atomic<bool>* flag_;
+  };
+  std::unique_ptr<TWorker> worker;
+  dialog->on_shown = [&] { worker = std::make_unique<TWorker>(dialog.get(), &synchronized); };
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(synchronized);
+  worker.reset();
+}
+
+TEST_F(FormTest, CloseAsksFirstAndFollowsTheAction) {
+  TForm* main = MainForm();
+  TForm* other = MakeComponent<TForm>(&Application());
+  other->Show();
+  Pump();
+  bool can_close = false;
+  TCloseAction action = caHide;
+  std::vector<std::string> events;
+  other->OnCloseQuery = [&](TObject*, bool& ok) {
+    events.push_back("query");
+    ok = can_close;
+  };
+  other->OnClose = [&](TObject*, TCloseAction& a) {
+    events.push_back("close");
+    a = action;
+  };
+  other->Close();
+  EXPECT_TRUE(other->Visible());
+  can_close = true;
+  action = caNone;
+  other->Close();
+  EXPECT_TRUE(other->Visible());
+  action = caHide;
+  other->Close();
+  EXPECT_FALSE(other->Visible());
+  EXPECT_EQ(events, (std::vector<std::string>{"query", "query", "close", "query", "close"}));
+  // caFree frees it once the current messages are done.
+  bool destroyed = false;
+  other->OnDestroy = [&](TObject*) { destroyed = true; };
+  action = caFree;
+  other->Show();
+  other->Close();
+  EXPECT_FALSE(destroyed);
+  Pump();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(Screen().FindForm("TForm"), main);
+  // The main form's close ends the application.
+  PostMessage(main->Handle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_TRUE(Application().Terminated());
+}
+
+TEST_F(FormTest, ActivationEventsAndFocus) {
+  TForm* main = MainForm();
+  std::vector<std::string> events;
+  main->OnActivate = [&](TObject*) { events.push_back("main on"); };
+  main->OnDeactivate = [&](TObject*) { events.push_back("main off"); };
+  TEdit* first = MakeComponent<TEdit>(main);
+  first->SetParent(main);
+  TEdit* second = MakeComponent<TEdit>(main);
+  second->SetParent(main);
+  second->SetTop(40);
+  first->OnEnter = [&](TObject*) { events.push_back("first enter"); };
+  first->OnExit = [&](TObject*) { events.push_back("first exit"); };
+  second->OnEnter = [&](TObject*) { events.push_back("second enter"); };
+  first->SetFocus();
+  Pump();
+  EXPECT_TRUE(first->Focused());
+  Key(VK_TAB, "\t");
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(main->ActiveControl(), second);
+  TForm* other = MakeComponent<TForm>(&Application());
+  other->Show();
+  Pump();
+  main->Show();
+  Pump();
+  EXPECT_TRUE(second->Focused());  // the form gives the focus back to its active control
+  EXPECT_EQ(events, (std::vector<std::string>{"first enter", "first exit", "second enter", "main off", "main on"}));
+}
+
+TEST_F(FormTest, KeyPreviewLetsTheFormSeeKeysFirst) {
+  TForm* main = MainForm();
+  TEdit* edit = MakeComponent<TEdit>(main);
+  edit->SetParent(main);
+  edit->SetFocus();
+  Pump();
+  main->SetKeyPreview(true);
+  main->OnKeyPress = [&](TObject*, char32_t& key) {
+    if (key == U'x') key = 0;  // swallowed
+    if (key == U'a') key = U'b';
+  };
+  Type("axc");
+  EXPECT_EQ(edit->Text(), "bc");
+}
+
+TEST_F(FormTest, DraggingByTheCaptionAreaMovesTheForm) {
+  TForm* main = MainForm();
+  TPanel* title = MakeComponent<TPanel>(main);
+  title->SetParent(main);
+  title->SetBounds(0, 0, 400, 30);
+  title->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int, int) {
+    if (button != mbLeft) return;
+    ReleaseCapture();
+    SendMessage(main->Handle(), WM_SYSCOMMAND, 0xF012, 0);
+  };
+  Pump();
+  const TPoint start = title->ClientToScreen({10, 10});
+  InjectMouseMove(start);
+  InjectMouseButton(TInputButton::Left, true, start);
+  InjectMouseMove({start.X + 30, start.Y + 5});
+  InjectMouseMove({start.X + 70, start.Y + 25});
+  InjectMouseButton(TInputButton::Left, false, {start.X + 70, start.Y + 25});
+  Pump();
+  EXPECT_EQ(main->BoundsRect(), Bounds(120, 75, 400, 300));
+}
+
+TEST_F(FormTest, ExceptionsOfHandlersReachTheApplication) {
+  TForm* main = MainForm();
+  TPanel* panel = MakeComponent<TPanel>(main);
+  panel->SetParent(main);
+  panel->SetBounds(0, 0, 100, 100);
+  panel->OnClick = [](TObject*) { throw Exception("button broke"); };
+  std::vector<std::string> seen;
+  Application().OnException = [&](TObject* sender, const std::exception& e) {
+    seen.push_back(std::string(e.what()) + " from " + sender->ClassName());
+  };
+  Pump();
+  Click(panel, 10, 10);
+  EXPECT_EQ(seen, (std::vector<std::string>{"button broke from TPanel"}));
+}
+
+TEST_F(FormTest, WithoutAHandlerTheErrorIsShownInAModalWindow) {
+  MainForm();
+  TCustomForm* shown = nullptr;
+  // The error window closes with Enter; find it while it runs.
+  QueueOnMainThread([&] {
+    shown = Screen().FindForm("TExceptionDialog");
+    InjectKey(VK_RETURN, true, "\r");
+    InjectKey(VK_RETURN, false);
+  });
+  Application().ShowException(Exception("disk full"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(Screen().FindForm("TExceptionDialog"), nullptr);
+}

@@ -1,0 +1,279 @@
+// Pictures: bitmaps (pixel formats, alpha, BMP files), JPEG through libjpeg-turbo, GIF through
+// giflib, TPicture's formats; headers larger than the limit are refused before decoding.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "platform/gfx/blit.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/gif_image.h"
+#include "platform/vcl/jpeg_image.h"
+#include "platform/vcl/streams.h"
+
+namespace {
+
+// A bitmap with a red left half and a blue right half.
+std::unique_ptr<TBitmap> HalfAndHalf(int width, int height) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->SetSize(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = bitmap->ScanLine(y);
+    for (int x = 0; x < width; ++x) row[x] = x < width / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+  }
+  return bitmap;
+}
+
+bool Near(std::uint32_t pixel, std::uint32_t expected, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFF);
+    const int b = static_cast<int>((expected >> shift) & 0xFF);
+    if (std::abs(a - b) > tolerance) return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> Bytes(TMemoryStream& m) { return {m.Memory(), m.Memory() + m.Size()}; }
+
+// A GIF written by giflib: a 4 x 3 frame at (1, 1) on a 6 x 5 screen, colour 3 transparent.
+std::vector<std::uint8_t> MakeGif(bool interlaced, int screen_width = 6, int screen_height = 5) {
+  std::vector<std::uint8_t> out;
+  int error = 0;
+  auto write = [](GifFileType* gif, const GifByteType* data, int length) {
+    auto* buffer = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    buffer->insert(buffer->end(), data, data + length);
+    return length;
+  };
+  GifFileType* gif = EGifOpen(&out, write, &error);
+  EXPECT_NE(gif, nullptr);
+  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, screen_width, screen_height, 2, 0, map);
+  GraphicsControlBlock control{};
+  control.TransparentColor = 3;
+  control.DisposalMode = DISPOSAL_UNSPECIFIED;
+  GifByteType extension[4];
+  const std::size_t length = EGifGCBToExtension(&control, extension);
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
+  EGifPutImageDesc(gif, 1, 1, 4, 3, interlaced, nullptr);
+  const GifPixelType rows[3][4] = {{0, 1, 2, 3}, {1, 1, 1, 1}, {2, 3, 0, 2}};
+  // Interlaced files carry rows 0, then 2, then 1 for three rows.
+  const int order[3] = {0, interlaced ? 2 : 1, interlaced ? 1 : 2};
+  for (int row : order) EGifPutLine(gif, const_cast<GifPixelType*>(rows[row]), 4);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+}  // namespace
+
+TEST(Bitmap, PixelFormatsAlphaAndScanLines) {
+  TBitmap bitmap(4, 2);
+  EXPECT_EQ(bitmap.ScanLine(0)[0], 0xFF000000u);  // a new opaque bitmap is black
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.ScanLine(1)[3] = 0x80402010u;
+  EXPECT_EQ(reinterpret_cast<std::uint8_t*>(bitmap.ScanLine(1)) - reinterpret_cast<std::uint8_t*>(bitmap.ScanLine(0)),
+            bitmap.Stride());
+  bitmap.SetAlphaFormat(afPremultiplied);
+  EXPECT_EQ(bitmap.ScanLine(1)[3], 0x80201008u);
+  bitmap.SetAlphaFormat(afDefined);
+  EXPECT_EQ(bitmap.ScanLine(1)[3], 0x80402010u);
+  bitmap.SetPixelFormat(pf24bit);
+  EXPECT_EQ(bitmap.ScanLine(1)[3] >> 24, 0xFFu);
+  EXPECT_THROW(bitmap.ScanLine(2), EInvalidGraphic);
+  EXPECT_THROW(bitmap.SetSize(-1, 3), EInvalidGraphic);
+  bitmap.SetSize(2, 2);  // keeps what the sizes share
+  EXPECT_EQ(bitmap.ScanLine(1)[1], 0xFF000000u);
+}
+
+TEST(Bitmap, DrawingBlendsCopiesOrLeavesOutTheTransparentColour) {
+  TBitmap target(3, 1);
+  target.Canvas()->Brush()->SetColor(clWhite);
+  target.Canvas()->FillRect({0, 0, 3, 1});
+  TBitmap half(1, 1);
+  half.SetPixelFormat(pf32bit);
+  half.ScanLine(0)[0] = 0x80000080u;  // premultiplied blue at half alpha
+  half.SetAlphaFormat(afDefined);
+  target.Canvas()->Draw(0, 0, &half);
+  EXPECT_TRUE(Near(target.ScanLine(0)[0], 0xFF7F7FFFu, 1));
+  TBitmap keyed(1, 1);
+  keyed.ScanLine(0)[0] = 0xFFFF0000u;
+  keyed.SetTransparent(true);  // the bottom-left pixel's colour is left out
+  target.Canvas()->Draw(1, 0, &keyed);
+  EXPECT_EQ(target.ScanLine(0)[1], 0xFFFFFFFFu);
+  keyed.SetTransparent(false);
+  target.Canvas()->Draw(2, 0, &keyed);
+  EXPECT_EQ(target.ScanLine(0)[2], 0xFFFF0000u);
+}
+
+TEST(Bitmap, BmpFilesRoundTripAndBadOnesAreRefused) {
+  for (TPixelFormat format : {pf24bit, pf32bit}) {
+    std::unique_ptr<TBitmap> source = HalfAndHalf(5, 3);
+    source->SetPixelFormat(format);
+    source->ScanLine(0)[0] = format == pf32bit ? 0x80112233u : 0xFF112233u;
+    TMemoryStream stream;
+    source->SaveToStream(stream);
+    stream.SetPosition(0);
+    TBitmap loaded;
+    loaded.LoadFromStream(stream);
+    ASSERT_EQ(loaded.Width(), 5);
+    ASSERT_EQ(loaded.Height(), 3);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(loaded.ScanLine(y)[x], source->ScanLine(y)[x]) << x << "," << y;
+    }
+    // Cut short: refused.
+    std::vector<std::uint8_t> bytes = Bytes(stream);
+    bytes.resize(bytes.size() - 4);
+    TBitmap broken;
+    EXPECT_THROW(ReadBmpImage(bytes, broken), EInvalidGraphic);
+  }
+  std::vector<std::uint8_t> header(60, 0);
+  header[0] = 'B';
+  header[1] = 'M';
+  header[14] = 40;
+  header[18] = 0x60;  // 60000 x 60000
+  header[19] = 0xEA;
+  header[22] = 0x60;
+  header[23] = 0xEA;
+  header[28] = 24;
+  TBitmap huge;
+  EXPECT_THROW(ReadBmpImage(header, huge), EInvalidGraphic);
+}
+
+TEST(Jpeg, PicturesRoundTripThroughTheEncoderAndDecoder) {
+  std::unique_ptr<TBitmap> source = HalfAndHalf(16, 8);
+  TJPEGImage jpeg;
+  jpeg.SetCompressionQuality(100);
+  jpeg.Assign(source.get());
+  TMemoryStream stream;
+  jpeg.SaveToStream(stream);
+  ASSERT_GT(stream.Size(), 100);
+  stream.SetPosition(0);
+  TJPEGImage loaded;
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(loaded.Width(), 16);
+  EXPECT_EQ(loaded.Height(), 8);
+  TBitmap* pixels = loaded.Bitmap();
+  EXPECT_TRUE(Near(pixels->ScanLine(4)[2], 0xFFFF0000u, 12));
+  EXPECT_TRUE(Near(pixels->ScanLine(4)[13], 0xFF0000FFu, 12));
+  // Saving a picture that was read writes its bytes as they were.
+  TMemoryStream again;
+  loaded.SaveToStream(again);
+  EXPECT_EQ(Bytes(again), Bytes(stream));
+  // Half size decodes half the pixels.
+  loaded.SetScale(jsHalf);
+  EXPECT_EQ(loaded.Width(), 8);
+  EXPECT_EQ(loaded.Bitmap()->Height(), 4);
+  // Drawn through a canvas like any picture.
+  TBitmap target(16, 8);
+  target.Canvas()->StretchDraw({0, 0, 16, 8}, &loaded);
+  EXPECT_TRUE(Near(target.ScanLine(2)[14], 0xFF0000FFu, 16));
+}
+
+TEST(Jpeg, OversizeHeadersAndGarbageAreRefused) {
+  std::unique_ptr<TBitmap> source = HalfAndHalf(8, 8);
+  const std::vector<std::uint8_t> good = EncodeJpeg(*source, 90);
+  std::vector<std::uint8_t> huge = good;
+  bool patched = false;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && (huge[i + 1] == 0xC0 || huge[i + 1] == 0xC2)) {
+      huge[i + 5] = 0xEA;  // height 60000
+      huge[i + 6] = 0x60;
+      huge[i + 7] = 0xEA;  // width 60000
+      huge[i + 8] = 0x60;
+      patched = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(patched);
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromBytes(huge);
+    FAIL() << "accepted";
+  } catch (const EJPEG& e) {
+    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(jpeg.Empty());
+  const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+  EXPECT_THROW(jpeg.LoadFromBytes(text), EJPEG);
+  std::vector<std::uint8_t> cut(good.begin(), good.begin() + 20);
+  EXPECT_THROW(jpeg.LoadFromBytes(cut), EJPEG);
+}
+
+TEST(Gif, TheFirstFrameWithItsTransparentColour) {
+  for (bool interlaced : {false, true}) {
+    TGIFImage gif;
+    gif.LoadFromBytes(MakeGif(interlaced));
+    ASSERT_EQ(gif.Width(), 6);
+    ASSERT_EQ(gif.Height(), 5);
+    EXPECT_TRUE(gif.Transparent());
+    TBitmap* b = gif.Bitmap();
+    EXPECT_EQ(b->PixelFormat(), pf32bit);
+    EXPECT_EQ(b->ScanLine(0)[0], 0u);          // outside the frame
+    EXPECT_EQ(b->ScanLine(1)[1], 0xFFFF0000u);  // row 0 of the frame: red, green, blue, transparent
+    EXPECT_EQ(b->ScanLine(1)[2], 0xFF00FF00u);
+    EXPECT_EQ(b->ScanLine(1)[3], 0xFF0000FFu);
+    EXPECT_EQ(b->ScanLine(1)[4], 0u);
+    EXPECT_EQ(b->ScanLine(2)[2], 0xFF00FF00u);
+    EXPECT_EQ(b->ScanLine(3)[1], 0xFF0000FFu) << interlaced;
+    EXPECT_EQ(b->ScanLine(3)[2], 0u) << interlaced;
+  }
+}
+
+TEST(Gif, OversizeAndBrokenFilesAreRefused) {
+  std::vector<std::uint8_t> huge = MakeGif(false, 60000, 60000);
+  TGIFImage gif;
+  EXPECT_THROW(gif.LoadFromBytes(huge), EInvalidGraphic);
+  std::vector<std::uint8_t> cut = MakeGif(false);
+  cut.resize(cut.size() / 2);
+  EXPECT_THROW(gif.LoadFromBytes(cut), EInvalidGraphic);
+  EXPECT_TRUE(gif.Empty());
+}
+
+TEST(Picture, FormatsByExtensionAndByContent) {
+  ScopedTempFolder folder;
+  std::unique_ptr<TBitmap> source = HalfAndHalf(8, 4);
+  TJPEGImage jpeg;
+  jpeg.Assign(source.get());
+  jpeg.SaveToFile(JoinPath(folder.Path(), "photo.JPG"));
+  WriteFileAtomic(JoinPath(folder.Path(), "anim.gif"),
+                  [] {
+                    const std::vector<std::uint8_t> g = MakeGif(false);
+                    return std::string(g.begin(), g.end());
+                  }());
+  TPicture picture;
+  int changes = 0;
+  picture.OnChange = [&](TObject*) { ++changes; };
+  picture.LoadFromFile(JoinPath(folder.Path(), "photo.JPG"));
+  EXPECT_NE(dynamic_cast<TJPEGImage*>(picture.Graphic()), nullptr);
+  EXPECT_EQ(picture.Width(), 8);
+  TMemoryStream stream;
+  stream.LoadFromFile(JoinPath(folder.Path(), "anim.gif"));
+  picture.LoadFromStream(stream);
+  EXPECT_NE(dynamic_cast<TGIFImage*>(picture.Graphic()), nullptr);
+  EXPECT_EQ(changes, 2);
+  EXPECT_THROW(picture.LoadFromFile(JoinPath(folder.Path(), "notes.xyz")), EInvalidGraphic);
+  // A copy is a graphic of its own.
+  TPicture copy;
+  copy.Assign(&picture);
+  EXPECT_NE(copy.Graphic(), picture.Graphic());
+  EXPECT_EQ(copy.Width(), 6);
+  // Bitmap gives a bitmap, replacing another graphic.
+  TBitmap* bitmap = copy.Bitmap();
+  EXPECT_EQ(copy.Graphic(), bitmap);
+  EXPECT_TRUE(bitmap->Empty());
+  // A format can be registered and unregistered by class.
+  struct TMine : TBitmap {};
+  TPicture::RegisterFileFormat<TMine>("mine", "Mine", [](const std::uint8_t* d, std::size_t n) {
+    return n >= 2 && d[0] == 'M' && d[1] == 'N';
+  });
+  EXPECT_EQ(TPicture::FileFormats().back().extension, "mine");
+  TPicture::UnregisterGraphicClass(typeid(TMine));
+  EXPECT_NE(TPicture::FileFormats().back().extension, "mine");
+}
