@@ -253,8 +253,14 @@ class TGtkBackend : public TWindowBackend {
   void MoveNative(HWND hwnd, const TRect& rect) override {
     TNative* native = Find(hwnd);
     if (native == nullptr) return;
-    gtk_window_move(GTK_WINDOW(native->window), rect.Left, rect.Top);
-    gtk_window_resize(GTK_WINDOW(native->window), std::max(1, rect.Width()), std::max(1, rect.Height()));
+    GtkWindow* window = GTK_WINDOW(native->window);
+    const int width = std::max(1, rect.Width());
+    const int height = std::max(1, rect.Height());
+    gtk_window_move(window, rect.Left, rect.Top);
+    // GTK gives a window that is not resizable the size it requests (200 x 200 by default), not
+    // the one asked for with gtk_window_resize: the request carries the size.
+    if (!gtk_window_get_resizable(window)) gtk_widget_set_size_request(native->window, width, height);
+    gtk_window_resize(window, width, height);
   }
 
   void SetTitle(HWND hwnd, const std::string& title) override {
