@@ -207,6 +207,8 @@ void TApplication::HandleException(TObject* sender) {
   if (!current) return;
   try {
     std::rethrow_exception(current);
+  } catch (const EAbort&) {
+    // Silent by design.
   } catch (const std::exception& error) {
     if (OnException) {
       OnException(sender, error);

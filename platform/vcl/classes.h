@@ -50,6 +50,12 @@ class EOutOfResources : public Exception {
  public:
   using Exception::Exception;
 };
+// The silent exception: it unwinds like any other, and the application shows nothing for it.
+class EAbort : public Exception {
+ public:
+  using Exception::Exception;
+};
+[[noreturn]] void Abort();
 // "List index out of bounds (5)"
 [[noreturn]] void RaiseListIndexError(std::int64_t index);
 

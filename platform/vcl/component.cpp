@@ -3,6 +3,8 @@
 
 #include "platform/vcl/classes.h"
 
+void Abort() { throw EAbort("Operation aborted"); }
+
 void RaiseListIndexError(std::int64_t index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }

@@ -610,6 +610,9 @@ class TWinControl : public TControl {
   // Bounds from the window after the window system moved or sized it.
   void UpdateBoundsFromWindow();
   virtual void UpdateControlState();
+  // CM_SHOWINGCHANGED to the control and its shown windowed descendants (their Showing may
+  // have changed with this control's visibility).
+  void NotifyShowingChanged();
   void InvalidateRectOf(const TRect& rect, bool erase);
   // Whether the control wants this key itself (WM_GETDLGCODE).
   bool WantsKey(WORD key);

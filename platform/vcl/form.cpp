@@ -468,7 +468,10 @@ void TCustomForm::Dispatch(TMessage& m) {
       if (m.WParam == SIZE_MINIMIZED) window_state_ = wsMinimized;
       if (m.WParam == SIZE_RESTORED) window_state_ = wsNormal;
       return;
-    case CM_VISIBLECHANGED: ShowWindowNow(Visible()); return;
+    case CM_VISIBLECHANGED:
+      ShowWindowNow(Visible());
+      NotifyShowingChanged();
+      return;
     case CM_RELEASE: Free(); return;
     case CM_DIALOGKEY:
       if (m.WParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {

@@ -211,7 +211,8 @@ void TApplication::ActivateHint(TPoint cursor_pos) {
     if (info.ReshowTimeout > 0) StartHintTimer(info.ReshowTimeout, tmShow);
     return;
   }
-  if (!hint_window_ || std::type_index(typeid(*hint_window_)) != info.HintWindowClass.type) {
+  const THintWindow* current = hint_window_.get();
+  if (current == nullptr || std::type_index(typeid(*current)) != info.HintWindowClass.type) {
     hint_window_.reset();
     hint_window_ = info.HintWindowClass.factory();
   }

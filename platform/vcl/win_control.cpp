@@ -376,6 +376,15 @@ bool TWinControl::Showing() const {
   return handle_ != nullptr && IsWindowVisible(handle_);
 }
 
+void TWinControl::NotifyShowingChanged() {
+  Perform(CM_SHOWINGCHANGED, 0, 0);
+  for (TControl* child : std::vector<TControl*>(controls_)) {
+    if (auto* window = dynamic_cast<TWinControl*>(child); window != nullptr && window->Visible()) {
+      window->NotifyShowingChanged();
+    }
+  }
+}
+
 void TWinControl::UpdateControlState() {
   if (handle_ == nullptr) return;
   SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
@@ -652,6 +661,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_VISIBLECHANGED:
       if (!Visible() && Parent() != nullptr) RemoveFocus(false);
       UpdateControlState();
+      NotifyShowingChanged();
       return;
     case CM_ENABLEDCHANGED:
       if (!Enabled() && Parent() != nullptr) RemoveFocus(false);
