@@ -15,7 +15,7 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
-#include "tests/platform/win/gtk/xvfb.h"
+#include "tests/support/xvfb.h"
 #include "tests/support/test_support.h"
 
 namespace {
