@@ -1,0 +1,108 @@
+// Writes tiny pictures in the formats the class library reads, small enough to serve as seed
+// inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, and GIF files
+// (plain and interlaced, with a transparent colour).
+//   picturegen <output folder>
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/base/files.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/jpeg_image.h"
+#include "platform/vcl/streams.h"
+
+namespace {
+
+// A small bitmap with a colour ramp, so that every channel varies.
+void FillRamp(TBitmap& bitmap, int width, int height, bool grey) {
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t r = static_cast<std::uint32_t>(x * 255 / (width - 1));
+      const std::uint32_t g = static_cast<std::uint32_t>(y * 255 / (height - 1));
+      const std::uint32_t b = static_cast<std::uint32_t>((x + y) * 255 / (width + height - 2));
+      const std::uint32_t alpha = 255 - g / 2;
+      // Pixels are B, G, R, A in memory: 0xAARRGGBB as a 32-bit value.
+      row[x] = alpha << 24 | r << 16 | (grey ? r : g) << 8 | (grey ? r : b);
+    }
+  }
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  WriteFileAtomic(path, std::string(bytes.begin(), bytes.end()));
+}
+
+void WriteBmp(const std::string& path, TPixelFormat format) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(format);
+  FillRamp(bitmap, 5, 3, false);
+  TMemoryStream stream;
+  bitmap.SaveToStream(stream);
+  WriteBytes(path, std::vector<std::uint8_t>(stream.Memory(), stream.Memory() + stream.Size()));
+}
+
+void WriteJpeg(const std::string& path, bool grey) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  FillRamp(bitmap, 16, 9, grey);
+  WriteBytes(path, EncodeJpeg(bitmap, 50));
+}
+
+// A 4 x 3 frame at (1, 1) on a 6 x 5 screen, colour 3 transparent.
+void WriteGif(const std::string& path, bool interlaced) {
+  std::vector<std::uint8_t> out;
+  int error = 0;
+  auto write = [](GifFileType* gif, const GifByteType* data, int length) {
+    auto* buffer = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    buffer->insert(buffer->end(), data, data + length);
+    return length;
+  };
+  GifFileType* gif = EGifOpen(&out, write, &error);
+  if (gif == nullptr) throw Exception("giflib cannot open a writer");
+  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, 6, 5, 2, 0, map);
+  GraphicsControlBlock control{};
+  control.TransparentColor = 3;
+  control.DisposalMode = DISPOSAL_UNSPECIFIED;
+  GifByteType extension[4];
+  const std::size_t length = EGifGCBToExtension(&control, extension);
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
+  EGifPutImageDesc(gif, 1, 1, 4, 3, interlaced, nullptr);
+  GifPixelType rows[3][4] = {{0, 1, 2, 3}, {1, 1, 1, 1}, {2, 3, 0, 2}};
+  // Interlaced files carry rows 0, then 2, then 1 for three rows.
+  const int order[3] = {0, interlaced ? 2 : 1, interlaced ? 1 : 2};
+  for (int row : order) EGifPutLine(gif, rows[row], 4);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  WriteBytes(path, out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: picturegen <output folder>\n");
+    return 2;
+  }
+  try {
+    const std::string folder = argv[1];
+    ForceDirectories(folder);
+    WriteBmp(JoinPath(folder, "ramp24.bmp"), pf24bit);
+    WriteBmp(JoinPath(folder, "ramp32.bmp"), pf32bit);
+    WriteJpeg(JoinPath(folder, "ramp.jpg"), false);
+    WriteJpeg(JoinPath(folder, "grey.jpg"), true);
+    WriteGif(JoinPath(folder, "frame.gif"), false);
+    WriteGif(JoinPath(folder, "interlaced.gif"), true);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "picturegen: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
