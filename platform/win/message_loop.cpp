@@ -104,8 +104,8 @@ bool TakeTimer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
   TWindowSystem& sys = Sys();
   if (!RangeHas(min, max, WM_TIMER)) return false;
   const std::uint64_t now = sys.NowMs();
-  TTimer* best = nullptr;
-  for (TTimer& t : sys.timers) {
+  TTimerEntry* best = nullptr;
+  for (TTimerEntry& t : sys.timers) {
     if (t.due > now) continue;
     if (hwnd == kThreadMessagesOnly && t.hwnd != nullptr) continue;
     if (hwnd != nullptr && hwnd != kThreadMessagesOnly && t.hwnd != hwnd) continue;
@@ -129,7 +129,7 @@ int WaitTimeout() {
   if (sys.timers.empty()) return -1;
   const std::uint64_t now = sys.NowMs();
   std::uint64_t next = UINT64_MAX;
-  for (const TTimer& t : sys.timers) next = std::min(next, t.due);
+  for (const TTimerEntry& t : sys.timers) next = std::min(next, t.due);
   if (next <= now) return 0;
   if (GetClock()->IsVirtual()) return -1;  // only Advance moves it, and that wakes the loop
   return static_cast<int>(std::min<std::uint64_t>(next - now, 60000));
@@ -277,7 +277,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr || !IsMainThread()) return 0;
   TWindowSystem& sys = Sys();
   if (msg->message == WM_TIMER) {
-    const auto it = std::find_if(sys.timers.begin(), sys.timers.end(), [&](const TTimer& t) {
+    const auto it = std::find_if(sys.timers.begin(), sys.timers.end(), [&](const TTimerEntry& t) {
       return t.hwnd == msg->hwnd && t.id == msg->wParam;
     });
     if (it == sys.timers.end()) return 0;

@@ -12,16 +12,16 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     const std::uint64_t due = sys.NowMs() + elapse;
     if (hwnd == nullptr) {
       const bool known = id != 0 && std::any_of(sys.timers.begin(), sys.timers.end(),
-                                                [id](const TTimer& t) { return t.hwnd == nullptr && t.id == id; });
+                                                [id](const TTimerEntry& t) { return t.hwnd == nullptr && t.id == id; });
       if (!known) {
         // A fresh id that no thread timer uses.
         do {
           id = ++sys.next_thread_timer;
         } while (std::any_of(sys.timers.begin(), sys.timers.end(),
-                             [id](const TTimer& t) { return t.hwnd == nullptr && t.id == id; }));
+                             [id](const TTimerEntry& t) { return t.hwnd == nullptr && t.id == id; }));
       }
     }
-    for (TTimer& t : sys.timers) {
+    for (TTimerEntry& t : sys.timers) {
       if (t.hwnd == hwnd && t.id == id) {
         t.elapse = elapse;
         t.due = due;
@@ -30,7 +30,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
         return hwnd == nullptr ? id : (id == 0 ? 1 : id);
       }
     }
-    sys.timers.push_back(TTimer{hwnd, id, elapse, due, std::move(proc)});
+    sys.timers.push_back(TTimerEntry{hwnd, id, elapse, due, std::move(proc)});
     sys.Wake();
     return hwnd == nullptr ? id : (id == 0 ? 1 : id);
   });
@@ -38,10 +38,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 
 bool KillTimer(HWND hwnd, UINT_PTR id) {
   return OnMainThread([&] {
-    return std::erase_if(Sys().timers, [&](const TTimer& t) { return t.hwnd == hwnd && t.id == id; }) != 0;
+    return std::erase_if(Sys().timers, [&](const TTimerEntry& t) { return t.hwnd == hwnd && t.id == id; }) != 0;
   });
 }
 
 void KillTimersOf(HWND hwnd) {
-  std::erase_if(Sys().timers, [hwnd](const TTimer& t) { return t.hwnd == hwnd; });
+  std::erase_if(Sys().timers, [hwnd](const TTimerEntry& t) { return t.hwnd == hwnd; });
 }

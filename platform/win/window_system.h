@@ -78,7 +78,7 @@ struct TWindow {
 
 using TWindowPtr = std::shared_ptr<TWindow>;
 
-struct TTimer {
+struct TTimerEntry {
   HWND hwnd = nullptr;
   UINT_PTR id = 0;
   UINT elapse = 0;
@@ -158,7 +158,7 @@ class TWindowSystem {
   };
   std::deque<TRawInput> raw;
   std::deque<TQueuedInput> input;
-  std::vector<TTimer> timers;
+  std::vector<TTimerEntry> timers;
   UINT_PTR next_thread_timer = 0x1000;
   std::vector<THook> keyboard_hooks;  // newest first
   std::uintptr_t next_hook = 0x100;
