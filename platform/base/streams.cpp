@@ -25,6 +25,45 @@ void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
   if (count > 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
+void TStream::WriteBuffer(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
+    WriteBuffer(bytes.data() + done, static_cast<std::int32_t>(n));
+    done += n;
+  }
+}
+
+std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.GetSize();
+  }
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, 1 << 16)));
+  std::int64_t done = 0;
+  while (done < count) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count - done, static_cast<std::int64_t>(buffer.size())));
+    source.ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    done += n;
+  }
+  return done;
+}
+
+std::vector<std::uint8_t> TStream::ReadRemaining(std::size_t limit) {
+  const std::int64_t left = GetSize() - GetPosition();
+  if (left <= 0) return {};
+  if (static_cast<std::uint64_t>(left) > limit) throw EReadError("Stream too large to read");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(left));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
+    ReadBuffer(bytes.data() + done, static_cast<std::int32_t>(n));
+    done += n;
+  }
+  return bytes;
+}
+
 TFileStream::TFileStream(const std::string& file_name, TMode mode) : file_name_(file_name) {
   switch (mode) {
     case fmCreate:
@@ -124,4 +163,41 @@ void TMemoryStream::SetSize(std::int64_t size) {
   if (size < 0) throw EStreamError("Invalid stream size");
   data_.resize(static_cast<std::size_t>(size));
   position_ = std::min(position_, size);
+}
+
+void TMemoryStream::Clear() {
+  std::string().swap(data_);
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& stream) {
+  stream.SetPosition(0);
+  const std::int64_t size = stream.GetSize();
+  if (size < 0 || static_cast<std::uint64_t>(size) > data_.max_size()) throw EReadError("Stream read error");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
+    stream.ReadBuffer(bytes.data() + done, static_cast<std::int32_t>(n));
+    done += n;
+  }
+  data_ = std::move(bytes);
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& file_name) {
+  TFileStream file(file_name, TFileStream::fmOpenRead);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToStream(TStream& stream) { stream.WriteBuffer(Bytes()); }
+
+void TMemoryStream::SaveToFile(const std::string& file_name) {
+  TFileStream file(file_name, TFileStream::fmCreate);
+  SaveToStream(file);
+}
+
+TStringStream::TStringStream(const std::string& text) {
+  WriteBuffer(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  SetPosition(0);
 }

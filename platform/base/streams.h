@@ -1,9 +1,12 @@
 #pragma once
-// The class library's streams: a byte stream with a position, and its file and memory kinds.
-// Read and Write move up to count bytes and answer how many moved; ReadBuffer and WriteBuffer
-// move exactly count bytes or raise.
+// The class library's streams: a byte stream with a position, and its file, memory and string
+// kinds. Read and Write move up to count bytes and answer how many moved; ReadBuffer and
+// WriteBuffer move exactly count bytes or raise.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/base/tobject.h"
@@ -41,6 +44,13 @@ class TStream : public TObject {
   // bytes moved.
   void ReadBuffer(void* buffer, std::int32_t count);
   void WriteBuffer(const void* buffer, std::int32_t count);
+  void WriteBuffer(std::span<const std::uint8_t> bytes);
+  // Copies count bytes from the source's position; 0: the whole source from its start.
+  // Answers how many.
+  std::int64_t CopyFrom(TStream& source, std::int64_t count);
+  // The bytes from the position to the end; EReadError ("Stream too large to read") when there
+  // are more than limit of them, before anything is allocated.
+  std::vector<std::uint8_t> ReadRemaining(std::size_t limit);
 };
 
 // A file of the computer. Failures to open raise EOSError ("Cannot create file ..." /
@@ -70,16 +80,35 @@ class TFileStream : public TStream {
   int fd_ = -1;
 };
 
-// Bytes in memory.
+// Bytes in memory; the position may lie past the end (writing there fills the gap with zeros).
 class TMemoryStream : public TStream {
  public:
   std::int32_t Read(void* buffer, std::int32_t count) override;
   std::int32_t Write(const void* buffer, std::int32_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   void SetSize(std::int64_t size) override;
+  std::int64_t GetSize() override { return static_cast<std::int64_t>(data_.size()); }
   const std::string& Data() const { return data_; }
+  std::uint8_t* Memory() { return reinterpret_cast<std::uint8_t*>(data_.data()); }
+  const std::uint8_t* Memory() const { return reinterpret_cast<const std::uint8_t*>(data_.data()); }
+  std::span<const std::uint8_t> Bytes() const { return {Memory(), data_.size()}; }
+
+  void Clear();
+  // The whole of the stream (from its start); the position goes to 0.
+  void LoadFromStream(TStream& stream);
+  void LoadFromFile(const std::string& file_name);
+  void SaveToStream(TStream& stream);
+  void SaveToFile(const std::string& file_name);
 
  private:
   std::string data_;
   std::int64_t position_ = 0;
+};
+
+// A memory stream over a text.
+class TStringStream : public TMemoryStream {
+ public:
+  TStringStream() = default;
+  explicit TStringStream(const std::string& text);
+  const std::string& DataString() const { return Data(); }
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/streams.h"
 #include "platform/gfx/blit.h"
-#include "platform/vcl/streams.h"
 
 namespace {
 

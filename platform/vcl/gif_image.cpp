@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/vcl/streams.h"
+#include "platform/base/streams.h"
 
 namespace {
 

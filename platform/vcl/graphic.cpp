@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "platform/base/files.h"
+#include "platform/base/streams.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/gif_image.h"
 #include "platform/vcl/jpeg_image.h"
-#include "platform/vcl/streams.h"
 
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
@@ -42,12 +42,12 @@ void TGraphic::Changed(TObject* sender) {
 }
 
 void TGraphic::LoadFromFile(const std::string& path) {
-  TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
+  TFileStream stream(path, TFileStream::fmOpenRead);
   LoadFromStream(stream);
 }
 
 void TGraphic::SaveToFile(const std::string& path) {
-  TFileStream stream(path, fmCreate);
+  TFileStream stream(path, TFileStream::fmCreate);
   SaveToStream(stream);
 }
 
@@ -159,7 +159,7 @@ void TPicture::SaveToFile(const std::string& path) {
 }
 
 void TPicture::LoadFromStream(TStream& stream) {
-  const std::int64_t start = stream.Position();
+  const std::int64_t start = stream.GetPosition();
   std::uint8_t head[16] = {};
   const std::int64_t got = stream.Read(head, sizeof head);
   stream.SetPosition(start);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/vcl/streams.h"
+#include "platform/base/streams.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ void TStrings::LoadFromStream(TStream& stream) {
 }
 
 void TStrings::LoadFromFile(const std::string& path) {
-  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  TFileStream file(path, TFileStream::fmOpenRead);
   LoadFromStream(file);
 }
 
@@ -245,7 +245,7 @@ void TStrings::SaveToStream(TStream& stream, TTextEncoding encoding) const {
 void TStrings::SaveToFile(const std::string& path) const { SaveToFile(path, encoding_); }
 
 void TStrings::SaveToFile(const std::string& path, TTextEncoding encoding) const {
-  TFileStream file(path, fmCreate);
+  TFileStream file(path, TFileStream::fmCreate);
   SaveToStream(file, encoding);
 }
 

@@ -2,8 +2,6 @@
 // inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, and GIF files
 // (plain and interlaced, with a transparent colour).
 //   picturegen <output folder>
-#include <gif_lib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,9 +9,10 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/base/streams.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/jpeg_image.h"
-#include "platform/vcl/streams.h"
+#include "tools/picturegen/sample_pictures.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ void WriteBmp(const std::string& path, TPixelFormat format) {
   FillRamp(bitmap, 5, 3, false);
   TMemoryStream stream;
   bitmap.SaveToStream(stream);
-  WriteBytes(path, std::vector<std::uint8_t>(stream.Memory(), stream.Memory() + stream.Size()));
+  WriteBytes(path, std::vector<std::uint8_t>(stream.Bytes().begin(), stream.Bytes().end()));
 }
 
 void WriteJpeg(const std::string& path, bool grey) {
@@ -51,37 +50,6 @@ void WriteJpeg(const std::string& path, bool grey) {
   bitmap.SetPixelFormat(pf24bit);
   FillRamp(bitmap, 16, 9, grey);
   WriteBytes(path, EncodeJpeg(bitmap, 50));
-}
-
-// A 4 x 3 frame at (1, 1) on a 6 x 5 screen, colour 3 transparent.
-void WriteGif(const std::string& path, bool interlaced) {
-  std::vector<std::uint8_t> out;
-  int error = 0;
-  auto write = [](GifFileType* gif, const GifByteType* data, int length) {
-    auto* buffer = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    buffer->insert(buffer->end(), data, data + length);
-    return length;
-  };
-  GifFileType* gif = EGifOpen(&out, write, &error);
-  if (gif == nullptr) throw Exception("giflib cannot open a writer");
-  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-  ColorMapObject* map = GifMakeMapObject(4, colors);
-  EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, 6, 5, 2, 0, map);
-  GraphicsControlBlock control{};
-  control.TransparentColor = 3;
-  control.DisposalMode = DISPOSAL_UNSPECIFIED;
-  GifByteType extension[4];
-  const std::size_t length = EGifGCBToExtension(&control, extension);
-  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
-  EGifPutImageDesc(gif, 1, 1, 4, 3, interlaced, nullptr);
-  GifPixelType rows[3][4] = {{0, 1, 2, 3}, {1, 1, 1, 1}, {2, 3, 0, 2}};
-  // Interlaced files carry rows 0, then 2, then 1 for three rows.
-  const int order[3] = {0, interlaced ? 2 : 1, interlaced ? 1 : 2};
-  for (int row : order) EGifPutLine(gif, rows[row], 4);
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  WriteBytes(path, out);
 }
 
 }  // namespace
@@ -98,8 +66,8 @@ int main(int argc, char** argv) {
     WriteBmp(JoinPath(folder, "ramp32.bmp"), pf32bit);
     WriteJpeg(JoinPath(folder, "ramp.jpg"), false);
     WriteJpeg(JoinPath(folder, "grey.jpg"), true);
-    WriteGif(JoinPath(folder, "frame.gif"), false);
-    WriteGif(JoinPath(folder, "interlaced.gif"), true);
+    WriteBytes(JoinPath(folder, "frame.gif"), MakeSampleGif(false));
+    WriteBytes(JoinPath(folder, "interlaced.gif"), MakeSampleGif(true));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "picturegen: %s\n", error.what());
     return 1;

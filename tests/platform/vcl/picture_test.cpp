@@ -1,6 +1,5 @@
 // Pictures: bitmaps (pixel formats, alpha, BMP files), JPEG through libjpeg-turbo, GIF through
 // giflib, TPicture's formats; headers larger than the limit are refused before decoding.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,12 +7,13 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/base/streams.h"
 #include "platform/base/temp_folder.h"
 #include "platform/gfx/blit.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/gif_image.h"
 #include "platform/vcl/jpeg_image.h"
-#include "platform/vcl/streams.h"
+#include "tools/picturegen/sample_pictures.h"
 
 namespace {
 
@@ -38,38 +38,7 @@ bool Near(std::uint32_t pixel, std::uint32_t expected, int tolerance) {
   return true;
 }
 
-std::vector<std::uint8_t> Bytes(TMemoryStream& m) { return {m.Memory(), m.Memory() + m.Size()}; }
-
-// A GIF written by giflib: a 4 x 3 frame at (1, 1) on a 6 x 5 screen, colour 3 transparent.
-std::vector<std::uint8_t> MakeGif(bool interlaced, int screen_width = 6, int screen_height = 5) {
-  std::vector<std::uint8_t> out;
-  int error = 0;
-  auto write = [](GifFileType* gif, const GifByteType* data, int length) {
-    auto* buffer = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    buffer->insert(buffer->end(), data, data + length);
-    return length;
-  };
-  GifFileType* gif = EGifOpen(&out, write, &error);
-  EXPECT_NE(gif, nullptr);
-  GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-  ColorMapObject* map = GifMakeMapObject(4, colors);
-  EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, screen_width, screen_height, 2, 0, map);
-  GraphicsControlBlock control{};
-  control.TransparentColor = 3;
-  control.DisposalMode = DISPOSAL_UNSPECIFIED;
-  GifByteType extension[4];
-  const std::size_t length = EGifGCBToExtension(&control, extension);
-  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
-  EGifPutImageDesc(gif, 1, 1, 4, 3, interlaced, nullptr);
-  const GifPixelType rows[3][4] = {{0, 1, 2, 3}, {1, 1, 1, 1}, {2, 3, 0, 2}};
-  // Interlaced files carry rows 0, then 2, then 1 for three rows.
-  const int order[3] = {0, interlaced ? 2 : 1, interlaced ? 1 : 2};
-  for (int row : order) EGifPutLine(gif, const_cast<GifPixelType*>(rows[row]), 4);
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
-}
+std::vector<std::uint8_t> Bytes(TMemoryStream& m) { return {m.Bytes().begin(), m.Bytes().end()}; }
 
 }  // namespace
 
@@ -153,7 +122,7 @@ TEST(Jpeg, PicturesRoundTripThroughTheEncoderAndDecoder) {
   jpeg.Assign(source.get());
   TMemoryStream stream;
   jpeg.SaveToStream(stream);
-  ASSERT_GT(stream.Size(), 100);
+  ASSERT_GT(stream.GetSize(), 100);
   stream.SetPosition(0);
   TJPEGImage loaded;
   loaded.LoadFromStream(stream);
@@ -209,7 +178,7 @@ TEST(Jpeg, OversizeHeadersAndGarbageAreRefused) {
 TEST(Gif, TheFirstFrameWithItsTransparentColour) {
   for (bool interlaced : {false, true}) {
     TGIFImage gif;
-    gif.LoadFromBytes(MakeGif(interlaced));
+    gif.LoadFromBytes(MakeSampleGif(interlaced));
     ASSERT_EQ(gif.Width(), 6);
     ASSERT_EQ(gif.Height(), 5);
     EXPECT_TRUE(gif.Transparent());
@@ -227,10 +196,10 @@ TEST(Gif, TheFirstFrameWithItsTransparentColour) {
 }
 
 TEST(Gif, OversizeAndBrokenFilesAreRefused) {
-  std::vector<std::uint8_t> huge = MakeGif(false, 60000, 60000);
+  std::vector<std::uint8_t> huge = MakeSampleGif(false, 60000, 60000);
   TGIFImage gif;
   EXPECT_THROW(gif.LoadFromBytes(huge), EInvalidGraphic);
-  std::vector<std::uint8_t> cut = MakeGif(false);
+  std::vector<std::uint8_t> cut = MakeSampleGif(false);
   cut.resize(cut.size() / 2);
   EXPECT_THROW(gif.LoadFromBytes(cut), EInvalidGraphic);
   EXPECT_TRUE(gif.Empty());
@@ -244,7 +213,7 @@ TEST(Picture, FormatsByExtensionAndByContent) {
   jpeg.SaveToFile(JoinPath(folder.Path(), "photo.JPG"));
   WriteFileAtomic(JoinPath(folder.Path(), "anim.gif"),
                   [] {
-                    const std::vector<std::uint8_t> g = MakeGif(false);
+                    const std::vector<std::uint8_t> g = MakeSampleGif(false);
                     return std::string(g.begin(), g.end());
                   }());
   TPicture picture;

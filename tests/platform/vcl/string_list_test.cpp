@@ -1,11 +1,10 @@
-// String lists and streams.
+// String lists: sorting, loading and saving, owned objects.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
-#include "platform/vcl/streams.h"
 #include "platform/vcl/string_list.h"
 
 TEST(StringList, SortedListsFindAndKeepOrder) {
@@ -91,7 +90,7 @@ TEST(StringList, FilesReadByTheirMarkAndWrittenBackAlike) {
     EXPECT_EQ(again.Encoding(), c.encoding);
   }
   TStringList missing;
-  EXPECT_THROW(missing.LoadFromFile(JoinPath(folder.Path(), "none.txt")), EFOpenError);
+  EXPECT_THROW(missing.LoadFromFile(JoinPath(folder.Path(), "none.txt")), EOSError);
 }
 
 TEST(StringList, OwnedObjectsAreFreedWithTheirEntries) {
@@ -109,37 +108,4 @@ TEST(StringList, OwnedObjectsAreFreedWithTheirEntries) {
     EXPECT_EQ(alive, 1);
   }
   EXPECT_EQ(alive, 0);
-}
-
-TEST(Streams, MemoryStreamsGrowAndSeek) {
-  TMemoryStream m;
-  m.WriteBuffer("hello", 5);
-  m.SetPosition(8);
-  m.WriteBuffer("!", 1);
-  EXPECT_EQ(m.Size(), 9);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Memory()), 9), std::string("hello\0\0\0!", 9));
-  m.Seek(-4, soEnd);
-  char buffer[16] = {};
-  EXPECT_EQ(m.Read(buffer, 8), 4);
-  m.SetPosition(0);
-  EXPECT_THROW(m.ReadBuffer(buffer, 10), EReadError);
-  TStringStream s("abc");
-  TMemoryStream copy;
-  EXPECT_EQ(copy.CopyFrom(s, 0), 3);
-  EXPECT_EQ(copy.Size(), 3);
-}
-
-TEST(Streams, FileStreamsReportWhatFailed) {
-  ScopedTempFolder folder;
-  const std::string path = JoinPath(folder.Path(), "data.bin");
-  {
-    TFileStream f(path, fmCreate);
-    f.WriteBuffer("0123456789", 10);
-    f.SetSize(4);
-  }
-  TFileStream f(path, fmOpenRead);
-  EXPECT_EQ(f.Size(), 4);
-  EXPECT_THROW(TFileStream(JoinPath(folder.Path(), "missing"), fmOpenRead), EFOpenError);
-  // A path through a regular file cannot be created.
-  EXPECT_THROW(TFileStream(JoinPath(path, "x"), fmCreate), EFCreateError);
 }
