@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/gfx/shapes.h"
+#include "platform/vcl/owner_draw.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/win/input.h"
 #include "platform/win/screen.h"
@@ -106,85 +107,51 @@ void TCustomComboBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
 
 void TCustomComboBox::PaintWindow(HDC dc) {
   TControlCanvas* canvas = ControlCanvas();
-  canvas->Lock();
-  canvas->FreeHandle();
-  canvas->SetHandle(dc);
-  try {
-    const TRect client = ClientRect();
-    const int arrow = GetSystemMetrics(SM_CXVSCROLL);
-    canvas->Brush()->SetColor(Color());
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(client);
-    TRect face{client.Left + 1, client.Top + 1, client.Right - arrow - 1, client.Bottom - 1};
-    const bool focused = Focused();
-    if (style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable) {
-      DRAWITEMSTRUCT item;
-      item.CtlType = ODT_COMBOBOX;
-      item.itemID = item_index_;
-      item.itemState = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0) | (Enabled() ? 0 : ODS_DISABLED);
-      item.hwndItem = WindowHandle();
-      item.hDC = dc;
-      item.rcItem = face;
-      canvas->SetHandle(nullptr);
-      Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
-      canvas->SetHandle(dc);
-    } else {
-      canvas->SetFont(Font());
-      if (focused && style_ == csDropDownList) {
-        canvas->Brush()->SetColor(clHighlight);
-        canvas->FillRect(face);
-        canvas->Font()->SetColor(clHighlightText);
-      }
-      if (!Enabled()) canvas->Font()->SetColor(clGrayText);
-      canvas->Brush()->SetStyle(bsClear);
-      std::string text = Caption();
-      TRect r = face;
-      r.Left += 2;
-      canvas->TextRect(r, text, {tfSingleLine, tfVerticalCenter, tfNoPrefix, tfEndEllipsis});
-    }
-    TRect button{client.Right - arrow, client.Top, client.Right, client.Bottom};
-    DrawFrameControl(canvas->Handle(), &button, DFC_SCROLL,
-                     DFCS_SCROLLDOWN | (dropped_ ? DFCS_PUSHED : 0) | (Enabled() ? 0 : DFCS_INACTIVE));
-  } catch (...) {
+  const TControlCanvasDC paint_dc(*canvas, dc);
+  const TRect client = ClientRect();
+  const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+  canvas->Brush()->SetColor(Color());
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(client);
+  TRect face{client.Left + 1, client.Top + 1, client.Right - arrow - 1, client.Bottom - 1};
+  const bool focused = Focused();
+  if (style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable) {
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_COMBOBOX;
+    item.itemID = item_index_;
+    item.itemState = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0) | (Enabled() ? 0 : ODS_DISABLED);
+    item.hwndItem = WindowHandle();
+    item.hDC = dc;
+    item.rcItem = face;
     canvas->SetHandle(nullptr);
-    canvas->Unlock();
-    throw;
+    Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+    canvas->SetHandle(dc);
+  } else {
+    canvas->SetFont(Font());
+    if (focused && style_ == csDropDownList) {
+      canvas->Brush()->SetColor(clHighlight);
+      canvas->FillRect(face);
+      canvas->Font()->SetColor(clHighlightText);
+    }
+    if (!Enabled()) canvas->Font()->SetColor(clGrayText);
+    canvas->Brush()->SetStyle(bsClear);
+    std::string text = Caption();
+    TRect r = face;
+    r.Left += 2;
+    canvas->TextRect(r, text, {tfSingleLine, tfVerticalCenter, tfNoPrefix, tfEndEllipsis});
   }
-  canvas->SetHandle(nullptr);
-  canvas->Unlock();
+  TRect button{client.Right - arrow, client.Top, client.Right, client.Bottom};
+  DrawFrameControl(canvas->Handle(), &button, DFC_SCROLL,
+                   DFCS_SCROLLDOWN | (dropped_ ? DFCS_PUSHED : 0) | (Enabled() ? 0 : DFCS_INACTIVE));
 }
 
 void TCustomComboBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CN_DRAWITEM: {
-      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
       if (item == nullptr) return;
-      TCanvas* canvas = Canvas();
-      ControlCanvas()->FreeHandle();
-      canvas->SetHandle(item->hDC);
-      try {
-        TOwnerDrawState state;
-        for (int bit = 0; bit <= odComboBoxEdit; ++bit) {
-          if ((item->itemState & (1u << bit)) != 0) state += static_cast<TOwnerDrawStateFlag>(bit);
-        }
-        canvas->SetFont(Font());
-        canvas->Brush()->SetColor(Color());
-        canvas->Brush()->SetStyle(bsSolid);
-        if (item->itemID >= 0 && state.Contains(odSelected)) {
-          canvas->Brush()->SetColor(clHighlight);
-          canvas->Font()->SetColor(clHighlightText);
-        }
-        if (item->itemID >= 0) {
-          DrawItem(item->itemID, item->rcItem, state);
-        } else {
-          canvas->FillRect(item->rcItem);
-        }
-        if (state.Contains(odFocused)) ::DrawFocusRect(canvas->Handle(), item->rcItem);
-      } catch (...) {
-        canvas->SetHandle(nullptr);
-        throw;
-      }
-      canvas->SetHandle(nullptr);
+      PaintOwnerDrawnItem(*ControlCanvas(), *this, *item,
+                          [this](int index, TRect rect, TOwnerDrawState state) { DrawItem(index, rect, state); });
       m.Result = 1;
       return;
     }

@@ -182,6 +182,17 @@ void FreeDeviceContexts() {
 
 TControlCanvas::~TControlCanvas() { FreeHandle(); }
 
+TControlCanvasDC::TControlCanvasDC(TControlCanvas& canvas, HDC dc) : canvas_(canvas) {
+  canvas_.Lock();
+  canvas_.FreeHandle();
+  canvas_.SetHandle(dc);
+}
+
+TControlCanvasDC::~TControlCanvasDC() {
+  canvas_.SetHandle(nullptr);
+  canvas_.Unlock();
+}
+
 void TControlCanvas::FreeHandle() {
   if (own_dc_ == nullptr) return;
   SetHandle(nullptr);
@@ -867,19 +878,8 @@ TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) { CreateCa
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT) {
     if (m.WParam != 0) {
-      TControlCanvas* canvas = ControlCanvas();
-      canvas->Lock();
-      canvas->FreeHandle();
-      canvas->SetHandle(reinterpret_cast<HDC>(m.WParam));
-      try {
-        Paint();
-      } catch (...) {
-        canvas->SetHandle(nullptr);
-        canvas->Unlock();
-        throw;
-      }
-      canvas->SetHandle(nullptr);
-      canvas->Unlock();
+      const TControlCanvasDC paint_dc(*ControlCanvas(), reinterpret_cast<HDC>(m.WParam));
+      Paint();
     }
     return;
   }

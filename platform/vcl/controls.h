@@ -233,6 +233,20 @@ class TControlCanvas : public TCanvas {
   HDC own_dc_ = nullptr;
 };
 
+// Lends a device context to a control's canvas for one paint: the canvas is locked, its own
+// handle freed and dc selected; at the end (also on an exception) the handle is cleared and the
+// lock released.
+class TControlCanvasDC {
+ public:
+  TControlCanvasDC(TControlCanvas& canvas, HDC dc);
+  ~TControlCanvasDC();
+  TControlCanvasDC(const TControlCanvasDC&) = delete;
+  TControlCanvasDC& operator=(const TControlCanvasDC&) = delete;
+
+ private:
+  TControlCanvas& canvas_;
+};
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);

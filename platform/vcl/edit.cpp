@@ -458,53 +458,43 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
 
 void TCustomEdit::PaintWindow(HDC dc) {
   TControlCanvas* canvas = ControlCanvas();
-  canvas->Lock();
-  canvas->FreeHandle();
-  canvas->SetHandle(dc);
-  try {
-    const TRect client = ClientRect();
-    canvas->Brush()->SetColor(Color());
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(client);
-    canvas->SetFont(Font());
-    if (!Enabled()) canvas->Font()->SetColor(clGrayText);
-    TEXTMETRIC metrics;
-    GetTextMetrics(canvas->Handle(), &metrics);
-    const TRect area = TextArea();
-    const int x0 = area.Left - scroll_;
-    const int y0 = area.Top + std::max(0, (area.Height() - metrics.tmHeight) / 2);
-    const std::string shown = DisplayText();
-    const std::vector<int> offsets = CharOffsets();
-    const int saved = SaveDC(canvas->Handle());
-    IntersectClipRect(canvas->Handle(), area.Left, area.Top, area.Right, area.Bottom);
+  const TControlCanvasDC paint_dc(*canvas, dc);
+  const TRect client = ClientRect();
+  canvas->Brush()->SetColor(Color());
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(client);
+  canvas->SetFont(Font());
+  if (!Enabled()) canvas->Font()->SetColor(clGrayText);
+  TEXTMETRIC metrics;
+  GetTextMetrics(canvas->Handle(), &metrics);
+  const TRect area = TextArea();
+  const int x0 = area.Left - scroll_;
+  const int y0 = area.Top + std::max(0, (area.Height() - metrics.tmHeight) / 2);
+  const std::string shown = DisplayText();
+  const std::vector<int> offsets = CharOffsets();
+  const int saved = SaveDC(canvas->Handle());
+  IntersectClipRect(canvas->Handle(), area.Left, area.Top, area.Right, area.Bottom);
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextOut(x0, y0, shown);
+  const bool show_selection = anchor_ != caret_ && (Focused() || !hide_selection_);
+  if (show_selection) {
+    const int from = offsets[static_cast<std::size_t>(SelStart())];
+    const int to = offsets[static_cast<std::size_t>(SelStart() + SelLength())];
+    const TRect selected{x0 + from, y0, x0 + to, y0 + metrics.tmHeight};
+    canvas->Brush()->SetColor(clHighlight);
+    canvas->FillRect(selected);
+    canvas->Font()->SetColor(clHighlightText);
     canvas->Brush()->SetStyle(bsClear);
+    const int inner = SaveDC(canvas->Handle());
+    IntersectClipRect(canvas->Handle(), selected.Left, selected.Top, selected.Right, selected.Bottom);
     canvas->TextOut(x0, y0, shown);
-    const bool show_selection = anchor_ != caret_ && (Focused() || !hide_selection_);
-    if (show_selection) {
-      const int from = offsets[static_cast<std::size_t>(SelStart())];
-      const int to = offsets[static_cast<std::size_t>(SelStart() + SelLength())];
-      const TRect selected{x0 + from, y0, x0 + to, y0 + metrics.tmHeight};
-      canvas->Brush()->SetColor(clHighlight);
-      canvas->FillRect(selected);
-      canvas->Font()->SetColor(clHighlightText);
-      canvas->Brush()->SetStyle(bsClear);
-      const int inner = SaveDC(canvas->Handle());
-      IntersectClipRect(canvas->Handle(), selected.Left, selected.Top, selected.Right, selected.Bottom);
-      canvas->TextOut(x0, y0, shown);
-      RestoreDC(canvas->Handle(), inner);
-      canvas->Font()->SetColor(Font()->Color());
-    }
-    if (caret_on_ && Focused()) {
-      const int x = x0 + offsets[static_cast<std::size_t>(std::clamp(caret_, 0, static_cast<int>(offsets.size()) - 1))];
-      canvas->Brush()->SetColor(Font()->Color());
-      canvas->FillRect({x, y0, x + 1, y0 + metrics.tmHeight});
-    }
-    RestoreDC(canvas->Handle(), saved);
-  } catch (...) {
-    canvas->SetHandle(nullptr);
-    canvas->Unlock();
-    throw;
+    RestoreDC(canvas->Handle(), inner);
+    canvas->Font()->SetColor(Font()->Color());
   }
-  canvas->SetHandle(nullptr);
-  canvas->Unlock();
+  if (caret_on_ && Focused()) {
+    const int x = x0 + offsets[static_cast<std::size_t>(std::clamp(caret_, 0, static_cast<int>(offsets.size()) - 1))];
+    canvas->Brush()->SetColor(Font()->Color());
+    canvas->FillRect({x, y0, x + 1, y0 + metrics.tmHeight});
+  }
+  RestoreDC(canvas->Handle(), saved);
 }

@@ -80,19 +80,8 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::PaintWindow(HDC dc) {
-  TControlCanvas* canvas = ControlCanvas();
-  canvas->Lock();
-  canvas->FreeHandle();
-  canvas->SetHandle(dc);
-  try {
-    Paint();
-  } catch (...) {
-    canvas->SetHandle(nullptr);
-    canvas->Unlock();
-    throw;
-  }
-  canvas->SetHandle(nullptr);
-  canvas->Unlock();
+  const TControlCanvasDC paint_dc(*ControlCanvas(), dc);
+  Paint();
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {

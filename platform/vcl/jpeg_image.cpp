@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/vcl/streams.h"
+#include "platform/base/streams.h"
 
 namespace {
 
@@ -28,6 +28,15 @@ struct TJpegError {
 
 void QuietMessage(j_common_ptr) {}
 
+// The error manager of one run: fatal errors jump back with their message, warnings are quiet.
+jpeg_error_mgr* JumpingErrors(TJpegError& error) {
+  jpeg_std_error(&error.pub);
+  error.pub.error_exit = ErrorExit;
+  error.pub.output_message = QuietMessage;
+  error.message[0] = '\0';
+  return &error.pub;
+}
+
 struct TDecoded {
   std::vector<std::uint8_t> pixels;  // BGRA or CMYK rows, 4 bytes a pixel
   unsigned width = 0;
@@ -43,10 +52,7 @@ bool DecodeInto(const std::uint8_t* data, std::size_t size, int denominator, TDe
   jpeg_decompress_struct info;
   TJpegError error;
   std::memset(&info, 0, sizeof info);
-  info.err = jpeg_std_error(&error.pub);
-  error.pub.error_exit = ErrorExit;
-  error.pub.output_message = QuietMessage;
-  error.message[0] = '\0';
+  info.err = JumpingErrors(error);
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_decompress(&info);
     std::snprintf(out->error, sizeof out->error, "%s", error.message);
@@ -111,10 +117,7 @@ bool EncodeInto(const std::uint8_t* bgrx, int width, int height, int quality, TE
   jpeg_compress_struct info;
   TJpegError error;
   std::memset(&info, 0, sizeof info);
-  info.err = jpeg_std_error(&error.pub);
-  error.pub.error_exit = ErrorExit;
-  error.pub.output_message = QuietMessage;
-  error.message[0] = '\0';
+  info.err = JumpingErrors(error);
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_compress(&info);
     std::snprintf(out->error, sizeof out->error, "%s", error.message);

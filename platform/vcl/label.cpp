@@ -130,13 +130,10 @@ void TCustomLabel::AdjustBounds() {
   if (ComponentState().Contains(csReading) || ComponentState().Contains(csLoading) || !AutoSize()) return;
   TRect rect = ClientRect();
   TDCHandle dc(CreateInfoDC());
-  TCanvas* canvas = Canvas();
-  canvas->Lock();
-  ControlCanvas()->FreeHandle();
-  canvas->SetHandle(dc.get());
-  DoDrawText(rect, DT_EXPANDTABS | DT_CALCRECT | (word_wrap_ ? DT_WORDBREAK : 0));
-  canvas->SetHandle(nullptr);
-  canvas->Unlock();
+  {
+    const TControlCanvasDC measure_dc(*ControlCanvas(), dc.get());
+    DoDrawText(rect, DT_EXPANDTABS | DT_CALCRECT | (word_wrap_ ? DT_WORDBREAK : 0));
+  }
   int x = Left();
   if (alignment_ == taRightJustify) x += Width() - rect.Right;
   SetBounds(x, Top(), rect.Right, rect.Bottom);

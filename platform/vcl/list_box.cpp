@@ -2,6 +2,7 @@
 
 #include "platform/gfx/shapes.h"
 #include "platform/gfx/text.h"
+#include "platform/vcl/owner_draw.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/win/input.h"
 #include "platform/win/paint.h"
@@ -139,73 +140,38 @@ void TCustomListBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
 
 void TCustomListBox::PaintWindow(HDC dc) {
   TControlCanvas* canvas = ControlCanvas();
-  canvas->Lock();
-  canvas->FreeHandle();
-  try {
-    const int row = RowHeight();
-    const TRect client = ClientRect();
-    const int rows = VisibleRows() + 1;
-    const bool focused = Focused();
-    for (int i = top_index_; i < Count() && i < top_index_ + rows; ++i) {
-      DRAWITEMSTRUCT item;
-      item.CtlType = ODT_LISTBOX;
-      item.itemID = i;
-      item.itemState = i == item_index_ ? ODS_SELECTED | (focused ? ODS_FOCUS : 0) : 0;
-      if (!Enabled()) item.itemState |= ODS_DISABLED;
-      item.hwndItem = WindowHandle();
-      item.hDC = dc;
-      item.rcItem = Bounds(0, (i - top_index_) * row, client.Width(), row);
-      Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
-    }
-    const int used = std::min(Count() - top_index_, rows) * row;
-    if (used < client.Height()) {
-      canvas->SetHandle(dc);
-      canvas->Brush()->SetColor(Color());
-      canvas->Brush()->SetStyle(bsSolid);
-      canvas->FillRect({0, std::max(used, 0), client.Width(), client.Height()});
-      canvas->SetHandle(nullptr);
-    }
-  } catch (...) {
-    canvas->SetHandle(nullptr);
-    canvas->Unlock();
-    throw;
+  const TControlCanvasDC paint_dc(*canvas, nullptr);
+  const int row = RowHeight();
+  const TRect client = ClientRect();
+  const int rows = VisibleRows() + 1;
+  const bool focused = Focused();
+  for (int i = top_index_; i < Count() && i < top_index_ + rows; ++i) {
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_LISTBOX;
+    item.itemID = i;
+    item.itemState = i == item_index_ ? ODS_SELECTED | (focused ? ODS_FOCUS : 0) : 0;
+    if (!Enabled()) item.itemState |= ODS_DISABLED;
+    item.hwndItem = WindowHandle();
+    item.hDC = dc;
+    item.rcItem = Bounds(0, (i - top_index_) * row, client.Width(), row);
+    Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
   }
-  canvas->Unlock();
+  const int used = std::min(Count() - top_index_, rows) * row;
+  if (used < client.Height()) {
+    canvas->SetHandle(dc);
+    canvas->Brush()->SetColor(Color());
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect({0, std::max(used, 0), client.Width(), client.Height()});
+    canvas->SetHandle(nullptr);
+  }
 }
 
 void TCustomListBox::Dispatch(TMessage& m) {
   if (m.Msg == CN_DRAWITEM) {
-    auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
     if (item == nullptr) return;
-    TCanvas* canvas = Canvas();
-    ControlCanvas()->FreeHandle();
-    canvas->SetHandle(item->hDC);
-    try {
-      const TOwnerDrawState state = [&] {
-        TOwnerDrawState s;
-        for (int bit = 0; bit <= odComboBoxEdit; ++bit) {
-          if ((item->itemState & (1u << bit)) != 0) s += static_cast<TOwnerDrawStateFlag>(bit);
-        }
-        return s;
-      }();
-      canvas->SetFont(Font());
-      canvas->Brush()->SetColor(Color());
-      canvas->Brush()->SetStyle(bsSolid);
-      if (item->itemID >= 0 && state.Contains(odSelected)) {
-        canvas->Brush()->SetColor(clHighlight);
-        canvas->Font()->SetColor(clHighlightText);
-      }
-      if (item->itemID >= 0) {
-        DrawItem(item->itemID, item->rcItem, state);
-      } else {
-        canvas->FillRect(item->rcItem);
-      }
-      if (state.Contains(odFocused)) ::DrawFocusRect(canvas->Handle(), item->rcItem);
-    } catch (...) {
-      canvas->SetHandle(nullptr);
-      throw;
-    }
-    canvas->SetHandle(nullptr);
+    PaintOwnerDrawnItem(*ControlCanvas(), *this, *item,
+                        [this](int index, TRect rect, TOwnerDrawState state) { DrawItem(index, rect, state); });
     m.Result = 1;
     return;
   }

@@ -882,17 +882,6 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
 TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) { CreateCanvas(); }
 
 void TCustomControl::PaintWindow(HDC dc) {
-  TControlCanvas* canvas = ControlCanvas();
-  canvas->Lock();
-  canvas->FreeHandle();
-  canvas->SetHandle(dc);
-  try {
-    Paint();
-  } catch (...) {
-    canvas->SetHandle(nullptr);
-    canvas->Unlock();
-    throw;
-  }
-  canvas->SetHandle(nullptr);
-  canvas->Unlock();
+  const TControlCanvasDC paint_dc(*ControlCanvas(), dc);
+  Paint();
 }
