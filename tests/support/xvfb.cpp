@@ -119,3 +119,14 @@ std::vector<unsigned> ScreenPixels(const std::string& display, int x, int y, int
   }
   return pixels;
 }
+
+bool TGtkTestDisplay::Start(int width, int height) {
+  if (!xvfb_.Start(width, height)) return false;
+  env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", xvfb_.Display()));
+  env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", std::nullopt));
+  env_.push_back(std::make_unique<ScopedEnv>("NO_AT_BRIDGE", "1"));
+  env_.push_back(std::make_unique<ScopedEnv>("GSETTINGS_BACKEND", "memory"));
+  // GDK's test clicks are core X events, which GDK only reads when it uses core devices.
+  env_.push_back(std::make_unique<ScopedEnv>("GDK_CORE_DEVICE_EVENTS", "1"));
+  return true;
+}

@@ -3,8 +3,11 @@
 // server picks itself, and screenshots of it through ImageMagick's import.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 bool ProgramInPath(const std::string& name);
 
@@ -22,6 +25,20 @@ class TXvfb {
  private:
   pid_t pid_ = -1;
   int display_ = -1;
+};
+
+// A private X server with GTK pointed at it (DISPLAY set, Wayland off, no accessibility bus,
+// settings in memory, core device events so that the server's test clicks reach GDK), for the
+// life of the object.
+class TGtkTestDisplay {
+ public:
+  // False when the server does not come up.
+  bool Start(int width, int height);
+  std::string Display() const { return xvfb_.Display(); }
+
+ private:
+  TXvfb xvfb_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 // Runs a program (argument vector, no shell) and answers its exit status (-1 when it could not run).

@@ -126,7 +126,9 @@ TEST_F(BuilderTest, TheDumpListsEveryComponentWithItsScreenRectangle) {
   // Clicking by name: the centre of the swatch's rectangle.
   form->edtName->SetEnabled(false);
   for (const TComponentDumpEntry& e : CollectLiveFormsDump()) {
-    if (e.path == "FormSample.edtName") EXPECT_FALSE(e.enabled);
+    if (e.path == "FormSample.edtName") {
+      EXPECT_FALSE(e.enabled);
+    }
     if (e.path != "FormSample.swatch") continue;
     const TPoint centre{e.screen_rect->Left + 25, e.screen_rect->Top + 25};
     InjectMouseMove(centre);

@@ -16,7 +16,6 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/window.h"
-#include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -92,13 +91,8 @@ bool WaitFor(const std::function<bool()>& done) {
 
 TEST(GtkForms, ASmallFormRunsInARealWindow) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
-  TXvfb xvfb;
+  TGtkTestDisplay xvfb;
   ASSERT_TRUE(xvfb.Start(480, 320));
-  ScopedEnv display("DISPLAY", xvfb.Display());
-  ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
-  ScopedEnv no_bridge("NO_AT_BRIDGE", "1");
-  ScopedEnv settings("GSETTINGS_BACKEND", "memory");
-  ScopedEnv core_events("GDK_CORE_DEVICE_EVENTS", "1");
   std::unique_ptr<TWindowBackend> backend = CreateGtkBackend();
   ASSERT_NE(backend, nullptr);
   ASSERT_TRUE(InstallWindowBackend(std::move(backend)));

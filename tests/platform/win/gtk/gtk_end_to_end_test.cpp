@@ -16,7 +16,6 @@
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "tests/support/xvfb.h"
-#include "tests/support/test_support.h"
 
 namespace {
 
@@ -41,14 +40,8 @@ unsigned Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | G
 
 TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
-  TXvfb xvfb;
+  TGtkTestDisplay xvfb;
   ASSERT_TRUE(xvfb.Start(400, 300));
-  ScopedEnv display("DISPLAY", xvfb.Display());
-  ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
-  ScopedEnv no_bridge("NO_AT_BRIDGE", "1");
-  ScopedEnv settings("GSETTINGS_BACKEND", "memory");
-  // GDK's test clicks are core X events, which GDK only reads when it uses core devices.
-  ScopedEnv core_events("GDK_CORE_DEVICE_EVENTS", "1");
   std::unique_ptr<TWindowBackend> backend = CreateGtkBackend();
   ASSERT_NE(backend, nullptr);
   ASSERT_TRUE(InstallWindowBackend(std::move(backend)));
