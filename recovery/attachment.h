@@ -4,7 +4,7 @@
 #include <string>
 
 struct TAttachment {
-  std::int32_t RowId = 0;
+  std::int64_t RowId = 0;
   std::string PathFragment;  // guid + "/" + transfer name
   std::string BackupFile;    // the file inside the backup folder; empty until resolved
 };

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -15,13 +18,108 @@ struct TLeaf {
   int count = 0;
 };
 
+std::uint32_t Read16(const std::string& bytes, std::size_t offset) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) << 8) |
+         static_cast<unsigned char>(bytes[offset + 1]);
+}
+
+std::uint32_t Read32(const std::string& bytes, std::size_t offset) {
+  return (Read16(bytes, offset) << 16) | Read16(bytes, offset + 2);
+}
+
+std::uint64_t ReadVarint(const std::string& bytes, std::size_t& offset) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 9 && offset < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[offset++]);
+    if (i == 8) return (value << 8) | byte;
+    value = (value << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) break;
+  }
+  return value;
+}
+
+std::int64_t LocalPayloadSize(std::int64_t payload, std::int64_t usable) {
+  const std::int64_t max_local = usable - 35;
+  if (payload <= max_local) return payload;
+  const std::int64_t min_local = ((usable - 12) * 32 / 255) - 23;
+  const std::int64_t local = min_local + (payload - min_local) % (usable - 4);
+  return local <= max_local ? local : min_local;
+}
+
+// The records of the wanted rows of a table as the committed file holds them: the payload of
+// each cell, joined with its overflow pages.
+void CaptureRecords(TFixtureDb& db, const std::string& table, const std::vector<TFixtureRow*>& wanted) {
+  if (wanted.empty()) return;
+  std::map<std::int64_t, TFixtureRow*> by_id;
+  for (TFixtureRow* row : wanted) by_id[row->row_id] = row;
+  std::string bytes;
+  {
+    std::ifstream in(db.Path(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    bytes = out.str();
+  }
+  std::uint32_t page_size = Read16(bytes, 16);
+  if (page_size == 1) page_size = 65536;
+  const std::int64_t usable = page_size - static_cast<unsigned char>(bytes[20]);
+  TFixtureStatement leaves(db.Handle(), "SELECT pageno FROM dbstat WHERE name=?1 AND pagetype='leaf'");
+  leaves.Bind(1, table);
+  while (leaves.Step()) {
+    const auto page = static_cast<std::uint32_t>(leaves.ColumnInt(0));
+    const std::size_t base = static_cast<std::size_t>(page - 1) * page_size;
+    const std::size_t header = base + (page == 1 ? 100 : 0);
+    if (header + 8 > bytes.size() || bytes[header] != 13) continue;
+    const std::uint32_t cells = Read16(bytes, header + 3);
+    for (std::uint32_t i = 0; i < cells; ++i) {
+      std::size_t at = base + Read16(bytes, header + 8 + 2 * i);
+      const auto payload = static_cast<std::int64_t>(ReadVarint(bytes, at));
+      const auto row_id = static_cast<std::int64_t>(ReadVarint(bytes, at));
+      const auto it = by_id.find(row_id);
+      if (it == by_id.end()) continue;
+      const std::int64_t local = LocalPayloadSize(payload, usable);
+      std::vector<std::uint8_t>& record = it->second->record;
+      record.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + local));
+      std::uint32_t next = local < payload ? Read32(bytes, at + static_cast<std::size_t>(local)) : 0;
+      while (next != 0 && static_cast<std::int64_t>(record.size()) < payload) {
+        const std::size_t overflow = static_cast<std::size_t>(next - 1) * page_size;
+        const std::int64_t take = std::min<std::int64_t>(payload - static_cast<std::int64_t>(record.size()), usable - 4);
+        record.insert(record.end(), bytes.begin() + static_cast<std::ptrdiff_t>(overflow + 4),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(overflow + 4 + take));
+        next = Read32(bytes, overflow);
+      }
+    }
+  }
+}
+
+// Deletes rows, their records read from the file first; `after` runs in the same transaction.
+void DeleteRows(TFixtureDb& db, const std::string& table, const std::vector<TFixtureRow*>& rows,
+                const std::function<void()>& after = {}) {
+  if (rows.empty() && !after) return;
+  CaptureRecords(db, table, rows);
+  db.Begin();
+  for (const TFixtureRow* row : rows) db.DeleteRow(table, row->row_id);
+  if (after) after();
+  db.Commit();
+}
+
 void InsertRows(TFixtureDb& db, const TFixtureRecipe& recipe, std::vector<TFixtureRow>& rows) {
+  // The rows deleted early, by the row before which they go.
+  std::map<int, std::vector<TFixtureRow*>> early;
+  if (recipe.delete_before)
+    for (TFixtureRow& row : rows)
+      if (row.planned == TPlannedArea::Early) early[recipe.delete_before(row.number)].push_back(&row);
   db.Begin();
   for (const std::string& sql : recipe.setup_sql) db.Exec(sql);
   for (TFixtureRow& row : rows) {
+    if (const auto it = early.find(row.number); it != early.end()) {
+      db.Commit();
+      DeleteRows(db, recipe.table, it->second);
+      db.Begin();
+    }
     if (recipe.before_row) recipe.before_row(db, row.number);
     row.values = recipe.make_row(row.number, row.marker);
     row.row_id = db.Insert(recipe.table, row.values);
+    if (recipe.after_row) recipe.after_row(db, row.number, row.row_id);
   }
   db.Commit();
 }
@@ -152,6 +250,7 @@ const char* PlannedAreaName(TPlannedArea area) {
     case TPlannedArea::Freelist: return "freelist";
     case TPlannedArea::Overflow: return "overflow";
     case TPlannedArea::Scatter: return "scatter";
+    case TPlannedArea::Early: return "early";
     case TPlannedArea::None: break;
   }
   return "";
@@ -186,20 +285,27 @@ TFixtureBuild BuildFixtureAt(const TFixtureRecipe& recipe, const std::string& pa
   build.path = path;
   build.rows.resize(static_cast<std::size_t>(recipe.row_count));
   for (int n = 0; n < recipe.row_count; ++n) {
-    build.rows[static_cast<std::size_t>(n)].number = n;
-    build.rows[static_cast<std::size_t>(n)].marker = MakeMarker(true, recipe.tag, n);
+    TFixtureRow& row = build.rows[static_cast<std::size_t>(n)];
+    row.number = n;
+    const int before = recipe.delete_before ? recipe.delete_before(n) : -1;
+    if (before > n && before < recipe.row_count) {
+      row.deleted = true;
+      row.planned = TPlannedArea::Early;
+    }
+    row.marker = MakeMarker(!row.deleted, recipe.tag, n);
   }
   std::vector<int> order;
   {
-    // First build: every row live, to learn which leaf holds which row.
+    // First build: every row live (but those deleted early), to learn which leaf holds which row.
     TFixtureDb db(path, recipe.page_size);
     InsertRows(db, recipe, build.rows);
     std::vector<TFixtureRow*> by_id;
-    for (TFixtureRow& row : build.rows) by_id.push_back(&row);
+    for (TFixtureRow& row : build.rows)
+      if (row.planned != TPlannedArea::Early) by_id.push_back(&row);
     std::sort(by_id.begin(), by_id.end(), [](auto* a, auto* b) { return a->row_id < b->row_id; });
     std::vector<TFixtureRow> sorted;
     for (TFixtureRow* row : by_id) sorted.push_back(*row);
-    order = PlanDeletions(recipe, ReadLeaves(db, recipe.table, recipe.row_count), sorted);
+    order = PlanDeletions(recipe, ReadLeaves(db, recipe.table, static_cast<int>(sorted.size())), sorted);
     for (int& index : order) index = sorted[static_cast<std::size_t>(index)].number;
     for (const TFixtureRow& row : sorted) {
       TFixtureRow& target = build.rows[static_cast<std::size_t>(row.number)];
@@ -212,10 +318,11 @@ TFixtureBuild BuildFixtureAt(const TFixtureRecipe& recipe, const std::string& pa
   TFixtureDb db(path, recipe.page_size);
   InsertRows(db, recipe, build.rows);
   build.overflow_pages = ReadOverflowPages(db, recipe.table);
-  db.Begin();
-  for (const int number : order) db.DeleteRow(recipe.table, build.rows[static_cast<std::size_t>(number)].row_id);
-  if (recipe.after_deletions) recipe.after_deletions(db, build.rows);
-  db.Commit();
+  std::vector<TFixtureRow*> planned;
+  for (const int number : order) planned.push_back(&build.rows[static_cast<std::size_t>(number)]);
+  DeleteRows(db, recipe.table, planned, [&] {
+    if (recipe.after_deletions) recipe.after_deletions(db, build.rows);
+  });
   db.Close();
   return build;
 }

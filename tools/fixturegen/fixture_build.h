@@ -16,7 +16,8 @@
 #include "tools/fixturegen/fixture_db.h"
 
 // Where a deletion is meant to leave the row's bytes.
-enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter };
+// Early: deleted before a later row was inserted (and before the schema changed there).
+enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter, Early };
 const char* PlannedAreaName(TPlannedArea area);
 
 struct TDeletionPlan {
@@ -43,6 +44,14 @@ struct TFixtureRecipe {
   // Run after the planned deletions, in their transaction (rows of other tables that go with
   // the deleted rows); may be empty.
   std::function<void(TFixtureDb& db, const std::vector<TFixtureRow>& rows)> after_deletions;
+  // Run after row n was inserted with its row id (rows that refer to it); may be empty.
+  std::function<void(TFixtureDb& db, int n, std::int64_t row_id)> after_row;
+  // Rows deleted early: the number of the row before whose insertion (and before_row) row n
+  // is deleted, or -1 to leave it to the plan. A table rebuilt at that point keeps such a
+  // row's record in its old layout only, in the pages the old table leaves behind. May be empty.
+  std::function<int(int n)> delete_before;
+  // The column names of row n's values (the layout the row was written in); may be empty.
+  std::function<std::vector<std::string>(int n)> column_names;
   TDeletionPlan plan;
   int page_size = 4096;
   std::uint64_t seed = 1;
@@ -55,6 +64,9 @@ struct TFixtureRow {
   bool deleted = false;
   TPlannedArea planned = TPlannedArea::None;
   std::vector<TFixtureValue> values;
+  // A deleted row's record (header and body, overflow joined) as SQLite wrote it, read from
+  // the file just before the row was deleted.
+  std::vector<std::uint8_t> record;
 };
 
 struct TFixtureBuild {

@@ -162,7 +162,7 @@ TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& 
         out.marker_locations.push_back({offset, map.PageOf(offset), map.Classify(offset)});
     if (row.deleted) {
       // The record as SQLite wrote it: header-size varint, serial types, body.
-      const std::vector<std::uint8_t> payload = EncodeSqliteRecord(row.values);
+      const std::vector<std::uint8_t> payload = row.record.empty() ? EncodeSqliteRecord(row.values) : row.record;
       const std::size_t first_serial = payload[0] < 0x80 ? 1 : 2;
       const auto size = static_cast<std::int64_t>(payload.size());
       const std::int64_t local = LocalSize(size, map.Usable());

@@ -4,29 +4,10 @@
 // lands on an overflow page for big rows).
 #include <random>
 
+#include "tools/fixturegen/fixture_text.h"
 #include "tools/fixturegen/schemas.h"
 
 namespace {
-
-constexpr const char* kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
-                                  "india", "juliet", "kilo", "lima", "mike", "november", "oscar", "papa"};
-
-std::string MakeGuid(std::mt19937_64& random) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string guid;
-  for (int i = 0; i < 36; ++i) guid += (i == 8 || i == 13 || i == 18 || i == 23) ? '-' : kHex[random() % 16];
-  return guid;
-}
-
-std::string MakeText(std::mt19937_64& random, std::size_t length) {
-  std::string text;
-  while (text.size() < length) {
-    if (!text.empty()) text += ' ';
-    text += kWords[random() % 16];
-  }
-  text.resize(length);
-  return text;
-}
 
 TFixtureRecipe ItemsFixture(const TFixtureOptions& options, int rows, int body_min, int body_spread, int big_every) {
   TFixtureRecipe recipe;
@@ -51,11 +32,11 @@ TFixtureRecipe ItemsFixture(const TFixtureOptions& options, int rows, int body_m
     TFixtureBlob data(8 + random() % 24);
     for (auto& b : data) b = static_cast<std::uint8_t>(random());
     return std::vector<TFixtureValue>{std::monostate{},
-                                      MakeGuid(random),
+                                      FixtureGuid(random),
                                       marker,
                                       kKinds[n % 9],
                                       n * 1.25 + 0.5,
-                                      MakeText(random, body_length),
+                                      FixtureWords(random, body_length),
                                       data,
                                       marker};
   };

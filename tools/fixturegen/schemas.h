@@ -24,6 +24,21 @@ struct TFixtureSchema {
 const std::vector<TFixtureSchema>& FixtureSchemas();
 const TFixtureSchema* FindFixtureSchema(const std::string& name);
 
+// Writes the named schema's database to a path (replacing the file) and returns what it holds;
+// raises std::invalid_argument for an unknown name.
+TFixtureBuild WriteFixtureDatabase(const std::string& schema, const std::string& path, const TFixtureOptions& options = {});
+
 // The schemas (one function per file).
 TFixtureRecipe CarvingFixture(const TFixtureOptions& options);
 TFixtureRecipe CarvingBenchFixture(const TFixtureOptions& options);
+TFixtureRecipe SmsFixture38(const TFixtureOptions& options);
+TFixtureRecipe SmsFixture51(const TFixtureOptions& options);
+TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options);
+TFixtureRecipe CalendarFixture7(const TFixtureOptions& options);
+TFixtureRecipe CalendarFixture8(const TFixtureOptions& options);
+TFixtureRecipe CalendarFixture9(const TFixtureOptions& options);
+TFixtureRecipe CalendarFixture10(const TFixtureOptions& options);
+TFixtureRecipe CallsFixture7(const TFixtureOptions& options);
+TFixtureRecipe CallsFixture8(const TFixtureOptions& options);
+TFixtureRecipe CallsFixture9(const TFixtureOptions& options);
+TFixtureRecipe WhatsappFixture(const TFixtureOptions& options);

@@ -1,0 +1,178 @@
+#include "recovery/carved_record.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "recovery/btree_page.h"
+#include "recovery/parser_info.h"
+#include "recovery/record_decoders.h"
+
+namespace {
+
+// A column that claims more than this is no column of these tables (and its size could
+// overflow when added up).
+constexpr std::int64_t kMaxColumnBytes = std::int64_t{1} << 31;
+
+bool IsIntegerType(std::int64_t serial_type) { return serial_type >= 0 && serial_type <= 9 && serial_type != 7; }
+
+}  // namespace
+
+bool SerialTypeFits(std::int64_t serial_type, TColumnKind kind) {
+  if (serial_type == 0) return true;
+  switch (kind) {
+    case TColumnKind::Any: return true;
+    case TColumnKind::Integer: return IsIntegerType(serial_type);
+    case TColumnKind::Real: return IsIntegerType(serial_type) || serial_type == 7;
+    case TColumnKind::Text: return serial_type >= 13 && serial_type % 2 == 1;
+    case TColumnKind::Blob: return serial_type >= 12 && serial_type % 2 == 0;
+  }
+  return false;
+}
+
+std::int64_t HeaderSizeBefore(const TRecordStream& stream, std::int64_t start, int& varint_length) {
+  varint_length = 0;
+  const int last = stream.ByteAt(start - 1);
+  if (last < 0 || (last & 0x80) != 0) return -1;
+  const int before = stream.ByteAt(start - 2);
+  // SQLite writes no leading zero groups: a two-byte varint never starts with 0x80.
+  if (before > 0x80) {
+    varint_length = 2;
+    return (static_cast<std::int64_t>(before & 0x7F) << 7) | last;
+  }
+  varint_length = 1;
+  return last;
+}
+
+bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, std::int64_t start) {
+  int length = 0;
+  const std::int64_t header_size = HeaderSizeBefore(stream, start, length);
+  record.Reset(stream, start);
+  if (header_size <= length) return false;
+  if (record.ReadTypesTo(start - length + header_size)) return true;
+  record.Reset(stream, start);
+  return false;
+}
+
+void TCarvedRecord::Reset(const TRecordStream& stream, std::int64_t start) {
+  bytes_ = stream.Bytes();
+  limit_ = static_cast<std::int64_t>(bytes_.size());
+  start_ = start;
+  position_ = start;
+  pushed_ = 0;
+  count_ = 0;
+  offsets_[0] = start;
+}
+
+void TCarvedRecord::PushType(std::int64_t serial_type) {
+  if (count_ >= kMaxColumns) return;
+  types_[count_++] = serial_type;
+  ++pushed_;
+}
+
+bool TCarvedRecord::ReadOneType() {
+  if (count_ >= kMaxColumns || position_ >= static_cast<std::int64_t>(bytes_.size())) return false;
+  int length = 0;
+  const std::int64_t serial_type = DecodeVarint(bytes_, position_, length);
+  if (length == 0) return false;  // cut off by the end of the bytes
+  const std::int64_t size = SerialTypeContentSize(serial_type);
+  if (size < 0 || size > kMaxColumnBytes) return false;
+  position_ += length;
+  types_[count_++] = serial_type;
+  return true;
+}
+
+bool TCarvedRecord::LayOut() {
+  offsets_[0] = position_;
+  for (int i = 0; i < count_; ++i) offsets_[i + 1] = offsets_[i] + SerialTypeContentSize(types_[i]);
+  return true;
+}
+
+bool TCarvedRecord::ReadTypesTo(std::int64_t header_end) {
+  if (header_end > static_cast<std::int64_t>(bytes_.size())) return false;
+  while (position_ < header_end)
+    if (!ReadOneType()) return false;
+  return position_ == header_end && LayOut();
+}
+
+bool TCarvedRecord::ReadTypeCount(int count, int spare_bytes) {
+  // The same outcome as reading the types again and again, each time allowing one byte more
+  // than there are columns, up to `spare_bytes` more: the list comes out with exactly `count`
+  // types as long as all but the last take fewer bytes than that.
+  const int wanted = count - pushed_;
+  if (wanted < 0 || count > kMaxColumns) return false;
+  for (int read = 0; read < wanted; ++read) {
+    if (read == wanted - 1 && position_ - start_ >= wanted + spare_bytes) return false;
+    if (!ReadOneType()) return false;
+  }
+  return count_ == count && LayOut();
+}
+
+void TCarvedRecord::KeepToPage(std::uint32_t usable_size) {
+  if (usable_size < 480) return;
+  // The header: its size varint, the serial types (a pushed NULL took one byte), then the body.
+  const std::int64_t types = offsets_[0] - start_ + pushed_;
+  const std::int64_t header = types + (types + 1 < 128 ? 1 : 2);
+  const std::int64_t payload = header + (End() - offsets_[0]);
+  const std::int64_t local = TableLeafLocalSize(payload, usable_size);
+  if (local >= payload) return;
+  const std::int64_t page_end = offsets_[0] - header + local;
+  limit_ = std::clamp<std::int64_t>(page_end, offsets_[0], limit_);
+}
+
+bool TCarvedRecord::KindsMatch(std::span<const TColumnKind> kinds) const {
+  if (static_cast<std::size_t>(count_) > kinds.size()) return false;
+  for (int i = 0; i < count_; ++i)
+    if (!SerialTypeFits(types_[i], kinds[static_cast<std::size_t>(i)])) return false;
+  return true;
+}
+
+std::int64_t TCarvedRecord::ColumnOffset(int column) const {
+  return column >= 0 && column < count_ ? offsets_[column] : End();
+}
+
+std::int64_t TCarvedRecord::Integer(int column) const {
+  if (column < 0 || column >= count_) return 0;
+  const std::int64_t serial_type = types_[column];
+  if (serial_type == 7) {
+    const double value = Real(column);
+    return std::isfinite(value) && std::fabs(value) < 9.2e18 ? static_cast<std::int64_t>(value) : 0;
+  }
+  TRecordStream stream(Bytes(), offsets_[column]);
+  return ReadSerialInteger(serial_type, stream);
+}
+
+double TCarvedRecord::Real(int column) const {
+  if (column < 0 || column >= count_ || types_[column] > 9) return 0.0;
+  TRecordStream stream(Bytes(), offsets_[column]);
+  return ReadSerialReal(types_[column], stream);
+}
+
+std::string TCarvedRecord::Text(int column) const { return Text(column, limit_ - ColumnOffset(column)); }
+
+std::string TCarvedRecord::Text(int column, std::int64_t max_bytes) const {
+  if (column < 0 || column >= count_) return {};
+  const std::int64_t serial_type = types_[column];
+  if (serial_type < 13 || serial_type % 2 == 0 || max_bytes < 0) return {};
+  const std::int64_t length = (serial_type - 13) / 2;
+  TRecordStream stream(Bytes(), offsets_[column]);
+  return ReadSerialText(length > max_bytes ? 2 * max_bytes + 13 : serial_type, stream);
+}
+
+std::optional<std::vector<std::uint8_t>> TCarvedRecord::Blob(int column) const {
+  if (column < 0 || column >= count_) return std::nullopt;
+  TRecordStream stream(Bytes(), offsets_[column]);
+  return ReadSerialBlob(types_[column], stream);
+}
+
+std::string TCarvedRecord::BlobText(int column) const {
+  const std::int64_t serial_type = Type(column);
+  if (serial_type <= 12 || serial_type % 2 != 0) return {};
+  // The same bytes read as a text of that length.
+  TRecordStream stream(Bytes(), offsets_[column]);
+  return ReadSerialText(serial_type + 1, stream);
+}
+
+void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine) {
+  if (engine.CurrentCandidate().joined_overflow) return;
+  record.KeepToPage(engine.PageSize - engine.Header[20]);
+}

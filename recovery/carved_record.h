@@ -1,0 +1,104 @@
+#pragma once
+// One carved record as a table parser reads it: its serial types, where each column's value
+// lies, and typed reads of the values. Every value is read at its own column's offset, so a
+// column stored with another type than the parser expects never shifts the columns after it.
+//
+// A record's serial types are read in one of two ways:
+//  - by its header size, when the header-size varint just before the first serial type
+//    survived: the types must end exactly where the header says;
+//  - by count, when it did not (a freeblock's header overwrote it): exactly the layout's
+//    number of serial types is read, the first ones within a few bytes of one byte each.
+// Nothing here allocates: the types and offsets live in fixed arrays that a parser reuses.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recovery/record_stream.h"
+
+// What a table's column normally holds. A record read with the wrong layout (or bytes that
+// are no record) shows serial types that contradict it.
+enum class TColumnKind : std::uint8_t { Any, Integer, Real, Text, Blob };
+
+// Whether a serial type fits the kind: NULL fits every kind; integers fit Integer and Real,
+// doubles fit Real; texts fit Text; blobs fit Blob.
+bool SerialTypeFits(std::int64_t serial_type, TColumnKind kind);
+
+// The header-size varint (one or two bytes) that ends just before `start` in the stream's
+// bytes, with its length; -1 when the bytes before the start cannot be one.
+std::int64_t HeaderSizeBefore(const TRecordStream& stream, std::int64_t start, int& varint_length);
+
+class TCarvedRecord;
+class TParserInfo;
+
+// Reads a candidate's serial types by the header-size varint just before `start`, when the
+// bytes there can be one and the types end exactly where it says. False (record reset) when not.
+bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, std::int64_t start);
+
+class TCarvedRecord {
+ public:
+  static constexpr int kMaxColumns = 256;
+
+  // Starts a record whose first serial type is at `start` of the stream's bytes.
+  void Reset(const TRecordStream& stream, std::int64_t start);
+  // Puts a serial type before the ones still to be read (a column whose type byte a
+  // freeblock header overwrote).
+  void PushType(std::int64_t serial_type);
+  // Reads serial types up to `header_end`; true when they end exactly there and each is a
+  // valid type. Lays the columns out.
+  bool ReadTypesTo(std::int64_t header_end);
+  // Reads serial types until `count` are listed (pushed ones included); true when that many
+  // were read before the end of the bytes, each valid, the first ones taking fewer than the
+  // number read plus `spare_bytes` bytes. Lays the columns out.
+  bool ReadTypeCount(int count, int spare_bytes = 10);
+
+  // For a record handed over without its overflow pages: only the part of the payload that a
+  // page of this usable size keeps is the record's (the next four bytes name the first
+  // overflow page, and what follows belongs to others).
+  void KeepToPage(std::uint32_t usable_size);
+
+  int Count() const { return count_; }
+  std::int64_t Type(int column) const { return column >= 0 && column < count_ ? types_[column] : 0; }
+  // True when every listed column's type fits the kind at its index (extra kinds are ignored;
+  // columns beyond the kinds must not be there).
+  bool KindsMatch(std::span<const TColumnKind> kinds) const;
+
+  // Values by column; a column that is not there, or whose bytes run past the end of the
+  // stream, reads as 0, "" or no buffer, except a text, which gives the part of it that is
+  // there (the rest of the record was overwritten or lies outside the free area).
+  std::int64_t Integer(int column) const;  // integers; a double is truncated
+  double Real(int column) const;           // doubles and integers
+  std::string Text(int column) const;      // texts (UTF-8, U+0000 removed, capped at 64 KiB)
+  // At most `max_bytes` of the text (the part of it that lies within a freeblock).
+  std::string Text(int column, std::int64_t max_bytes) const;
+  std::optional<std::vector<std::uint8_t>> Blob(int column) const;
+  // A blob's bytes read as UTF-8 text (addresses that newer layouts store as blobs).
+  std::string BlobText(int column) const;
+
+  // Whether the record runs past the end of the stream (its last columns are not all there).
+  bool Truncated() const { return End() > limit_; }
+  std::int64_t ColumnOffset(int column) const;  // stream position of the column's value
+  std::int64_t BodyStart() const { return offsets_[0]; }
+  std::int64_t End() const { return offsets_[count_]; }  // may lie beyond the stream
+
+ private:
+  bool ReadOneType();
+  bool LayOut();
+
+  std::span<const std::uint8_t> Bytes() const { return bytes_.first(static_cast<std::size_t>(limit_)); }
+
+  std::span<const std::uint8_t> bytes_;
+  std::int64_t limit_ = 0;  // the record's bytes end here at the latest
+  std::int64_t start_ = 0;
+  std::int64_t position_ = 0;  // of the next serial type
+  int pushed_ = 0;
+  int count_ = 0;
+  std::array<std::int64_t, kMaxColumns> types_{};
+  std::array<std::int64_t, kMaxColumns + 1> offsets_{};
+};
+
+// Keeps a record that the engine hands over without its overflow pages to the part of it that
+// lies on its page.
+void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine);

@@ -1,0 +1,244 @@
+#include "recovery/parser_calendar.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "foundation/text_helpers.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/sqlite/sqlite_table.h"
+#include "recovery/carved_duplicates.h"
+#include "recovery/database_copy.h"
+#include "recovery/live_fields.h"
+
+namespace {
+
+bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+
+// The column kinds of a layout, one letter per column: A the row id (NULL), I integer,
+// R real (dates), T text, B blob.
+std::vector<TColumnKind> Kinds(std::string_view letters) {
+  std::vector<TColumnKind> kinds;
+  for (const char c : letters) {
+    switch (c) {
+      case 'I': kinds.push_back(TColumnKind::Integer); break;
+      case 'R': kinds.push_back(TColumnKind::Real); break;
+      case 'T': kinds.push_back(TColumnKind::Text); break;
+      case 'B': kinds.push_back(TColumnKind::Blob); break;
+      default: kinds.push_back(TColumnKind::Any); break;
+    }
+  }
+  return kinds;
+}
+
+}  // namespace
+
+struct TCalendarLayoutInfo {
+  TCalendarLayout layout;
+  std::vector<TColumnKind> kinds;  // one per column
+  std::uint8_t first_header_size;  // the header sizes the start finder accepts
+  std::uint8_t last_header_size;
+  int summary, description, start_date, end_date, all_day, calendar_id, entity_type, completion_date;
+};
+
+namespace {
+
+// iOS 7: 52 columns.
+constexpr std::string_view kIos7 = "ATITRTRIIIR" "IIIIII" "TR" "IIII" "TTTT" "BT" "III" "TIIRTIRRT" "III" "RTRT" "III" "R";
+// iOS 8: 59 columns, a text at 7 and at 30 more, five columns at the end.
+constexpr std::string_view kIos8 =
+    "ATITRTR" "T" "IIIR" "IIIIII" "TR" "IIII" "TTTT" "BT" "T" "III" "TIIRTIRRT" "III" "RTRT" "III" "R" "TIIIT";
+// iOS 9: 61 columns, an integer at 3 and a blob at 44 more, the last text of iOS 8 gone, an
+// integer at the end.
+constexpr std::string_view kIos9 =
+    "ATI" "I" "TRTR" "T" "IIIR" "IIIIII" "TR" "IIII" "TTTT" "BT" "T" "III" "TIIRTIRRT" "B" "III" "RTRT" "III" "R" "T"
+    "III" "I";
+// iOS 10: those of iOS 9 and six more.
+constexpr std::string_view kIos10Added = "IIITII";
+
+const std::vector<TCalendarLayoutInfo>& Layouts() {
+  static const std::vector<TCalendarLayoutInfo> layouts = {
+      {TCalendarLayout::Ios7, Kinds(kIos7), 52, 55, 1, 3, 4, 6, 7, 8, 33, 38},
+      {TCalendarLayout::Ios8, Kinds(kIos8), 59, 62, 1, 3, 4, 6, 8, 9, 35, 40},
+      {TCalendarLayout::Ios9, Kinds(kIos9), 61, 64, 1, 4, 5, 7, 9, 10, 36, 41},
+      {TCalendarLayout::Ios10, Kinds(std::string(kIos9) + std::string(kIos10Added)), 66, 69, 1, 4, 5, 7, 9, 10, 36, 41},
+  };
+  return layouts;
+}
+
+const TCalendarLayoutInfo* LayoutInfo(TCalendarLayout layout) {
+  for (const auto& info : Layouts())
+    if (info.layout == layout) return &info;
+  return nullptr;
+}
+
+}  // namespace
+
+TCalendarLayout CalendarLayoutForVersion(const std::string& version) {
+  if (CompareVersionParts(version, "10.0", 1) >= 0) return TCalendarLayout::Ios10;
+  if (CompareVersionParts(version, "9.0", 1) >= 0) return TCalendarLayout::Ios9;
+  if (CompareVersionParts(version, "8.0", 1) < 0)
+    return CompareVersionParts(version, "7.0", 1) < 0 ? TCalendarLayout::None : TCalendarLayout::Ios7;
+  return TCalendarLayout::Ios8;
+}
+
+TCalendarCarver::TCalendarCarver(TParserInfo& engine, std::vector<TCalendarItem>& items, TCalendarLayout layout)
+    : engine_(engine), items_(items), layout_(layout) {
+  // The header sizes of this layout and of the older ones its records may have.
+  for (const auto& info : Layouts())
+    if (info.layout <= layout)
+      for (int size = info.first_header_size; size <= info.last_header_size; ++size) header_sizes_[size] = true;
+  engine.SetStartFinder([this](TRecordStream& stream) { return CalendarStartFinder(stream); });
+  engine.SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+    return ParseCalendarItem(stream, row_id, from_freeblock);
+  });
+  engine.RowIdEndOffset = 0;
+  engine.StartBackOffset = -1;
+}
+
+std::int32_t TCalendarCarver::CalendarStartFinder(TRecordStream& stream) {
+  const std::int64_t begin = stream.Position();
+  const std::int64_t end = std::min(stream.Size(), begin + 20);
+  const std::uint8_t* bytes = stream.Bytes().data();
+  for (std::int64_t i = begin; i < end;) {
+    const void* hit = std::memchr(bytes + i, 0x00, static_cast<std::size_t>(end - i));
+    if (hit == nullptr) break;
+    i = static_cast<const std::uint8_t*>(hit) - bytes;
+    const int size = stream.ByteAt(i - 1);
+    const int before = stream.ByteAt(i - 2);  // -1 (none) counts as not 0x00
+    if (size >= 0 && header_sizes_[size] && before != 0) {
+      stream.Seek(i + 1);
+      return static_cast<std::int32_t>(i - begin);
+    }
+    ++i;
+  }
+  stream.Seek(end);
+  return -1;
+}
+
+const TCalendarLayoutInfo* TCalendarCarver::ReadHeader(TRecordStream& stream) {
+  const std::int64_t start = stream.Position();
+  if (ReadTypesByHeaderSize(record_, stream, start)) {
+    for (const auto& info : Layouts())
+      if (info.layout <= layout_ && static_cast<std::size_t>(record_.Count()) == info.kinds.size()) return &info;
+  }
+  // No header size (a freeblock's header overwrote it): this layout's count of serial types,
+  // or an older one's when the types then fit that layout's columns.
+  const TCalendarLayoutInfo* own = LayoutInfo(layout_);
+  for (auto it = Layouts().rbegin(); it != Layouts().rend(); ++it) {
+    if (it->layout > layout_) continue;
+    record_.Reset(stream, start);
+    if (record_.ReadTypeCount(static_cast<int>(it->kinds.size())) && record_.KindsMatch(it->kinds)) return &*it;
+  }
+  record_.Reset(stream, start);
+  return own != nullptr && record_.ReadTypeCount(static_cast<int>(own->kinds.size())) ? own : nullptr;
+}
+
+std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+  (void)from_freeblock;  // a record inside a freeblock still tells its header size when it has one
+  const std::int64_t start = stream.Position();
+  const TCalendarLayoutInfo* info = ReadHeader(stream);
+  if (info == nullptr || record_.Type(0) != 0) {
+    stream.Seek(start);
+    return 3;
+  }
+  KeepRecordToPage(record_, engine_);
+  TCalendarItem item;
+  item.Deleted = true;
+  item.RowId = row_id;
+  item.Summary = record_.Text(info->summary);
+  if (item.Summary.empty() && row_id != 0) {
+    stream.Seek(start);
+    return 1;
+  }
+  item.Description = record_.Text(info->description);
+  item.StartDate = record_.Real(info->start_date);
+  item.EndDate = record_.Real(info->end_date);
+  item.AllDay = static_cast<std::int32_t>(record_.Integer(info->all_day));
+  item.CalendarId = record_.Integer(info->calendar_id);
+  item.EntityType = static_cast<std::int32_t>(record_.Integer(info->entity_type));
+  item.CompletionDate = record_.Real(info->completion_date);
+  items_.push_back(std::move(item));
+  Truncated.push_back(record_.Truncated());
+  stream.Seek(record_.End());
+  return 0;
+}
+
+TParserCalendar::TParserCalendar(const std::string& database_path, const std::string& version)
+    : DatabasePath(database_path), Layout(CalendarLayoutForVersion(version)) {
+  if (Layout == TCalendarLayout::None) return;
+  engine_ = std::make_unique<TParserInfo>(database_path, "CalendarItem");
+  std::vector<bool> truncated;
+  {
+    TCalendarCarver carver(*engine_, Items, Layout);
+    engine_->ParseTable();
+    engine_->SetStartFinder(nullptr);
+    engine_->SetRecordParser(nullptr);
+    truncated = std::move(carver.Truncated);
+  }
+  const std::size_t carved = Items.size();
+  ReadExistingRows();
+  RemoveCarvedDuplicates(carved, truncated);
+}
+
+TParserCalendar::~TParserCalendar() = default;
+
+void TParserCalendar::ReadExistingRows() {
+  if (!FileExists(DatabasePath)) return;
+  const TDatabaseCopy copy(DatabasePath, "tl_cr_");
+  if (!copy.Ok()) return;
+  TSQLiteDatabase db(copy.Path());
+  auto table = db.GetTable(
+      "select ROWID,summary,start_date,end_date,entity_type,calendar_id,completion_date,description,all_day "
+      "from CalendarItem");
+  for (; !table->Eof() && !Aborted(); table->Next()) {
+    TCalendarItem item;
+    item.RowId = LiveInteger(*table, 0, 0);
+    item.Summary = Trim(LiveText(*table, 1));
+    item.StartDate = LiveReal(*table, 2, 0);
+    item.EndDate = LiveReal(*table, 3, 0);
+    item.EntityType = static_cast<std::int32_t>(LiveInteger(*table, 4, 2));
+    item.CalendarId = LiveInteger(*table, 5, 0);
+    item.CompletionDate = LiveReal(*table, 6, 0);
+    item.Description = Trim(LiveText(*table, 7));
+    item.AllDay = static_cast<std::int32_t>(LiveInteger(*table, 8, 0));
+    Items.push_back(std::move(item));
+  }
+}
+
+void TParserCalendar::RemoveCarvedDuplicates(std::size_t carved_count, const std::vector<bool>& truncated) {
+  // Copies of existing items (left by the rebuilt tables of system upgrades, or by the
+  // b-tree), the same record found twice, and cut-off copies of complete ones are dropped.
+  RemoveCoveredCarvedRecords(
+      Items, carved_count, truncated, [](const TCalendarItem& item) { return Trim(item.Summary); },
+      [](const TCalendarItem& full, const TCalendarItem& part, bool cut) {
+        return TextCovers(Trim(full.Summary), Trim(part.Summary), cut) &&
+               TextCovers(Trim(full.Description), Trim(part.Description), cut) &&
+               ValueCovers(full.StartDate, part.StartDate, cut) && ValueCovers(full.EndDate, part.EndDate, cut) &&
+               ValueCovers(full.AllDay, part.AllDay, cut) && ValueCovers(full.CalendarId, part.CalendarId, cut) &&
+               ValueCovers(full.EntityType, part.EntityType, cut) &&
+               ValueCovers(full.CompletionDate, part.CompletionDate, cut);
+      });
+}
+
+TParserCalendar_::TParserCalendar_(const std::string& database_path) : DatabasePath(database_path) {
+  if (!FileExists(database_path)) return;
+  const TDatabaseCopy copy(database_path, "tl_cr_");
+  if (!copy.Ok()) return;
+  TSQLiteDatabase db(copy.Path());
+  auto table = db.GetTable("select ROWID,title,self_identity_email,owner_identity_email from Calendar");
+  for (; !table->Eof() && !Aborted(); table->Next())
+    Items.push_back({LiveInteger(*table, 0, 0), Trim(LiveText(*table, 1)), Trim(LiveText(*table, 2)),
+                     Trim(LiveText(*table, 3))});
+}
+
+const TCalendar* TParserCalendar_::Find(std::int64_t row_id) const {
+  for (const TCalendar& calendar : Items)
+    if (calendar.RowId == row_id) return &calendar;
+  return nullptr;
+}

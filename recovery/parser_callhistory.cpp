@@ -1,0 +1,296 @@
+#include "recovery/parser_callhistory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_set>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "foundation/text_helpers.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/sqlite/sqlite_table.h"
+#include "recovery/carved_duplicates.h"
+#include "recovery/live_fields.h"
+#include "recovery/record_decoders.h"
+#include "recovery/start_finders.h"
+
+namespace {
+
+bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+
+constexpr int kCallColumns = 14;       // "call", iOS 7
+constexpr int kRecordColumns8 = 17;    // ZCALLRECORD, iOS 8
+constexpr int kRecordColumns9 = 18;    // ZCALLRECORD, iOS 9 and later
+
+using K = TColumnKind;
+constexpr K A = K::Any, I = K::Integer, R = K::Real, T = K::Text, B = K::Blob;  // NOLINT: one letter per column
+// "call": row id, address, date, duration, flags, id, name, country code, network code, read,
+// assisted, face-time data, original address, answered.
+constexpr std::array<K, kCallColumns> kCallKinds = {A, T, I, R, I, I, T, T, T, I, I, A, T, I};
+// ZCALLRECORD: primary key, entity, lock, answered, four integers, originated, read, date,
+// duration, then texts (iOS 8: address, device id, country code, name, unique id; iOS 9:
+// device id, country code, location, name, unique id, and the address as a blob).
+constexpr std::array<K, kRecordColumns8> kRecord8Kinds = {A, I, I, I, I, I, I, I, I, I, R, R, T, T, T, T, T};
+constexpr std::array<K, kRecordColumns9> kRecord9Kinds = {A, I, I, I, I, I, I, I, I, I, R, R, T, T, T, T, T, B};
+
+std::span<const K> KindsOf(int count) {
+  switch (count) {
+    case kCallColumns: return kCallKinds;
+    case kRecordColumns8: return kRecord8Kinds;
+    case kRecordColumns9: return kRecord9Kinds;
+    default: return {};
+  }
+}
+
+enum : int { kAnswered = 3, kOriginated = 8, kDate = 10, kDuration = 11, kAddress8 = 12, kAddress9 = 17 };
+enum : int { kCallAddress = 1, kCallDate = 2, kCallDuration = 3, kCallAnswered = 13 };
+constexpr int kUniqueIdColumn = 16;
+constexpr std::int64_t kUniqueIdType = 13 + 2 * 36;  // a 36-character text (0x55)
+
+constexpr TSerialTypePair kPairs8[] = {{0x00, 0x01}};
+constexpr TSerialTypePair kPairs9[] = {{0x00, 0x01}, {0x00, 0x09}};
+
+std::int64_t FirstVarint(const TRecordStream& stream) {
+  int length = 0;
+  return DecodeVarint(stream.Bytes(), stream.Position(), length);
+}
+
+}  // namespace
+
+TCallLayout CallLayoutForVersion(const std::string& version) {
+  if (CompareVersionParts(version, "9.0", 1) >= 0) return TCallLayout::Ios9;
+  if (CompareVersionParts(version, "8.0", 1) >= 0) return TCallLayout::Ios8;
+  if (CompareVersionParts(version, "7.0", 1) >= 0) return TCallLayout::Ios7;
+  return TCallLayout::None;
+}
+
+TCallCarver::TCallCarver(TParserInfo& engine, std::vector<TZCallRecord>& records, std::vector<TCall>& calls,
+                         TCallLayout layout)
+    : engine_(engine), records_(records), calls_(calls) {
+  engine.RowIdEndOffset = 1;
+  switch (layout) {
+    case TCallLayout::Ios7:
+      engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder7(s); });
+      engine.SetRecordParser([this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord7(s, id, fb); });
+      engine.StartBackOffset = 1;  // the finder's signature begins at the address's type
+      break;
+    case TCallLayout::Ios8:
+      engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder8(s); });
+      engine.SetRecordParser([this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord8(s, id, fb); });
+      engine.StartBackOffset = 0;
+      break;
+    case TCallLayout::Ios9:
+      engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder9(s); });
+      engine.SetRecordParser([this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord9(s, id, fb); });
+      engine.RowIdEndOffset = -1;
+      engine.StartBackOffset = 0;
+      break;
+    case TCallLayout::None: break;
+  }
+}
+
+std::int32_t TCallCarver::CallStartFinder7(TRecordStream& stream) {
+  const std::int64_t begin = stream.Position();
+  const std::int64_t end = std::min(stream.Size(), begin + 20);
+  for (std::int64_t i = begin; i < end; ++i) {
+    const int date = stream.ByteAt(i);
+    if (date != 4 && date != 5) continue;
+    const int address = stream.ByteAt(i - 1);
+    if (address >= 13 && address < 0x80 && address % 2 == 1 && stream.ByteAt(i - 2) == 0) {
+      stream.Seek(i + 1);
+      return static_cast<std::int32_t>(i - begin);
+    }
+  }
+  stream.Seek(end);
+  return -1;
+}
+
+std::int32_t TCallCarver::CallStartFinder8(TRecordStream& stream) { return FindSerialTypePair(stream, kPairs8, 20); }
+
+std::int32_t TCallCarver::CallStartFinder9(TRecordStream& stream) {
+  const std::int64_t begin = stream.Position();
+  const std::int64_t end = std::min(stream.Size(), begin + 10);
+  while (stream.Position() < end) {
+    if (FindSerialTypePair(stream, kPairs9, static_cast<int>(end - stream.Position())) < 0) return -1;
+    // The unique id's type must follow sixteen serial types from the row id's NULL on.
+    std::int64_t at = stream.Position() - 2;
+    bool complete = true;
+    for (int column = 0; column < kUniqueIdColumn && complete; ++column) {
+      int length = 0;
+      DecodeVarint(stream.Bytes(), at, length);
+      at += length;
+      complete = length > 0;
+    }
+    if (complete && stream.ByteAt(at) == kUniqueIdType) return static_cast<std::int32_t>(stream.Position() - 1 - begin);
+  }
+  return -1;
+}
+
+int TCallCarver::ReadHeader(TRecordStream& stream, bool overwritten_first, std::initializer_list<int> counts) {
+  const std::int64_t start = stream.Position();
+  int count = 0;
+  if (!overwritten_first && ReadTypesByHeaderSize(record_, stream, start) &&
+      std::find(counts.begin(), counts.end(), record_.Count()) != counts.end())
+    count = record_.Count();
+  for (auto it = counts.begin(); count == 0 && it != counts.end(); ++it) {
+    record_.Reset(stream, start);
+    if (overwritten_first) record_.PushType(0);
+    if (record_.ReadTypeCount(*it) && record_.KindsMatch(KindsOf(*it))) count = *it;
+  }
+  if (count == 0) {
+    record_.Reset(stream, start);
+    if (overwritten_first) record_.PushType(0);
+    if (record_.ReadTypeCount(*counts.begin())) count = *counts.begin();
+  }
+  if (count != 0) KeepRecordToPage(record_, engine_);
+  return count;
+}
+
+std::int32_t TCallCarver::ParseCallRecord7(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+  const std::int64_t start = stream.Position();
+  // In a freeblock the row id's NULL was overwritten unless the candidate starts with it.
+  const bool overwritten = from_freeblock && FirstVarint(stream) != 0;
+  if (ReadHeader(stream, overwritten, {kCallColumns}) == 0 || record_.Type(0) != 0) {
+    stream.Seek(start);
+    return 3;
+  }
+  TCall call;
+  call.Deleted = true;
+  call.RowId = row_id;
+  call.Address = record_.Text(kCallAddress);
+  if (Trim(call.Address).empty()) {
+    stream.Seek(start);
+    return 1;
+  }
+  call.CallDate = record_.Integer(kCallDate);
+  call.CallDuration = record_.Real(kCallDuration);
+  call.Answered = static_cast<std::int32_t>(record_.Integer(kCallAnswered));
+  calls_.push_back(std::move(call));
+  Truncated.push_back(record_.Truncated());
+  stream.Seek(record_.End());
+  return 0;
+}
+
+std::int32_t TCallCarver::AddRecord8(TRecordStream& stream, std::int64_t row_id) {
+  TZCallRecord record;
+  record.Deleted = true;
+  record.RowId = row_id;
+  record.Answered = static_cast<std::int32_t>(record_.Integer(kAnswered));
+  record.Originated = static_cast<std::int32_t>(record_.Integer(kOriginated));
+  record.ZDate = record_.Real(kDate);
+  record.ZDuration = record_.Real(kDuration);
+  record.ZAddress = record_.Text(kAddress8);
+  if (Trim(record.ZAddress).empty()) return 1;
+  records_.push_back(std::move(record));
+  Truncated.push_back(record_.Truncated());
+  stream.Seek(record_.End());
+  return 0;
+}
+
+std::int32_t TCallCarver::ParseCallRecord8(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+  const std::int64_t start = stream.Position();
+  // In a freeblock a candidate that starts with the entity's type 0x01 lost its row id's NULL.
+  const bool overwritten = from_freeblock && FirstVarint(stream) == 1;
+  std::int32_t result = 3;
+  if (ReadHeader(stream, overwritten, {kRecordColumns8}) != 0 && record_.Type(0) == 0)
+    result = AddRecord8(stream, row_id);
+  if (result != 0) stream.Seek(start);
+  return result;
+}
+
+std::int32_t TCallCarver::ParseCallRecord9(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+  const std::int64_t start = stream.Position();
+  const std::int64_t first = FirstVarint(stream);
+  const bool overwritten = from_freeblock && (first == 1 || first == 9);
+  // Records written before the upgrade to iOS 9 (in the pages the old table left) have the
+  // iOS 8 layout.
+  const int count = ReadHeader(stream, overwritten, {kRecordColumns9, kRecordColumns8});
+  std::int32_t result = 3;
+  if (count == kRecordColumns8 && record_.Type(0) == 0) {
+    result = AddRecord8(stream, row_id);
+  } else if (count == kRecordColumns9 && record_.Type(0) == 0) {
+    TZCallRecord record;
+    record.Deleted = true;
+    record.RowId = row_id;
+    record.Answered = static_cast<std::int32_t>(record_.Integer(kAnswered));
+    record.Originated = static_cast<std::int32_t>(record_.Integer(kOriginated));
+    record.ZDate = record_.Real(kDate);
+    record.ZDuration = record_.Real(kDuration);
+    // The address is a blob of UTF-8 bytes; any other type gives no address.
+    record.ZAddress = record_.BlobText(kAddress9);
+    if (Trim(record.ZAddress).empty()) {
+      result = -1;
+    } else {
+      records_.push_back(std::move(record));
+      Truncated.push_back(record_.Truncated());
+      stream.Seek(record_.End());
+      result = 0;
+    }
+  }
+  if (result != 0) stream.Seek(start);
+  return result;
+}
+
+TParserCallHistory::TParserCallHistory(const std::string& database_path, const std::string& version)
+    : DatabasePath(database_path), Layout(CallLayoutForVersion(version)) {
+  NewLayout = Layout != TCallLayout::Ios7;
+  WriteLog("The IOS Version is : " + version);
+  if (Layout == TCallLayout::None) return;
+  // The table name is matched without regard to case.
+  engine_ = std::make_unique<TParserInfo>(database_path, NewLayout ? "Zcallrecord" : "call");
+  std::vector<bool> truncated;
+  {
+    TCallCarver carver(*engine_, Items, Calls, Layout);
+    engine_->ParseTable();
+    engine_->SetStartFinder(nullptr);
+    engine_->SetRecordParser(nullptr);
+    truncated = std::move(carver.Truncated);
+  }
+  ReadExistingRows(truncated);
+}
+
+TParserCallHistory::~TParserCallHistory() = default;
+
+void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
+  if (!FileExists(DatabasePath)) return;
+  TSQLiteDatabase db(DatabasePath);
+  if (NewLayout) {
+    const std::size_t carved = Items.size();
+    for (auto t = db.GetTable("select ZANSWERED,ZORIGINATED,ZDATE,ZDURATION,ZADDRESS from ZCALLRECORD");
+         !t->Eof() && !Aborted(); t->Next()) {
+      TZCallRecord record;
+      record.Answered = static_cast<std::int32_t>(LiveInteger(*t, 0, 0));
+      record.Originated = static_cast<std::int32_t>(LiveInteger(*t, 1, 0));
+      record.ZDate = LiveReal(*t, 2, 0);
+      record.ZDuration = LiveReal(*t, 3, 0);
+      record.ZAddress = Trim(LiveText(*t, 4));
+      Items.push_back(std::move(record));
+    }
+    RemoveCoveredCarvedRecords(
+        Items, carved, truncated, [](const TZCallRecord& r) { return Trim(r.ZAddress); },
+        [](const TZCallRecord& full, const TZCallRecord& part, bool cut) {
+          return TextCovers(Trim(full.ZAddress), Trim(part.ZAddress), cut) && ValueCovers(full.ZDate, part.ZDate, cut) &&
+                 ValueCovers(full.ZDuration, part.ZDuration, cut) && ValueCovers(full.Answered, part.Answered, cut) &&
+                 ValueCovers(full.Originated, part.Originated, cut);
+        });
+  } else {
+    const std::size_t carved = Calls.size();
+    for (auto t = db.GetTable("select address,date,duration,answered from call"); !t->Eof() && !Aborted(); t->Next()) {
+      TCall call;
+      call.Address = Trim(LiveText(*t, 0));
+      call.CallDate = LiveInteger(*t, 1, 0);
+      call.CallDuration = LiveReal(*t, 2, 0);
+      call.Answered = static_cast<std::int32_t>(LiveInteger(*t, 3, 0));
+      Calls.push_back(std::move(call));
+    }
+    RemoveCoveredCarvedRecords(
+        Calls, carved, truncated, [](const TCall& c) { return Trim(c.Address); },
+        [](const TCall& full, const TCall& part, bool cut) {
+          return TextCovers(Trim(full.Address), Trim(part.Address), cut) &&
+                 ValueCovers(full.CallDate, part.CallDate, cut) &&
+                 ValueCovers(full.CallDuration, part.CallDuration, cut) && ValueCovers(full.Answered, part.Answered, cut);
+        });
+  }
+}

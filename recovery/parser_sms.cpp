@@ -1,0 +1,221 @@
+#include "recovery/parser_sms.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/sqlite/sqlite_table.h"
+#include "recovery/carved_duplicates.h"
+#include "recovery/live_fields.h"
+#include "recovery/start_finders.h"
+
+namespace {
+
+constexpr std::int32_t kOldColumns = 38;   // up to iOS 7
+constexpr std::int32_t kNewColumns = 51;   // iOS 8 to 10
+
+// Columns of the message table that the messages page reads.
+enum : int {
+  kGuid = 1,
+  kText = 2,
+  kHandleId = 5,
+  kService = 11,
+  kDate = 15,
+  kDateRead = 16,
+  kIsFromMe = 21,
+  kHasAttachments = 34,
+  kRoomNames = 35,
+};
+
+// What each column holds: 0 the row id (NULL), texts, integers, the attributed body (a
+// blob); columns after the 51st are whatever later versions added.
+const std::array<TColumnKind, TCarvedRecord::kMaxColumns>& MessageKinds() {
+  static const auto kinds = [] {
+    std::array<TColumnKind, TCarvedRecord::kMaxColumns> k{};
+    k.fill(TColumnKind::Any);
+    for (int i = 1; i < kNewColumns; ++i) k[static_cast<std::size_t>(i)] = TColumnKind::Integer;
+    for (const int text : {1, 2, 4, 6, 7, 11, 12, 13, 35, 43}) k[static_cast<std::size_t>(text)] = TColumnKind::Text;
+    k[8] = TColumnKind::Blob;
+    return k;
+  }();
+  return kinds;
+}
+
+constexpr TSerialTypePair kMessagePairs[] = {{0x00, 0x55}};
+
+bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+
+}  // namespace
+
+std::int64_t MessageTimeToAppleSeconds(std::int64_t value) {
+  // 10^11 seconds lie some three thousand years ahead; nanosecond values are above it from
+  // the year 2001 on.
+  constexpr std::int64_t kLargestSeconds = 100'000'000'000;
+  return value > kLargestSeconds || value < -kLargestSeconds ? value / 1'000'000'000 : value;
+}
+
+TMessageCarver::TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items, std::int32_t live_column_count)
+    : engine_(engine), items_(items), live_columns_(live_column_count) {
+  engine.SetStartFinder([this](TRecordStream& stream) { return MessageStartFinder(stream); });
+  if (live_column_count == kOldColumns) {
+    engine.SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+      return ParseMessageRecord38(stream, row_id, from_freeblock);
+    });
+  } else {
+    engine.SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+      return ParseMessageRecord51(stream, row_id, from_freeblock);
+    });
+  }
+  engine.RowIdEndOffset = -1;
+  engine.StartBackOffset = 0;
+}
+
+std::int32_t TMessageCarver::MessageStartFinder(TRecordStream& stream) {
+  return FindSerialTypePair(stream, kMessagePairs, 20);
+}
+
+std::int32_t TMessageCarver::ParseMessageRecord38(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+  // Freeblock candidates are read like any other: the record's serial types say what it is.
+  (void)from_freeblock;
+  return Parse(stream, row_id, kOldColumns);
+}
+
+std::int32_t TMessageCarver::ParseMessageRecord51(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+  // A table that grew past 51 columns keeps the first 51 as they were.
+  (void)from_freeblock;
+  return Parse(stream, row_id, std::max(live_columns_, kNewColumns));
+}
+
+bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_columns) {
+  const std::int64_t start = stream.Position();
+  // With its header size the record tells its own length: one of the lengths the table has
+  // had. (Where a freeblock header overwrote the header size, the byte before the start is
+  // part of that header and names some other length.)
+  if (ReadTypesByHeaderSize(record_, stream, start) &&
+      (record_.Count() == kOldColumns || record_.Count() == kNewColumns || record_.Count() == layout_columns) &&
+      record_.Count() <= layout_columns)
+    return true;
+  // Without it (a freeblock's header took its place) the lengths the table has had are
+  // tried, longest first; a record read with too many columns shows body bytes where the
+  // added columns' types should be.
+  const auto& kinds = MessageKinds();
+  for (const std::int32_t columns : {layout_columns, kNewColumns, kOldColumns}) {
+    if (columns > layout_columns) continue;
+    record_.Reset(stream, start);
+    if (record_.ReadTypeCount(columns) && record_.KindsMatch(kinds)) return true;
+  }
+  record_.Reset(stream, start);
+  return record_.ReadTypeCount(layout_columns);
+}
+
+std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns) {
+  const std::int64_t start = stream.Position();
+  if (!ReadHeader(stream, layout_columns) || record_.Type(0) != 0) {
+    stream.Seek(start);
+    return 3;
+  }
+  KeepRecordToPage(record_, engine_);
+  TMessage message;
+  message.Deleted = true;
+  message.RowId = row_id;
+  message.Guid = record_.Text(kGuid);
+  if (message.Guid.empty() && row_id != 0) {
+    stream.Seek(start);
+    return 1;
+  }
+  message.Text = record_.Text(kText);
+  message.HandleId = record_.Integer(kHandleId);
+  message.Service = record_.Text(kService);
+  message.Date = MessageTimeToAppleSeconds(record_.Integer(kDate));
+  message.DateRead = MessageTimeToAppleSeconds(record_.Integer(kDateRead));
+  message.IsFromMe = static_cast<std::int32_t>(record_.Integer(kIsFromMe));
+  message.HasAttachments = static_cast<std::int32_t>(record_.Integer(kHasAttachments));
+  message.RoomNames = record_.Text(kRoomNames);
+  stream.Seek(record_.End());
+  // A record cut off before its text holds nothing to show.
+  if (record_.Truncated() && message.Text.empty()) return 0;
+  items_.push_back(std::move(message));
+  Truncated.push_back(record_.Truncated());
+  return 0;
+}
+
+TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database_path) {
+  engine_ = std::make_unique<TParserInfo>(database_path, "message");
+  const std::int32_t live_columns = FileExists(database_path) ? engine_->ColumnCount : kOldColumns;
+  WriteLog("Start Scan SMS delect data---");
+  std::vector<bool> truncated;
+  {
+    TMessageCarver carver(*engine_, Items, live_columns);
+    engine_->ParseTable();
+    engine_->SetStartFinder(nullptr);
+    engine_->SetRecordParser(nullptr);
+    truncated = std::move(carver.Truncated);
+  }
+  WriteLog("End Scan SMS delect data---");
+  RemoveCarvedDuplicates(truncated);
+  WriteLog("Start Scan SMS exist data---");
+  ReadExistingRows();
+  WriteLog("End Scan SMS exist data---");
+}
+
+TParserSMS::~TParserSMS() = default;
+
+void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated) {
+  if (Items.empty()) return;
+  // The same record found twice, or cut off where a complete copy was found too, is listed once.
+  RemoveCoveredCarvedRecords(
+      Items, Items.size(), truncated, [](const TMessage& m) { return m.Guid; },
+      [](const TMessage& full, const TMessage& part, bool cut) {
+        return full.Guid == part.Guid && TextCovers(full.Text, part.Text, cut) &&
+               TextCovers(full.Service, part.Service, cut) && TextCovers(full.RoomNames, part.RoomNames, cut) &&
+               ValueCovers(full.HandleId, part.HandleId, cut) && ValueCovers(full.Date, part.Date, cut) &&
+               ValueCovers(full.DateRead, part.DateRead, cut) && ValueCovers(full.IsFromMe, part.IsFromMe, cut) &&
+               ValueCovers(full.HasAttachments, part.HasAttachments, cut);
+      });
+  // A carved message whose guid an existing message has is an old copy of that message.
+  std::unordered_set<std::string> carved_guids;
+  for (const TMessage& m : Items)
+    if (!m.Guid.empty()) carved_guids.insert(m.Guid);
+  std::unordered_set<std::string> live_guids;
+  try {
+    TSQLiteDatabase db(DatabasePath);
+    for (auto table = db.GetTable("select guid from message"); !table->Eof() && !Aborted(); table->Next()) {
+      std::string guid = LiveText(*table, 0);
+      if (carved_guids.count(guid) != 0) live_guids.insert(std::move(guid));
+    }
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Read message guids failed: ") + e.what());
+  }
+  std::erase_if(Items, [&](const TMessage& m) { return live_guids.count(m.Guid) != 0; });
+}
+
+void TParserSMS::ReadExistingRows() {
+  if (!FileExists(DatabasePath)) return;
+  try {
+    TSQLiteDatabase db(DatabasePath);
+    auto table = db.GetTable(
+        "select ROWID,text,is_from_me,handle_id,date,date_read,service,cache_has_attachments,cache_roomnames "
+        "from message");
+    Items.reserve(Items.size() + engine_->LiveRowCount());
+    for (; !table->Eof() && !Aborted(); table->Next()) {
+      TMessage message;
+      message.RowId = LiveInteger(*table, 0, 0);
+      message.Text = Trim(LiveText(*table, 1));
+      message.IsFromMe = static_cast<std::int32_t>(LiveInteger(*table, 2, 1));
+      message.HandleId = LiveInteger(*table, 3, -1);
+      message.Date = MessageTimeToAppleSeconds(LiveInteger(*table, 4, 0));
+      message.DateRead = MessageTimeToAppleSeconds(LiveInteger(*table, 5, 0));
+      message.Service = Trim(LiveText(*table, 6));
+      message.HasAttachments = static_cast<std::int32_t>(LiveInteger(*table, 7, 0));
+      message.RoomNames = Trim(LiveText(*table, 8));
+      Items.push_back(std::move(message));
+    }
+  } catch (const std::exception& e) {
+    // The rows read so far stay.
+    WriteLog(std::string("Read existing messages failed: ") + e.what());
+  }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The messages of a device's message database (sms.db): the deleted rows of table "message"
+// carved out of the file, then the existing rows read with SQL. The tables that turn messages
+// into shown rows (chats, handles, attachments and their joins) are read by the readers of
+// sms_readers.h.
+//
+// The table grew over the system versions by columns added at its end: 38 columns up to
+// iOS 7, 51 from iOS 8, more later. Rows written before a column was added keep their shorter
+// record, so a carved record of any of these lengths is read, and the columns the messages
+// page shows all lie within the first 38.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/tobject.h"
+#include "recovery/carved_record.h"
+#include "recovery/parser_info.h"
+
+// One message row, carved or existing.
+struct TMessage {
+  std::int64_t RowId = 0;      // carved: the engine's row id (0 unknown, -1 on its retry)
+  std::string Guid;            // carved rows only (existing rows are not read with it)
+  std::string Text;
+  std::int64_t HandleId = 0;   // -1 for an existing row whose handle_id is NULL
+  std::string Service;
+  std::int64_t Date = 0;       // Apple absolute seconds
+  std::int64_t DateRead = 0;   // Apple absolute seconds
+  std::int32_t IsFromMe = 0;
+  std::int32_t HasAttachments = 0;
+  std::string RoomNames;
+  bool Deleted = false;        // carved
+};
+
+// Message dates: seconds since 2001-01-01 UTC up to iOS 10, nanoseconds from iOS 11 on. A
+// value too large to be seconds is taken as nanoseconds and brought to seconds.
+std::int64_t MessageTimeToAppleSeconds(std::int64_t value);
+
+// The start finder and record parser of the message table, bound to an engine; carved
+// messages are appended to `items`. `live_column_count` is the table's column count now.
+class TMessageCarver {
+ public:
+  TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items, std::int32_t live_column_count);
+
+  // The pair 0x00 0x55: the serial type of the row-id column (NULL) and that of a 36-byte
+  // text (the guid).
+  std::int32_t MessageStartFinder(TRecordStream& stream);
+  // The record parsers for a table of 38 columns and for one of 51 or more.
+  std::int32_t ParseMessageRecord38(TRecordStream& stream, std::int64_t row_id, bool from_freeblock);
+  std::int32_t ParseMessageRecord51(TRecordStream& stream, std::int64_t row_id, bool from_freeblock);
+
+  // For each message added: whether its record was cut off by the end of its free area.
+  std::vector<bool> Truncated;
+
+ private:
+  std::int32_t Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns);
+  bool ReadHeader(TRecordStream& stream, std::int32_t layout_columns);
+
+  TParserInfo& engine_;
+  std::vector<TMessage>& items_;
+  std::int32_t live_columns_;
+  TCarvedRecord record_;
+};
+
+class TParserSMS : public TObject {
+ public:
+  // Does the whole read: carves the table (a missing file carves nothing), drops carved
+  // messages whose guid an existing message has, then appends the existing messages in query
+  // order. SQLite errors while counting the table's columns reach the caller; errors later on
+  // end that step with what it has.
+  explicit TParserSMS(const std::string& database_path);
+  ~TParserSMS() override;
+
+  std::string DatabasePath;
+  std::vector<TMessage> Items;  // carved messages first, in the order found, then existing ones
+  const TCarveStats& CarveStats() const { return engine_->Stats(); }
+
+ private:
+  void RemoveCarvedDuplicates(const std::vector<bool>& truncated);
+  void ReadExistingRows();
+
+  std::unique_ptr<TParserInfo> engine_;
+};
