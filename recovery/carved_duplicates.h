@@ -2,13 +2,14 @@
 // Dropping carved records that add nothing to what a table parser already lists. The same row
 // often survives more than once: an old copy of an existing row (left by b-tree balancing or
 // by the rebuilt tables of a system upgrade), the same deleted record in two free areas, or a
-// copy whose tail was overwritten. A carved record is dropped when another record covers it:
-// equal in every value it has (a cut-off record's texts may be the start of the other's, and
-// its missing values read as 0 or "").
-//  - An existing record covers a carved one only when the carved one's row id is unknown: a
-//    known row id that no existing row has belongs to a deleted row, however alike the two
-//    look.
-//  - A complete carved record covers a cut-off one, and the first of two complete carved
+// copy whose tail was overwritten.
+//  - A carved record whose row id is unknown is dropped when it is the same as an existing
+//    record (`same_as_existing`: the values that name an item, such as its title and start).
+//    A known row id that no existing row has belongs to a deleted row, however alike the two
+//    look, and is kept.
+//  - A carved record is dropped when another carved record covers it: equal in every value it
+//    has (a cut-off record's texts may be the start of the other's, and its missing values
+//    read as 0 or ""): a complete record covers a cut-off one, and the first of two complete
 //    records with the same values (and the same or an unknown row id) covers the second.
 #include <cstddef>
 #include <string>
@@ -18,10 +19,11 @@
 
 // `items`: the first `carved` are carved (with `truncated` telling which were cut off), the
 // rest existing. `group(item)` gives a text that equal records share (the first identifying
-// value); `covers(full, part, part_truncated)` compares the values.
-template <typename TItem, typename TGroup, typename TCovers>
+// value); `covers(full, part, part_truncated)` compares all values, `same_as_existing(existing,
+// carved, carved_truncated)` the naming ones.
+template <typename TItem, typename TGroup, typename TCovers, typename TSame>
 void RemoveCoveredCarvedRecords(std::vector<TItem>& items, std::size_t carved, const std::vector<bool>& truncated,
-                                TGroup group, TCovers covers) {
+                                TGroup group, TCovers covers, TSame same_as_existing) {
   if (carved == 0) return;
   std::unordered_multimap<std::string, std::size_t> by_group;
   for (std::size_t i = 0; i < items.size(); ++i)
@@ -36,7 +38,7 @@ void RemoveCoveredCarvedRecords(std::vector<TItem>& items, std::size_t carved, c
       const bool unknown_row = items[i].RowId <= 0;
       const bool same_row = unknown_row || items[other].RowId <= 0 || items[other].RowId == items[i].RowId;
       if (other >= carved) {
-        drop[i] = unknown_row && covers(items[other], items[i], cut);
+        drop[i] = unknown_row && same_as_existing(items[other], items[i], cut);
       } else if (same_row && (cut || other < i)) {
         drop[i] = covers(items[other], items[i], cut);
       }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "platform/base/utf.h"
 #include "recovery/btree_page.h"
 #include "recovery/parser_info.h"
 #include "recovery/record_decoders.h"
@@ -47,8 +49,12 @@ bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, s
   int length = 0;
   const std::int64_t header_size = HeaderSizeBefore(stream, start, length);
   record.Reset(stream, start);
-  if (header_size <= length) return false;
-  if (record.ReadTypesTo(start - length + header_size)) return true;
+  if (header_size > length && record.ReadTypesTo(start - length + header_size)) return true;
+  // The byte before a one-byte header size may belong to something else (a freeblock header
+  // that overwrote the start of the cell) and only look like the first byte of two.
+  const int last = stream.ByteAt(start - 1);
+  record.Reset(stream, start);
+  if (length == 2 && last > 1 && record.ReadTypesTo(start - 1 + last)) return true;
   record.Reset(stream, start);
   return false;
 }
@@ -119,6 +125,8 @@ void TCarvedRecord::KeepToPage(std::uint32_t usable_size) {
   limit_ = std::clamp<std::int64_t>(page_end, offsets_[0], limit_);
 }
 
+bool TCarvedRecord::AllNull() const { return End() == BodyStart(); }
+
 bool TCarvedRecord::KindsMatch(std::span<const TColumnKind> kinds) const {
   if (static_cast<std::size_t>(count_) > kinds.size()) return false;
   for (int i = 0; i < count_; ++i)
@@ -156,6 +164,24 @@ std::string TCarvedRecord::Text(int column, std::int64_t max_bytes) const {
   const std::int64_t length = (serial_type - 13) / 2;
   TRecordStream stream(Bytes(), offsets_[column]);
   return ReadSerialText(length > max_bytes ? 2 * max_bytes + 13 : serial_type, stream);
+}
+
+bool TCarvedRecord::ValidText(int column) const {
+  if (column < 0 || column >= count_) return true;
+  const std::int64_t serial_type = types_[column];
+  if (serial_type < 13) return true;
+  const std::int64_t begin = std::min(offsets_[column], limit_);
+  const std::int64_t end = std::min(offsets_[column + 1], limit_);
+  std::string_view text(reinterpret_cast<const char*>(bytes_.data()) + begin, static_cast<std::size_t>(end - begin));
+  if (IsValidUtf8(text)) return true;
+  if (end == offsets_[column + 1]) return false;
+  // A text cut off inside a character: drop the start of that character and look again.
+  for (int i = 0; i < 3 && !text.empty(); ++i) {
+    const auto last = static_cast<unsigned char>(text.back());
+    text.remove_suffix(1);
+    if ((last & 0xC0) != 0x80) break;
+  }
+  return IsValidUtf8(text);
 }
 
 std::optional<std::vector<std::uint8_t>> TCarvedRecord::Blob(int column) const {

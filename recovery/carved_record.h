@@ -60,6 +60,11 @@ class TCarvedRecord {
   void KeepToPage(std::uint32_t usable_size);
 
   int Count() const { return count_; }
+  // True when no column has a value of its own: every one NULL, 0, 1 or an empty text or
+  // blob (a run of zero bytes, or of small numbers, looks like that). No record to show.
+  bool AllNull() const;
+  // Whether the column's bytes all lie within the record's bytes that are there.
+  bool Complete(int column) const { return column >= 0 && column < count_ && offsets_[column + 1] <= limit_; }
   std::int64_t Type(int column) const { return column >= 0 && column < count_ ? types_[column] : 0; }
   // True when every listed column's type fits the kind at its index (extra kinds are ignored;
   // columns beyond the kinds must not be there).
@@ -74,6 +79,10 @@ class TCarvedRecord {
   // At most `max_bytes` of the text (the part of it that lies within a freeblock).
   std::string Text(int column, std::int64_t max_bytes) const;
   std::optional<std::vector<std::uint8_t>> Blob(int column) const;
+  // Whether the text (or blob) column's bytes that are there are UTF-8 (a character cut off at
+  // the end of a cut-off value aside). Bytes that are no text at all rarely are; other types
+  // count as valid.
+  bool ValidText(int column) const;
   // A blob's bytes read as UTF-8 text (addresses that newer layouts store as blobs).
   std::string BlobText(int column) const;
 

@@ -115,35 +115,52 @@ std::int32_t TCalendarCarver::CalendarStartFinder(TRecordStream& stream) {
       stream.Seek(i + 1);
       return static_cast<std::int32_t>(i - begin);
     }
+    // A record whose header size a freeblock header overwrote (a deleted cell that was a
+    // freeblock before the cell content area moved past it): the row id's NULL, a text
+    // (the summary), and serial types that fit one of the layouts.
+    const int summary = stream.ByteAt(i + 1);
+    if (summary > 13 && (summary & 1) == 1 && LooksLikeRecordAt(stream, i)) {
+      stream.Seek(i + 1);
+      return static_cast<std::int32_t>(i - begin);
+    }
     ++i;
   }
   stream.Seek(end);
   return -1;
 }
 
+bool TCalendarCarver::LooksLikeRecordAt(const TRecordStream& stream, std::int64_t start) {
+  for (const auto& info : Layouts()) {
+    if (info.layout > layout_) continue;
+    probe_.Reset(stream, start);
+    if (probe_.ReadTypeCount(static_cast<int>(info.kinds.size())) && probe_.KindsMatch(info.kinds)) return true;
+  }
+  return false;
+}
+
 const TCalendarLayoutInfo* TCalendarCarver::ReadHeader(TRecordStream& stream) {
   const std::int64_t start = stream.Position();
   if (ReadTypesByHeaderSize(record_, stream, start)) {
     for (const auto& info : Layouts())
-      if (info.layout <= layout_ && static_cast<std::size_t>(record_.Count()) == info.kinds.size()) return &info;
+      if (info.layout <= layout_ && static_cast<std::size_t>(record_.Count()) == info.kinds.size() &&
+          record_.KindsMatch(info.kinds))
+        return &info;
   }
-  // No header size (a freeblock's header overwrote it): this layout's count of serial types,
-  // or an older one's when the types then fit that layout's columns.
-  const TCalendarLayoutInfo* own = LayoutInfo(layout_);
+  // No header size (a freeblock's header overwrote it): the count of serial types of this
+  // layout, or of an older one, whose types fit that layout's columns.
   for (auto it = Layouts().rbegin(); it != Layouts().rend(); ++it) {
     if (it->layout > layout_) continue;
     record_.Reset(stream, start);
     if (record_.ReadTypeCount(static_cast<int>(it->kinds.size())) && record_.KindsMatch(it->kinds)) return &*it;
   }
-  record_.Reset(stream, start);
-  return own != nullptr && record_.ReadTypeCount(static_cast<int>(own->kinds.size())) ? own : nullptr;
+  return nullptr;
 }
 
 std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   (void)from_freeblock;  // a record inside a freeblock still tells its header size when it has one
   const std::int64_t start = stream.Position();
   const TCalendarLayoutInfo* info = ReadHeader(stream);
-  if (info == nullptr || record_.Type(0) != 0) {
+  if (info == nullptr || record_.Type(0) != 0 || record_.AllNull()) {
     stream.Seek(start);
     return 3;
   }
@@ -151,10 +168,19 @@ std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int6
   TCalendarItem item;
   item.Deleted = true;
   item.RowId = row_id;
+  if (!record_.ValidText(info->summary) || !record_.ValidText(info->description)) {
+    stream.Seek(start);
+    return 3;
+  }
   item.Summary = record_.Text(info->summary);
   if (item.Summary.empty() && row_id != 0) {
     stream.Seek(start);
     return 1;
+  }
+  // A record cut off before its start date has too little left to show.
+  if (record_.Truncated() && !record_.Complete(info->start_date)) {
+    stream.Seek(record_.End());
+    return 0;
   }
   item.Description = record_.Text(info->description);
   item.StartDate = record_.Real(info->start_date);
@@ -223,6 +249,9 @@ void TParserCalendar::RemoveCarvedDuplicates(std::size_t carved_count, const std
                ValueCovers(full.AllDay, part.AllDay, cut) && ValueCovers(full.CalendarId, part.CalendarId, cut) &&
                ValueCovers(full.EntityType, part.EntityType, cut) &&
                ValueCovers(full.CompletionDate, part.CompletionDate, cut);
+      },
+      [](const TCalendarItem& existing, const TCalendarItem& item, bool cut) {
+        return TextCovers(Trim(existing.Summary), Trim(item.Summary), cut) && existing.StartDate == item.StartDate;
       });
 }
 

@@ -63,12 +63,14 @@ class TCalendarCarver {
 
  private:
   const TCalendarLayoutInfo* ReadHeader(TRecordStream& stream);
+  bool LooksLikeRecordAt(const TRecordStream& stream, std::int64_t start);
 
   TParserInfo& engine_;
   std::vector<TCalendarItem>& items_;
   TCalendarLayout layout_;
   bool header_sizes_[256] = {};
   TCarvedRecord record_;
+  TCarvedRecord probe_;  // the start finder's
 };
 
 class TParserCalendar : public TObject {

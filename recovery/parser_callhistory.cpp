@@ -132,18 +132,15 @@ int TCallCarver::ReadHeader(TRecordStream& stream, bool overwritten_first, std::
   const std::int64_t start = stream.Position();
   int count = 0;
   if (!overwritten_first && ReadTypesByHeaderSize(record_, stream, start) &&
-      std::find(counts.begin(), counts.end(), record_.Count()) != counts.end())
+      std::find(counts.begin(), counts.end(), record_.Count()) != counts.end() &&
+      record_.KindsMatch(KindsOf(record_.Count())))
     count = record_.Count();
   for (auto it = counts.begin(); count == 0 && it != counts.end(); ++it) {
     record_.Reset(stream, start);
     if (overwritten_first) record_.PushType(0);
     if (record_.ReadTypeCount(*it) && record_.KindsMatch(KindsOf(*it))) count = *it;
   }
-  if (count == 0) {
-    record_.Reset(stream, start);
-    if (overwritten_first) record_.PushType(0);
-    if (record_.ReadTypeCount(*counts.begin())) count = *counts.begin();
-  }
+  if (count != 0 && record_.AllNull()) count = 0;
   if (count != 0) KeepRecordToPage(record_, engine_);
   return count;
 }
@@ -159,6 +156,10 @@ std::int32_t TCallCarver::ParseCallRecord7(TRecordStream& stream, std::int64_t r
   TCall call;
   call.Deleted = true;
   call.RowId = row_id;
+  if (!record_.ValidText(kCallAddress)) {
+    stream.Seek(start);
+    return 3;
+  }
   call.Address = record_.Text(kCallAddress);
   if (Trim(call.Address).empty()) {
     stream.Seek(start);
@@ -181,6 +182,7 @@ std::int32_t TCallCarver::AddRecord8(TRecordStream& stream, std::int64_t row_id)
   record.Originated = static_cast<std::int32_t>(record_.Integer(kOriginated));
   record.ZDate = record_.Real(kDate);
   record.ZDuration = record_.Real(kDuration);
+  if (!record_.ValidText(kAddress8)) return 3;
   record.ZAddress = record_.Text(kAddress8);
   if (Trim(record.ZAddress).empty()) return 1;
   records_.push_back(std::move(record));
@@ -220,7 +222,9 @@ std::int32_t TCallCarver::ParseCallRecord9(TRecordStream& stream, std::int64_t r
     record.ZDuration = record_.Real(kDuration);
     // The address is a blob of UTF-8 bytes; any other type gives no address.
     record.ZAddress = record_.BlobText(kAddress9);
-    if (Trim(record.ZAddress).empty()) {
+    if (!record_.ValidText(kAddress9)) {
+      result = 3;
+    } else if (Trim(record.ZAddress).empty()) {
       result = -1;
     } else {
       records_.push_back(std::move(record));
@@ -274,6 +278,9 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
           return TextCovers(Trim(full.ZAddress), Trim(part.ZAddress), cut) && ValueCovers(full.ZDate, part.ZDate, cut) &&
                  ValueCovers(full.ZDuration, part.ZDuration, cut) && ValueCovers(full.Answered, part.Answered, cut) &&
                  ValueCovers(full.Originated, part.Originated, cut);
+        },
+        [](const TZCallRecord& existing, const TZCallRecord& r, bool cut) {
+          return TextCovers(Trim(existing.ZAddress), Trim(r.ZAddress), cut) && existing.ZDate == r.ZDate;
         });
   } else {
     const std::size_t carved = Calls.size();
@@ -291,6 +298,9 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
           return TextCovers(Trim(full.Address), Trim(part.Address), cut) &&
                  ValueCovers(full.CallDate, part.CallDate, cut) &&
                  ValueCovers(full.CallDuration, part.CallDuration, cut) && ValueCovers(full.Answered, part.Answered, cut);
+        },
+        [](const TCall& existing, const TCall& c, bool cut) {
+          return TextCovers(Trim(existing.Address), Trim(c.Address), cut) && existing.CallDate == c.CallDate;
         });
   }
 }

@@ -485,22 +485,25 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
   probe = {};
   const auto size = static_cast<std::int64_t>(area.size());
   TRecordHeaderInfo info;
-  // The header-size varint ends just before the first serial type.
+  // The header-size varint ends just before the first serial type: two bytes, or one (the
+  // byte before it may belong to something else, such as a freeblock header that overwrote
+  // the start of the cell).
   if (start >= 1 && (area[static_cast<std::size_t>(start - 1)] & 0x80) == 0) {
-    std::int64_t header_size = area[static_cast<std::size_t>(start - 1)];
-    int varint_length = 1;
-    if (start >= 2 && (area[static_cast<std::size_t>(start - 2)] & 0x80) != 0) {
-      header_size |= static_cast<std::int64_t>(area[static_cast<std::size_t>(start - 2)] & 0x7F) << 7;
-      varint_length = 2;
-    }
-    const std::int64_t header_pos = start - varint_length;
-    if (header_size > varint_length && header_pos + header_size <= size &&
-        ScanRecordHeader(area, start, header_pos + header_size, info)) {
-      probe.header_known = true;
-      probe.header_in_area = true;
-      probe.header_pos = header_pos;
-      probe.copy_key = CopyKey(area, start, header_pos + header_size, info.content_size);
-      probe.payload_size = header_size + info.content_size;
+    for (int varint_length = 2; varint_length >= 1 && !probe.header_known; --varint_length) {
+      std::int64_t header_size = area[static_cast<std::size_t>(start - 1)];
+      if (varint_length == 2) {
+        if (start < 2 || (area[static_cast<std::size_t>(start - 2)] & 0x80) == 0) continue;
+        header_size |= static_cast<std::int64_t>(area[static_cast<std::size_t>(start - 2)] & 0x7F) << 7;
+      }
+      const std::int64_t header_pos = start - varint_length;
+      if (header_size > varint_length && header_pos + header_size <= size &&
+          ScanRecordHeader(area, start, header_pos + header_size, info)) {
+        probe.header_known = true;
+        probe.header_in_area = true;
+        probe.header_pos = header_pos;
+        probe.copy_key = CopyKey(area, start, header_pos + header_size, info.content_size);
+        probe.payload_size = header_size + info.content_size;
+      }
     }
   }
   // Otherwise (a freeblock's header overwrote it) count the table's columns.

@@ -95,26 +95,25 @@ bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_colum
   // With its header size the record tells its own length: one of the lengths the table has
   // had. (Where a freeblock header overwrote the header size, the byte before the start is
   // part of that header and names some other length.)
+  const auto& kinds = MessageKinds();
   if (ReadTypesByHeaderSize(record_, stream, start) &&
       (record_.Count() == kOldColumns || record_.Count() == kNewColumns || record_.Count() == layout_columns) &&
-      record_.Count() <= layout_columns)
+      record_.Count() <= layout_columns && record_.KindsMatch(kinds))
     return true;
   // Without it (a freeblock's header took its place) the lengths the table has had are
   // tried, longest first; a record read with too many columns shows body bytes where the
   // added columns' types should be.
-  const auto& kinds = MessageKinds();
   for (const std::int32_t columns : {layout_columns, kNewColumns, kOldColumns}) {
     if (columns > layout_columns) continue;
     record_.Reset(stream, start);
     if (record_.ReadTypeCount(columns) && record_.KindsMatch(kinds)) return true;
   }
-  record_.Reset(stream, start);
-  return record_.ReadTypeCount(layout_columns);
+  return false;
 }
 
 std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns) {
   const std::int64_t start = stream.Position();
-  if (!ReadHeader(stream, layout_columns) || record_.Type(0) != 0) {
+  if (!ReadHeader(stream, layout_columns) || record_.Type(0) != 0 || record_.AllNull()) {
     stream.Seek(start);
     return 3;
   }
@@ -122,6 +121,11 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
   TMessage message;
   message.Deleted = true;
   message.RowId = row_id;
+  // Bytes that are no text where the guid and the text should be: no message.
+  if (!record_.ValidText(kGuid) || !record_.ValidText(kText)) {
+    stream.Seek(start);
+    return 3;
+  }
   message.Guid = record_.Text(kGuid);
   if (message.Guid.empty() && row_id != 0) {
     stream.Seek(start);
@@ -175,7 +179,8 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated) {
                ValueCovers(full.HandleId, part.HandleId, cut) && ValueCovers(full.Date, part.Date, cut) &&
                ValueCovers(full.DateRead, part.DateRead, cut) && ValueCovers(full.IsFromMe, part.IsFromMe, cut) &&
                ValueCovers(full.HasAttachments, part.HasAttachments, cut);
-      });
+      },
+      [](const TMessage& existing, const TMessage& m, bool) { return existing.Guid == m.Guid; });
   // A carved message whose guid an existing message has is an old copy of that message.
   std::unordered_set<std::string> carved_guids;
   for (const TMessage& m : Items)

@@ -79,18 +79,14 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   const std::int64_t text_limit = stream.Size();
   int length = 0;
   const bool overwritten = from_freeblock && DecodeVarint(stream.Bytes(), start, length) != 0;
-  bool read = !overwritten && ReadTypesByHeaderSize(record_, stream, start) && record_.Count() == kColumns;
+  bool read = !overwritten && ReadTypesByHeaderSize(record_, stream, start) && record_.Count() == kColumns &&
+              record_.KindsMatch(Kinds());
   if (!read) {
     record_.Reset(stream, start);
     if (overwritten) record_.PushType(0);
     read = record_.ReadTypeCount(kColumns) && record_.KindsMatch(Kinds());
   }
-  if (!read) {
-    record_.Reset(stream, start);
-    if (overwritten) record_.PushType(0);
-    read = record_.ReadTypeCount(kColumns);
-  }
-  if (!read || record_.Type(0) != 0) {
+  if (!read || record_.Type(0) != 0 || record_.AllNull()) {
     stream.Seek(start);
     return 3;
   }
@@ -101,6 +97,10 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   message.IsFromMe = static_cast<std::int32_t>(record_.Integer(kIsFromMe));
   message.MessageDate = record_.Real(kMessageDate);
   message.SentDate = record_.Real(kSentDate);
+  if (!record_.ValidText(kFromJid) || !record_.ValidText(kText) || !record_.ValidText(kToJid)) {
+    stream.Seek(start);
+    return 3;
+  }
   message.FromJid = record_.Text(kFromJid);
   const std::int64_t left = text_limit - record_.ColumnOffset(kText);
   if (from_freeblock && left < 0) return 0;  // the text lies beyond the freeblock: nothing to show
@@ -155,5 +155,8 @@ void TParserWhatsapp::RemoveCarvedDuplicates(std::size_t carved_count, const std
       [](const TZwamessage& full, const TZwamessage& part, bool cut) {
         return TextCovers(Trim(full.Text), Trim(part.Text), cut) && TextCovers(Trim(full.FromJid), Trim(part.FromJid), cut) &&
                TextCovers(Trim(full.ToJid), Trim(part.ToJid), cut) && ValueCovers(full.SentDate, part.SentDate, cut);
+      },
+      [](const TZwamessage& existing, const TZwamessage& m, bool) {
+        return TextCovers(Trim(existing.Text), Trim(m.Text), true);
       });
 }
