@@ -45,16 +45,18 @@ std::int64_t HeaderSizeBefore(const TRecordStream& stream, std::int64_t start, i
   return last;
 }
 
-bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, std::int64_t start) {
+bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, std::int64_t start, int max_count) {
   int length = 0;
   const std::int64_t header_size = HeaderSizeBefore(stream, start, length);
   record.Reset(stream, start);
-  if (header_size > length && record.ReadTypesTo(start - length + header_size)) return true;
+  if (header_size > length && header_size - length <= max_count * 9 &&
+      record.ReadTypesTo(start - length + header_size) && record.Count() <= max_count)
+    return true;
   // The byte before a one-byte header size may belong to something else (a freeblock header
   // that overwrote the start of the cell) and only look like the first byte of two.
   const int last = stream.ByteAt(start - 1);
   record.Reset(stream, start);
-  if (length == 2 && last > 1 && record.ReadTypesTo(start - 1 + last)) return true;
+  if (length == 2 && last > 1 && record.ReadTypesTo(start - 1 + last) && record.Count() <= max_count) return true;
   record.Reset(stream, start);
   return false;
 }
@@ -164,6 +166,13 @@ std::string TCarvedRecord::Text(int column, std::int64_t max_bytes) const {
   const std::int64_t length = (serial_type - 13) / 2;
   TRecordStream stream(Bytes(), offsets_[column]);
   return ReadSerialText(length > max_bytes ? 2 * max_bytes + 13 : serial_type, stream);
+}
+
+bool TCarvedRecord::HasControlCharacters(int column) const {
+  if (column < 0 || column >= count_ || types_[column] < 13) return false;
+  const std::int64_t begin = std::min(offsets_[column], limit_);
+  const std::int64_t end = std::min(offsets_[column + 1], limit_);
+  return std::any_of(bytes_.begin() + begin, bytes_.begin() + end, [](std::uint8_t b) { return b < 0x20; });
 }
 
 bool TCarvedRecord::ValidText(int column) const {

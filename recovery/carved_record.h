@@ -34,8 +34,9 @@ class TCarvedRecord;
 class TParserInfo;
 
 // Reads a candidate's serial types by the header-size varint just before `start`, when the
-// bytes there can be one and the types end exactly where it says. False (record reset) when not.
-bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, std::int64_t start);
+// bytes there can be one and the types end exactly where it says, no more than `max_count` of
+// them. False (record reset) when not.
+bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, std::int64_t start, int max_count);
 
 class TCarvedRecord {
  public:
@@ -79,6 +80,9 @@ class TCarvedRecord {
   // At most `max_bytes` of the text (the part of it that lies within a freeblock).
   std::string Text(int column, std::int64_t max_bytes) const;
   std::optional<std::vector<std::uint8_t>> Blob(int column) const;
+  // Whether the text (or blob) column holds a control character (0 to 31): addresses and
+  // identifiers never do.
+  bool HasControlCharacters(int column) const;
   // Whether the text (or blob) column's bytes that are there are UTF-8 (a character cut off at
   // the end of a cut-off value aside). Bytes that are no text at all rarely are; other types
   // count as valid.

@@ -140,7 +140,7 @@ bool TCalendarCarver::LooksLikeRecordAt(const TRecordStream& stream, std::int64_
 
 const TCalendarLayoutInfo* TCalendarCarver::ReadHeader(TRecordStream& stream) {
   const std::int64_t start = stream.Position();
-  if (ReadTypesByHeaderSize(record_, stream, start)) {
+  if (ReadTypesByHeaderSize(record_, stream, start, static_cast<int>(LayoutInfo(layout_)->kinds.size()))) {
     for (const auto& info : Layouts())
       if (info.layout <= layout_ && static_cast<std::size_t>(record_.Count()) == info.kinds.size() &&
           record_.KindsMatch(info.kinds))

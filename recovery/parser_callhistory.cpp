@@ -131,7 +131,7 @@ std::int32_t TCallCarver::CallStartFinder9(TRecordStream& stream) {
 int TCallCarver::ReadHeader(TRecordStream& stream, bool overwritten_first, std::initializer_list<int> counts) {
   const std::int64_t start = stream.Position();
   int count = 0;
-  if (!overwritten_first && ReadTypesByHeaderSize(record_, stream, start) &&
+  if (!overwritten_first && ReadTypesByHeaderSize(record_, stream, start, *std::max_element(counts.begin(), counts.end())) &&
       std::find(counts.begin(), counts.end(), record_.Count()) != counts.end() &&
       record_.KindsMatch(KindsOf(record_.Count())))
     count = record_.Count();
@@ -156,7 +156,8 @@ std::int32_t TCallCarver::ParseCallRecord7(TRecordStream& stream, std::int64_t r
   TCall call;
   call.Deleted = true;
   call.RowId = row_id;
-  if (!record_.ValidText(kCallAddress)) {
+  // An address cut off, or bytes that are no address: no call.
+  if (!record_.Complete(kCallAddress) || !record_.ValidText(kCallAddress) || record_.HasControlCharacters(kCallAddress)) {
     stream.Seek(start);
     return 3;
   }
@@ -182,7 +183,9 @@ std::int32_t TCallCarver::AddRecord8(TRecordStream& stream, std::int64_t row_id)
   record.Originated = static_cast<std::int32_t>(record_.Integer(kOriginated));
   record.ZDate = record_.Real(kDate);
   record.ZDuration = record_.Real(kDuration);
-  if (!record_.ValidText(kAddress8)) return 3;
+  // An address cut off, or bytes that are no address: no call.
+  if (!record_.Complete(kAddress8) || !record_.ValidText(kAddress8) || record_.HasControlCharacters(kAddress8))
+    return 3;
   record.ZAddress = record_.Text(kAddress8);
   if (Trim(record.ZAddress).empty()) return 1;
   records_.push_back(std::move(record));
@@ -222,7 +225,7 @@ std::int32_t TCallCarver::ParseCallRecord9(TRecordStream& stream, std::int64_t r
     record.ZDuration = record_.Real(kDuration);
     // The address is a blob of UTF-8 bytes; any other type gives no address.
     record.ZAddress = record_.BlobText(kAddress9);
-    if (!record_.ValidText(kAddress9)) {
+    if (!record_.Complete(kAddress9) || !record_.ValidText(kAddress9) || record_.HasControlCharacters(kAddress9)) {
       result = 3;
     } else if (Trim(record.ZAddress).empty()) {
       result = -1;

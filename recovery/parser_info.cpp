@@ -496,8 +496,10 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
         header_size |= static_cast<std::int64_t>(area[static_cast<std::size_t>(start - 2)] & 0x7F) << 7;
       }
       const std::int64_t header_pos = start - varint_length;
+      // A record of this table has no more columns than the table has now (the text of a
+      // long column read as serial types would).
       if (header_size > varint_length && header_pos + header_size <= size &&
-          ScanRecordHeader(area, start, header_pos + header_size, info)) {
+          ScanRecordHeader(area, start, header_pos + header_size, info) && info.serial_count <= ColumnCount) {
         probe.header_known = true;
         probe.header_in_area = true;
         probe.header_pos = header_pos;

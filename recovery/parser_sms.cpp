@@ -96,7 +96,7 @@ bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_colum
   // had. (Where a freeblock header overwrote the header size, the byte before the start is
   // part of that header and names some other length.)
   const auto& kinds = MessageKinds();
-  if (ReadTypesByHeaderSize(record_, stream, start) &&
+  if (ReadTypesByHeaderSize(record_, stream, start, layout_columns) &&
       (record_.Count() == kOldColumns || record_.Count() == kNewColumns || record_.Count() == layout_columns) &&
       record_.Count() <= layout_columns && record_.KindsMatch(kinds))
     return true;
@@ -122,7 +122,7 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
   message.Deleted = true;
   message.RowId = row_id;
   // Bytes that are no text where the guid and the text should be: no message.
-  if (!record_.ValidText(kGuid) || !record_.ValidText(kText)) {
+  if (!record_.ValidText(kGuid) || !record_.ValidText(kText) || record_.HasControlCharacters(kGuid)) {
     stream.Seek(start);
     return 3;
   }

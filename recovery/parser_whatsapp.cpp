@@ -79,7 +79,7 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   const std::int64_t text_limit = stream.Size();
   int length = 0;
   const bool overwritten = from_freeblock && DecodeVarint(stream.Bytes(), start, length) != 0;
-  bool read = !overwritten && ReadTypesByHeaderSize(record_, stream, start) && record_.Count() == kColumns &&
+  bool read = !overwritten && ReadTypesByHeaderSize(record_, stream, start, kColumns) && record_.Count() == kColumns &&
               record_.KindsMatch(Kinds());
   if (!read) {
     record_.Reset(stream, start);
@@ -97,16 +97,18 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   message.IsFromMe = static_cast<std::int32_t>(record_.Integer(kIsFromMe));
   message.MessageDate = record_.Real(kMessageDate);
   message.SentDate = record_.Real(kSentDate);
-  if (!record_.ValidText(kFromJid) || !record_.ValidText(kText) || !record_.ValidText(kToJid)) {
+  if (!record_.ValidText(kFromJid) || !record_.ValidText(kText) || !record_.ValidText(kToJid) ||
+      record_.HasControlCharacters(kFromJid)) {
     stream.Seek(start);
     return 3;
   }
-  message.FromJid = record_.Text(kFromJid);
+  // A JID cut off names someone else: only whole ones are kept.
+  message.FromJid = record_.Complete(kFromJid) ? record_.Text(kFromJid) : std::string();
   const std::int64_t left = text_limit - record_.ColumnOffset(kText);
   if (from_freeblock && left < 0) return 0;  // the text lies beyond the freeblock: nothing to show
   message.Text = Trim(StripChars(from_freeblock ? record_.Text(kText, left) : record_.Text(kText), ControlCharacters()));
   if (message.Text.empty()) return 0;  // taken, but a message without text is not listed
-  message.ToJid = record_.Text(kToJid);
+  if (record_.Complete(kToJid) && !record_.HasControlCharacters(kToJid)) message.ToJid = record_.Text(kToJid);
   items_.push_back(std::move(message));
   Truncated.push_back(record_.Truncated());
   stream.Seek(record_.End());
