@@ -15,7 +15,9 @@ namespace {
 // overflow when added up).
 constexpr std::int64_t kMaxColumnBytes = std::int64_t{1} << 31;
 
-bool IsIntegerType(std::int64_t serial_type) { return serial_type >= 0 && serial_type <= 9 && serial_type != 7; }
+bool IsIntegerType(std::int64_t serial_type) {
+  return serial_type >= 0 && serial_type <= 9 && serial_type != 7;
+}
 
 }  // namespace
 
@@ -127,7 +129,9 @@ void TCarvedRecord::KeepToPage(std::uint32_t usable_size) {
   limit_ = std::clamp<std::int64_t>(page_end, offsets_[0], limit_);
 }
 
-bool TCarvedRecord::AllNull() const { return End() == BodyStart(); }
+bool TCarvedRecord::AllNull() const {
+  return End() == BodyStart();
+}
 
 bool TCarvedRecord::KindsMatch(std::span<const TColumnKind> kinds) const {
   if (static_cast<std::size_t>(count_) > kinds.size()) return false;
@@ -157,7 +161,9 @@ double TCarvedRecord::Real(int column) const {
   return ReadSerialReal(types_[column], stream);
 }
 
-std::string TCarvedRecord::Text(int column) const { return Text(column, limit_ - ColumnOffset(column)); }
+std::string TCarvedRecord::Text(int column) const {
+  return Text(column, limit_ - ColumnOffset(column));
+}
 
 std::string TCarvedRecord::Text(int column, std::int64_t max_bytes) const {
   if (column < 0 || column >= count_) return {};

@@ -18,7 +18,9 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+bool Aborted() {
+  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
+}
 
 // The column kinds of a layout, one letter per column: A the row id (NULL), I integer,
 // R real (dates), T text, B blob.
@@ -49,15 +51,61 @@ struct TCalendarLayoutInfo {
 namespace {
 
 // iOS 7: 52 columns.
-constexpr std::string_view kIos7 = "ATITRTRIIIR" "IIIIII" "TR" "IIII" "TTTT" "BT" "III" "TIIRTIRRT" "III" "RTRT" "III" "R";
+constexpr std::string_view kIos7 =
+    "ATITRTRIIIR"
+    "IIIIII"
+    "TR"
+    "IIII"
+    "TTTT"
+    "BT"
+    "III"
+    "TIIRTIRRT"
+    "III"
+    "RTRT"
+    "III"
+    "R";
 // iOS 8: 59 columns, a text at 7 and at 30 more, five columns at the end.
 constexpr std::string_view kIos8 =
-    "ATITRTR" "T" "IIIR" "IIIIII" "TR" "IIII" "TTTT" "BT" "T" "III" "TIIRTIRRT" "III" "RTRT" "III" "R" "TIIIT";
+    "ATITRTR"
+    "T"
+    "IIIR"
+    "IIIIII"
+    "TR"
+    "IIII"
+    "TTTT"
+    "BT"
+    "T"
+    "III"
+    "TIIRTIRRT"
+    "III"
+    "RTRT"
+    "III"
+    "R"
+    "TIIIT";
 // iOS 9: 61 columns, an integer at 3 and a blob at 44 more, the last text of iOS 8 gone, an
 // integer at the end.
 constexpr std::string_view kIos9 =
-    "ATI" "I" "TRTR" "T" "IIIR" "IIIIII" "TR" "IIII" "TTTT" "BT" "T" "III" "TIIRTIRRT" "B" "III" "RTRT" "III" "R" "T"
-    "III" "I";
+    "ATI"
+    "I"
+    "TRTR"
+    "T"
+    "IIIR"
+    "IIIIII"
+    "TR"
+    "IIII"
+    "TTTT"
+    "BT"
+    "T"
+    "III"
+    "TIIRTIRRT"
+    "B"
+    "III"
+    "RTRT"
+    "III"
+    "R"
+    "T"
+    "III"
+    "I";
 // iOS 10: those of iOS 9 and six more.
 constexpr std::string_view kIos10Added = "IIITII";
 
@@ -262,8 +310,8 @@ TParserCalendar_::TParserCalendar_(const std::string& database_path) : DatabaseP
   TSQLiteDatabase db(copy.Path());
   auto table = db.GetTable("select ROWID,title,self_identity_email,owner_identity_email from Calendar");
   for (; !table->Eof() && !Aborted(); table->Next())
-    Items.push_back({LiveInteger(*table, 0, 0), Trim(LiveText(*table, 1)), Trim(LiveText(*table, 2)),
-                     Trim(LiveText(*table, 3))});
+    Items.push_back(
+        {LiveInteger(*table, 0, 0), Trim(LiveText(*table, 1)), Trim(LiveText(*table, 2)), Trim(LiveText(*table, 3))});
 }
 
 const TCalendar* TParserCalendar_::Find(std::int64_t row_id) const {

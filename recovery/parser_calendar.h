@@ -22,7 +22,7 @@ struct TCalendarItem {
   std::int64_t RowId = 0;  // carved: the engine's row id; existing: ROWID
   std::string Summary;
   std::string Description;
-  double StartDate = 0;    // Apple absolute seconds
+  double StartDate = 0;  // Apple absolute seconds
   double EndDate = 0;
   std::int32_t AllDay = 0;
   std::int64_t CalendarId = 0;

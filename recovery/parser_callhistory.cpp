@@ -18,11 +18,13 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+bool Aborted() {
+  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
+}
 
-constexpr int kCallColumns = 14;       // "call", iOS 7
-constexpr int kRecordColumns8 = 17;    // ZCALLRECORD, iOS 8
-constexpr int kRecordColumns9 = 18;    // ZCALLRECORD, iOS 9 and later
+constexpr int kCallColumns = 14;     // "call", iOS 7
+constexpr int kRecordColumns8 = 17;  // ZCALLRECORD, iOS 8
+constexpr int kRecordColumns9 = 18;  // ZCALLRECORD, iOS 9 and later
 
 using K = TColumnKind;
 constexpr K A = K::Any, I = K::Integer, R = K::Real, T = K::Text, B = K::Blob;  // NOLINT: one letter per column
@@ -73,17 +75,20 @@ TCallCarver::TCallCarver(TParserInfo& engine, std::vector<TZCallRecord>& records
   switch (layout) {
     case TCallLayout::Ios7:
       engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder7(s); });
-      engine.SetRecordParser([this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord7(s, id, fb); });
+      engine.SetRecordParser(
+          [this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord7(s, id, fb); });
       engine.StartBackOffset = 1;  // the finder's signature begins at the address's type
       break;
     case TCallLayout::Ios8:
       engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder8(s); });
-      engine.SetRecordParser([this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord8(s, id, fb); });
+      engine.SetRecordParser(
+          [this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord8(s, id, fb); });
       engine.StartBackOffset = 0;
       break;
     case TCallLayout::Ios9:
       engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder9(s); });
-      engine.SetRecordParser([this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord9(s, id, fb); });
+      engine.SetRecordParser(
+          [this](TRecordStream& s, std::int64_t id, bool fb) { return ParseCallRecord9(s, id, fb); });
       engine.RowIdEndOffset = -1;
       engine.StartBackOffset = 0;
       break;
@@ -107,7 +112,9 @@ std::int32_t TCallCarver::CallStartFinder7(TRecordStream& stream) {
   return -1;
 }
 
-std::int32_t TCallCarver::CallStartFinder8(TRecordStream& stream) { return FindSerialTypePair(stream, kPairs8, 20); }
+std::int32_t TCallCarver::CallStartFinder8(TRecordStream& stream) {
+  return FindSerialTypePair(stream, kPairs8, 20);
+}
 
 std::int32_t TCallCarver::CallStartFinder9(TRecordStream& stream) {
   const std::int64_t begin = stream.Position();
@@ -131,7 +138,8 @@ std::int32_t TCallCarver::CallStartFinder9(TRecordStream& stream) {
 int TCallCarver::ReadHeader(TRecordStream& stream, bool overwritten_first, std::initializer_list<int> counts) {
   const std::int64_t start = stream.Position();
   int count = 0;
-  if (!overwritten_first && ReadTypesByHeaderSize(record_, stream, start, *std::max_element(counts.begin(), counts.end())) &&
+  if (!overwritten_first &&
+      ReadTypesByHeaderSize(record_, stream, start, *std::max_element(counts.begin(), counts.end())) &&
       std::find(counts.begin(), counts.end(), record_.Count()) != counts.end() &&
       record_.KindsMatch(KindsOf(record_.Count())))
     count = record_.Count();
@@ -157,7 +165,8 @@ std::int32_t TCallCarver::ParseCallRecord7(TRecordStream& stream, std::int64_t r
   call.Deleted = true;
   call.RowId = row_id;
   // An address cut off, or bytes that are no address: no call.
-  if (!record_.Complete(kCallAddress) || !record_.ValidText(kCallAddress) || record_.HasControlCharacters(kCallAddress)) {
+  if (!record_.Complete(kCallAddress) || !record_.ValidText(kCallAddress) ||
+      record_.HasControlCharacters(kCallAddress)) {
     stream.Seek(start);
     return 3;
   }
@@ -278,9 +287,9 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
     RemoveCoveredCarvedRecords(
         Items, carved, truncated, [](const TZCallRecord& r) { return Trim(r.ZAddress); },
         [](const TZCallRecord& full, const TZCallRecord& part, bool cut) {
-          return TextCovers(Trim(full.ZAddress), Trim(part.ZAddress), cut) && ValueCovers(full.ZDate, part.ZDate, cut) &&
-                 ValueCovers(full.ZDuration, part.ZDuration, cut) && ValueCovers(full.Answered, part.Answered, cut) &&
-                 ValueCovers(full.Originated, part.Originated, cut);
+          return TextCovers(Trim(full.ZAddress), Trim(part.ZAddress), cut) &&
+                 ValueCovers(full.ZDate, part.ZDate, cut) && ValueCovers(full.ZDuration, part.ZDuration, cut) &&
+                 ValueCovers(full.Answered, part.Answered, cut) && ValueCovers(full.Originated, part.Originated, cut);
         },
         [](const TZCallRecord& existing, const TZCallRecord& r, bool cut) {
           return TextCovers(Trim(existing.ZAddress), Trim(r.ZAddress), cut) && existing.ZDate == r.ZDate;
@@ -300,7 +309,8 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
         [](const TCall& full, const TCall& part, bool cut) {
           return TextCovers(Trim(full.Address), Trim(part.Address), cut) &&
                  ValueCovers(full.CallDate, part.CallDate, cut) &&
-                 ValueCovers(full.CallDuration, part.CallDuration, cut) && ValueCovers(full.Answered, part.Answered, cut);
+                 ValueCovers(full.CallDuration, part.CallDuration, cut) &&
+                 ValueCovers(full.Answered, part.Answered, cut);
         },
         [](const TCall& existing, const TCall& c, bool cut) {
           return TextCovers(Trim(existing.Address), Trim(c.Address), cut) && existing.CallDate == c.CallDate;

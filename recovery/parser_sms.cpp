@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::int32_t kOldColumns = 38;   // up to iOS 7
-constexpr std::int32_t kNewColumns = 51;   // iOS 8 to 10
+constexpr std::int32_t kOldColumns = 38;  // up to iOS 7
+constexpr std::int32_t kNewColumns = 51;  // iOS 8 to 10
 
 // Columns of the message table that the messages page reads.
 enum : int {
@@ -47,7 +47,9 @@ const std::array<TColumnKind, TCarvedRecord::kMaxColumns>& MessageKinds() {
 
 constexpr TSerialTypePair kMessagePairs[] = {{0x00, 0x55}};
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+bool Aborted() {
+  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
+}
 
 }  // namespace
 

@@ -19,17 +19,17 @@
 
 // One message row, carved or existing.
 struct TMessage {
-  std::int64_t RowId = 0;      // carved: the engine's row id (0 unknown, -1 on its retry)
-  std::string Guid;            // carved rows only (existing rows are not read with it)
+  std::int64_t RowId = 0;  // carved: the engine's row id (0 unknown, -1 on its retry)
+  std::string Guid;        // carved rows only (existing rows are not read with it)
   std::string Text;
-  std::int64_t HandleId = 0;   // -1 for an existing row whose handle_id is NULL
+  std::int64_t HandleId = 0;  // -1 for an existing row whose handle_id is NULL
   std::string Service;
-  std::int64_t Date = 0;       // Apple absolute seconds
-  std::int64_t DateRead = 0;   // Apple absolute seconds
+  std::int64_t Date = 0;      // Apple absolute seconds
+  std::int64_t DateRead = 0;  // Apple absolute seconds
   std::int32_t IsFromMe = 0;
   std::int32_t HasAttachments = 0;
   std::string RoomNames;
-  bool Deleted = false;        // carved
+  bool Deleted = false;  // carved
 };
 
 // Message dates: seconds since 2001-01-01 UTC up to iOS 10, nanoseconds from iOS 11 on. A

@@ -15,7 +15,9 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+bool Aborted() {
+  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
+}
 
 constexpr int kColumns = 29;
 enum : int { kIsFromMe = 10, kMessageDate = 21, kSentDate = 22, kFromJid = 23, kText = 27, kToJid = 28 };
@@ -106,7 +108,8 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   message.FromJid = record_.Complete(kFromJid) ? record_.Text(kFromJid) : std::string();
   const std::int64_t left = text_limit - record_.ColumnOffset(kText);
   if (from_freeblock && left < 0) return 0;  // the text lies beyond the freeblock: nothing to show
-  message.Text = Trim(StripChars(from_freeblock ? record_.Text(kText, left) : record_.Text(kText), ControlCharacters()));
+  message.Text =
+      Trim(StripChars(from_freeblock ? record_.Text(kText, left) : record_.Text(kText), ControlCharacters()));
   if (message.Text.empty()) return 0;  // taken, but a message without text is not listed
   if (record_.Complete(kToJid) && !record_.HasControlCharacters(kToJid)) message.ToJid = record_.Text(kToJid);
   items_.push_back(std::move(message));
@@ -155,7 +158,8 @@ void TParserWhatsapp::RemoveCarvedDuplicates(std::size_t carved_count, const std
       Items, carved_count, truncated,
       [](const TZwamessage& m) { return DoubleBits(m.MessageDate) + std::to_string(m.IsFromMe); },
       [](const TZwamessage& full, const TZwamessage& part, bool cut) {
-        return TextCovers(Trim(full.Text), Trim(part.Text), cut) && TextCovers(Trim(full.FromJid), Trim(part.FromJid), cut) &&
+        return TextCovers(Trim(full.Text), Trim(part.Text), cut) &&
+               TextCovers(Trim(full.FromJid), Trim(part.FromJid), cut) &&
                TextCovers(Trim(full.ToJid), Trim(part.ToJid), cut) && ValueCovers(full.SentDate, part.SentDate, cut);
       },
       [](const TZwamessage& existing, const TZwamessage& m, bool) {

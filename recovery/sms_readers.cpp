@@ -9,7 +9,9 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+bool Aborted() {
+  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
+}
 
 // Runs the query and hands each row to `read` until the end or an abort.
 template <typename TRead>
@@ -17,7 +19,9 @@ void ReadRows(TSQLiteDatabase& db, const char* sql, TRead read) {
   for (auto table = db.GetTable(sql); !table->Eof() && !Aborted(); table->Next()) read(*table);
 }
 
-std::uint64_t Key(std::int64_t id) { return static_cast<std::uint64_t>(id); }
+std::uint64_t Key(std::int64_t id) {
+  return static_cast<std::uint64_t>(id);
+}
 
 // Indexes the items by an id: the first item of each id wins.
 template <typename TItem, typename TId>
@@ -61,7 +65,8 @@ TParsercaht_message_join::TParsercaht_message_join(TSQLiteDatabase& db) {
   last_of_message_.Reserve(Items.size());
   for (std::size_t i = 0; i < Items.size(); ++i) {
     const auto index = static_cast<std::int64_t>(i);
-    if (!last_of_message_.Insert(Key(Items[i].MessageId), index)) last_of_message_.Assign(Key(Items[i].MessageId), index);
+    if (!last_of_message_.Insert(Key(Items[i].MessageId), index))
+      last_of_message_.Assign(Key(Items[i].MessageId), index);
   }
 }
 
@@ -76,9 +81,13 @@ TParserChat::TParserChat(TSQLiteDatabase& db) {
   IndexFirst(Items, by_row_id_, [](const TChat& c) { return c.RowId; });
 }
 
-TChat* TParserChat::Find(std::int64_t row_id) { return const_cast<TChat*>(std::as_const(*this).Find(row_id)); }
+TChat* TParserChat::Find(std::int64_t row_id) {
+  return const_cast<TChat*>(std::as_const(*this).Find(row_id));
+}
 
-const TChat* TParserChat::Find(std::int64_t row_id) const { return FindIn(Items, by_row_id_, row_id); }
+const TChat* TParserChat::Find(std::int64_t row_id) const {
+  return FindIn(Items, by_row_id_, row_id);
+}
 
 TParserAttach::TParserAttach(TSQLiteDatabase& db) {
   ReadRows(db, "select Rowid,guid,filename,transfer_name from attachment", [&](const TSQLiteTable& t) {
@@ -94,7 +103,9 @@ TAttachment* TParserAttach::Find(std::int64_t row_id) {
   return const_cast<TAttachment*>(std::as_const(*this).Find(row_id));
 }
 
-const TAttachment* TParserAttach::Find(std::int64_t row_id) const { return FindIn(Items, by_row_id_, row_id); }
+const TAttachment* TParserAttach::Find(std::int64_t row_id) const {
+  return FindIn(Items, by_row_id_, row_id);
+}
 
 TParser_message_attach_join::TParser_message_attach_join(TSQLiteDatabase& db) {
   ReadRows(db, "select attachment_id,message_id from message_attachment_join", [&](const TSQLiteTable& t) {
@@ -104,7 +115,8 @@ TParser_message_attach_join::TParser_message_attach_join(TSQLiteDatabase& db) {
 }
 
 std::span<const TMessageAttachmentPair> TParser_message_attach_join::PairsOfMessage(std::int64_t message_id) const {
-  return GroupOf(by_message_, first_of_message_, message_id, [](const TMessageAttachmentPair& p) { return p.MessageId; });
+  return GroupOf(by_message_, first_of_message_, message_id,
+                 [](const TMessageAttachmentPair& p) { return p.MessageId; });
 }
 
 TParserHandle::TParserHandle(TSQLiteDatabase& db) {
@@ -114,7 +126,9 @@ TParserHandle::TParserHandle(TSQLiteDatabase& db) {
   IndexFirst(Items, by_row_id_, [](const TMSMHandle& h) { return h.RowId; });
 }
 
-const TMSMHandle* TParserHandle::Find(std::int64_t row_id) const { return FindIn(Items, by_row_id_, row_id); }
+const TMSMHandle* TParserHandle::Find(std::int64_t row_id) const {
+  return FindIn(Items, by_row_id_, row_id);
+}
 
 TParserChat_Handle_join::TParserChat_Handle_join(TSQLiteDatabase& db) {
   ReadRows(db, "select chat_id,handle_id from chat_handle_join", [&](const TSQLiteTable& t) {

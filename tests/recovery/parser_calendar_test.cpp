@@ -1,8 +1,9 @@
 // The calendar parser against generated Calendar.sqlitedb files of every layout (each with
 // the history of upgrades that led to it), their oracles, and hand-made pages of older records
 // in a newer table.
-#include <gtest/gtest.h>
+#include "recovery/parser_calendar.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "recovery/carved_duplicates.h"
-#include "recovery/parser_calendar.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tests/recovery/support/test_image.h"
 
@@ -80,9 +80,8 @@ TEST_P(CalendarLayouts, EveryDeletedItemThatSurvivesIsRecoveredWithItsValues) {
     ++intact_by_columns[columns];
     const TCalendarItem truth = Truth(fixture, n);
     const auto it = carved.find(n);
-    if (it == carved.end() || std::none_of(it->second.begin(), it->second.end(), [&](const TCalendarItem* item) {
-          return SameValues(truth, *item);
-        })) {
+    if (it == carved.end() || std::none_of(it->second.begin(), it->second.end(),
+                                           [&](const TCalendarItem* item) { return SameValues(truth, *item); })) {
       ADD_FAILURE() << row.marker << " (" << row.record_area << ", " << fixture.ColumnCount(n) << " columns) lost; "
                     << (it == carved.end() ? std::string("no copy") : "a copy: " + Show(*it->second.front()))
                     << " truth " << Show(truth);
@@ -153,8 +152,8 @@ TEST(CalendarParser, RecordsOfOlderLayoutsSurviveTheUpgradesAndAreRead) {
 
 TEST(CalendarParser, LayoutFollowsTheSystemVersion) {
   const std::vector<std::pair<std::string, TCalendarLayout>> cases = {
-      {"6.1", TCalendarLayout::None},  {"7.0", TCalendarLayout::Ios7},  {"7.1.2", TCalendarLayout::Ios7},
-      {"8.4", TCalendarLayout::Ios8},  {"9.0", TCalendarLayout::Ios9},  {"9.3.5", TCalendarLayout::Ios9},
+      {"6.1", TCalendarLayout::None},   {"7.0", TCalendarLayout::Ios7},   {"7.1.2", TCalendarLayout::Ios7},
+      {"8.4", TCalendarLayout::Ios8},   {"9.0", TCalendarLayout::Ios9},   {"9.3.5", TCalendarLayout::Ios9},
       {"10.3", TCalendarLayout::Ios10}, {"12.1", TCalendarLayout::Ios10}, {"", TCalendarLayout::Ios10}};
   for (const auto& [version, layout] : cases) EXPECT_EQ(CalendarLayoutForVersion(version), layout) << version;
   const TParserCalendar old(TableFixture("calendar-7").path, "6.1");
@@ -197,9 +196,10 @@ TEST(CalendarCarver, OlderRecordsInANewerTableAreReadWithTheirOwnLayout) {
     std::int64_t row_id;
     std::string summary;
   };
-  const std::vector<TCase> rows = {
-      {600, 5, "nine in a freeblock"}, {850, 6, "ten in a freeblock"}, {10, 11, "seven in the gap"},
-      {300, 301, "eight in the gap"}};
+  const std::vector<TCase> rows = {{600, 5, "nine in a freeblock"},
+                                   {850, 6, "ten in a freeblock"},
+                                   {10, 11, "seven in the gap"},
+                                   {300, 301, "eight in the gap"}};
   TTestImage image(4096, 2);
   image.Schema({{"CalendarItem", 2}});
   std::size_t offset = 4096;
@@ -277,8 +277,10 @@ TEST(CalendarParser, CarvedCopiesOfExistingItemsAreDropped) {
   // behind in the page, where a freeblock header hides their row ids.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(fixture.path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA secure_delete=OFF; UPDATE CalendarItem SET url = 'https://example.com/a/long/"
-                             "address/of/the/event' WHERE ROWID % 3 = 0", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA secure_delete=OFF; UPDATE CalendarItem SET url = 'https://example.com/a/long/"
+                         "address/of/the/event' WHERE ROWID % 3 = 0",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   std::vector<TCalendarItem> carved;

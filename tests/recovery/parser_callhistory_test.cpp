@@ -1,7 +1,8 @@
 // The call-history parser against generated call_history.db (iOS 7) and CallHistory.storedata
 // (iOS 8, and iOS 9 with the rebuilt table) files, their oracles, and hand-made records.
-#include <gtest/gtest.h>
+#include "recovery/parser_callhistory.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
-#include "recovery/parser_callhistory.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tests/recovery/support/test_image.h"
 
@@ -106,8 +106,8 @@ void CheckAgainstOracle(const TTableFixture& fixture, const std::vector<TItem>& 
     const auto truth = truth_of(fixture, n);
     if (it == carved.end() ||
         std::none_of(it->second.begin(), it->second.end(), [&](const TItem* item) { return Same(truth, *item); })) {
-      ADD_FAILURE() << row.marker << " (" << row.record_area << ", " << fixture.ColumnCount(n) << " columns) lost; truth "
-                    << Show(truth);
+      ADD_FAILURE() << row.marker << " (" << row.record_area << ", " << fixture.ColumnCount(n)
+                    << " columns) lost; truth " << Show(truth);
       continue;
     }
     ++recovered[row.record_area];
@@ -144,9 +144,8 @@ TEST(CallHistoryParser, CallsDeletedBeforeTheUpgradeToIos9AreReadWithTheOldLayou
   for (const int n : fixture.IntactDeletedRows()) {
     if (fixture.oracle.rows[static_cast<std::size_t>(n)].planned != "early") continue;
     ++old_intact;
-    old_recovered += std::any_of(parser.Items.begin(), parser.Items.end(), [&](const TZCallRecord& r) {
-      return r.Deleted && Same(RecordTruth(fixture, n), r);
-    });
+    old_recovered += std::any_of(parser.Items.begin(), parser.Items.end(),
+                                 [&](const TZCallRecord& r) { return r.Deleted && Same(RecordTruth(fixture, n), r); });
   }
   EXPECT_GT(old_intact, 20);
   EXPECT_EQ(old_recovered, old_intact);
@@ -167,7 +166,7 @@ TEST(CallHistoryParser, ExistingRowsWithoutDateOrWithFractionalDurationsAreRead)
 
 TEST(CallHistoryParser, LayoutFollowsTheSystemVersion) {
   const std::vector<std::pair<std::string, TCallLayout>> cases = {
-      {"6.1.3", TCallLayout::None}, {"7.1", TCallLayout::Ios7}, {"8.4", TCallLayout::Ios8},
+      {"6.1.3", TCallLayout::None}, {"7.1", TCallLayout::Ios7},  {"8.4", TCallLayout::Ios8},
       {"9.0", TCallLayout::Ios9},   {"10.3", TCallLayout::Ios9}, {"", TCallLayout::Ios9}};
   for (const auto& [version, layout] : cases) EXPECT_EQ(CallLayoutForVersion(version), layout) << version;
   const TParserCallHistory old(TableFixture("calls-7").path, "6.1.3");
@@ -245,8 +244,10 @@ TEST(CallHistoryParser, CarvedCopiesOfExistingCallsAreDropped) {
   const TTableFixture fixture = MakeTableFixture("calls-8", options, "calls_copies");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(fixture.path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA secure_delete=OFF; UPDATE ZCALLRECORD SET ZNAME = ZNAME || ' (a much longer name)' "
-                             "WHERE Z_PK % 3 = 0", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA secure_delete=OFF; UPDATE ZCALLRECORD SET ZNAME = ZNAME || ' (a much longer name)' "
+                         "WHERE Z_PK % 3 = 0",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   const auto is_live = [&](const TZCallRecord& r) {

@@ -1,8 +1,9 @@
 // The message parser against generated sms.db files of both layouts (38 columns, and grown
 // from 38 to 51), their oracles, and hand-made records for the cases a generated file does
 // not show on purpose.
-#include <gtest/gtest.h>
+#include "recovery/parser_sms.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "recovery/carved_duplicates.h"
-#include "recovery/parser_sms.h"
 #include "recovery/sms_readers.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tests/recovery/support/test_image.h"
@@ -24,7 +24,7 @@ namespace {
 struct TSmsResult {
   std::map<int, std::vector<const TMessage*>> carved;  // by fixture row
   std::map<int, std::vector<const TMessage*>> live;
-  std::vector<std::string> unknown;                     // carved texts that name no deleted row
+  std::vector<std::string> unknown;  // carved texts that name no deleted row
 };
 
 TSmsResult Sort(const TTableFixture& fixture, const TParserSMS& parser) {
@@ -89,7 +89,8 @@ TEST_P(SmsLayouts, EveryDeletedMessageThatSurvivesIsRecoveredWithItsValues) {
   const TTableFixture& fixture = TableFixture(GetParam());
   const TParserSMS parser(fixture.path);
   const TSmsResult result = Sort(fixture, parser);
-  for (const std::string& unknown : result.unknown) ADD_FAILURE() << "a message that is no row of the table: " << unknown;
+  for (const std::string& unknown : result.unknown)
+    ADD_FAILURE() << "a message that is no row of the table: " << unknown;
   // Every carved message starts with its row's marker and guid. (The rest of a record may
   // have been overwritten since it was deleted; a complete copy of each is checked below.)
   for (const auto& [n, copies] : result.carved) {
@@ -107,8 +108,9 @@ TEST_P(SmsLayouts, EveryDeletedMessageThatSurvivesIsRecoveredWithItsValues) {
     ++intact[row.record_area];
     const auto it = result.carved.find(n);
     const TMessage truth = Truth(fixture, n);
-    const bool whole = it != result.carved.end() &&
-                       std::any_of(it->second.begin(), it->second.end(), [&](const TMessage* m) { return Covers(truth, *m, false); });
+    const bool whole =
+        it != result.carved.end() &&
+        std::any_of(it->second.begin(), it->second.end(), [&](const TMessage* m) { return Covers(truth, *m, false); });
     if (!whole) {
       ADD_FAILURE() << row.marker << " (" << row.record_area << ", " << fixture.ColumnCount(n) << " columns) lost";
       continue;
@@ -190,8 +192,9 @@ TEST(SmsParser, CarvedCopyOfAnExistingMessageIsDroppedByItsGuid) {
   TTableFixture fixture = MakeTableFixture("sms-38", options, "sms_copies");
   // Longer texts move the cells: the old records stay behind in the page, their row ids
   // unknown where a freeblock header overwrote them.
-  ExecSql(fixture.path, "PRAGMA secure_delete=OFF; UPDATE message SET text = text || ' and a good deal more text "
-                        "than before' WHERE ROWID % 4 = 2");
+  ExecSql(fixture.path,
+          "PRAGMA secure_delete=OFF; UPDATE message SET text = text || ' and a good deal more text "
+          "than before' WHERE ROWID % 4 = 2");
   std::vector<TMessage> carved;
   {
     TParserInfo engine(fixture.path, "message");
@@ -218,8 +221,9 @@ TEST(SmsParser, ExistingRowsAreReadByStorageClass) {
   const std::string path = folder.Path() + "sms.db";
   {
     TFixtureDb db(path);
-    db.Exec("CREATE TABLE message (ROWID INTEGER PRIMARY KEY, guid TEXT, text TEXT, handle_id INTEGER, service TEXT, "
-            "date INTEGER, date_read INTEGER, is_from_me INTEGER, cache_has_attachments INTEGER, cache_roomnames TEXT)");
+    db.Exec(
+        "CREATE TABLE message (ROWID INTEGER PRIMARY KEY, guid TEXT, text TEXT, handle_id INTEGER, service TEXT, "
+        "date INTEGER, date_read INTEGER, is_from_me INTEGER, cache_has_attachments INTEGER, cache_roomnames TEXT)");
     // iOS 11 and later count in nanoseconds.
     db.Insert("message", {std::monostate{}, std::string("G1"), std::string("  padded  "), std::monostate{},
                           std::string(" SMS "), std::int64_t{599000000123456789}, 599000000.75, std::monostate{},

@@ -1,16 +1,16 @@
 // The WhatsApp parser against a generated ChatStorage.sqlite and its oracle, and hand-made
 // freeblocks for the text cut at the end of a freeblock.
-#include <gtest/gtest.h>
+#include "recovery/parser_whatsapp.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
 
-#include "platform/base/temp_folder.h"
 #include "foundation/text_helpers.h"
+#include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
-#include "recovery/parser_whatsapp.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tests/recovery/support/test_image.h"
 
@@ -125,8 +125,10 @@ TEST(WhatsappParser, CarvedCopiesOfExistingMessagesAreDropped) {
   const TTableFixture fixture = MakeTableFixture("whatsapp", options, "whatsapp_copies");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(fixture.path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA secure_delete=OFF; UPDATE ZWAMESSAGE SET ZSTANZAID = ZSTANZAID || "
-                             "'-and-a-longer-stanza' WHERE Z_PK % 3 = 0", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA secure_delete=OFF; UPDATE ZWAMESSAGE SET ZSTANZAID = ZSTANZAID || "
+                         "'-and-a-longer-stanza' WHERE Z_PK % 3 = 0",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   const auto is_live = [&](const TZwamessage& m) {

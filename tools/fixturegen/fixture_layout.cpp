@@ -56,6 +56,6 @@ std::vector<std::string> RebuildTableSql(const std::string& table, const TFixtur
     sources += (sources.empty() ? "" : ", ") + (conversion != conversions.end() ? conversion->second : column.name);
   }
   return {CreateTableSql(rebuilt, to),
-          "INSERT INTO " + rebuilt + " (" + targets + ") SELECT " + sources + " FROM " + table,
-          "DROP TABLE " + table, "ALTER TABLE " + rebuilt + " RENAME TO " + table};
+          "INSERT INTO " + rebuilt + " (" + targets + ") SELECT " + sources + " FROM " + table, "DROP TABLE " + table,
+          "ALTER TABLE " + rebuilt + " RENAME TO " + table};
 }

@@ -21,7 +21,8 @@ TFixtureValue StoredNumber(double value);
 std::string CreateTableSql(const std::string& table, const TFixtureLayout& layout);
 std::vector<std::string> ColumnNames(const TFixtureLayout& layout);
 // The values in the layout's column order; a column without a value is NULL.
-std::vector<TFixtureValue> ValuesInLayout(const TFixtureLayout& layout, const std::map<std::string, TFixtureValue>& named);
+std::vector<TFixtureValue> ValuesInLayout(const TFixtureLayout& layout,
+                                          const std::map<std::string, TFixtureValue>& named);
 // ALTER TABLE ... ADD COLUMN for each column of `to` after the first `from.size()` (which
 // must be `from` itself).
 std::vector<std::string> AddColumnsSql(const std::string& table, const TFixtureLayout& from, const TFixtureLayout& to);

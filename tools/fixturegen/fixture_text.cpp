@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr const char* kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
-                                  "india", "juliet", "kilo", "lima", "mike", "november", "oscar", "papa"};
+constexpr const char* kWords[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
+                                  "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
 
 }  // namespace
 

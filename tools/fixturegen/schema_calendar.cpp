@@ -22,22 +22,58 @@ TFixtureLayout Columns(std::initializer_list<std::pair<const char*, const char*>
 
 const TFixtureLayout& Items7() {
   static const TFixtureLayout layout = Columns({
-      {"ROWID", "INTEGER PRIMARY KEY AUTOINCREMENT"}, {"summary", "TEXT"}, {"location_id", "INTEGER"},
-      {"description", "TEXT"}, {"start_date", "REAL"}, {"start_tz", "TEXT"}, {"end_date", "REAL"},
-      {"all_day", "INTEGER"}, {"calendar_id", "INTEGER"}, {"orig_item_id", "INTEGER"}, {"orig_date", "REAL"},
-      {"organizer_id", "INTEGER"}, {"self_attendee_id", "INTEGER"}, {"status", "INTEGER"},
-      {"invitation_status", "INTEGER"}, {"availability", "INTEGER"}, {"privacy_level", "INTEGER"}, {"url", "TEXT"},
-      {"last_modified", "REAL"}, {"sequence_num", "INTEGER"}, {"birthday_id", "INTEGER"},
-      {"modified_properties", "INTEGER"}, {"external_tracking_status", "INTEGER"}, {"external_id", "TEXT"},
-      {"external_mod_tag", "TEXT"}, {"unique_identifier", "TEXT"}, {"external_schedule_id", "TEXT"},
-      {"external_rep", "BLOB"}, {"response_comment", "TEXT"}, {"hidden", "INTEGER"}, {"has_recurrences", "INTEGER"},
-      {"has_attendees", "INTEGER"}, {"UUID", "TEXT"}, {"entity_type", "INTEGER"}, {"priority", "INTEGER"},
-      {"due_date", "REAL"}, {"due_tz", "TEXT"}, {"due_all_day", "INTEGER"}, {"completion_date", "REAL"},
-      {"creation_date", "REAL"}, {"conference", "TEXT"}, {"display_order", "INTEGER"}, {"created_by_id", "INTEGER"},
-      {"modified_by_id", "INTEGER"}, {"shared_item_created_date", "REAL"}, {"shared_item_created_tz", "TEXT"},
-      {"shared_item_modified_date", "REAL"}, {"shared_item_modified_tz", "TEXT"},
-      {"invitation_changed_properties", "INTEGER"}, {"default_alarm_removed", "INTEGER"},
-      {"phantom_master", "INTEGER"}, {"participation_status_modified_date", "REAL"},
+      {"ROWID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+      {"summary", "TEXT"},
+      {"location_id", "INTEGER"},
+      {"description", "TEXT"},
+      {"start_date", "REAL"},
+      {"start_tz", "TEXT"},
+      {"end_date", "REAL"},
+      {"all_day", "INTEGER"},
+      {"calendar_id", "INTEGER"},
+      {"orig_item_id", "INTEGER"},
+      {"orig_date", "REAL"},
+      {"organizer_id", "INTEGER"},
+      {"self_attendee_id", "INTEGER"},
+      {"status", "INTEGER"},
+      {"invitation_status", "INTEGER"},
+      {"availability", "INTEGER"},
+      {"privacy_level", "INTEGER"},
+      {"url", "TEXT"},
+      {"last_modified", "REAL"},
+      {"sequence_num", "INTEGER"},
+      {"birthday_id", "INTEGER"},
+      {"modified_properties", "INTEGER"},
+      {"external_tracking_status", "INTEGER"},
+      {"external_id", "TEXT"},
+      {"external_mod_tag", "TEXT"},
+      {"unique_identifier", "TEXT"},
+      {"external_schedule_id", "TEXT"},
+      {"external_rep", "BLOB"},
+      {"response_comment", "TEXT"},
+      {"hidden", "INTEGER"},
+      {"has_recurrences", "INTEGER"},
+      {"has_attendees", "INTEGER"},
+      {"UUID", "TEXT"},
+      {"entity_type", "INTEGER"},
+      {"priority", "INTEGER"},
+      {"due_date", "REAL"},
+      {"due_tz", "TEXT"},
+      {"due_all_day", "INTEGER"},
+      {"completion_date", "REAL"},
+      {"creation_date", "REAL"},
+      {"conference", "TEXT"},
+      {"display_order", "INTEGER"},
+      {"created_by_id", "INTEGER"},
+      {"modified_by_id", "INTEGER"},
+      {"shared_item_created_date", "REAL"},
+      {"shared_item_created_tz", "TEXT"},
+      {"shared_item_modified_date", "REAL"},
+      {"shared_item_modified_tz", "TEXT"},
+      {"invitation_changed_properties", "INTEGER"},
+      {"default_alarm_removed", "INTEGER"},
+      {"phantom_master", "INTEGER"},
+      {"participation_status_modified_date", "REAL"},
   });
   return layout;
 }
@@ -53,9 +89,12 @@ const TFixtureLayout& Items8() {
     TFixtureLayout l = Items7();
     InsertBefore(l, "all_day", {{"end_tz", "TEXT"}});
     InsertBefore(l, "hidden", {{"action", "TEXT"}});
-    InsertBefore(l, "", Columns({{"app_link", "TEXT"}, {"travel_time", "INTEGER"},
-                                 {"travel_advisory_behavior", "INTEGER"}, {"start_location_id", "INTEGER"},
-                                 {"suggestion_info", "TEXT"}}));
+    InsertBefore(l, "",
+                 Columns({{"app_link", "TEXT"},
+                          {"travel_time", "INTEGER"},
+                          {"travel_advisory_behavior", "INTEGER"},
+                          {"start_location_id", "INTEGER"},
+                          {"suggestion_info", "TEXT"}}));
     return l;
   }();
   return layout;
@@ -160,17 +199,18 @@ TFixtureRecipe CalendarRecipe(const TFixtureOptions& options, int final_layout) 
   recipe.before_row = [history](TFixtureDb& db, int n) {
     if (n == 0) {
       for (const auto& calendar : kCalendars) {
-        db.Insert("Calendar", {std::monostate{}, std::int64_t{1}, std::string(calendar[0]), std::int64_t{0},
-                               std::string("#1BADF8FF"), std::string("local"), std::string(calendar[1]),
-                               std::string(calendar[2]), std::string("5A1F0C2E-0000-4000-8000-00000000000") +
-                                                             std::to_string(&calendar - kCalendars)});
+        db.Insert("Calendar",
+                  {std::monostate{}, std::int64_t{1}, std::string(calendar[0]), std::int64_t{0},
+                   std::string("#1BADF8FF"), std::string("local"), std::string(calendar[1]), std::string(calendar[2]),
+                   std::string("5A1F0C2E-0000-4000-8000-00000000000") + std::to_string(&calendar - kCalendars)});
       }
     }
     for (int i = 0; i < 3; ++i) {
       if (n != history.first_row[i]) continue;
       const TFixtureLayout& from = LayoutOf(7 + i);
       const TFixtureLayout& to = LayoutOf(8 + i);
-      for (const std::string& sql : i < 2 ? RebuildTableSql("CalendarItem", from, to) : AddColumnsSql("CalendarItem", from, to))
+      for (const std::string& sql :
+           i < 2 ? RebuildTableSql("CalendarItem", from, to) : AddColumnsSql("CalendarItem", from, to))
         db.Exec(sql);
     }
   };
@@ -222,8 +262,8 @@ TFixtureRecipe CalendarRecipe(const TFixtureOptions& options, int final_layout) 
     if (n % 13 == 4) v.erase("entity_type");  // an item without entity type (shown as 2)
     const int layout = history.LayoutOfRow(n);
     if (layout >= 10)
-      for (const char* name : {"disallow_proposals", "conference_url_detected", "recurrence_mismatch", "image_id",
-                               "last_sync_error"})
+      for (const char* name :
+           {"disallow_proposals", "conference_url_detected", "recurrence_mismatch", "image_id", "last_sync_error"})
         v[name] = std::int64_t{0};
     return ValuesInLayout(LayoutOf(layout), v);
   };
@@ -232,7 +272,15 @@ TFixtureRecipe CalendarRecipe(const TFixtureOptions& options, int final_layout) 
 
 }  // namespace
 
-TFixtureRecipe CalendarFixture7(const TFixtureOptions& options) { return CalendarRecipe(options, 7); }
-TFixtureRecipe CalendarFixture8(const TFixtureOptions& options) { return CalendarRecipe(options, 8); }
-TFixtureRecipe CalendarFixture9(const TFixtureOptions& options) { return CalendarRecipe(options, 9); }
-TFixtureRecipe CalendarFixture10(const TFixtureOptions& options) { return CalendarRecipe(options, 10); }
+TFixtureRecipe CalendarFixture7(const TFixtureOptions& options) {
+  return CalendarRecipe(options, 7);
+}
+TFixtureRecipe CalendarFixture8(const TFixtureOptions& options) {
+  return CalendarRecipe(options, 8);
+}
+TFixtureRecipe CalendarFixture9(const TFixtureOptions& options) {
+  return CalendarRecipe(options, 9);
+}
+TFixtureRecipe CalendarFixture10(const TFixtureOptions& options) {
+  return CalendarRecipe(options, 10);
+}

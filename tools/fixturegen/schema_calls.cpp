@@ -34,14 +34,22 @@ const TFixtureLayout& CallLayout() {
 
 const TFixtureLayout& Record8() {
   static const TFixtureLayout layout = {
-      {"Z_PK", "INTEGER PRIMARY KEY"},   {"Z_ENT", "INTEGER"},
-      {"Z_OPT", "INTEGER"},              {"ZANSWERED", "INTEGER"},
-      {"ZCALLTYPE", "INTEGER"},          {"ZDISCONNECTED_CAUSE", "INTEGER"},
-      {"ZFACE_TIME_DATA", "INTEGER"},    {"ZNUMBER_AVAILABILITY", "INTEGER"},
-      {"ZORIGINATED", "INTEGER"},        {"ZREAD", "INTEGER"},
-      {"ZDATE", "TIMESTAMP"},            {"ZDURATION", "FLOAT"},
-      {"ZADDRESS", "VARCHAR"},           {"ZDEVICE_ID", "VARCHAR"},
-      {"ZISO_COUNTRY_CODE", "VARCHAR"},  {"ZNAME", "VARCHAR"},
+      {"Z_PK", "INTEGER PRIMARY KEY"},
+      {"Z_ENT", "INTEGER"},
+      {"Z_OPT", "INTEGER"},
+      {"ZANSWERED", "INTEGER"},
+      {"ZCALLTYPE", "INTEGER"},
+      {"ZDISCONNECTED_CAUSE", "INTEGER"},
+      {"ZFACE_TIME_DATA", "INTEGER"},
+      {"ZNUMBER_AVAILABILITY", "INTEGER"},
+      {"ZORIGINATED", "INTEGER"},
+      {"ZREAD", "INTEGER"},
+      {"ZDATE", "TIMESTAMP"},
+      {"ZDURATION", "FLOAT"},
+      {"ZADDRESS", "VARCHAR"},
+      {"ZDEVICE_ID", "VARCHAR"},
+      {"ZISO_COUNTRY_CODE", "VARCHAR"},
+      {"ZNAME", "VARCHAR"},
       {"ZUNIQUE_ID", "VARCHAR"},
   };
   return layout;
@@ -49,20 +57,31 @@ const TFixtureLayout& Record8() {
 
 const TFixtureLayout& Record9() {
   static const TFixtureLayout layout = {
-      {"Z_PK", "INTEGER PRIMARY KEY"},   {"Z_ENT", "INTEGER"},
-      {"Z_OPT", "INTEGER"},              {"ZANSWERED", "INTEGER"},
-      {"ZCALLTYPE", "INTEGER"},          {"ZDISCONNECTED_CAUSE", "INTEGER"},
-      {"ZFACE_TIME_DATA", "INTEGER"},    {"ZNUMBER_AVAILABILITY", "INTEGER"},
-      {"ZORIGINATED", "INTEGER"},        {"ZREAD", "INTEGER"},
-      {"ZDATE", "TIMESTAMP"},            {"ZDURATION", "FLOAT"},
-      {"ZDEVICE_ID", "VARCHAR"},         {"ZISO_COUNTRY_CODE", "VARCHAR"},
-      {"ZLOCATION", "VARCHAR"},          {"ZNAME", "VARCHAR"},
-      {"ZUNIQUE_ID", "VARCHAR"},         {"ZADDRESS", "BLOB"},
+      {"Z_PK", "INTEGER PRIMARY KEY"},
+      {"Z_ENT", "INTEGER"},
+      {"Z_OPT", "INTEGER"},
+      {"ZANSWERED", "INTEGER"},
+      {"ZCALLTYPE", "INTEGER"},
+      {"ZDISCONNECTED_CAUSE", "INTEGER"},
+      {"ZFACE_TIME_DATA", "INTEGER"},
+      {"ZNUMBER_AVAILABILITY", "INTEGER"},
+      {"ZORIGINATED", "INTEGER"},
+      {"ZREAD", "INTEGER"},
+      {"ZDATE", "TIMESTAMP"},
+      {"ZDURATION", "FLOAT"},
+      {"ZDEVICE_ID", "VARCHAR"},
+      {"ZISO_COUNTRY_CODE", "VARCHAR"},
+      {"ZLOCATION", "VARCHAR"},
+      {"ZNAME", "VARCHAR"},
+      {"ZUNIQUE_ID", "VARCHAR"},
+      {"ZADDRESS", "BLOB"},
   };
   return layout;
 }
 
-std::string Address(int n) { return "+4930" + std::to_string(1000000 + n); }
+std::string Address(int n) {
+  return "+4930" + std::to_string(1000000 + n);
+}
 
 void SetPlan(TFixtureRecipe& recipe, const TFixtureOptions& options) {
   recipe.row_count = options.rows > 0 ? options.rows : 2400;
@@ -120,8 +139,8 @@ TFixtureRecipe RecordRecipe(const TFixtureOptions& options, bool upgraded) {
   recipe.delete_before = [switch_row](int n) { return n < switch_row && n % 3 == 1 ? switch_row : -1; };
   recipe.before_row = [switch_row](TFixtureDb& db, int n) {
     if (n != switch_row) return;
-    for (const std::string& sql : RebuildTableSql("ZCALLRECORD", Record8(), Record9(),
-                                                  {{"ZADDRESS", "CAST(ZADDRESS AS BLOB)"}}))
+    for (const std::string& sql :
+         RebuildTableSql("ZCALLRECORD", Record8(), Record9(), {{"ZADDRESS", "CAST(ZADDRESS AS BLOB)"}}))
       db.Exec(sql);
   };
   const std::uint64_t seed = options.seed;
@@ -160,5 +179,9 @@ TFixtureRecipe RecordRecipe(const TFixtureOptions& options, bool upgraded) {
 
 }  // namespace
 
-TFixtureRecipe CallsFixture8(const TFixtureOptions& options) { return RecordRecipe(options, false); }
-TFixtureRecipe CallsFixture9(const TFixtureOptions& options) { return RecordRecipe(options, true); }
+TFixtureRecipe CallsFixture8(const TFixtureOptions& options) {
+  return RecordRecipe(options, false);
+}
+TFixtureRecipe CallsFixture9(const TFixtureOptions& options) {
+  return RecordRecipe(options, true);
+}

@@ -59,12 +59,18 @@ const TFixtureLayout& Message51() {
   static const TFixtureLayout layout = [] {
     TFixtureLayout l = Message38();
     const TFixtureLayout added = {
-        {"is_audio_message", "INTEGER DEFAULT 0"}, {"is_played", "INTEGER DEFAULT 0"},
-        {"date_played", "INTEGER"},                {"item_type", "INTEGER DEFAULT 0"},
-        {"other_handle", "INTEGER DEFAULT 0"},     {"group_title", "TEXT"},
-        {"group_action_type", "INTEGER DEFAULT 0"}, {"share_status", "INTEGER DEFAULT 0"},
-        {"share_direction", "INTEGER DEFAULT 0"},  {"is_expirable", "INTEGER DEFAULT 0"},
-        {"expire_state", "INTEGER DEFAULT 0"},     {"message_action_type", "INTEGER DEFAULT 0"},
+        {"is_audio_message", "INTEGER DEFAULT 0"},
+        {"is_played", "INTEGER DEFAULT 0"},
+        {"date_played", "INTEGER"},
+        {"item_type", "INTEGER DEFAULT 0"},
+        {"other_handle", "INTEGER DEFAULT 0"},
+        {"group_title", "TEXT"},
+        {"group_action_type", "INTEGER DEFAULT 0"},
+        {"share_status", "INTEGER DEFAULT 0"},
+        {"share_direction", "INTEGER DEFAULT 0"},
+        {"is_expirable", "INTEGER DEFAULT 0"},
+        {"expire_state", "INTEGER DEFAULT 0"},
+        {"message_action_type", "INTEGER DEFAULT 0"},
         {"message_source", "INTEGER DEFAULT 0"},
     };
     l.insert(l.end(), added.begin(), added.end());
@@ -102,9 +108,15 @@ struct TSmsShape {
   int switch_row;  // the first row written with 51 columns; rows when the table keeps 38
 };
 
-bool IsGroupChat(int chat) { return chat % 10 == 3; }
-bool HasAttachment(int n) { return n % 17 == 5; }
-std::string Address(int chat) { return "+1555" + std::to_string(2000000 + chat); }
+bool IsGroupChat(int chat) {
+  return chat % 10 == 3;
+}
+bool HasAttachment(int n) {
+  return n % 17 == 5;
+}
+std::string Address(int chat) {
+  return "+1555" + std::to_string(2000000 + chat);
+}
 
 TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, bool grows, TDeletionPlan plan) {
   TFixtureRecipe recipe;
@@ -133,8 +145,8 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, bool 
                            std::int64_t{group ? 43 : 45}, std::int64_t{3}, FixtureGuid(random), std::monostate{},
                            identifier, std::string("iMessage"), group ? TFixtureValue{identifier} : TFixtureValue{},
                            std::string("E:owner@example.com"), std::int64_t{0}, std::monostate{}, std::monostate{}});
-        db.Insert("handle", {std::monostate{}, Address(chat), std::string("us"), std::string("iMessage"),
-                             std::monostate{}});
+        db.Insert("handle",
+                  {std::monostate{}, Address(chat), std::string("us"), std::string("iMessage"), std::monostate{}});
       }
       for (int chat = 0; chat < shape.chats; ++chat) {
         TFixtureStatement join(db.Handle(), "INSERT INTO chat_handle_join VALUES(?1, ?2)");
@@ -210,14 +222,14 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, bool 
         {"is_read", std::int64_t{from_me ? 0 : 1}},
         {"is_sent", std::int64_t{from_me ? 1 : 0}},
         {"cache_has_attachments", std::int64_t{HasAttachment(n) ? 1 : 0}},
-        {"cache_roomnames", IsGroupChat(chat) ? TFixtureValue{"chat" + std::to_string(100000000 + chat)}
-                                              : TFixtureValue{}},
+        {"cache_roomnames",
+         IsGroupChat(chat) ? TFixtureValue{"chat" + std::to_string(100000000 + chat)} : TFixtureValue{}},
         {"was_data_detected", std::int64_t{1}},
     };
     if (n >= shape.switch_row) {
-      for (const char* name : {"is_audio_message", "is_played", "item_type", "other_handle", "group_action_type",
-                               "share_status", "share_direction", "is_expirable", "expire_state",
-                               "message_action_type", "message_source"})
+      for (const char* name :
+           {"is_audio_message", "is_played", "item_type", "other_handle", "group_action_type", "share_status",
+            "share_direction", "is_expirable", "expire_state", "message_action_type", "message_source"})
         v[name] = std::int64_t{0};
       v["date_played"] = std::int64_t{0};
     }
@@ -238,9 +250,13 @@ TDeletionPlan TestPlan() {
 
 }  // namespace
 
-TFixtureRecipe SmsFixture38(const TFixtureOptions& options) { return SmsRecipe(options, 1500, false, TestPlan()); }
+TFixtureRecipe SmsFixture38(const TFixtureOptions& options) {
+  return SmsRecipe(options, 1500, false, TestPlan());
+}
 
-TFixtureRecipe SmsFixture51(const TFixtureOptions& options) { return SmsRecipe(options, 1500, true, TestPlan()); }
+TFixtureRecipe SmsFixture51(const TFixtureOptions& options) {
+  return SmsRecipe(options, 1500, true, TestPlan());
+}
 
 TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options) {
   TDeletionPlan plan;

@@ -53,7 +53,9 @@ constexpr const char* kSessionTable =
 
 constexpr int kSessions = 20;
 
-std::string PartnerJid(int session) { return "49151" + std::to_string(40000000 + session) + "@s.whatsapp.net"; }
+std::string PartnerJid(int session) {
+  return "49151" + std::to_string(40000000 + session) + "@s.whatsapp.net";
+}
 
 }  // namespace
 
@@ -77,9 +79,8 @@ TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
     for (int session = 0; session < kSessions; ++session)
       db.Insert("ZWACHATSESSION",
                 {std::int64_t{session + 1}, std::int64_t{4}, std::int64_t{1}, std::int64_t{0}, std::monostate{},
-                 std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::monostate{},
-                 std::monostate{}, PartnerJid(session), std::monostate{}, "Partner " + std::to_string(session),
-                 std::monostate{}});
+                 std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::monostate{}, std::monostate{},
+                 PartnerJid(session), std::monostate{}, "Partner " + std::to_string(session), std::monostate{}});
   };
   const int page_size = recipe.page_size;
   const std::uint64_t seed = options.seed;

@@ -101,7 +101,9 @@ bool TTableFixture::IsNull(int n, const std::string& column) const {
   return std::holds_alternative<std::monostate>(Value(n, column));
 }
 
-std::size_t TTableFixture::ColumnCount(int n) const { return build.rows.at(static_cast<std::size_t>(n)).values.size(); }
+std::size_t TTableFixture::ColumnCount(int n) const {
+  return build.rows.at(static_cast<std::size_t>(n)).values.size();
+}
 
 std::optional<int> TTableFixture::RowOfText(const std::string& text) const {
   const std::string key = recipe.tag + "#";
@@ -112,7 +114,8 @@ std::optional<int> TTableFixture::RowOfText(const std::string& text) const {
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
     n = n * 10 + (text[i] - '0');
   }
-  if (n >= static_cast<int>(build.rows.size()) || build.rows[static_cast<std::size_t>(n)].marker != text.substr(0, 1 + key.size() + 6))
+  if (n >= static_cast<int>(build.rows.size()) ||
+      build.rows[static_cast<std::size_t>(n)].marker != text.substr(0, 1 + key.size() + 6))
     return std::nullopt;
   return n;
 }

@@ -20,7 +20,7 @@ struct TTableFixture {
   TFixtureValue Value(int n, const std::string& column) const;
   std::int64_t Integer(int n, const std::string& column) const;  // NULL: 0; a double truncated
   double Real(int n, const std::string& column) const;
-  std::string Text(int n, const std::string& column) const;      // a blob's bytes as text
+  std::string Text(int n, const std::string& column) const;  // a blob's bytes as text
   bool IsNull(int n, const std::string& column) const;
   // How many columns row n was written with.
   std::size_t ColumnCount(int n) const;
