@@ -1,0 +1,125 @@
+// The message parser on a generated sms.db of 100,000 messages (about a fifth of them deleted)
+// in 5,000 chats: carving the deleted messages, reading the existing ones and the tables around
+// them, and joining every message with its handle, chat and attachments, as the scan does.
+// Figures: seconds, MB/s of file bytes, messages, and the peak resident memory of the whole.
+//   bench_sms [--db PATH]   (without --db the database is generated into a temporary folder)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "recovery/parser_sms.h"
+#include "recovery/sms_readers.h"
+#include "tools/fixturegen/schemas.h"
+
+namespace {
+
+std::string g_database;
+
+std::int64_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  return 0;
+}
+
+// Starts a new peak: the generator's own memory must not count.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+const std::string& Database() {
+  static const ScopedTempFolder folder("tl_bench_");
+  if (g_database.empty()) {
+    g_database = folder.Path() + "sms.db";
+    std::fprintf(stderr, "generating %s ...\n", g_database.c_str());
+    WriteFixtureDatabase("sms-bench", g_database);
+  }
+  return g_database;
+}
+
+struct TJoinResult {
+  std::int64_t messages = 0;
+  std::int64_t deleted = 0;
+  std::int64_t with_chat = 0;
+  std::int64_t with_handle = 0;
+  std::int64_t attachments = 0;
+};
+
+// What the scan does with the lists: chat titles of group chats from their members, then for
+// each message its handle, its chat (the last pair wins) and its attachments.
+TJoinResult ParseAndJoin(const std::string& path) {
+  TJoinResult result;
+  const TParserSMS parser(path);
+  TSQLiteDatabase db(path);
+  const TParsercaht_message_join chat_messages(db);
+  TParserChat chats(db);
+  const TParserHandle handles(db);
+  const TParserChat_Handle_join chat_handles(db);
+  const TParser_message_attach_join message_attachments(db);
+  const TParserAttach attachments(db);
+  for (TChat& chat : chats.Items) {
+    if (chat.RoomName.empty()) continue;
+    std::string title;
+    for (const TChatHandlePair& pair : chat_handles.PairsOfChat(chat.RowId))
+      if (const TMSMHandle* handle = handles.Find(pair.HandleId)) title += (title.empty() ? "" : ", ") + handle->Id;
+    chat.Identifier = title.empty() ? chat.RoomName : title;
+  }
+  for (const TMessage& m : parser.Items) {
+    ++result.messages;
+    result.deleted += m.Deleted ? 1 : 0;
+    if (m.RowId == -1) continue;
+    if (m.HandleId != -1 && handles.Find(m.HandleId) != nullptr) ++result.with_handle;
+    if (m.Deleted) continue;
+    if (const TChatMessagePair* pair = chat_messages.LastPairOfMessage(m.RowId)) {
+      result.with_chat += chats.Find(pair->ChatId) != nullptr ? 1 : 0;
+    }
+    if (m.HasAttachments == 1)
+      for (const TMessageAttachmentPair& pair : message_attachments.PairsOfMessage(m.RowId))
+        result.attachments += attachments.Find(pair.AttachmentId) != nullptr ? 1 : 0;
+  }
+  return result;
+}
+
+void BM_ParseCarveAndJoin(benchmark::State& state) {
+  const std::string& path = Database();
+  const double file_bytes = static_cast<double>(FileSizeOf(path).value_or(0));
+  std::int64_t peak = 0;
+  TJoinResult result;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetPeakMemory();
+    const std::int64_t before = StatusBytes("VmRSS:");
+    state.ResumeTiming();
+    result = ParseAndJoin(path);
+    benchmark::DoNotOptimize(result);
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    state.ResumeTiming();
+  }
+  state.counters["MB/s"] = benchmark::Counter(file_bytes * static_cast<double>(state.iterations()) / 1e6,
+                                              benchmark::Counter::kIsRate);
+  state.counters["file_MB"] = file_bytes / 1e6;
+  state.counters["messages"] = static_cast<double>(result.messages);
+  state.counters["deleted"] = static_cast<double>(result.deleted);
+  state.counters["with_chat"] = static_cast<double>(result.with_chat);
+  state.counters["with_handle"] = static_cast<double>(result.with_handle);
+  state.counters["attachments"] = static_cast<double>(result.attachments);
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.counters["peak_x_file"] = static_cast<double>(peak) / file_bytes;
+}
+BENCHMARK(BM_ParseCarveAndJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--db") == 0) g_database = argv[i + 1];
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
