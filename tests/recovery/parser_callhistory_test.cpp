@@ -140,12 +140,16 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CallLayouts,
 TEST(CallHistoryParser, CallsDeletedBeforeTheUpgradeToIos9AreReadWithTheOldLayout) {
   const TTableFixture& fixture = TableFixture("calls-9");
   const TParserCallHistory parser(fixture.path, "9.0");
+  std::multimap<std::string, const TZCallRecord*> carved;
+  for (const TZCallRecord& r : parser.Items)
+    if (r.Deleted) carved.emplace(r.ZAddress, &r);
   int old_intact = 0, old_recovered = 0;
   for (const int n : fixture.IntactDeletedRows()) {
     if (fixture.oracle.rows[static_cast<std::size_t>(n)].planned != "early") continue;
     ++old_intact;
-    old_recovered += std::any_of(parser.Items.begin(), parser.Items.end(),
-                                 [&](const TZCallRecord& r) { return r.Deleted && Same(RecordTruth(fixture, n), r); });
+    const TZCallRecord truth = RecordTruth(fixture, n);
+    const auto [first, last] = carved.equal_range(truth.ZAddress);
+    old_recovered += std::any_of(first, last, [&](const auto& entry) { return Same(truth, *entry.second); });
   }
   EXPECT_GT(old_intact, 20);
   EXPECT_EQ(old_recovered, old_intact);

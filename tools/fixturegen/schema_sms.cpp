@@ -263,6 +263,6 @@ TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options) {
   plan.gap_pages = 50;
   plan.freeblock_pages = 50;
   plan.freelist_pages = 50;
-  plan.scatter_percent = 18;
+  plan.scatter_percent = 21;
   return SmsRecipe(options, 100000, true, plan);
 }

@@ -68,8 +68,15 @@ const TTableFixture& TableFixture(const std::string& schema) {
   return *slot;
 }
 
+const std::vector<std::string>& TTableFixture::NamesOf(int n) const {
+  if (names_.size() != build.rows.size()) names_.assign(build.rows.size(), {});
+  std::vector<std::string>& names = names_.at(static_cast<std::size_t>(n));
+  if (names.empty()) names = recipe.column_names(n);
+  return names;
+}
+
 TFixtureValue TTableFixture::Value(int n, const std::string& column) const {
-  const std::vector<std::string> names = recipe.column_names(n);
+  const std::vector<std::string>& names = NamesOf(n);
   const TFixtureRow& row = build.rows.at(static_cast<std::size_t>(n));
   for (std::size_t i = 0; i < names.size() && i < row.values.size(); ++i)
     if (names[i] == column) return row.values[i];

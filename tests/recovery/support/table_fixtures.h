@@ -28,6 +28,10 @@ struct TTableFixture {
   std::optional<int> RowOfText(const std::string& text) const;
   // The deleted rows whose record survived whole.
   std::vector<int> IntactDeletedRows() const;
+
+ private:
+  const std::vector<std::string>& NamesOf(int n) const;
+  mutable std::vector<std::vector<std::string>> names_;  // column names by row, made when asked
 };
 
 const TTableFixture& TableFixture(const std::string& schema);
