@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "recovery/parser_sms.h"
@@ -19,17 +20,6 @@
 namespace {
 
 std::string g_database;
-
-std::int64_t StatusBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
-  return 0;
-}
-
-// Starts a new peak: the generator's own memory must not count.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 const std::string& Database() {
   static const ScopedTempFolder folder("tl_bench_");

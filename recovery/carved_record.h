@@ -14,8 +14,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "recovery/parser_info.h"
 #include "recovery/record_stream.h"
 
 // What a table's column normally holds. A record read with the wrong layout (or bytes that
@@ -31,7 +33,6 @@ bool SerialTypeFits(std::int64_t serial_type, TColumnKind kind);
 std::int64_t HeaderSizeBefore(const TRecordStream& stream, std::int64_t start, int& varint_length);
 
 class TCarvedRecord;
-class TParserInfo;
 
 // Reads a candidate's serial types by the header-size varint just before `start`, when the
 // bytes there can be one and the types end exactly where it says, no more than `max_count` of
@@ -115,3 +116,14 @@ class TCarvedRecord {
 // Keeps a record that the engine hands over without its overflow pages to the part of it that
 // lies on its page.
 void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine);
+
+// Runs the engine once with a table's carver bound to it (made from the engine and `args`),
+// unbinds it, and returns the carver's cut-off flags of the records it added.
+template <typename TCarver, typename... TArgs>
+std::vector<bool> CarveTable(TParserInfo& engine, TArgs&&... args) {
+  TCarver carver(engine, std::forward<TArgs>(args)...);
+  engine.ParseTable();
+  engine.SetStartFinder(nullptr);
+  engine.SetRecordParser(nullptr);
+  return std::move(carver.Truncated);
+}

@@ -247,14 +247,7 @@ TParserCalendar::TParserCalendar(const std::string& database_path, const std::st
     : DatabasePath(database_path), Layout(CalendarLayoutForVersion(version)) {
   if (Layout == TCalendarLayout::None) return;
   engine_ = std::make_unique<TParserInfo>(database_path, "CalendarItem");
-  std::vector<bool> truncated;
-  {
-    TCalendarCarver carver(*engine_, Items, Layout);
-    engine_->ParseTable();
-    engine_->SetStartFinder(nullptr);
-    engine_->SetRecordParser(nullptr);
-    truncated = std::move(carver.Truncated);
-  }
+  const std::vector<bool> truncated = CarveTable<TCalendarCarver>(*engine_, Items, Layout);
   const std::size_t carved = Items.size();
   ReadExistingRows();
   RemoveCarvedDuplicates(carved, truncated);

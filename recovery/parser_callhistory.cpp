@@ -184,7 +184,11 @@ std::int32_t TCallCarver::ParseCallRecord7(TRecordStream& stream, std::int64_t r
   return 0;
 }
 
-std::int32_t TCallCarver::AddRecord8(TRecordStream& stream, std::int64_t row_id) {
+std::int32_t TCallCarver::AddRecord(TRecordStream& stream, std::int64_t row_id, int address_column) {
+  // An address cut off, or bytes that are no address: no call.
+  if (!record_.Complete(address_column) || !record_.ValidText(address_column) ||
+      record_.HasControlCharacters(address_column))
+    return 3;
   TZCallRecord record;
   record.Deleted = true;
   record.RowId = row_id;
@@ -192,11 +196,10 @@ std::int32_t TCallCarver::AddRecord8(TRecordStream& stream, std::int64_t row_id)
   record.Originated = static_cast<std::int32_t>(record_.Integer(kOriginated));
   record.ZDate = record_.Real(kDate);
   record.ZDuration = record_.Real(kDuration);
-  // An address cut off, or bytes that are no address: no call.
-  if (!record_.Complete(kAddress8) || !record_.ValidText(kAddress8) || record_.HasControlCharacters(kAddress8))
-    return 3;
-  record.ZAddress = record_.Text(kAddress8);
-  if (Trim(record.ZAddress).empty()) return 1;
+  // iOS 8 keeps the address as a text; iOS 9 as a blob of UTF-8 bytes, and any other type
+  // there gives no address.
+  record.ZAddress = address_column == kAddress8 ? record_.Text(address_column) : record_.BlobText(address_column);
+  if (Trim(record.ZAddress).empty()) return address_column == kAddress8 ? 1 : -1;
   records_.push_back(std::move(record));
   Truncated.push_back(record_.Truncated());
   stream.Seek(record_.End());
@@ -209,7 +212,7 @@ std::int32_t TCallCarver::ParseCallRecord8(TRecordStream& stream, std::int64_t r
   const bool overwritten = from_freeblock && FirstVarint(stream) == 1;
   std::int32_t result = 3;
   if (ReadHeader(stream, overwritten, {kRecordColumns8}) != 0 && record_.Type(0) == 0)
-    result = AddRecord8(stream, row_id);
+    result = AddRecord(stream, row_id, kAddress8);
   if (result != 0) stream.Seek(start);
   return result;
 }
@@ -222,29 +225,7 @@ std::int32_t TCallCarver::ParseCallRecord9(TRecordStream& stream, std::int64_t r
   // iOS 8 layout.
   const int count = ReadHeader(stream, overwritten, {kRecordColumns9, kRecordColumns8});
   std::int32_t result = 3;
-  if (count == kRecordColumns8 && record_.Type(0) == 0) {
-    result = AddRecord8(stream, row_id);
-  } else if (count == kRecordColumns9 && record_.Type(0) == 0) {
-    TZCallRecord record;
-    record.Deleted = true;
-    record.RowId = row_id;
-    record.Answered = static_cast<std::int32_t>(record_.Integer(kAnswered));
-    record.Originated = static_cast<std::int32_t>(record_.Integer(kOriginated));
-    record.ZDate = record_.Real(kDate);
-    record.ZDuration = record_.Real(kDuration);
-    // The address is a blob of UTF-8 bytes; any other type gives no address.
-    record.ZAddress = record_.BlobText(kAddress9);
-    if (!record_.Complete(kAddress9) || !record_.ValidText(kAddress9) || record_.HasControlCharacters(kAddress9)) {
-      result = 3;
-    } else if (Trim(record.ZAddress).empty()) {
-      result = -1;
-    } else {
-      records_.push_back(std::move(record));
-      Truncated.push_back(record_.Truncated());
-      stream.Seek(record_.End());
-      result = 0;
-    }
-  }
+  if (count != 0 && record_.Type(0) == 0) result = AddRecord(stream, row_id, count == kRecordColumns8 ? kAddress8 : kAddress9);
   if (result != 0) stream.Seek(start);
   return result;
 }
@@ -256,14 +237,7 @@ TParserCallHistory::TParserCallHistory(const std::string& database_path, const s
   if (Layout == TCallLayout::None) return;
   // The table name is matched without regard to case.
   engine_ = std::make_unique<TParserInfo>(database_path, NewLayout ? "Zcallrecord" : "call");
-  std::vector<bool> truncated;
-  {
-    TCallCarver carver(*engine_, Items, Calls, Layout);
-    engine_->ParseTable();
-    engine_->SetStartFinder(nullptr);
-    engine_->SetRecordParser(nullptr);
-    truncated = std::move(carver.Truncated);
-  }
+  const std::vector<bool> truncated = CarveTable<TCallCarver>(*engine_, Items, Calls, Layout);
   ReadExistingRows(truncated);
 }
 

@@ -65,7 +65,7 @@ class TCallCarver {
  private:
   // Reads the serial types; the count of the layout read, 0 when none fits.
   int ReadHeader(TRecordStream& stream, bool overwritten_first, std::initializer_list<int> counts);
-  std::int32_t AddRecord8(TRecordStream& stream, std::int64_t row_id);
+  std::int32_t AddRecord(TRecordStream& stream, std::int64_t row_id, int address_column);
 
   TParserInfo& engine_;
   std::vector<TZCallRecord>& records_;

@@ -153,14 +153,7 @@ TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database
   engine_ = std::make_unique<TParserInfo>(database_path, "message");
   const std::int32_t live_columns = FileExists(database_path) ? engine_->ColumnCount : kOldColumns;
   WriteLog("Start Scan SMS delect data---");
-  std::vector<bool> truncated;
-  {
-    TMessageCarver carver(*engine_, Items, live_columns);
-    engine_->ParseTable();
-    engine_->SetStartFinder(nullptr);
-    engine_->SetRecordParser(nullptr);
-    truncated = std::move(carver.Truncated);
-  }
+  const std::vector<bool> truncated = CarveTable<TMessageCarver>(*engine_, Items, live_columns);
   WriteLog("End Scan SMS delect data---");
   RemoveCarvedDuplicates(truncated);
   WriteLog("Start Scan SMS exist data---");

@@ -120,14 +120,7 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
 
 TParserWhatsapp::TParserWhatsapp(const std::string& database_path) : DatabasePath(database_path) {
   engine_ = std::make_unique<TParserInfo>(database_path, "zwamessage");
-  std::vector<bool> truncated;
-  {
-    TWhatsappCarver carver(*engine_, Items);
-    engine_->ParseTable();
-    engine_->SetStartFinder(nullptr);
-    engine_->SetRecordParser(nullptr);
-    truncated = std::move(carver.Truncated);
-  }
+  const std::vector<bool> truncated = CarveTable<TWhatsappCarver>(*engine_, Items);
   const std::size_t carved = Items.size();
   ReadExistingRows();
   RemoveCarvedDuplicates(carved, truncated);

@@ -3,6 +3,7 @@
 // to iOS 9 rebuilt ZCALLRECORD (the address moved to the end as a blob, a location column came
 // in), so the iOS 9 database keeps the iOS 8 records deleted before it in the pages of the old
 // table. The marker is the caller's name; each call has an address of its own.
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -55,27 +56,16 @@ const TFixtureLayout& Record8() {
   return layout;
 }
 
+// iOS 9: the address leaves the texts for a blob at the end; the location comes in.
 const TFixtureLayout& Record9() {
-  static const TFixtureLayout layout = {
-      {"Z_PK", "INTEGER PRIMARY KEY"},
-      {"Z_ENT", "INTEGER"},
-      {"Z_OPT", "INTEGER"},
-      {"ZANSWERED", "INTEGER"},
-      {"ZCALLTYPE", "INTEGER"},
-      {"ZDISCONNECTED_CAUSE", "INTEGER"},
-      {"ZFACE_TIME_DATA", "INTEGER"},
-      {"ZNUMBER_AVAILABILITY", "INTEGER"},
-      {"ZORIGINATED", "INTEGER"},
-      {"ZREAD", "INTEGER"},
-      {"ZDATE", "TIMESTAMP"},
-      {"ZDURATION", "FLOAT"},
-      {"ZDEVICE_ID", "VARCHAR"},
-      {"ZISO_COUNTRY_CODE", "VARCHAR"},
-      {"ZLOCATION", "VARCHAR"},
-      {"ZNAME", "VARCHAR"},
-      {"ZUNIQUE_ID", "VARCHAR"},
-      {"ZADDRESS", "BLOB"},
-  };
+  static const TFixtureLayout layout = [] {
+    TFixtureLayout l = Record8();
+    std::erase_if(l, [](const TFixtureColumn& c) { return c.name == "ZADDRESS"; });
+    const auto name = std::find_if(l.begin(), l.end(), [](const TFixtureColumn& c) { return c.name == "ZNAME"; });
+    l.insert(name, {"ZLOCATION", "VARCHAR"});
+    l.push_back({"ZADDRESS", "BLOB"});
+    return l;
+  }();
   return layout;
 }
 
