@@ -1,6 +1,8 @@
 #pragma once
 // The resident memory of the benchmark process, for the peak-memory counters: a field of
 // /proc/self/status in bytes, and a fresh start of its high-water mark.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -15,5 +17,9 @@ inline std::int64_t StatusBytes(const char* field) {
   return 0;
 }
 
-// Starts a new peak: what was used before (a generator's own memory) must not count.
-inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Starts a new peak: what was used before (a generator's own memory) must not count. The
+// memory freed before is handed back first, so that what is measured cannot reuse it unseen.
+inline void ResetPeakMemory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}

@@ -246,8 +246,12 @@ std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int6
 TParserCalendar::TParserCalendar(const std::string& database_path, const std::string& version)
     : DatabasePath(database_path), Layout(CalendarLayoutForVersion(version)) {
   if (Layout == TCalendarLayout::None) return;
-  engine_ = std::make_unique<TParserInfo>(database_path, "CalendarItem");
-  const std::vector<bool> truncated = CarveTable<TCalendarCarver>(*engine_, Items, Layout);
+  std::vector<bool> truncated;
+  {
+    TParserInfo engine(database_path, "CalendarItem");
+    truncated = CarveTable<TCalendarCarver>(engine, Items, Layout);
+    carve_stats_ = engine.Stats();
+  }
   const std::size_t carved = Items.size();
   ReadExistingRows();
   RemoveCarvedDuplicates(carved, truncated);

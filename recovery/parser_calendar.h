@@ -9,7 +9,6 @@
 // written before it keep 61 columns in the table itself. A carved record is read with the
 // layout its length names, as long as that layout is not newer than the device's.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,12 +82,13 @@ class TParserCalendar : public TObject {
   std::string DatabasePath;
   TCalendarLayout Layout = TCalendarLayout::None;
   std::vector<TCalendarItem> Items;  // carved items first, then existing ones in query order
+  const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:
   void ReadExistingRows();
   void RemoveCarvedDuplicates(std::size_t carved_count, const std::vector<bool>& truncated);
 
-  std::unique_ptr<TParserInfo> engine_;
+  TCarveStats carve_stats_;
 };
 
 // The calendars, read from a working copy of the file (none when it is missing).

@@ -236,8 +236,12 @@ TParserCallHistory::TParserCallHistory(const std::string& database_path, const s
   WriteLog("The IOS Version is : " + version);
   if (Layout == TCallLayout::None) return;
   // The table name is matched without regard to case.
-  engine_ = std::make_unique<TParserInfo>(database_path, NewLayout ? "Zcallrecord" : "call");
-  const std::vector<bool> truncated = CarveTable<TCallCarver>(*engine_, Items, Calls, Layout);
+  std::vector<bool> truncated;
+  {
+    TParserInfo engine(database_path, NewLayout ? "Zcallrecord" : "call");
+    truncated = CarveTable<TCallCarver>(engine, Items, Calls, Layout);
+    carve_stats_ = engine.Stats();
+  }
   ReadExistingRows(truncated);
 }
 

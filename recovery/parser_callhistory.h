@@ -6,7 +6,6 @@
 // call_history.db (14 columns).
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,9 +84,10 @@ class TParserCallHistory : public TObject {
   bool NewLayout = true;            // the calls are in Items (ZCALLRECORD), else in Calls ("call")
   std::vector<TZCallRecord> Items;  // carved calls first, then existing ones in query order
   std::vector<TCall> Calls;         // the same for "call"
+  const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:
   void ReadExistingRows(const std::vector<bool>& truncated);
 
-  std::unique_ptr<TParserInfo> engine_;
+  TCarveStats carve_stats_;
 };

@@ -150,14 +150,21 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
 }
 
 TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database_path) {
-  engine_ = std::make_unique<TParserInfo>(database_path, "message");
-  const std::int32_t live_columns = FileExists(database_path) ? engine_->ColumnCount : kOldColumns;
-  WriteLog("Start Scan SMS delect data---");
-  const std::vector<bool> truncated = CarveTable<TMessageCarver>(*engine_, Items, live_columns);
+  // The engine (with the file mapped) lives only while it carves.
+  std::vector<bool> truncated;
+  std::size_t live_rows = 0;
+  {
+    TParserInfo engine(database_path, "message");
+    const std::int32_t live_columns = FileExists(database_path) ? engine.ColumnCount : kOldColumns;
+    WriteLog("Start Scan SMS delect data---");
+    truncated = CarveTable<TMessageCarver>(engine, Items, live_columns);
+    carve_stats_ = engine.Stats();
+    live_rows = engine.LiveRowCount();
+  }
   WriteLog("End Scan SMS delect data---");
   RemoveCarvedDuplicates(truncated);
   WriteLog("Start Scan SMS exist data---");
-  ReadExistingRows();
+  ReadExistingRows(live_rows);
   WriteLog("End Scan SMS exist data---");
 }
 
@@ -193,14 +200,14 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated) {
   std::erase_if(Items, [&](const TMessage& m) { return live_guids.count(m.Guid) != 0; });
 }
 
-void TParserSMS::ReadExistingRows() {
+void TParserSMS::ReadExistingRows(std::size_t live_rows) {
   if (!FileExists(DatabasePath)) return;
   try {
     TSQLiteDatabase db(DatabasePath);
     auto table = db.GetTable(
         "select ROWID,text,is_from_me,handle_id,date,date_read,service,cache_has_attachments,cache_roomnames "
         "from message");
-    Items.reserve(Items.size() + engine_->LiveRowCount());
+    Items.reserve(Items.size() + live_rows);
     for (; !table->Eof() && !Aborted(); table->Next()) {
       TMessage message;
       message.RowId = LiveInteger(*table, 0, 0);

@@ -9,7 +9,6 @@
 // record, so a carved record of any of these lengths is read, and the columns the messages
 // page shows all lie within the first 38.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,11 +72,13 @@ class TParserSMS : public TObject {
 
   std::string DatabasePath;
   std::vector<TMessage> Items;  // carved messages first, in the order found, then existing ones
-  const TCarveStats& CarveStats() const { return engine_->Stats(); }
+  // What the carve did (the engine itself is freed, with its mapping of the file, as soon as
+  // it has carved).
+  const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:
   void RemoveCarvedDuplicates(const std::vector<bool>& truncated);
-  void ReadExistingRows();
+  void ReadExistingRows(std::size_t live_rows);
 
-  std::unique_ptr<TParserInfo> engine_;
+  TCarveStats carve_stats_;
 };

@@ -119,8 +119,12 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
 }
 
 TParserWhatsapp::TParserWhatsapp(const std::string& database_path) : DatabasePath(database_path) {
-  engine_ = std::make_unique<TParserInfo>(database_path, "zwamessage");
-  const std::vector<bool> truncated = CarveTable<TWhatsappCarver>(*engine_, Items);
+  std::vector<bool> truncated;
+  {
+    TParserInfo engine(database_path, "zwamessage");
+    truncated = CarveTable<TWhatsappCarver>(engine, Items);
+    carve_stats_ = engine.Stats();
+  }
   const std::size_t carved = Items.size();
   ReadExistingRows();
   RemoveCarvedDuplicates(carved, truncated);

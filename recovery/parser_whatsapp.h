@@ -3,7 +3,6 @@
 // backup): the deleted rows of table "ZWAMESSAGE" carved out of the file, then the existing
 // rows read with SQL.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,10 +68,11 @@ class TParserWhatsapp : public TObject {
   // Carved messages first, in the order found, then existing ones in query order. The page
   // may remove records and append its own.
   std::vector<TZwamessage> Items;
+  const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:
   void ReadExistingRows();
   void RemoveCarvedDuplicates(std::size_t carved_count, const std::vector<bool>& truncated);
 
-  std::unique_ptr<TParserInfo> engine_;
+  TCarveStats carve_stats_;
 };
