@@ -5,6 +5,10 @@
 # values written by platform/mobiledevice point here.
 set(TOVALIN_MOBILEDEVICE_DIR "${TOVALIN_BIN_DIR}/Apple/Mobile Device Support")
 set(TOVALIN_APPLE_SUPPORT_DIR "${TOVALIN_BIN_DIR}/Apple/Apple Application Support")
+# The version of the device support our mobile-device library stands in for: what the program's
+# check of the device support reads (the lowest it accepts is 12.2.0.0, iTunesVer.ini beside
+# the program may ask for another).
+set(TOVALIN_DEVICE_SUPPORT_VERSION "12.13.0.9")
 
 # tovalin_library(<name> [SHARED] [DEPS <public deps>...] [PRIVATE_DEPS <deps>...])
 #   One library from every .cpp file of the current folder. Headers are included by their
@@ -61,11 +65,24 @@ function(tovalin_bench name)
   target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
 
-# tovalin_embed_version(<target>)
+# tovalin_embed_version(<target> [VERSION <a.b.c.d>])
 #   Gives a program or shared library of ours the version block that the version-text
-#   routines read back from the file.
+#   routines read back from the file: the project's version, or the one given.
 function(tovalin_embed_version target)
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:tovalin_version_block>)
+  cmake_parse_arguments(A "" "VERSION" "" ${ARGN})
+  if(NOT A_VERSION)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tovalin_version_block>)
+    return()
+  endif()
+  string(REPLACE "." ";" parts "${A_VERSION}")
+  list(GET parts 0 TV_BLOCK_MAJOR)
+  list(GET parts 1 TV_BLOCK_MINOR)
+  list(GET parts 2 TV_BLOCK_PATCH)
+  list(GET parts 3 TV_BLOCK_TWEAK)
+  set(TV_BLOCK_VERSION ${A_VERSION})
+  set(generated ${PROJECT_BINARY_DIR}/generated/version_block_${target}.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/platform/base/version_block.cpp.in ${generated} @ONLY)
+  target_sources(${target} PRIVATE ${generated})
 endfunction()
 
 # tovalin_registry_value(<target> KEY <key path> NAME <value name> TYPE <sz|expand_sz|dword|binary>

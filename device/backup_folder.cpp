@@ -1,8 +1,8 @@
 #include "device/backup_folder.h"
 
 #include "device/plist_helpers.h"
-#include "foundation/special_folders.h"
 #include "platform/base/files.h"
+#include "platform/os/backup_location.h"
 
 namespace {
 
@@ -72,14 +72,13 @@ bool ReadBackupDeviceInfo(const std::string& folder, TDeviceDetailInfo& info, TD
 
 bool IsBackupFolder(const std::string& folder) {
   if (folder.empty() || !DirectoryExists(folder)) return false;
-  return FileExists(JoinPath(folder, "Info.plist")) &&
-         (FileExists(JoinPath(folder, "Manifest.mbdb")) || FileExists(JoinPath(folder, "Manifest.db")));
+  return FileExists(JoinPath(folder, "Info.plist")) && HasBackupManifest(folder);
 }
 
 std::string GetDefaultBackupDir() {
-  const TAppFrame frame;
-  if (frame.UserAppData().empty()) return {};  // no home folder at all: nowhere to keep backups
-  const std::string folder = IncludeTrailingPathDelimiter(frame.UserAppData()) + "Apple Computer/MobileSync/Backup/";
+  // The backup tool writes into the same folder (it asks the same routine).
+  const std::string folder = MobileSyncBackupDir();
+  if (folder.empty()) return {};  // no home folder at all: nowhere to keep backups
   ForceDirectories(folder);
   return folder;
 }

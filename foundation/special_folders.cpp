@@ -1,6 +1,5 @@
 #include "foundation/special_folders.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,33 +7,14 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
+#include "platform/os/user_folders.h"
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
-
-std::string HomeDir() {
-  std::string home = Env("HOME");
-  if (!home.empty()) return ExcludeTrailingPathDelimiter(home);
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else HOME + fallback.
-std::string XdgBase(const char* variable, const char* fallback) {
-  const std::string value = Env(variable);
-  if (IsAbsolutePath(value)) return ExcludeTrailingPathDelimiter(value);
-  const std::string home = HomeDir();
-  return home.empty() ? std::string() : home + fallback;
-}
-
 // A folder of ~/.config/user-dirs.dirs (XDG_DESKTOP_DIR="$HOME/Desktop"), else HOME + fallback.
 std::string XdgUserDir(const char* key, const char* fallback) {
-  const std::string home = HomeDir();
-  const std::string file = XdgBase("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs";
+  const std::string home = UserHomeDir();
+  const std::string file = XdgBaseDir("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs";
   if (FileExists(file)) {
     std::string content;
     try {
@@ -70,16 +50,16 @@ void TAppFrame::GetFolder(std::uint32_t kind, std::string& path) const {
     case 0: path = "/usr"; break;
     case 1: case 15: case 16: case 28: case 29: case 30: case 31: path = "/usr/lib"; break;
     case 2: path = PrivateTempDir(); break;
-    case 3: path = XdgBase("XDG_CACHE_HOME", "/.cache"); break;
-    case 6: path = OrEmptyWhenMissing(XdgBase("XDG_DATA_HOME", "/.local/share") + "/recently-used"); break;
+    case 3: path = XdgBaseDir("XDG_CACHE_HOME", "/.cache"); break;
+    case 6: path = OrEmptyWhenMissing(XdgBaseDir("XDG_DATA_HOME", "/.local/share") + "/recently-used"); break;
     case 7: path = XdgUserDir("XDG_DESKTOP_DIR", "/Desktop"); break;
-    case 8: case 17: path = XdgBase("XDG_DATA_HOME", "/.local/share") + "/applications"; break;
-    case 10: path = XdgBase("XDG_CONFIG_HOME", "/.config") + "/autostart"; break;
-    case 11: path = HomeDir(); break;
-    case 12: path = XdgBase("XDG_CONFIG_HOME", "/.config"); break;
-    case 13: case 19: path = XdgBase("XDG_DATA_HOME", "/.local/share"); break;
+    case 8: case 17: path = XdgBaseDir("XDG_DATA_HOME", "/.local/share") + "/applications"; break;
+    case 10: path = XdgBaseDir("XDG_CONFIG_HOME", "/.config") + "/autostart"; break;
+    case 11: path = UserHomeDir(); break;
+    case 12: path = XdgBaseDir("XDG_CONFIG_HOME", "/.config"); break;
+    case 13: case 19: path = XdgBaseDir("XDG_DATA_HOME", "/.local/share"); break;
     case 18: path = "/var/lib"; break;
-    case 20: path = XdgBase("XDG_DATA_HOME", "/.local/share") + "/fonts"; break;
+    case 20: path = XdgBaseDir("XDG_DATA_HOME", "/.local/share") + "/fonts"; break;
     case 21: path = XdgUserDir("XDG_TEMPLATES_DIR", "/Templates"); break;
     case 24: path = XdgUserDir("XDG_MUSIC_DIR", "/Music"); break;
     case 25: path = XdgUserDir("XDG_VIDEOS_DIR", "/Videos"); break;
@@ -98,7 +78,7 @@ void TAppFrame::GetAppDataFallback(bool common, std::string& path) const {
     path = folder;
     return;
   }
-  const std::string home = HomeDir();
+  const std::string home = UserHomeDir();
   folder = common ? std::string("/var/lib") : (home.empty() ? std::string() : home + "/.config");
   path = DirectoryExists(folder) ? folder : std::string();
 }
@@ -111,7 +91,7 @@ void GetSpecialFolderPath(int kind, std::string& path) {
 std::string GetProgramWriteDir() {
   const std::string beside = GetExecutableDir();
   if (!beside.empty() && access(beside.c_str(), W_OK) == 0) return beside;
-  const std::string state = XdgBase("XDG_STATE_HOME", "/.local/state") + "/Tovalin/";
+  const std::string state = XdgBaseDir("XDG_STATE_HOME", "/.local/state") + "/Tovalin/";
   ForceDirectories(state);
   return state;
 }

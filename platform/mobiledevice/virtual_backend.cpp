@@ -22,14 +22,13 @@
 #include "platform/mobiledevice/md_core.h"
 #include "platform/mobiledevice/mobiledevice.h"
 #include "platform/mobiledevice/virtual_paths.h"
+#include "platform/mobiledevice/virtualfolders/virtual_folders.h"
 
 namespace md {
 
 std::string NormalizePathOrKey(const std::string& text);
 
 namespace {
-
-constexpr std::size_t kMaxDevicePlistBytes = 16u << 20;
 
 struct TPlistDeleter {
   void operator()(void* node) const {
@@ -123,20 +122,7 @@ std::string NormalizePathOrKey(const std::string& text) {
 
 namespace {
 
-TNode ReadDevicePlist(const std::string& folder) {
-  std::ifstream in(folder + "/device.plist", std::ios::binary);
-  if (!in) return nullptr;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty() || bytes.size() > kMaxDevicePlistBytes) return nullptr;
-  // libplist aborts on zero bytes inside XML texts; only a binary list may hold them.
-  const bool binary = bytes.size() > 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
-  if (!binary && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return nullptr;
-  plist_t node = nullptr;
-  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
-  TNode owned(node);
-  if (node == nullptr || plist_get_node_type(node) != PLIST_DICT) return nullptr;
-  return owned;
-}
+TNode ReadDevicePlist(const std::string& folder) { return TNode(ReadVirtualDevicePlist(folder)); }
 
 class TVirtualAfc;
 
@@ -571,24 +557,10 @@ class TVirtualBackend : public TBackend {
 
   MDResult StartDeviceEvents() override {
     if (root_.empty()) return MD_SUCCESS;
+    const std::vector<std::string> folders = ListVirtualDeviceFolders(root_);
     struct stat st {};
-    if (stat((root_ + "/device.plist").c_str(), &st) == 0) {
-      if (Plug(root_) == nullptr) Log("virtual device " + root_ + ": device.plist does not read");
-      return MD_SUCCESS;
-    }
-    std::vector<std::string> folders;
-    if (DIR* dir = opendir(root_.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string folder = root_ + "/" + name;
-        if (stat((folder + "/device.plist").c_str(), &st) == 0) folders.push_back(folder);
-      }
-      closedir(dir);
-    } else {
+    if (folders.empty() && (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
       Log("virtual device folder " + root_ + " cannot be read");
-    }
-    std::sort(folders.begin(), folders.end());
     for (const std::string& folder : folders) {
       if (Plug(folder) == nullptr) Log("virtual device " + folder + ": device.plist does not read");
     }

@@ -97,6 +97,10 @@ class FolderLock {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
+bool IsAbsoluteSocketPath(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
 TPeerRule TPeerRule::CurrentUser() { return TPeerRule{geteuid(), 0}; }
@@ -187,12 +191,10 @@ std::optional<TPeerCredential> TPipeConnection::Peer() const {
 
 // --- client ---------------------------------------------------------------------------------
 
-TPipeConnectResult ConnectPipe(std::string_view name, TPipeDeadline deadline,
-                               std::unique_ptr<TPipeConnection>& connection) {
-  connection.reset();
-  std::string path;
-  sockaddr_un address;
-  if (!SocketAddress(name, path, address)) return TPipeConnectResult::Failed;
+namespace {
+
+TPipeConnectResult ConnectAddress(const sockaddr_un& address, TPipeDeadline deadline,
+                                  std::unique_ptr<TPipeConnection>& connection) {
   for (;;) {
     const int fd = NewSocket();
     if (fd < 0) return TPipeConnectResult::Failed;
@@ -208,6 +210,25 @@ TPipeConnectResult ConnectPipe(std::string_view name, TPipeDeadline deadline,
     if (RemainingMs(deadline) == 0) return TPipeConnectResult::TimedOut;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+}  // namespace
+
+TPipeConnectResult ConnectPipe(std::string_view name, TPipeDeadline deadline,
+                               std::unique_ptr<TPipeConnection>& connection) {
+  connection.reset();
+  std::string path;
+  sockaddr_un address;
+  if (!SocketAddress(name, path, address)) return TPipeConnectResult::Failed;
+  return ConnectAddress(address, deadline, connection);
+}
+
+TPipeConnectResult ConnectPipeAt(const std::string& socket_path, TPipeDeadline deadline,
+                                 std::unique_ptr<TPipeConnection>& connection) {
+  connection.reset();
+  sockaddr_un address;
+  if (!IsAbsoluteSocketPath(socket_path) || !FillAddress(socket_path, address)) return TPipeConnectResult::Failed;
+  return ConnectAddress(address, deadline, connection);
 }
 
 // --- TPipeListener --------------------------------------------------------------------------
@@ -262,8 +283,13 @@ void TPipeListener::RemoveName() {
   if (lstat(path_.c_str(), &now) == 0 && now.st_dev == dev_ && now.st_ino == ino_) unlink(path_.c_str());
 }
 
+void TPipeListener::SetPeerRule(const TPeerRule& rule) {
+  std::lock_guard guard(rule_lock_);
+  rule_ = rule;
+}
+
 TPipeAcceptResult TPipeListener::Accept(std::unique_ptr<TPipeConnection>& connection, TPeerCredential& peer,
-                                        int cancel_fd) {
+                                        int cancel_fd, TPipeDeadline deadline) {
   connection.reset();
   for (;;) {
     const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -271,15 +297,20 @@ TPipeAcceptResult TPipeListener::Accept(std::unique_ptr<TPipeConnection>& connec
       auto accepted = std::make_unique<TPipeConnection>(fd);
       const std::optional<TPeerCredential> credential = accepted->Peer();
       peer = credential.value_or(TPeerCredential{0, static_cast<uid_t>(-1), static_cast<gid_t>(-1)});
-      if (!credential || !PeerAllowed(*credential, rule_)) return TPipeAcceptResult::Refused;
+      TPeerRule rule;
+      {
+        std::lock_guard guard(rule_lock_);
+        rule = rule_;
+      }
+      if (!credential || !PeerAllowed(*credential, rule)) return TPipeAcceptResult::Refused;
       connection = std::move(accepted);
       return TPipeAcceptResult::Accepted;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return TPipeAcceptResult::Failed;
-    switch (WaitForFd(fd_, POLLIN, TPipeDeadline::max(), cancel_fd)) {
+    switch (WaitForFd(fd_, POLLIN, deadline, cancel_fd)) {
       case WaitResult::Ready: break;
-      case WaitResult::TimedOut: break;
+      case WaitResult::TimedOut: return TPipeAcceptResult::TimedOut;
       case WaitResult::Cancelled: return TPipeAcceptResult::Cancelled;
       case WaitResult::Failed: return TPipeAcceptResult::Failed;
     }

@@ -84,6 +84,10 @@ enum class TPipeConnectResult {
 // Connects to the pipe of that name. A busy server is tried again until the deadline.
 TPipeConnectResult ConnectPipe(std::string_view name, TPipeDeadline deadline,
                                std::unique_ptr<TPipeConnection>& connection);
+// The same by the socket file's full path (as a server hands it to a child program, whose
+// runtime folder may differ from its own).
+TPipeConnectResult ConnectPipeAt(const std::string& socket_path, TPipeDeadline deadline,
+                                 std::unique_ptr<TPipeConnection>& connection);
 
 enum class TPipeListenResult {
   Listening,
@@ -91,7 +95,7 @@ enum class TPipeListenResult {
   Failed,  // bad name, or the socket could not be made
 };
 
-enum class TPipeAcceptResult { Accepted, Refused, Cancelled, Failed };
+enum class TPipeAcceptResult { Accepted, Refused, Cancelled, TimedOut, Failed };
 
 // The server end: a listening socket under the pipe's name.
 class TPipeListener {
@@ -106,9 +110,13 @@ class TPipeListener {
   TPipeListener& operator=(const TPipeListener&) = delete;
 
   // Waits for the next client. A client that the rule does not allow is disconnected at once
-  // (Refused; peer tells who it was). Cancelled when cancel_fd becomes readable first.
+  // (Refused; peer tells who it was). Cancelled when cancel_fd becomes readable first,
+  // TimedOut when the deadline passes first.
   TPipeAcceptResult Accept(std::unique_ptr<TPipeConnection>& connection, TPeerCredential& peer,
-                           int cancel_fd = -1);
+                           int cancel_fd = -1, TPipeDeadline deadline = TPipeDeadline::max());
+  // Changes who may connect from the next Accept on (a server for a child program learns the
+  // child's process id only after the pipe is made). Safe to call from another thread.
+  void SetPeerRule(const TPeerRule& rule);
   // Takes the name away now: new clients find no server. The socket stays open until the
   // listener goes. Safe to call from another thread and more than once.
   void RemoveName();
@@ -120,6 +128,7 @@ class TPipeListener {
 
   int fd_;
   std::string path_;
+  std::mutex rule_lock_;
   TPeerRule rule_;
   dev_t dev_;
   ino_t ino_;

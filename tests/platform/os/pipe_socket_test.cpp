@@ -204,3 +204,38 @@ TEST_F(PipeSocket, ABusyServerMakesClientsWaitUntilTheirDeadline) {
   EXPECT_EQ(result, TPipeConnectResult::TimedOut);
   EXPECT_GE(waiting.size(), 1u);
 }
+
+TEST_F(PipeSocket, AcceptEndsAtItsDeadline) {
+  std::unique_ptr<TPipeListener> listener;
+  ASSERT_EQ(TPipeListener::Listen("p20", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
+  std::unique_ptr<TPipeConnection> server;
+  TPeerCredential peer;
+  const auto start = TPipeClock::now();
+  EXPECT_EQ(listener->Accept(server, peer, -1, In(30ms)), TPipeAcceptResult::TimedOut);
+  EXPECT_GE(TPipeClock::now() - start, 30ms);
+  EXPECT_EQ(server, nullptr);
+}
+
+TEST_F(PipeSocket, ARuleSetLaterDecidesTheNextAccept) {
+  std::unique_ptr<TPipeListener> listener;
+  ASSERT_EQ(TPipeListener::Listen("p21", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
+  std::unique_ptr<TPipeConnection> early, server;
+  // Queued before the rule changed, checked when accepted: refused.
+  ASSERT_EQ(ConnectPipe("p21", In(5s), early), TPipeConnectResult::Connected);
+  listener->SetPeerRule(TPeerRule{geteuid(), getpid() + 1});
+  TPeerCredential peer;
+  EXPECT_EQ(listener->Accept(server, peer, -1, In(5s)), TPipeAcceptResult::Refused);
+  listener->SetPeerRule(TPeerRule{geteuid(), getpid()});
+  std::unique_ptr<TPipeConnection> later;
+  ASSERT_EQ(ConnectPipe("p21", In(5s), later), TPipeConnectResult::Connected);
+  EXPECT_EQ(listener->Accept(server, peer, -1, In(5s)), TPipeAcceptResult::Accepted);
+}
+
+TEST_F(PipeSocket, ClientsReachAServerByItsSocketPath) {
+  std::unique_ptr<TPipeListener> listener;
+  ASSERT_EQ(TPipeListener::Listen("p22", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
+  std::unique_ptr<TPipeConnection> client;
+  EXPECT_EQ(ConnectPipeAt(listener->Path(), In(5s), client), TPipeConnectResult::Connected);
+  EXPECT_EQ(ConnectPipeAt("p22", In(5s), client), TPipeConnectResult::Failed);  // a path, not a name
+  EXPECT_EQ(ConnectPipeAt(runtime_.Path() + "nobody", In(5s), client), TPipeConnectResult::NotFound);
+}

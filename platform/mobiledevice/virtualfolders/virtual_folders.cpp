@@ -1,0 +1,100 @@
+#include "platform/mobiledevice/virtualfolders/virtual_folders.h"
+
+#include <dirent.h>
+#include <plist/plist.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr std::size_t kMaxDevicePlistBytes = 16u << 20;
+
+bool HasDevicePlist(const std::string& folder) {
+  struct stat st {};
+  return stat((folder + "/device.plist").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::string> VirtualDeviceRoot() {
+  const char* value = std::getenv(TOVALIN_VIRTUAL_DEVICE_ENV);
+  if (value == nullptr) return std::nullopt;
+  return WithoutTrailingSlash(value);
+}
+
+std::vector<std::string> ListVirtualDeviceFolders(const std::string& root_in) {
+  const std::string root = WithoutTrailingSlash(root_in);
+  if (root.empty()) return {};
+  if (HasDevicePlist(root)) return {root};
+  std::vector<std::string> folders;
+  if (DIR* dir = opendir(root.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string folder = root + "/" + name;
+      if (HasDevicePlist(folder)) folders.push_back(folder);
+    }
+    closedir(dir);
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+void* ReadVirtualDevicePlist(const std::string& folder) {
+  std::ifstream in(folder + "/device.plist", std::ios::binary);
+  if (!in) return nullptr;
+  std::string bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaxDevicePlistBytes) return nullptr;
+  }
+  if (bytes.empty()) return nullptr;
+  // libplist aborts on zero bytes inside XML texts; only a binary list may hold them.
+  const bool binary = bytes.size() > 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
+  if (!binary && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return nullptr;
+  plist_t node = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+  if (node != nullptr && plist_get_node_type(node) != PLIST_DICT) {
+    plist_free(node);
+    node = nullptr;
+  }
+  return node;
+}
+
+std::string VirtualDeviceUdid(const std::string& folder) {
+  plist_t root = static_cast<plist_t>(ReadVirtualDevicePlist(folder));
+  if (root == nullptr) return {};
+  std::string udid;
+  plist_t node = plist_dict_get_item(root, "UniqueDeviceID");
+  if (node != nullptr && plist_get_node_type(node) == PLIST_STRING) {
+    char* text = nullptr;
+    plist_get_string_val(node, &text);
+    if (text != nullptr) udid = text;
+    free(text);
+  }
+  plist_free(root);
+  return udid;
+}
+
+std::optional<std::string> FindVirtualDeviceFolder(const std::string& udid) {
+  const std::optional<std::string> root = VirtualDeviceRoot();
+  if (!root) return std::nullopt;
+  for (const std::string& folder : ListVirtualDeviceFolders(*root)) {
+    const std::string found = VirtualDeviceUdid(folder);
+    if (found.empty()) continue;
+    if (udid.empty() || strcasecmp(found.c_str(), udid.c_str()) == 0) return folder;
+  }
+  return std::nullopt;
+}
