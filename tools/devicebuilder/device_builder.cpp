@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/base/files.h"
+#include "tools/backupcontent/backup_content.h"
 
 namespace {
 
@@ -96,6 +97,14 @@ void TVirtualDeviceBuilder::SetBoolValue(const std::string& key, bool value, con
   SetNode(key, plist_new_bool(value ? 1 : 0), domain);
 }
 
+void TVirtualDeviceBuilder::SetPlistValue(const std::string& key, const std::string& xml_body, const std::string& domain) {
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + xml_body + "</plist>";
+  plist_t node = nullptr;
+  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &node);
+  if (node == nullptr) throw EDeviceBuilderError("Not a property-list value: " + xml_body);
+  SetNode(key, node, domain);
+}
+
 void TVirtualDeviceBuilder::AddApplication(const std::string& bundle_id, const std::optional<std::string>& display_name,
                                            const std::string& type) {
   plist_t app = plist_new_dict();
@@ -147,6 +156,58 @@ void TVirtualDeviceBuilder::Write() {
   WriteFileAtomic(folder_ + "device.plist", text);
 }
 
+std::string TVirtualDeviceBuilder::WriteBackupFixture(TManifestKind kind,
+                                                     const std::function<void(TBackupBuilder&)>& edit) {
+  TBackupBuilder backup(folder_ + "backup", kind);
+  backup.Device().UniqueDeviceID = udid_;
+  if (plist_t values = plist_dict_get_item(nodes_->root, "Values")) {
+    auto text = [&](const char* key) -> std::string {
+      plist_t node = plist_dict_get_item(values, key);
+      if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return {};
+      char* value = nullptr;
+      plist_get_string_val(node, &value);
+      std::string out = value != nullptr ? value : "";
+      std::free(value);
+      return out;
+    };
+    if (!text("DeviceName").empty()) backup.Device().DeviceName = text("DeviceName");
+    if (!text("ProductType").empty()) backup.Device().ProductType = text("ProductType");
+    if (!text("ProductVersion").empty()) backup.Device().ProductVersion = text("ProductVersion");
+    if (!text("BuildVersion").empty()) backup.Device().BuildVersion = text("BuildVersion");
+    if (!text("SerialNumber").empty()) backup.Device().SerialNumber = text("SerialNumber");
+  }
+  AddAllBackupContent(backup);
+  if (edit) edit(backup);
+  backup.Write();
+  return backup.Folder();
+}
+
+void TVirtualDeviceBuilder::WriteBackupToolScript(const TVirtualBackupScript& script) {
+  const TVirtualBackupScript defaults;
+  plist_t dict = plist_new_dict();
+  if (script.Progress != defaults.Progress) {
+    plist_t array = plist_new_array();
+    for (const int percent : script.Progress) plist_array_append_item(array, plist_new_uint(static_cast<uint64_t>(percent)));
+    plist_dict_set_item(dict, "Progress", array);
+  }
+  if (script.StepMs != defaults.StepMs) plist_dict_set_item(dict, "StepMs", plist_new_uint(static_cast<uint64_t>(script.StepMs)));
+  if (script.ErrorCode) plist_dict_set_item(dict, "ErrorCode", plist_new_uint(*script.ErrorCode));
+  if (script.BothKeys) plist_dict_set_item(dict, "BothKeys", plist_new_bool(1));
+  if (script.SkipManifest) plist_dict_set_item(dict, "SkipManifest", plist_new_bool(1));
+  if (script.Silent) plist_dict_set_item(dict, "Silent", plist_new_bool(1));
+  if (script.SilentMs != defaults.SilentMs) plist_dict_set_item(dict, "SilentMs", plist_new_uint(static_cast<uint64_t>(script.SilentMs)));
+  if (script.OversizedMessage) plist_dict_set_item(dict, "OversizedMessage", plist_new_bool(1));
+  if (script.ExitCode) plist_dict_set_item(dict, "ExitCode", plist_new_uint(static_cast<uint64_t>(*script.ExitCode)));
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(dict, &xml, &length);
+  plist_free(dict);
+  if (xml == nullptr) throw EDeviceBuilderError("Cannot serialise backuptool.plist");
+  const std::string text(xml, length);
+  std::free(xml);
+  WriteFileAtomic(folder_ + "backuptool.plist", text);
+}
+
 void TVirtualDeviceBuilder::FillSample() {
   SetValue("DeviceName", "Sample iPhone");
   SetValue("DeviceClass", "iPhone");
@@ -174,4 +235,5 @@ void TVirtualDeviceBuilder::FillSample() {
   AddMediaFolder("/Books");
   AddMediaFolder("/iTunes_Control/iTunes");
   AddMediaLink("/Photos", "/DCIM");
+  WriteBackupFixture(TManifestKind::ManifestDb);
 }

@@ -11,11 +11,14 @@
 // Media files are written as they are added; device.plist is written by Write (again after
 // every change that should show).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/base/errors.h"
+#include "platform/tools/backuptool/virtual_backup.h"
+#include "tools/backupbuilder/backup_builder.h"
 
 class EDeviceBuilderError : public Exception {
  public:
@@ -40,6 +43,9 @@ class TVirtualDeviceBuilder {
   void SetIntegerValue(const std::string& key, std::int64_t value, const std::string& domain = "");
   void SetRealValue(const std::string& key, double value, const std::string& domain = "");
   void SetBoolValue(const std::string& key, bool value, const std::string& domain = "");
+  // A value of any kind, given as the body of an XML property list ("<dict>...</dict>",
+  // "<array>...</array>"). Raises EDeviceBuilderError when it does not parse.
+  void SetPlistValue(const std::string& key, const std::string& xml_body, const std::string& domain = "");
   // An application; no display name leaves CFBundleDisplayName out.
   void AddApplication(const std::string& bundle_id, const std::optional<std::string>& display_name,
                       const std::string& type);
@@ -56,7 +62,15 @@ class TVirtualDeviceBuilder {
 
   void Write();
 
-  // The sample device of the demo: values, applications and a few media files.
+  // The backup tool's fixture: backup/ holding a whole backup of this device (every category
+  // of tools/backupcontent) with the given manifest kind; `edit` may add to it before it is
+  // written. Returns the fixture's folder. Raises EBackupBuilderError when backup/ holds files.
+  std::string WriteBackupFixture(TManifestKind kind, const std::function<void(TBackupBuilder&)>& edit = {});
+  // The backup tool's script for this device (backuptool.plist); only what differs from the
+  // defaults is written.
+  void WriteBackupToolScript(const TVirtualBackupScript& script);
+
+  // The sample device of the demo: values, applications, a few media files and a backup.
   void FillSample();
 
  private:

@@ -1,0 +1,153 @@
+#include "platform/tools/backuptool/virtual_backup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/base/files.h"
+#include "platform/os/backup_location.h"
+#include "platform/tools/backuptool/backup_protocol.h"
+#include "platform/tools/backuptool/backup_target.h"
+#include "platform/tools/backuptool/tool_plist.h"
+#include "platform/tools/backuptool/tool_reporter.h"
+
+namespace {
+
+constexpr std::int64_t kMaxScriptBytes = 1 << 20;
+
+// Every regular file under folder (links are not followed), as paths relative to it, sorted.
+void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
+  DIR* dir = opendir((folder + relative).c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = relative + name;
+    struct stat st {};
+    if (lstat((folder + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      ListFiles(folder, path + "/", files);
+    } else if (S_ISREG(st.st_mode)) {
+      files.push_back(path);
+    }
+  }
+  closedir(dir);
+}
+
+bool IsManifest(const std::string& relative) {
+  return std::any_of(kBackupManifestNames.begin(), kBackupManifestNames.end(),
+                     [&](const char* name) { return relative == name; });
+}
+
+bool CopyInto(const std::string& source, const std::string& local, TBackupTarget& target) {
+  const int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = target.BeginFile(local);
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  while (ok) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    ok = target.AppendFile({buffer.data(), static_cast<std::size_t>(n)});
+  }
+  close(fd);
+  return target.FinishFile(ok);
+}
+
+void Pause(int ms, const TBackupReporter& reporter) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until && !reporter.Cancelled())
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
+}
+
+}  // namespace
+
+TVirtualBackupScript ReadVirtualBackupScript(const std::string& device_folder) {
+  TVirtualBackupScript script;
+  const std::string file = JoinPath(device_folder, "backuptool.plist");
+  const std::optional<std::int64_t> size = FileSizeOf(file);
+  if (!size || *size > kMaxScriptBytes) return script;
+  std::string bytes;
+  try {
+    bytes = ReadFileToString(file);
+  } catch (...) {
+    return script;
+  }
+  const TToolPlist plist = ParsePlist(bytes);
+  const plist_t dict = Node(plist);
+  if (dict == nullptr || plist_get_node_type(dict) != PLIST_DICT) return script;
+  if (plist_t progress = plist_dict_get_item(dict, "Progress"); progress && plist_get_node_type(progress) == PLIST_ARRAY) {
+    script.Progress.clear();
+    for (uint32_t i = 0; i < plist_array_get_size(progress); ++i) {
+      if (auto value = UIntOf(plist_array_get_item(progress, i))) script.Progress.push_back(static_cast<int>(std::min<std::uint64_t>(*value, 100)));
+    }
+  }
+  if (auto value = DictUInt(dict, "StepMs")) script.StepMs = static_cast<int>(std::min<std::uint64_t>(*value, 600000));
+  if (auto value = DictUInt(dict, "ErrorCode")) script.ErrorCode = static_cast<std::uint32_t>(*value);
+  if (auto value = DictUInt(dict, "SilentMs")) script.SilentMs = static_cast<int>(std::min<std::uint64_t>(*value, 600000));
+  if (auto value = DictUInt(dict, "ExitCode")) script.ExitCode = static_cast<int>(std::min<std::uint64_t>(*value, 255));
+  script.BothKeys = DictBool(dict, "BothKeys", false);
+  script.SkipManifest = DictBool(dict, "SkipManifest", false);
+  script.Silent = DictBool(dict, "Silent", false);
+  script.OversizedMessage = DictBool(dict, "OversizedMessage", false);
+  return script;
+}
+
+std::uint32_t RunVirtualBackup(const std::string& device_folder, const TVirtualBackupScript& script,
+                               TBackupTarget& target, TBackupReporter& reporter) {
+  auto* pipe = dynamic_cast<TPipeReporter*>(&reporter);
+  if (script.Silent) {
+    Pause(script.SilentMs, reporter);
+    return kBackupToolDeviceFailed;
+  }
+  if (script.OversizedMessage) {
+    if (pipe != nullptr) pipe->SendOversizedMessage();
+    return kBackupToolProtocolError;
+  }
+
+  for (const int percent : script.Progress) {
+    if (reporter.Cancelled()) return kBackupToolDeviceFailed;
+    if (script.BothKeys && pipe != nullptr) {
+      pipe->SendMessage(BackupBothKeysMessage(percent, script.ErrorCode.value_or(1)));
+    } else {
+      reporter.Progress(percent);
+    }
+    Pause(script.StepMs, reporter);
+  }
+  if (script.ErrorCode && !script.BothKeys) {
+    reporter.Failure(*script.ErrorCode, "the virtual device's script failed the backup");
+    return *script.ErrorCode;
+  }
+
+  const std::string source = IncludeTrailingPathDelimiter(JoinPath(device_folder, "backup"));
+  if (!DirectoryExists(source)) {
+    reporter.Failure(kBackupToolNoBackupSource, "the virtual device has no backup folder");
+    return kBackupToolNoBackupSource;
+  }
+  std::vector<std::string> files;
+  ListFiles(source, "", files);
+  files.erase(std::remove(files.begin(), files.end(), std::string("Info.plist")), files.end());
+  // The manifest goes last: a backup that stops half-way never holds one.
+  std::stable_partition(files.begin(), files.end(), [](const std::string& f) { return !IsManifest(f); });
+  if (script.SkipManifest) files.erase(std::remove_if(files.begin(), files.end(), IsManifest), files.end());
+  std::sort(files.begin(), std::find_if(files.begin(), files.end(), IsManifest));
+
+  const int first = std::min(script.Progress.empty() ? 0 : script.Progress.back(), 99);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (reporter.Cancelled()) return kBackupToolDeviceFailed;
+    const std::optional<std::string> local = target.LocalPathInDevice(files[i]);
+    if (!local || !CopyInto(source + files[i], *local, target)) {
+      reporter.Failure(kBackupToolFolderFailed, "cannot write " + files[i]);
+      return kBackupToolFolderFailed;
+    }
+    reporter.Progress(first + static_cast<int>((99 - first) * static_cast<std::int64_t>(i + 1) / static_cast<std::int64_t>(files.size())));
+  }
+  return 0;
+}

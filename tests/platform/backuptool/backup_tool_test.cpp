@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "platform/mobiledevice/virtual_device.h"
+#include "platform/os/pipe_frames.h"
+#include "platform/os/pipe_socket.h"
+#include "platform/tools/backuptool/backup_protocol.h"
+#include "platform/tools/backuptool/backup_target.h"
+#include "platform/tools/backuptool/tool_reporter.h"
+#include "platform/tools/backuptool/tool_run.h"
+#include "platform/tools/backuptool/virtual_backup.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TRecordingReporter : public TBackupReporter {
+ public:
+  std::vector<int> percents;
+  std::vector<std::uint32_t> failures;
+  void Progress(int percent) override { percents.push_back(percent); }
+  void Failure(std::uint32_t code, const std::string&) override { failures.push_back(code); }
+};
+
+// A virtual device folder with a backup fixture (files written by hand) and an optional script.
+std::string MakeDevice(const std::string& root, const std::string& udid, const std::string& script_body = {}) {
+  const std::string folder = root + "device/";
+  WriteTestFile(folder + "device.plist",
+                "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>UniqueDeviceID</key><string>" + udid +
+                    "</string></dict></plist>");
+  WriteTestFile(folder + "backup/Info.plist", "fixture info");
+  WriteTestFile(folder + "backup/Manifest.plist", "manifest plist");
+  WriteTestFile(folder + "backup/Manifest.db", "manifest database");
+  WriteTestFile(folder + "backup/3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28", "sms database");
+  if (!script_body.empty())
+    WriteTestFile(folder + "backuptool.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + script_body + "</dict></plist>");
+  return folder;
+}
+
+TPipeDeadline In(std::chrono::milliseconds span) { return TPipeClock::now() + span; }
+
+}  // namespace
+
+TEST(VirtualBackup, ScriptIsReadWithItsDefaults) {
+  ScopedTempFolder root;
+  const std::string plain = MakeDevice(root.Path(), "u1");
+  const TVirtualBackupScript defaults = ReadVirtualBackupScript(plain);
+  EXPECT_EQ(defaults.Progress, (std::vector<int>{0, 25, 50, 75}));
+  EXPECT_FALSE(defaults.ErrorCode);
+  WriteTestFile(plain + "backuptool.plist",
+                "<plist><dict><key>Progress</key><array><integer>5</integer><integer>500</integer></array>"
+                "<key>ErrorCode</key><integer>3758096405</integer><key>Silent</key><true/>"
+                "<key>StepMs</key><integer>12</integer><key>ExitCode</key><integer>4</integer></dict></plist>");
+  const TVirtualBackupScript script = ReadVirtualBackupScript(plain);
+  EXPECT_EQ(script.Progress, (std::vector<int>{5, 100}));
+  EXPECT_EQ(script.ErrorCode, 3758096405u);
+  EXPECT_TRUE(script.Silent);
+  EXPECT_EQ(script.StepMs, 12);
+  EXPECT_EQ(script.ExitCode, 4);
+  WriteTestFile(plain + "backuptool.plist", "not a property list");
+  EXPECT_EQ(ReadVirtualBackupScript(plain).Progress, defaults.Progress);
+}
+
+TEST(VirtualBackup, FixtureIsCopiedWithTheManifestLastAndHeldBack) {
+  ScopedTempFolder root;
+  const std::string device = MakeDevice(root.Path(), "u1");
+  ScopedTempFolder backups;
+  TBackupTarget target(backups.Path(), "u1");
+  ASSERT_TRUE(target.Open());
+  TRecordingReporter reporter;
+  EXPECT_EQ(RunVirtualBackup(device, ReadVirtualBackupScript(device), target, reporter), 0u);
+  EXPECT_EQ(ReadFileToString(backups.Path() + "u1/3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28"), "sms database");
+  EXPECT_EQ(ReadFileToString(backups.Path() + "u1/Manifest.plist"), "manifest plist");
+  EXPECT_FALSE(FileExists(backups.Path() + "u1/Info.plist"));  // the program writes its own
+  EXPECT_FALSE(FileExists(backups.Path() + "u1/Manifest.db"));
+  EXPECT_TRUE(target.HoldsManifest());
+  EXPECT_TRUE(std::is_sorted(reporter.percents.begin(), reporter.percents.end()));
+  EXPECT_LE(reporter.percents.back(), 99);
+}
+
+TEST(VirtualBackup, ScriptedFailureCopiesNothing) {
+  ScopedTempFolder root;
+  const std::string device = MakeDevice(root.Path(), "u1", "<key>ErrorCode</key><integer>9</integer>");
+  ScopedTempFolder backups;
+  TBackupTarget target(backups.Path(), "u1");
+  ASSERT_TRUE(target.Open());
+  TRecordingReporter reporter;
+  EXPECT_EQ(RunVirtualBackup(device, ReadVirtualBackupScript(device), target, reporter), 9u);
+  EXPECT_EQ(reporter.failures, std::vector<std::uint32_t>{9});
+  EXPECT_FALSE(target.HoldsManifest());
+  EXPECT_FALSE(FileExists(backups.Path() + "u1/Manifest.plist"));
+}
+
+TEST(BackupTool, TargetModeBacksTheVirtualDeviceUp) {
+  ScopedTempFolder root;
+  MakeDevice(root.Path(), "AbC1");
+  ScopedTempFolder config;
+  ScopedEnv virtual_root(TOVALIN_VIRTUAL_DEVICE_ENV, root.Path());
+  ScopedEnv config_env("XDG_CONFIG_HOME", config.Path());
+  EXPECT_EQ(RunBackupTool({"--backup", "--target", "abc1"}), 0);
+  const std::string folder = config.Path() + "Apple Computer/MobileSync/Backup/abc1/";
+  EXPECT_EQ(ReadFileToString(folder + "Manifest.db"), "manifest database");
+  EXPECT_FALSE(FileExists(folder + HeldManifestName("Manifest.db")));
+  EXPECT_EQ(RunBackupTool({"--backup", "--target", "unknown"}), 1);
+}
+
+TEST(BackupTool, CommandLinesOtherThanTheTwoFormsAreRefused) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--pipe"}, {"--backup"}, {"--target", "x"}, {"--pipe", "/p", "--backup", "--target", "x"}, {"--other"}}) {
+    EXPECT_EQ(RunBackupTool(args), 2) << args.size();
+  }
+}
+
+TEST(BackupTool, PipeReporterReadsTheRequestAndSendsProgress) {
+  ScopedTempFolder runtime;
+  ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
+  std::unique_ptr<TPipeListener> listener;
+  ASSERT_EQ(TPipeListener::Listen("tooltest", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
+  std::unique_ptr<TPipeReporter> reporter;
+  std::thread client([&] { reporter = TPipeReporter::Connect(listener->Path(), 5000); });
+  std::unique_ptr<TPipeConnection> server;
+  TPeerCredential peer;
+  ASSERT_EQ(listener->Accept(server, peer, -1, In(5s)), TPipeAcceptResult::Accepted);
+  client.join();
+  ASSERT_NE(reporter, nullptr);
+
+  const std::string request =
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>AMSRequestKey</key><string>AMSBackupRequest</string>"
+      "<key>AMSTargetIdentifierKey</key><string>udid-1</string></dict></plist>";
+  ASSERT_EQ(SendPipeFrame(*server, request, In(5s)), TPipeFrameResult::Ok);
+  std::string udid;
+  std::uint32_t error = 1;
+  ASSERT_TRUE(reporter->ReadRequest(udid, error));
+  EXPECT_EQ(udid, "udid-1");
+  EXPECT_EQ(error, 0u);
+
+  reporter->Progress(42);
+  reporter->Progress(42);  // unchanged: not sent again
+  reporter->Failure(kBackupToolDeviceFailed, "gone");
+  TPipeFrameReader reader(kBackupMessageMaxBytes);
+  ASSERT_EQ(reader.Read(*server, In(5s)), TPipeFrameResult::Ok);
+  const std::string first(reader.Frame().begin(), reader.Frame().end());
+  EXPECT_NE(first.find("<key>AMSBackupPercentageKey</key>"), std::string::npos);
+  EXPECT_NE(first.find("<integer>42</integer>"), std::string::npos);
+  ASSERT_EQ(reader.Read(*server, In(5s)), TPipeFrameResult::Ok);
+  const std::string second(reader.Frame().begin(), reader.Frame().end());
+  EXPECT_NE(second.find("<key>errorCode</key>"), std::string::npos);
+  EXPECT_NE(second.find("<key>errorDescription</key>"), std::string::npos);
+
+  reporter.reset();
+  EXPECT_EQ(reader.Read(*server, In(5s)), TPipeFrameResult::Closed);
+}
+
+TEST(BackupTool, RequestOtherThanABackupIsRefused) {
+  ScopedTempFolder runtime;
+  ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
+  std::unique_ptr<TPipeListener> listener;
+  ASSERT_EQ(TPipeListener::Listen("tooltest2", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
+  std::unique_ptr<TPipeReporter> reporter;
+  std::thread client([&] { reporter = TPipeReporter::Connect(listener->Path(), 5000); });
+  std::unique_ptr<TPipeConnection> server;
+  TPeerCredential peer;
+  ASSERT_EQ(listener->Accept(server, peer, -1, In(5s)), TPipeAcceptResult::Accepted);
+  client.join();
+  ASSERT_NE(reporter, nullptr);
+  ASSERT_EQ(SendPipeFrame(*server, std::string("<plist><dict><key>AMSRequestKey</key><string>AMSRestoreRequest</string></dict></plist>"), In(5s)),
+            TPipeFrameResult::Ok);
+  std::string udid;
+  std::uint32_t error = 0;
+  EXPECT_FALSE(reporter->ReadRequest(udid, error));
+  EXPECT_EQ(error, kBackupToolBadRequest);
+}
