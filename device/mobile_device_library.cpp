@@ -31,8 +31,6 @@ TEntryPointBase* const kCoreFoundationTable[] = {
 static_assert(std::size(kMobileDeviceTable) == 85, "the device library binds 85 names");
 static_assert(std::size(kCoreFoundationTable) == 38, "the CoreFoundation library binds 38 names");
 
-constexpr char kSupportKey[] = "SOFTWARE\\Apple Inc.\\Apple Mobile Device Support";
-constexpr char kSharedKey[] = "SOFTWARE\\Apple Inc.\\Apple Mobile Device Support\\Shared";
 constexpr int kCsidlProgramFilesCommon = 43;
 constexpr int kResultMissing = 3;
 
@@ -65,21 +63,6 @@ TDynamicLibrary* LoadModule(const std::string& path, std::string& error) {
   return raw;
 }
 
-// A value of HKEY_LOCAL_MACHINE, "" when the key or the value is missing or cannot be read.
-std::string ReadMachineValue(const char* key, const char* name) {
-  try {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    registry.SetAccess(KEY_READ | KEY_WOW64_32KEY);
-    if (!registry.OpenKeyReadOnly(key)) return {};
-    std::string value = registry.ReadString(name);
-    registry.CloseKey();
-    return value == kRegistryReadErrorText ? std::string() : value;
-  } catch (const Exception&) {
-    return {};
-  }
-}
-
 int Bind(const std::string& path, std::span<TEntryPointBase* const> table) {
   std::string error;
   TDynamicLibrary* module = LoadModule(path, error);
@@ -101,6 +84,20 @@ int Bind(const std::string& path, std::span<TEntryPointBase* const> table) {
 void LibraryLogLine(const char* line) { WriteLog(std::string("iTunesMobileDevice: ") + (line != nullptr ? line : "")); }
 
 }  // namespace
+
+std::string ReadMachineValue(const std::string& key, const std::string& name) {
+  try {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    registry.SetAccess(KEY_READ | KEY_WOW64_32KEY);
+    if (!registry.OpenKeyReadOnly(key)) return {};
+    std::string value = registry.ReadString(name);
+    registry.CloseKey();
+    return value == kRegistryReadErrorText ? std::string() : value;
+  } catch (const Exception&) {
+    return {};
+  }
+}
 
 void* TEntryPointBase::Require() const {
   void* address = Address();
@@ -128,8 +125,8 @@ std::string BoundMobileDeviceLibraryPath() {
 }
 
 int LoadMobileDeviceLibrary() {
-  std::string install = ReadMachineValue(kSupportKey, "InstallDir");
-  std::string library = ReadMachineValue(kSharedKey, "iTunesMobileDeviceDLL");
+  std::string install = ReadMachineValue(kDeviceSupportKey, "InstallDir");
+  std::string library = ReadMachineValue(kDeviceSupportSharedKey, "iTunesMobileDeviceDLL");
   if (install.empty()) {
     std::string common;
     GetCsidlFolder(kCsidlProgramFilesCommon, common);

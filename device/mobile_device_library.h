@@ -83,6 +83,14 @@ inline constexpr char kMobileDeviceLibraryFile[] = "libiTunesMobileDevice.so";
 inline constexpr char kCoreFoundationLibraryFile[] = "libCoreFoundation.so";
 inline constexpr char kBackupToolFile[] = "AppleMobileBackup";
 
+// The installation's keys of HKEY_LOCAL_MACHINE: "InstallDir" (the support folder) in the first,
+// "iTunesMobileDeviceDLL" (the library file) in the second.
+inline constexpr char kDeviceSupportKey[] = "SOFTWARE\\Apple Inc.\\Apple Mobile Device Support";
+inline constexpr char kDeviceSupportSharedKey[] = "SOFTWARE\\Apple Inc.\\Apple Mobile Device Support\\Shared";
+
+// A text value of HKEY_LOCAL_MACHINE, "" when the key or the value is missing or cannot be read.
+std::string ReadMachineValue(const std::string& key, const std::string& name);
+
 // Binds both libraries (every call repeats every step): 0 on success, 3 when a folder or a
 // library file is missing, 126 (ERROR_MOD_NOT_FOUND) when a library does not load, 127
 // (ERROR_PROC_NOT_FOUND) when a name is missing. Never raises; failures are logged.
