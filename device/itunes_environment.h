@@ -6,7 +6,8 @@
 // On this system the device maker's iTunes installation is our device support: the folder
 // "Apple/Mobile Device Support" with libiTunesMobileDevice.so (kITunesFile, whose version block
 // carries the device support's version) and the backup tool, named by the installation's
-// values of HKEY_LOCAL_MACHINE (kDeviceSupportKey "InstallDir", kDeviceSupportSharedKey "iTunesMobileDeviceDLL").
+// values of HKEY_LOCAL_MACHINE (kDeviceSupportKey "InstallDir", kDeviceSupportSharedKey
+// "iTunesMobileDeviceDLL").
 // There is no 32-bit program on a 64-bit system here, so nothing is ever redirected: the
 // WOW64 routines answer as they do without WOW64, and the module redirection only ever undoes
 // a redirection it finds. The device service is usbmuxd: it is checked, never started.

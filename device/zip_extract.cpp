@@ -86,9 +86,16 @@ int Extract(zip_t* archive, const std::string& destination_folder, const std::ve
 
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(archive, static_cast<zip_uint64_t>(selected), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-      stat.size > static_cast<zip_uint64_t>(max_entry_bytes))
+  if (zip_stat_index(archive, static_cast<zip_uint64_t>(selected), 0, &stat) != 0)
+    throw EZipError("The archive entry \"" + entry_name + "\" cannot be read.");
+  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(max_entry_bytes))
     throw EZipError("The archive entry \"" + entry_name + "\" is too large.");
+  // A method the library cannot undo is refused before the entry is opened (opening it would
+  // fail anyway, and leave memory behind in the library).
+  if (((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0)) ||
+      ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE &&
+       !zip_encryption_method_supported(stat.encryption_method, 0)))
+    throw EZipError("The archive entry \"" + entry_name + "\" is packed in a way that cannot be read.");
 
   std::unique_ptr<zip_file_t, TZipFileCloser> file(
       password.empty() ? zip_fopen_index(archive, static_cast<zip_uint64_t>(selected), 0)

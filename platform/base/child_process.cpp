@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-extern char** environ;
+#include "platform/base/spawn.h"
 
 namespace {
 
@@ -30,21 +29,9 @@ int StatusOf(const siginfo_t& info) {
 
 std::unique_ptr<TChildProcess> TChildProcess::Start(const std::vector<std::string>& argv,
                                                     const std::string& working_folder) {
-  if (argv.empty() || argv[0].empty() || argv[0].find('/') == std::string::npos) return nullptr;
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0 || pid <= 0) return nullptr;
+  if (argv.empty() || argv[0].find('/') == std::string::npos) return nullptr;
+  const pid_t pid = SpawnChild(argv, working_folder);
+  if (pid <= 0) return nullptr;
 
   // The child is not reaped before we do, so its id cannot have been reused yet.
   const int pidfd = PidfdOpen(pid);

@@ -10,10 +10,7 @@
 
 extern char** environ;
 
-namespace {
-
-// The child's id, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& working_folder) {
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& working_folder) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -34,6 +31,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& working_fol
   return rc == 0 ? pid : -1;
 }
 
+namespace {
+
 int Reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -47,13 +46,13 @@ int Reap(pid_t pid) {
 }  // namespace
 
 pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& working_folder) {
-  const pid_t pid = Spawn(argv, working_folder);
+  const pid_t pid = SpawnChild(argv, working_folder);
   if (pid > 0) std::thread([pid] { Reap(pid); }).detach();
   return pid;
 }
 
 std::optional<int> SpawnAndWait(const std::vector<std::string>& argv, const std::string& working_folder) {
-  const pid_t pid = Spawn(argv, working_folder);
+  const pid_t pid = SpawnChild(argv, working_folder);
   if (pid <= 0) return std::nullopt;
   return Reap(pid);
 }

@@ -7,7 +7,11 @@
 #include <vector>
 
 // Starts argv[0] (a path, or a name looked up in PATH) with the arguments, in the working
-// folder when one is given, its output going nowhere. The child is reaped by a thread of its own.
+// folder when one is given, its standard handles on /dev/null. Returns the child's process id,
+// or -1 when it could not be started; the caller reaps the child.
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& working_folder = {});
+
+// Starts the program like SpawnChild; the child is reaped by a thread of its own.
 // Returns the child's process id, or -1 when it could not be started.
 pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& working_folder = {});
 

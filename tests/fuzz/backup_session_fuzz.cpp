@@ -1,6 +1,7 @@
 // What a device sends in a backup session: the raw stream of an upload (names and data blocks)
 // comes from the fuzzer, and so do the paths of a download, a move and a removal, all inside a
 // private backup folder that is emptied after each input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>

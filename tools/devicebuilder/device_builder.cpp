@@ -235,5 +235,10 @@ void TVirtualDeviceBuilder::FillSample() {
   AddMediaFolder("/Books");
   AddMediaFolder("/iTunes_Control/iTunes");
   AddMediaLink("/Photos", "/DCIM");
+  // Nothing syncs with iCloud, so records can be written back to the sample device.
+  for (const char* data_class : {"Bookmarks", "Calendars", "Contacts", "Notes"}) {
+    SetPlistValue(data_class, "<dict><key>AccountNames</key><array><string>On My iPhone</string></array></dict>",
+                  "com.apple.mobile.data_sync");
+  }
   WriteBackupFixture(TManifestKind::ManifestDb);
 }

@@ -1,11 +1,14 @@
 // devicecheck: binds the device library as the program does, follows devices in normal, DFU
 // and recovery mode, and prints what the device layer sees of each: identity values,
-// applications, the media area and an optional download.
+// applications, the media area and an optional download; on request it backs the first device
+// up through the backup tool into the default backup folder, and writes a note to it.
 //
 //   devicecheck [--seconds N] [--list DEVICE_PATH] [--download DEVICE_PATH LOCAL_FILE]
+//               [--backup] [--sync-note TITLE]
 //
 // Runs N seconds (default 120). Without TOVALIN_VIRTUAL_DEVICE it works with real devices
 // through usbmuxd; the library's own lines go to the log beside the program (devicecheck.log).
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -13,11 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "device/backup_folder.h"
+#include "device/device_backup.h"
 #include "device/device_monitor.h"
+#include "device/icloud_check.h"
 #include "device/directory_access.h"
 #include "device/mobile_device.h"
 #include "device/mobile_device_library.h"
+#include "foundation/flags.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/text.h"
+#include "platform/devicebackup/cdx_mobilesync.h"
 
 namespace {
 
@@ -25,6 +34,8 @@ struct TOptions {
   int seconds = 120;
   std::string list = "/";
   std::string download_from, download_to;
+  bool backup = false;
+  std::string sync_note;
 };
 
 std::mutex print_lock;
@@ -65,8 +76,35 @@ void Describe(TAMoblieDevice* device, const TOptions& options) {
   }
 }
 
+// Backs the device up as the start page does (off the notification thread, events on the main
+// thread), then writes the note; both once per run.
+void BackupAndSync(TAMoblieDevice* device, const TOptions& options) {
+  const TDeviceDetailInfo info = device->DetailInfo();
+  if (options.backup) {
+    SetIOSVersionFlag(info.ProductVersion);
+    const std::string folder = GetDefaultBackupDir();
+    Print("backup into " + folder + info.UniqueDeviceID + (IsIOS10OrLater ? " (newer mode)" : " (pipe mode)"));
+    const int result = BackupDevice(
+        device, folder, [](TDeviceBackupRestore*, int percent) { Print("  backup " + std::to_string(percent) + "%"); },
+        [](TDeviceBackupRestore*, int code) { Print("  backup finished: " + IntToHex(static_cast<std::uint32_t>(code), 8)); });
+    Print("backup result " + IntToHex(static_cast<std::uint32_t>(result), 8) + "; a backup folder: " +
+          (IsBackupFolder(folder + info.UniqueDeviceID) ? "yes" : "no"));
+  }
+  if (!options.sync_note.empty()) {
+    if (TICloudCheck(device).IsSyncedWithICloud(3)) {
+      Print("notes sync with iCloud: nothing is written");
+      return;
+    }
+    const NoteInfo note{"", "text/plain", options.sync_note.c_str(), "Written by devicecheck.", 0, 0, ""};
+    const NoteInfo* record = &note;
+    Print("sync note: result " + std::to_string(cdx_mobilesync_add_note(info.UniqueDeviceID.c_str(), &record)));
+  }
+}
+
 int Usage() {
-  std::fputs("usage: devicecheck [--seconds N] [--list DEVICE_PATH] [--download DEVICE_PATH LOCAL_FILE]\n", stderr);
+  std::fputs("usage: devicecheck [--seconds N] [--list DEVICE_PATH] [--download DEVICE_PATH LOCAL_FILE] [--backup] "
+             "[--sync-note TITLE]\n",
+             stderr);
   return 2;
 }
 
@@ -83,6 +121,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--download" && i + 2 < argc) {
       options.download_from = argv[++i];
       options.download_to = argv[++i];
+    } else if (arg == "--backup") {
+      options.backup = true;
+    } else if (arg == "--sync-note" && i + 1 < argc) {
+      options.sync_note = argv[++i];
     } else {
       return Usage();
     }
@@ -95,9 +137,17 @@ int main(int argc, char** argv) {
   Print("device library bound; backup tool: " + BackupToolPath());
 
   TMobileDevice devices;
+  std::thread work;
+  std::atomic<bool> work_started{false};
+  std::atomic<bool> work_finished{false};
   devices.OnDeviceConnected = [&](TObject*, TAMoblieDevice* d) {
     Print("device connected" + ThreadNote());
     Describe(d, options);
+    if ((options.backup || !options.sync_note.empty()) && !work_started.exchange(true))
+      work = std::thread([d, &options, &work_finished] {
+        BackupAndSync(d, options);
+        work_finished = true;
+      });
   };
   devices.OnDeviceDisconnected = [](TObject*, TAMoblieDevice* d) {
     Print("device disconnected: " + d->DetailInfo().UniqueDeviceID + ThreadNote());
@@ -123,6 +173,9 @@ int main(int argc, char** argv) {
   Print("waiting " + std::to_string(options.seconds) + " seconds for devices...");
   WaitAndPumpMainThreadQueue(0);
   for (int waited = 0; waited < options.seconds * 10; ++waited) WaitAndPumpMainThreadQueue(100);
+  // A backup that still runs is waited for (its events need the main thread).
+  while (work.joinable() && !work_finished) WaitAndPumpMainThreadQueue(100);
+  if (work.joinable()) work.join();
   Print("done: " + std::to_string(devices.GetCount()) + " device(s) connected");
   return 0;
 }

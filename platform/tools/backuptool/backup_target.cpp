@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/random.h"
@@ -132,6 +133,22 @@ bool TBackupTarget::FinishFile(bool ok) {
   file_temp_.clear();
   file_target_.clear();
   return ok;
+}
+
+bool TBackupTarget::CopyFile(const std::string& source, const std::string& local_path) {
+  const int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = BeginFile(local_path);
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  while (ok) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    ok = AppendFile({buffer.data(), static_cast<std::size_t>(n)});
+  }
+  close(fd);
+  return FinishFile(ok);
 }
 
 bool TBackupTarget::HoldsManifest() const {

@@ -51,26 +51,10 @@ int RemoveTree(const std::string& path) {
   return nftw(path.c_str(), RemoveEntry, 32, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : (errno != 0 ? errno : EIO);
 }
 
-int CopyRegularFile(const std::string& from, const std::string& to, TBackupTarget& target) {
-  const int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  bool ok = target.BeginFile(to);
-  std::vector<std::uint8_t> buffer(kBlockBytes);
-  while (ok) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = target.AppendFile({buffer.data(), static_cast<std::size_t>(n)});
-  }
-  close(fd);
-  return target.FinishFile(ok) ? 0 : EIO;
-}
-
 int CopyTree(const std::string& from, const std::string& to, TBackupTarget& target) {
   struct stat st {};
   if (lstat(from.c_str(), &st) != 0) return errno;
-  if (S_ISREG(st.st_mode)) return CopyRegularFile(from, to, target);
+  if (S_ISREG(st.st_mode)) return target.CopyFile(from, to) ? 0 : EIO;
   if (!S_ISDIR(st.st_mode)) return 0;  // links and the like are not carried over
   if (!ForceDirectories(to)) return EIO;
   DIR* dir = opendir(from.c_str());
@@ -151,12 +135,15 @@ TSessionResult TMobileBackup2Session::Run() {
 }
 
 void TMobileBackup2Session::ReportProgress(plist_t message) {
+  // Any message of the device means the backup is under way: at least 1 percent, so the program
+  // tells a working backup that the device prepares for long from a tool that hangs.
+  int percent = std::max(last_percent_, 1);
   const plist_t progress = Item(message, 3);
-  if (progress == nullptr || plist_get_node_type(progress) != PLIST_REAL) return;
-  double value = 0;
-  plist_get_real_val(progress, &value);
-  if (!std::isfinite(value)) return;
-  const int percent = static_cast<int>(std::clamp(value, 0.0, 99.0));
+  if (progress != nullptr && plist_get_node_type(progress) == PLIST_REAL) {
+    double value = 0;
+    plist_get_real_val(progress, &value);
+    if (std::isfinite(value)) percent = std::max(percent, static_cast<int>(std::clamp(value, 0.0, 99.0)));
+  }
   if (percent > last_percent_) {
     last_percent_ = percent;
     reporter_.Progress(percent);

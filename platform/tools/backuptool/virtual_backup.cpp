@@ -1,12 +1,9 @@
 #include "platform/tools/backuptool/virtual_backup.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -43,22 +40,6 @@ void ListFiles(const std::string& folder, const std::string& relative, std::vect
 bool IsManifest(const std::string& relative) {
   return std::any_of(kBackupManifestNames.begin(), kBackupManifestNames.end(),
                      [&](const char* name) { return relative == name; });
-}
-
-bool CopyInto(const std::string& source, const std::string& local, TBackupTarget& target) {
-  const int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = target.BeginFile(local);
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  while (ok) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = target.AppendFile({buffer.data(), static_cast<std::size_t>(n)});
-  }
-  close(fd);
-  return target.FinishFile(ok);
 }
 
 void Pause(int ms, const TBackupReporter& reporter) {
@@ -143,7 +124,7 @@ std::uint32_t RunVirtualBackup(const std::string& device_folder, const TVirtualB
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (reporter.Cancelled()) return kBackupToolDeviceFailed;
     const std::optional<std::string> local = target.LocalPathInDevice(files[i]);
-    if (!local || !CopyInto(source + files[i], *local, target)) {
+    if (!local || !target.CopyFile(source + files[i], *local)) {
       reporter.Failure(kBackupToolFolderFailed, "cannot write " + files[i]);
       return kBackupToolFolderFailed;
     }

@@ -46,6 +46,25 @@ std::string MakeDevice(const std::string& root, const std::string& udid, const s
 
 TPipeDeadline In(std::chrono::milliseconds span) { return TPipeClock::now() + span; }
 
+// The program's end of a pipe and the tool's reporter connected to it.
+class ReporterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(TPipeListener::Listen("tooltest", TPeerRule::CurrentUser(), listener_), TPipeListenResult::Listening);
+    std::thread client([&] { reporter_ = TPipeReporter::Connect(listener_->Path(), 5000); });
+    TPeerCredential peer;
+    EXPECT_EQ(listener_->Accept(server_, peer, -1, In(5s)), TPipeAcceptResult::Accepted);
+    client.join();
+    ASSERT_NE(reporter_, nullptr);
+  }
+
+  ScopedTempFolder runtime_;
+  ScopedEnv env_{"XDG_RUNTIME_DIR", runtime_.Path()};
+  std::unique_ptr<TPipeListener> listener_;
+  std::unique_ptr<TPipeConnection> server_;
+  std::unique_ptr<TPipeReporter> reporter_;
+};
+
 }  // namespace
 
 TEST(VirtualBackup, ScriptIsReadWithItsDefaults) {
@@ -118,62 +137,39 @@ TEST(BackupTool, CommandLinesOtherThanTheTwoFormsAreRefused) {
   }
 }
 
-TEST(BackupTool, PipeReporterReadsTheRequestAndSendsProgress) {
-  ScopedTempFolder runtime;
-  ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
-  std::unique_ptr<TPipeListener> listener;
-  ASSERT_EQ(TPipeListener::Listen("tooltest", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
-  std::unique_ptr<TPipeReporter> reporter;
-  std::thread client([&] { reporter = TPipeReporter::Connect(listener->Path(), 5000); });
-  std::unique_ptr<TPipeConnection> server;
-  TPeerCredential peer;
-  ASSERT_EQ(listener->Accept(server, peer, -1, In(5s)), TPipeAcceptResult::Accepted);
-  client.join();
-  ASSERT_NE(reporter, nullptr);
-
+TEST_F(ReporterTest, RequestIsReadAndProgressSent) {
   const std::string request =
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>AMSRequestKey</key><string>AMSBackupRequest</string>"
       "<key>AMSTargetIdentifierKey</key><string>udid-1</string></dict></plist>";
-  ASSERT_EQ(SendPipeFrame(*server, request, In(5s)), TPipeFrameResult::Ok);
+  ASSERT_EQ(SendPipeFrame(*server_, request, In(5s)), TPipeFrameResult::Ok);
   std::string udid;
   std::uint32_t error = 1;
-  ASSERT_TRUE(reporter->ReadRequest(udid, error));
+  ASSERT_TRUE(reporter_->ReadRequest(udid, error));
   EXPECT_EQ(udid, "udid-1");
   EXPECT_EQ(error, 0u);
 
-  reporter->Progress(42);
-  reporter->Progress(42);  // unchanged: not sent again
-  reporter->Failure(kBackupToolDeviceFailed, "gone");
+  reporter_->Progress(42);
+  reporter_->Progress(42);  // unchanged: not sent again
+  reporter_->Failure(kBackupToolDeviceFailed, "gone");
   TPipeFrameReader reader(kBackupMessageMaxBytes);
-  ASSERT_EQ(reader.Read(*server, In(5s)), TPipeFrameResult::Ok);
+  ASSERT_EQ(reader.Read(*server_, In(5s)), TPipeFrameResult::Ok);
   const std::string first(reader.Frame().begin(), reader.Frame().end());
   EXPECT_NE(first.find("<key>AMSBackupPercentageKey</key>"), std::string::npos);
   EXPECT_NE(first.find("<integer>42</integer>"), std::string::npos);
-  ASSERT_EQ(reader.Read(*server, In(5s)), TPipeFrameResult::Ok);
+  ASSERT_EQ(reader.Read(*server_, In(5s)), TPipeFrameResult::Ok);
   const std::string second(reader.Frame().begin(), reader.Frame().end());
   EXPECT_NE(second.find("<key>errorCode</key>"), std::string::npos);
   EXPECT_NE(second.find("<key>errorDescription</key>"), std::string::npos);
 
-  reporter.reset();
-  EXPECT_EQ(reader.Read(*server, In(5s)), TPipeFrameResult::Closed);
+  reporter_.reset();
+  EXPECT_EQ(reader.Read(*server_, In(5s)), TPipeFrameResult::Closed);
 }
 
-TEST(BackupTool, RequestOtherThanABackupIsRefused) {
-  ScopedTempFolder runtime;
-  ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
-  std::unique_ptr<TPipeListener> listener;
-  ASSERT_EQ(TPipeListener::Listen("tooltest2", TPeerRule::CurrentUser(), listener), TPipeListenResult::Listening);
-  std::unique_ptr<TPipeReporter> reporter;
-  std::thread client([&] { reporter = TPipeReporter::Connect(listener->Path(), 5000); });
-  std::unique_ptr<TPipeConnection> server;
-  TPeerCredential peer;
-  ASSERT_EQ(listener->Accept(server, peer, -1, In(5s)), TPipeAcceptResult::Accepted);
-  client.join();
-  ASSERT_NE(reporter, nullptr);
-  ASSERT_EQ(SendPipeFrame(*server, std::string("<plist><dict><key>AMSRequestKey</key><string>AMSRestoreRequest</string></dict></plist>"), In(5s)),
+TEST_F(ReporterTest, RequestOtherThanABackupIsRefused) {
+  ASSERT_EQ(SendPipeFrame(*server_, std::string("<plist><dict><key>AMSRequestKey</key><string>AMSRestoreRequest</string></dict></plist>"), In(5s)),
             TPipeFrameResult::Ok);
   std::string udid;
   std::uint32_t error = 0;
-  EXPECT_FALSE(reporter->ReadRequest(udid, error));
+  EXPECT_FALSE(reporter_->ReadRequest(udid, error));
   EXPECT_EQ(error, kBackupToolBadRequest);
 }

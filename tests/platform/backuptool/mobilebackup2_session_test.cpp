@@ -127,7 +127,7 @@ TEST_F(SessionTest, UploadedFilesAreStoredAndTheManifestWaitsForTheOutcome) {
   EXPECT_TRUE(target_.HoldsManifest());
   ASSERT_TRUE(target_.Commit());
   EXPECT_EQ(ReadFileToString(Local("Manifest.db")), "db");
-  EXPECT_EQ(reporter_.percents, (std::vector<int>{40, 90}));
+  EXPECT_EQ(reporter_.percents, (std::vector<int>{1, 40, 90}));
   ASSERT_EQ(device_.statuses.size(), 3u);
   for (const TStatus& status : device_.statuses) EXPECT_EQ(status.code, 0);
   EXPECT_TRUE(device_.raw_in.empty());
