@@ -60,9 +60,10 @@ class BackupTest : public testing::Test {
     const std::string folder = MakeDeviceFolder(devices_.Path(), "device", [&](TVirtualDeviceBuilder& b) {
       b.SetValue("BuildVersion", "18B92");
       if (edit) edit(b);
-      b.WriteBackupFixture(kind, [](TBackupBuilder& backup) {
-        backup.AddFile("HomeDomain", "Library/Notes/fixture.txt", "a file of the fixture");
-      });
+      // The basic category only: the tests are about the way a backup goes, not its content.
+      b.WriteBackupFixture(
+          kind, [](TBackupBuilder& backup) { backup.AddFile("HomeDomain", "Library/Notes/fixture.txt", "a file of the fixture"); },
+          {"basic"});
       b.WriteBackupToolScript(script);
     });
     plugged_ = std::make_unique<TPluggedDevice>(folder);

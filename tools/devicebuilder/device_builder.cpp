@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/base/files.h"
@@ -157,7 +158,8 @@ void TVirtualDeviceBuilder::Write() {
 }
 
 std::string TVirtualDeviceBuilder::WriteBackupFixture(TManifestKind kind,
-                                                     const std::function<void(TBackupBuilder&)>& edit) {
+                                                     const std::function<void(TBackupBuilder&)>& edit,
+                                                     const std::vector<std::string>& categories) {
   TBackupBuilder backup(folder_ + "backup", kind);
   backup.Device().UniqueDeviceID = udid_;
   if (plist_t values = plist_dict_get_item(nodes_->root, "Values")) {
@@ -176,7 +178,10 @@ std::string TVirtualDeviceBuilder::WriteBackupFixture(TManifestKind kind,
     if (!text("BuildVersion").empty()) backup.Device().BuildVersion = text("BuildVersion");
     if (!text("SerialNumber").empty()) backup.Device().SerialNumber = text("SerialNumber");
   }
-  AddAllBackupContent(backup);
+  for (const TBackupContent& content : BackupContents()) {
+    if (categories.empty() || std::find(categories.begin(), categories.end(), content.name) != categories.end())
+      content.add(backup);
+  }
   if (edit) edit(backup);
   backup.Write();
   return backup.Folder();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/tools/backuptool/virtual_backup.h"
@@ -62,10 +63,12 @@ class TVirtualDeviceBuilder {
 
   void Write();
 
-  // The backup tool's fixture: backup/ holding a whole backup of this device (every category
-  // of tools/backupcontent) with the given manifest kind; `edit` may add to it before it is
-  // written. Returns the fixture's folder. Raises EBackupBuilderError when backup/ holds files.
-  std::string WriteBackupFixture(TManifestKind kind, const std::function<void(TBackupBuilder&)>& edit = {});
+  // The backup tool's fixture: backup/ holding a backup of this device with the given manifest
+  // kind and the named categories of tools/backupcontent ("basic", "photos" ...; none named:
+  // every category); `edit` may add to it before it is written. Returns the fixture's folder.
+  // Raises EBackupBuilderError when backup/ holds files.
+  std::string WriteBackupFixture(TManifestKind kind, const std::function<void(TBackupBuilder&)>& edit = {},
+                                 const std::vector<std::string>& categories = {});
   // The backup tool's script for this device (backuptool.plist); only what differs from the
   // defaults is written.
   void WriteBackupToolScript(const TVirtualBackupScript& script);
