@@ -30,7 +30,7 @@ struct DRAWITEMSTRUCT {
 
 using TDrawItemEvent = std::function<void(TWinControl* control, int index, TRect rect, TOwnerDrawState state)>;
 
-// Edit and list messages the Parts use.
+// Edit and list-box messages the program sends.
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT WM_CUT = 0x0300;
