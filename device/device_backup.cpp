@@ -47,19 +47,6 @@ constexpr const char* kITunesFiles[] = {"ApertureAlbumPrefs", "IC-Info.sidb",   
                                          "iPhotoAlbumPrefs",   "iTunesApplicationIDs", "iTunesPrefs",
                                          "iTunesPrefs.plist"};
 
-std::string XmlEscape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
-
 // Waits for the event up to timeout_ms (-1: without limit); on the main thread the main call
 // queue is pumped meanwhile, since the worker's events run there.
 bool WaitForEvent(TEvent& event, int timeout_ms) {

@@ -18,6 +18,8 @@ bool ContainsText(std::string_view text, std::string_view part);
 std::int64_t StrToInt64Def(std::string_view text, std::int64_t fallback);
 int StrToIntDef(std::string_view text, int fallback);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// Text for an XML element body: "&", "<" and ">" as entities.
+std::string XmlEscape(std::string_view text);
 // Upper-case hexadecimal digits of the value, padded with zeros to at least `digits`.
 std::string IntToHex(std::uint64_t value, int digits);
 

@@ -1,24 +1,8 @@
 #include "platform/base/temp_folder.h"
+#include "platform/base/text.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/personal_content.h"
 #include "tools/fixturegen/personal_schemas.h"
-
-namespace {
-
-std::string XmlEscape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::vector<std::pair<std::string, std::string>> SuspendStatePages(const std::string& bookmark_title,
                                                                    const std::string& bookmark_url) {
