@@ -9,10 +9,10 @@
 
 // One row of the messages page: a message text or one attachment of a message.
 struct TDisplaySMSRecord {
-  std::string Name;      // contact name of the other party, or a named group chat's title
-  std::string Address;   // the other party's address (phone number or e-mail)
-  std::string Text;      // the message text as stored (attachment placeholders included)
-  double Date = 0;       // the message date
+  std::string Name;     // contact name of the other party, or a named group chat's title
+  std::string Address;  // the other party's address (phone number or e-mail)
+  std::string Text;     // the message text as stored (attachment placeholders included)
+  double Date = 0;      // the message date
   // Row id of the chat the message belongs to; -1 when the address came from the handle
   // table and no chat matched; 0 when neither is known.
   std::int64_t ChatId = 0;
@@ -28,12 +28,12 @@ struct TDisplaySMSRecord {
 
 // One calendar event or reminder.
 struct TDisplayCalendar {
-  std::string Title;          // the item's summary, cleaned
-  std::string CalendarName;   // "Calendar", "Reminders" or the calendar's title
-  double StartDate = 0;       // 0 when none or out of range
-  double EndDate = 0;         // 0 when none or out of range
+  std::string Title;            // the item's summary, cleaned
+  std::string CalendarName;     // "Calendar", "Reminders" or the calendar's title
+  double StartDate = 0;         // 0 when none or out of range
+  double EndDate = 0;           // 0 when none or out of range
   std::int32_t EntityType = 0;  // 3 is a reminder
-  double CompletionDate = 0;  // 0 when none
+  double CompletionDate = 0;    // 0 when none
   std::string Description;
   std::int64_t CalendarId = 0;  // row id of its calendar
   std::int32_t AllDay = 0;
@@ -47,8 +47,8 @@ struct TDisplayCallHistory {
   std::string Number;  // the number or address
   // Call date: Apple absolute time for the newer layout, Unix time for the layout below iOS 8.
   double Date = 0;
-  double Duration = 0;         // seconds
-  std::int32_t Outgoing = 0;   // nonzero is shown as an outgoing call
+  double Duration = 0;        // seconds
+  std::int32_t Outgoing = 0;  // nonzero is shown as an outgoing call
   bool Deleted = false;
   bool Checked = false;  // kept by the page
 };
