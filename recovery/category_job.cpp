@@ -1,0 +1,164 @@
+#include "recovery/category_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "foundation/text_helpers.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/files.h"
+#include "recovery/manifest_helpers.h"
+
+namespace {
+
+// Compares two conversation keys without regard to case: ASCII letters are folded, every other
+// byte compares by its value, so texts in any script keep a stable order.
+int CompareKeys(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto fold = [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    };
+    const unsigned ca = fold(a[i]);
+    const unsigned cb = fold(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+template <class TList>
+TList& ListOf(std::shared_ptr<TList>& list) {
+  if (!list) list = std::make_shared<TList>();
+  return *list;
+}
+
+}  // namespace
+
+void SortMessagesForDisplay(TDisplaySMSList& records) {
+  std::stable_sort(records.begin(), records.end(), [](const TDisplaySMSRecord& a, const TDisplaySMSRecord& b) {
+    if (const int keys = CompareKeys(ConversationKey(a), ConversationKey(b)); keys != 0) return keys < 0;
+    if (a.Deleted != b.Deleted) return a.Deleted;
+    return a.Date < b.Date;
+  });
+}
+
+void SortCalendarForDisplay(TDisplayCalendarList& records) {
+  std::stable_sort(records.begin(), records.end(), [](const TDisplayCalendar& a, const TDisplayCalendar& b) {
+    if (a.Deleted != b.Deleted) return a.Deleted;
+    return a.StartDate > b.StartDate;
+  });
+}
+
+void SortCallsForDisplay(TDisplayCallHistoryList& records) {
+  std::stable_sort(records.begin(), records.end(), [](const TDisplayCallHistory& a, const TDisplayCallHistory& b) {
+    if (a.Deleted != b.Deleted) return a.Deleted;
+    return a.Date > b.Date;
+  });
+}
+
+TFunction* TFunction::Create() {
+  return new TFunction();  // owns itself from Start on; freed when Execute has returned
+}
+
+TFunction::TFunction() : TThread(true) {
+  SetFreeOnTerminate(true);
+}
+
+void TFunction::Execute() {
+  if (Flags & kJobMessages) {
+    RunJob(TCategory::Messages);
+  } else if (Flags & kJobCallHistory) {
+    RunJob(TCategory::CallHistory);
+  } else if (Flags & (kJobCalendar | kJobCalendarAlso)) {
+    RunJob(TCategory::Calendar);
+  }
+}
+
+void TFunction::RunOnMainThread(const std::function<void()>& handler) {
+  if (handler) Synchronize(handler);
+}
+
+void TFunction::Progress(int percent) {
+  if (OnProgress) Synchronize([this, percent] { OnProgress(percent); });
+}
+
+std::string TFunction::ReadVersion() {
+  return GetManifestProductVersion(IncludeTrailingPathDelimiter(BackupFolder) + "Manifest.plist");
+}
+
+void TFunction::RunJob(TCategory category) {
+  try {
+    Scan(category);
+  } catch (...) {
+    WriteLog("BK Exception:" + CurrentExceptionMessage());
+  }
+  try {
+    // The scan thread is waited for before the page hears of the end: after an abort or an
+    // error it may still be stopping.
+    scan_.reset();
+  } catch (...) {
+    WriteLog("BK Exception:" + CurrentExceptionMessage());
+  }
+  try {
+    RunOnMainThread(OnEnd);
+  } catch (...) {
+    WriteLog("BK Exception:" + CurrentExceptionMessage());
+  }
+}
+
+void TFunction::Scan(TCategory category) {
+  const bool messages = category == TCategory::Messages;
+  if (messages) {
+    RunOnMainThread(OnStart);
+    Progress(0);
+  } else {
+    Progress(10);
+    RunOnMainThread(OnStart);
+  }
+  switch (category) {
+    case TCategory::Messages: ListOf(Records.Messages).clear(); break;
+    case TCategory::Calendar: ListOf(Records.Calendar).clear(); break;
+    case TCategory::CallHistory: ListOf(Records.Calls).clear(); break;
+  }
+  Progress(messages ? 10 : 30);
+  const std::string version = ReadVersion();
+  // "8.0" has the greater first part: the device runs a system below 8 (an unknown version
+  // counts as 8 or later).
+  BelowIOS8 = CompareVersionParts("8.0", version, 1) > 0;
+
+  std::string database;
+  switch (category) {
+    case TCategory::Messages: database = kMessagesDatabase; break;
+    case TCategory::Calendar: database = kCalendarDatabase; break;
+    case TCategory::CallHistory: database = BelowIOS8 ? kCallHistoryDatabaseBelowIOS8 : kCallHistoryDatabase; break;
+  }
+  scan_ = std::make_unique<TScanThread>(true, database);
+  scan_->Records = Records;
+  scan_->Manifest = Manifest;
+  scan_->BelowIOS8 = BelowIOS8;
+  scan_->Version = version;
+  scan_->Flags = category == TCategory::Messages   ? kScanMessages
+                 : category == TCategory::Calendar ? kScanCalendar
+                                                   : kScanCallHistory;
+  scan_->Start();
+
+  // Waits for the scan; also ends when the scan thread ended without saying so.
+  while (!scan_->Done && !scan_->Finished() && ScanAbortFlag == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  Progress(50);
+  if (ScanAbortFlag != 0 || !OnDone) return;
+
+  // Wait for the thread itself before reading the list it wrote.
+  scan_->WaitFor();
+  if (scan_->FatalException()) WriteLog("The scan ended early; showing what it found.");
+  // Only carved rows are marked deleted: no copies of existing records are added.
+  switch (category) {
+    case TCategory::Messages: SortMessagesForDisplay(*Records.Messages); break;
+    case TCategory::Calendar: SortCalendarForDisplay(*Records.Calendar); break;
+    case TCategory::CallHistory: SortCallsForDisplay(*Records.Calls); break;
+  }
+  RunOnMainThread(OnDone);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The category scan job: the background job by which a data page fills itself with the
+// records of one category (messages, calendar items and reminders, or call history). It picks
+// the database for the device's system version, runs a scan thread and waits for it, then,
+// unless the scan was aborted, sorts the records for display and hands them to the page.
+//
+//   TFunction* job = TFunction::Create();
+//   job->OnStart = ...; job->OnDone = ...; job->OnEnd = ...; job->OnProgress = ...;
+//   job->Flags = kJobMessages; job->Records.Messages = list; job->Manifest = manifest;
+//   job->BackupFolder = folder;
+//   job->Start();   // from here on the job owns itself and is freed after OnEnd
+//
+// OnStart, OnProgress, OnDone and OnEnd run on the main thread, through its call queue, in
+// that order; OnEnd runs after every job (aborted, failed or not), OnDone only when the scan
+// was not aborted. The page must not touch its list between Start and OnDone or OnEnd.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "device/manifest_file.h"
+#include "platform/base/thread.h"
+#include "platform/base/tobject.h"
+#include "recovery/display_records.h"
+#include "recovery/scan_thread.h"
+
+// The category of a job (its Flags).
+constexpr std::uint8_t kJobMessages = 1;
+constexpr std::uint8_t kJobCalendar = 4;
+constexpr std::uint8_t kJobCallHistory = 8;
+constexpr std::uint8_t kJobCalendarAlso = 32;  // selects the calendar job as well
+
+// The database paths the jobs read, as fragments of the device path.
+constexpr const char* kMessagesDatabase = "SMS/sms.db";
+constexpr const char* kCalendarDatabase = "Calendar/Calendar.sqlitedb";
+constexpr const char* kCallHistoryDatabase = "CallHistoryDB/CallHistory.storedata";
+constexpr const char* kCallHistoryDatabaseBelowIOS8 = "CallHistory/call_history.db";
+
+class TFunction final : public TThread {
+ public:
+  // A suspended job that frees itself when its body ends. Configure it, then Start() it; a job
+  // that is never started must be freed with TerminateAndDetach().
+  static TFunction* Create();
+
+  std::function<void()> OnStart;
+  std::function<void()> OnEnd;
+  std::uint8_t Flags = 0;
+  // The page's list of its category (created by the job when not set). Emptied at the start.
+  TDisplayRecordLists Records;
+  // Written by the job: the device's major system version is below 8 (call dates then count
+  // from 1970).
+  bool BelowIOS8 = false;
+  std::shared_ptr<const TManifestFile> Manifest;
+  std::function<void()> OnDone;
+  std::string BackupFolder;                     // the backup folder being scanned
+  TObject* Owner = nullptr;                     // the page that made the job; not used by the job
+  std::function<void(int percent)> OnProgress;  // 0, 10, 30 and 50
+
+  // The scan thread's poll interval while the job waits.
+  static constexpr int kPollMs = 10;
+
+ protected:
+  void Execute() override;
+
+ private:
+  TFunction();
+
+  enum class TCategory { Messages, Calendar, CallHistory };
+  void RunJob(TCategory category);
+  void Scan(TCategory category);
+  void Progress(int percent);
+  void RunOnMainThread(const std::function<void()>& handler);
+  std::string ReadVersion();
+
+  std::unique_ptr<TScanThread> scan_;
+};
+
+// The display orders of the pages. Messages: by conversation (name, or address when the name
+// is empty; case ignored), deleted rows first, then by date, oldest first. Calendar items:
+// deleted first, then by start date, newest first. Calls: deleted first, then newest first.
+void SortMessagesForDisplay(TDisplaySMSList& records);
+void SortCalendarForDisplay(TDisplayCalendarList& records);
+void SortCallsForDisplay(TDisplayCallHistoryList& records);

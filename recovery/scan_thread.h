@@ -1,0 +1,75 @@
+#pragma once
+// The scan thread: turns one category's database inside a backup into a flat list of display
+// records. It finds the database through the backup's manifest, runs the category's table
+// parser, joins in the related tables, looks contact names up through the contact-name hook,
+// drops repeats and appends one display record per row to the list its creator gave it.
+//
+// The category scan jobs (category_job.h) create one, start it and poll Done; the records
+// belong to the job's list. The scans themselves are plain functions as well, for callers
+// that want them on their own thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "device/manifest_file.h"
+#include "platform/base/thread.h"
+#include "recovery/display_records.h"
+
+// Which category a scan reads (the scan thread's Flags; the first bit set in this order wins).
+constexpr std::uint8_t kScanMessages = 1;
+constexpr std::uint8_t kScanNothing = 2;
+constexpr std::uint8_t kScanCalendar = 4;
+constexpr std::uint8_t kScanCallHistory = 8;
+constexpr std::uint8_t kScanWhatsapp = 16;
+
+// The record lists of a scan; the one of the scanned category is filled. Shared with the page
+// that shows them, so a list outlives whichever of the two lets go of it last.
+struct TDisplayRecordLists {
+  std::shared_ptr<TDisplaySMSList> Messages;
+  std::shared_ptr<TDisplayCalendarList> Calendar;
+  std::shared_ptr<TDisplayCallHistoryList> Calls;
+  std::shared_ptr<TDisplayWhatsappList> Whatsapp;
+};
+
+class TScanThread final : public TThread {
+ public:
+  // Created suspended or not; Flags starts at kScanMessages. A thread created suspended is
+  // configured and then started with Start().
+  TScanThread(bool create_suspended, std::string device_path_fragment);
+  // Waits for the thread to end.
+  ~TScanThread() override;
+
+  TDisplayRecordLists Records;     // where the records go (a missing list is created)
+  std::string DevicePathFragment;  // fragment of the database's device path ("SMS/sms.db")
+  std::string DatabaseFile;        // the backup file found for it
+  bool BelowIOS8 = false;          // the device's system version is below 8
+  std::uint8_t Flags = kScanMessages;
+  std::shared_ptr<const TManifestFile> Manifest;
+  std::string Version;  // the device's system version (calendar and call history)
+  // Set when Execute has finished, also when it ended by an error (the error is logged and
+  // kept in FatalException()).
+  std::atomic<bool> Done{false};
+
+ protected:
+  void Execute() override;
+};
+
+// The scans of one category each: the database file in the backup (missing or "" reads
+// nothing), and what they append to. ScanAbortFlag ends each loop, keeping what was appended.
+// SQLite errors of the table parsers reach the caller.
+//
+// Messages: one text row per message and one row per attachment of an existing message, with
+// contact names, chat titles and attachment files resolved through the manifest.
+void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records);
+// Calendar items and reminders in the parser's order, titles cleaned, out-of-range dates 0.
+void ScanCalendarRecords(const std::string& database_file, const std::string& version, TDisplayCalendarList& records);
+// Calls, existing ones before carved ones, repeats left out.
+void ScanCallRecords(const std::string& database_file, const std::string& version, TDisplayCallHistoryList& records);
+// WhatsApp messages in the parser's order.
+void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records);
+
+// A copy of the text with only the characters of a dialled number: blanks, "#", "*", "+",
+// "-" and the digits.
+std::string KeepDialChars(std::string_view text);
