@@ -31,3 +31,7 @@ void AddPhotoContent(TBackupBuilder& builder);
 void AddNotesContent(TBackupBuilder& builder);
 void AddContactsContent(TBackupBuilder& builder);
 void AddSafariContent(TBackupBuilder& builder);
+void AddMessagesContent(TBackupBuilder& builder);
+void AddCalendarContent(TBackupBuilder& builder);
+void AddCallHistoryContent(TBackupBuilder& builder);
+void AddWhatsappContent(TBackupBuilder& builder);

@@ -7,6 +7,10 @@ const std::vector<TBackupContent>& BackupContents() {
       {"notes", AddNotesContent},
       {"contacts", AddContactsContent},
       {"safari", AddSafariContent},
+      {"messages", AddMessagesContent},
+      {"calendar", AddCalendarContent},
+      {"calls", AddCallHistoryContent},
+      {"whatsapp", AddWhatsappContent},
   };
   return kContents;
 }
