@@ -1,0 +1,388 @@
+// The category scan jobs over whole generated backups of both layouts: messages, calendar
+// items and calls reach the page on the main thread, with contact names from the name hook,
+// attachments resolved to backup files, sorted for display; live records are never marked
+// deleted; aborts and failing scans still end the job; the backup is only read.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "device/manifest_file.h"
+#include "foundation/flags.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "recovery/category_job.h"
+#include "recovery/contact_names.h"
+#include "recovery/manifest_helpers.h"
+#include "recovery/parser_helpers.h"
+#include "recovery/scan_thread.h"
+#include "tests/recovery/support/personal_fixtures.h"
+#include "tests/recovery/support/table_fixtures.h"
+#include "tools/backupcontent/backup_content.h"
+#include "tools/backupcontent/table_content.h"
+
+namespace {
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) bytes[entry.path().string()] = ReadFileToString(entry.path().string());
+  return bytes;
+}
+
+std::set<std::string> TempFiles() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(PrivateTempDir()))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A generated backup of one layout with the message, calendar and call databases.
+struct TTableBackup {
+  explicit TTableBackup(TManifestKind kind) : kind(kind) {
+    folder = dir.Path() + "backup/";
+    TBackupBuilder builder(folder, kind);
+    version = builder.ProductVersion();
+    AddMessagesContent(builder);
+    AddCalendarContent(builder);
+    AddCallHistoryContent(builder);
+    builder.Write();
+    auto loaded = std::make_shared<TManifestFile>();
+    if (kind == TManifestKind::Mbdb) {
+      loaded->LoadFromMbdb(folder + "Manifest.mbdb");
+    } else {
+      loaded->LoadFromManifestDb(folder + "Manifest.db");
+    }
+    manifest = loaded;
+  }
+  ScopedTempFolder dir;
+  TManifestKind kind;
+  std::string folder;
+  std::string version;
+  std::shared_ptr<const TManifestFile> manifest;
+};
+
+// What a page saw of one job.
+struct TJobRun {
+  std::vector<std::string> events;  // "start", "progress 10", "done", "end"
+  bool all_on_main_thread = true;
+  bool ended = false;
+};
+
+// Runs a job like a page does and pumps the main thread until it has ended. `on_start` runs
+// inside OnStart.
+TJobRun RunJob(std::uint8_t flags, TDisplayRecordLists lists, std::shared_ptr<const TManifestFile> manifest,
+               const std::string& folder, std::function<void()> on_start = {}) {
+  TJobRun run;
+  TFunction* job = TFunction::Create();
+  auto note = [&run](const std::string& event) {
+    run.events.push_back(event);
+    if (!IsMainThread()) run.all_on_main_thread = false;
+  };
+  job->OnStart = [&, on_start] {
+    note("start");
+    if (on_start) on_start();
+  };
+  job->OnProgress = [&](int percent) { note("progress " + std::to_string(percent)); };
+  job->OnDone = [&] { note("done"); };
+  job->OnEnd = [&] {
+    note("end");
+    run.ended = true;
+  };
+  job->Flags = flags;
+  job->Records = std::move(lists);
+  job->Manifest = std::move(manifest);
+  job->BackupFolder = folder;
+  job->Start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!run.ended && std::chrono::steady_clock::now() < deadline) WaitAndPumpMainThreadQueue(100);
+  EXPECT_TRUE(run.ended) << "the job did not end";
+  return run;
+}
+
+// The contact names the tests publish: every chat with an even number has a contact.
+std::string ChatAddress(int chat) {
+  return "+1555" + std::to_string(2000000 + chat);
+}
+std::shared_ptr<const TContactNameIndex> TestContactNames() {
+  std::vector<TContactNameEntry> entries;
+  for (int chat = 0; chat < 200; chat += 2)
+    entries.push_back({"Contact " + std::to_string(chat), {"+1 555 " + std::to_string(2000000 + chat)}, {}});
+  return std::make_shared<const TContactNameIndex>(entries);
+}
+
+struct TNamesGuard {
+  TNamesGuard() { PublishContactNames(TestContactNames()); }
+  ~TNamesGuard() { PublishContactNames(nullptr); }
+};
+struct TAbortGuard {
+  ~TAbortGuard() { ScanAbortFlag = 0; }
+};
+
+const char* LayoutName(TManifestKind kind) {
+  return kind == TManifestKind::Mbdb ? "Manifest.mbdb" : "Manifest.db";
+}
+
+void ExpectMessagesSorted(const TDisplaySMSList& records) {
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const TDisplaySMSRecord& a = records[i - 1];
+    const TDisplaySMSRecord& b = records[i];
+    const std::string ka = AsciiLower(ConversationKey(a)), kb = AsciiLower(ConversationKey(b));
+    ASSERT_LE(ka, kb) << i;
+    if (ka != kb) continue;
+    ASSERT_GE(a.Deleted, b.Deleted) << i;
+    if (a.Deleted == b.Deleted) ASSERT_LE(a.Date, b.Date) << i;
+  }
+}
+
+void CheckMessages(const TTableBackup& backup, const TDisplaySMSList& records) {
+  const TTableFixture& fixture = TableFixture(MessagesSchemaFor(backup.version));
+  const auto names = TestContactNames();
+  std::map<int, int> text_rows;  // row number -> text rows found
+  int attachment_rows = 0, deleted_rows = 0, group_rows = 0, named_rows = 0;
+  for (const TDisplaySMSRecord& record : records) {
+    if (!record.IsText) {
+      ++attachment_rows;
+      EXPECT_FALSE(record.Deleted);
+      ASSERT_FALSE(record.AttachFile.empty()) << record.AttachName;
+      EXPECT_TRUE(StartsText(backup.folder, record.AttachFile)) << record.AttachFile;
+      const std::string content = ReadFileToString(record.AttachFile);
+      EXPECT_NE(content.find(record.AttachName), std::string::npos) << record.AttachFile;
+      EXPECT_TRUE(StartsText("IMG_", record.AttachName)) << record.AttachName;
+      continue;
+    }
+    const std::optional<int> row = fixture.RowOfText(record.Text);
+    ASSERT_TRUE(row.has_value()) << record.Text;
+    const bool deleted = fixture.build.rows[static_cast<std::size_t>(*row)].deleted;
+    // Never a live message shown as deleted, nor a deleted one as live.
+    ASSERT_EQ(record.Deleted, deleted) << record.Text;
+    EXPECT_TRUE(record.Checked);
+    if (record.Deleted) {
+      ++deleted_rows;
+      EXPECT_TRUE(record.Name.empty() || record.Name == names->Lookup(record.Address)) << record.Name;
+      continue;
+    }
+    ++text_rows[*row];
+    EXPECT_EQ(record.Date, static_cast<double>(fixture.Integer(*row, "date")));
+    EXPECT_EQ(record.IsFromMe, fixture.Integer(*row, "is_from_me"));
+    EXPECT_EQ(record.Service, fixture.Text(*row, "service"));
+    if (fixture.IsNull(*row, "handle_id")) {
+      EXPECT_EQ(record.Address, "");
+    } else {
+      const int chat = static_cast<int>(fixture.Integer(*row, "handle_id")) - 1;
+      EXPECT_EQ(record.Address, ChatAddress(chat));
+    }
+    EXPECT_GT(record.ChatId, 0) << record.Text;
+    if (!fixture.IsNull(*row, "cache_roomnames")) {
+      ++group_rows;
+      EXPECT_TRUE(record.IsGroup);
+      // A group chat is titled with its members' names (or addresses when they have none).
+      const int chat = static_cast<int>(record.ChatId) - 1;
+      std::string members = names->Lookup(ChatAddress(chat));
+      EXPECT_TRUE(StartsText(members + ", ", record.Name)) << record.Name;
+    } else {
+      EXPECT_FALSE(record.IsGroup);
+      EXPECT_EQ(record.Name, record.Address.empty() ? "" : names->Lookup(record.Address));
+      if (StartsText("Contact ", record.Name)) ++named_rows;
+    }
+  }
+  // Every live message once.
+  int live = 0;
+  for (const TFixtureRow& row : fixture.build.rows) {
+    if (row.deleted) continue;
+    ++live;
+    EXPECT_EQ(text_rows[row.number], 1) << row.marker;
+  }
+  EXPECT_EQ(static_cast<int>(text_rows.size()), live);
+  EXPECT_GT(attachment_rows, 20);
+  EXPECT_GT(deleted_rows, 50);
+  EXPECT_GT(group_rows, 20);
+  EXPECT_GT(named_rows, 100);
+  ExpectMessagesSorted(records);
+}
+
+void CheckCalendar(const TTableBackup& backup, const TDisplayCalendarList& records) {
+  const TTableFixture& fixture = TableFixture(CalendarSchemaFor(backup.version));
+  std::map<int, int> live_found;
+  int deleted = 0;
+  std::set<std::string> calendar_names;
+  for (const TDisplayCalendar& record : records) {
+    const TFoundMarker marker = FindMarker(record.Title, "cal");
+    ASSERT_GE(marker.number, 0) << record.Title;
+    ASSERT_EQ(record.Deleted, fixture.build.rows[static_cast<std::size_t>(marker.number)].deleted) << record.Title;
+    if (record.Deleted) {
+      ++deleted;
+    } else {
+      ++live_found[marker.number];
+      calendar_names.insert(record.CalendarName);
+    }
+  }
+  for (const TFixtureRow& row : fixture.build.rows)
+    if (!row.deleted) EXPECT_EQ(live_found[row.number], 1) << row.marker;
+  EXPECT_GT(deleted, 10);
+  EXPECT_TRUE(calendar_names.contains("Calendar"));
+  EXPECT_TRUE(calendar_names.contains("Reminders"));
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    ASSERT_GE(records[i - 1].Deleted, records[i].Deleted) << i;
+    if (records[i - 1].Deleted == records[i].Deleted) ASSERT_GE(records[i - 1].StartDate, records[i].StartDate) << i;
+  }
+}
+
+void CheckCalls(const TTableBackup& backup, const TDisplayCallHistoryList& records) {
+  const TTableFixture& fixture = TableFixture(CallsSchemaFor(backup.version));
+  std::map<std::string, bool> deleted_by_address;
+  for (const TFixtureRow& row : fixture.build.rows) {
+    const std::string column = fixture.recipe.table == "call" ? "address" : "ZADDRESS";
+    deleted_by_address[fixture.Text(row.number, column)] = row.deleted;
+  }
+  std::map<std::string, int> live_found;
+  int deleted = 0;
+  for (const TDisplayCallHistory& call : records) {
+    const auto it = deleted_by_address.find(call.Number);
+    ASSERT_NE(it, deleted_by_address.end()) << call.Number;
+    ASSERT_EQ(call.Deleted, it->second) << call.Number;
+    EXPECT_EQ(call.Name, call.Number);  // no contact has these numbers: the number itself
+    if (call.Deleted) {
+      ++deleted;
+    } else {
+      ++live_found[call.Number];
+    }
+  }
+  for (const auto& [address, was_deleted] : deleted_by_address)
+    if (!was_deleted) EXPECT_EQ(live_found[address], 1) << address;
+  EXPECT_GT(deleted, 10);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    ASSERT_GE(records[i - 1].Deleted, records[i].Deleted) << i;
+    if (records[i - 1].Deleted == records[i].Deleted) ASSERT_GE(records[i - 1].Date, records[i].Date) << i;
+  }
+}
+
+}  // namespace
+
+TEST(ScanJobs, ContentIsListedByCategory) {
+  std::set<std::string> names;
+  for (const TBackupContent& content : BackupContents()) names.insert(content.name);
+  for (const char* name : {"messages", "calendar", "calls", "whatsapp"}) EXPECT_TRUE(names.contains(name)) << name;
+}
+
+TEST(ScanJobs, WholeBackupOfEachLayout) {
+  const TNamesGuard names;
+  for (const TManifestKind kind : {TManifestKind::Mbdb, TManifestKind::ManifestDb}) {
+    SCOPED_TRACE(LayoutName(kind));
+    const TTableBackup backup(kind);
+    ASSERT_GT(backup.manifest->GetCount(), 0);
+    const auto bytes_before = FolderBytes(backup.folder);
+    const auto temp_before = TempFiles();
+
+    TDisplayRecordLists lists;
+    lists.Messages = std::make_shared<TDisplaySMSList>();
+    lists.Messages->push_back({});  // an old record: the job empties the list first
+    const TJobRun messages = RunJob(kJobMessages, lists, backup.manifest, backup.folder);
+    EXPECT_EQ(messages.events,
+              (std::vector<std::string>{"start", "progress 0", "progress 10", "progress 50", "done", "end"}));
+    EXPECT_TRUE(messages.all_on_main_thread);
+    CheckMessages(backup, *lists.Messages);
+
+    lists.Calendar = std::make_shared<TDisplayCalendarList>();
+    const TJobRun calendar = RunJob(kJobCalendar, lists, backup.manifest, backup.folder);
+    EXPECT_EQ(calendar.events,
+              (std::vector<std::string>{"progress 10", "start", "progress 30", "progress 50", "done", "end"}));
+    EXPECT_TRUE(calendar.all_on_main_thread);
+    CheckCalendar(backup, *lists.Calendar);
+
+    lists.Calls = std::make_shared<TDisplayCallHistoryList>();
+    const TJobRun calls = RunJob(kJobCallHistory, lists, backup.manifest, backup.folder);
+    EXPECT_EQ(calls.events.back(), "end");
+    EXPECT_TRUE(calls.all_on_main_thread);
+    CheckCalls(backup, *lists.Calls);
+
+    // Nothing in the backup changed, and the working copies are gone.
+    EXPECT_TRUE(FolderBytes(backup.folder) == bytes_before);
+    EXPECT_EQ(TempFiles(), temp_before);
+  }
+}
+
+TEST(ScanJobs, CallHistoryBelowIOS8ComesFromTheOldDatabase) {
+  const ScopedTempFolder dir;
+  const std::string folder = dir.Path() + "backup/";
+  {
+    TBackupBuilder builder(folder, TManifestKind::Mbdb);
+    builder.Device().ProductVersion = "7.1.2";
+    AddCallHistoryContent(builder);
+    builder.Write();
+  }
+  auto manifest = std::make_shared<TManifestFile>();
+  ASSERT_GT(manifest->LoadFromMbdb(folder + "Manifest.mbdb"), 0);
+  EXPECT_EQ(FindManifestFile(*manifest, kCallHistoryDatabase), "");
+  TDisplayRecordLists lists;
+  lists.Calls = std::make_shared<TDisplayCallHistoryList>();
+  const TJobRun run = RunJob(kJobCallHistory, lists, manifest, folder);
+  EXPECT_EQ(run.events.back(), "end");
+  ASSERT_FALSE(lists.Calls->empty());
+  // Unix dates of the old table.
+  for (const TDisplayCallHistory& call : *lists.Calls) EXPECT_GT(call.Date, 1300000000.0);
+}
+
+TEST(ScanJobs, AbortEndsTheJobWithoutDone) {
+  const TAbortGuard abort_guard;
+  const TTableBackup backup(TManifestKind::ManifestDb);
+  const auto temp_before = TempFiles();
+  TDisplayRecordLists lists;
+  const TJobRun run = RunJob(kJobMessages, lists, backup.manifest, backup.folder, [] { ScanAbortFlag = 1; });
+  EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "done"), 0);
+  EXPECT_EQ(run.events.back(), "end");
+  EXPECT_EQ(TempFiles(), temp_before);
+}
+
+TEST(ScanJobs, FailingScanStillEndsTheJob) {
+  const ScopedTempFolder dir;
+  const std::string folder = dir.Path() + "backup/";
+  {
+    TBackupBuilder builder(folder, TManifestKind::ManifestDb);
+    builder.AddFile(kMessagesSpot.domain, kMessagesSpot.path, std::string(8192, 'x'));  // no database
+    builder.Write();
+  }
+  auto manifest = std::make_shared<TManifestFile>();
+  ASSERT_GT(manifest->LoadFromManifestDb(folder + "Manifest.db"), 0);
+
+  // The scan thread: its error ends it, Done is set and the error kept.
+  {
+    TScanThread scan(true, kMessagesDatabase);
+    scan.Manifest = manifest;
+    scan.Records.Messages = std::make_shared<TDisplaySMSList>();
+    scan.Start();
+    scan.WaitFor();
+    EXPECT_TRUE(scan.Done);
+    EXPECT_TRUE(scan.FatalException() != nullptr);
+  }
+  // The job: ends, and shows what there is (nothing).
+  TDisplayRecordLists lists;
+  lists.Messages = std::make_shared<TDisplaySMSList>();
+  const TJobRun run = RunJob(kJobMessages, lists, manifest, folder);
+  EXPECT_EQ(run.events.back(), "end");
+  EXPECT_TRUE(lists.Messages->empty());
+}
+
+TEST(ScanJobs, MissingDatabaseGivesNoRecords) {
+  const ScopedTempFolder dir;
+  const std::string folder = dir.Path() + "backup/";
+  {
+    TBackupBuilder builder(folder, TManifestKind::ManifestDb);
+    AddBasicContent(builder);
+    builder.Write();
+  }
+  auto manifest = std::make_shared<TManifestFile>();
+  ASSERT_GT(manifest->LoadFromManifestDb(folder + "Manifest.db"), 0);
+  for (const std::uint8_t flags : {kJobMessages, kJobCalendar, kJobCallHistory}) {
+    TDisplayRecordLists lists;  // no lists given: the job makes them
+    const TJobRun run = RunJob(flags, lists, manifest, folder);
+    EXPECT_EQ(run.events.back(), "end");
+    EXPECT_NE(std::count(run.events.begin(), run.events.end(), "done"), 0);
+  }
+}
