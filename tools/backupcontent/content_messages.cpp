@@ -62,12 +62,8 @@ std::string AttachmentContent(const std::string& device_path) {
   return "attachment " + device_path + "\n";
 }
 
-// The message database with a file for every attachment it names.
-void AddMessagesContent(TBackupBuilder& b) {
-  const ScopedTempFolder dir;
+void AddMessagesDatabase(TBackupBuilder& b, const std::string& database) {
   b.AddFolder("HomeDomain", "Library/SMS");
-  const std::string database = dir.Path() + "sms.db";
-  WriteFixtureDatabase(MessagesSchemaFor(b.ProductVersion()), database);
   b.AddFileFrom(kMessagesSpot.domain, kMessagesSpot.path, database);
   b.AddFolder(kAttachmentsSpot.domain, kAttachmentsSpot.path);
   for (const std::string& path : AttachmentPaths(database)) {
@@ -75,6 +71,14 @@ void AddMessagesContent(TBackupBuilder& b) {
     const std::string relative = path.substr(2);
     b.AddFile(kAttachmentsSpot.domain, relative, AttachmentContent(relative));
   }
+}
+
+// The message database with a file for every attachment it names.
+void AddMessagesContent(TBackupBuilder& b) {
+  const ScopedTempFolder dir;
+  const std::string database = dir.Path() + "sms.db";
+  WriteFixtureDatabase(MessagesSchemaFor(b.ProductVersion()), database);
+  AddMessagesDatabase(b, database);
 }
 
 // Calendar items and reminders in the table layout of the backup's system.

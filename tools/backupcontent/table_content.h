@@ -22,5 +22,8 @@ std::string CallsSchemaFor(const std::string& version);
 // Where the call history lies for that version.
 TBackupFileSpot CallHistorySpotFor(const std::string& version);
 
+// Adds a message database (a file on this computer) and a file for every attachment it names.
+void AddMessagesDatabase(TBackupBuilder& builder, const std::string& database);
+
 // The content of an attachment file in a generated backup.
 std::string AttachmentContent(const std::string& device_path);
