@@ -242,3 +242,23 @@ TEST(ScanRecords, DisplayOrders) {
   EXPECT_EQ(items[1].StartDate, 2);
   EXPECT_EQ(items[2].StartDate, 1);
 }
+
+TEST(ScanRecords, WhatsappMessages) {
+  const TTableFixture& fixture = TableFixture("whatsapp");
+  TDisplayWhatsappList records;
+  ScanWhatsappRecords(fixture.path, records);
+  ASSERT_FALSE(records.empty());
+  int deleted = 0;
+  for (const TDisplayWhatsapp& record : records) {
+    EXPECT_EQ(record.Name, "unknown");
+    const std::optional<int> row = fixture.RowOfText(record.Text);
+    if (!row) continue;  // messages without a text of their own
+    EXPECT_EQ(record.Deleted, fixture.build.rows[static_cast<std::size_t>(*row)].deleted) << record.Text;
+    deleted += record.Deleted ? 1 : 0;
+    if (!record.Deleted) {
+      const std::string from = fixture.Text(*row, "ZFROMJID");
+      EXPECT_EQ(record.Partner, from.empty() ? fixture.Text(*row, "ZTOJID") : from);
+    }
+  }
+  EXPECT_GT(deleted, 10);
+}
