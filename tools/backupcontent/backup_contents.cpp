@@ -2,9 +2,15 @@
 
 const std::vector<TBackupContent>& BackupContents() {
   static const std::vector<TBackupContent> kContents = {
-      {"basic", AddBasicContent},       {"photos", AddPhotoContent},      {"notes", AddNotesContent},
-      {"contacts", AddContactsContent}, {"safari", AddSafariContent},     {"messages", AddMessagesContent},
-      {"calendar", AddCalendarContent}, {"calls", AddCallHistoryContent}, {"whatsapp", AddWhatsappContent},
+      {"basic", AddBasicContent},
+      {"photos", AddPhotoContent},
+      {"notes", AddNotesContent},
+      {"contacts", AddContactsContent},
+      {"safari", AddSafariContent},
+      {"messages", AddMessagesContent},
+      {"calendar", AddCalendarContent},
+      {"calls", AddCallHistoryContent},
+      {"whatsapp", AddWhatsappContent},
   };
   return kContents;
 }

@@ -3,9 +3,7 @@
 #include "tools/backupcontent/personal_content.h"
 #include "tools/fixturegen/personal_schemas.h"
 
-int BackupPersonColumns(TManifestKind kind) {
-  return kind == TManifestKind::Mbdb ? 44 : 46;
-}
+int BackupPersonColumns(TManifestKind kind) { return kind == TManifestKind::Mbdb ? 44 : 46; }
 
 // The address book and its full-size pictures.
 void AddContactsContent(TBackupBuilder& b) {
