@@ -340,6 +340,27 @@ TEST(ScanJobs, AbortEndsTheJobWithoutDone) {
   EXPECT_EQ(TempFiles(), temp_before);
 }
 
+TEST(ScanJobs, AbortWhileScanningRemovesTheWorkingCopy) {
+  const TAbortGuard abort_guard;
+  const TTableBackup backup(TManifestKind::Mbdb);
+  const auto temp_before = TempFiles();
+  // The first name the scan thread asks for stops the scan: the working copy exists then.
+  bool copy_seen = false;
+  OnGetContactName.Set([&copy_seen, &temp_before](TObject*, const std::string& address, std::string& name) {
+    if (ScanAbortFlag == 0) copy_seen = TempFiles() != temp_before;
+    ScanAbortFlag = 1;
+    name = address;
+  });
+  TDisplayRecordLists lists;
+  lists.Messages = std::make_shared<TDisplaySMSList>();
+  const TJobRun run = RunJob(kJobMessages, lists, backup.manifest, backup.folder);
+  OnGetContactName.Clear();
+  EXPECT_TRUE(copy_seen);
+  EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "done"), 0);
+  EXPECT_EQ(run.events.back(), "end");
+  EXPECT_EQ(TempFiles(), temp_before);
+}
+
 TEST(ScanJobs, FailingScanStillEndsTheJob) {
   const ScopedTempFolder dir;
   const std::string folder = dir.Path() + "backup/";
