@@ -2,12 +2,20 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
 
 #include "platform/base/errors.h"
 #include "platform/base/main_queue.h"
+
+namespace {
+std::atomic<TThreadExceptionHook> thread_exception_hook{nullptr};
+}  // namespace
+
+void SetThreadExceptionHook(TThreadExceptionHook hook) { thread_exception_hook = hook; }
+TThreadExceptionHook GetThreadExceptionHook() { return thread_exception_hook; }
 
 TThread::TThread(bool create_suspended) : create_suspended_(create_suspended) {}
 
@@ -51,6 +59,7 @@ void TThread::Run() {
     Execute();
   } catch (...) {
     fatal_exception_ = std::current_exception();
+    if (TThreadExceptionHook hook = thread_exception_hook.load()) hook(fatal_exception_);
   }
   bool free_self;
   {

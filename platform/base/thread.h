@@ -21,6 +21,13 @@
 
 #include "platform/base/sync_objects.h"
 
+// What happens to an exception that ends a thread's Execute: without a hook it is kept as the
+// thread's FatalException; a program with a crash reporter installs a hook that reports it
+// (and usually ends the process). Called on the thread that failed. Process-wide.
+using TThreadExceptionHook = void (*)(std::exception_ptr error);
+void SetThreadExceptionHook(TThreadExceptionHook hook);
+TThreadExceptionHook GetThreadExceptionHook();
+
 class TThread {
  public:
   explicit TThread(bool create_suspended);

@@ -10,8 +10,6 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 
-namespace {
-
 void EnsurePrivateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) RaiseLastOSError("Cannot create folder \"" + path + "\".");
   struct stat st {};
@@ -22,8 +20,6 @@ void EnsurePrivateFolder(const std::string& path) {
     RaiseLastOSError("Cannot make folder \"" + path + "\" private.");
 }
 
-}  // namespace
-
 std::string RuntimeDir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string folder;
@@ -32,6 +28,22 @@ std::string RuntimeDir() {
   } else {
     folder = PrivateTempDir() + "run";
   }
+  EnsurePrivateFolder(folder);
+  return folder + "/";
+}
+
+std::string CrashReportDir() {
+  std::string state;
+  if (const char* value = std::getenv("XDG_STATE_HOME"); value && IsAbsolutePath(value)) {
+    state = value;
+  } else if (const char* home = std::getenv("HOME"); home && IsAbsolutePath(home)) {
+    state = std::string(home) + "/.local/state";
+  } else {
+    throw EOSError("No folder for crash reports: neither XDG_STATE_HOME nor HOME is set.", ENOENT);
+  }
+  const std::string product = IncludeTrailingPathDelimiter(state) + "Tovalin";
+  if (!ForceDirectories(product)) RaiseLastOSError("Cannot create folder \"" + product + "\".");
+  const std::string folder = product + "/CrashReports";
   EnsurePrivateFolder(folder);
   return folder + "/";
 }

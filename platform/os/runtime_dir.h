@@ -8,3 +8,12 @@
 
 // With a trailing "/". Raises EOSError when the folder cannot be made or is not ours.
 std::string RuntimeDir();
+
+// The per-user private folder for crash reports (the report file, the screenshot and what the
+// report sender recorded): $XDG_STATE_HOME/Tovalin/CrashReports (~/.local/state/...), made
+// with mode 0700 and checked like the runtime folder. With a trailing "/"; raises EOSError.
+std::string CrashReportDir();
+
+// Makes the folder (mode 0700; its parent must exist) unless it is there, and checks that it
+// is a real folder (not a link) of this user, taking rights of others away. Raises EOSError.
+void EnsurePrivateFolder(const std::string& path);

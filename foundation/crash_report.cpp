@@ -1,0 +1,444 @@
+#include "foundation/crash_report.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "foundation/version_info.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/spawn.h"
+#include "platform/base/temp_folder.h"
+#include "platform/base/thread.h"
+#include "platform/os/runtime_dir.h"
+#include "platform/vcl/forms.h"
+#include "platform/win/paint.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kMaxStackFrames = 64;
+
+struct TCrashConfig {
+  bool set = false;
+  std::string address;
+  std::string subject_line;
+  std::string information_library;
+  std::string sender_path;  // as configured
+  std::string language;
+  std::string tool_version;
+  std::string application_name;
+  bool quiet = false;
+};
+
+// A prepared argument vector for execve.
+struct TArgv {
+  std::vector<std::string> items;
+  std::vector<char*> pointers;
+  void Set(std::vector<std::string> values) {
+    items = std::move(values);
+    pointers.clear();
+    for (std::string& item : items) pointers.push_back(item.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+// Everything a signal handler needs, made while configuring. The handler only reads it while
+// `armed` is set; configuring clears `armed` while it changes the rest.
+struct TCrashState {
+  std::mutex lock;  // configuring
+  TCrashConfig config;
+  std::atomic<bool> armed{false};
+  std::atomic<bool> crashing{false};
+  bool hooked = false;
+  int folder_fd = -1;  // the crash folder
+  int temp_fd = -1;    // the private temporary folder, where the report goes when the crash folder fails
+  std::string folder;
+  std::string temp_folder;
+  std::string sender;
+  std::string header;  // program, version, subject lines
+  TArgv argv_in_folder;
+  TArgv argv_in_temp;
+};
+
+TCrashState& State() {
+  static TCrashState* state = new TCrashState;  // used by signal handlers until the very end
+  return *state;
+}
+
+// --- async-signal-safe writing ---------------------------------------------------------------
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+
+void WriteNumber(int fd, long long value, int min_digits = 1) {
+  char buffer[24];
+  int pos = sizeof buffer;
+  const bool negative = value < 0;
+  unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : value;
+  do {
+    buffer[--pos] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+    --min_digits;
+  } while ((rest != 0 || min_digits > 0) && pos > 1);
+  if (negative) buffer[--pos] = '-';
+  WriteAll(fd, buffer + pos, sizeof buffer - pos);
+}
+
+// "yyyy-mm-dd hh:nn:ss UTC", from arithmetic only.
+void WriteUtcTime(int fd) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  long long seconds = now.tv_sec;
+  long long days = seconds / 86400;
+  long long in_day = seconds % 86400;
+  // Civil date from days since 1970-01-01.
+  days += 719468;
+  const long long era = days / 146097;
+  const long long doe = days - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  WriteNumber(fd, year, 4);
+  WriteText(fd, "-");
+  WriteNumber(fd, month, 2);
+  WriteText(fd, "-");
+  WriteNumber(fd, day, 2);
+  WriteText(fd, " ");
+  WriteNumber(fd, in_day / 3600, 2);
+  WriteText(fd, ":");
+  WriteNumber(fd, in_day / 60 % 60, 2);
+  WriteText(fd, ":");
+  WriteNumber(fd, in_day % 60, 2);
+  WriteText(fd, " UTC");
+}
+
+// Opens the report file in the folder: a new one with O_EXCL, or the existing one (a regular
+// file of ours with one name) for appending. -1 on failure.
+int OpenReportAt(int folder_fd) {
+  if (folder_fd < 0) return -1;
+  int fd = openat(folder_fd, kBugReportFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  fd = openat(folder_fd, kBugReportFileName, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Writes one report; answers whether it went to the temporary folder. false with written =
+// false when no file could be opened.
+bool WriteReport(const char* kind, const char* what, const char* message, bool& written) {
+  TCrashState& state = State();
+  bool in_temp = false;
+  int fd = OpenReportAt(state.folder_fd);
+  if (fd < 0) {
+    fd = OpenReportAt(state.temp_fd);
+    in_temp = true;
+  }
+  written = fd >= 0;
+  if (fd < 0) return in_temp;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    char separator[kReportSeparatorLength + 2];
+    separator[0] = '\n';
+    std::memset(separator + 1, '=', kReportSeparatorLength);
+    separator[kReportSeparatorLength + 1] = '\n';
+    WriteAll(fd, separator, sizeof separator);
+  }
+  WriteText(fd, "date/time         : ");
+  WriteUtcTime(fd);
+  WriteText(fd, "\n");
+  WriteText(fd, state.header.c_str());
+  WriteText(fd, "process id        : ");
+  WriteNumber(fd, getpid());
+  WriteText(fd, "\nthread id         : ");
+  WriteNumber(fd, gettid());
+  WriteText(fd, "\n");
+  WriteText(fd, kind);
+  WriteText(fd, what);
+  WriteText(fd, "\nexception message : ");
+  WriteText(fd, message);
+  WriteText(fd, "\n\ncall stack:\n");
+  void* frames[kMaxStackFrames];
+  const int count = backtrace(frames, kMaxStackFrames);
+  backtrace_symbols_fd(frames, count, fd);
+  close(fd);
+  return in_temp;
+}
+
+void StartSender(char* const* argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execve(argv[0], argv, environ);
+    _exit(127);
+  }
+}
+
+const char* SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGSEGV: return "SIGSEGV (invalid memory access)";
+    case SIGBUS: return "SIGBUS (bus error)";
+    case SIGFPE: return "SIGFPE (arithmetic error)";
+    case SIGILL: return "SIGILL (illegal instruction)";
+    case SIGABRT: return "SIGABRT (aborted)";
+    default: return "fatal signal";
+  }
+}
+
+void DefaultSignal(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+void CrashSignalHandler(int signal_number, siginfo_t*, void*) {
+  TCrashState& state = State();
+  if (state.armed && !state.sender.empty() && access(state.sender.c_str(), X_OK) == 0) {
+    if (state.crashing.exchange(true)) {
+      for (;;) pause();  // another thread reports; it ends the process
+    }
+    bool written = false;
+    const bool in_temp = WriteReport("exception class   : signal ", SignalName(signal_number), SignalName(signal_number), written);
+    if (!state.config.quiet) StartSender(in_temp ? state.argv_in_temp.pointers.data() : state.argv_in_folder.pointers.data());
+    _exit(kCrashExitCode);
+  }
+  // No report: the signal takes its default course.
+  DefaultSignal(signal_number);
+  raise(signal_number);
+}
+
+// --- the rest runs in ordinary context -------------------------------------------------------
+
+void DescribeException(const std::exception_ptr& error, std::string& type, std::string& message) {
+  message = ExceptionMessage(error);
+  type = "unknown";
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    if (const std::type_info* info = abi::__cxa_current_exception_type()) {
+      int status = 0;
+      std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(info->name(), nullptr, nullptr, &status), std::free);
+      type = status == 0 && name ? name.get() : info->name();
+    }
+  }
+}
+
+// The main window's picture, saved into the crash folder; "" when there is none.
+std::string SaveScreenshot() {
+  try {
+    if (!IsMainThread()) return {};  // the windows belong to the main thread
+    const TCrashState& state = State();
+    TCustomForm* form = Application().MainForm();
+    if (form == nullptr || !form->HandleAllocated() || state.folder.empty()) return {};
+    const std::string scratch = PrivateTempDir() + "crash_screenshot.png";
+    if (!SaveWindowToPng(form->Handle(), scratch)) return {};
+    const std::string target = state.folder + kScreenshotFileName;
+    if (std::rename(scratch.c_str(), target.c_str()) != 0) return {};
+    return target;
+  } catch (...) {
+    return {};
+  }
+}
+
+void TerminateHandler() {
+  bool handled = false;
+  HandleCrashReport(std::current_exception(), handled);
+  // Not reported: abort as the library would, without a second report for SIGABRT.
+  DefaultSignal(SIGABRT);
+  std::abort();
+}
+
+void ThreadExceptionHook(std::exception_ptr error) {
+  bool handled = false;
+  HandleCrashReport(error, handled);
+}
+
+void InstallHandlers() {
+  // backtrace loads its unwinder on first use, which must not happen inside a handler.
+  void* frames[4];
+  backtrace(frames, 4);
+  static std::unique_ptr<char[]> alternate_stack;
+  const std::size_t stack_size = 1 << 16;
+  alternate_stack = std::make_unique<char[]>(stack_size);
+  stack_t stack{};
+  stack.ss_sp = alternate_stack.get();
+  stack.ss_size = stack_size;
+  sigaltstack(&stack, nullptr);  // the main thread's, for stack overflows
+  for (const int signal_number : kCrashSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = CrashSignalHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+  std::set_terminate(TerminateHandler);
+  SetThreadExceptionHook(ThreadExceptionHook);
+  // Exceptions of event handlers that nothing else handled.
+  Application().OnException = [](TObject*, const std::exception&) {
+    bool handled = false;
+    HandleCrashReport(std::current_exception(), handled);
+    if (!handled) Application().ShowException(std::runtime_error(CurrentExceptionMessage()));
+  };
+}
+
+int OpenFolder(const std::string& folder) {
+  if (folder.empty()) return -1;
+  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::string ProgramFolderPath(const std::string& path) {
+  return IsAbsolutePath(path) ? path : GetExecutableDir() + path;
+}
+
+}  // namespace
+
+void GetFileVersionString(const std::string& file_name, std::string& text) {
+  TFileInfo info;
+  if (GetFileVersionInfoRecord(file_name, info, {})) text = info.FileVersion;
+}
+
+void ConfigureCrashReport(const std::string& address, const std::string& subject, const std::string& version,
+                          bool quiet, const std::string& application_name, const std::string& language,
+                          const std::string& information_library, const std::string& sender_path,
+                          const std::string& tool_version) {
+  TCrashState& state = State();
+  std::lock_guard guard(state.lock);
+  state.armed = false;
+  TCrashConfig& config = state.config;
+  std::string file_version = version;
+  if (file_version.empty()) GetFileVersionString(GetExecutablePath(), file_version);
+  config.set = true;
+  config.address = address;
+  config.subject_line = "Bugreport " + subject + " " + file_version + " " + ExtractFileName(GetExecutablePath());
+  config.information_library = information_library.empty() ? "" : ProgramFolderPath(information_library);
+  config.sender_path = sender_path;
+  config.language = language;
+  config.tool_version = tool_version;
+  config.application_name = application_name;
+  config.quiet = quiet;
+
+  if (state.folder_fd >= 0) close(state.folder_fd);
+  if (state.temp_fd >= 0) close(state.temp_fd);
+  try {
+    state.folder = CrashReportDir();
+  } catch (...) {
+    state.folder.clear();
+  }
+  try {
+    state.temp_folder = PrivateTempDir();
+  } catch (...) {
+    state.temp_folder.clear();
+  }
+  state.folder_fd = OpenFolder(state.folder);
+  state.temp_fd = OpenFolder(state.temp_folder);
+  state.sender = CrashReportSenderPath();
+  state.header = "program           : " + GetExecutablePath() + "\nversion           : " + file_version +
+                 "\nsubject           : " + config.subject_line + "\n";
+  std::vector<std::string> in_folder{state.sender};
+  std::vector<std::string> in_temp{state.sender};
+  for (std::string& arg : CrashReportSenderArguments({}, state.folder + kBugReportFileName, false)) in_folder.push_back(arg);
+  for (std::string& arg : CrashReportSenderArguments({}, state.temp_folder + kBugReportFileName, true)) in_temp.push_back(arg);
+  state.argv_in_folder.Set(std::move(in_folder));
+  state.argv_in_temp.Set(std::move(in_temp));
+  if (!quiet && !state.hooked) {
+    state.hooked = true;
+    InstallHandlers();
+  }
+  state.armed = !config.address.empty() && !config.subject_line.empty();
+}
+
+void ClearCrashReportConfig() {
+  TCrashState& state = State();
+  std::lock_guard guard(state.lock);
+  state.armed = false;
+  state.config = TCrashConfig{};
+}
+
+std::string CrashReportSubjectLine() {
+  std::lock_guard guard(State().lock);
+  return State().config.subject_line;
+}
+
+std::string CrashReportSenderPath() {
+  const std::string& configured = State().config.sender_path;
+  if (!configured.empty()) return ProgramFolderPath(configured);
+  return GetExecutableDir() + kReportSenderName;
+}
+
+std::vector<std::string> CrashReportSenderArguments(const std::string& screenshot, const std::string& report_file,
+                                                    bool report_in_temp) {
+  const TCrashConfig& config = State().config;
+  std::vector<std::string> args{"/AntRun", "/Addr", config.address, "/Subject", config.subject_line,
+                                "/app", ExtractFileName(GetExecutablePath())};
+  auto add = [&args](const char* name, const std::string& value) {
+    if (value.empty()) return;
+    args.push_back(name);
+    args.push_back(value);
+  };
+  add("/GetInfo", config.information_library);
+  std::string files = screenshot;
+  if (report_in_temp) files = files.empty() ? report_file : files + "|" + report_file;
+  add("/files", files);
+  add("/Lan", config.language);
+  add("/ASCVer", config.tool_version);
+  add("/AppNAme", config.application_name);
+  return args;
+}
+
+void HandleCrashReport(const std::exception_ptr& error, bool& handled) {
+  TCrashState& state = State();
+  if (!state.armed || !FileExists(state.sender)) return;
+  if (state.crashing.exchange(true)) {
+    for (;;) pause();  // another thread reports; it ends the process
+  }
+  try {
+    std::string type, message;
+    DescribeException(error, type, message);
+    const std::string screenshot = state.config.quiet ? std::string() : SaveScreenshot();
+    bool written = false;
+    const bool in_temp = WriteReport("exception class   : ", type.c_str(), message.c_str(), written);
+    if (!state.config.quiet) {
+      std::vector<std::string> argv{state.sender};
+      const std::string report = (in_temp ? state.temp_folder : state.folder) + kBugReportFileName;
+      for (std::string& arg : CrashReportSenderArguments(screenshot, report, in_temp)) argv.push_back(std::move(arg));
+      SpawnDetached(argv);
+    }
+  } catch (...) {
+    // Whatever failed, the process ends as reported.
+  }
+  handled = true;
+  _exit(kCrashExitCode);
+}

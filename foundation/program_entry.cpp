@@ -1,0 +1,49 @@
+#include "foundation/program_entry.h"
+
+#include <exception>
+
+#include "foundation/crash_report.h"
+#include "foundation/log.h"
+#include "foundation/single_instance.h"
+#include "platform/base/command_line.h"
+#include "platform/base/exception_text.h"
+#include "platform/vcl/forms.h"
+
+namespace {
+
+// An exception that left the start-up or the message loop: a crash.
+int ReportFailure() {
+  const std::exception_ptr error = std::current_exception();
+  bool handled = false;
+  HandleCrashReport(error, handled);  // ends the process when it reports
+  WriteLog("Tovalin ended by an exception: " + ExceptionMessage(error));
+  return kCrashExitCode;
+}
+
+}  // namespace
+
+bool RunCrashSetupAndMaintenance(const TProgramEntrySteps& steps) {
+  ConfigureCrashReport(kCrashReportAddress, kCrashReportSubject, kCrashReportVersion, false, kCrashReportApplication,
+                       "", kCrashReportInformationLibrary, "", "");
+  if (!FindCmdLineSwitch("clearuac")) return false;
+  WriteLog("clearuac");
+  if (steps.clear_uac) steps.clear_uac();
+  return true;
+}
+
+int RunProgramEntry(int argc, char** argv, const TProgramEntrySteps& steps) {
+  SetCommandLineArgs(argc, argv);
+  try {
+    for (const std::function<void()>& step : steps.startup) step();
+    if (RunCrashSetupAndMaintenance(steps)) return 0;
+    if (EnsureSingleInstance()) return 0;
+    TApplication& application = Application();
+    application.SetTitle(kMainWindowTitle);
+    if (steps.create_main_form) steps.create_main_form();
+    application.Run();
+  } catch (...) {
+    return ReportFailure();
+  }
+  ReleaseSingleInstance();
+  return 0;
+}
