@@ -27,3 +27,21 @@ TEST(RuntimeDir, ALinkInItsPlaceIsRefused) {
   const ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
   EXPECT_ANY_THROW(RuntimeDir());
 }
+
+TEST(CrashReportDir, PrivateFolderUnderXdgStateHome) {
+  const ScopedTempFolder state;
+  const ScopedEnv env("XDG_STATE_HOME", state.Path());
+  const std::string dir = CrashReportDir();
+  EXPECT_EQ(dir, state.Path() + "Tovalin/CrashReports/");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(CrashReportDir, ALinkInItsPlaceIsRefused) {
+  const ScopedTempFolder state, elsewhere;
+  ForceDirectories(state.Path() + "Tovalin");
+  ASSERT_EQ(symlink(elsewhere.Path().c_str(), (state.Path() + "Tovalin/CrashReports").c_str()), 0);
+  const ScopedEnv env("XDG_STATE_HOME", state.Path());
+  EXPECT_ANY_THROW(CrashReportDir());
+}
