@@ -17,6 +17,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/thread.h"
+#include "platform/vcl/forms.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -176,6 +177,23 @@ TEST_F(CrashReportTest, CrashesAreReportedAndEndTheProcessNonZero) {
     ++separators;
   EXPECT_EQ(separators, 6);
   EXPECT_TRUE(WaitForText(CrashDir() + "sender.txt", "\"/Subject\""));
+}
+
+// An exception on the main thread with a window shown: the window's picture lies beside the
+// report and the sender is told of it.
+TEST_F(CrashReportTest, TheMainWindowIsPicturedBesideTheReport) {
+  EXPECT_EQ(RunInChild([&] {
+              Configure(false, TestBinDir() + "Vestrok");
+              TForm* form = Application().CreateForm<TForm>();
+              form->SetBounds(0, 0, 120, 80);
+              form->Show();
+              bool handled = false;
+              HandleCrashReport(std::make_exception_ptr(std::runtime_error("with a window")), handled);
+            }),
+            kCrashExitCode);
+  const std::string screenshot = CrashDir() + kScreenshotFileName;
+  EXPECT_TRUE(FileExists(screenshot));
+  EXPECT_TRUE(WaitForText(CrashDir() + "sender.txt", "\"/files\" \"" + screenshot + "\""));
 }
 
 TEST_F(CrashReportTest, WithoutTheSenderASignalTakesItsDefaultCourse) {
