@@ -8,7 +8,6 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
-#include "platform/base/temp_folder.h"
 
 void EnsurePrivateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) RaiseLastOSError("Cannot create folder \"" + path + "\".");
@@ -26,7 +25,10 @@ std::string RuntimeDir() {
   if (runtime && IsAbsolutePath(runtime) && DirectoryExists(runtime)) {
     folder = IncludeTrailingPathDelimiter(runtime) + "tovalin";
   } else {
-    folder = PrivateTempDir() + "run";
+    // One folder per user, so that every process of the user finds the same pipes and lock.
+    const char* temp = std::getenv("TMPDIR");
+    const std::string base = temp && IsAbsolutePath(temp) && DirectoryExists(temp) ? temp : "/tmp";
+    folder = IncludeTrailingPathDelimiter(base) + "tovalin-" + std::to_string(geteuid());
   }
   EnsurePrivateFolder(folder);
   return folder + "/";

@@ -180,7 +180,10 @@ class TGtkBackend : public TWindowBackend {
     if (timeout_ms > 0) sources.push_back(g_timeout_add(static_cast<guint>(timeout_ms), [](gpointer) -> gboolean {
       return G_SOURCE_CONTINUE;
     }, nullptr));
-    g_main_context_iteration(nullptr, TRUE);
+    // Adding the sources wakes the context up; an iteration that only took that wake-up
+    // dispatched nothing, and returning then would make the caller's loop spin.
+    while (!g_main_context_iteration(nullptr, TRUE)) {
+    }
     for (guint id : sources) g_source_remove(id);
   }
 

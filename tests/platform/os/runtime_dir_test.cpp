@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -16,9 +17,26 @@ TEST(RuntimeDir, PrivateFolderUnderXdgRuntimeDir) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(RuntimeDir, FallsBackToThePrivateTemporaryFolder) {
-  const ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
-  EXPECT_EQ(RuntimeDir(), PrivateTempDir() + "run/");
+TEST(RuntimeDir, FallsBackToAFolderOfTheUserInTheTemporaryFolder) {
+  const ScopedTempFolder temp;
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const ScopedEnv tmpdir("TMPDIR", ExcludeTrailingPathDelimiter(temp.Path()));
+  const std::string dir = RuntimeDir();
+  EXPECT_EQ(dir, temp.Path() + "tovalin-" + std::to_string(geteuid()) + "/");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(RuntimeDir, AFolderOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to give a folder away";
+  const ScopedTempFolder temp;
+  const std::string squatted = temp.Path() + "tovalin-0";
+  ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+  ASSERT_EQ(chown(squatted.c_str(), 12345, 12345), 0);
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const ScopedEnv tmpdir("TMPDIR", ExcludeTrailingPathDelimiter(temp.Path()));
+  EXPECT_ANY_THROW(RuntimeDir());
 }
 
 TEST(RuntimeDir, ALinkInItsPlaceIsRefused) {
