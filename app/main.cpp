@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "build_version.h"
+#include "device/itunes_environment.h"
 #include "foundation/log.h"
 #include "foundation/program_entry.h"
 #include "platform/vcl/forms.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   steps.startup = {
       [] { WriteLog("Tovalin " TOVALIN_VERSION_TEXT " started"); },
   };
+  steps.clear_uac = RestoreiTunesModuleRegistry;
   steps.create_main_form = CreateMainForm;
   return RunProgramEntry(argc, argv, steps);
 }
