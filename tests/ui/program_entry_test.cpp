@@ -18,16 +18,10 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 60s;
 constexpr auto kExitTimeout = 60s;
 
-// A first instance that has made its main window.
-struct TRunningInstance {
-  explicit TRunningInstance(const TProgramFolder& folder) : process(folder, {}) {}
-  TProgramProcess process;
-};
-
 TEST(ProgramEntryTest, SecondStartBringsTheFirstToTheFrontAndEnds) {
   TProgramFolder folder;
-  TRunningInstance first(folder);
-  ASSERT_TRUE(first.process.Started());
+  TProgramProcess first(folder, {});
+  ASSERT_TRUE(first.Started());
   ASSERT_TRUE(folder.WaitForLog("starting ...", 1, kStartTimeout)) << folder.Log();
 
   // The elevation switches are accepted and change nothing.
@@ -36,7 +30,7 @@ TEST(ProgramEntryTest, SecondStartBringsTheFirstToTheFrontAndEnds) {
   EXPECT_EQ(second.WaitForExit(kExitTimeout), 0);
   // One request asks whether it lives, one asks for the window: both bring it to the front.
   EXPECT_TRUE(folder.WaitForLog("Bring to front", 2, kStartTimeout)) << folder.Log();
-  EXPECT_EQ(first.process.WaitForExit(0ms), std::nullopt);  // the first goes on
+  EXPECT_EQ(first.WaitForExit(0ms), std::nullopt);  // the first goes on
   const std::string log = folder.Log();
   EXPECT_EQ(log.find("starting ..."), log.rfind("starting ..."));  // the second made no window
 }

@@ -1,21 +1,13 @@
 #include "tests/ui/program_process.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -78,56 +70,22 @@ bool TProgramFolder::WaitForFileText(const std::string& path, const std::string&
   return WaitUntil([&] { return FileExists(path) && ReadFileToString(path).find(text) != std::string::npos; }, timeout);
 }
 
-std::vector<std::string> TProgramFolder::Environment() const {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string item = *entry;
-    if (item.starts_with("XDG_RUNTIME_DIR=") || item.starts_with("XDG_STATE_HOME=") || item.starts_with("TMPDIR=") ||
-        item.starts_with("TOVALIN_HEADLESS="))
-      continue;
-    env.push_back(item);
-  }
-  env.push_back("XDG_RUNTIME_DIR=" + ExcludeTrailingPathDelimiter(RuntimeDir()));
-  env.push_back("XDG_STATE_HOME=" + ExcludeTrailingPathDelimiter(StateDir()));
-  env.push_back("TMPDIR=" + ExcludeTrailingPathDelimiter(TempDir()));
-  env.push_back("TOVALIN_HEADLESS=1");
-  return env;
-}
-
 TProgramProcess::TProgramProcess(const TProgramFolder& folder, const std::vector<std::string>& args) {
   std::vector<std::string> argv{folder.Program()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const std::vector<std::string> env = folder.Environment();
-  std::vector<char*> argv_pointers, env_pointers;
-  for (const std::string& item : argv) argv_pointers.push_back(const_cast<char*>(item.c_str()));
-  argv_pointers.push_back(nullptr);
-  for (const std::string& item : env) env_pointers.push_back(const_cast<char*>(item.c_str()));
-  env_pointers.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, argv_pointers.data(), env_pointers.data()) != 0) return;
-  pid_ = pid;
-  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  // The child takes the environment as it is at its start.
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", ExcludeTrailingPathDelimiter(folder.RuntimeDir()));
+  const ScopedEnv state("XDG_STATE_HOME", ExcludeTrailingPathDelimiter(folder.StateDir()));
+  const ScopedEnv temp("TMPDIR", ExcludeTrailingPathDelimiter(folder.TempDir()));
+  const ScopedEnv headless("TOVALIN_HEADLESS", "1");
+  child_ = TChildProcess::Start(argv);
 }
 
 TProgramProcess::~TProgramProcess() {
-  Kill();
-  if (pidfd_ >= 0) close(pidfd_);
+  if (child_ && child_->Kill()) child_->Wait(30000);
 }
 
 std::optional<int> TProgramProcess::WaitForExit(std::chrono::milliseconds timeout) {
-  if (exit_code_ || pid_ <= 0) return exit_code_;
-  if (pidfd_ >= 0) {
-    pollfd entry{pidfd_, POLLIN, 0};
-    if (poll(&entry, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
-  }
-  int status = 0;
-  if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return exit_code_;
-}
-
-void TProgramProcess::Kill() {
-  if (pid_ <= 0 || exit_code_) return;
-  kill(pid_, SIGKILL);
-  WaitForExit(std::chrono::seconds(30));
+  if (!child_) return std::nullopt;
+  return child_->Wait(static_cast<int>(timeout.count()));
 }

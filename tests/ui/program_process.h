@@ -4,10 +4,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/child_process.h"
 #include "platform/base/temp_folder.h"
 
 class TProgramFolder {
@@ -26,14 +28,11 @@ class TProgramFolder {
   bool WaitForLog(const std::string& text, int count, std::chrono::milliseconds timeout) const;
   // Waits until the file exists and holds the text; false after the time-out.
   bool WaitForFileText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout) const;
-  // The environment a program started from here gets.
-  std::vector<std::string> Environment() const;
-
  private:
   ScopedTempFolder folder_{"tl_app_"};
 };
 
-// One started program.
+// One started program, with the folder's runtime, crash and temporary folders and headless.
 class TProgramProcess {
  public:
   TProgramProcess(const TProgramFolder& folder, const std::vector<std::string>& args);
@@ -41,13 +40,10 @@ class TProgramProcess {
   TProgramProcess(const TProgramProcess&) = delete;
   TProgramProcess& operator=(const TProgramProcess&) = delete;
 
-  bool Started() const { return pid_ > 0; }
+  bool Started() const { return child_ != nullptr; }
   // The exit code when it ends in time (128 + the signal when a signal ended it).
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
-  void Kill();
 
  private:
-  pid_t pid_ = -1;
-  int pidfd_ = -1;
-  std::optional<int> exit_code_;
+  std::unique_ptr<TChildProcess> child_;
 };
