@@ -19,6 +19,25 @@ void EnsurePrivateFolder(const std::string& path) {
     RaiseLastOSError("Cannot make folder \"" + path + "\" private.");
 }
 
+namespace {
+
+// $XDG_CACHE_HOME/Tovalin/run (~/.cache/...), the runtime folder of last resort.
+std::string UserCacheRunDir() {
+  std::string cache;
+  if (const char* value = std::getenv("XDG_CACHE_HOME"); value && IsAbsolutePath(value)) {
+    cache = value;
+  } else if (const char* home = std::getenv("HOME"); home && IsAbsolutePath(home)) {
+    cache = std::string(home) + "/.cache";
+  } else {
+    throw EOSError("No private runtime folder: the temporary one is taken and HOME is not set.", ENOENT);
+  }
+  const std::string product = IncludeTrailingPathDelimiter(cache) + "Tovalin";
+  if (!ForceDirectories(product)) RaiseLastOSError("Cannot create folder \"" + product + "\".");
+  return product + "/run";
+}
+
+}  // namespace
+
 std::string RuntimeDir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string folder;
@@ -29,6 +48,14 @@ std::string RuntimeDir() {
     const char* temp = std::getenv("TMPDIR");
     const std::string base = temp && IsAbsolutePath(temp) && DirectoryExists(temp) ? temp : "/tmp";
     folder = IncludeTrailingPathDelimiter(base) + "tovalin-" + std::to_string(geteuid());
+    try {
+      EnsurePrivateFolder(folder);
+      return folder + "/";
+    } catch (const EOSError&) {
+      // Someone else holds that name in the shared temporary folder. It must not keep the
+      // program from starting: the user's own cache folder cannot be taken by another account.
+      folder = UserCacheRunDir();
+    }
   }
   EnsurePrivateFolder(folder);
   return folder + "/";

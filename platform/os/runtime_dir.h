@@ -2,7 +2,8 @@
 // The private runtime folder where the program's pipes (Unix domain sockets) and its
 // single-instance lock live: $XDG_RUNTIME_DIR/tovalin, or, where that variable is unset, the
 // folder "tovalin-<user id>" in the temporary folder ($TMPDIR or /tmp), shared by all processes
-// of the user. Made with mode 0700 and
+// of the user; when another account holds that name there, $XDG_CACHE_HOME/Tovalin/run
+// (~/.cache/...). Made with mode 0700 and
 // checked to belong to the user and to be a real folder (not a link), so no other account can
 // place or squat a name in it.
 #include <string>

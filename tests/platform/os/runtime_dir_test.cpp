@@ -28,15 +28,32 @@ TEST(RuntimeDir, FallsBackToAFolderOfTheUserInTheTemporaryFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(RuntimeDir, AFolderOfAnotherUserIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs to give a folder away";
-  const ScopedTempFolder temp;
-  const std::string squatted = temp.Path() + "tovalin-0";
-  ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
-  ASSERT_EQ(chown(squatted.c_str(), 12345, 12345), 0);
-  const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
-  const ScopedEnv tmpdir("TMPDIR", ExcludeTrailingPathDelimiter(temp.Path()));
-  EXPECT_ANY_THROW(RuntimeDir());
+// Another account may take the name in the shared temporary folder first (a folder of its
+// own, a link, a file): the program still gets a private folder, in the user's cache.
+TEST(RuntimeDir, ANameTakenInTheTemporaryFolderFallsBackToTheUsersCache) {
+  enum class Squat { File, Link, ForeignFolder };
+  for (const Squat squat : {Squat::File, Squat::Link, Squat::ForeignFolder}) {
+    if (squat == Squat::ForeignFolder && geteuid() != 0) continue;  // needs to give a folder away
+    const ScopedTempFolder temp, cache, elsewhere;
+    const std::string taken = temp.Path() + "tovalin-" + std::to_string(geteuid());
+    switch (squat) {
+      case Squat::File: WriteTestFile(taken, ""); break;
+      case Squat::Link: ASSERT_EQ(symlink(elsewhere.Path().c_str(), taken.c_str()), 0); break;
+      case Squat::ForeignFolder:
+        ASSERT_EQ(mkdir(taken.c_str(), 0777), 0);
+        ASSERT_EQ(chown(taken.c_str(), 12345, 12345), 0);
+        break;
+    }
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnv tmpdir("TMPDIR", ExcludeTrailingPathDelimiter(temp.Path()));
+    const ScopedEnv cache_home("XDG_CACHE_HOME", ExcludeTrailingPathDelimiter(cache.Path()));
+    const std::string dir = RuntimeDir();
+    EXPECT_EQ(dir, cache.Path() + "Tovalin/run/") << static_cast<int>(squat);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
 }
 
 TEST(RuntimeDir, ALinkInItsPlaceIsRefused) {
