@@ -722,8 +722,12 @@ TColor TChunktRNS::TransparentColor() const {
     case 0:
       if (data_.size() >= 2) {
         const std::uint16_t sample = static_cast<std::uint16_t>((data_[0] << 8) | data_[1]);
-        const std::size_t index = header->bit_depth_ == 16 ? (sample >> 8) : (sample & 0xFF);
-        return ColorOf(header->bitmap_info_.colors[index]);
+        const int depth = header->bit_depth_;
+        const std::size_t level = depth == 16  ? (sample >> 8)
+                                  : depth == 8 ? (sample & 0xFF)
+                                               : (sample & ((1 << depth) - 1)) * 255 / ((1 << depth) - 1);
+        const std::uint8_t v = g[level];
+        return static_cast<TColor>(v | (v << 8) | (v << 16));
       }
       return 0;
     case 2:
