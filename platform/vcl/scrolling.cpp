@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/hook_points.h"
 
 // TControlScrollBar
 
@@ -172,7 +173,9 @@ void TScrollingWinControl::UpdateScrollBars() {
 }
 
 void TScrollingWinControl::UpdateScrollBarInfo(int bar, const SCROLLINFO& info) {
-  if (HandleAllocated()) SetScrollInfo(Handle(), bar, &info, true);
+  if (!HandleAllocated()) return;
+  // Through the hook point, so that a skinned descendant can follow every range and position.
+  if (const auto set = HookFunction<TFlatSBSetScrollInfo>("FlatSB_SetScrollInfo")) set(Handle(), bar, &info, true);
 }
 
 void TScrollingWinControl::ScrollInView(TControl* control) {

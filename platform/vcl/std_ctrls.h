@@ -54,6 +54,12 @@ constexpr WORD CBN_CLOSEUP = 8;
 
 // A label: text drawn in its rectangle (alignment, layout, word wrap, "&" accelerators,
 // ellipsis), sized to its text with AutoSize.
+// The base of push buttons: painting behind a transparent control leaves buttons out.
+class TCustomButton : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+};
+
 class TCustomLabel : public TGraphicControl {
  public:
   explicit TCustomLabel(TComponent* owner);

@@ -1,0 +1,120 @@
+#include "foundation/picture_scaling.h"
+
+#include <cmath>
+
+#include "platform/gfx/blit.h"
+#include "platform/vcl/graphic.h"
+#include "platform/vcl/jpeg_image.h"
+
+namespace {
+
+// The quality the JPEG encoder uses when it is given no parameters.
+constexpr int kDefaultJpegQuality = 75;
+
+TGPImage NewImage(int width, int height) {
+  auto bitmap = std::make_shared<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetAlphaFormat(afDefined);
+  bitmap->SetSize(width, height);
+  return bitmap;
+}
+
+// Draws the source rectangle of the picture into the whole of a new picture.
+TGPImage DrawScaled(TBitmap& source, int sx, int sy, int sw, int sh, int width, int height) {
+  TGPImage result = NewImage(width, height);
+  const HDC dc = result->Canvas()->Handle();
+  SetStretchBltMode(dc, HALFTONE);
+  StretchBlt(dc, 0, 0, width, height, source.Canvas()->Handle(), sx, sy, sw, sh, SRCCOPY);
+  return result;
+}
+
+}  // namespace
+
+void LoadGPImageFromStream(TStream& stream, TGPImage& image) {
+  image.reset();
+  try {
+    stream.SetPosition(0);
+    const std::int64_t size = stream.GetSize();
+    if (size <= 0 || size > kMaxPictureStreamBytes) {
+      stream.Seek(0, soEnd);
+      return;
+    }
+    TMemoryStream copy;
+    copy.CopyFrom(stream, size);
+    copy.SetPosition(0);
+    TPicture picture;
+    picture.LoadFromStream(copy);
+    TGraphic* graphic = picture.Graphic();
+    if (graphic == nullptr || graphic->Empty() || !PictureSizeAllowed(graphic->Width(), graphic->Height())) return;
+    TGPImage bitmap = NewImage(graphic->Width(), graphic->Height());
+    bitmap->Canvas()->Draw(0, 0, graphic);
+    image = std::move(bitmap);
+  } catch (const std::exception&) {
+    image.reset();
+  }
+}
+
+bool IsImageStream(TStream& stream) {
+  TGPImage image;
+  LoadGPImageFromStream(stream, image);
+  return image != nullptr;
+}
+
+bool IsImageFile(const std::string& file_name) {
+  TFileStream stream(file_name, TFileStream::fmOpenRead);
+  return IsImageStream(stream);
+}
+
+void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, bool fill) {
+  result.reset();
+  if (image == nullptr || image->Empty() || width < 1 || height < 1) return;
+  const int sw = image->Width();
+  const int sh = image->Height();
+  if (fill) {
+    const double r = static_cast<double>(sw) / sh;
+    const double t = static_cast<double>(width) / height;
+    if (r >= t) {
+      const int cut = std::max(1, static_cast<int>(std::floor(sh * t)));
+      result = DrawScaled(*image, (sw - cut) / 2, 0, cut, sh, width, height);
+    } else {
+      const int cut = std::max(1, static_cast<int>(std::floor(sw / t)));
+      result = DrawScaled(*image, 0, (sh - cut) / 2, sw, cut, width, height);
+    }
+    return;
+  }
+  const double a = static_cast<double>(width) / sw;
+  const double b = static_cast<double>(height) / sh;
+  int w = width;
+  int h = height;
+  if (a > b) {
+    w = std::max(1, static_cast<int>(std::floor(sw * b)));
+  } else {
+    h = std::max(1, static_cast<int>(std::floor(sh * a)));
+  }
+  result = DrawScaled(*image, 0, 0, sw, sh, w, h);
+}
+
+bool ResizeImageToJpeg(TStream& source, int width, int height, TStream& target) {
+  TGPImage image;
+  LoadGPImageFromStream(source, image);
+  if (image == nullptr) return false;
+  if (width < 0 || height < 0 || (width == 0) != (height == 0)) return false;
+  target.SetSize(0);
+  target.SetPosition(0);
+  if (width == image->Width() && height == image->Height()) {
+    source.SetPosition(0);
+    target.CopyFrom(source, source.GetSize());
+  } else {
+    if (width == 0 && height == 0) {
+      width = image->Width();
+      height = image->Height();
+    }
+    TGPImage scaled;
+    ScaleImage(image, width, height, scaled, true);
+    if (scaled == nullptr) return false;
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(*scaled, kDefaultJpegQuality);
+    target.WriteBuffer(jpeg);
+  }
+  target.SetPosition(0);
+  return true;
+}
