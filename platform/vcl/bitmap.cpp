@@ -78,7 +78,9 @@ void TBitmap::NewImage(int width, int height, bool keep_pixels) {
   if (keep_pixels && surface_) {
     const int w = std::min(width, width_);
     const int h = std::min(height, height_);
-    for (int y = 0; y < h; ++y) std::memcpy(surface->Row(y), surface_->Row(y), static_cast<std::size_t>(w) * 4);
+    if (w > 0) {
+      for (int y = 0; y < h; ++y) std::memcpy(surface->Row(y), surface_->Row(y), static_cast<std::size_t>(w) * 4);
+    }
   }
   handle_ = std::move(fresh);
   surface_ = std::move(surface);
