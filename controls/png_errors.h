@@ -38,7 +38,7 @@ template <class E>
 }
 
 // The texts of the errors (after the version prefix).
-namespace png_text {
+namespace png_messages {
 inline constexpr const char* kInvalidFileHeader =
     "The file being readed is not a valid \"Portable Network Graphics\" image because it contains an invalid "
     "header. This file may be corruped, try obtaining it again.";
@@ -76,7 +76,7 @@ inline constexpr const char* kInvalidImage =
 inline constexpr const char* kCannotAssignChunk = "The chunks must be compatible to be assigned.";
 inline constexpr const char* kNoSuchPalette = "There is no such palette entry.";
 inline constexpr const char* kRefCount = "PNG, ShareImageData.RefCount <= 0";
-}  // namespace png_text
+}  // namespace png_messages
 
 // Strict checks: a wrong CRC or broken compressed data raise EPngInvalidCRC / EPNGZLIBError
 // instead of ending the load or the decoding quietly. Off by default; process-wide.

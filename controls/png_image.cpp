@@ -132,7 +132,7 @@ TChunk::TChunk(TPngImage* owner) : owner_(owner) {}
 TChunk::~TChunk() = default;
 
 void TChunk::Assign(TChunk* source) {
-  if (source == nullptr || typeid(*source) != typeid(*this)) RaisePngError<EPngError>(png_text::kCannotAssignChunk);
+  if (source == nullptr || typeid(*source) != typeid(*this)) RaisePngError<EPngError>(png_messages::kCannotAssignChunk);
   data_ = source->data_;
   name_ = source->name_;
 }
@@ -144,7 +144,7 @@ bool TChunk::ReadDataAndCrc(TStream& stream, const std::string& name, std::uint3
   std::uint32_t crc = PngCrc32(0, {reinterpret_cast<const std::uint8_t*>(name.data()), 4});
   crc = PngCrc32(crc, data_);
   if (crc != BE32(crc_bytes)) {
-    if (PngStrictChecks()) RaisePngError<EPngInvalidCRC>(png_text::kInvalidCRC);
+    if (PngStrictChecks()) RaisePngError<EPngInvalidCRC>(png_messages::kInvalidCRC);
     return false;
   }
   return true;
@@ -221,16 +221,16 @@ std::vector<std::uint8_t> TChunkIHDR::FieldBytes() const {
 bool TChunkIHDR::LoadFromStream(TStream& stream, const std::string& name, std::uint32_t size) {
   name_ = name;
   if (!ReadDataAndCrc(stream, name, size)) return false;
-  if (data_.size() < 13) RaisePngError<EPngInvalidIHDR>(png_text::kInvalidIHDR);
+  if (data_.size() < 13) RaisePngError<EPngInvalidIHDR>(png_messages::kInvalidIHDR);
   const std::uint32_t width = BE32(data_.data());
   const std::uint32_t height = BE32(data_.data() + 4);
-  if (width > 65535 || height > 65535) RaisePngError<EPNGSizeExceeds>(png_text::kSizeExceeds);
-  if (data_[10] != 0) RaisePngError<EPNGUnknownCompression>(png_text::kUnknownCompression);
-  if (data_[12] > 1) RaisePngError<EPNGUnknownInterlace>(png_text::kUnknownInterlace);
+  if (width > 65535 || height > 65535) RaisePngError<EPNGSizeExceeds>(png_messages::kSizeExceeds);
+  if (data_[10] != 0) RaisePngError<EPNGUnknownCompression>(png_messages::kUnknownCompression);
+  if (data_[12] > 1) RaisePngError<EPNGUnknownInterlace>(png_messages::kUnknownInterlace);
   if (width == 0 || height == 0 || !PngColorDepthValid(data_[9], data_[8])) {
-    RaisePngError<EPngInvalidIHDR>(png_text::kInvalidIHDR);
+    RaisePngError<EPngInvalidIHDR>(png_messages::kInvalidIHDR);
   }
-  if (static_cast<std::int64_t>(width) * height > kMaxPicturePixels) RaisePngError<EPNGSizeExceeds>(png_text::kSizeExceeds);
+  if (static_cast<std::int64_t>(width) * height > kMaxPicturePixels) RaisePngError<EPNGSizeExceeds>(png_messages::kSizeExceeds);
   FreeImageData(true);
   compression_ = data_[10];
   filter_ = data_[11];
@@ -294,7 +294,7 @@ void TChunkIHDR::FreeImageData(bool may_throw) {
     TPngImageData* data = shared_;
     if (!TPngImageDataList::Instance().Release(shared_)) {
       shared_ = nullptr;
-      const std::string text = std::string(kPngLibraryVersion) + " " + png_text::kRefCount;
+      const std::string text = std::string(kPngLibraryVersion) + " " + png_messages::kRefCount;
       if (may_throw) throw EPNGOutMemory(text);
       WriteLog(text);
     }
@@ -353,18 +353,18 @@ void TChunkIHDR::DecodeOnFirstUse() {
   decoded = true;
   if (result == TPngDecodeResult::Ok || !PngStrictChecks()) return;
   switch (result) {
-    case TPngDecodeResult::BadCrc: RaisePngError<EPngInvalidCRC>(png_text::kInvalidCRC);
+    case TPngDecodeResult::BadCrc: RaisePngError<EPngInvalidCRC>(png_messages::kInvalidCRC);
     case TPngDecodeResult::MissingIdat:
-    case TPngDecodeResult::Truncated: RaisePngError<EPNGMissingMultipleIDAT>(png_text::kMissingMultipleIDAT);
+    case TPngDecodeResult::Truncated: RaisePngError<EPNGMissingMultipleIDAT>(png_messages::kMissingMultipleIDAT);
     case TPngDecodeResult::BadFilter:
-      RaisePngError<EPNGZLIBError>(std::string(png_text::kZLIBError) + "invalid filter type");
-    default: RaisePngError<EPNGZLIBError>(std::string(png_text::kZLIBError) + message);
+      RaisePngError<EPNGZLIBError>(std::string(png_messages::kZLIBError) + "invalid filter type");
+    default: RaisePngError<EPNGZLIBError>(std::string(png_messages::kZLIBError) + message);
   }
 }
 
 void TChunkIHDR::Assign(TChunk* source) {
   auto* from = dynamic_cast<TChunkIHDR*>(source);
-  if (from == nullptr) RaisePngError<EPngError>(png_text::kCannotAssignChunk);
+  if (from == nullptr) RaisePngError<EPngError>(png_messages::kCannotAssignChunk);
   FreeImageData(true);
   data_ = from->data_;
   compression_ = from->compression_;
@@ -462,7 +462,7 @@ void TChunkIHDR::SyncFromBitmap() {
   if (!surface) return;
   const int bit_count = bitmap_info_.biBitCount;
   std::unordered_map<std::uint32_t, std::uint8_t> nearest;
-  const int entries = has_palette_ ? static_cast<int>(std::max<std::uint32_t>(bitmap_info_.biClrUsed, 1)) : 0;
+  const int entries = has_palette_ ? static_cast<int>(std::max<std::uint32_t>(std::uint32_t{bitmap_info_.biClrUsed}, 1)) : 0;
   auto index_of = [&](std::uint32_t bgr) -> std::uint8_t {
     const auto it = nearest.find(bgr);
     if (it != nearest.end()) return it->second;
@@ -515,7 +515,7 @@ TChunkIDAT::~TChunkIDAT() {
 
 void TChunkIDAT::Assign(TChunk* source) {
   auto* from = dynamic_cast<TChunkIDAT*>(source);
-  if (from == nullptr) RaisePngError<EPngError>(png_text::kCannotAssignChunk);
+  if (from == nullptr) RaisePngError<EPngError>(png_messages::kCannotAssignChunk);
   data_ = from->data_;
   first_length_ = from->first_length_;
 }
@@ -630,7 +630,7 @@ bool TChunkPLTE::SaveToStream(TStream& stream) {
 
 TColor TChunkPLTE::Item(int index) const {
   TChunkIHDR* header = owner_->Header();
-  if (index < 0 || index >= count_ || header == nullptr) RaisePngError<EPngError>(png_text::kNoSuchPalette);
+  if (index < 0 || index >= count_ || header == nullptr) RaisePngError<EPngError>(png_messages::kNoSuchPalette);
   return ColorOf(header->bitmap_info_.colors[static_cast<std::size_t>(index)]);
 }
 
@@ -760,7 +760,7 @@ void TChunktRNS::SetTransparentColor(TColor color) {
         const auto& c = header->bitmap_info_.colors[static_cast<std::size_t>(i)];
         palette_alpha_[static_cast<std::size_t>(i)] = (c[2] == r && c[1] == g && c[0] == b) ? 0 : 255;
       }
-      palette_count_ = static_cast<int>(std::min<std::uint32_t>(header->bitmap_info_.biClrUsed, 256));
+      palette_count_ = static_cast<int>(std::min<std::uint32_t>(std::uint32_t{header->bitmap_info_.biClrUsed}, 256));
       break;
     default: break;
   }
@@ -908,11 +908,11 @@ TChunk* TPNGList::Add(std::unique_ptr<TChunk> chunk) {
   const std::string name = chunk->Name();
   const bool critical = name == "IHDR" || name == "IDAT" || name == "PLTE" || name == "IEND";
   if (!owner_->being_created_) {
-    if (critical) RaisePngError<EPngError>(png_text::kExistentCritical);
+    if (critical) RaisePngError<EPngError>(png_messages::kExistentCritical);
     if ((name == "gAMA" || name == "tRNS" || name == "pHYs") && IndexOfName(name) >= 0) {
-      RaisePngError<EPngError>(png_text::kExistentCritical);
+      RaisePngError<EPngError>(png_messages::kExistentCritical);
     }
-    if (IndexOfName("IHDR") < 0 || IndexOfName("IEND") < 0) RaisePngError<EPngError>(png_text::kInvalidImage);
+    if (IndexOfName("IHDR") < 0 || IndexOfName("IEND") < 0) RaisePngError<EPngError>(png_messages::kInvalidImage);
   }
   std::size_t at = items_.size();
   const int header = IndexOfName("IHDR");
@@ -955,7 +955,7 @@ void TPNGList::Clear() {
 
 void TPngImageCanvas::CreateHandle() {
   TChunkIHDR* header = image_->Header();
-  if (header == nullptr) RaisePngError<EPNGHeaderNotPresent>(png_text::kHeaderNotPresent);
+  if (header == nullptr) RaisePngError<EPNGHeaderNotPresent>(png_messages::kHeaderNotPresent);
   SetHandle(header->CanvasDC());
 }
 
@@ -1026,7 +1026,7 @@ TColor TPngImage::TransparentKeyColor() const {
 
 void TPngImage::CreateEmptyImage(int color_type, int bit_depth, int width, int height) {
   if (!PngColorDepthValid(color_type, bit_depth) || !PictureSizeAllowed(width, height)) {
-    RaisePngError<EPNGInvalidSpec>(png_text::kInvalidSpec);
+    RaisePngError<EPNGInvalidSpec>(png_messages::kInvalidSpec);
   }
   if (bit_depth == 2) bit_depth = 4;
   Clear();
@@ -1063,7 +1063,7 @@ void TPngImage::LoadFromStream(TStream& stream) {
   Clear();
   std::uint8_t signature[8];
   if (!ReadExact(stream, signature, 8) || std::memcmp(signature, kSignature, 8) != 0) {
-    RaisePngError<EPNGInvalidFileHeader>(png_text::kInvalidFileHeader);
+    RaisePngError<EPNGInvalidFileHeader>(png_messages::kInvalidFileHeader);
   }
   bool first = true;
   bool have_idat = false;
@@ -1072,7 +1072,7 @@ void TPngImage::LoadFromStream(TStream& stream) {
     if (!ReadExact(stream, head, 8)) break;
     const std::uint32_t length = BE32(head);
     const std::string name(reinterpret_cast<const char*>(head + 4), 4);
-    if (first && name != "IHDR") RaisePngError<EPNGIHDRNotFirst>(png_text::kIHDRNotFirst);
+    if (first && name != "IHDR") RaisePngError<EPNGIHDRNotFirst>(png_messages::kIHDRNotFirst);
     first = false;
     // A length beyond what the stream holds ends the load with what was read.
     if (length > kMaxChunkLength || static_cast<std::int64_t>(length) + 4 > Remaining(stream)) break;
@@ -1082,7 +1082,7 @@ void TPngImage::LoadFromStream(TStream& stream) {
     }
     std::unique_ptr<TChunk> chunk = MakeChunk(this, name);
     if (typeid(*chunk) == typeid(TChunk) && std::isupper(static_cast<unsigned char>(name[0]))) {
-      RaisePngError<EPNGUnknownCriticalChunk>(png_text::kUnknownCriticalChunk);
+      RaisePngError<EPNGUnknownCriticalChunk>(png_messages::kUnknownCriticalChunk);
     }
     TChunk* raw = chunk.get();
     // The header must be in the list while later chunks read (they look at it).
@@ -1106,7 +1106,7 @@ void TPngImage::LoadFromStream(TStream& stream) {
 
 void TPngImage::SaveToStream(TStream& stream) {
   TChunkIHDR* header = Header();
-  if (header == nullptr) RaisePngError<EPNGHeaderNotPresent>(png_text::kHeaderNotPresent);
+  if (header == nullptr) RaisePngError<EPNGHeaderNotPresent>(png_messages::kHeaderNotPresent);
   // Image data never decoded is written as it was read.
   saving_raw_ = header->shared_ != nullptr && header->rows_ == nullptr && !header->pending_alpha_ &&
                 header->shared_->HasStream() && header->idat_ != nullptr;
@@ -1262,15 +1262,15 @@ TColor TPngImage::PixelAt(int x, int y) {
 }
 
 void TPngImage::ResizeImage(int width, int height, BYTE alpha_fill) {
-  if (width < 0 || height < 0) RaisePngError<EPNGInvalidNewSize>(png_text::kInvalidNewSize);
+  if (width < 0 || height < 0) RaisePngError<EPNGInvalidNewSize>(png_messages::kInvalidNewSize);
   TChunkIHDR* h = Header();
-  if (h == nullptr) RaisePngError<EPNGHeaderNotPresent>(png_text::kHeaderNotPresent);
+  if (h == nullptr) RaisePngError<EPNGHeaderNotPresent>(png_messages::kHeaderNotPresent);
   if (width == 0 || height == 0) {
     Clear();
     Changed(this);
     return;
   }
-  if (!PictureSizeAllowed(width, height)) RaisePngError<EPNGInvalidNewSize>(png_text::kInvalidNewSize);
+  if (!PictureSizeAllowed(width, height)) RaisePngError<EPNGInvalidNewSize>(png_messages::kInvalidNewSize);
   h->Rows();
   const bool had_dc = static_cast<bool>(h->dc_);
   const std::uint32_t old_w = h->width_, old_h = h->height_;
