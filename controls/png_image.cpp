@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -132,7 +133,9 @@ TChunk::TChunk(TPngImage* owner) : owner_(owner) {}
 TChunk::~TChunk() = default;
 
 void TChunk::Assign(TChunk* source) {
-  if (source == nullptr || typeid(*source) != typeid(*this)) RaisePngError<EPngError>(png_messages::kCannotAssignChunk);
+  if (source == nullptr) RaisePngError<EPngError>(png_messages::kCannotAssignChunk);
+  const TChunk& from = *source;
+  if (typeid(from) != typeid(*this)) RaisePngError<EPngError>(png_messages::kCannotAssignChunk);
   data_ = source->data_;
   name_ = source->name_;
 }
@@ -1081,7 +1084,8 @@ void TPngImage::LoadFromStream(TStream& stream) {
       continue;
     }
     std::unique_ptr<TChunk> chunk = MakeChunk(this, name);
-    if (typeid(*chunk) == typeid(TChunk) && std::isupper(static_cast<unsigned char>(name[0]))) {
+    const TChunk& made = *chunk;
+    if (typeid(made) == typeid(TChunk) && std::isupper(static_cast<unsigned char>(name[0]))) {
       RaisePngError<EPNGUnknownCriticalChunk>(png_messages::kUnknownCriticalChunk);
     }
     TChunk* raw = chunk.get();

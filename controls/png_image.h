@@ -301,7 +301,8 @@ class TPNGList {
   template <class T>
   T* FirstChunkOfClass() const {
     for (const auto& c : items_) {
-      if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+      const TChunk& chunk = *c;
+      if (typeid(chunk) == typeid(T)) return static_cast<T*>(c.get());
     }
     return nullptr;
   }

@@ -221,7 +221,9 @@ TEST(PngCodec, OurEncoderIsReadByLibpng) {
           ASSERT_EQ(back.samples[y][i], expected) << Describe(p) << " at row " << y << " sample " << i;
         }
       }
-      if (kind.color_type == 3) EXPECT_EQ(back.palette, p.palette);
+      if (kind.color_type == 3) {
+        EXPECT_EQ(back.palette, p.palette);
+      }
     }
   }
 }
@@ -403,10 +405,6 @@ TEST(PngCodec, BrokenFiles) {
     png.Header()->Rows();
   }
   // Header faults.
-  struct TCase {
-    std::vector<THandChunk> chunks;
-    std::string expected;
-  };
   const auto check = [](const std::vector<std::uint8_t>& file, auto error_tag) {
     using E = decltype(error_tag);
     TPngImage png;

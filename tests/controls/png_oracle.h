@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TOraclePicture {
@@ -38,6 +39,9 @@ TOracleRead LibpngRead(const std::vector<std::uint8_t>& file);
 
 // A PNG file of hand-made chunks (CRCs computed; a chunk's crc_delta spoils its CRC).
 struct THandChunk {
+  THandChunk(std::string chunk_name, std::vector<std::uint8_t> chunk_data = {}, std::uint32_t spoil_crc = 0,
+             std::optional<std::uint32_t> length_field = std::nullopt)
+      : name(std::move(chunk_name)), data(std::move(chunk_data)), crc_delta(spoil_crc), length(length_field) {}
   std::string name;
   std::vector<std::uint8_t> data;
   std::uint32_t crc_delta = 0;
