@@ -281,3 +281,11 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
   }
   return out;
 }
+
+std::string DateToStr(TDateTime value) { return FormatDateTime(kShortDateFormat, value); }
+
+std::string DateTimeToStr(TDateTime value) {
+  const TDateTimeParts p = DecodeDateTime(value);
+  if (p.hour == 0 && p.minute == 0 && p.second == 0 && p.msec == 0) return DateToStr(value);
+  return FormatDateTime(std::string(kShortDateFormat) + " " + std::string(kLongTimeFormat), value);
+}

@@ -47,3 +47,14 @@ int TimeZoneBaseBiasMinutes();
 // follows h or hh), d dd ddd dddd, h hh, n nn, s ss, z zzz, am/pm a/p ampm; "/" and ":" are
 // the date and time separators ("/" and ":"); text in '...' or "..." is copied as it is.
 std::string FormatDateTime(std::string_view format, TDateTime value);
+
+// The class library's default formats of the system: its short date ("yyyy/mm/dd", "/" being
+// the date separator) and long time ("hh:nn:ss").
+constexpr std::string_view kShortDateFormat = "yyyy/mm/dd";
+constexpr std::string_view kLongTimeFormat = "hh:nn:ss";
+constexpr char kDateSeparator = '/';
+// The date in the short date format.
+std::string DateToStr(TDateTime value);
+// The short date and the long time separated by a blank; the date alone when the time of day
+// is midnight.
+std::string DateTimeToStr(TDateTime value);

@@ -67,3 +67,9 @@ TEST(DateTime, BaseBiasIgnoresDaylightSaving) {
     EXPECT_EQ(TimeZoneBaseBiasMinutes(), c.bias) << c.zone;
   }
 }
+
+TEST(DateTime, DefaultDateAndTimeTexts) {
+  EXPECT_EQ(DateToStr(EncodeDateTime(2021, 3, 4, 5, 6, 7, 0)), "2021/03/04");
+  EXPECT_EQ(DateTimeToStr(EncodeDateTime(2021, 3, 4, 5, 6, 7, 0)), "2021/03/04 05:06:07");
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2021, 3, 4)), "2021/03/04");
+}
