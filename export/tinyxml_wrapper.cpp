@@ -1,0 +1,79 @@
+#include "export/tinyxml_wrapper.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "platform/base/files.h"
+
+namespace {
+
+// Elements that HTML writes without an end tag.
+bool IsVoidElement(const char* name) {
+  static constexpr std::array<const char*, 14> kVoid = {"area", "base", "br",   "col",   "embed",  "hr",    "img",
+                                                        "input", "link", "meta", "param", "source", "track", "wbr"};
+  return std::any_of(kVoid.begin(), kVoid.end(), [name](const char* v) { return std::strcmp(v, name) == 0; });
+}
+
+// tinyxml2's printer writes an element without children as "<name/>", which an HTML reader
+// takes for a start tag only ("<title/>" would swallow the rest of the page). Elements that
+// are not void in HTML get an empty text, so their end tag is written.
+class THtmlPrinter : public tinyxml2::XMLPrinter {
+ public:
+  // Compact: no indentation is added, so the texts of mixed content stay exactly as built.
+  THtmlPrinter() : tinyxml2::XMLPrinter(nullptr, true) {}
+
+  bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* attribute) override {
+    tinyxml2::XMLPrinter::VisitEnter(element, attribute);
+    if (element.NoChildren() && !IsVoidElement(element.Name())) PushText("");
+    return true;
+  }
+};
+
+}  // namespace
+
+TXmlDocument* tinyxml_CreateDocument() {
+  return new (std::nothrow) tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE);
+}
+
+void tinyxml_DestroyDocument(TXmlDocument* document) { delete document; }
+
+TXmlElement* tinyxml_CreateElement(TXmlDocument* document, const char* name) { return document->NewElement(name); }
+
+TXmlNode* tinyxml_CreateText(TXmlDocument* document, std::string_view text) {
+  // The tree keeps zero-terminated texts: a NUL inside a record text would cut it short.
+  std::string value(text);
+  value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
+  return document->NewText(value.c_str());
+}
+
+TXmlNode* tinyxml_CreateDoctype(TXmlDocument* document) { return document->NewUnknown("DOCTYPE html"); }
+
+void tinyxml_Element_SetAttribute(TXmlElement* element, const char* name, std::string_view value) {
+  std::string text(value);
+  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+  element->SetAttribute(name, text.c_str());
+}
+
+TXmlNode* tinyxml_Node_LinkEndChild(TXmlNode* parent, TXmlNode* child) { return parent->InsertEndChild(child); }
+
+std::string tinyxml_Document_Print(TXmlDocument* document) {
+  THtmlPrinter printer;
+  document->Print(&printer);
+  return std::string(printer.CStr(), static_cast<std::size_t>(std::max(printer.CStrSize() - 1, 0)));
+}
+
+bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_name, std::string& error) {
+  try {
+    WriteFileAtomic(file_name, tinyxml_Document_Print(document));
+    error.clear();
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}

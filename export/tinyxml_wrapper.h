@@ -1,0 +1,36 @@
+#pragma once
+// The small set of element-tree calls the exporters build their pages with, over tinyxml2.
+// Nodes belong to their document: a node made by one of the Create calls is freed with the
+// document once linked into it (and with the document's memory pool in any case). Texts and
+// attribute values are UTF-8 and kept as given; escaping happens when the page is written.
+#include <tinyxml2.h>
+
+#include <string>
+#include <string_view>
+
+using TXmlDocument = tinyxml2::XMLDocument;
+using TXmlElement = tinyxml2::XMLElement;
+using TXmlNode = tinyxml2::XMLNode;
+
+// A new empty document; nullptr when it cannot be made.
+TXmlDocument* tinyxml_CreateDocument();
+// Frees the document and every node made for it.
+void tinyxml_DestroyDocument(TXmlDocument* document);
+// A new element of the document, not yet linked.
+TXmlElement* tinyxml_CreateElement(TXmlDocument* document, const char* name);
+// A new text node of the document, not yet linked; "" gives an empty text node.
+TXmlNode* tinyxml_CreateText(TXmlDocument* document, std::string_view text);
+// The "<!DOCTYPE html>" declaration, not yet linked.
+TXmlNode* tinyxml_CreateDoctype(TXmlDocument* document);
+// Sets or replaces one attribute.
+void tinyxml_Element_SetAttribute(TXmlElement* element, const char* name, std::string_view value);
+// Appends the child as the parent's last child; the result is the child.
+TXmlNode* tinyxml_Node_LinkEndChild(TXmlNode* parent, TXmlNode* child);
+
+// The document as HTML text: every text escaped ("&", "<", ">"), every attribute value in
+// double quotes with "&", "<", ">", '"' and "'" escaped; an element other than the void
+// elements of HTML (br, img, meta, ...) is always written with its end tag, also when empty.
+std::string tinyxml_Document_Print(TXmlDocument* document);
+// Writes the document as HTML text to the file (through a temporary file renamed over it).
+// False when the file could not be written; `error` then tells why.
+bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_name, std::string& error);
