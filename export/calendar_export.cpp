@@ -1,0 +1,66 @@
+#include "export/calendar_export.h"
+
+#include <cmath>
+#include <exception>
+
+#include "export/export_language.h"
+#include "export/style_sheets.h"
+#include "recovery/parser_helpers.h"
+
+namespace {
+
+std::vector<std::string> HeadCaptions(std::int32_t mode, const TLanguage& language) {
+  std::vector<std::string> head = {language.GetMsg("M_Title", "Title"), language.GetMsg("M_Tag", "Tag")};
+  if (mode & 1) {
+    head.push_back(language.GetMsg("M_StartDate", "Start Date"));
+    head.push_back(language.GetMsg("M_EndDate", "End Date"));
+  } else {
+    head.push_back(language.GetMsg("M_Date", "Date"));
+    head.push_back(language.GetMsg("M_Status", "Status"));
+    head.push_back(language.GetMsg("M_Notes", "Notes"));
+  }
+  return head;
+}
+
+// An event's date: an all-day date is the stored day itself (no time-zone shift), any other
+// the local date of the moment.
+std::string EventDateText(double seconds, std::int32_t all_day) {
+  if (seconds == 0) return {};
+  if (all_day != 1) return FormatAppleTime("yyyy-m-d", false, seconds);
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return {};
+  try {
+    return FormatDateTime("yyyy-m-d", UnixToDateTime(static_cast<std::int64_t>(std::trunc(seconds)) +
+                                                     kAppleEpochUnixSeconds));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+TCalendarAndRemiderExport::TCalendarAndRemiderExport(std::int32_t mode)
+    : TCalendarAndRemiderExport(mode, LoadExportLanguage()) {}
+
+TCalendarAndRemiderExport::TCalendarAndRemiderExport(std::int32_t mode, std::unique_ptr<TLanguage> language)
+    : TTableExportBase(HeadCaptions(mode, *language)), Mode(mode), Language(std::move(language)) {
+  completed_caption_ = Language->GetMsg("M_Completed", "Completed");
+  if (Mode & 1) {
+    Create(TableStyleSheet(TTableStyle::CalendarEvents), Language->GetMsg("M_Calendar", "Calendar"));
+  } else {
+    Create(TableStyleSheet(TTableStyle::Reminders), Language->GetMsg("M_Reminders", "Reminders"));
+  }
+}
+
+void TCalendarAndRemiderExport::AddRow(const TDisplayCalendar& item) {
+  TXmlElement* row = AddRowElement();
+  AddCell(row, item.Title);
+  AddCell(row, item.CalendarName);
+  if (Mode & 1) {
+    AddCell(row, EventDateText(item.StartDate, item.AllDay));
+    AddCell(row, EventDateText(item.EndDate, item.AllDay));
+  } else {
+    AddCell(row, item.StartDate != 0 ? FormatAppleTime("yyyy-m-d hh:nn", false, item.StartDate) : std::string());
+    AddCell(row, item.CompletionDate != 0 ? completed_caption_ : std::string());
+    AddMultilineCell(row, item.Description);
+  }
+}
