@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "export/contact_export.h"
+#include "export/note_export.h"
+#include "platform/base/text.h"
+#include "recovery/note_text.h"
+#include "tests/export/page_reader.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct TRow {
+  std::string caption;
+  std::string value;
+  bool operator==(const TRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRow& row) { return out << "{" << row.caption << ", " << row.value << "}"; }
+
+std::vector<TRow> Rows(const tinyxml2::XMLElement* dl) {
+  std::vector<TRow> rows;
+  for (const auto* dd : FindAll(dl, "dd")) {
+    EXPECT_EQ(ChildNames(dd), (std::vector<std::string>{"span", "cite"}));
+    rows.push_back({TextOf(dd->FirstChildElement("span")), TextOf(dd->FirstChildElement("cite"))});
+  }
+  return rows;
+}
+
+// A contact date as the contacts source keeps it: the stored seconds (from 2001) read as
+// seconds from 1970.
+TDateTime StoredContactDate(int y, int m, int d) {
+  const double apple_seconds = std::round((EncodeDate(y, m, d) - EncodeDate(2001, 1, 1)) * 86400.0);
+  return UnixToDateTime(static_cast<std::int64_t>(apple_seconds));
+}
+
+TContactKeyValueObject KeyValue(std::uint8_t kind, const char* label, const char* value) {
+  TContactKeyValueObject item;
+  item.Kind = kind;
+  item.Label = label;
+  item.Value = value;
+  return item;
+}
+
+}  // namespace
+
+TEST(NoteExport, HeadingDateAndBody) {
+  TTestLanguage language("Velmora", "[Velmora_FormNoteFrame_M]\nE_NoSubject=(none)\n");
+  TNoteExport page(language.Page());
+  TNotesObject titled;
+  titled.Title = "Shopping";
+  titled.Content = "<div>milk</div><div>bread</div>";
+  titled.LocalModificationDate = EncodeDateTime(2018, 3, 9, 17, 45, 0, 0);
+  page.AddNote(titled);
+  TNotesObject same;
+  same.Title = "<b>hello</b>";
+  same.Content = "hello";
+  page.AddNote(same);
+  TNotesObject untitled;
+  untitled.Content = "just text";
+  page.AddNote(untitled);
+
+  const TPage p = ParsePage(page.ToHtml());
+  EXPECT_EQ(TextOf(FindFirst(p.Root(), "title")), "Notes");
+  const auto blocks = FindAll(p.Root(), "div", "detail");
+  ASSERT_EQ(blocks.size(), 3u);
+  const auto* dl = blocks[0]->FirstChildElement("dl");
+  EXPECT_EQ(ChildNames(dl), (std::vector<std::string>{"dt", "dd", "dd"}));
+  EXPECT_EQ(TextOf(dl->FirstChildElement("dt")), "Shopping");
+  const auto rows = Rows(dl);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (TRow{"Date", "03-09-2018 17:45"}));
+  EXPECT_EQ(rows[1].caption, "Content");
+  // Line ends read back as line feeds, as any HTML reader normalises them.
+  EXPECT_EQ(rows[1].value, ReplaceAll(ReplaceAll(HtmlToPlainText(titled.Content), "\r\n", "\n"), "\r", "\n"));
+  EXPECT_EQ(TextOf(FindFirst(blocks[1], "dt")), "(none)");
+  EXPECT_EQ(TextOf(FindFirst(blocks[2], "dt")), "(none)");
+}
+
+TEST(ContactExport, Labels) {
+  struct Case {
+    std::string (*fn)(std::string_view);
+    const char* label;
+    const char* expected;
+  };
+  for (const Case& c : {Case{AppendPhoneLabel, "mobile", "mobile Phone"}, Case{AppendPhoneLabel, "Home phone", "Home phone"},
+                        Case{AppendPhoneLabel, "PHONE", "PHONE"}, Case{AppendEmailLabel, "Work EMAIL", "Work EMAIL"},
+                        Case{AppendEmailLabel, "home", "home Email"}, Case{AppendAddressLabel, "address", "address"},
+                        Case{AppendAddressLabel, "work", "work Address"}, Case{AppendAddressLabel, "", " Address"}}) {
+    EXPECT_EQ(c.fn(c.label), c.expected) << c.label;
+  }
+}
+
+TEST(ContactExport, DatesAndYearlessBirthdays) {
+  const TDateTime yearless = StoredContactDate(1604, 3, 14);
+  EXPECT_TRUE(IsYearlessBirthday(yearless));
+  EXPECT_FALSE(IsYearlessBirthday(StoredContactDate(1990, 3, 14)));
+  struct Case {
+    const char* zone;
+    const char* expected;
+  };
+  // West of UTC the bias is positive: one day later; east of it one day earlier.
+  for (const Case& c : {Case{"America/Chicago", "03/15"}, Case{"Asia/Tokyo", "03/13"}, Case{"UTC", "03/14"}}) {
+    ScopedTimeZone tz(c.zone);
+    EXPECT_EQ(FormatContactDate(yearless), c.expected) << c.zone;
+    EXPECT_EQ(FormatContactDate(StoredContactDate(1990, 3, 14)), "1990/03/14") << c.zone;
+  }
+  EXPECT_EQ(FormatContactDate(1e300), "");
+}
+
+TEST(ContactExport, RowsInOrder) {
+  ScopedTimeZone tz("UTC");
+  TTestLanguage language("Velmora", "[Velmora_FormContactFrame_M]\nE_Zip=PLZ\n");
+  TContactExport page(language.Page());
+  TContactObject c;
+  c.FirstName = "Ann";
+  c.LastName = "Lee";
+  c.Organization = "Acme";
+  c.JobTitle = "Boss";
+  c.Phones = {KeyValue(kContactPhone, "mobile", "555-1"), KeyValue(kContactPhone, "IPHONE", "555-2"),
+              KeyValue(kContactPhone, "work", "")};
+  c.Emails = {KeyValue(kContactEmail, "HomeEmail", "ann@example.org")};
+  TContactAddressObject only_city;
+  only_city.Label = "home";
+  only_city.City = "Oslo";
+  only_city.ZIP = "0150";
+  only_city.CountryCode = "no";
+  TContactAddressObject full;
+  full.Label = "work";
+  full.Street = "Main St 1";
+  full.City = "Bergen";
+  full.Country = "Norway";
+  c.Addresses = {only_city, full};
+  TContactDateObject anniversary;
+  anniversary.Label = "anniversary";
+  anniversary.Date = StoredContactDate(2010, 6, 1);
+  TContactDateObject none;
+  none.Label = "none";
+  c.Dates = {anniversary, none};
+  TContactIMObject im;
+  im.Service = "Jabber";
+  im.UserName = "ann@jabber";
+  c.IMs = {im, TContactIMObject{}};
+  c.RelatedNames = {KeyValue(kContactRelatedName, "sister", "Bea")};
+  c.URLs = {KeyValue(kContactURL, "homepage", "https://ann.example.org")};
+  c.Birthday = StoredContactDate(1980, 2, 29);
+  c.Nickname = "Annie";
+  c.Note = "met at <conf>";
+  page.AddContact(c);
+
+  TContactObject nameless;
+  nameless.Deleted = true;
+  page.AddContact(nameless);
+
+  const TPage p = ParsePage(page.ToHtml());
+  const auto blocks = FindAll(p.Root(), "div", "detail");
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(TextOf(FindFirst(blocks[0], "dt")), "Ann Lee");
+  const std::vector<TRow> expected = {
+      {"Company", "Acme"},
+      {"Job title", "Boss"},
+      {"mobile Phone", "555-1"},
+      {"IPHONE", "555-2"},
+      {"HomeEmail", "ann@example.org"},
+      {"home Address", "Oslo"},
+      {"PLZ", "0150"},
+      {"work Address", "Main St 1"},
+      {"", "Bergen"},
+      {"", "Norway"},
+      {"anniversary", "2010/06/01"},
+      {"Jabber", "ann@jabber"},
+      {"sister", "Bea"},
+      {"homepage", "https://ann.example.org"},
+      {"birthday", "1980/02/29"},
+      {"nickname", "Annie"},
+      {"note", "met at <conf>"},
+  };
+  EXPECT_EQ(Rows(blocks[0]->FirstChildElement("dl")), expected);
+  EXPECT_EQ(TextOf(FindFirst(blocks[1], "dt")), "Unknown");
+  EXPECT_TRUE(Rows(blocks[1]->FirstChildElement("dl")).empty());
+  EXPECT_EQ(TextOf(FindFirst(p.Root(), "title")), "Contacts");
+}
