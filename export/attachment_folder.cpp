@@ -1,0 +1,105 @@
+#include "export/attachment_folder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "platform/base/files.h"
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 200;
+// Attempts at making the folder, and at finding a free name, before giving up.
+constexpr int kFolderAttempts = 21;
+constexpr int kMaxSuffix = 1000000;
+
+// Cuts a UTF-8 text to at most `bytes` bytes without splitting a character.
+std::string_view CutUtf8(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string AttachmentBaseName(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  std::string base;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) base += c;
+  }
+  if (base.size() > kMaxNameBytes) {
+    std::string ext = ExtractFileExt(base);
+    if (ext.size() > 16) ext.clear();
+    base = std::string(CutUtf8(base, kMaxNameBytes - ext.size())) + ext;
+  }
+  const std::optional<std::string> safe = SafeBaseName(base);
+  return safe ? *safe : std::string("attachment");
+}
+
+std::string UrlEncodePathSegment(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+TAttachmentFolder::TAttachmentFolder(std::string folder) : folder_(IncludeTrailingPathDelimiter(folder)) {}
+
+bool TAttachmentFolder::EnsureFolder() {
+  if (folder_ready_) return true;
+  for (int attempt = 0; attempt < kFolderAttempts && !folder_ready_; ++attempt) {
+    folder_ready_ = ForceDirectories(folder_);
+  }
+  if (!folder_ready_) WriteLog("Export: cannot create the folder " + folder_);
+  return folder_ready_;
+}
+
+std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, std::string_view name) {
+  const bool folder = EnsureFolder();
+  if (source.empty() || !FileExists(source)) return std::nullopt;
+  if (!folder) {
+    ++failures_;
+    return std::nullopt;
+  }
+  const std::string base = AttachmentBaseName(name);
+  const std::string ext = ExtractFileExt(base);
+  const std::string stem = base.substr(0, base.size() - ext.size());
+  int& next = next_suffix_.try_emplace(base, -1).first->second;
+  // Names known to be taken count as tried: an abort ends the search before the next one.
+  if (next >= 0 && ScanAbortFlag.load() != 0) return std::nullopt;
+  for (int i = next; i < kMaxSuffix; ++i) {
+    const std::string target = i < 0 ? base : stem + "_" + std::to_string(i) + ext;
+    const std::string path = folder_ + target;
+    // Lexically the path cannot leave the folder (a base name); the check keeps it that way.
+    if (!IsPathUnder(folder_, path)) break;
+    const int error = CopyToNewFile(source, path);
+    if (error == 0) {
+      next = i + 1;
+      return target;
+    }
+    if (error != EEXIST) {
+      WriteLog("Export: cannot copy " + source + " to " + path + ": " + std::strerror(error));
+      ++failures_;
+      return std::nullopt;
+    }
+    next = i + 1;
+    if (ScanAbortFlag.load() != 0) return std::nullopt;
+  }
+  ++failures_;
+  return std::nullopt;
+}

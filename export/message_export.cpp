@@ -1,0 +1,118 @@
+#include "export/message_export.h"
+
+#include <optional>
+
+#include "export/export_language.h"
+#include "foundation/flags.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "recovery/parser_helpers.h"
+
+namespace {
+
+constexpr const char* kAttachmentFolder = "Messages";
+
+enum class TAttachmentKind { Picture, Video, Audio, Other };
+
+TAttachmentKind KindOf(const std::string& name) {
+  const std::string ext = ExtractFileExt(name);
+  auto is = [&ext](std::string_view e) { return ext.size() == e.size() && StartsText(e, ext); };
+  if (is(".jpg") || is(".png") || is(".jpeg")) return TAttachmentKind::Picture;
+  if (is(".mov") || is(".mp4") || is(".m4v")) return TAttachmentKind::Video;
+  if (is(".amr") || is(".m4a")) return TAttachmentKind::Audio;
+  return TAttachmentKind::Other;
+}
+
+const char* BubbleClass(const TDisplaySMSRecord& row) {
+  if (row.IsFromMe == 0) return "triangle-isosceles";
+  const std::string service = row.Service;
+  return service.size() == 8 && StartsText("imessage", service) ? "triangle-isosceles-map3"
+                                                                 : "triangle-isosceles-map2";
+}
+
+}  // namespace
+
+TMessageExport::TMessageExport(const std::string& device_name, const std::string& dest_folder)
+    : TMessageExport(device_name, dest_folder, LoadExportLanguage()) {}
+
+TMessageExport::TMessageExport(const std::string& device_name, const std::string& dest_folder,
+                               std::unique_ptr<TLanguage> language)
+    : TConversationExportBase(std::move(language)),
+      DestFolder(dest_folder),
+      attachments_(JoinPath(dest_folder, kAttachmentFolder)) {
+  const std::string messages = Language->GetMsg("M_Messages", "Messages");
+  CreateChatPage(messages);
+  if (device_name.empty()) {
+    AddText(HeadingElement, messages);
+  } else {
+    // The caption's "%s" is the device name; a caption without one is used as it is.
+    AddText(HeadingElement, ReplaceAll(Language->GetMsg("M_MessageTitle", "%s's Messages"), "%s", device_name));
+  }
+}
+
+void TMessageExport::AddConversation(const std::string& name, std::span<const TDisplaySMSRecord* const> rows) {
+  TXmlElement* conversation = AddConversationHead("to: " + name, 27);
+  for (const TDisplaySMSRecord* row : rows) {
+    if (!row) continue;
+    std::optional<std::string> copied;
+    if (!row->IsText) copied = attachments_.Copy(row->AttachFile, row->AttachName);
+    AddMessage(conversation, *row, copied ? &*copied : nullptr);
+  }
+}
+
+void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row,
+                                const std::string* copied_name) {
+  AddDateLine(conversation, FormatAppleTime("yyyy-m-d h:mm:ss", false, row.Date));
+  TXmlElement* bubble = AddBubble(conversation, BubbleClass(row));
+  if (!row.IsText) {
+    AddAttachmentMarkup(bubble, row, copied_name);
+    return;
+  }
+  const std::string text = Trim(RemoveObjectReplacementChar(row.Text));
+  if (row.IsFromMe == 0 && row.IsGroup) {
+    // A received message of a group chat names its sender.
+    std::string sender;
+    LookupContactName(nullptr, row.Address, sender);
+    AddText(bubble, sender + ":");
+    AddElement(bubble, "br");
+  }
+  AddText(bubble, text);
+}
+
+void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSRecord& row,
+                                         const std::string* copied_name) {
+  auto icon = [this](TXmlNode* parent, const std::string& src, int size) {
+    TXmlElement* img = AddElement(parent, "img");
+    SetAttribute(img, "src", src);
+    SetAttribute(img, "width", std::to_string(size));
+    SetAttribute(img, "height", std::to_string(size));
+  };
+  switch (KindOf(row.AttachName)) {
+    case TAttachmentKind::Picture:
+      // The link names the file as written; a picture that was not copied shows its name only.
+      if (copied_name) {
+        const std::string url = std::string(kAttachmentFolder) + "/" + UrlEncodePathSegment(*copied_name);
+        TXmlElement* link = AddElement(bubble, "a");
+        SetAttribute(link, "href", url);
+        icon(link, url, 160);
+        AddElement(link, "br");
+        AddText(link, row.AttachName);
+      } else {
+        AddText(bubble, row.AttachName);
+      }
+      break;
+    case TAttachmentKind::Video:
+      icon(bubble, std::string(kAttachmentFolder) + "/video.png", 100);
+      AddElement(bubble, "br");
+      AddText(bubble, row.AttachName);
+      break;
+    case TAttachmentKind::Audio:
+      icon(bubble, std::string(kAttachmentFolder) + "/amr.png", 100);
+      AddElement(bubble, "br");
+      AddText(bubble, row.AttachName);
+      break;
+    case TAttachmentKind::Other:
+      AddText(bubble, row.AttachName);
+      break;
+  }
+}

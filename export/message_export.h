@@ -1,0 +1,34 @@
+#pragma once
+// "Messages.html": message conversations as speech bubbles, each attachment copied into the
+// folder "Messages" beside the page and shown as a picture link, a video or audio icon, or
+// its name.
+#include <memory>
+#include <span>
+#include <string>
+
+#include "export/attachment_folder.h"
+#include "export/conversation_export.h"
+#include "recovery/display_records.h"
+
+class TMessageExport final : public TConversationExportBase {
+ public:
+  // Loads the user's language for the captions. `dest_folder` is where the page is saved;
+  // attachments go to its subfolder "Messages".
+  TMessageExport(const std::string& device_name, const std::string& dest_folder);
+  // With a language object of the caller's (prefix "Tovalin_Export").
+  TMessageExport(const std::string& device_name, const std::string& dest_folder, std::unique_ptr<TLanguage> language);
+
+  // One conversation: its caption and its rows in list order.
+  void AddConversation(const std::string& name, std::span<const TDisplaySMSRecord* const> rows);
+
+  // Attachments that could not be copied although their file was there.
+  int AttachmentFailures() const { return attachments_.Failures(); }
+
+  std::string DestFolder;
+
+ private:
+  void AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row, const std::string* copied_name);
+  void AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSRecord& row, const std::string* copied_name);
+
+  TAttachmentFolder attachments_;
+};

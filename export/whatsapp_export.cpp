@@ -1,0 +1,44 @@
+#include "export/whatsapp_export.h"
+
+#include <cmath>
+
+#include "export/export_language.h"
+#include "platform/base/text.h"
+
+namespace {
+
+// The date of a message as the page shows it; empty when the time stamp is garbage.
+std::string MessageDateText(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return {};
+  return DateTimeToStr(AppleTimeToLocal(seconds));
+}
+
+}  // namespace
+
+TDateTime AppleTimeToLocal(double seconds) {
+  return (seconds + static_cast<double>(kAppleEpochUnixSeconds) - TimeZoneBaseBiasMinutes() * 60.0) / kSecsPerDay +
+         kUnixEpochDateTime;
+}
+
+TWhatsAppExport::TWhatsAppExport() : TWhatsAppExport(LoadExportLanguage()) {}
+
+TWhatsAppExport::TWhatsAppExport(std::unique_ptr<TLanguage> language) : TConversationExportBase(std::move(language)) {
+  CreateChatPage(Language->GetMsg("M_WhatsApp", "WhatsApp History"));
+}
+
+void TWhatsAppExport::SetDeviceName(const std::string& device_name) {
+  // The caption's "%s" is the device name; a caption without one is used as it is.
+  const std::string caption = Language->GetMsg("M_WhatsAppTitle", "%s's WhatsApp");
+  AddText(HeadingElement, ReplaceAll(caption, "%s", device_name));
+}
+
+void TWhatsAppExport::AddConversation(const TContactInfo& partner) {
+  TXmlElement* conversation = AddConversationHead("to:" + partner.DisplayName, 29);
+  for (std::int32_t i = 0; i < partner.GetCount(); ++i) {
+    const TItemInfo* item = partner.GetItem(i);
+    if (!item) continue;
+    AddDateLine(conversation, MessageDateText(item->IsFromMe != 0 ? item->SentDate : item->MessageDate));
+    TXmlElement* bubble = AddBubble(conversation, item->IsFromMe != 0 ? "triangle-isosceles-map2" : "triangle-isosceles");
+    AddText(bubble, item->Text);
+  }
+}

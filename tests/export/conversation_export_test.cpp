@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <filesystem>
+
+#include "export/message_export.h"
+#include "export/whatsapp_export.h"
+#include "foundation/flags.h"
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "tests/export/page_reader.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+double AppleSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return std::round((EncodeDateTime(y, mo, d, h, mi, s, 0) - EncodeDate(2001, 1, 1)) * 86400.0);
+}
+
+TDisplaySMSRecord Text(const std::string& text, int from_me, const std::string& service = "SMS") {
+  TDisplaySMSRecord row;
+  row.Name = "Bob";
+  row.Address = "+15550001";
+  row.Text = text;
+  row.Date = AppleSeconds(2022, 2, 3, 4, 5, 6);
+  row.IsFromMe = from_me;
+  row.Service = service;
+  return row;
+}
+
+TDisplaySMSRecord Attachment(const std::string& name, const std::string& file) {
+  TDisplaySMSRecord row = Text("\xEF\xBF\xBC", 0);
+  row.IsText = false;
+  row.AttachName = name;
+  row.AttachFile = file;
+  return row;
+}
+
+std::vector<const TDisplaySMSRecord*> Pointers(const std::vector<TDisplaySMSRecord>& rows) {
+  std::vector<const TDisplaySMSRecord*> out;
+  for (const auto& row : rows) out.push_back(&row);
+  return out;
+}
+
+// The bubbles of the page: every p after the separator that is not a date line.
+std::vector<const tinyxml2::XMLElement*> Bubbles(const TPage& page) {
+  std::vector<const tinyxml2::XMLElement*> out;
+  for (const auto* p : FindAll(page.Root(), "p")) {
+    const char* cls = p->Attribute("class");
+    if (cls && std::string(cls).starts_with("triangle-isosceles")) out.push_back(p);
+  }
+  return out;
+}
+
+class MessageExport : public ::testing::Test {
+ protected:
+  void SetUp() override { ScanAbortFlag = 0; }
+  void TearDown() override { ScanAbortFlag = 0; }
+
+  std::string Source(const std::string& name, const std::string& content) {
+    const std::string path = sources_.Path() + name;
+    WriteTestFile(path, content);
+    return path;
+  }
+
+  ScopedTimeZone tz_{"America/Los_Angeles"};  // UTC-8 outside daylight saving
+  TTestLanguage language_{"Tovalin_Export", ""};
+  ScopedTempFolder sources_;
+  ScopedTempFolder dest_;
+};
+
+}  // namespace
+
+TEST_F(MessageExport, PageStructureAndHeadings) {
+  TMessageExport page("Ann's iPhone", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> rows = {Text("  hi\xEF\xBF\xBC  ", 0), Text("yo", 1, "iMessage")};
+  page.AddConversation("Bob", Pointers(rows));
+  const TPage p = ParsePage(page.ToHtml());
+  const auto* head = p.Root()->FirstChildElement("head");
+  EXPECT_EQ(ChildNames(head), (std::vector<std::string>{"meta", "title", "style", "style", "style"}));
+  const auto styles = FindAll(head, "style");
+  EXPECT_EQ(styles[1]->Attribute("media"), std::string("screen"));
+  EXPECT_EQ(styles[2]->Attribute("media"), std::string("print"));
+  EXPECT_EQ(TextOf(FindFirst(p.Root(), "title")), "Messages");
+  const auto* dl = FindFirst(FindFirst(p.Root(), "div", "detail"), "dl");
+  ASSERT_TRUE(dl);
+  EXPECT_EQ(TextOf(dl->FirstChildElement("dt")), "Ann's iPhone's Messages");
+  const auto* dd = dl->FirstChildElement("dd");
+  EXPECT_EQ(ChildNames(dd), (std::vector<std::string>{"p", "p", "p", "p", "p", "p"}));
+  const auto* h3 = FindFirst(dd, "h3");
+  EXPECT_EQ(TextOf(h3), "to: Bob");
+  EXPECT_STREQ(h3->Attribute("class"), "word-break:break-all;word-wrap:break-word");
+  const auto dates = FindAll(dd, "p", "date");
+  ASSERT_EQ(dates.size(), 3u);
+  const std::string dashes(27, '-');
+  EXPECT_EQ(TextOf(dates[0]), dashes + "Text Messages" + dashes);
+  EXPECT_EQ(TextOf(dates[1]), "Date: 2022-2-2 20:05:06");
+  const auto bubbles = Bubbles(p);
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_EQ(TextOf(bubbles[0]), "hi");
+
+  TMessageExport unnamed("", dest_.Path(), language_.Make());
+  EXPECT_EQ(TextOf(FindFirst(ParsePage(unnamed.ToHtml()).Root(), "dt")), "Messages");
+}
+
+TEST_F(MessageExport, BubbleClassesByService) {
+  struct Case {
+    int from_me;
+    const char* service;
+    const char* cls;
+  };
+  const std::vector<Case> cases = {{0, "iMessage", "triangle-isosceles"},  {0, "SMS", "triangle-isosceles"},
+                                   {1, "iMessage", "triangle-isosceles-map3"}, {1, "IMESSAGE", "triangle-isosceles-map3"},
+                                   {1, "imessage", "triangle-isosceles-map3"}, {1, "SMS", "triangle-isosceles-map2"},
+                                   {1, "", "triangle-isosceles-map2"},         {1, "iMessageX", "triangle-isosceles-map2"}};
+  TMessageExport page("", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> rows;
+  for (const Case& c : cases) rows.push_back(Text("x", c.from_me, c.service));
+  page.AddConversation("Bob", Pointers(rows));
+  const TPage page_read = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(page_read);
+  ASSERT_EQ(bubbles.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_STREQ(bubbles[i]->Attribute("class"), cases[i].cls) << i;
+}
+
+TEST_F(MessageExport, GroupChatsNameTheSender) {
+  TMessageExport page("", dest_.Path(), language_.Make());
+  TDisplaySMSRecord received = Text("hello", 0);
+  received.IsGroup = true;
+  TDisplaySMSRecord sent = Text("bye", 1);
+  sent.IsGroup = true;
+  std::vector<TDisplaySMSRecord> rows = {received, sent};
+  page.AddConversation("Team", Pointers(rows));
+  const TPage page_read = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(page_read);
+  ASSERT_EQ(bubbles.size(), 2u);
+  // No contact entry: the name is empty and the bubble starts with ":" and a line break.
+  EXPECT_EQ(ChildNames(bubbles[0]), (std::vector<std::string>{"#text", "br", "#text"}));
+  EXPECT_EQ(TextOf(bubbles[0]), ":hello");
+  EXPECT_EQ(ChildNames(bubbles[1]), (std::vector<std::string>{"#text"}));
+}
+
+TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {
+  const std::string first = Source("one.jpg", "first picture");
+  const std::string second = Source("two.jpg", "second picture");
+  const std::string video = Source("clip.mov", "video");
+  WriteTestFile(dest_.Path() + "Messages/taken.png", "already there");
+  const std::string third = Source("three.png", "third");
+  TMessageExport page("", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> rows = {Attachment("IMG 1.JPG", first), Attachment("IMG 1.JPG", second),
+                                         Attachment("clip.mov", video), Attachment("taken.png", third),
+                                         Attachment("gone.jpg", sources_.Path() + "missing.jpg"),
+                                         Attachment("doc.pdf", "")};
+  page.AddConversation("Bob", Pointers(rows));
+  const std::string messages = dest_.Path() + "Messages/";
+  EXPECT_EQ(ReadFileToString(messages + "IMG 1.JPG"), "first picture");
+  EXPECT_EQ(ReadFileToString(messages + "IMG 1_0.JPG"), "second picture");
+  EXPECT_EQ(ReadFileToString(messages + "clip.mov"), "video");
+  EXPECT_EQ(ReadFileToString(messages + "taken.png"), "already there");
+  EXPECT_EQ(ReadFileToString(messages + "taken_0.png"), "third");
+  EXPECT_FALSE(PathExists(messages + "gone.jpg"));
+  EXPECT_EQ(page.AttachmentFailures(), 0);
+
+  const TPage p = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(p);
+  ASSERT_EQ(bubbles.size(), rows.size());
+  // Each picture links the file written for it, URL-encoded, in double quotes.
+  const auto* link0 = bubbles[0]->FirstChildElement("a");
+  ASSERT_TRUE(link0);
+  EXPECT_STREQ(link0->Attribute("href"), "Messages/IMG%201.JPG");
+  EXPECT_STREQ(link0->FirstChildElement("img")->Attribute("src"), "Messages/IMG%201.JPG");
+  EXPECT_STREQ(link0->FirstChildElement("img")->Attribute("width"), "160");
+  EXPECT_EQ(ChildNames(link0), (std::vector<std::string>{"img", "br", "#text"}));
+  EXPECT_EQ(TextOf(link0), "IMG 1.JPG");
+  EXPECT_STREQ(bubbles[1]->FirstChildElement("a")->Attribute("href"), "Messages/IMG%201_0.JPG");
+  EXPECT_NE(p.html.find("href=\"Messages/IMG%201_0.JPG\""), std::string::npos);
+  // Video: the icon and the name.
+  EXPECT_EQ(ChildNames(bubbles[2]), (std::vector<std::string>{"img", "br", "#text"}));
+  EXPECT_STREQ(bubbles[2]->FirstChildElement("img")->Attribute("src"), "Messages/video.png");
+  EXPECT_STREQ(bubbles[2]->FirstChildElement("img")->Attribute("height"), "100");
+  EXPECT_STREQ(bubbles[3]->FirstChildElement("a")->Attribute("href"), "Messages/taken_0.png");
+  // A picture whose file is missing shows its name only; other files show their name.
+  EXPECT_EQ(ChildNames(bubbles[4]), (std::vector<std::string>{"#text"}));
+  EXPECT_EQ(TextOf(bubbles[4]), "gone.jpg");
+  EXPECT_EQ(TextOf(bubbles[5]), "doc.pdf");
+}
+
+TEST_F(MessageExport, AudioAndVideoIconsByExtension) {
+  TMessageExport page("", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> rows;
+  for (const char* name : {"a.AMR", "b.m4a", "c.MP4", "d.m4v", "e.jpeg", "f.PNG", "g.gif"}) {
+    rows.push_back(Attachment(name, Source(name, name)));
+  }
+  page.AddConversation("Bob", Pointers(rows));
+  const TPage page_read = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(page_read);
+  ASSERT_EQ(bubbles.size(), rows.size());
+  auto src = [](const tinyxml2::XMLElement* bubble) {
+    const auto* img = FindFirst(bubble, "img");
+    return img ? std::string(img->Attribute("src")) : std::string();
+  };
+  EXPECT_EQ(src(bubbles[0]), "Messages/amr.png");
+  EXPECT_EQ(src(bubbles[1]), "Messages/amr.png");
+  EXPECT_EQ(src(bubbles[2]), "Messages/video.png");
+  EXPECT_EQ(src(bubbles[3]), "Messages/video.png");
+  EXPECT_EQ(src(bubbles[4]), "Messages/e.jpeg");
+  EXPECT_EQ(src(bubbles[5]), "Messages/f.PNG");
+  EXPECT_EQ(src(bubbles[6]), "");
+}
+
+TEST_F(MessageExport, AbortDuringTheCopyLoopStopsTheSearchForAFreeName) {
+  const std::string a = Source("a.jpg", "a");
+  const std::string b = Source("b.jpg", "b");
+  TMessageExport page("", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> first = {Attachment("same.jpg", a)};
+  page.AddConversation("Bob", Pointers(first));
+  ScanAbortFlag = 1;
+  std::vector<TDisplaySMSRecord> second = {Attachment("same.jpg", b), Attachment("free.jpg", b)};
+  page.AddConversation("Bob", Pointers(second));
+  const std::string messages = dest_.Path() + "Messages/";
+  EXPECT_EQ(ReadFileToString(messages + "same.jpg"), "a");
+  EXPECT_FALSE(PathExists(messages + "same_0.jpg"));
+  // A free name is taken at once, as without the flag.
+  EXPECT_EQ(ReadFileToString(messages + "free.jpg"), "b");
+  const TPage page_read = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(page_read);
+  ASSERT_EQ(bubbles.size(), 3u);
+  EXPECT_EQ(bubbles[1]->FirstChildElement("a"), nullptr);  // never a link to the other picture
+}
+
+TEST_F(MessageExport, AFolderThatCannotBeMadeCountsTheFailures) {
+  WriteTestFile(dest_.Path() + "Messages", "a file where the folder should be");
+  TMessageExport page("", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> rows = {Attachment("x.jpg", Source("x.jpg", "x"))};
+  page.AddConversation("Bob", Pointers(rows));
+  EXPECT_EQ(page.AttachmentFailures(), 1);
+  EXPECT_EQ(FindFirst(Bubbles(ParsePage(page.ToHtml()))[0], "a"), nullptr);
+}
+
+TEST(AttachmentNames, BaseNamesAndUrls) {
+  struct Case {
+    const char* name;
+    const char* base;
+  };
+  for (const Case& c : {Case{"IMG_1.jpg", "IMG_1.jpg"}, Case{"../x", "x"}, Case{"a/b", "b"}, Case{"..", "attachment"},
+                        Case{"", "attachment"}, Case{"dir\\..\\y.png", "y.png"}, Case{"a\nb.jpg", "ab.jpg"},
+                        Case{"/etc/passwd", "passwd"}, Case{"x/", "attachment"}}) {
+    EXPECT_EQ(AttachmentBaseName(c.name), c.base) << c.name;
+  }
+  const std::string long_name = std::string(300, 'a') + ".jpg";
+  const std::string cut = AttachmentBaseName(long_name);
+  EXPECT_LE(cut.size(), 200u);
+  EXPECT_TRUE(cut.ends_with(".jpg"));
+  EXPECT_EQ(UrlEncodePathSegment("a b'\"<>&%?#/\xC3\xA4.jpg"), "a%20b%27%22%3C%3E%26%25%3F%23%2F%C3%A4.jpg");
+}
+
+TEST(WhatsAppExport, PartnersAndTheirMessages) {
+  ScopedTimeZone tz("Asia/Tokyo");  // UTC+9
+  TTestLanguage language("Tovalin_Export", "[Tovalin_Export_M]\nM_WhatsAppTitle=WhatsApp von %s\n");
+  TWhatsAppExport empty(language.Make());
+  const TPage e = ParsePage(empty.ToHtml());
+  EXPECT_EQ(TextOf(FindFirst(e.Root(), "dt")), "");
+  EXPECT_NE(e.html.find("<dt></dt>"), std::string::npos);
+  EXPECT_EQ(TextOf(FindFirst(e.Root(), "title")), "WhatsApp History");
+
+  TWhatsAppExport page(language.Make());
+  page.SetDeviceName("Pixel <1>");
+  TItemInfo received;
+  received.Text = "hi";
+  received.MessageDate = AppleSeconds(2023, 1, 1, 0, 0, 30);
+  received.SentDate = 0;
+  TItemInfo sent;
+  sent.IsFromMe = 1;
+  sent.SentDate = AppleSeconds(2023, 1, 1, 15, 0, 0);  // midnight in Tokyo: the date alone
+  sent.MessageDate = 0;
+  TContactInfo partner("Carol", "carol@s.whatsapp.net");
+  partner.Items = {&received, &sent};
+  EXPECT_EQ(partner.GetItem(2), nullptr);
+  EXPECT_EQ(partner.GetItem(-1), nullptr);
+  page.AddConversation(partner);
+  const TPage p = ParsePage(page.ToHtml());
+  EXPECT_EQ(TextOf(FindFirst(p.Root(), "dt")), "WhatsApp von Pixel <1>");
+  EXPECT_EQ(TextOf(FindFirst(p.Root(), "h3")), "to:Carol");
+  const auto dates = FindAll(p.Root(), "p", "date");
+  ASSERT_EQ(dates.size(), 3u);
+  const std::string dashes(29, '-');
+  EXPECT_EQ(TextOf(dates[0]), dashes + "Text Messages" + dashes);
+  EXPECT_EQ(TextOf(dates[1]), "Date: 2023/01/01 09:00:30");
+  EXPECT_EQ(TextOf(dates[2]), "Date: 2023/01/02");
+  const auto bubbles = Bubbles(p);
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_STREQ(bubbles[0]->Attribute("class"), "triangle-isosceles");
+  EXPECT_STREQ(bubbles[1]->Attribute("class"), "triangle-isosceles-map2");
+  EXPECT_EQ(TextOf(bubbles[0]), "hi");
+  EXPECT_EQ(TextOf(bubbles[1]), "");
+}
+
+TEST(WhatsAppExport, AppleTimeToLocalUsesTheStandardOffset) {
+  ScopedTimeZone tz("Europe/Berlin");
+  // Midsummer: daylight saving is ignored, the offset stays one hour.
+  const double seconds = AppleSeconds(2020, 7, 1, 12, 0, 0);
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", AppleTimeToLocal(seconds)), "2020-07-01 13:00");
+}
