@@ -32,9 +32,9 @@ const std::vector<std::string> kHostileTexts = {
 };
 
 // Every page, built with one text in every field.
-std::string BuildAll(const std::string& text, const std::string& dest) {
+std::vector<std::string> BuildAll(const std::string& text, const std::string& dest) {
   ScopedTimeZone tz("UTC");
-  std::string all;
+  std::vector<std::string> pages;
   TTestLanguage page_language("Velmora", "");
   TTestLanguage export_language("Tovalin_Export", "");
   {
@@ -43,7 +43,7 @@ std::string BuildAll(const std::string& text, const std::string& dest) {
     b.Title = text;
     b.URL = text;
     page.AddRow(b);
-    all += page.ToHtml();
+    pages.push_back(page.ToHtml());
   }
   {
     TCalendarAndRemiderExport events(1, export_language.Make());
@@ -54,7 +54,8 @@ std::string BuildAll(const std::string& text, const std::string& dest) {
     item.Description = text;
     events.AddRow(item);
     reminders.AddRow(item);
-    all += events.ToHtml() + reminders.ToHtml();
+    pages.push_back(events.ToHtml());
+    pages.push_back(reminders.ToHtml());
   }
   {
     TCallHistoryExport page(export_language.Make());
@@ -62,7 +63,7 @@ std::string BuildAll(const std::string& text, const std::string& dest) {
     call.Name = text;
     call.Number = text;
     page.AddRow(call);
-    all += page.ToHtml();
+    pages.push_back(page.ToHtml());
   }
   {
     TNoteExport page(page_language.Page());
@@ -70,7 +71,7 @@ std::string BuildAll(const std::string& text, const std::string& dest) {
     note.Title = text;
     note.Content = text;
     page.AddNote(note);
-    all += page.ToHtml();
+    pages.push_back(page.ToHtml());
   }
   {
     TContactExport page(page_language.Page());
@@ -82,7 +83,7 @@ std::string BuildAll(const std::string& text, const std::string& dest) {
     phone.Value = text;
     contact.Phones = {phone};
     page.AddContact(contact);
-    all += page.ToHtml();
+    pages.push_back(page.ToHtml());
   }
   {
     TMessageExport page(text, dest, export_language.Make());
@@ -96,7 +97,7 @@ std::string BuildAll(const std::string& text, const std::string& dest) {
     attachment.AttachName = text + ".jpg";
     const std::vector<const TDisplaySMSRecord*> rows = {&row, &attachment};
     page.AddConversation(text, rows);
-    all += page.ToHtml();
+    pages.push_back(page.ToHtml());
   }
   {
     TWhatsAppExport page(export_language.Make());
@@ -106,62 +107,48 @@ std::string BuildAll(const std::string& text, const std::string& dest) {
     TContactInfo partner(text, text);
     partner.Items = {&item};
     page.AddConversation(partner);
-    all += page.ToHtml();
+    pages.push_back(page.ToHtml());
   }
-  return all;
+  return pages;
 }
 
-// Splits the concatenated pages and counts the elements of each.
-std::vector<int> ElementCounts(const std::string& all) {
-  std::vector<int> counts;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t next = all.find("<!DOCTYPE html>", start + 1);
-    if (next == std::string::npos) next = all.size();
-    const TPage page = ParsePage(all.substr(start, next - start));
-    counts.push_back(page.Root() ? CountElements(page.Root()) : -1);
-    start = next;
-  }
-  return counts;
-}
-
-// Attributes other than those the exporters set, in any of the concatenated pages.
-std::string UnknownAttributes(const std::string& all) {
+// The number of elements of each page, and the attributes other than those the exporters set.
+std::vector<int> ElementCounts(const std::vector<std::string>& pages, std::string& unknown_attributes) {
   static const std::set<std::string> kKnown = {"lang", "charset", "class", "media", "href", "src", "width", "height"};
-  std::string unknown;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t next = all.find("<!DOCTYPE html>", start + 1);
-    if (next == std::string::npos) next = all.size();
-    const TPage page = ParsePage(all.substr(start, next - start));
+  std::vector<int> counts;
+  for (const std::string& html : pages) {
+    const TPage page = ParsePage(html);
+    counts.push_back(page.Root() ? CountElements(page.Root()) : -1);
     std::vector<const tinyxml2::XMLElement*> stack = {page.Root()};
     while (!stack.empty()) {
       const auto* e = stack.back();
       stack.pop_back();
       if (!e) continue;
       for (const auto* a = e->FirstAttribute(); a; a = a->Next()) {
-        if (!kKnown.contains(a->Name())) unknown += std::string(a->Name()) + " ";
+        if (!kKnown.contains(a->Name())) unknown_attributes += std::string(a->Name()) + " ";
       }
       for (const auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) stack.push_back(c);
     }
-    start = next;
   }
-  return unknown;
+  return counts;
 }
 
 }  // namespace
 
 TEST(ExportInjection, RecordTextsNeverBecomeMarkup) {
   ScopedTempFolder dest;
-  const std::vector<int> expected = ElementCounts(BuildAll("plain text", dest.Path()));
+  std::string unknown;
+  const std::vector<int> expected = ElementCounts(BuildAll("plain text", dest.Path()), unknown);
   ASSERT_EQ(expected.size(), 8u);
   for (const std::string& text : kHostileTexts) {
-    const std::string all = BuildAll(text, dest.Path());
-    EXPECT_EQ(ElementCounts(all), expected) << text;
-    for (const char* bad : {"<script", "<iframe", "<img src=x", "<!--", "<![CDATA["}) {
-      EXPECT_EQ(all.find(bad), std::string::npos) << text << " gave " << bad;
+    const std::vector<std::string> pages = BuildAll(text, dest.Path());
+    EXPECT_EQ(ElementCounts(pages, unknown), expected) << text;
+    EXPECT_EQ(unknown, "") << text;
+    for (const std::string& html : pages) {
+      for (const char* bad : {"<script", "<iframe", "<img src=x", "<!--", "<![CDATA["}) {
+        EXPECT_EQ(html.find(bad), std::string::npos) << text << " gave " << bad;
+      }
     }
-    EXPECT_EQ(UnknownAttributes(all), "") << text;
   }
   // A note body never turns into markup, also when it holds escaped markup.
   TTestLanguage language("Velmora", "");
