@@ -1,5 +1,6 @@
 #include "export/attachment_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,7 +59,8 @@ std::string UrlEncodePathSegment(std::string_view text) {
   return out;
 }
 
-TAttachmentFolder::TAttachmentFolder(std::string folder) : folder_(IncludeTrailingPathDelimiter(folder)) {}
+TAttachmentFolder::TAttachmentFolder(std::string folder, std::vector<std::string> reserved)
+    : folder_(IncludeTrailingPathDelimiter(folder)), reserved_(std::move(reserved)) {}
 
 bool TAttachmentFolder::EnsureFolder() {
   if (folder_ready_) return true;
@@ -87,7 +89,8 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
     const std::string path = folder_ + target;
     // Lexically the path cannot leave the folder (a base name); the check keeps it that way.
     if (!IsPathUnder(folder_, path)) break;
-    const int error = CopyToNewFile(source, path);
+    const bool reserved = std::find(reserved_.begin(), reserved_.end(), target) != reserved_.end();
+    const int error = reserved ? EEXIST : CopyToNewFile(source, path);
     if (error == 0) {
       next = i + 1;
       return target;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The base name a file from a record is saved under: the part after the last "/" or "\",
 // control characters dropped, cut to at most 200 bytes (keeping the extension); "attachment"
@@ -17,8 +18,9 @@ std::string UrlEncodePathSegment(std::string_view text);
 
 class TAttachmentFolder {
  public:
-  // `folder` is made (with its parents) when the first copy needs it.
-  explicit TAttachmentFolder(std::string folder);
+  // `folder` is made (with its parents) when the first copy needs it. `reserved` names are
+  // kept free for files of the page's own (its icons): a copy never takes them.
+  explicit TAttachmentFolder(std::string folder, std::vector<std::string> reserved = {});
 
   // Copies `source` into the folder under `name` made safe (AttachmentBaseName). When that
   // name is taken the copy gets "_0", "_1", ... before its extension; files are created
@@ -35,6 +37,7 @@ class TAttachmentFolder {
   bool EnsureFolder();
 
   std::string folder_;
+  std::vector<std::string> reserved_;
   bool folder_ready_ = false;
   int failures_ = 0;
   // Per base name, the suffix number to try first: earlier ones are known to be taken.

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr const char* kAttachmentFolder = "Messages";
+// The icons the messages page writes into the attachment folder beside the page.
+constexpr const char* kVideoIcon = "video.png";
+constexpr const char* kAudioIcon = "amr.png";
 
 enum class TAttachmentKind { Picture, Video, Audio, Other };
 
@@ -39,7 +42,7 @@ TMessageExport::TMessageExport(const std::string& device_name, const std::string
                                std::unique_ptr<TLanguage> language)
     : TConversationExportBase(std::move(language)),
       DestFolder(dest_folder),
-      attachments_(JoinPath(dest_folder, kAttachmentFolder)) {
+      attachments_(JoinPath(dest_folder, kAttachmentFolder), {kVideoIcon, kAudioIcon}) {
   const std::string messages = Language->GetMsg("M_Messages", "Messages");
   CreateChatPage(messages);
   if (device_name.empty()) {
@@ -102,12 +105,12 @@ void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSR
       }
       break;
     case TAttachmentKind::Video:
-      icon(bubble, std::string(kAttachmentFolder) + "/video.png", 100);
+      icon(bubble, std::string(kAttachmentFolder) + "/" + kVideoIcon, 100);
       AddElement(bubble, "br");
       AddText(bubble, row.AttachName);
       break;
     case TAttachmentKind::Audio:
-      icon(bubble, std::string(kAttachmentFolder) + "/amr.png", 100);
+      icon(bubble, std::string(kAttachmentFolder) + "/" + kAudioIcon, 100);
       AddElement(bubble, "br");
       AddText(bubble, row.AttachName);
       break;

@@ -1,7 +1,8 @@
 #pragma once
 // "Messages.html": message conversations as speech bubbles, each attachment copied into the
 // folder "Messages" beside the page and shown as a picture link, a video or audio icon, or
-// its name.
+// its name. The page writes the two icons "Messages/video.png" and "Messages/amr.png"; an
+// attachment of either name is copied under another.
 #include <memory>
 #include <span>
 #include <string>

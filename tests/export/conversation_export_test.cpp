@@ -209,6 +209,18 @@ TEST_F(MessageExport, AudioAndVideoIconsByExtension) {
   EXPECT_EQ(src(bubbles[6]), "");
 }
 
+TEST_F(MessageExport, AttachmentsNeverTakeTheIconNames) {
+  TMessageExport page("", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> rows = {Attachment("video.png", Source("v.png", "v")),
+                                         Attachment("amr.png", Source("a.png", "a"))};
+  page.AddConversation("Bob", Pointers(rows));
+  EXPECT_FALSE(PathExists(dest_.Path() + "Messages/video.png"));
+  EXPECT_FALSE(PathExists(dest_.Path() + "Messages/amr.png"));
+  EXPECT_EQ(ReadFileToString(dest_.Path() + "Messages/video_0.png"), "v");
+  const TPage p = ParsePage(page.ToHtml());
+  EXPECT_STREQ(FindFirst(p.Root(), "a")->Attribute("href"), "Messages/video_0.png");
+}
+
 TEST_F(MessageExport, AbortDuringTheCopyLoopStopsTheSearchForAFreeName) {
   const std::string a = Source("a.jpg", "a");
   const std::string b = Source("b.jpg", "b");

@@ -16,7 +16,9 @@ TPage ParsePage(const std::string& html) {
   EXPECT_TRUE(first && first->ToUnknown());
   const tinyxml2::XMLElement* root = page.doc->RootElement();
   EXPECT_TRUE(root && std::strcmp(root->Name(), "html") == 0);
-  if (root) EXPECT_EQ(root->NextSiblingElement(), nullptr);
+  if (root) {
+    EXPECT_EQ(root->NextSiblingElement(), nullptr);
+  }
   return page;
 }
 
