@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "bench/peak_memory.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -67,11 +68,4 @@ BENCHMARK(BM_CarveTable)->ArgName("keep_records")->Arg(1)->Arg(0)->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--db") == 0) g_database = argv[i + 1];
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunDatabaseBenchmarks(argc, argv, g_database); }

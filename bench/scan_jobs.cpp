@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "bench/peak_memory.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
@@ -108,11 +109,4 @@ BENCHMARK(BM_MessagesJob)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--db") == 0) g_database = argv[i + 1];
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunDatabaseBenchmarks(argc, argv, g_database); }
