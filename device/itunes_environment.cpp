@@ -7,7 +7,7 @@
 #include "foundation/ini_files.h"
 #include "foundation/log.h"
 #include "foundation/registry.h"
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "foundation/system_helpers.h"
 #include "foundation/version_info.h"
 #include "platform/base/files.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/log.h"
 #include "foundation/registry.h"
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/dynamic_library.h"
 #include "platform/base/files.h"
 #include "platform/os/win_errors.h"

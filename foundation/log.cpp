@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/datetime.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"

@@ -1,7 +1,7 @@
 #include "foundation/settings.h"
 
 #include "foundation/ini_files.h"
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 
 std::string MainIniPath() {

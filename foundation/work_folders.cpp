@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"

@@ -11,7 +11,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
 #include "platform/sqlite/sqlite_table.h"

@@ -9,7 +9,7 @@
 
 #include "device/mobile_device_library.h"
 #include "foundation/registry.h"
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/os/registry.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "foundation/flags.h"
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "recovery/photo_recovery.h"

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "foundation/flags.h"
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/special_folders.h"
+#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "tests/support/test_support.h"
