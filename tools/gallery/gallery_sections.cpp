@@ -1,0 +1,9 @@
+#include "tools/gallery/gallery_sections.h"
+
+const std::vector<TGallerySection>& GallerySections() {
+  // Skinned controls add their sections here, after the pictures they are made of.
+  static const std::vector<TGallerySection> sections = {
+      {"Skin pictures", BuildSkinPictureSections, true},
+  };
+  return sections;
+}

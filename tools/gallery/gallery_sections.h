@@ -1,0 +1,22 @@
+#pragma once
+// The sections of the gallery, in the order they are shown. A section is one function that makes
+// its controls and hands them to the layout; a control joins the gallery with one function here
+// and one line in the table (gallery_sections.cpp).
+#include <string>
+#include <vector>
+
+#include "tools/gallery/gallery_layout.h"
+
+struct TGallerySection {
+  std::string name;  // what --section picks it by (a part of the name is enough)
+  void (*build)(TGalleryLayout& layout);
+  // The builder makes several sections and asks the layout which of them are wanted.
+  bool nested = false;
+};
+
+const std::vector<TGallerySection>& GallerySections();
+
+// The skin pictures of the manifest beside the program: one section per form, named after the
+// form, with each picture in each state and the nine-slice pictures again at the size their form
+// draws them.
+void BuildSkinPictureSections(TGalleryLayout& layout);
