@@ -61,8 +61,11 @@ void TGalleryLayout::Section(const std::string& title) {
 
 void TGalleryLayout::Note(const std::string& text) {
   Break();
-  Caption(text, kMargin, y_, width_ - 2 * kMargin, false);
-  y_ += kCaption + 8;
+  auto* label = static_cast<TLabel*>(Caption(text, kMargin, y_, width_ - 2 * kMargin, false));
+  label->SetEllipsisPosition(epNone);
+  label->SetWordWrap(true);
+  label->SetAutoSize(true);
+  y_ += std::max(label->Height(), kCaption) + 8;
 }
 
 void TGalleryLayout::Item(TControl* control, const std::vector<std::string>& captions) {

@@ -30,6 +30,8 @@ class TSkinSample : public TGraphicControl {
   TDesignRect option_;
 };
 
+constexpr int kLargeSide = 320;
+
 std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 TControl* MissingPicture(TGalleryLayout& layout, const std::string& file) {
@@ -50,8 +52,12 @@ void AddPicture(TGalleryLayout& layout, const TSkinPicture& picture, const std::
     layout.Item(MissingPicture(layout, name), {component, state});
     return;
   }
-  image->SetBounds(0, 0, image->Picture()->Width(), image->Picture()->Height());
-  std::string detail = SizeText(picture.FileWidth(), picture.height);
+  // Backgrounds of whole windows and pages are shown at half their size.
+  const bool halved = picture.height > kLargeSide && picture.FileWidth() > kLargeSide;
+  image->SetStretch(halved);
+  const int shrink = halved ? 2 : 1;
+  image->SetBounds(0, 0, image->Picture()->Width() / shrink, image->Picture()->Height() / shrink);
+  std::string detail = SizeText(picture.FileWidth(), picture.height) + (halved ? ", shown at half size" : "");
   if (!picture.frames.empty()) detail += ", " + std::to_string(picture.frames.size()) + " frames";
   if (picture.margins) {
     const TSkinMargins& m = *picture.margins;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -44,8 +45,8 @@ void DrawOne(TRecipe recipe, cairo_t* cr, const TSkinManifest& manifest, const T
 
 }  // namespace
 
-TSkinPixels RenderSkinFile(const TSkinManifest& manifest, const TSkinPicture& picture, const std::string& state,
-                           int scale) {
+void RenderSkinFile(const TSkinManifest& manifest, const TSkinPicture& picture, const std::string& state, int scale,
+                    TBitmap& out) {
   const TRecipe recipe = FindRecipe(picture.recipe);
   if (recipe == nullptr) Fail(picture, "no recipe \"" + picture.recipe + "\"");
   const int width = picture.FileWidth() * scale;
@@ -70,46 +71,27 @@ TSkinPixels RenderSkinFile(const TSkinManifest& manifest, const TSkinPicture& pi
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) Fail(picture, cairo_status_to_string(cairo_status(cr.get())));
   cairo_surface_flush(surface.get());
 
-  TSkinPixels pixels;
-  pixels.width = width;
-  pixels.height = height;
-  pixels.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  // Cairo's ARGB32 is the bitmap's layout (premultiplied 0xAARRGGBB): rows are copied as they are.
+  out.SetPixelFormat(pf32bit);
+  out.SetSize(width, height);
+  out.SetAlphaFormat(afPremultiplied);
   const unsigned char* data = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
   for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = row[x];  // premultiplied 0xAARRGGBB
-      const unsigned a = p >> 24;
-      std::uint8_t* out = &pixels.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      if (a == 0) continue;
-      auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a)); };
-      out[0] = straight((p >> 16) & 0xFF);
-      out[1] = straight((p >> 8) & 0xFF);
-      out[2] = straight(p & 0xFF);
-      out[3] = static_cast<std::uint8_t>(a);
-    }
+    std::memcpy(out.ScanLine(y), data + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
   }
-  return pixels;
 }
 
-std::string EncodeSkinPng(const TSkinPixels& pixels) {
+std::string EncodeSkinPng(TBitmap& pixels) {
   bool opaque = true;
-  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) opaque = opaque && pixels.rgba[i] == 255;
-  TPngImage png;
-  png.CreateEmptyImage(opaque ? 2 : 6, 8, pixels.width, pixels.height);
-  TChunkIHDR* header = png.Header();
-  for (int y = 0; y < pixels.height; ++y) {
-    std::uint8_t* row = header->Rows() + static_cast<std::size_t>(pixels.height - 1 - y) * header->RowSize();
-    for (int x = 0; x < pixels.width; ++x) {
-      const std::uint8_t* in = &pixels.rgba[(static_cast<std::size_t>(y) * pixels.width + x) * 4];
-      row[3 * x] = in[2];
-      row[3 * x + 1] = in[1];
-      row[3 * x + 2] = in[0];
-      if (!opaque) header->Alpha()[static_cast<std::size_t>(y) * pixels.width + x] = in[3];
-    }
+  for (int y = 0; y < pixels.Height() && opaque; ++y) {
+    const std::uint32_t* row = pixels.ScanLine(y);
+    for (int x = 0; x < pixels.Width() && opaque; ++x) opaque = (row[x] >> 24) == 0xFF;
   }
-  png.SetFilters(0x1F);
+  pixels.SetAlphaFormat(opaque ? afIgnored : afPremultiplied);
+  TPngImage png;
+  png.AssignBitmap(pixels, false, clNone);
+  png.SetFilters(PngFilterBit(pfSub) | PngFilterBit(pfUp));
   png.SetCompressionLevel(9);
   TMemoryStream stream;
   png.SaveToStream(stream);
@@ -125,7 +107,9 @@ int WriteSkinFiles(const TSkinManifest& manifest, const std::string& folder) {
       ++count;
       for (int scale : {1, 2}) {
         const std::string path = JoinPath(folder, picture.FileName(state, scale));
-        const std::string bytes = EncodeSkinPng(RenderSkinFile(manifest, picture, state, scale));
+        TBitmap pixels;
+        RenderSkinFile(manifest, picture, state, scale, pixels);
+        const std::string bytes = EncodeSkinPng(pixels);
         ForceDirectories(ExtractFilePath(path));
         if (!FileExists(path) || ReadFileToString(path) != bytes) WriteFileAtomic(path, bytes);
         written.insert(fs::path(path).lexically_normal());
