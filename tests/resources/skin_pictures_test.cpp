@@ -26,7 +26,7 @@ constexpr std::uint32_t kBackground = 0xFF3A5F7Du;  // a colour no picture uses,
 // A picture drawn by the skin drawing routine into a w x h bitmap over kBackground.
 class TDrawn {
  public:
-  TDrawn(TPngImage& png, int w, int h, const TSkinMargins& margins) : w_(w), h_(h) {
+  TDrawn(TPngImage& png, int w, int h, const TSkinMargins& margins) {
     bitmap_.SetPixelFormat(pf32bit);
     bitmap_.SetSize(w, h);
     for (int y = 0; y < h; ++y) std::fill(bitmap_.ScanLine(y), bitmap_.ScanLine(y) + w, kBackground);
@@ -38,7 +38,6 @@ class TDrawn {
 
  private:
   TBitmap bitmap_;
-  int w_, h_;
 };
 
 int Distance(std::uint32_t a, std::uint32_t b) {
