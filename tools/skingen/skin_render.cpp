@@ -116,15 +116,21 @@ int WriteSkinFiles(const TSkinManifest& manifest, const std::string& folder) {
       }
     }
   }
-  // Pictures the manifest no longer names go (only PNG files of ours, links are not followed).
+  // Pictures the manifest no longer names go: PNG files (not links) in the manifest's own
+  // subfolders only, so nothing else that lies in the output folder is touched.
+  std::set<std::string> subfolders;
+  for (const TSkinPicture& picture : manifest.pictures) subfolders.insert(picture.name.substr(0, picture.name.find('/')));
   std::error_code ec;
   std::vector<fs::path> stale;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_regular_file(ec) && !it->is_symlink(ec) && it->path().extension() == ".png" &&
-        written.count(it->path().lexically_normal()) == 0) {
-      stale.push_back(it->path());
+  for (const std::string& sub : subfolders) {
+    const fs::path root = fs::path(folder) / sub;
+    for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file(ec) && !it->is_symlink(ec) && it->path().extension() == ".png" &&
+          written.count(it->path().lexically_normal()) == 0) {
+        stale.push_back(it->path());
+      }
     }
+    ec.clear();
   }
   for (const fs::path& p : stale) fs::remove(p, ec);
   return count;

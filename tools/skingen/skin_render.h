@@ -15,6 +15,6 @@ void RenderSkinFile(const TSkinManifest& manifest, const TSkinPicture& picture, 
 std::string EncodeSkinPng(TBitmap& pixels);
 
 // Writes every file of the manifest at both scales under `folder` (subfolders made as needed);
-// files whose bytes are already there are left alone, and PNG files under `folder` that the
-// manifest no longer names are removed. Answers the number of files the manifest names.
+// files whose bytes are already there are left alone, and PNG files in the manifest's
+// subfolders that it no longer names are removed. Answers the number of files the manifest names.
 int WriteSkinFiles(const TSkinManifest& manifest, const std::string& folder);
