@@ -643,7 +643,12 @@ LRESULT TListViewWindow::Proc(UINT msg, WPARAM w_param, LPARAM l_param) {
       return ScrollByPixels(static_cast<int>(static_cast<std::intptr_t>(w_param)), static_cast<int>(l_param)) ? 1 : 0;
     case LVM_ARRANGE:
       if (IsReport()) return 0;
-      if (w_param == LVA_ALIGNLEFT || w_param == LVA_ALIGNTOP) arrangement_ = static_cast<int>(w_param);
+      // Aligned to the left or top once, or (by default) as the style says.
+      if (w_param == LVA_ALIGNLEFT || w_param == LVA_ALIGNTOP) {
+        arrangement_ = static_cast<int>(w_param);
+      } else if (w_param == LVA_DEFAULT) {
+        arrangement_ = -1;
+      }
       UpdateScrollBars();
       InvalidateRect(hwnd_, nullptr, true);
       return 1;
