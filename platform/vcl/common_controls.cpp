@@ -6,6 +6,7 @@
 #include "platform/gfx/shapes.h"
 #include "platform/gfx/system_colors.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 
 // Each control registers its own class (header_window.cpp, tool_tip_window.cpp,
@@ -48,6 +49,17 @@ void CopyTextToBuffer(std::string_view text, char* buffer, int size) {
 std::string TextFromPointer(const char* text, std::size_t limit) {
   if (text == nullptr || text == LPSTR_TEXTCALLBACK) return {};
   return std::string(text, strnlen(text, limit));
+}
+
+void PaintControlWindow(HWND hwnd, WPARAM w_param, const std::function<void(HDC)>& paint) {
+  if (w_param != 0) {
+    paint(reinterpret_cast<HDC>(w_param));
+    return;
+  }
+  PAINTSTRUCT ps;
+  const HDC dc = BeginPaint(hwnd, &ps);
+  if (dc != nullptr) paint(dc);
+  EndPaint(hwnd, &ps);
 }
 
 HFONT ControlFontOrDefault(HFONT font) {

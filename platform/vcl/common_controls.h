@@ -10,6 +10,7 @@
 // record); the class library reflects a notification back to the control that sent it as
 // CN_NOTIFY. Texts travel as UTF-8 in caller-owned buffers (pointer and size in bytes); the
 // marker LPSTR_TEXTCALLBACK asks the parent for a text.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -100,6 +101,10 @@ void CopyTextToBuffer(std::string_view text, char* buffer, int size);
 // The text a control was handed: up to the zero byte, at most `limit` bytes (the callback
 // marker and null give "").
 std::string TextFromPointer(const char* text, std::size_t limit);
+
+// WM_PAINT of a control: paints into the device context in wParam, or between BeginPaint and
+// EndPaint when there is none.
+void PaintControlWindow(HWND hwnd, WPARAM w_param, const std::function<void(HDC)>& paint);
 
 // The font a control draws with: the one it was given (WM_SETFONT), else the GUI font.
 HFONT ControlFontOrDefault(HFONT font);

@@ -414,17 +414,9 @@ LRESULT THeaderWindow::Proc(UINT msg, WPARAM w_param, LPARAM l_param) {
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      if (w_param != 0) {
-        Paint(reinterpret_cast<HDC>(w_param));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      const HDC dc = BeginPaint(hwnd_, &ps);
-      if (dc != nullptr) Paint(dc);
-      EndPaint(hwnd_, &ps);
+    case WM_PAINT:
+      PaintControlWindow(hwnd_, w_param, [this](HDC dc) { Paint(dc); });
       return 0;
-    }
     case WM_LBUTTONDOWN: ButtonDown(PointFromLParam(l_param), false); return 0;
     case WM_LBUTTONDBLCLK: ButtonDown(PointFromLParam(l_param), true); return 0;
     case WM_MOUSEMOVE: MouseMove(PointFromLParam(l_param)); return 0;

@@ -30,25 +30,6 @@ UINT KeyFlags(WPARAM keys) {
   return flags;
 }
 
-std::string Utf8Of(char32_t ch) {
-  std::string out;
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -278,7 +259,7 @@ void TListViewWindow::Char(char32_t ch) {
   if (now - search_time_ > kTypeAheadTimeout) search_.clear();
   search_time_ = now;
   const bool fresh = search_.empty();
-  search_ += Utf8Of(ch);
+  AppendUtf8(search_, ch);
   // A new search starts after the focused item, a longer one at it.
   int start = fresh ? focus_ + 1 : std::max(focus_, 0);
   if (start >= count_) start = 0;

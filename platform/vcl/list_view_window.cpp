@@ -784,14 +784,7 @@ LRESULT TListViewWindow::Proc(UINT msg, WPARAM w_param, LPARAM l_param) {
     }
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      if (w_param != 0) {
-        Paint(reinterpret_cast<HDC>(w_param));
-      } else {
-        PAINTSTRUCT ps;
-        const HDC dc = BeginPaint(hwnd_, &ps);
-        if (dc != nullptr) Paint(dc);
-        EndPaint(hwnd_, &ps);
-      }
+      PaintControlWindow(hwnd_, w_param, [this](HDC dc) { Paint(dc); });
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {

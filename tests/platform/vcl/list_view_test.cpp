@@ -366,3 +366,43 @@ TEST_F(ListViewTest, ReportViewRendersToPng) {
   const TRect row = view_->Items()->Item(1)->DisplayRect(drLabel);
   EXPECT_EQ(PixelAt(view_, row.Right - 3, row.Top + 1), GetSysColor(COLOR_HIGHLIGHT));
 }
+
+namespace {
+
+// A list view that puts a procedure of its own in front of its header when the header is made.
+class TWatchingView : public TListView {
+ public:
+  using TListView::TListView;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_PARENTNOTIFY && LOWORD(m.WParam) == WM_CREATE) {
+      const HWND child = reinterpret_cast<HWND>(m.LParam);
+      if (GetClassName(child) == WC_HEADER) {
+        header = child;
+        previous = ::SetWindowProc(child, MakeWndProc([this](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+                                   if (msg == WM_PAINT) ++paints;
+                                   return CallWindowProc(previous, hwnd, msg, w, l);
+                                 }));
+      }
+    }
+    TListView::Dispatch(m);
+  }
+  HWND header = nullptr;
+  WNDPROC previous;
+  int paints = 0;
+};
+
+}  // namespace
+
+TEST_F(ListViewTest, TheHeaderCanBeSubclassedWhenItIsMade) {
+  TWatchingView* watching = MakeComponent<TWatchingView>(form_);
+  watching->SetViewStyle(vsReport);
+  watching->SetBounds(0, 0, 300, 200);
+  watching->Columns()->Add()->SetCaption("Name");
+  watching->SetParent(form_);
+  view_->Hide();
+  Pump();
+  ASSERT_NE(watching->header, nullptr);
+  EXPECT_EQ(watching->header, reinterpret_cast<HWND>(SendMessage(watching->Handle(), LVM_GETHEADER, 0, 0)));
+  EXPECT_GT(watching->paints, 0);
+  EXPECT_EQ(SendMessage(watching->header, HDM_GETITEMCOUNT, 0, 0), 1) << "the header's own procedure still answers";
+}
