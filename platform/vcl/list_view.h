@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/collection.h"
@@ -462,7 +463,10 @@ class TCustomListView : public TWinControl {
   TCustomImageList* GroupHeaderImages() const { return group_header_images_; }
   void SetGroupHeaderImages(TCustomImageList* images);
 
-  TCanvas* Canvas() { return ControlCanvas(); }
+  // The canvas the custom-draw events draw on: the view's own, or one put in its place for a
+  // while (SwapCanvas).
+  TCanvas* Canvas() { return canvas_in_place_ != nullptr ? canvas_in_place_ : ControlCanvas(); }
+  bool IsOwnCanvas(const TCanvas* canvas) const { return canvas == ControlCanvasObject(); }
 
   // Selection and focus.
   TListItem* Selected();
@@ -569,6 +573,9 @@ class TCustomListView : public TWinControl {
   bool CanvasChanged() const { return canvas_changed_; }
   bool* CanvasChangedFlag() { return &canvas_changed_; }
   void SetCanvasChanged(bool changed) { canvas_changed_ = changed; }
+  // Puts another canvas in the view's own canvas's place (null: the own one again); answers the
+  // one in place before.
+  TCanvas* SwapCanvas(TCanvas* canvas) { return std::exchange(canvas_in_place_, canvas); }
 
   // Events as virtual methods.
   virtual void Delete(TListItem* item);
@@ -647,6 +654,7 @@ class TCustomListView : public TWinControl {
   bool clicked_ = false;
   bool right_clicked_ = false;
   bool canvas_changed_ = false;
+  TCanvas* canvas_in_place_ = nullptr;
   int deleting_all_ = 0;
   int sorting_ = 0;
   int saved_count_ = 0;

@@ -241,7 +241,7 @@ void TCustomListView::CustomDrawNotify(TMessage& m) {
   HFONT font = nullptr;
   {
     TControlCanvasDC lend(*ControlCanvas(), draw.nmcd.hdc);
-    TCanvas* canvas = Canvas();
+    TCanvas* canvas = ControlCanvas();
     canvas->Font()->Assign(Font());
     canvas->Brush()->SetColor(Color());
     canvas_changed_ = false;
