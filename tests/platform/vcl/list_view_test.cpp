@@ -245,6 +245,16 @@ TEST_F(ListViewTest, DraggingADividerKeepsTheColumnWithinItsLimits) {
   drag(50, 250);
   EXPECT_EQ(view_->Column(0)->Width(), 120);
   EXPECT_EQ(SendMessage(view_->Handle(), LVM_GETCOLUMNWIDTH, 0, 0), 120);
+
+  // A click on a section is a click on its column.
+  TListColumn* clicked = nullptr;
+  view_->OnColumnClick = [&](TObject*, TListColumn* column) { clicked = column; };
+  InjectMouseMove({150, 5});
+  InjectMouseButton(TInputButton::Left, true, {150, 5});
+  Pump();
+  InjectMouseButton(TInputButton::Left, false, {150, 5});
+  Pump();
+  EXPECT_EQ(clicked, view_->Column(1));
 }
 
 TEST_F(ListViewTest, InfoTipsComeFromOnInfoTip) {
@@ -278,6 +288,8 @@ TEST_F(ListViewTest, IconViewArrangesFromTheTopOrFromTheLeft) {
   TListItem* near = view_->GetNearestItem({0, 0}, sdAll);
   EXPECT_EQ(Name(near), "Item 0");
   EXPECT_EQ(Name(view_->GetItemAt(100, 76 + 20)), "Item 4");
+  Pump();
+  SaveWindowToPng(form_->Handle(), ::testing::TempDir() + "list_view_icons.png");
   view_->SetViewStyle(vsReport);
   EXPECT_EQ(view_->Items()->Item(6)->DisplayRect(drBounds).Left, 0);
 }
@@ -365,6 +377,15 @@ TEST_F(ListViewTest, ReportViewRendersToPng) {
   // The selected row shows the highlight colour somewhere in its label.
   const TRect row = view_->Items()->Item(1)->DisplayRect(drLabel);
   EXPECT_EQ(PixelAt(view_, row.Right - 3, row.Top + 1), GetSysColor(COLOR_HIGHLIGHT));
+  // Painted off the screen first, it looks the same.
+  std::vector<COLORREF> before;
+  for (int x = 0; x < 340; x += 3) before.push_back(PixelAt(view_, x, row.Top + row.Height() / 2));
+  view_->SetDoubleBuffered(true);
+  view_->Invalidate();
+  Pump();
+  std::vector<COLORREF> after;
+  for (int x = 0; x < 340; x += 3) after.push_back(PixelAt(view_, x, row.Top + row.Height() / 2));
+  EXPECT_EQ(after, before);
 }
 
 namespace {

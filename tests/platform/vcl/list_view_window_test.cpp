@@ -297,6 +297,11 @@ TEST_F(ListViewWindowTest, ClickOnACheckBoxTogglesItThenSelectsThenClicks) {
                                                 "click 1"}));
   EXPECT_FALSE(host.rows[1].checked);
 
+  // A second click there at once is a double click.
+  host.log.clear();
+  ClickAt(host, {50, 16 + 16 + 8});
+  EXPECT_EQ(host.log, std::vector<std::string>{"dblclick 1"});
+
   // A right click selects, reports the click and asks for the context menu.
   host.log.clear();
   Advance(1000);
@@ -420,6 +425,7 @@ TEST_F(ListViewWindowTest, ToolTipShowsTheWholeTextOfACutOffCell) {
   ASSERT_NE(tip, nullptr);
   InjectMouseMove({30, 16 + 6});
   Pump();
+  EXPECT_EQ(host.Send(LVM_GETHOTITEM), 0) << "the row under the pointer is the hot one";
   EXPECT_FALSE(IsWindowVisible(tip));
   Advance(500);
   ASSERT_TRUE(IsWindowVisible(tip));
@@ -471,6 +477,19 @@ TEST_F(ListViewWindowTest, KeysMoveSelectAndFindByTyping) {
     EXPECT_EQ(RowsWith(host, LVNI_SELECTED), std::vector<int>{k.focused}) << "key " << k.key;
     EXPECT_EQ(host.Send(LVM_GETTOPINDEX), k.top) << "key " << k.key;
   }
+  // Shift extends the selection from the mark, told as one range.
+  host.log.clear();
+  InjectKey(VK_SHIFT, true);
+  Pump();
+  SendMessage(host.list, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessage(host.list, WM_KEYDOWN, VK_DOWN, 0);
+  InjectKey(VK_SHIFT, false);
+  Pump();
+  EXPECT_EQ(RowsWith(host, LVNI_SELECTED), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(RowsWith(host, LVNI_FOCUSED), std::vector<int>{2});
+  EXPECT_NE(std::find(host.log.begin(), host.log.end(), "odstatechanged 0-2"), host.log.end());
+  SendMessage(host.list, WM_KEYDOWN, VK_HOME, 0);
+
   // Typing searches from after the focused row; more letters go on at the found row.
   host.log.clear();
   SendMessage(host.list, WM_CHAR, 'b', 0);
