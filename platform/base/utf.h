@@ -18,6 +18,8 @@ std::string Utf16BeBytesToUtf8(std::span<const std::uint8_t> bytes);
 std::string Utf8ToUtf16LeBytes(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Windows-1252 bytes to UTF-8 (through iconv; bytes the code page leaves undefined map to U+FFFD).
 std::string Windows1252ToUtf8(std::string_view text);

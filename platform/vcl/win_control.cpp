@@ -6,6 +6,7 @@
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/input.h"
+#include "platform/win/notify.h"
 #include "platform/win/paint.h"
 
 namespace {
@@ -678,6 +679,17 @@ void TWinControl::Dispatch(TMessage& m) {
       Invalidate();
       return;
     case CM_SHOWHINTCHANGED: NotifyControls(CM_PARENTSHOWHINTCHANGED); return;
+    case WM_NOTIFY: {
+      // A control's notification goes back to that control (CN_NOTIFY) when it is one of ours.
+      const auto* header = reinterpret_cast<const NMHDR*>(m.LParam);
+      TWinControl* from = header != nullptr ? FindControl(header->hwndFrom) : nullptr;
+      if (from != nullptr && from != this) {
+        m.Result = from->Perform(CN_NOTIFY, m.WParam, m.LParam);
+        return;
+      }
+      DefaultHandler(m);
+      return;
+    }
     case CM_DIALOGCHAR:
     case CM_DIALOGKEY: Broadcast(m); return;
     case CM_ENTER: DoEnter(); return;
