@@ -86,7 +86,7 @@ void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
   TCanvas* canvas = Canvas();
   canvas->SetFont(Font());
   if (ellipsis_position_ != epNone && !AutoSize()) {
-    flags &= ~static_cast<UINT>(DT_EXPANDTABS | DT_CALCRECT);
+    flags &= ~static_cast<UINT>(DT_EXPANDTABS);
     if (ellipsis_position_ == epPathEllipsis) flags |= DT_PATH_ELLIPSIS;
     if (ellipsis_position_ == epEndEllipsis) flags |= DT_END_ELLIPSIS;
     if (ellipsis_position_ == epWordEllipsis) flags |= DT_WORD_ELLIPSIS;

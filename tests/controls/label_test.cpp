@@ -289,3 +289,16 @@ TEST_F(SkLabelTest, TransparentLabelLeavesWhatIsBehindIt) {
   EXPECT_TRUE(painted.Extent(clBlack).IsEmpty());
   EXPECT_FALSE(painted.Extent(kText).IsEmpty()) << "the text is drawn";
 }
+
+TEST_F(SkLabelTest, TransparentLabelWithAnEllipsisDrawsItsCentredTextOnce) {
+  auto* label = MakeComponent<TLabel_Transparent::TLabel>(form_);
+  UseFixedFont(label, kFont);
+  label->Font()->SetColor(kText);
+  label->SetCaption("A caption longer than the label");
+  label->SetEllipsisPosition(epEndEllipsis);
+  label->SetAutoSize(false);
+  label->SetLayout(tlCenter);
+  label->SetBounds(0, 0, 80, 40);
+  TPainted painted(label);
+  EXPECT_EQ(painted.Extent(kText).Top, (40 - kFont) / 2) << "the text was also drawn while it was measured";
+}
