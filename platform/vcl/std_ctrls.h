@@ -94,6 +94,8 @@ class TCustomLabel : public TGraphicControl {
  protected:
   void Paint() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // The call that finally draws or measures the text (DrawText by default).
+  virtual int DrawLabelText(HDC dc, std::string_view text, TRect& rect, UINT flags);
 
  private:
   TAlignment alignment_ = taLeftJustify;

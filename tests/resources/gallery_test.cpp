@@ -70,6 +70,22 @@ TEST(Gallery, DrawsTheSkinPicturesWithoutAScreen) {
   form->Free();
 }
 
+TEST(Gallery, ImageNotesShowThePictureOfTheirIndex) {
+  TGalleryOptions options;
+  options.section = "Image note";
+  options.fit_content = true;
+  auto* form = Application().CreateForm<TGalleryForm>(options);
+  form->Show();
+  Application().ProcessMessages();
+  const TSurfacePtr shown = GetWindowBackBuffer(form->Handle());
+  ASSERT_NE(shown, nullptr);
+  for (const char* picture : {"FrameHoardexShowForm/chkMenuPhoto.checked", "FrameHoardexShowForm/chkMenuPhoto.unchecked",
+                              "FormMsgBox/ImageNote_Icon.Picture_0_Info", "FormMsgBox/ImageNote_Icon.Picture_1_OK"}) {
+    EXPECT_TRUE(Shows(*shown, picture, 6)) << picture << " is not shown";
+  }
+  form->Free();
+}
+
 TEST(Gallery, ShowsInARealWindowUnderXvfb) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
   TGtkTestDisplay xvfb;

@@ -4,6 +4,11 @@ const std::vector<TGallerySection>& GallerySections() {
   // Skinned controls add their sections here, after the pictures they are made of.
   static const std::vector<TGallerySection> sections = {
       {"Skin pictures", BuildSkinPictureSections, true},
+      {"Labels", BuildLabelSection},
+      {"Progress bar", BuildProgressBarSection},
+      {"Page container", BuildPageNoteSection},
+      {"Image note", BuildImageNoteSection},
+      {"Label note", BuildLabelNoteSection},
   };
   return sections;
 }

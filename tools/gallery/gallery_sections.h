@@ -20,3 +20,15 @@ const std::vector<TGallerySection>& GallerySections();
 // form, with each picture in each state and the nine-slice pictures again at the size their form
 // draws them.
 void BuildSkinPictureSections(TGalleryLayout& layout);
+
+// The skinned label in its alignments, layouts, wrapping, ellipses, accelerators, inner margins,
+// backgrounds and the disabled state; and the transparent label over a picture.
+void BuildLabelSection(TGalleryLayout& layout);
+// The progress bar of the start page at several positions.
+void BuildProgressBarSection(TGalleryLayout& layout);
+// Page containers of three pages, each showing another page, and after a page was removed.
+void BuildPageNoteSection(TGalleryLayout& layout);
+// Image notes of the forms, each picture chosen by its index.
+void BuildImageNoteSection(TGalleryLayout& layout);
+// A label note showing each of its texts, chosen by index and by name.
+void BuildLabelNoteSection(TGalleryLayout& layout);
