@@ -57,6 +57,7 @@ TShapedRunCacheLimits ShapedRunCacheLimits() { return {g_cache_entries.load(), g
 class TTextFace::TCache {
  public:
   TShapedRunPtr Find(std::string_view text) {
+    if (g_cache_entries.load(std::memory_order_relaxed) == 0) return nullptr;  // caching is off
     std::lock_guard guard(lock_);
     const auto it = index_.find(text);
     if (it == index_.end()) return nullptr;
