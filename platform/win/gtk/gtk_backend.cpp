@@ -33,8 +33,10 @@ constexpr guint kResizeFreezeMs = 300;
 
 HWND HwndOf(gpointer data) { return static_cast<HWND>(data); }
 
+// The pixel of ours under a point GDK gives in its (logical) coordinates; on a scaled screen a
+// point may lie inside one of our pixels (13.5 is still pixel 13).
 TPoint RootPoint(double x, double y) {
-  return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+  return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
 }
 
 const char* CursorName(HCURSOR cursor) {
