@@ -121,7 +121,7 @@ class TTextFace {
 // cache off (every call shapes anew), for comparing with uncached drawing. Answers the old bound.
 struct TShapedRunCacheLimits {
   std::size_t entries = 4096;
-  std::size_t bytes = std::size_t{8} << 20;
+  std::size_t bytes = std::size_t{4} << 20;
 };
 TShapedRunCacheLimits SetShapedRunCacheLimits(TShapedRunCacheLimits limits);
 TShapedRunCacheLimits ShapedRunCacheLimits();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/gfx/pango_text.h"
 #include "platform/gfx/text_face.h"
@@ -27,7 +28,7 @@ int PangoPixels(int units) { return static_cast<int>(std::lround(units / double(
 struct TGlyphPiece {
   cairo_scaled_font_t* font = nullptr;  // one reference held
   std::vector<cairo_glyph_t> glyphs;    // x from the run's left end, y from the baseline
-  std::vector<std::size_t> clusters;    // the byte each glyph's character starts at
+  std::vector<std::uint32_t> clusters;  // the byte each glyph's character starts at
 };
 
 // A character no face has: drawn as an empty box over its advance.
@@ -53,7 +54,7 @@ class TPangoShapedRun : public TShapedRun {
     std::size_t bytes = TShapedRun::Bytes() + boxes_.capacity() * sizeof(TMissingBox);
     for (const TGlyphPiece& piece : pieces_) {
       bytes += sizeof(piece) + piece.glyphs.capacity() * sizeof(cairo_glyph_t) +
-               piece.clusters.capacity() * sizeof(std::size_t);
+               piece.clusters.capacity() * sizeof(std::uint32_t);
     }
     return bytes;
   }
@@ -172,7 +173,7 @@ class TPangoFace : public TTextFace {
         } else if (info.glyph != PANGO_GLYPH_EMPTY && info.glyph != PANGO_GLYPH_INVALID_INPUT) {
           piece.glyphs.push_back(cairo_glyph_t{info.glyph, (x + info.geometry.x_offset) / double(PANGO_SCALE),
                                                info.geometry.y_offset / double(PANGO_SCALE)});
-          piece.clusters.push_back(cluster);
+          piece.clusters.push_back(static_cast<std::uint32_t>(cluster));
         }
         x += width;
       }
