@@ -76,6 +76,18 @@ TWindowBackend& WindowBackend();
 bool IsHeadlessWindowSystem();
 std::unique_ptr<TWindowBackend> CreateHeadlessBackend();
 
+// What the headless backend shows of a top-level window, for checks: whether it is on its
+// (imagined) screen, how many presents it got, the pixels presented to it so far, and those as
+// they were when it last appeared (null when nothing had been presented then). None when the
+// headless backend is not in use or does not know the window.
+struct THeadlessScreen {
+  bool shown = false;
+  int presents = 0;
+  TSurfacePtr pixels;
+  TSurfacePtr pixels_when_shown;
+};
+std::optional<THeadlessScreen> HeadlessScreenOf(HWND top);
+
 // Raw input. `native` names the top-level window the backend saw the event on (null: found by
 // position). Times come from the window system's clock.
 enum class TInputButton { Left, Right, Middle };

@@ -222,6 +222,8 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT rem
       return true;
     }
   }
+  // Painting is done (for the windows this call looks at): what was painted goes to the screen.
+  FlushPresents();
   if (TakeTimer(msg, hwnd, filter_min, filter_max, remove)) {
     NoteTaken(*msg);
     return true;

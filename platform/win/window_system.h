@@ -70,6 +70,10 @@ struct TWindow {
   bool destroyed = false;
 
   TSurfacePtr back_buffer;  // top-level windows
+  TRegion present_pending;   // top-level windows: back-buffer area changed and not yet shown
+  bool native_size_pending = false;  // top-level windows: sized, the backend not yet told
+  bool native_show_pending = false;  // top-level windows: shown, the backend not yet told
+  bool native_show_activates = false;
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -226,8 +230,8 @@ TRect TopRect(const TWindowPtr& w);
 bool ReallyVisible(const TWindowPtr& w);
 // What of the window can be seen, in back-buffer coordinates: its client area (or whole window
 // rectangle), cut by its ancestors' client areas, its shape, the opaque siblings above it and
-// its own opaque children.
-TRegion VisibleRegion(const TWindowPtr& w, bool whole_window);
+// (unless `with_children`) its own opaque children.
+TRegion VisibleRegion(const TWindowPtr& w, bool whole_window, bool with_children = false);
 // Recomputes the client area through WM_NCCALCSIZE.
 void UpdateClientArea(const TWindowPtr& w, WINDOWPOS* pos);
 // Marks the area (back-buffer coordinates of the window's top-level) invalid in every window of
@@ -238,7 +242,14 @@ void ChangeActive(HWND top, WORD how, bool from_native);
 void KillTimersOf(HWND hwnd);
 void ForgetPosted(HWND hwnd);
 void RestackNative();
+// Notes a changed area of a top-level window's back buffer (back-buffer coordinates). The backend
+// is handed it by FlushPresents, once no window of that top-level waits for painting, so that a
+// screen never shows a half-painted frame.
 void PresentArea(const TWindowPtr& w, const TRegion& top_area);
+// Hands the backend the new size, the changed area and then the showing of each top-level
+// window none of whose windows waits for painting. The message loop calls it whenever it finds
+// no paint to do.
+void FlushPresents();
 bool NeedsPaint(const TWindowPtr& w);
 // Sends WM_PAINT; when the procedure neither painted nor validated, the region is taken anyway.
 LRESULT DispatchPaint(const TWindowPtr& w);

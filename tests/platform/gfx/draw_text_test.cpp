@@ -213,7 +213,7 @@ TEST(PangoText, RealFontsMeasureAndDraw) {
   TTestCanvas canvas(200, 40);
   LOGFONT font;
   font.lfHeight = -13;
-  font.lfFaceName = "Tahoma";  // not installed: fontconfig finds a similar face
+  font.lfFaceName = "Tahoma";
   TGdiHandle<HFONT> regular(CreateFontIndirect(font));
   font.lfWeight = FW_BOLD;
   TGdiHandle<HFONT> bold(CreateFontIndirect(font));
