@@ -13,6 +13,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/screen.h"
 #include "platform/win/scroll_info.h"
+#include "platform/win/scroll_window.h"
 
 namespace {
 
@@ -376,11 +377,15 @@ void TListViewWindow::UpdateScrollBars() {
 }
 
 void TListViewWindow::ScrollClient(int dx, int dy) {
-  // Everything is drawn again for now; once the window system can move a window's pixels
-  // (ScrollWindowEx), this moves them by (dx, dy) and invalidates only what comes into view.
-  (void)dx;
-  (void)dy;
-  InvalidateRect(hwnd_, nullptr, true);
+  // The rows' pixels move and only what comes into view is painted again. The header stays put
+  // (a horizontal scroll lays it out again); while drawing is off the whole view waits for it.
+  if (!redraw_) {
+    InvalidateRect(hwnd_, nullptr, true);
+    return;
+  }
+  TRect area = Client();
+  if (IsReport()) area.Top = std::min(area.Bottom, area.Top + HeaderHeight());
+  ScrollWindowEx(hwnd_, dx, dy, &area, &area, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
 }
 
 void TListViewWindow::ScrollTo(int top, int x, int y) {
