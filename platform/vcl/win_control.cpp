@@ -679,7 +679,8 @@ void TWinControl::Dispatch(TMessage& m) {
       return;
     case CM_SHOWHINTCHANGED: NotifyControls(CM_PARENTSHOWHINTCHANGED); return;
     case CM_DIALOGCHAR:
-    case CM_DIALOGKEY: Broadcast(m); return;
+    case CM_DIALOGKEY:
+    case CM_FOCUSCHANGED: Broadcast(m); return;
     case CM_ENTER: DoEnter(); return;
     case CM_EXIT: DoExit(); return;
     case CM_RECREATEWND: {

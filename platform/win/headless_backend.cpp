@@ -1,6 +1,9 @@
 // The headless backend: no screen. Top-level windows live only as back buffers (which
-// SaveWindowToPng writes out); input comes from the Inject* calls.
+// SaveWindowToPng writes out); input comes from the Inject* calls; a chooser waits for a test to
+// answer it.
 #include <poll.h>
+
+#include <utility>
 
 #include "platform/win/backend.h"
 #include "platform/win/window_system.h"
@@ -36,8 +39,45 @@ class THeadlessBackend : public TWindowBackend {
   void GrabPointer(HWND, bool) override {}
   void WarpPointer(TPoint screen) override { InjectMouseMove(screen); }
   std::vector<TMonitorDesc> Monitors() override { return Sys().headless_monitors; }
+
+  bool ShowChooser(const TChooserRequest& request, TChooserDone done) override {
+    if (chooser_) return false;
+    chooser_ = request;
+    chooser_done_ = std::move(done);
+    return true;
+  }
+  void CancelChooser() override { Answer(std::nullopt); }
+
+  std::optional<TChooserRequest> PendingChooser() const { return chooser_; }
+  bool Answer(std::optional<std::string> path) {
+    if (!chooser_) return false;
+    chooser_.reset();
+    const TChooserDone done = std::exchange(chooser_done_, nullptr);
+    if (done) done(std::move(path));
+    return true;
+  }
+
+ private:
+  std::optional<TChooserRequest> chooser_;
+  TChooserDone chooser_done_;
 };
+
+THeadlessBackend* InstalledHeadlessBackend() { return dynamic_cast<THeadlessBackend*>(&Sys().Backend()); }
 
 }  // namespace
 
 std::unique_ptr<TWindowBackend> CreateHeadlessBackend() { return std::make_unique<THeadlessBackend>(); }
+
+std::optional<TChooserRequest> PendingHeadlessChooser() {
+  return OnMainThread([&]() -> std::optional<TChooserRequest> {
+    const THeadlessBackend* backend = InstalledHeadlessBackend();
+    return backend != nullptr ? backend->PendingChooser() : std::nullopt;
+  });
+}
+
+bool AnswerHeadlessChooser(std::optional<std::string> path) {
+  return OnMainThread([&] {
+    THeadlessBackend* backend = InstalledHeadlessBackend();
+    return backend != nullptr && backend->Answer(std::move(path));
+  });
+}
