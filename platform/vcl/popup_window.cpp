@@ -55,8 +55,9 @@ TRect FitRectInto(TRect rect, const TRect& area) {
 
 TRect PopupRectAt(TPoint at, TSize size, const TRect& area) {
   TRect r = Bounds(at.X, at.Y, size.cx, size.cy);
-  if (r.Right > area.Right) OffsetRect(r, -size.cx, 0);
-  if (r.Bottom > area.Bottom) OffsetRect(r, 0, -size.cy);
+  // Flipped only where the flipped side has the room; else moved just inside.
+  if (r.Right > area.Right && at.X - size.cx >= area.Left) OffsetRect(r, -size.cx, 0);
+  if (r.Bottom > area.Bottom && at.Y - size.cy >= area.Top) OffsetRect(r, 0, -size.cy);
   return FitRectInto(r, area);
 }
 

@@ -29,8 +29,8 @@ class TPopupWindow;
 using TPopupCloseEvent = std::function<void(TObject* sender, TPopupCloseReason reason)>;
 
 // Where a popup of `size` opens at a point (menus): its top-left corner at the point; where it
-// does not fit to the right (below) it opens to the left of (above) the point; then it is moved
-// inside the area.
+// does not fit to the right (below) it opens to the left of (above) the point when it fits there;
+// then it is moved inside the area.
 TRect PopupRectAt(TPoint at, TSize size, const TRect& area);
 // Where a drop-down of `size` opens under the anchor (screen rectangle of the control it drops
 // from): below it, or above it when it does not fit below and there is more room above; its

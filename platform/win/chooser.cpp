@@ -17,8 +17,10 @@ char OtherCase(char c) { return static_cast<char>(c ^ 0x20); }
 // The window system's own loop: one message, or a wait for one.
 bool HandleOneMessage() {
   MSG msg;
+  const std::uint64_t calls = MainThreadCallsRun();
   if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    WaitMessage();
+    // Calls from other threads that ran on the way may have answered: the caller looks first.
+    if (MainThreadCallsRun() == calls) WaitMessage();
     return true;
   }
   if (msg.message == WM_QUIT) {
