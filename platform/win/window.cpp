@@ -35,9 +35,12 @@ void InsertTopLevel(HWND hwnd, bool topmost) {
   list.insert(it, hwnd);
 }
 
-bool IsPopupKind(DWORD style, DWORD ex_style, HWND owner) {
+// Menus, hints and drop-downs: frameless tool windows, or windows that never take the activation.
+// A frameless window that is neither (a borderless dialog, owned or not) is a normal window: the
+// desktop manages it, gives it the keyboard and keeps it above its owner.
+bool IsPopupKind(DWORD style, DWORD ex_style) {
   const bool framed = (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
-  return (style & WS_POPUP) != 0 && !framed && (owner != nullptr || (ex_style & WS_EX_TOOLWINDOW) != 0);
+  return (style & WS_POPUP) != 0 && !framed && (ex_style & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0;
 }
 
 // Picks the window to activate when `leaving` stops being active: its owner when that can be,
@@ -51,7 +54,7 @@ HWND NextActive(HWND leaving) {
   for (HWND h : Sys().top_levels) {
     if (h == leaving) continue;
     const TWindowPtr other = Sys().Find(h);
-    if (other && ReallyVisible(other) && other->Enabled() && !IsPopupKind(other->style, other->ex_style, other->owner) &&
+    if (other && ReallyVisible(other) && other->Enabled() && !IsPopupKind(other->style, other->ex_style) &&
         (other->ex_style & WS_EX_NOACTIVATE) == 0) {
       return h;
     }
@@ -198,7 +201,7 @@ HWND CreateWindowEx(DWORD ex_style, const std::string& class_name, const std::st
       params.owner = w->owner;
       params.rect = w->rect;
       params.title = window_name;
-      params.popup = IsPopupKind(style, ex_style, w->owner);
+      params.popup = IsPopupKind(style, ex_style);
       params.decorated = (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
       params.topmost = (ex_style & WS_EX_TOPMOST) != 0;
       params.tool = (ex_style & WS_EX_TOOLWINDOW) != 0 || w->owner != nullptr;

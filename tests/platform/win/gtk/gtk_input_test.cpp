@@ -21,12 +21,12 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/timers.h"
 #include "platform/win/window.h"
+#include "tests/support/x_window_state.h"
 #include "tests/support/xvfb.h"
 
-// Xlib's macros (None, Status...) come last: they would clash with names above.
+// Xlib (another program's clipboard) comes last: its macros (None, Status...) clash with names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 
 namespace {
 
@@ -77,13 +77,6 @@ class GtkInput : public ::testing::Test {
     }
     return false;
   }
-
-  static Window Xid(HWND top) {
-    GdkWindow* native = GtkNativeWindow(top);
-    return native != nullptr ? GDK_WINDOW_XID(native) : 0;
-  }
-
-  static Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
   std::vector<UINT> keys;
   std::vector<std::uint32_t> chars;
@@ -167,33 +160,13 @@ TEST_F(GtkInput, AnOwnedWindowIsTransientForItsOwnerAndModalWhileTheOwnerIsDisab
   const HWND other = CreateWindowEx(0, "GtkInputCheck", "other", WS_CAPTION | WS_VISIBLE, 330, 10, 200, 200, nullptr);
   const HWND dialog = CreateWindowEx(0, "GtkInputCheck", "dialog", WS_CAPTION, 60, 60, 200, 100, owner);
   ASSERT_NE(dialog, nullptr);
-  auto transient_for = [](HWND hwnd) {
-    Window to = 0;
-    return XGetTransientForHint(XDisplay(), Xid(hwnd), &to) != 0 ? to : 0;
-  };
-  auto modal = [](HWND hwnd) {
-    Display* x = XDisplay();
-    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
-    const Atom modal_atom = XInternAtom(x, "_NET_WM_STATE_MODAL", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(x, Xid(hwnd), state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-      const auto* atoms = reinterpret_cast<const Atom*>(data);
-      found = std::find(atoms, atoms + count, modal_atom) != atoms + count;
-      XFree(data);
-    }
-    return found;
-  };
+  auto transient_for = [](HWND hwnd, HWND owner) { return IsTransientFor(GtkNativeWindow(hwnd), GtkNativeWindow(owner)); };
+  auto modal = [](HWND hwnd) { return HasNetWmState(GtkNativeWindow(hwnd), "_NET_WM_STATE_MODAL"); };
   ProcessMessages();
   // A window the owner is not disabled for is only transient for it.
   const HWND tool = CreateWindowEx(0, "GtkInputCheck", "tool", WS_CAPTION | WS_VISIBLE, 400, 250, 100, 100, owner);
   ASSERT_TRUE(WaitFor([&] { return gdk_window_is_viewable(GtkNativeWindow(tool)); }));
-  EXPECT_EQ(transient_for(tool), Xid(owner));
+  EXPECT_TRUE(transient_for(tool, owner));
   EXPECT_FALSE(modal(tool));
   DestroyWindow(tool);
   // A modal dialog: the owner disabled while the dialog is enabled (the desktop is told when
@@ -202,32 +175,20 @@ TEST_F(GtkInput, AnOwnedWindowIsTransientForItsOwnerAndModalWhileTheOwnerIsDisab
   ShowWindow(dialog, SW_SHOW);
   ASSERT_TRUE(WaitFor([&] { return gdk_window_is_viewable(GtkNativeWindow(dialog)); }));
   gdk_display_sync(gdk_display_get_default());
-  EXPECT_EQ(transient_for(dialog), Xid(owner));
+  EXPECT_TRUE(transient_for(dialog, owner));
   EXPECT_TRUE(modal(dialog));
   // The desktop focuses the disabled owner (a click on it): the dialog comes to the front.
   gdk_window_raise(GtkNativeWindow(owner));
   InjectNativeFocus(owner, true);
-  auto above = [&](HWND upper, HWND lower) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(XDisplay(), DefaultRootWindow(XDisplay()), &root, &parent, &children, &count);
-    Window* end = children + count;
-    Window* u = std::find(children, end, Xid(upper));
-    Window* l = std::find(children, end, Xid(lower));
-    const bool result = u != end && l != end && u > l;  // bottom to top
-    if (children != nullptr) XFree(children);
-    return result;
-  };
   EXPECT_TRUE(WaitFor([&] {
     gdk_display_sync(gdk_display_get_default());
-    return above(dialog, owner);
+    return IsStackedAbove(GtkNativeWindow(dialog), GtkNativeWindow(owner));
   }));
   EXPECT_EQ(GetActiveWindow(), dialog);
   // The owner changes: the native window follows.
   SetWindowLongPtr(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(other));
   gdk_display_sync(gdk_display_get_default());
-  EXPECT_EQ(transient_for(dialog), Xid(other));
+  EXPECT_TRUE(transient_for(dialog, other));
   EnableWindow(owner, true);
 }
 
