@@ -98,6 +98,22 @@ void TButtonControl::PaintCaption(TRect rect, bool centred) {
   canvas->TextRect(rect, text, format);
 }
 
+void TButtonControl::PaintWithMark(TAlignment alignment, const std::function<void(TCanvas*, const TRect&)>& paint_mark) {
+  TCanvas* canvas = Canvas();
+  const TRect client = ClientRect();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(client);
+  TRect mark, caption;
+  SplitMark(client, alignment, mark, caption);
+  paint_mark(canvas, mark);
+  PaintCaption(caption, false);
+  if (Focused()) {
+    InflateRect(caption, 1, 0);
+    canvas->DrawFocusRect(caption);
+  }
+}
+
 void TButtonControl::CancelPress() {
   if (!space_down_ && !mouse_down_) return;
   space_down_ = false;
@@ -265,31 +281,19 @@ void TCustomCheckBox::Toggle() {
 }
 
 void TCustomCheckBox::Paint() {
-  TCanvas* canvas = Canvas();
-  const TRect client = ClientRect();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Color());
-  canvas->FillRect(client);
-  TRect mark, caption;
-  SplitMark(client, alignment_, mark, caption);
-  canvas->Brush()->SetColor(Pushed() || !Enabled() ? clBtnFace : clWindow);
-  canvas->FillRect(mark);
-  canvas->Brush()->SetColor(clBtnShadow);
-  canvas->FrameRect(mark);
-  if (state_ != cbUnchecked) {
+  PaintWithMark(alignment_, [this](TCanvas* canvas, const TRect& mark) {
+    canvas->Brush()->SetColor(Pushed() || !Enabled() ? clBtnFace : clWindow);
+    canvas->FillRect(mark);
+    canvas->Brush()->SetColor(clBtnShadow);
+    canvas->FrameRect(mark);
+    if (state_ == cbUnchecked) return;
     // A tick of two strokes; grayed boxes draw it grey.
     canvas->Pen()->SetColor(state_ == cbGrayed || !Enabled() ? clGrayText : clWindowText);
     canvas->Pen()->SetWidth(1);
     for (int dy = 0; dy < 2; ++dy) {
       canvas->Polyline({{mark.Left + 3, mark.Top + 6 + dy}, {mark.Left + 5, mark.Top + 8 + dy}, {mark.Left + 10, mark.Top + 3 + dy}});
     }
-  }
-  PaintCaption(caption, false);
-  if (Focused()) {
-    TRect focus = caption;
-    InflateRect(focus, 1, 0);
-    canvas->DrawFocusRect(focus);
-  }
+  });
 }
 
 // TRadioButton
@@ -321,29 +325,17 @@ void TRadioButton::SetAlignment(TAlignment alignment) {
 }
 
 void TRadioButton::Paint() {
-  TCanvas* canvas = Canvas();
-  const TRect client = ClientRect();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Color());
-  canvas->FillRect(client);
-  TRect mark, caption;
-  SplitMark(client, alignment_, mark, caption);
-  canvas->Pen()->SetColor(clBtnShadow);
-  canvas->Brush()->SetColor(Pushed() || !Enabled() ? clBtnFace : clWindow);
-  canvas->Ellipse(mark);
-  if (checked_) {
+  PaintWithMark(alignment_, [this](TCanvas* canvas, const TRect& mark) {
+    canvas->Pen()->SetColor(clBtnShadow);
+    canvas->Brush()->SetColor(Pushed() || !Enabled() ? clBtnFace : clWindow);
+    canvas->Ellipse(mark);
+    if (!checked_) return;
     TRect dot = mark;
     InflateRect(dot, -4, -4);
     canvas->Pen()->SetColor(Enabled() ? clWindowText : clGrayText);
     canvas->Brush()->SetColor(Enabled() ? clWindowText : clGrayText);
     canvas->Ellipse(dot);
-  }
-  PaintCaption(caption, false);
-  if (Focused()) {
-    TRect focus = caption;
-    InflateRect(focus, 1, 0);
-    canvas->DrawFocusRect(focus);
-  }
+  });
 }
 
 // TGraphicButton

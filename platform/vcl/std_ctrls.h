@@ -86,6 +86,9 @@ class TButtonControl : public TWinControl {
   void SetClicksDisabled(bool on) { clicks_disabled_ = on; }
   // The caption in the rectangle (centred, or left-aligned for check boxes), greyed when disabled.
   void PaintCaption(TRect rect, bool centred);
+  // The face of a check box or radio button: the background, the mark (painted by `paint_mark`
+  // in its square) beside the caption, and the focus frame around the caption.
+  void PaintWithMark(TAlignment alignment, const std::function<void(TCanvas*, const TRect& mark)>& paint_mark);
 
  private:
   void CancelPress();

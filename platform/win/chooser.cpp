@@ -99,7 +99,7 @@ bool MatchesChooserFilter(const std::string& name, const TChooserFilter& filter)
 }
 
 std::optional<std::string> RunChooser(const TChooserRequest& request, const std::function<bool()>& handle_message) {
-  if (!IsMainThread()) return OnMainThread([&] { return RunChooser(request, handle_message); });
+  if (!IsMainThread()) return std::nullopt;  // choosers belong to the main thread's loop
   TWindowSystem& sys = Sys();
   TChooserRequest shown = request;
   shown.owner = shown.owner != nullptr ? RootOf(shown.owner) : sys.active;

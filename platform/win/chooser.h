@@ -37,7 +37,7 @@ using TChooserDone = std::function<void(std::optional<std::string> path)>;
 // it was cancelled (also when WM_QUIT comes, which is posted again for the outer loop, or when
 // another chooser is showing). `handle_message` handles one message or waits for one (the class
 // library passes its application's); it answers false to give up, which cancels the chooser.
-// Main thread.
+// Main thread only (another thread gets nothing).
 std::optional<std::string> RunChooser(const TChooserRequest& request, const std::function<bool()>& handle_message = {});
 
 // A glob pattern that matches without regard to case ("*.IPSW" -> "*.[iI][pP][sS][wW]").

@@ -7,7 +7,7 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
+#include <optional>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -112,13 +112,7 @@ class TQuestion final : public TForm {
 };
 
 bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    Application().ProcessMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return WaitUntil(done, [] { Application().ProcessMessages(); });
 }
 
 unsigned Rgb(TColor c) {

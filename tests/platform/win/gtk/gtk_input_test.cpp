@@ -7,10 +7,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -68,15 +66,7 @@ class GtkInput : public ::testing::Test {
     UnregisterClass("GtkInputCheck");
   }
 
-  static bool WaitFor(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      ProcessMessages();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  static bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, [] { ProcessMessages(); }); }
 
   std::vector<UINT> keys;
   std::vector<std::uint32_t> chars;
