@@ -98,7 +98,8 @@ void TButtonControl::PaintCaption(TRect rect, bool centred) {
   canvas->TextRect(rect, text, format);
 }
 
-void TButtonControl::PaintWithMark(TAlignment alignment, const std::function<void(TCanvas*, const TRect&)>& paint_mark) {
+void TButtonControl::PaintWithMark(TAlignment alignment,
+                                   const std::function<void(TCanvas*, const TRect&)>& paint_mark) {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
   canvas->Brush()->SetStyle(bsSolid);
@@ -291,7 +292,9 @@ void TCustomCheckBox::Paint() {
     canvas->Pen()->SetColor(state_ == cbGrayed || !Enabled() ? clGrayText : clWindowText);
     canvas->Pen()->SetWidth(1);
     for (int dy = 0; dy < 2; ++dy) {
-      canvas->Polyline({{mark.Left + 3, mark.Top + 6 + dy}, {mark.Left + 5, mark.Top + 8 + dy}, {mark.Left + 10, mark.Top + 3 + dy}});
+      canvas->Polyline({{mark.Left + 3, mark.Top + 6 + dy},
+                        {mark.Left + 5, mark.Top + 8 + dy},
+                        {mark.Left + 10, mark.Top + 3 + dy}});
     }
   });
 }

@@ -20,7 +20,9 @@ TOpenPopups& Open() {
   return open;
 }
 
-bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL && msg != WM_MOUSEHWHEEL; }
+bool IsMouseMessage(UINT msg) {
+  return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL && msg != WM_MOUSEHWHEEL;
+}
 
 bool IsPress(UINT msg) {
   return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
@@ -190,7 +192,8 @@ void TPopupWindow::Forget() {
   TOpenPopups& open = Open();
   std::erase(open.list, this);
   if (HandleAllocated() && GetCapture() == WindowHandle()) ReleaseCapture();
-  const bool grabbing_left = std::any_of(open.list.begin(), open.list.end(), [](TPopupWindow* p) { return p->GrabsInput(); });
+  const bool grabbing_left =
+      std::any_of(open.list.begin(), open.list.end(), [](TPopupWindow* p) { return p->GrabsInput(); });
   if (!grabbing_left && open.hook != nullptr) {
     UnhookWindowsHookEx(open.hook);
     open.hook = nullptr;
@@ -280,7 +283,8 @@ void TPopupWindow::Dispatch(TMessage& m) {
       // Hidden by other code (the application hides its hint window itself).
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(m.LParam);
       TCustomControl::Dispatch(m);
-      if (pos != nullptr && (pos->flags & SWP_HIDEWINDOW) != 0 && popped_up_ && !closing_ && !IsWindowVisible(Handle())) {
+      if (pos != nullptr && (pos->flags & SWP_HIDEWINDOW) != 0 && popped_up_ && !closing_ &&
+          !IsWindowVisible(Handle())) {
         popped_up_ = false;
         Forget();
         InitVisible(false);

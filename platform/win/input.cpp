@@ -513,8 +513,12 @@ void InjectSmoothScroll(double dx, double dy, TPoint screen, HWND native, bool s
     const int down = gather(s.y, dy);
     const int right = gather(s.x, dx);
     // Down (towards the user) is a negative wheel turn; right is positive.
-    for (int i = 0; i < std::abs(down); ++i) InjectMouseWheel(down > 0 ? -WHEEL_DELTA : WHEEL_DELTA, screen, false, native);
-    for (int i = 0; i < std::abs(right); ++i) InjectMouseWheel(right > 0 ? WHEEL_DELTA : -WHEEL_DELTA, screen, true, native);
+    for (int i = 0; i < std::abs(down); ++i) {
+      InjectMouseWheel(down > 0 ? -WHEEL_DELTA : WHEEL_DELTA, screen, false, native);
+    }
+    for (int i = 0; i < std::abs(right); ++i) {
+      InjectMouseWheel(right > 0 ? WHEEL_DELTA : -WHEEL_DELTA, screen, true, native);
+    }
     if (stop) s = {};
   });
 }

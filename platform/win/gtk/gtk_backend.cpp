@@ -216,8 +216,9 @@ class TGtkBackend : public TWindowBackend {
     }
     if (params.popup) gtk_window_set_accept_focus(window, FALSE);
     gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                      GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                      GDK_KEY_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK |
+                                      GDK_STRUCTURE_MASK);
     gpointer data = params.hwnd;
     g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), data);
     g_signal_connect(widget, "motion-notify-event", G_CALLBACK(OnMotion), data);

@@ -38,7 +38,9 @@ void TGtkClipboard::Set(const std::string& text) {
   ++sets_;
 }
 
-void TGtkClipboard::OnOwnerChange(GtkClipboard*, GdkEvent*, gpointer self) { static_cast<TGtkClipboard*>(self)->Refresh(); }
+void TGtkClipboard::OnOwnerChange(GtkClipboard*, GdkEvent*, gpointer self) {
+  static_cast<TGtkClipboard*>(self)->Refresh();
+}
 
 void TGtkClipboard::Refresh() {
   Request([](std::optional<std::string>) {});

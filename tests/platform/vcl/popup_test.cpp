@@ -165,25 +165,30 @@ TEST_F(PopupTest, ClosesOnEachOfItsTriggers) {
   };
   const Case cases[] = {
       {"a press on the owner's form", [&](TTestPopup&) { Click(form, 200, 200); }, pcOutsideClick},
-      {"a press where no window is", [&](TTestPopup&) {
+      {"a press where no window is",
+       [&](TTestPopup&) {
          InjectMouseButton(TInputButton::Left, true, {1500, 900});
          InjectMouseButton(TInputButton::Left, false, {1500, 900});
          Pump();
        },
        pcOutsideClick},
-      {"a right press on another form", [&](TTestPopup&) { Click(other, 10, 10, TInputButton::Right); }, pcOutsideClick},
+      {"a right press on another form", [&](TTestPopup&) { Click(other, 10, 10, TInputButton::Right); },
+       pcOutsideClick},
       {"Esc", [&](TTestPopup&) { Key(VK_ESCAPE, "\x1B"); }, pcEscape},
-      {"the program is left", [&](TTestPopup&) {
+      {"the program is left",
+       [&](TTestPopup&) {
          InjectNativeFocus(form->Handle(), false);
          Pump();
        },
        pcDeactivated},
-      {"another form is activated", [&](TTestPopup&) {
+      {"another form is activated",
+       [&](TTestPopup&) {
          other->SetFocus();
          Pump();
        },
        pcDeactivated},
-      {"another window takes the capture", [&](TTestPopup&) {
+      {"another window takes the capture",
+       [&](TTestPopup&) {
          SetCapture(other->Handle());
          Pump();
        },

@@ -78,7 +78,8 @@ class GtkInput : public ::testing::Test {
 };
 
 void Key(GdkWindow* window, guint keyval, int state, bool down) {
-  gdk_test_simulate_key(window, 5, 5, keyval, static_cast<GdkModifierType>(state), down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+  gdk_test_simulate_key(window, 5, 5, keyval, static_cast<GdkModifierType>(state),
+                        down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
 }
 
 void Tap(GdkWindow* window, guint keyval, int state = 0) {
@@ -150,7 +151,9 @@ TEST_F(GtkInput, AnOwnedWindowIsTransientForItsOwnerAndModalWhileTheOwnerIsDisab
   const HWND other = CreateWindowEx(0, "GtkInputCheck", "other", WS_CAPTION | WS_VISIBLE, 330, 10, 200, 200, nullptr);
   const HWND dialog = CreateWindowEx(0, "GtkInputCheck", "dialog", WS_CAPTION, 60, 60, 200, 100, owner);
   ASSERT_NE(dialog, nullptr);
-  auto transient_for = [](HWND hwnd, HWND owner) { return IsTransientFor(GtkNativeWindow(hwnd), GtkNativeWindow(owner)); };
+  auto transient_for = [](HWND hwnd, HWND owner) {
+    return IsTransientFor(GtkNativeWindow(hwnd), GtkNativeWindow(owner));
+  };
   auto modal = [](HWND hwnd) { return HasNetWmState(GtkNativeWindow(hwnd), "_NET_WM_STATE_MODAL"); };
   ProcessMessages();
   // A window the owner is not disabled for is only transient for it.
