@@ -146,10 +146,9 @@ void TPopupWindow::CloseOwnedBy(TCustomForm* form) {
   }
 }
 
-bool TPopupWindow::InChain(HWND window) const {
-  auto* self = const_cast<TPopupWindow*>(this);
+bool TPopupWindow::InChain(HWND window) {
   for (TPopupWindow* popup : Open().list) {
-    if (popup->RootPopup() != self->RootPopup() || !popup->HandleAllocated()) continue;
+    if (popup->RootPopup() != RootPopup() || !popup->HandleAllocated()) continue;
     if (popup->Handle() == window || IsChild(popup->Handle(), window)) return true;
   }
   return false;

@@ -87,7 +87,7 @@ class TPopupWindow : public TCustomControl {
  private:
   friend LRESULT PopupKeyHook(int code, WPARAM w_param, LPARAM l_param);
   TPopupWindow* RootPopup();
-  bool InChain(HWND window) const;
+  bool InChain(HWND window);
   void TakeCapture();
   void Forget();
   bool RouteCapturedMouse(TMessage& message);
