@@ -703,7 +703,8 @@ void TWinControl::Dispatch(TMessage& m) {
       return;
     }
     case CM_DIALOGCHAR:
-    case CM_DIALOGKEY: Broadcast(m); return;
+    case CM_DIALOGKEY:
+    case CM_FOCUSCHANGED: Broadcast(m); return;
     case CM_ENTER: DoEnter(); return;
     case CM_EXIT: DoExit(); return;
     case CM_RECREATEWND: {

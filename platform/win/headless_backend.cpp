@@ -1,10 +1,12 @@
 // The headless backend: no screen. Top-level windows live only as back buffers (which
 // SaveWindowToPng writes out); input comes from the Inject* calls. What is presented to a window
-// is copied to the window's own screen image, so that checks can see what a screen would show.
+// is copied to the window's own screen image, so that checks can see what a screen would show; a
+// chooser waits for a test to answer it.
 #include <poll.h>
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/win/backend.h"
 #include "platform/win/window_system.h"
@@ -78,9 +80,31 @@ class THeadlessBackend : public TWindowBackend {
                            native.when_shown};
   }
 
+
+  bool ShowChooser(const TChooserRequest& request, TChooserDone done) override {
+    if (chooser_) return false;
+    chooser_ = request;
+    chooser_done_ = std::move(done);
+    return true;
+  }
+  void CancelChooser() override { Answer(std::nullopt); }
+
+  std::optional<TChooserRequest> PendingChooser() const { return chooser_; }
+  bool Answer(std::optional<std::string> path) {
+    if (!chooser_) return false;
+    chooser_.reset();
+    const TChooserDone done = std::exchange(chooser_done_, nullptr);
+    if (done) done(std::move(path));
+    return true;
+  }
+
  private:
   std::map<HWND, THeadlessNative> natives_;
+  std::optional<TChooserRequest> chooser_;
+  TChooserDone chooser_done_;
 };
+
+THeadlessBackend* InstalledHeadlessBackend() { return dynamic_cast<THeadlessBackend*>(&Sys().Backend()); }
 
 }  // namespace
 
@@ -88,7 +112,21 @@ std::unique_ptr<TWindowBackend> CreateHeadlessBackend() { return std::make_uniqu
 
 std::optional<THeadlessScreen> HeadlessScreenOf(HWND top) {
   return OnMainThread([&]() -> std::optional<THeadlessScreen> {
-    const auto* headless = dynamic_cast<const THeadlessBackend*>(&Sys().Backend());
+    const THeadlessBackend* headless = InstalledHeadlessBackend();
     return headless != nullptr ? headless->Screen(top) : std::nullopt;
+  });
+}
+
+std::optional<TChooserRequest> PendingHeadlessChooser() {
+  return OnMainThread([&]() -> std::optional<TChooserRequest> {
+    const THeadlessBackend* backend = InstalledHeadlessBackend();
+    return backend != nullptr ? backend->PendingChooser() : std::nullopt;
+  });
+}
+
+bool AnswerHeadlessChooser(std::optional<std::string> path) {
+  return OnMainThread([&] {
+    THeadlessBackend* backend = InstalledHeadlessBackend();
+    return backend != nullptr && backend->Answer(std::move(path));
   });
 }

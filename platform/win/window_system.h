@@ -65,6 +65,7 @@ struct TWindow {
 
   bool iconic = false;
   bool zoomed = false;
+  bool native_modal = false;  // the backend was told the window is modal for its owner
   TRect restore_rect;
   bool destroying = false;
   bool destroyed = false;
@@ -92,7 +93,7 @@ struct TTimerEntry {
 
 struct TRawInput {
   enum class TKind {
-    MouseMove, MouseButton, MouseWheel, MouseLeft, Key, NativeFocus, NativeConfigure, NativeIconic,
+    MouseMove, MouseButton, MouseWheel, MouseLeft, Key, Text, NativeFocus, NativeConfigure, NativeIconic,
     NativeClose, DisplayChange
   };
   TKind kind = TKind::MouseMove;
@@ -138,6 +139,23 @@ class TWindowSystem {
   HWND capture = nullptr;
   bool app_active = true;
   HWND tracking = nullptr;  // TrackMouseEvent(TME_LEAVE)
+  // TrackMouseEvent(TME_HOVER): WM_MOUSEHOVER is due when the pointer has rested near `anchor`
+  // in the window's client area until `due`.
+  struct THoverTracking {
+    HWND hwnd = nullptr;
+    UINT time = 0;
+    TPoint anchor;
+    std::uint64_t due = 0;
+  };
+  THoverTracking hover_tracking;
+  // Parts of smooth-scroll turns not yet given out as wheel notches.
+  struct TSmoothScroll {
+    double x = 0;
+    double y = 0;
+    HWND native = nullptr;
+    std::uint64_t last = 0;
+  };
+  TSmoothScroll smooth_scroll;
   HWND hover = nullptr;     // the window the mouse is over
   LRESULT hover_hit = HTNOWHERE;
   TPoint cursor_pos{0, 0};
@@ -257,4 +275,11 @@ std::vector<TMonitorDesc> CurrentMonitors();
 void ResetHeadlessMonitors();  // the default set, quietly
 void TranslateRawInput(const TRawInput& raw);
 void QueueInput(const MSG& msg, std::string text = {});
+// WM_MOUSEHOVER when the hover tracked by TrackMouseEvent is due (taken like a timer message).
+bool TakeMouseHover(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, bool remove);
+// When the tracked hover is due (0: none).
+std::uint64_t MouseHoverDue();
+// Tells the backend whether a top-level window is modal for its owner: its owner is disabled
+// while it is enabled.
+void UpdateNativeModality(const TWindowPtr& w);
 LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, bool from_native);

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <map>
 
+#include "platform/win/gtk/gtk_chooser.h"
+#include "platform/win/gtk/gtk_clipboard.h"
+#include "platform/win/gtk/gtk_input_method.h"
 #include "platform/win/gtk/gtk_keys.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"
@@ -79,6 +82,13 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   const TPoint at = RootPoint(event->x_root, event->y_root);
+  GdkEvent* any = reinterpret_cast<GdkEvent*>(event);
+  if (event->direction == GDK_SCROLL_SMOOTH) {
+    InjectSmoothScroll(event->delta_x, event->delta_y, at, HwndOf(data), gdk_event_is_scroll_stop_event(any) != FALSE);
+    return TRUE;
+  }
+  // A wheel that also gives smooth deltas sends its notches twice: the copy marked emulated goes.
+  if (gdk_event_get_pointer_emulated(any)) return TRUE;
   switch (event->direction) {
     case GDK_SCROLL_UP: InjectMouseWheel(WHEEL_DELTA, at, false, HwndOf(data)); break;
     case GDK_SCROLL_DOWN: InjectMouseWheel(-WHEEL_DELTA, at, false, HwndOf(data)); break;
@@ -115,23 +125,14 @@ std::string TypedText(const GdkEventKey* event) {
   return std::string(utf8, static_cast<std::size_t>(n));
 }
 
-gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
-  const UINT key = VirtualKeyOf(event);
-  if (key == 0) return FALSE;
-  const bool down = event->type == GDK_KEY_PRESS;
-  InjectKey(key, down, down ? TypedText(event) : std::string());
-  return TRUE;
-}
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer);
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer) {
   if (event->mode == GDK_CROSSING_NORMAL && event->detail != GDK_NOTIFY_INFERIOR) InjectMouseLeft();
   return FALSE;
 }
 
-gboolean OnFocus(GtkWidget*, GdkEventFocus* event, gpointer data) {
-  InjectNativeFocus(HwndOf(data), event->in != 0);
-  return FALSE;
-}
+gboolean OnFocus(GtkWidget* widget, GdkEventFocus* event, gpointer data);
 
 void HoldDrawing(HWND hwnd, int width, int height);
 
@@ -169,7 +170,10 @@ class TGtkBackend : public TWindowBackend {
   }
 
   ~TGtkBackend() override {
-    for (auto& [hwnd, native] : natives_) gtk_widget_destroy(native.window);
+    for (auto& [hwnd, native] : natives_) {
+      input_method_.Forget(gtk_widget_get_window(native.window));
+      gtk_widget_destroy(native.window);
+    }
     for (auto& [id, cursor] : cursors_) g_object_unref(cursor);
     g_backend = nullptr;
   }
@@ -226,8 +230,9 @@ class TGtkBackend : public TWindowBackend {
     }
     if (params.popup) gtk_window_set_accept_focus(window, FALSE);
     gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                      GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                      GDK_KEY_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK |
+                                      GDK_STRUCTURE_MASK);
     gpointer data = params.hwnd;
     g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), data);
     g_signal_connect(widget, "motion-notify-event", G_CALLBACK(OnMotion), data);
@@ -251,6 +256,7 @@ class TGtkBackend : public TWindowBackend {
     if (it == natives_.end()) return;
     if (it->second.thaw_timer != 0) g_source_remove(it->second.thaw_timer);
     if (grab_waiting_ == hwnd) grab_waiting_ = nullptr;
+    input_method_.Forget(gtk_widget_get_window(it->second.window));
     g_signal_handlers_disconnect_matched(it->second.window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, hwnd);
     gtk_widget_destroy(it->second.window);
     natives_.erase(it);
@@ -403,6 +409,23 @@ class TGtkBackend : public TWindowBackend {
     }
   }
 
+  void SetOwner(HWND hwnd, HWND owner) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    TNative* owner_native = Find(owner);
+    gtk_window_set_transient_for(GTK_WINDOW(native->window),
+                                 owner_native != nullptr ? GTK_WINDOW(owner_native->window) : nullptr);
+  }
+
+  // Only the desktop is told (GTK's own modality would also take the program's pointer and keys
+  // from its other windows, popups of the dialog among them; the window system disables them).
+  void SetModal(HWND hwnd, bool modal) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr || native->popup) return;
+    gtk_widget_realize(native->window);
+    if (GdkWindow* window = gtk_widget_get_window(native->window)) gdk_window_set_modal_hint(window, modal);
+  }
+
   void GrabPointer(HWND hwnd, bool grab) override {
     TNative* native = Find(hwnd);
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
@@ -446,18 +469,19 @@ class TGtkBackend : public TWindowBackend {
     return monitors;
   }
 
-  // The desktop's clipboard. Reading waits for the owner's answer (GTK runs its loop meanwhile);
-  // text we put there ourselves comes back at once.
-  void SetClipboardText(const std::string& text) override {
-    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
+  void SetClipboardText(const std::string& text) override { clipboard_.Set(text); }
+  std::optional<std::string> ClipboardText() override { return clipboard_.Known(); }
+  void RequestClipboardText(std::function<void(std::optional<std::string>)> done) override {
+    clipboard_.Request(std::move(done));
   }
-  std::optional<std::string> ClipboardText() override {
-    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-    if (text == nullptr) return std::nullopt;
-    std::string result(text);
-    g_free(text);
-    return result;
+
+  bool ShowChooser(const TChooserRequest& request, TChooserDone done) override {
+    TNative* owner = Find(request.owner);
+    return chooser_.Show(request, owner != nullptr ? GTK_WINDOW(owner->window) : nullptr, std::move(done));
   }
+  void CancelChooser() override { chooser_.Cancel(); }
+
+  TGtkInputMethod& InputMethod() { return input_method_; }
 
   TNative* Find(HWND hwnd) {
     const auto it = natives_.find(hwnd);
@@ -468,10 +492,33 @@ class TGtkBackend : public TWindowBackend {
   std::map<HWND, TNative> natives_;
   std::map<int, GdkCursor*> cursors_;
   HWND grab_waiting_ = nullptr;
+  TGtkInputMethod input_method_;
+  TGtkClipboard clipboard_;
+  TGtkChooser chooser_;
 };
 
 void HoldDrawing(HWND hwnd, int width, int height) {
   if (g_backend != nullptr) g_backend->Hold(hwnd, width, height);
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
+  if (g_backend == nullptr) return FALSE;
+  const bool down = event->type == GDK_KEY_PRESS;
+  return g_backend->InputMethod().HandleKey(event, VirtualKeyOf(event), down ? TypedText(event) : std::string()) ? TRUE
+                                                                                                              : FALSE;
+}
+
+gboolean OnFocus(GtkWidget* widget, GdkEventFocus* event, gpointer data) {
+  if (g_backend != nullptr) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (event->in != 0) {
+      g_backend->InputMethod().FocusIn(window);
+    } else {
+      g_backend->InputMethod().FocusOut(window);
+    }
+  }
+  InjectNativeFocus(HwndOf(data), event->in != 0);
+  return FALSE;
 }
 
 gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
