@@ -4,6 +4,8 @@ const std::vector<TGallerySection>& GallerySections() {
   // Skinned controls add their sections here, after the pictures they are made of.
   static const std::vector<TGallerySection> sections = {
       {"Skin pictures", BuildSkinPictureSections, true},
+      {"Skinned scroll bar", BuildScrollBarSection},
+      {"Skinned scroll box", BuildScrollBoxSection},
   };
   return sections;
 }

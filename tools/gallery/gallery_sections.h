@@ -20,3 +20,8 @@ const std::vector<TGallerySection>& GallerySections();
 // form, with each picture in each state and the nine-slice pictures again at the size their form
 // draws them.
 void BuildSkinPictureSections(TGalleryLayout& layout);
+
+// The skinned scroll bar in every state, from each skin the forms give it and without pictures.
+void BuildScrollBarSection(TGalleryLayout& layout);
+// The skinned scroll box with its bars, scrolled and with content that fits.
+void BuildScrollBoxSection(TGalleryLayout& layout);
