@@ -49,9 +49,9 @@ bool TSkScrollBarEx::LoadingOrReading() const {
 
 bool TSkScrollBarEx::Designing() const { return ComponentState().Contains(csDesigning); }
 
-TPicture* TSkScrollBarEx::Picture(int index) const {
+TPicture* TSkScrollBarEx::Picture(int index) {
   if (index < 0 || index >= kScrollBarPictureCount) return nullptr;
-  return const_cast<TPicture*>(&pictures_[static_cast<std::size_t>(index)]);
+  return &pictures_[static_cast<std::size_t>(index)];
 }
 
 void TSkScrollBarEx::PictureChanged() {

@@ -77,7 +77,7 @@ class TSkScrollBarEx : public TGraphicControl {
   // The skin: pictures (by TScrollBarPicture) and their nine-slice options.
   TSkScrollBarImages* AllSkinImage() const { return skin_.get(); }
   void SetAllSkinImage(TSkScrollBarImages* skin) { skin_->Assign(skin); }
-  TPicture* Picture(int index) const;
+  TPicture* Picture(int index);
 
   // The layout: each part's rectangle in client coordinates; a part that has no place is
   // (-1, -1, -1, -1).
