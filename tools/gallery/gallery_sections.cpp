@@ -9,6 +9,8 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Page container", BuildPageNoteSection},
       {"Image note", BuildImageNoteSection},
       {"Label note", BuildLabelNoteSection},
+      {"Skinned scroll bar", BuildScrollBarSection},
+      {"Skinned scroll box", BuildScrollBoxSection},
   };
   return sections;
 }

@@ -32,3 +32,7 @@ void BuildPageNoteSection(TGalleryLayout& layout);
 void BuildImageNoteSection(TGalleryLayout& layout);
 // A label note showing each of its texts, chosen by index and by name.
 void BuildLabelNoteSection(TGalleryLayout& layout);
+// The skinned scroll bar in every state, from each skin the forms give it and without pictures.
+void BuildScrollBarSection(TGalleryLayout& layout);
+// The skinned scroll box with its bars, scrolled and with content that fits.
+void BuildScrollBoxSection(TGalleryLayout& layout);
