@@ -42,11 +42,9 @@ bool QuickFind(const std::vector<TkListItem*>& list, const TkListItem* item, int
     if (c < 0) {
       lo = mid + 1;
     } else {
+      // Narrowing on after a hit ends at the first of equal entries.
       hi = mid - 1;
-      if (c == 0) {
-        found = true;
-        lo = mid;
-      }
+      if (c == 0) found = true;
     }
   }
   index = lo;
