@@ -173,6 +173,6 @@ TkListGroup* TkListGroups::ByID(int group_id) const {
 
 void TkListGroups::Clear() {
   auto* view = dynamic_cast<TSkListView*>(Owner());
-  if (view != nullptr && view->HasParent() && !view->HandleAllocated()) view->HandleNeeded();
+  if (view != nullptr) view->WindowNeeded();
   TListGroups::Clear();
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-// The view's window, made when it can be (a view without a parent has none).
-void EnsureWindow(TSkListView* view) {
-  if (view != nullptr && !view->HandleAllocated() && view->HasParent()) view->HandleNeeded();
-}
-
 // The order of the store while renumbering waits: (index, SubOrder); two items may never share
 // one pair.
 int CompareStorePlace(TkListItem* entry, TkListItem* item) {
@@ -35,19 +30,6 @@ void InsertNativeRow(TSkListView* view, const LVITEM& record) {
     LVITEM copy = record;
     SendMessage(view->WindowHandle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&copy));
   }
-}
-
-void SetRowState(TSkListView* view, int row, UINT state, UINT mask) {
-  if (!view->HandleAllocated() || row < 0) return;
-  LVITEM record;
-  record.state = state;
-  record.stateMask = mask;
-  SendMessage(view->WindowHandle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&record));
-}
-
-UINT RowState(TSkListView* view, int row) {
-  if (!view->HandleAllocated() || row < 0) return 0;
-  return static_cast<UINT>(SendMessage(view->WindowHandle(), LVM_GETITEMSTATE, static_cast<WPARAM>(row), 0xF));
 }
 
 bool RedrawAllowed(TSkListView* view) {
@@ -97,7 +79,7 @@ int TkListItem::GetIndex() {
 
 HWND TkListItem::Handle() {
   if (Destroying) return reinterpret_cast<HWND>(std::intptr_t{2});
-  EnsureWindow(View);
+  View->WindowNeeded();
   return View != nullptr ? View->WindowHandle() : nullptr;
 }
 
@@ -131,7 +113,7 @@ LVITEM TkListItem::FillInsertRecord(int index) {
 
 TkListItem* TkListItem::Hide(int index) {
   if (Hidden || View == nullptr || OwnerItems == nullptr) return this;
-  EnsureWindow(View);
+  View->WindowNeeded();
   const int row = Index();
   ShowIndex = row;
   if (row < 0) {
@@ -160,7 +142,7 @@ TkListItem* TkListItem::Hide(int index) {
 void TkListItem::Show(int index) {
   if (!Hidden || View == nullptr || OwnerItems == nullptr) return;
   if (index < 0) index = ShowIndex;
-  EnsureWindow(View);
+  View->WindowNeeded();
   const bool prepared = OwnerItems->IsPrepared();
   PutItemGroupID(this, SavedGroupID);
   const int row = OwnerItems->StoreInsert(this, index);
@@ -186,11 +168,11 @@ bool TkListItem::ExchangeWith(int index) {
   other->SubOrder = own_sub_order;
   IndexRef() = index;
   if (!OwnerItems->IsPrepared() && OwnerItems->StateList.Empty()) {
-    const UINT own_state = RowState(View, own);
-    const UINT other_state = RowState(View, index);
+    const UINT own_state = View->RowState(own);
+    const UINT other_state = View->RowState(index);
     if (own_state != other_state) {
-      SetRowState(View, own, other_state, 0xF);
-      SetRowState(View, index, own_state, 0xF);
+      View->SetRowState(own, other_state, 0xF);
+      View->SetRowState(index, own_state, 0xF);
     }
   }
   if (OwnerItems->UpdateCount() == 0 && RedrawAllowed(View)) {

@@ -14,18 +14,6 @@
 
 namespace {
 
-void EnsureWindow(TSkListView* view) {
-  if (!view->HandleAllocated() && view->HasParent()) view->HandleNeeded();
-}
-
-void SetRowState(TSkListView* view, int row, UINT state, UINT mask) {
-  if (!view->HandleAllocated() || row < 0) return;
-  LVITEM record;
-  record.state = state;
-  record.stateMask = mask;
-  SendMessage(view->WindowHandle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&record));
-}
-
 TkListItem* AsOwnItem(TListItem* item) {
   auto* own = dynamic_cast<TkListItem*>(item);
   if (own == nullptr) throw Exception("LV\\CreateItem\\: only allow TkListItem class");
@@ -65,8 +53,9 @@ TkListItems::~TkListItems() = default;
 TkListItem* TkListItems::StoreItem(int index) const { return static_cast<TkListItem*>(Stored(index)); }
 
 int TkListItems::Count() {
-  if (!View->HandleAllocated()) return 0;
-  return IsPrepared() ? StoredCount() : NativeCount();
+  // Without a window the store's count: the rows the window will get.
+  if (!View->HandleAllocated() || IsPrepared()) return StoredCount();
+  return NativeCount();
 }
 
 void TkListItems::SetNativeCount(int count) {
@@ -107,7 +96,7 @@ bool TkListItems::BeginUpdate(int prepare_count) {
   CountChanged = true;
   if (hwnd != nullptr) {
     const int top = static_cast<int>(SendMessage(hwnd, LVM_GETTOPINDEX, 0, 0));
-    SetRowState(View, top, LVIS_FOCUSED, LVIS_FOCUSED);
+    View->SetRowState(top, LVIS_FOCUSED, LVIS_FOCUSED);
   }
   if (StoredCount() > 0) {
     for (UINT flag : {LVNI_SELECTED, LVNI_CUT, LVNI_DROPHILITED}) SaveStates(flag);
@@ -147,7 +136,7 @@ bool TkListItems::EndUpdate() {
   const HWND hwnd = View->WindowHandle();
   if (hwnd != nullptr) {
     const int selected = static_cast<int>(SendMessage(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    SetRowState(View, selected, LVIS_FOCUSED, LVIS_FOCUSED);
+    View->SetRowState(selected, LVIS_FOCUSED, LVIS_FOCUSED);
   }
   if (!View->FSyncingScroll) {
     SavedVertPos = -1;
@@ -253,7 +242,7 @@ void TkListItems::SaveStates(UINT flag) {
     TkListItem* item = StoreItem(row);
     if (StateList.Contains(item)) continue;
     StateList.Add(item);
-    item->SavedState = static_cast<int>(SendMessage(hwnd, LVM_GETITEMSTATE, static_cast<WPARAM>(row), 0xF)) & 0xF;
+    item->SavedState = static_cast<int>(View->RowState(row));
     item->SavedIndex = row;
   }
 }
@@ -264,17 +253,17 @@ void TkListItems::RestoreStates() {
   StateList.Clear();
   for (TkListItem* item : recorded) {
     if (item->Index() != item->SavedIndex) {
-      SetRowState(View, item->SavedIndex, 0, static_cast<UINT>(item->SavedState));
+      View->SetRowState(item->SavedIndex, 0, static_cast<UINT>(item->SavedState));
     }
   }
   for (TkListItem* item : recorded) {
     const int row = item->Index();
-    if (row != item->SavedIndex) SetRowState(View, row, static_cast<UINT>(item->SavedState) & 0xF, 0xF);
+    if (row != item->SavedIndex) View->SetRowState(row, static_cast<UINT>(item->SavedState) & 0xF, 0xF);
   }
 }
 
 TListItem* TkListItems::AddItem(TListItem* item, int index) {
-  EnsureWindow(View);
+  View->WindowNeeded();
   if (item == nullptr) item = View->CreateListItem();
   TkListItem* own = AsOwnItem(item);
   if (index < 0 || index > StoredCount()) index = StoredCount();
@@ -292,7 +281,7 @@ TListItem* TkListItems::AddItem(TListItem* item, int index) {
 }
 
 TkListItem* TkListItems::AddToGroup(int group_id) {
-  EnsureWindow(View);
+  View->WindowNeeded();
   TkListItem* item = AsOwnItem(View->CreateListItem());
   if (group_id >= 0) {
     item->JoinGroup(group_id);

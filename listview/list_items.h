@@ -63,7 +63,7 @@ class TkListItems : public TListItems {
   // of the list (group id -1 or no such group).
   TkListItem* AddToGroup(int group_id);
 
-  // The control's count; the store's inside a prepared bracket; 0 without a window.
+  // The control's count; the store's inside a prepared bracket or without a window.
   int Count() override;
   // Stores the item (made by the view when null) at `index` (-1: the end); outside prepared
   // brackets the control gets the row too.

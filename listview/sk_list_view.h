@@ -302,6 +302,14 @@ class TSkListView : public TListView {
   using TListView::HeaderHandle;
   // The items of the in-place combo box while it is open (null while there is none).
   TStrings* InplaceComboItems() { return nullptr; }
+  // Makes the window when it can be (a view without a parent has none).
+  void WindowNeeded() {
+    if (!HandleAllocated() && HasParent()) HandleNeeded();
+  }
+  // The control's state bits (LVIS_*, mask 0xF) of a row, and setting those of `mask`; nothing
+  // without a window or for a negative row.
+  UINT RowState(int row);
+  void SetRowState(int row, UINT state, UINT mask);
   // The control is deleting all rows.
   bool InDeleteAll() const { return FDeletingAll || DeletingAllItems(); }
   bool Recreating() const { return ControlState().Contains(csRecreating); }

@@ -205,6 +205,19 @@ int TSkListView::ReservedAutoSizeWidth() {
   return std::max(OwnBarThickness(sbVertical), GetSystemMetrics(SM_CXVSCROLL));
 }
 
+UINT TSkListView::RowState(int row) {
+  if (!HandleAllocated() || row < 0) return 0;
+  return static_cast<UINT>(SendMessage(WindowHandle(), LVM_GETITEMSTATE, static_cast<WPARAM>(row), 0xF));
+}
+
+void TSkListView::SetRowState(int row, UINT state, UINT mask) {
+  if (!HandleAllocated() || row < 0) return;
+  LVITEM record;
+  record.state = state;
+  record.stateMask = mask;
+  SendMessage(WindowHandle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&record));
+}
+
 // The own scroll bars are made and laid out by the view's scroll-bar code; until it has made
 // them, none shows.
 

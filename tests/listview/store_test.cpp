@@ -202,6 +202,25 @@ TEST_F(StoreTest, AddToGroupKeepsGroupsTogetherAndUngroupedRowsLast) {
   for (int i = 0; i < items->StoredCount(); ++i) EXPECT_EQ(items->StoreItem(i)->Index(), i);
 }
 
+TEST_F(StoreTest, AViewWithoutAWindowKeepsGroupsTogetherToo) {
+  TSkListView* windowless = MakeComponent<TSkListView>(form_);
+  windowless->Groups()->Add();
+  windowless->Groups()->Add();
+  for (int group : {1, 0, 1, -1, 0}) windowless->Items()->AddToGroup(group)->SetCaption(std::to_string(group));
+  ASSERT_FALSE(windowless->HandleAllocated());
+  std::vector<std::string> captions;
+  for (TListItem* item : windowless->Items()->Store()) captions.push_back(item->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"0", "0", "1", "1", "-1"}));
+  EXPECT_EQ(windowless->Items()->Count(), 5);
+  // A displayed item that changes its group moves to the end of the group's rows.
+  TkListItem* moved = windowless->Items()->StoreItem(4);
+  moved->SetGroupID(0);
+  EXPECT_EQ(moved->Index(), 2);
+  EXPECT_EQ(moved->Group, windowless->Groups()->Items(0));
+  windowless->SetParent(form_);
+  EXPECT_EQ(static_cast<int>(SendMessage(windowless->Handle(), LVM_GETITEMCOUNT, 0, 0)), 5);
+}
+
 TEST_F(StoreTest, GroupsCountCheckedMembers) {
   AddColumns({100});
   view_->SetCheckBoxes(true);
