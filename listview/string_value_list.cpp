@@ -17,7 +17,7 @@ int TStringValueList::CompareStrings(std::string_view a, std::string_view b) con
 
 void TStringValueList::Put(int index, const std::string& text) {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  Changing();
+  // One change notice around the whole replacement.
   BeginUpdate();
   try {
     TObject* object = GetObject(index);
@@ -28,7 +28,6 @@ void TStringValueList::Put(int index, const std::string& text) {
     throw;
   }
   EndUpdate();
-  Changed();
 }
 
 int TStringValueList::IndexOfName(std::string_view name) const {
