@@ -256,6 +256,22 @@ TEST_F(StoreTest, GroupsCountCheckedMembers) {
   EXPECT_EQ(group->Members.GetCount(), 2);
 }
 
+TEST_F(StoreTest, AGroupTakesItsHiddenMembersAlongWhenItGoes) {
+  AddColumns({100});
+  view_->Groups()->Add();
+  TkListGroup* group = view_->Groups()->Items(0);
+  TkListItem* shown = view_->Items()->AddToGroup(0);
+  TkListItem* hidden = view_->Items()->AddToGroup(0);
+  group->HiddenItems.Add(hidden);
+  hidden->Hide();
+  ASSERT_EQ(group->Members.GetCount(), 2);
+  view_->Groups()->Clear();
+  EXPECT_EQ(view_->AllItems.GetCount(), 1) << "the hidden member was freed with its group";
+  EXPECT_TRUE(view_->AllItems.Contains(shown));
+  EXPECT_EQ(shown->Group, nullptr);
+  EXPECT_EQ(NativeCount(), 1);
+}
+
 TEST_F(StoreTest, FreeingReportsTheItemAndTakesItOutEverywhere) {
   AddColumns({100});
   std::vector<TkListItem*> items = AddItems(3);
