@@ -122,3 +122,8 @@ void TSkListView::Clear() {
     items->TListItems::Clear();
   });
 }
+
+void TSkListView::DrawGroupRow(TListItem*, TCustomDrawState) {
+  // Group header rows are painted by the group-row painter; until it paints them they keep
+  // whatever the control shows.
+}

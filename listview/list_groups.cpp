@@ -2,11 +2,13 @@
 // end.
 #include "listview/list_groups.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "listview/list_item.h"
 #include "listview/list_items.h"
 #include "listview/sk_list_view.h"
+#include "listview/sorting.h"
 
 namespace {
 
@@ -175,4 +177,20 @@ void TkListGroups::Clear() {
   auto* view = dynamic_cast<TSkListView*>(Owner());
   if (view != nullptr) view->WindowNeeded();
   TListGroups::Clear();
+}
+
+void TkListGroup::SortHidden(std::intptr_t) {
+  if (!SortInProgress() || HiddenItems.Empty() || !(Collapsed || !GroupExpand)) return;
+  std::vector<TkListItem*> hidden = HiddenItems.List();
+  // The list is ordered by stamp: the sorted members take the same stamps again, in their order.
+  std::uint32_t stamp = hidden.front()->Stamp;
+  std::stable_sort(hidden.begin(), hidden.end(),
+                   [](TkListItem* a, TkListItem* b) { return CompareWithCurrentSort(a, b) < 0; });
+  HiddenItems.Clear();
+  HiddenItems.SetStamping(false);
+  for (TkListItem* item : hidden) {
+    item->Stamp = stamp++;
+    HiddenItems.Add(item);
+  }
+  HiddenItems.SetStamping(true);
 }

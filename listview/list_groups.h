@@ -4,6 +4,7 @@
 // together in the store. A group knows its members (displayed or hidden), the members it hides
 // while collapsed, how many of them are checked, and its check state: checked exactly when all
 // of its members are (and it has some).
+#include <cstdint>
 #include <memory>
 
 #include "controls/sk_bitmap.h"
@@ -55,6 +56,9 @@ class TkListGroup : public TListGroup {
   void DeleteGroupRow(bool keep);
   // Frees the hidden members.
   void FreeHiddenItems();
+  // While the view sorts its store: a collapsed group's hidden members take the sorted order too
+  // (the data is the sort's).
+  void SortHidden(std::intptr_t data);
 
  private:
   TkListGroups* Groups() const;

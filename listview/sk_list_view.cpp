@@ -39,6 +39,11 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
   group_font_.OnChange = [this](TObject* sender) { FontChanged(sender); };
   // The temporary item for rows without items of their own is made now, so it is in no list.
   fetch_item_ = static_cast<TkListItem*>(TempItem());
+  FHeaderWndProcInstance = MakeWndProc([this](HWND, UINT msg, WPARAM w_param, LPARAM l_param) -> LRESULT {
+    TMessage message{msg, w_param, l_param, 0};
+    HeaderWndProc(message);
+    return message.Result;
+  });
   FLifeState = 0;
 }
 
@@ -53,6 +58,7 @@ void TSkListView::Teardown() {
   if (destroy_started_) return;
   destroy_started_ = true;
   FLifeState = 1;
+  UnhookHeader();
   DestroyHandle();
   FreeHiddenItems();
   // The store goes at once; then every item the view owns.
