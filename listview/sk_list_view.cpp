@@ -60,6 +60,8 @@ void TSkListView::Teardown() {
   FLifeState = 1;
   UnhookHeader();
   DestroyHandle();
+  // The row-height images go with this part of the view: the class library must not keep them.
+  if (SmallImages() == row_height_images_.get()) SetSmallImages(nullptr);
   FreeHiddenItems();
   // The store goes at once; then every item the view owns.
   TkListItems* items = Items();
