@@ -185,7 +185,6 @@ void TSkListView::CellMouseMove(TShiftState shift, int x, int y) {
   int row = -1;
   TListItem* item = GetCellAt(x, y, column, &row, true, false);
   const int old_row = FHotIndex;
-  const int old_column = FHotColumn;
   const std::uint8_t old_kind = FHotCellKind;
   const bool changed = row != FHotIndex || column != FHotColumn;
   if (changed) {

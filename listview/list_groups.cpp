@@ -17,11 +17,7 @@ TSkListView* ViewOf(TCollection* collection) {
   return groups != nullptr ? dynamic_cast<TSkListView*>(groups->Owner()) : nullptr;
 }
 
-// Groups in ascending id; rows without a group come last.
-int GroupKey(TListItem* item) {
-  const int id = GetItemGroupID(item);
-  return id < 0 ? INT_MAX : id;
-}
+int GroupKey(TListItem* item) { return GroupOrderKey(GetItemGroupID(item)); }
 
 // Frees the items of a list from the last; each takes itself out of it.
 void FreeListed(TkItemQuickList& list) {
@@ -33,6 +29,8 @@ void FreeListed(TkItemQuickList& list) {
 }
 
 }  // namespace
+
+int GroupOrderKey(int group_id) { return group_id < 0 ? INT_MAX : group_id; }
 
 TkListGroup::TkListGroup(TCollection* collection)
     : TListGroup(collection), View(ViewOf(collection)), HiddenItems(View), Members(View) {

@@ -64,6 +64,10 @@ class TkListGroup : public TListGroup {
   TkListGroups* Groups() const;
 };
 
+// Where a group's rows stand among the others: groups in ascending id, rows without a group
+// (a negative id) after all groups.
+int GroupOrderKey(int group_id);
+
 class TkListGroups : public TListGroups {
  public:
   explicit TkListGroups(TSkListView* view);

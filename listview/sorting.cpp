@@ -4,6 +4,7 @@
 // items.
 #include <algorithm>
 
+#include "listview/list_groups.h"
 #include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "listview/sorting.h"
@@ -23,10 +24,16 @@ TStoreSort& CurrentSort() {
   return sort;
 }
 
-int GroupIdOf(TListItem* item) {
+// The order keys of a group row's group and of an item's group id: rows without a group go after
+// every group, as the store keeps them.
+int GroupRowKey(TListItem* item) {
   auto* own = dynamic_cast<TkListItem*>(item);
-  return own != nullptr && own->Group != nullptr ? own->Group->GroupID() : GetItemGroupID(item);
+  return GroupOrderKey(own != nullptr && own->Group != nullptr ? own->Group->GroupID() : GetItemGroupID(item));
 }
+
+int ItemKey(TListItem* item) { return GroupOrderKey(GetItemGroupID(item)); }
+
+int Compare3(int a, int b) { return (a > b) - (a < b); }
 
 TSkListView* ViewOfItem(TListItem* item) {
   return item != nullptr ? dynamic_cast<TSkListView*>(item->ListView()) : nullptr;
@@ -69,15 +76,15 @@ void TSkListView::DefaultCompare(TObject* sender, TListItem* item1, TListItem* i
   const bool row1 = IsGroupItem(item1);
   const bool row2 = IsGroupItem(item2);
   if (row1 && row2) {
-    compare = GroupIdOf(item1) - GroupIdOf(item2);
+    compare = Compare3(GroupRowKey(item1), GroupRowKey(item2));
   } else if (row1) {
-    compare = GroupIdOf(item1) - GetItemGroupID(item2);
+    compare = Compare3(GroupRowKey(item1), ItemKey(item2));
     if (compare == 0) compare = -1;
   } else if (row2) {
-    compare = GetItemGroupID(item1) - GroupIdOf(item2);
+    compare = Compare3(ItemKey(item1), GroupRowKey(item2));
     if (compare == 0) compare = 1;
   } else {
-    compare = GetItemGroupID(item1) - GetItemGroupID(item2);
+    compare = Compare3(ItemKey(item1), ItemKey(item2));
     if (compare != 0) return;
     if (OnCompare) {
       OnCompare(sender, item1, item2, data, compare);
@@ -108,22 +115,22 @@ int LibraryCompareCallback(TListItem* item1, TListItem* item2, std::intptr_t dat
 int GroupRowsCompare(TListItem* item1, TListItem* item2, std::intptr_t) {
   const bool row1 = IsGroupItem(item1);
   const bool row2 = IsGroupItem(item2);
-  if (row1 && row2) return GroupIdOf(item1) - GroupIdOf(item2);
+  if (row1 && row2) return Compare3(GroupRowKey(item1), GroupRowKey(item2));
   if (row1) {
-    const int id = GroupIdOf(item1);
-    return GetItemGroupID(item2) == id ? -1 : id - GetItemGroupID(item2);
+    const int key = GroupRowKey(item1);
+    return ItemKey(item2) == key ? -1 : Compare3(key, ItemKey(item2));
   }
   if (row2) {
-    const int id = GroupIdOf(item2);
-    return GetItemGroupID(item1) == id ? 1 : GetItemGroupID(item1) - id;
+    const int key = GroupRowKey(item2);
+    return ItemKey(item1) == key ? 1 : Compare3(ItemKey(item1), key);
   }
-  const int by_group = GetItemGroupID(item1) - GetItemGroupID(item2);
+  const int by_group = Compare3(ItemKey(item1), ItemKey(item2));
   if (by_group != 0) return by_group;
-  const int by_index = item1->Index() - item2->Index();
+  const int by_index = Compare3(item1->Index(), item2->Index());
   if (by_index != 0) return by_index;
   auto* own1 = dynamic_cast<TkListItem*>(item1);
   auto* own2 = dynamic_cast<TkListItem*>(item2);
-  return own1 != nullptr && own2 != nullptr ? own1->SequenceNo - own2->SequenceNo : 0;
+  return own1 != nullptr && own2 != nullptr ? Compare3(own1->SequenceNo, own2->SequenceNo) : 0;
 }
 
 bool SortInProgress() { return CurrentSort().active; }
