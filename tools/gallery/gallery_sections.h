@@ -36,3 +36,5 @@ void BuildLabelNoteSection(TGalleryLayout& layout);
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
 void BuildScrollBoxSection(TGalleryLayout& layout);
+// The skinned list view with the results page's skin in its row states, and each cell kind.
+void BuildListViewSection(TGalleryLayout& layout);
