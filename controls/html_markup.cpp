@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/base/utf.h"
+
 namespace {
 
 struct TNamedColor {
@@ -49,9 +51,6 @@ constexpr std::array<TNamedColor, 24> kSystemColors{{
     {"clinfobk", clInfoBk},
 }};
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The named references and what they become; each begins with "&" and ends with ";".
@@ -68,11 +67,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kEntities
 }};
 
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view pattern) {
-  if (text.size() - at < pattern.size()) return false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (LowerAscii(text[at + i]) != pattern[i]) return false;
-  }
-  return true;
+  return text.size() - at >= pattern.size() && SameText(text.substr(at, pattern.size()), pattern);
 }
 
 }  // namespace
@@ -105,9 +100,7 @@ TColor HtmlHexColor(std::string_view value) {
 
 TColor HtmlColorValue(std::string_view value) {
   if (!value.empty() && value[0] == '#') return HtmlHexColor(value);
-  std::string lower(value);
-  for (char& c : lower) c = LowerAscii(c);
-  return HtmlColorByName(lower);
+  return HtmlColorByName(AsciiLower(value));
 }
 
 int LooseStrToInt(std::string_view text) {
@@ -121,12 +114,6 @@ int LooseStrToInt(std::string_view text) {
     number = std::min(number * 10 + (text[at] - '0'), limit);
   }
   return static_cast<int>(negative ? -number : number);
-}
-
-std::string HtmlUpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = UpperAscii(c);
-  return upper;
 }
 
 std::string ReplaceHtmlEntities(std::string_view text) {

@@ -24,8 +24,6 @@ TColor HtmlColorValue(std::string_view value);
 // The integer at the start of the text (after leading blanks, with an optional sign); what
 // follows it is ignored. 0 when there is none; held to the range of int.
 int LooseStrToInt(std::string_view text);
-// ASCII letters in upper case; every other byte as it is (so positions stay the same).
-std::string HtmlUpperCase(std::string_view text);
 
 // The named character references the renderer knows, each replaced (in any letter case) until
 // none is left: "&amp;" becomes "&&" (one ampersand where "&" marks accelerators), "&quot;" a

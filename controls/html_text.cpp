@@ -9,6 +9,7 @@
 
 #include "controls/html_markup.h"
 #include "platform/base/text.h"
+#include "platform/base/utf.h"
 #include "platform/gfx/draw_text.h"
 #include "platform/gfx/shapes.h"
 #include "platform/gfx/text.h"
@@ -33,6 +34,11 @@ constexpr int kMaxMarkupNumber = 1 << 20;
 constexpr int kMaxFontPoints = 200;
 constexpr int kMaxTop = 1 << 30;
 
+// Copies a font only when it differs: a changed font is made again the next time it draws.
+void CopyFont(TFont& target, TFont* source) {
+  if (!target.Equals(*source)) target.Assign(source);
+}
+
 int Bounded(int value) { return std::clamp(value, -kMaxMarkupNumber, kMaxMarkupNumber); }
 
 // Blanks and control characters (as the class library's Trim takes them off).
@@ -50,7 +56,7 @@ enum class TPass { kMeasure, kDraw, kCheck };
 // case (attribute names are looked for there), and the letters that tell which tag it is.
 class TTag {
  public:
-  explicit TTag(std::string_view text) : text_(text), upper_(HtmlUpperCase(text)) {
+  explicit TTag(std::string_view text) : text_(text), upper_(AsciiUpper(text)) {
     closing_ = upper_.size() > 1 && upper_[1] == '/';
     const std::size_t at = closing_ ? 2 : 1;
     letter_ = At(at);
@@ -124,6 +130,7 @@ class TTagFinder {
 
 // What the renderer needs of a font, measured once per font.
 struct TFontMeasures {
+  int font = 0;            // tells the fonts measured in one rendering apart
   int reference = 0;       // ReferenceTextHeight
   int measured_height = 0;  // a measured line: cell height plus external leading
   int blank = 0;           // width of " "
@@ -165,6 +172,7 @@ class THtmlRenderer {
     bool line_done = false;
     bool stop = false;  // the line ends before the tag just looked at
     bool li_taken = false;
+    std::size_t chunk_index = 0;  // of the chunks taken so far
     std::string consumed;
   };
 
@@ -255,6 +263,16 @@ class THtmlRenderer {
     TFontMeasures measures;
   };
   std::vector<TMeasuresEntry> measures_;
+  int fonts_measured_ = 0;
+
+  // The chunks the measuring pass of the line took: the second pass goes over the same chunks
+  // in the same fonts and takes their widths from here.
+  struct TMeasuredChunk {
+    int font;
+    std::size_t size;
+    int width;
+  };
+  std::vector<TMeasuredChunk> line_chunks_;
 };
 
 const TFontMeasures& THtmlRenderer::Measures() {
@@ -263,6 +281,7 @@ const TFontMeasures& THtmlRenderer::Measures() {
     if (e.height == font->Height() && e.style == font->Style() && e.name == font->Name()) return e.measures;
   }
   TFontMeasures m;
+  m.font = ++fonts_measured_;
   m.reference = ReferenceTextHeight(canvas_);
   TEXTMETRIC metrics;
   GetTextMetrics(canvas_->Handle(), &metrics);
@@ -305,6 +324,12 @@ void THtmlRenderer::SetTextBackground(TColor color) {
 
 void THtmlRenderer::PrepareMarkup() {
   std::string_view text = in_.Text.substr(0, std::min(in_.Text.size(), kMaxMarkupBytes));
+  // Text is laid out as UTF-8; broken sequences (and one cut at the bound) show as U+FFFD.
+  std::string valid;
+  if (!IsValidUtf8(text)) {
+    valid = Utf16ToUtf8(Utf8ToUtf16(text));
+    text = valid;
+  }
   flags_ = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS | DT_EXTERNALLEADING;
   prefixes_ = text.find(" & ") == npos;
   if (!prefixes_) flags_ |= DT_NOPREFIX;
@@ -320,11 +345,11 @@ bool THtmlRenderer::Run() {
   const TColor entry_brush_color = brush->Color();
   const TBrushStyle entry_brush_style = brush->Style();
   blink_color_ = entry_brush_color;
-  base_font_.Assign(Font());
-  anchor_font_.Assign(Font());
+  CopyFont(base_font_, Font());
+  CopyFont(anchor_font_, Font());
   for (int i = 0; i < 2; ++i) {
-    pass_font_[i].Assign(Font());
-    pass_base_font_[i].Assign(Font());
+    CopyFont(pass_font_[i], Font());
+    CopyFont(pass_base_font_[i], Font());
   }
   SetTextBackground(clNone);
   flow_.alignment = in_.Alignment;
@@ -340,24 +365,25 @@ bool THtmlRenderer::Run() {
     rest = TrimMarkup(rest);
     if (rest.empty()) break;
 
-    Font()->Assign(&pass_font_[0]);
-    base_font_.Assign(&pass_base_font_[0]);
+    CopyFont(*Font(), &pass_font_[0]);
+    CopyFont(base_font_, &pass_base_font_[0]);
     const int reference = Measures().reference;
     line_ = TLine{reference, reference, 0, 0, 0};
     flow_.superscript = flow_.subscript = false;
     const TFlow line_start = flow_;
-    line_anchor_font_.Assign(&anchor_font_);
+    CopyFont(line_anchor_font_, &anchor_font_);
     const TAlignment line_alignment = flow_.alignment;
     const int line_offset = flow_.line_offset;
 
     // Measuring: where the line ends, how wide and how high it is.
+    line_chunks_.clear();
     const std::string_view before = rest;
     int width = 0;
     const std::string consumed =
         DrawHtmlLine(TPass::kMeasure, rest, finder, {area.Left, top, area.Right, top + line_.height}, line_offset, width);
     if (rest.data() == before.data() && rest.size() == before.size()) rest.remove_prefix(1);  // never stand still
-    pass_font_[0].Assign(Font());
-    pass_base_font_[0].Assign(&base_font_);
+    CopyFont(pass_font_[0], Font());
+    CopyFont(pass_base_font_[0], &base_font_);
     line_.height += line_spacing;
 
     int x = area.Left;
@@ -371,16 +397,16 @@ bool THtmlRenderer::Run() {
     // Drawing (or checking) exactly what was measured, at the aligned place.
     flow_ = line_start;
     SetTextBackground(flow_.text_bg);
-    anchor_font_.Assign(&line_anchor_font_);
-    Font()->Assign(&pass_font_[1]);
-    base_font_.Assign(&pass_base_font_[1]);
+    CopyFont(anchor_font_, &line_anchor_font_);
+    CopyFont(*Font(), &pass_font_[1]);
+    CopyFont(base_font_, &pass_base_font_[1]);
     std::string_view line_markup = consumed;
     TTagFinder line_finder;
     int drawn_width = 0;
     DrawHtmlLine(in_.CheckOnly ? TPass::kCheck : TPass::kDraw, line_markup, line_finder,
                  {x, top, area.Right, top + line_.height + line_.above + line_.below}, line_offset, drawn_width);
-    pass_font_[1].Assign(Font());
-    pass_base_font_[1].Assign(&base_font_);
+    CopyFont(pass_font_[1], Font());
+    CopyFont(pass_base_font_[1], &base_font_);
 
     const int advance = line_.height + line_.above + line_.below;
     top = std::clamp(top + advance, -kMaxTop, kMaxTop);
@@ -391,7 +417,7 @@ bool THtmlRenderer::Run() {
   rotation_.reset();
   out_.Height = static_cast<int>(std::clamp<std::int64_t>(height, -kMaxTop, kMaxTop));
   if (out_.Height == 0) out_.Height = Measures().reference;
-  Font()->Assign(&base_font_);
+  CopyFont(*Font(), &base_font_);
   brush->SetColor(entry_brush_color);
   brush->SetStyle(entry_brush_style);
   return hit_;
@@ -455,7 +481,17 @@ void THtmlRenderer::TakeChunk(TPassState& p, std::string_view& markup, std::stri
     markup.remove_prefix(chunk.size());
     return;
   }
-  const int chunk_width = ChunkWidth(text);
+  int chunk_width = 0;
+  const std::size_t index = p.chunk_index++;
+  if (p.kind == TPass::kMeasure) {
+    chunk_width = ChunkWidth(text);
+    line_chunks_.push_back({measures.font, chunk.size(), chunk_width});
+  } else if (index < line_chunks_.size() && line_chunks_[index].font == measures.font &&
+             line_chunks_[index].size == chunk.size()) {
+    chunk_width = line_chunks_[index].width;
+  } else {
+    chunk_width = ChunkWidth(text);  // a hovered link's font
+  }
   const int start = p.width;
   p.width += chunk_width;
   if (p.kind == TPass::kCheck && flow_.anchor_open) {
@@ -681,14 +717,14 @@ void THtmlRenderer::ApplyClosingTag(TPassState& p, const TTag& tag) {
 }
 
 void THtmlRenderer::OpenAnchor(TPassState& p, const TTag& tag) {
-  anchor_font_.Assign(Font());
+  CopyFont(anchor_font_, Font());
   flow_.anchor_bg = flow_.text_bg;
   const int index = flow_.link_counter;
   if (in_.Links != nullptr && index < in_.Links->LinkStyleCount()) {
     const TColor bg = in_.Links->LinkColorBg(index);
     if (bg != clNone) SetTextBackground(bg);
-    Font()->Assign(in_.Links->LinkFont(index));
-    if (Drawing(p) && index == in_.HoverLink) Font()->Assign(in_.Links->LinkFontHover(index));
+    CopyFont(*Font(), in_.Links->LinkFont(index));
+    if (Drawing(p) && index == in_.HoverLink) CopyFont(*Font(), in_.Links->LinkFontHover(index));
   }
   ++flow_.link_counter;
   flow_.href = tag.Value("HREF");
@@ -705,7 +741,7 @@ void THtmlRenderer::CloseAnchor(TPassState& p) {
     out_.LinkIndex = flow_.link_counter - 1;
     report_link_ = false;
   }
-  Font()->Assign(&anchor_font_);
+  CopyFont(*Font(), &anchor_font_);
 }
 
 void THtmlRenderer::FontTag(TPassState& p, const TTag& tag) {
@@ -795,19 +831,19 @@ void THtmlRenderer::ImageTag(TPassState& p, const TTag& tag) {
   ++flow_.image_counter;
   std::string source(tag.Value("SRC"));
   TSize size{0, 0};
-  std::optional<int> index;
-  if (HtmlUpperCase(source).find("IDX:") != npos) {
+  int index = -1;  // of the image list
+  if (AsciiUpper(source).find("IDX:") != npos) {
     source.erase(0, 4);
     const std::int64_t n = StrToInt64Def(source, -1);
     if (in_.Images != nullptr && n >= 0 && n < in_.Images->Count()) index = static_cast<int>(n);
   }
   for (const bool large : {false, true}) {
-    if (HtmlUpperCase(source).find(large ? "LSYS:" : "SSYS:") == npos) continue;
+    if (AsciiUpper(source).find(large ? "LSYS:" : "SSYS:") == npos) continue;
     source.erase(0, 5);
-    index.reset();
+    index = -1;
     size = DrawShellIcon(canvas_, p.x, p.rect.Top, large, source);
   }
-  if (index) size = {in_.Images->Width(), in_.Images->Height()};
+  if (index >= 0) size = {in_.Images->Width(), in_.Images->Height()};
 
   if (p.kind == TPass::kCheck && flow_.anchor_open) {
     const int px = in_.XPos - p.rect.Left;
@@ -822,7 +858,7 @@ void THtmlRenderer::ImageTag(TPassState& p, const TTag& tag) {
     p.stop = true;
     return;
   }
-  if (index && Drawing(p)) in_.Images->Draw(canvas_, p.x, p.rect.Top, *index);
+  if (index >= 0 && Drawing(p)) in_.Images->Draw(canvas_, p.x, p.rect.Top, index);
   p.width += size.cx;
   p.x += size.cx;
   line_.height = std::max(line_.height, size.cy);

@@ -238,7 +238,7 @@ void TSkHtmLabel::InvalidateLinkRect(const TRect& rect) {
   InvalidateRect(Parent()->Handle(), &r, true);
 }
 
-void TSkHtmLabel::Repaint(const TRect& rect) { InvalidateLinkRect(rect.Left == -1 ? ClientRect() : rect); }
+void TSkHtmLabel::RepaintLink(const TRect& rect) { InvalidateLinkRect(rect.Left == -1 ? ClientRect() : rect); }
 
 void TSkHtmLabel::MouseMove(TShiftState shift, int x, int y) {
   TSkLabel::MouseMove(shift, x, y);
@@ -253,7 +253,7 @@ void TSkHtmLabel::MouseMove(TShiftState shift, int x, int y) {
   if (hover_link_ == old) return;
   previous_hover_link_ = old;
   hovered_link_text_ = anchor;
-  if (old != -1) Repaint(hover_rect_);
+  if (old != -1) RepaintLink(hover_rect_);
   hover_rect_ = rect;
   if (hover_link_ == -1) {
     if (saved_cursor_) {
@@ -272,7 +272,7 @@ void TSkHtmLabel::MouseMove(TShiftState shift, int x, int y) {
       SetCursor(*saved_cursor_);
     }
   }
-  Repaint(rect);
+  RepaintLink(rect);
 }
 
 void TSkHtmLabel::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -332,7 +332,7 @@ void TSkHtmLabel::Dispatch(TMessage& m) {
         previous_hover_link_ = hover_link_;
         hover_link_ = -2;
         hovered_link_text_.clear();
-        Repaint(hover_rect_);
+        RepaintLink(hover_rect_);
         hover_rect_ = kNoRect;
         if (saved_cursor_) SetCursor(*saved_cursor_);
       }

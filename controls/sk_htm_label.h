@@ -131,7 +131,7 @@ class TSkHtmLabel : public TSkLabel {
  private:
   void LinesChanged();
   bool Loading() const;
-  void Repaint(const TRect& rect);
+  void RepaintLink(const TRect& rect);
   // Each link font follows the label's font again, keeping its style.
   void RelinkFonts(bool hover_too);
 
