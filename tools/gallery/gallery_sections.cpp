@@ -9,6 +9,7 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Page container", BuildPageNoteSection},
       {"Image note", BuildImageNoteSection},
       {"Label note", BuildLabelNoteSection},
+      {"HTML label", BuildHtmlLabelSection},
   };
   return sections;
 }

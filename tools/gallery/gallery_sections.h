@@ -32,3 +32,6 @@ void BuildPageNoteSection(TGalleryLayout& layout);
 void BuildImageNoteSection(TGalleryLayout& layout);
 // A label note showing each of its texts, chosen by index and by name.
 void BuildLabelNoteSection(TGalleryLayout& layout);
+// The HTML label: the forms' link lines (plain and disabled), escaped outside text, and
+// the renderer's tags, lists, paragraphs, pictures and layouts.
+void BuildHtmlLabelSection(TGalleryLayout& layout);
