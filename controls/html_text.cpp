@@ -294,8 +294,9 @@ const TFontMeasures& THtmlRenderer::Measures() {
 
 int THtmlRenderer::ChunkWidth(const std::string& text) {
   const bool marks = prefixes_ && text.find('&') != npos;
-  if (!marks && text.find('\t') == npos) return canvas_->TextWidth(text);
-  // Accelerator marks and tabs: as the text would be laid out, plus the blanks it ends in.
+  if (!marks && text.find_first_of("\t\n") == npos) return canvas_->TextWidth(text);
+  // Accelerator marks, tabs and line feeds (which a single line leaves out): as the text would
+  // be laid out, plus the blanks it ends in.
   TRect r{0, 0, kMaxMarkupNumber, 0};
   DrawTextEx(canvas_->Handle(), text, &r, (flags_ | DT_CALCRECT) & ~static_cast<UINT>(DT_END_ELLIPSIS), nullptr);
   std::size_t blanks = 0;

@@ -144,6 +144,7 @@ TEST_F(HtmlTextTest, ShowsWhatTheMarkupSays) {
       {"x & &amp;", "x & &&"},
       {"a&lt;b&gt;c &quot;q&quot;", "a<b>c \"q\""},
       {"a&nbsp;b", "a b"},
+      {"a\nb c", "ab c"},  // a lone line feed takes no room
       {"&copy; &euro;", "c e"},
       // A tag that never ends takes the rest; a "<" among the last two characters is dropped.
       {"ab<b cd", "ab"},
