@@ -36,6 +36,10 @@ class TOneLink : public THtmlLinkStyles {
 
 }  // namespace
 
+// FACE names fonts that pango finds through fontconfig, which keeps its caches until the process
+// ends: not our leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t options = data[0];
