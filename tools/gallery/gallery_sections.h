@@ -36,3 +36,6 @@ void BuildLabelNoteSection(TGalleryLayout& layout);
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
 void BuildScrollBoxSection(TGalleryLayout& layout);
+// The HTML label: the forms' link lines (plain and disabled), escaped outside text, and
+// the renderer's tags, lists, paragraphs, pictures and layouts.
+void BuildHtmlLabelSection(TGalleryLayout& layout);
