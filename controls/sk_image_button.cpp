@@ -7,6 +7,8 @@
 #include "platform/win/input.h"
 
 TSkImageButton::TSkImageButton(TComponent* owner) : TGraphicButton(owner) {
+  // Skin pictures and files ending in .png load as PNG pictures.
+  RegisterPngFormat();
   for (TPicture* face : {&image_normal_, &image_over_, &image_down_, &image_disabled_, &image_selected_}) {
     face->OnChange = [this](TObject* sender) { FaceChanged(sender); };
   }
