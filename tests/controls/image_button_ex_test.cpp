@@ -3,8 +3,8 @@
 // outside (as the language translation does).
 #include <gtest/gtest.h>
 
-#include "controls/sk_bitmap.h"
 #include "controls/sk_image_button_ex.h"
+#include "tests/controls/painted_control.h"
 #include "tests/controls/scroll_bar_fixture.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
@@ -17,31 +17,6 @@ constexpr COLORREF kDownLeft = RGB(100, 0, 0);
 constexpr COLORREF kDownMiddle = RGB(0, 100, 0);
 constexpr COLORREF kDownRight = RGB(0, 0, 100);
 constexpr COLORREF kText = RGB(250, 250, 0);
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-
-class TPainted {
- public:
-  explicit TPainted(TControl* control) : bitmap_(control->Width(), control->Height()) {
-    bitmap_.Canvas()->Brush()->SetColor(static_cast<TColor>(kPaper));
-    bitmap_.Canvas()->FillRect({0, 0, control->Width(), control->Height()});
-    control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(bitmap_.Canvas()->Handle()), 0);
-  }
-  COLORREF At(int x, int y) { return bitmap_.Canvas()->Pixels(x, y); }
-  // The columns holding a pixel of that colour on one row: first and one past the last.
-  std::pair<int, int> Columns(int y, COLORREF color) {
-    int first = -1;
-    int last = -1;
-    for (int x = 0; x < bitmap_.Width(); ++x) {
-      if (At(x, y) != color) continue;
-      if (first < 0) first = x;
-      last = x;
-    }
-    return {first, last + 1};
-  }
-
- private:
-  TSkBitmap bitmap_;
-};
 
 class ImageButtonExTest : public VclTest {
  protected:

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "controls/png_image.h"
-#include "controls/sk_bitmap.h"
 #include "controls/sk_image_button.h"
+#include "tests/controls/painted_control.h"
 #include "tests/controls/scroll_bar_fixture.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
@@ -24,41 +24,6 @@ constexpr COLORREF kDisabled = RGB(100, 110, 120);
 constexpr COLORREF kSelected = RGB(130, 140, 150);
 constexpr COLORREF kExpand = RGB(160, 170, 180);
 constexpr COLORREF kText = RGB(250, 250, 0);
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-
-// The button painted onto white paper.
-class TPainted {
- public:
-  explicit TPainted(TControl* control) : bitmap_(control->Width(), control->Height()) {
-    bitmap_.Canvas()->Brush()->SetColor(static_cast<TColor>(kPaper));
-    bitmap_.Canvas()->FillRect({0, 0, control->Width(), control->Height()});
-    control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(bitmap_.Canvas()->Handle()), 0);
-  }
-  COLORREF At(int x, int y) { return bitmap_.Canvas()->Pixels(x, y); }
-  // The rows holding a pixel of that colour, as a box (empty when there is none).
-  TRect Extent(COLORREF color) {
-    TRect box{bitmap_.Width(), bitmap_.Height(), 0, 0};
-    for (int y = 0; y < bitmap_.Height(); ++y) {
-      for (int x = 0; x < bitmap_.Width(); ++x) {
-        if (At(x, y) != color) continue;
-        box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
-      }
-    }
-    return box.IsEmpty() ? TRect{} : box;
-  }
-  // Whether any pixel of the row band [top, bottom) has that colour.
-  bool BandHas(int top, int bottom, COLORREF color) {
-    for (int y = top; y < bottom && y < bitmap_.Height(); ++y) {
-      for (int x = 0; x < bitmap_.Width(); ++x) {
-        if (At(x, y) == color) return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  TSkBitmap bitmap_;
-};
 
 // A PNG picture of w x h whose pixels come from `color_at` (0x00BBGGRR).
 template <class F>
@@ -231,7 +196,7 @@ TEST_F(ImageButtonTest, DisabledButtonWithoutDisabledIconShowsAGreyCopyOfItsNorm
     TPainted painted(button);
     // The icon sits at the right, 10 px in, centred: (42, 11) to (50, 19).
     EXPECT_EQ(painted.At(45, 15), RGB(c.level, c.level, c.level)) << std::hex << c.icon;
-    EXPECT_EQ(painted.At(38, 15), kPaper);
+    EXPECT_EQ(painted.At(38, 15), kPaperColor);
     button->Free();
   }
   // A disabled icon of its own is shown as it is.
