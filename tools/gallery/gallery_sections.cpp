@@ -12,6 +12,10 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
       {"Skinned list view", BuildListViewSection},
+      {"HTML label", BuildHtmlLabelSection},
+      {"Image button", BuildImageButtonSection},
+      {"Three-slice image button", BuildImageButtonExSection},
+      {"Image panel and fold panel", BuildFoldPanelSection},
   };
   return sections;
 }
