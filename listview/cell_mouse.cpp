@@ -205,7 +205,8 @@ void TSkListView::CellMouseMove(TShiftState shift, int x, int y) {
   }
   if (item == nullptr) return;
   if (IsGroupItem(item)) {
-    const int part = -1;
+    // Over the expand button the part is the row itself.
+    const int part = GroupButtonHit(item, TPoint{x, y}) ? row : -1;
     SetHotItem(item, 1, &part);
     return;
   }
@@ -269,6 +270,12 @@ void TSkListView::CellMouseUp(TShiftState, int x, int y) {
   int column = -1;
   int row = -1;
   TListItem* item = GetCellAt(x, y, column, &row, true, false);
+  if (item != nullptr && IsGroupItem(item)) {
+    // The button may lie beyond the last column: group rows do not ask for one.
+    if (pressed_column >= 0) FHotCellKind = 0;
+    if (FHotItemPressed && FHotItem == item) ToggleGroupOnClick(item, TPoint{x, y});
+    return;
+  }
   if (item == nullptr || column < 0 || column >= Columns()->Count()) return;
   bool exists = false;
   TCellPaint cell = CellAt(this, item, row, column, exists);

@@ -39,8 +39,17 @@ TkListGroup::TkListGroup(TCollection* collection)
 }
 
 TkListGroup::~TkListGroup() {
-  // Hidden members go with their group (out of the member list too, so that nothing below meets
-  // a freed item).
+  // With a window the hidden members come back into the display, as rows without a group.
+  if (!HiddenItems.Empty() && View != nullptr && View->HandleAllocated() && !View->Streaming() &&
+      View->FLifeState == 0) {
+    try {
+      View->ShowGroupRows(this, true, false);
+    } catch (const std::exception&) {
+      // What could not be shown goes with the group below.
+    }
+  }
+  // Hidden members left go with their group (out of the member list too, so that nothing below
+  // meets a freed item).
   const std::vector<TkListItem*> hidden = HiddenItems.List();
   HiddenItems.Clear();
   for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
@@ -53,7 +62,13 @@ TkListGroup::~TkListGroup() {
     row->Group = nullptr;
     row->Free();
   }
-  while (!Members.Empty()) Members.GetItem(Members.GetCount() - 1)->SetGroup(nullptr);
+  // The members stay as rows without a group: a group made later with this id is not theirs.
+  while (!Members.Empty()) {
+    TkListItem* member = Members.GetItem(Members.GetCount() - 1);
+    member->SetGroup(nullptr);
+    PutItemGroupID(member, -1);
+    member->SavedGroupID = -1;
+  }
 }
 
 TkListGroups* TkListGroup::Groups() const { return dynamic_cast<TkListGroups*>(Collection()); }
@@ -115,6 +130,7 @@ int TkListGroup::EnsureGroupRow() {
   row->SavedGroupID = id;
   SetItemChecked(row, GroupChecked);
   GroupRow = row;
+  if (!ButtonBitmap) UpdateButtonGraphic(0);
   return row->Index();
 }
 
@@ -164,6 +180,51 @@ void TkListGroup::DeleteGroupRow(bool keep) {
 }
 
 void TkListGroup::FreeHiddenItems() { FreeListed(HiddenItems); }
+
+void TkListGroup::RepaintView() {
+  if (View != nullptr && View->HandleAllocated()) View->Invalidate();
+}
+
+void TkListGroup::SetGroupExpand(bool value) {
+  if (!value && View != nullptr && !View->AllSkinGroup()->GroupCanExpand()) return;
+  if (!Collapsed && value == GroupExpand) return;
+  if (View == nullptr || !View->HandleAllocated() || View->Streaming()) {
+    GroupExpand = value;
+    return;
+  }
+  const bool old = GroupExpand;
+  if (value) {
+    View->ShowGroupRows(this, false, false);
+  } else {
+    View->CollapseGroupRows(this, false, true);
+  }
+  if (GroupExpand != old && GroupRow != nullptr) {
+    GroupRow->RedrawRow();
+    View->DrawGroupRow(GroupRow, -1, TCustomDrawState{cdsDefault});
+  }
+}
+
+void TkListGroup::SetGroupCheckboxes(bool on) {
+  GroupCheckboxes = on;
+  RepaintView();
+}
+
+void TkListGroup::SetGroupHeadCheckbox(bool on) {
+  GroupHeadCheckbox = on;
+  RepaintView();
+}
+
+void TkListGroup::SetGroupExpandBtnAlign(TkGroupBtnAlign align) {
+  GroupExpandBtnAlign = align;
+  if (align == tkgNone && ButtonBitmap) ButtonBitmap->SetSize(0, 0);
+  RepaintView();
+}
+
+TOnGroupShowHide TkListGroup::OnGroupShowHide() const { return View != nullptr ? View->GroupShowHide : nullptr; }
+
+void TkListGroup::SetOnGroupShowHide(TOnGroupShowHide handler) {
+  if (View != nullptr) View->GroupShowHide = std::move(handler);
+}
 
 TkListGroups::TkListGroups(TSkListView* view) : TListGroups(view, ItemClass<TkListGroup>()) {}
 

@@ -123,6 +123,17 @@ void TSkListView::PaintRowBackground(TSkBitmap& bitmap, TListItem* item, int row
   canvas->FillRect({0, 0, bitmap.Width(), bitmap.Height()});
 }
 
+bool TSkListView::GetRowPaintRect(TListItem* item, TRect& rect, TRect* client_rect) {
+  TRect client;
+  if (!GetItemDisplayRect(item, drBounds, rect) || !::GetClientRect(WindowHandle(), &client)) return false;
+  const int own_right = rect.Right;
+  if (rect.Width() < client.Width()) rect.Right = rect.Left + client.Width();
+  if (OwnBarShowing(sbVertical)) rect.Right -= OwnBarThickness(sbVertical);
+  rect.Right = std::max(rect.Right, own_right);
+  if (client_rect != nullptr) *client_rect = client;
+  return true;
+}
+
 void TSkListView::DrawItemRow(TListItem* item, TCustomDrawState state, TCustomDrawStage, bool& default_draw,
                               TRowPaintMode mode) {
   default_draw = false;
@@ -145,14 +156,9 @@ void TSkListView::DrawItemRow(TListItem* item, TCustomDrawState state, TCustomDr
     return;
   }
   if (row == FHotIndex) state += cdsHot;
-  const HWND hwnd = WindowHandle();
   TRect r;
   TRect client;
-  if (!GetItemDisplayRect(item, drBounds, r) || !::GetClientRect(hwnd, &client)) return;
-  const int own_right = r.Right;
-  if (r.Width() < client.Width()) r.Right = r.Left + client.Width();
-  if (OwnBarShowing(sbVertical)) r.Right -= OwnBarThickness(sbVertical);
-  r.Right = std::max(r.Right, own_right);
+  if (!GetRowPaintRect(item, r, &client)) return;
   r.Bottom = std::min(r.Bottom, r.Top + 2 * ItemHeight());
   r.Right = std::min(r.Right, r.Left + 60000);
   try {

@@ -348,10 +348,16 @@ class TSkListView : public TListView {
   // The row painter: the row (or the queued cell) into the row bitmap and onto the window.
   void DrawItemRow(TListItem* item, TCustomDrawState state, TCustomDrawStage stage, bool& default_draw,
                    TRowPaintMode mode);
+  // The rectangle a row is painted in: its bounds, reaching to the client area's right edge (less
+  // a showing own vertical bar) but never narrower; false when either cannot be read.
+  bool GetRowPaintRect(TListItem* item, TRect& rect, TRect* client_rect = nullptr);
   // The item check box into a row bitmap, `left_offset` pixels from its left edge.
   void DrawItemCheckBox(TSkBitmap& bitmap, TListItem* item, int left_offset);
-  // The header row of a group (the group-row painter).
-  void DrawGroupRow(TListItem* item, TCustomDrawState state);
+  // The header row of a group (the group-row painter): background pictures, title image,
+  // caption, the lines beside it, check box and expand button. `button_state` 2 paints the
+  // button pressed; -1 and 0 let the mouse decide.
+  void DrawGroupRow(TListItem* item, int button_state, TCustomDrawState state);
+  void DrawGroupRow(TListItem* item, TCustomDrawState state) { DrawGroupRow(item, -1, state); }
   // The item under a client point (with `ignore_x` the row under y alone); `index` gets its row.
   // While a row is painted, the row comes from the top index and the row height.
   TListItem* GetItemAt(int x, int y, int* index = nullptr, bool ignore_x = false);
@@ -405,6 +411,20 @@ class TSkListView : public TListView {
   // Takes over the header's window procedure (a header taken over before is given back first).
   void HookHeader(HWND header);
   void UnhookHeader();
+
+  // Showing a group's rows: its displayed members gathered behind its group row (`internal`,
+  // the view's own rebuilds: no event, no flag changes) and its hidden members put back
+  // directly after the group row. Not internal it is the expand of GroupExpand: GroupShowHide
+  // may refuse it. Without `keep_row` a group left without members loses its group row.
+  void ShowGroup(int group_id, bool internal, bool keep_row);
+  // Takes a group's member rows out of the display into its hidden list; not `silent` with
+  // GroupShowHide (which may keep it open) and the group's flags. Without `keep_empty_row` a
+  // group with nothing to hide loses its group row.
+  void CollapseGroup(int group_index, bool silent, bool keep_empty_row);
+  // Whether a client point lies on the expand button of the item's group row.
+  bool GroupButtonHit(TListItem* item, TPoint point);
+  // A click there focuses the row and opens or closes the group.
+  void ToggleGroupOnClick(TListItem* item, TPoint point);
 
   // Group rows: made for every group, removed, both made again from the rows there are, and the
   // hidden members freed.
@@ -483,6 +503,16 @@ class TSkListView : public TListView {
   // The same inside a bracket, with the checked count taken anew (window made, form loaded).
   void RebuildRowsAndCounts(bool keep_layout);
   void DeleteGroupItems();
+  // ShowGroup and CollapseGroup for a group known by itself (a group being freed no longer
+  // answers to its position).
+  void ShowGroupRows(TkListGroup* group, bool internal, bool keep_row);
+  void CollapseGroupRows(TkListGroup* group, bool silent, bool keep_empty_row);
+  // Moves the group's displayed members next to its other rows; true when it has any.
+  bool GatherGroupRows(TkListGroup* group);
+  // Parts of the group-row painter.
+  void PaintGroupBackground(TSkBitmap& bitmap, TListItem* item, int row);
+  void PaintGroupCaption(TSkBitmap& bitmap, TkListItem* row_item, TkListGroup* group, TRect content,
+                         TCustomDrawState state);
   // Restores the scroll positions taken before the window was made again.
   void RestoreScrollPositions();
   void FontChanged(TObject* sender);

@@ -4,6 +4,7 @@
 // items.
 #include <algorithm>
 
+#include "listview/items_bracket.h"
 #include "listview/list_groups.h"
 #include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
@@ -37,19 +38,6 @@ int Compare3(int a, int b) { return (a > b) - (a < b); }
 
 TSkListView* ViewOfItem(TListItem* item) {
   return item != nullptr ? dynamic_cast<TSkListView*>(item->ListView()) : nullptr;
-}
-
-// Runs `body` inside an update bracket of the items (closed also when it fails).
-template <class Body>
-void InItemsBracket(TkListItems* items, Body body) {
-  items->BeginUpdate(0);
-  try {
-    body();
-  } catch (...) {
-    items->EndUpdate();
-    throw;
-  }
-  items->EndUpdate();
 }
 
 }  // namespace

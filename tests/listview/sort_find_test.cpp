@@ -29,22 +29,6 @@ class SortFindTest : public SkListViewTest {
     }
     return items;
   }
-  // Captions in display order; group rows as "[g<id>]".
-  std::vector<std::string> Order() {
-    std::vector<std::string> order;
-    for (TListItem* item : view_->Items()->Store()) {
-      const auto* own = static_cast<TkListItem*>(item);
-      order.push_back(own->GroupItem ? "[g" + std::to_string(own->Group->GroupID()) + "]" : item->Caption());
-    }
-    return order;
-  }
-  // Every stored item's index is its position.
-  void ExpectNumbered() {
-    for (int i = 0; i < view_->Items()->StoredCount(); ++i) {
-      EXPECT_EQ(view_->Items()->StoreItem(i)->Index(), i);
-      EXPECT_EQ(view_->Items()->StoreItem(i)->SubOrder, 0);
-    }
-  }
 };
 
 }  // namespace
