@@ -1,6 +1,6 @@
 // The skinned list view as the data pages show it: the results page's skin, zebra rows, a hovered
 // and two selected rows, checked rows, deleted records in their colour, the header with its
-// check-all box and a sort arrow; and one row of each cell kind.
+// check-all box and a sort arrow; one row of each cell kind; and groups shown as rows.
 #include <string>
 #include <vector>
 
@@ -28,6 +28,9 @@ const char* const kItemPictures[] = {
     "ItemPic_BgNormal",       "ItemPic_BgHover",       "ButtonNormalImage",    "ButtonHoverImage",
     "ButtonDownImage",        "StarLight",             "StarGray",             "StarHalf",
     "ProgressImage",          "ItemPic_CheckBox",      "ItemPic_UnCheckBox",   "ItemPic_BgNormal2"};
+const char* const kGroupPictures[] = {"GroupUpImage",   "GroupUpHoverImage",   "GroupUpPressImage", "GroupDownImage",
+                                      "GroupDownHoverImage", "GroupDownPressImage", "GroupPic_Bg",       "GroupPic_BgHover",
+                                      "GroupPic_BgSelect"};
 const char* const kHeaderPictures[] = {"HeaderHoverImage", "HeaderPressImage", "HeaderBackGround",
                                        "HeaderChecked",    "HeaderUnChecked",  "HeaderDividingPic"};
 
@@ -37,6 +40,8 @@ class TGalleryListView : public TSkListView {
   using TSkListView::TSkListView;
   int hot_row = -1;
   int hot_column = -1;
+  // The hot row is a group row with the mouse over its expand button.
+  bool hot_group_button = false;
   std::vector<int> selected;
 
  protected:
@@ -45,6 +50,10 @@ class TGalleryListView : public TSkListView {
     FHotIndex = hot_row;
     FHotColumn = hot_column;
     FHotCellKind = hot_column >= 0 ? 1 : 0;
+    if (hot_group_button && hot_row >= 0 && hot_row < Items()->Count()) {
+      FHotItem = Items()->Item(hot_row);
+      FHotItemColumn = hot_row;
+    }
     for (int row : selected) Items()->Item(row)->SetSelected(true);
   }
 };
@@ -54,6 +63,11 @@ void LoadSkin(TSkListView* view, int scale) {
   for (int i = 0; i < static_cast<int>(std::size(kItemPictures)); ++i) {
     if (LoadSkinPicture(picture, std::string(kSkin) + "AllSkinItem." + kItemPictures[i], scale)) {
       view->AllSkinItem()->SetPicture(i, &picture);
+    }
+  }
+  for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i) {
+    if (LoadSkinPicture(picture, std::string(kSkin) + "AllSkinGroup." + kGroupPictures[i], scale)) {
+      view->AllSkinGroup()->SetPicture(i, &picture);
     }
   }
   for (int i = 0; i < static_cast<int>(std::size(kHeaderPictures)); ++i) {
@@ -240,5 +254,54 @@ void BuildListViewSection(TGalleryLayout& layout) {
   }
   kinds->Items()->EndUpdate();
   layout.Item(kinds, {"cell kinds", "zebra rows, no check boxes"});
+  layout.Break();
+
+  layout.Note(
+      "Groups as rows of the view's own: a group row with its check box, caption, group lines and expand button "
+      "(FrameHoardexShowForm/lv.AllSkinGroup), its members behind it; \"Anna\" fully checked, \"Ben\" collapsed "
+      "with two hidden members, \"Carla\" hovered with its button hot. Beside it the same without group "
+      "pictures: the plain row colour and the flat arrows of the system's scroll buttons.");
+  struct TConversation {
+    const char* name;
+    std::vector<const char*> messages;
+    bool checked;
+    bool collapsed;
+  };
+  const TConversation conversations[] = {
+      {"Anna Berg", {"See you at eight", "Bring the photos"}, true, false},
+      {"Ben Ortiz", {"Call me back", "Thanks!"}, false, true},
+      {"Carla Diaz", {"Flight lands at 10:40"}, false, false},
+  };
+  for (bool skinned : {true, false}) {
+    TGalleryListView* grouped = MakeView(layout, skinned ? 520 : 420, 48 + 48 * 6);
+    if (!skinned) {
+      TPicture none;
+      for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i) grouped->AllSkinGroup()->SetPicture(i, &none);
+    }
+    grouped->AllSkinItem()->SetItemDrawStep(0);
+    grouped->SetCheckBoxes(true);
+    grouped->SetGroupFont(grouped->Font());
+    grouped->SetOpenGroupDraw(true);
+    AddColumn(grouped, "Message", skinned ? 300 : 240, ltNone, s);
+    AddColumn(grouped, "Time", 120, ltNone, s);
+    grouped->Items()->BeginUpdate(0);
+    for (const TConversation& conversation : conversations) {
+      TkListGroup* group = grouped->Groups()->Add();
+      group->SetHeader(conversation.name);
+      for (const char* text : conversation.messages) {
+        TkListItem* item = grouped->Items()->AddToGroup(group->GroupID());
+        item->SetCaption(text);
+        item->SubItems()->Add("12 May 18:0" + std::to_string(grouped->Items()->StoredCount() % 10));
+        item->SetChecked(conversation.checked);
+      }
+      if (conversation.collapsed) group->SetGroupExpand(false);
+    }
+    grouped->Items()->EndUpdate();
+    // Carla's group row: after Anna's three rows and Ben's one.
+    grouped->hot_row = 4;
+    grouped->hot_column = -1;
+    grouped->hot_group_button = true;
+    layout.Item(grouped, {skinned ? "groups, skinned" : "groups without pictures", "Ben collapsed, Carla hovered"});
+  }
   layout.Break();
 }
