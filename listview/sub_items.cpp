@@ -81,6 +81,9 @@ void TkSubItems::Changed() {
   auto* item = dynamic_cast<TkListItem*>(Owner());
   TSkListView* view = View();
   if (item == nullptr || view == nullptr || UpdateCount() > 0) return;
+  // The fetch item is refilled while its row is painted: it describes the row, drawing it again
+  // would paint it for ever.
+  if (item == view->FetchItem()) return;
   if (view->Items()->UpdateCount() != 0 || item->Deleting() || view->ComponentState().Contains(csReading) ||
       RedrawBusy) {
     return;

@@ -392,3 +392,23 @@ TEST_F(PaintTest, GetItemAtAnswersFromTheTopRowWhileARowIsPainted) {
   EXPECT_EQ(view_->GetItemAt(5, 290, &index), nullptr);
   EXPECT_EQ(index, 9) << "no row: the index stays";
 }
+
+TEST_F(PaintTest, RowsAnsweredByTheOwnerArePaintedOnce) {
+  AddColumns({100, 100});
+  int fetched = 0;
+  view_->OnData = [&](TObject*, TListItem* item) {
+    ++fetched;
+    item->SetCaption("Row " + std::to_string(item->Index()));
+    item->SubItems()->Clear();
+    item->SubItems()->Add("Detail");
+  };
+  view_->Items()->SetCount(100);
+  view_->Invalidate();
+  UpdateWindow(view_->Handle());
+  // Filling the fetch item must not ask for its row to be painted again (that would never end).
+  const bool pending = GetUpdateRect(view_->Handle(), nullptr, false);
+  ValidateRect(view_->Handle(), nullptr);
+  EXPECT_FALSE(pending);
+  EXPECT_GT(fetched, 0);
+  EXPECT_GT(Painted(CellRect(0, 1)), 0) << "the owner's sub-item text is drawn";
+}

@@ -10,6 +10,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/img_list.h"
 #include "tools/gallery/gallery_sections.h"
+#include "tools/gallery/list_view_skin.h"
 
 namespace {
 
@@ -20,20 +21,6 @@ constexpr TColor kHeaderText = static_cast<TColor>(0xB4AEA8);
 constexpr TColor kAccent = static_cast<TColor>(0xFFAF34);
 constexpr TColor kBar = static_cast<TColor>(0xC26917);
 constexpr TColor kBarEdge = static_cast<TColor>(0xD88F2F);
-constexpr const char* kSkin = "FrameHoardexShowForm/lv.";
-
-// The item pictures in the part's index order (0 .. 15).
-const char* const kItemPictures[] = {
-    "ComboBoxBtnNormalImage", "ComboBoxBtnHoverImage", "ComboBoxBtnDownImage", "ItemPic_BgSelect",
-    "ItemPic_BgNormal",       "ItemPic_BgHover",       "ButtonNormalImage",    "ButtonHoverImage",
-    "ButtonDownImage",        "StarLight",             "StarGray",             "StarHalf",
-    "ProgressImage",          "ItemPic_CheckBox",      "ItemPic_UnCheckBox",   "ItemPic_BgNormal2"};
-const char* const kGroupPictures[] = {"GroupUpImage",   "GroupUpHoverImage",   "GroupUpPressImage", "GroupDownImage",
-                                      "GroupDownHoverImage", "GroupDownPressImage", "GroupPic_Bg",       "GroupPic_BgHover",
-                                      "GroupPic_BgSelect"};
-const char* const kHeaderPictures[] = {"HeaderHoverImage", "HeaderPressImage", "HeaderBackGround",
-                                       "HeaderChecked",    "HeaderUnChecked",  "HeaderDividingPic"};
-
 // A view that shows a hot cell and selected rows once its window is there.
 class TGalleryListView : public TSkListView {
  public:
@@ -57,25 +44,6 @@ class TGalleryListView : public TSkListView {
     for (int row : selected) Items()->Item(row)->SetSelected(true);
   }
 };
-
-void LoadSkin(TSkListView* view, int scale) {
-  TPicture picture;
-  for (int i = 0; i < static_cast<int>(std::size(kItemPictures)); ++i) {
-    if (LoadSkinPicture(picture, std::string(kSkin) + "AllSkinItem." + kItemPictures[i], scale)) {
-      view->AllSkinItem()->SetPicture(i, &picture);
-    }
-  }
-  for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i) {
-    if (LoadSkinPicture(picture, std::string(kSkin) + "AllSkinGroup." + kGroupPictures[i], scale)) {
-      view->AllSkinGroup()->SetPicture(i, &picture);
-    }
-  }
-  for (int i = 0; i < static_cast<int>(std::size(kHeaderPictures)); ++i) {
-    if (LoadSkinPicture(picture, std::string(kSkin) + "AllSkinHeader." + kHeaderPictures[i], scale)) {
-      view->AllSkinHeader()->SetPicture(i, &picture);
-    }
-  }
-}
 
 // The list's two sort arrows (ascending up, descending down), drawn here: no form of the program
 // gives its list views sort icons.
@@ -135,7 +103,7 @@ TGalleryListView* MakeView(TGalleryLayout& layout, int width, int height) {
   view->SetOpenOwnerDraw(true);
   view->SetItemHeight(48 * s);
   view->SetBounds(0, 0, width * s, height * s);
-  LoadSkin(view, s);
+  LoadListViewSkin(view, s);
   view->AllSkinItem()->SetItemDrawStep(1);
   view->SetLabelHoverColor(kAccent);
   view->SetProgressStartColor(kBarEdge);
@@ -276,7 +244,7 @@ void BuildListViewSection(TGalleryLayout& layout) {
     TGalleryListView* grouped = MakeView(layout, skinned ? 520 : 420, 48 + 48 * 6);
     if (!skinned) {
       TPicture none;
-      for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i) grouped->AllSkinGroup()->SetPicture(i, &none);
+      for (int i = 0; i < kListViewGroupPictureCount; ++i) grouped->AllSkinGroup()->SetPicture(i, &none);
     }
     grouped->AllSkinItem()->SetItemDrawStep(0);
     grouped->SetCheckBoxes(true);
