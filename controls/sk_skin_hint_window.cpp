@@ -150,7 +150,7 @@ void TSkSkinHintWindow::ShowPlainLibraryHint(TRect rect, const std::string& hint
   THintWindow::ActivateHint(rect, hint);
 }
 
-TSkSkinHintWindow::TPlace TSkSkinHintWindow::PlaceFor(std::string& hint_str) {
+THintPlace TSkSkinHintWindow::HintPlace(std::string& hint_str) {
   const THintReference ref = HintReferenceOf(control_, Application().HintCursorRect());
   TArrowOption* arrow = skin_hint_->ArrowOption();
   int kind = ApplyArrowAuto(HintPositionKind(ref.control, ref.centre), arrow->ArrowAutoUp(), arrow->ArrowAutoDown());
@@ -159,7 +159,7 @@ TSkSkinHintWindow::TPlace TSkSkinHintWindow::PlaceFor(std::string& hint_str) {
   int w = ref.control.width;
   int h = ref.control.height;
   skin_hint_->DoCalcPosHint(control_, this, kind, x, y, w, h, hint_str);
-  TPlace place;
+  THintPlace place;
   place.centred = kind <= 0;
   place.kind = std::clamp(std::abs(kind), 1, 4);
   place.anchor = {x, y, w, h};
@@ -202,7 +202,7 @@ void TSkSkinHintWindow::ActivatePlain() {
   title_rect_ = {};
   const TSize size{body.Width() + 2 * text_x, body.Height() + 2 * text_y};
 
-  const TPlace place = PlaceFor(body_);
+  const THintPlace place = HintPlace(body_);
   window_rect_ = PlacePlainHint(place.anchor, place.kind, place.centred, size, place.bounds, place.screen);
   arrow_shown_ = false;
   arrow_rect_ = {};
@@ -263,7 +263,7 @@ void TSkSkinHintWindow::Render() {
   OffsetRect(body, text_x, text_y);
   if (!title_.empty()) OffsetRect(title, text_x, text_y);
 
-  const TPlace place = PlaceFor(body_);
+  const THintPlace place = HintPlace(body_);
   TArrowOption* arrow = skin_hint_->ArrowOption();
   TBackgroundOption* borders = skin_hint_->BackgroundOption();
   TSkinnedHintLayout layout;

@@ -14,6 +14,17 @@ class TSkSkinHint;
 class TSkFade;
 class TBitmap;
 
+// Where a hint goes: the control's screen rectangle, the position kind (1 to 4) and whether the
+// hint is centred on the control, the area it is kept in (its form's with InnerShow, else the
+// screen's) and the work area of the control's monitor.
+struct THintPlace {
+  THintAnchor anchor;
+  int kind = 1;
+  bool centred = false;
+  TRect bounds;
+  TRect screen;
+};
+
 class TSkSkinHintWindow : public THintWindow {
  public:
   explicit TSkSkinHintWindow(TComponent* owner);
@@ -70,8 +81,9 @@ class TSkSkinHintWindow : public THintWindow {
   void Paint() override;
   void Notification(TComponent* component, TOperation operation) override;
   void DoClosePopup(TPopupCloseReason reason) override;
-  // The pixels being rendered (null outside a skinned showing).
-  TBitmap* HintBitmap() const { return bitmap_.get(); }
+  // Where the hint for the control goes: from the application's hint cursor rectangle, judged
+  // against the control's form (or monitor), then the hint's DoCalcPosHint.
+  virtual THintPlace HintPlace(std::string& hint_str);
 
  private:
   void ShowPlainLibraryHint(TRect rect, const std::string& hint);
@@ -85,16 +97,6 @@ class TSkSkinHintWindow : public THintWindow {
   // Leaves translucency: an opaque window that paints itself again.
   void LeaveLayered();
   void SetControl(TControl* control);
-  // The control's rectangle, the position kind and whether the hint is centred, as the hint
-  // places them.
-  struct TPlace {
-    THintAnchor anchor;
-    int kind = 1;
-    bool centred = false;
-    TRect bounds;
-    TRect screen;
-  };
-  TPlace PlaceFor(std::string& hint_str);
   UINT TextFlags() const;
 
   TSkSkinHint* skin_hint_ = nullptr;
