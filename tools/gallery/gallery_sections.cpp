@@ -11,6 +11,8 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Label note", BuildLabelNoteSection},
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
+      {"Skinned popup menu", BuildMenuSection},
+      {"Skinned hint", BuildHintSection},
   };
   return sections;
 }

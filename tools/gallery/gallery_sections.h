@@ -36,3 +36,9 @@ void BuildLabelNoteSection(TGalleryLayout& layout);
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
 void BuildScrollBoxSection(TGalleryLayout& layout);
+// The skinned popup menu open: at rest, with a hot item and with a submenu, in the options
+// menu's colours and in the class defaults; and a button that opens it.
+void BuildMenuSection(TGalleryLayout& layout);
+// The skinned hint in each placement, without a title and without a background picture; and a
+// control with a real hint.
+void BuildHintSection(TGalleryLayout& layout);
