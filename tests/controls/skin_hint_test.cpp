@@ -283,6 +283,44 @@ TEST_F(SkSkinHintTest, ALabelsHintPointsAtItsText) {
   EXPECT_EQ(w.Top, origin.Y + 10) << "below the text's line";
 }
 
+TEST_F(SkSkinHintTest, ItsEventsMayChangeSizeTextPlaceAndPauses) {
+  int before_active = 0;
+  hint->OnBeforeActive = [&](TSkSkinHint* sender, TControl* control, TSkSkinHintWindow* window, bool&, int& pause,
+                             int& hide_pause) {
+    ++before_active;
+    EXPECT_EQ(sender, hint);
+    EXPECT_EQ(control, marked);
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(pause, 500);
+    pause = 200;
+    hide_pause = 400;
+  };
+  hint->OnBeforeCalcHint = [&](TSkSkinHint*, TControl*, TSkSkinHintWindow*, int& max_width, int&, std::string& text) {
+    max_width = 100;
+    text = "Changed##" + text;
+  };
+  hint->OnCalcPosHint = [&](TSkSkinHint*, TControl*, TSkSkinHintWindow*, int& kind, int& x, int&, int&, int&,
+                            std::string&) {
+    EXPECT_EQ(kind, -1) << "upper left, centred";
+    kind = 1;  // left edges aligned
+    x += 5;
+  };
+  MoveTo(marked, 10, 10);
+  EXPECT_EQ(before_active, 1);
+  Advance(200);
+  TSkSkinHintWindow* window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(WindowVisible()) << "shown after the pause the event set";
+  EXPECT_EQ(window->HidePause(), 400);
+  EXPECT_EQ(window->Title(), "Changed");
+  EXPECT_EQ(window->Body(), "Title##Body of the hint");
+  EXPECT_LE(window->WindowRect().Width(), 100);
+  EXPECT_EQ(window->WindowRect().Left, marked->ClientToScreen({0, 0}).X + 5);
+  for (int step = 0; step < 11; ++step) Advance(30);
+  Advance(400 - 330);
+  EXPECT_FALSE(window->FadingIn()) << "fading out after the hide pause the event set";
+}
+
 TEST_F(SkSkinHintTest, TheHookPointsAreTakenOverOnce) {
   RemoveSkinHintHooks();
   int chained = 0;

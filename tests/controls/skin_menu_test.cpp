@@ -363,3 +363,24 @@ TEST_F(SkSkinMenuTest, PaintsFrameIconBarHighlightAndSeparators) {
   Pump();
   EXPECT_EQ(PixelAt(root, root->Width() - 10, two.Top + 1), ColorToRGB(kHighLight));
 }
+
+TEST_F(SkSkinMenuTest, CheckGlyphsOfDisabledItemsAreGrey) {
+  TBitmap glyph(8, 8);
+  glyph.SetPixelFormat(pf32bit);
+  glyph.Canvas()->Brush()->SetColor(clRed);
+  glyph.Canvas()->FillRect({0, 0, 8, 8});
+  TPicture picture;
+  picture.Assign(&glyph);
+  menu->SetPictureCheck(&picture);
+  Add(menu->Items(), "On")->SetChecked(true);
+  TMenuItem* off = Add(menu->Items(), "Off");
+  off->SetChecked(true);
+  off->SetEnabled(false);
+  menu->Popup(300, 200);
+  Pump();
+  // Centred in the 16-pixel icon cell, which starts ItemPadding into the row.
+  const int x = 2 + (16 - 8) / 2 + 6;
+  EXPECT_EQ(PixelAt(Root(), x + 3, Root()->GetItemRect(0).Top + 10 + 3), ColorToRGB(clRed));
+  EXPECT_EQ(PixelAt(Root(), x + 3, Root()->GetItemRect(1).Top + 10 + 3), RGB(76, 76, 76)) << "77 x 255 shr 8";
+  EXPECT_EQ(PixelAt(Root(), x - 1, Root()->GetItemRect(1).Top + 10 + 3), ColorToRGB(kIconBar));
+}
