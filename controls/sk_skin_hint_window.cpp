@@ -168,11 +168,7 @@ THintPlace TSkSkinHintWindow::HintPlace(std::string& hint_str) {
   return place;
 }
 
-void TSkSkinHintWindow::ActivatePlain() {
-  StopFade();
-  bitmap_.reset();
-  fade_showing_ = false;
-  library_plain_ = false;
+void TSkSkinHintWindow::PrepareTexts() {
   max_width_ = skin_hint_->MaxWidth();
   max_height_ = skin_hint_->MaxHeight();
   std::string text = body_;
@@ -180,23 +176,38 @@ void TSkSkinHintWindow::ActivatePlain() {
   const THintTexts texts = SplitHintText(text);
   title_ = texts.title;
   body_ = texts.body;
+}
 
-  const int text_x = skin_hint_->TextX();
-  const int text_y = skin_hint_->TextY();
-  const UINT flags = TextFlags();
+TRect TSkSkinHintWindow::MeasureTexts(TRect& title) {
+  const TRect area{0, 0, max_width_ - 2 * skin_hint_->TextX(), max_height_ - 2 * skin_hint_->TextY()};
+  const UINT flags = TextFlags() | DT_CALCRECT;
   TDCHandle dc(CreateInfoDC());
   TCanvas canvas;
   canvas.SetHandle(dc.get());
   UseFont(canvas, skin_hint_->Font(), skin_hint_->FontQuality());
-  TRect body{0, 0, max_width_ - 2 * text_x, max_height_ - 2 * text_y};
-  DrawText(canvas.Handle(), body_, &body, flags | DT_CALCRECT);
+  TRect body = area;
+  DrawText(canvas.Handle(), body_, &body, flags);
+  title = {};
   if (!title_.empty()) {
     UseFont(canvas, skin_hint_->FontTitle(), skin_hint_->FontQuality());
-    TRect title{0, 0, max_width_ - 2 * text_x, max_height_ - 2 * text_y};
-    DrawText(canvas.Handle(), title_, &title, flags | DT_CALCRECT);
+    title = area;
+    DrawText(canvas.Handle(), title_, &title, flags);
     body.Right = std::max(body.Right, title.Right);
   }
   canvas.SetHandle(nullptr);
+  return body;
+}
+
+void TSkSkinHintWindow::ActivatePlain() {
+  StopFade();
+  bitmap_.reset();
+  fade_showing_ = false;
+  library_plain_ = false;
+  PrepareTexts();
+  TRect title;
+  const TRect body = MeasureTexts(title);
+  const int text_x = skin_hint_->TextX();
+  const int text_y = skin_hint_->TextY();
   body_rect_ = body;
   OffsetRect(body_rect_, text_x, text_y);
   title_rect_ = {};
@@ -207,10 +218,8 @@ void TSkSkinHintWindow::ActivatePlain() {
   arrow_shown_ = false;
   arrow_rect_ = {};
 
-  HandleNeeded();
   if (skin_hint_->AlphaBlend()) {
-    const auto ex_style = static_cast<DWORD>(GetWindowLongPtr(Handle(), GWL_EXSTYLE));
-    SetWindowLongPtr(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(ex_style | WS_EX_LAYERED));
+    MakeLayered();
     SetLayeredWindowAttributes(Handle(), 0, skin_hint_->AlphaBlendValue(), LWA_ALPHA);
     plain_translucency_ = true;
   } else {
@@ -233,33 +242,15 @@ void TSkSkinHintWindow::ActivateSkinned() {
 }
 
 void TSkSkinHintWindow::Render() {
-  max_width_ = skin_hint_->MaxWidth();
-  max_height_ = skin_hint_->MaxHeight();
-  std::string text = body_;
-  skin_hint_->DoBeforeCalcHint(control_, this, max_width_, max_height_, text);
-  const THintTexts texts = SplitHintText(text);
-  title_ = texts.title;
-  body_ = texts.body;
-
+  PrepareTexts();
   const int text_x = skin_hint_->TextX();
   const int text_y = skin_hint_->TextY();
-  const UINT flags = TextFlags();
-  TDCHandle dc(CreateInfoDC());
-  TCanvas canvas;
-  canvas.SetHandle(dc.get());
-  UseFont(canvas, skin_hint_->Font(), skin_hint_->FontQuality());
-  TRect body{0, 0, max_width_ - 2 * text_x, max_height_ - 2 * text_y};
-  DrawText(canvas.Handle(), body_, &body, flags | DT_CALCRECT);
   TRect title;
+  TRect body = MeasureTexts(title);
   if (!title_.empty()) {
-    UseFont(canvas, skin_hint_->FontTitle(), skin_hint_->FontQuality());
-    title = {0, 0, max_width_ - 2 * text_x, max_height_ - 2 * text_y};
-    DrawText(canvas.Handle(), title_, &title, flags | DT_CALCRECT);
-    body.Right = std::max(body.Right, title.Right);
     // The title, and half a title line between it and the body.
     body.Bottom += std::abs(skin_hint_->FontTitle()->Height()) / 2 + title.Height();
   }
-  canvas.SetHandle(nullptr);
   OffsetRect(body, text_x, text_y);
   if (!title_.empty()) OffsetRect(title, text_x, text_y);
 
@@ -361,9 +352,7 @@ void TSkSkinHintWindow::PaintSkinned(const TRect& body_in, const TRect& title_in
   DrawHintText(body, title);
   AfterTextDrawn();
 
-  HandleNeeded();
-  const auto ex_style = static_cast<DWORD>(GetWindowLongPtr(Handle(), GWL_EXSTYLE));
-  SetWindowLongPtr(Handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(ex_style | WS_EX_LAYERED));
+  MakeLayered();
   plain_translucency_ = false;
   if (skin_hint_->AlphaBlendAnimation() && skin_hint_->AlphaBlend()) {
     FadeIn();
@@ -464,6 +453,12 @@ bool TSkSkinHintWindow::ShouldHideHint() {
     StartFadeOut();
   }
   return false;  // it fades out and hides itself
+}
+
+void TSkSkinHintWindow::MakeLayered() {
+  const HWND hwnd = Handle();
+  const auto ex_style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE));
+  SetWindowLongPtr(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(ex_style | WS_EX_LAYERED));
 }
 
 void TSkSkinHintWindow::LeaveLayered() {

@@ -89,11 +89,16 @@ class TSkSkinHintWindow : public THintWindow {
   void ShowPlainLibraryHint(TRect rect, const std::string& hint);
   void ActivatePlain();
   void ActivateSkinned();
+  // The window's largest size and the texts for this activation (OnBeforeCalcHint, "##").
+  void PrepareTexts();
+  // The body's rectangle at (0, 0), widened by the title's; `title` gets the title's.
+  TRect MeasureTexts(TRect& title);
   void Render();
   void PaintSkinned(const TRect& body, const TRect& title);
   void ShowLayered(BYTE alpha);
   void StartFadeOut();
   void StopFade();
+  void MakeLayered();
   // Leaves translucency: an opaque window that paints itself again.
   void LeaveLayered();
   void SetControl(TControl* control);
