@@ -13,6 +13,10 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Skinned scroll box", BuildScrollBoxSection},
       {"Skinned popup menu", BuildMenuSection},
       {"Skinned hint", BuildHintSection},
+      {"HTML label", BuildHtmlLabelSection},
+      {"Image button", BuildImageButtonSection},
+      {"Three-slice image button", BuildImageButtonExSection},
+      {"Image panel and fold panel", BuildFoldPanelSection},
   };
   return sections;
 }

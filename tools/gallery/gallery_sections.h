@@ -42,3 +42,12 @@ void BuildMenuSection(TGalleryLayout& layout);
 // The skinned hint in each placement, without a title and without a background picture; and a
 // control with a real hint.
 void BuildHintSection(TGalleryLayout& layout);
+// The HTML label: the forms' link lines (plain and disabled), escaped outside text, and
+// the renderer's tags, lists, paragraphs, pictures and layouts.
+void BuildHtmlLabelSection(TGalleryLayout& layout);
+// The image button with the skins of its forms in each state, and live ones to try.
+void BuildImageButtonSection(TGalleryLayout& layout);
+// The three-slice button in each state, with its check box and icon.
+void BuildImageButtonExSection(TGalleryLayout& layout);
+// An image panel with its items, and fold panels that open and fold by their headers.
+void BuildFoldPanelSection(TGalleryLayout& layout);
