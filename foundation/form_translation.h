@@ -14,8 +14,7 @@
 #include <span>
 #include <string>
 
-#include "platform/vcl/classes.h"
-
+class TComponent;
 class TExtIniFile;
 
 // The keys of one component.
@@ -50,8 +49,8 @@ struct TClassTranslator {
 };
 using TTranslatorTable = std::span<const TClassTranslator>;
 
-// For the rows: whether the component is a T (or of a class derived from it); a control's
-// caption from its ".Caption" key.
+// For the rows: whether the component is a T (or of a class derived from it; used where the
+// component's class is complete); a control's caption from its ".Caption" key.
 template <class T>
 bool TakesClass(const TComponent& component) {
   return dynamic_cast<const T*>(&component) != nullptr;
