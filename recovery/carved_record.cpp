@@ -250,6 +250,13 @@ std::string TCarvedRecord::BlobText(int column) const {
   return ReadSerialText(serial_type + 1, stream);
 }
 
+std::span<const std::uint8_t> TCarvedRecord::ColumnBytes(int column) const {
+  if (column < 0 || column >= count_) return {};
+  const std::int64_t begin = std::min(offsets_[column], limit_);
+  const std::int64_t end = std::min(offsets_[column + 1], limit_);
+  return bytes_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
 void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine) {
   if (engine.CurrentCandidate().joined_overflow) return;
   record.KeepToPage(engine.PageSize - engine.Header[20]);

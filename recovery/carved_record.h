@@ -106,6 +106,8 @@ class TCarvedRecord {
   bool ValidText(int column) const;
   // A blob's bytes read as UTF-8 text (addresses that newer layouts store as blobs).
   std::string BlobText(int column) const;
+  // The bytes of a text or blob column that are there (all of them for a complete column).
+  std::span<const std::uint8_t> ColumnBytes(int column) const;
 
   // Whether the record runs past the end of the stream (its last columns are not all there).
   bool Truncated() const { return End() > limit_; }

@@ -10,8 +10,9 @@
 
 #include "platform/base/tobject.h"
 #include "recovery/contact_object.h"
+#include "recovery/database_damage.h"
 
-class TSQLiteDatabase;
+class TLiveTableReader;
 struct TABMultiValueRecord;
 struct TABMultiValueEntryRecord;
 
@@ -26,7 +27,8 @@ class TContactParase : public TObject {
   // Clears Contacts and fills it: the live persons sorted by name, the carved ones before
   // them, contacts left without any content removed, then the photos. The result is the
   // number of contacts (0 when the address book is missing, or when ScanAbortFlag stopped
-  // the reading of the live persons). Errors of the address book reach the caller.
+  // the reading of the live persons). A damaged database is read as far as its pages allow
+  // (Damage says so); other errors of the address book reach the caller.
   int LoadFromFile(const std::string& address_book_path, const std::string& images_path);
 
   // Selects the layout of carved persons; "8.0" until a load reads the table's width.
@@ -36,15 +38,15 @@ class TContactParase : public TObject {
   // The entry keys' names by their row id.
   std::unordered_map<std::int64_t, std::string> EntryKeys;
   TContactList Contacts;
+  TDatabaseDamage Damage;
 
  private:
   struct TValueSets;
+  struct TEntry;
 
-  void LoadLabels(TSQLiteDatabase& db);
-  void LoadEntryKeys(TSQLiteDatabase& db);
-  void LoadMultiValues(TSQLiteDatabase& db);
-  void LoadAddressEntries(TSQLiteDatabase& db, TContactAddressObject& address);
-  void LoadIMEntries(TSQLiteDatabase& db, TContactIMObject& account);
+  void LoadLabels(TLiveTableReader& reader);
+  void LoadEntryKeys(TLiveTableReader& reader);
+  void LoadMultiValues(TLiveTableReader& reader);
   void LoadCarvedContacts(const std::string& path);
   void LoadPhotos(const std::string& images_path);
   void RemoveEmptyDeletedContacts();

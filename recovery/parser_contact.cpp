@@ -43,6 +43,7 @@ TParserAddressbook::TParserAddressbook(std::vector<std::uint8_t> image, std::int
 
 void TParserAddressbook::Start() {
   layout_columns_ = PersonLayoutColumns(version_text_);
+  UseLayoutColumns(layout_columns_);
   const int count = ColumnCount();
   const int smallest_size = count + 1;
   const int largest_size = std::min(count + 1 + kMaxExtraHeaderBytes, 127);
@@ -96,6 +97,7 @@ std::int32_t TParserAddressbook::ParseRecord(TRecordStream& stream, std::int64_t
       default: record.Blob26 = CarvedBlob(value); break;
     }
   }
+  record.UnknownColumns = UnknownColumns();
   records_.push_back(std::move(record));
   return 0;
 }

@@ -19,6 +19,7 @@ struct TABPersonRecord {
   std::array<std::string, 44> Texts;
   std::array<std::int64_t, 44> Integers{};
   std::optional<std::vector<std::uint8_t>> Blob26;
+  std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 
   const std::string& FirstName() const { return Texts[1]; }
   const std::string& LastName() const { return Texts[2]; }

@@ -1,6 +1,8 @@
 #include "recovery/safari_history.h"
 
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "device/manifest_file.h"
 #include "device/plist_helpers.h"
@@ -8,11 +10,14 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/live_table.h"
 
 namespace {
 
-constexpr const char* kHistoryQuery =
-    "SELECT a.url,b.title FROM history_items a left join history_visits b on a.id=b.history_item";
+// The columns read, with their places in the tables' layouts (for a damaged file whose schema
+// cannot be read).
+constexpr TLiveColumn kItemColumns[] = {{"id", TLiveColumn::kRowIdColumn}, {"url", 1}};
+constexpr TLiveColumn kVisitColumns[] = {{"history_item", 1}, {"title", 3}};
 
 // Whether the node is the file of this device path (ASCII case ignored), in either kind of
 // manifest. Exactly that file: History.db-wal and the like are other files.
@@ -42,12 +47,23 @@ int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
     }
   }
   if (file_name_.empty() || !FileExists(file_name_)) return 0;
+  // Each item with the titles of its visits (once with none when it has no visit), in table
+  // order: "history_items left join history_visits on id = history_item".
+  std::vector<std::pair<std::int64_t, std::string>> items;
+  std::unordered_map<std::int64_t, std::vector<std::string>> titles;
+  TLiveTableReader reader(file_name_);
+  reader.Read("history_items", kItemColumns,
+              [&](const TLiveRow& row) { items.emplace_back(row.FieldAsInteger(0), Trim(row.FieldAsString(1))); });
+  reader.Read("history_visits", kVisitColumns, [&](const TLiveRow& row) {
+    if (!row.FieldIsNull(0)) titles[row.FieldAsInteger(0)].push_back(Trim(row.FieldAsString(1)));
+  });
+  Damage.Merge(reader.Damage);
   TBookmarkKeys keys(list);
-  TSQLiteDatabase db(file_name_);
-  for (auto table = db.GetTable(kHistoryQuery); !table->Eof(); table->Next()) {
-    const std::string url = Trim(table->FieldAsString(0));
-    const std::string title = Trim(table->FieldAsString(1));
-    if (keys.Add(title, url)) list.push_back(NewPage(title, url));
+  static const std::vector<std::string> kNoVisit = {std::string()};
+  for (const auto& [id, url] : items) {
+    const auto it = titles.find(id);
+    for (const std::string& title : it != titles.end() ? it->second : kNoVisit)
+      if (keys.Add(title, url)) list.push_back(NewPage(title, url));
   }
   return 0;
 }

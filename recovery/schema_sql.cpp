@@ -1,6 +1,7 @@
 #include "recovery/schema_sql.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace {
 
@@ -11,6 +12,7 @@ enum class TTokenKind { Word, Quoted, Open, Close, Comma, Other };
 struct TToken {
   TTokenKind kind;
   std::string text;  // a word as written; a quoted name without its quotes
+  char quote = 0;    // the quote a quoted token had
 };
 
 bool IsWordByte(unsigned char c) { return std::isalnum(c) != 0 || c == '_' || c == '$' || c >= 0x80; }
@@ -53,7 +55,7 @@ std::vector<TToken> Tokenize(std::string_view sql) {
         }
         text += sql[i++];
       }
-      tokens.push_back({TTokenKind::Quoted, std::move(text)});
+      tokens.push_back({TTokenKind::Quoted, std::move(text), close});
     } else if (IsWordByte(c)) {
       const std::size_t start = i;
       while (i < sql.size() && IsWordByte(static_cast<unsigned char>(sql[i]))) ++i;
@@ -85,6 +87,46 @@ bool EndsColumnType(const TToken& token) {
 }
 
 using TSegment = std::vector<TToken>;
+
+// The value after DEFAULT in a column definition, when it is a plain number or text.
+TColumnDefault DefaultOf(const TSegment& segment, std::size_t from) {
+  TColumnDefault value;
+  for (std::size_t i = from; i + 1 < segment.size(); ++i) {
+    if (!IsWord(segment[i], "DEFAULT")) continue;
+    std::size_t at = i + 1;
+    bool negative = false;
+    if (segment[at].kind == TTokenKind::Other && (segment[at].text == "-" || segment[at].text == "+")) {
+      negative = segment[at].text == "-";
+      if (++at >= segment.size()) return value;
+    }
+    const TToken& token = segment[at];
+    if (token.kind == TTokenKind::Quoted && (token.quote == '\'' || token.quote == '"')) {
+      value.kind = TColumnDefault::TKind::Text;
+      value.text = token.text;
+    } else if (token.kind == TTokenKind::Word && std::isdigit(static_cast<unsigned char>(token.text[0])) != 0) {
+      // A following "." and digits make it a real ("1.5" is three tokens here).
+      std::string number = token.text;
+      if (at + 2 < segment.size() && segment[at + 1].text == "." && segment[at + 2].kind == TTokenKind::Word)
+        number += "." + segment[at + 2].text;
+      char* end = nullptr;
+      if (number.find_first_of(".eE") == std::string::npos) {
+        const long long parsed = std::strtoll(number.c_str(), &end, 10);
+        if (end != nullptr && *end == '\0') {
+          value.kind = TColumnDefault::TKind::Integer;
+          value.integer = negative ? -parsed : parsed;
+        }
+      } else {
+        const double parsed = std::strtod(number.c_str(), &end);
+        if (end != nullptr && *end == '\0') {
+          value.kind = TColumnDefault::TKind::Real;
+          value.real = negative ? -parsed : parsed;
+        }
+      }
+    }
+    return value;
+  }
+  return value;
+}
 
 // "PRIMARY KEY" in the segment from `from` on, not followed by DESC: the index of PRIMARY, or -1.
 int PrimaryKeyAt(const TSegment& segment, std::size_t from, bool& descending) {
@@ -160,6 +202,7 @@ TTableColumns ParseCreateTable(std::string_view sql) {
     std::size_t k = 1;
     for (; k < segment.size() && !EndsColumnType(segment[k]); ++k) type += (type.empty() ? "" : " ") + segment[k].text;
     columns.names.push_back(name.text);
+    columns.defaults.push_back(DefaultOf(segment, k));
     types.push_back(type);
     bool descending = false;
     if (SameWord(type, "INTEGER") && PrimaryKeyAt(segment, k, descending) >= 0 && !descending)

@@ -164,8 +164,9 @@ TEST(WhatsappCarver, TextRunningPastTheEndOfItsFreeblockKeepsThePartInside) {
   const std::vector<TZwamessage> items = CarveMessages(image);
   ASSERT_EQ(items.size(), 1u);
   // The record ends with the text and the receiver (empty for a received message): the block
-  // keeps all but the text's last 40 bytes.
-  EXPECT_EQ(items[0].Text, Trim(text.substr(0, text.size() - 40)));
+  // keeps all but the text's last 40 bytes, and the text says that it is only a part.
+  EXPECT_EQ(items[0].Text, Trim(text.substr(0, text.size() - 40)) + "\u2026");
+  EXPECT_NE(items[0].Unknown & TZwamessage::kTextCut, 0u);
   EXPECT_EQ(items[0].ToJid, "");
   EXPECT_EQ(items[0].FromJid, "4915140000002@s.whatsapp.net");
   EXPECT_EQ(items[0].RowId, 0);

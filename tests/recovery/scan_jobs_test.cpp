@@ -25,6 +25,7 @@
 #include "tests/recovery/support/table_fixtures.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
+#include "tools/fixturegen/fixture_db.h"
 
 namespace {
 
@@ -366,7 +367,13 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
   const std::string folder = dir.Path() + "backup/";
   {
     TBackupBuilder builder(folder, TManifestKind::ManifestDb);
-    builder.AddFile(kMessagesSpot.domain, kMessagesSpot.path, std::string(8192, 'x'));  // no database
+    // A database without a message table: the parser's error ends the scan.
+    const std::string database = dir.Path() + "other.db";
+    {
+      TFixtureDb db(database);
+      db.Exec("CREATE TABLE note (text TEXT)");
+    }
+    builder.AddFile(kMessagesSpot.domain, kMessagesSpot.path, ReadFileToString(database));
     builder.Write();
   }
   auto manifest = std::make_shared<TManifestFile>();
