@@ -210,6 +210,8 @@ class TParserInfo : public TObject {
   std::int64_t ParseMasterRecord(std::uint32_t page, std::int64_t cell, const std::string& name,
                                  std::string* sql = nullptr);
   void CollectFreelistPages();
+  // The freelist of a file whose header is gone, found by the trunks' shape.
+  void FindFreelistTrunks();
   void CollectLiveTree(std::uint32_t root);
   // Registers the live rows of a leaf (their row ids and copy keys); false when its records
   // have more columns than the table or row ids outside (lower, upper], the range its parent
@@ -250,6 +252,7 @@ class TParserInfo : public TObject {
   std::uint32_t usable_size_ = 0;
   std::uint32_t page_count_ = 0;
   bool header_ok_ = false;
+  bool header_inferred_ = false;  // the header was damaged: the page size comes from the pages
   int schema_state_ = 0;  // 1: read; 2: read knowing that the file is damaged
   bool prepared_ = false;
   bool has_table_ = false;

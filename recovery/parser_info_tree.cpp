@@ -114,6 +114,7 @@ bool TParserInfo::InferPageSize() {
   PageSize = best;
   usable_size_ = best;
   FirstFreelistTrunk = 0;  // the header that named it is gone
+  header_inferred_ = true;
   page_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>((image_.size() + best - 1) / best, 0xFFFFFFFEULL));
   page_kind_.assign(page_count_, kUnknown);
   header_ok_ = true;
@@ -334,6 +335,10 @@ void TParserInfo::ReadStalePointers(std::span<const std::uint8_t> page, std::int
 void TParserInfo::CollectFreelistPages() {
   FreelistTrunkPages.clear();
   FreelistLeafPages.clear();
+  if (header_inferred_) {
+    FindFreelistTrunks();
+    return;
+  }
   std::vector<std::uint32_t> leaves;
   std::vector<std::size_t> group_begin;
   const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
@@ -363,6 +368,39 @@ void TParserInfo::CollectFreelistPages() {
     FreelistLeafPages.insert(FreelistLeafPages.end(), leaves.begin() + static_cast<std::ptrdiff_t>(*it),
                              leaves.begin() + static_cast<std::ptrdiff_t>(end));
     end = *it;
+  }
+}
+
+void TParserInfo::FindFreelistTrunks() {
+  // The header that named the first trunk is gone; the trunks are known by their shape: the
+  // next trunk (or 0), a leaf count the page can hold, and that many distinct pages of the file
+  // (no b-tree page begins so: its first byte, a page type, would make the next trunk's number
+  // larger than any file's).
+  const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
+  std::vector<std::uint32_t> leaves;
+  for (std::uint32_t p = 1; p < page_count_ && !Aborted(); ++p) {
+    if (page_kind_[p] != kUnknown) continue;
+    const auto page = PageBytes(p);
+    if (page.size() < 8) continue;
+    const std::uint32_t next = ReadBigEndian32(page, 0);
+    const std::uint32_t count = ReadBigEndian32(page, 4);
+    if ((next != 0 && !ValidPageNumber(next)) || count == 0 || count > max_leaves || 8 + 4 * count > page.size())
+      continue;
+    leaves.clear();
+    bool shaped = true;
+    for (std::uint32_t i = 0; i < count && shaped; ++i) {
+      const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
+      shaped = ValidPageNumber(leaf) && leaf != p + 1 && (page_kind_[leaf - 1] & (kFreelistTrunk | kFreelistLeaf)) == 0 &&
+               std::find(leaves.begin(), leaves.end(), leaf - 1) == leaves.end();
+      leaves.push_back(leaf - 1);
+    }
+    if (!shaped) continue;
+    page_kind_[p] |= kFreelistTrunk;
+    FreelistTrunkPages.push_back(p);
+    for (const std::uint32_t leaf : leaves) {
+      page_kind_[leaf] |= kFreelistLeaf;
+      FreelistLeafPages.push_back(leaf);
+    }
   }
 }
 
