@@ -58,9 +58,13 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
   Bookmarks.clear();
   Damage = {};
   if (!FileExists(path)) return 0;
+  std::unique_ptr<TParserBookMarks> carver;
   {
     TLiveTableReader reader(path);
     if (!reader.HasTable("bookmarks")) return 0;
+    // The carver goes first: in a damaged file it knows the table's pages that the live
+    // bookmarks are read from.
+    carver = std::make_unique<TParserBookMarks>(path);
     TBookmarkList read;
     reader.Read("bookmarks", kBookmarkColumns, [&](const TLiveRow& row) {
       // The visible ones ("hidden == 0"), and of them the bookmarks, not folders or other kinds.
@@ -73,7 +77,7 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
       bookmark->ChildCount = static_cast<std::int32_t>(LiveInteger(row, 6, 0));
       bookmark->Parent = LiveInteger(row, 1, 0);
       read.push_back(std::move(bookmark));
-    });
+    }, {}, carver->Engine());
     Damage.Merge(reader.Damage);
     // By title without regard to case; of several with the same title and URL the first stays.
     std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
@@ -96,12 +100,11 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the open Safari pages: ") + e.what());
   }
-  LoadCarvedBookmarks(path);
+  LoadCarvedBookmarks(*carver);
   return result;
 }
 
-void TBookmarkParase::LoadCarvedBookmarks(const std::string& path) {
-  TParserBookMarks carver(path);
+void TBookmarkParase::LoadCarvedBookmarks(TParserBookMarks& carver) {
   Damage.Merge(carver.Damage());
   TBookmarkKeys keys(Bookmarks);
   TBookmarkList top;

@@ -12,6 +12,7 @@
 #include "recovery/database_damage.h"
 
 class TManifestFile;
+class TParserBookMarks;
 
 // The backup file name of Bookmarks.db.
 constexpr const char* kBookmarksFileId = "d1f062e2da26192a6625d968274bfda8d07821e4";
@@ -64,5 +65,5 @@ class TBookmarkParase : public TObject {
   TDatabaseDamage Damage;
 
  private:
-  void LoadCarvedBookmarks(const std::string& path);
+  void LoadCarvedBookmarks(TParserBookMarks& carver);
 };

@@ -11,6 +11,7 @@
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_marks.h"
+#include "recovery/carved_record.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_info.h"
@@ -117,6 +118,22 @@ bool IsEmptyDeletedContact(const TContactObject& contact) {
   return true;
 }
 
+std::string TContactParase::VersionOfDamagedFile(const std::string& path) {
+  std::string best = VersionText;
+  std::size_t most = 0;
+  for (const char* version : {"10.0", "9.0", "8.0", "7.0"}) {
+    TParserAddressbook probe(path, version);
+    if (probe.Engine() == nullptr) continue;
+    std::size_t rows = 0;
+    probe.Engine()->ReadLiveRecords([&](std::int64_t, const TCarvedRecord&) { ++rows; });
+    if (rows > most) {
+      most = rows;
+      best = version;
+    }
+  }
+  return best;
+}
+
 // An entry of a structured multi-value: its key's row id and its text.
 struct TContactParase::TEntry {
   std::int64_t key;
@@ -129,25 +146,47 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
   EntryKeys.clear();
   Damage = {};
   if (!FileExists(address_book_path)) return 0;
+  // The table's width names the system version (counted from the schema in a damaged file;
+  // where that is lost too, the width whose records the file's pages hold most of).
+  {
+    const TParserInfo width(address_book_path, "ABPerson");
+    switch (width.ColumnCountKnown() ? width.ColumnCount : 0) {
+      case 36: VersionText = "7.0"; break;
+      case 38: VersionText = "8.0"; break;
+      case 44: VersionText = "9.0"; break;
+      case 46: VersionText = "10.0"; break;
+      default:
+        if (width.Damage().Damaged) VersionText = VersionOfDamagedFile(address_book_path);
+        break;
+    }
+  }
+  // The carvers go first: in a damaged file they know the tables' pages that the live
+  // contacts are read from.
+  TParserAddressbook carved_persons(address_book_path, VersionText);
+  TParserABMultiValue carved_values(address_book_path);
+  TParserABMultiValueEntry carved_entries(address_book_path);
   {
     TLiveTableReader reader(address_book_path);
     std::vector<std::unique_ptr<TContactObject>> persons;
-    reader.Read("abperson", kPersonColumns, [&](const TLiveRow& row) {
-      if (Aborted()) return;
-      auto contact = std::make_unique<TContactObject>();
-      contact->RowId = row.FieldAsInteger(0);
-      contact->DisplayName = Trim(row.FieldAsString(1));
-      contact->FirstName = Trim(row.FieldAsString(2));
-      contact->LastName = Trim(row.FieldAsString(3));
-      contact->MiddleName = Trim(row.FieldAsString(4));
-      contact->Nickname = Trim(row.FieldAsString(5));
-      contact->Organization = Trim(row.FieldAsString(6));
-      contact->Department = Trim(row.FieldAsString(7));
-      contact->JobTitle = Trim(row.FieldAsString(8));
-      contact->Note = Trim(row.FieldAsString(9));
-      contact->Birthday = StoredSecondsToDate(Trim(row.FieldAsString(10)));
-      persons.push_back(std::move(contact));
-    });
+    reader.Read(
+        "abperson", kPersonColumns,
+        [&](const TLiveRow& row) {
+          if (Aborted()) return;
+          auto contact = std::make_unique<TContactObject>();
+          contact->RowId = row.FieldAsInteger(0);
+          contact->DisplayName = Trim(row.FieldAsString(1));
+          contact->FirstName = Trim(row.FieldAsString(2));
+          contact->LastName = Trim(row.FieldAsString(3));
+          contact->MiddleName = Trim(row.FieldAsString(4));
+          contact->Nickname = Trim(row.FieldAsString(5));
+          contact->Organization = Trim(row.FieldAsString(6));
+          contact->Department = Trim(row.FieldAsString(7));
+          contact->JobTitle = Trim(row.FieldAsString(8));
+          contact->Note = Trim(row.FieldAsString(9));
+          contact->Birthday = StoredSecondsToDate(Trim(row.FieldAsString(10)));
+          persons.push_back(std::move(contact));
+        },
+        {}, carved_persons.Engine());
     if (Aborted()) return 0;
     // By name, without regard to case.
     std::vector<std::pair<std::string, std::size_t>> order;
@@ -158,23 +197,12 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
       if (Aborted()) return 0;
       Contacts.push_back(std::move(persons[index]));
     }
-
-    // The table's width names the system version (counted from the schema in a damaged file).
-    TParserInfo width(address_book_path, "ABPerson");
-    switch (width.ColumnCountKnown() ? width.ColumnCount : 0) {
-      case 36: VersionText = "7.0"; break;
-      case 38: VersionText = "8.0"; break;
-      case 44: VersionText = "9.0"; break;
-      case 46: VersionText = "10.0"; break;
-      default: break;
-    }
     LoadLabels(reader);
     LoadEntryKeys(reader);
-    LoadMultiValues(reader);
+    LoadMultiValues(reader, carved_values, carved_entries);
     Damage.Merge(reader.Damage);
-    Damage.Merge(width.Damage());
   }
-  LoadCarvedContacts(address_book_path);
+  LoadCarvedContacts(carved_persons, carved_values, carved_entries);
   RemoveEmptyDeletedContacts();
   const int result = static_cast<int>(Contacts.size());
   LoadPhotos(images_path);
@@ -201,7 +229,8 @@ std::string TContactParase::LabelText(const std::string& label) const {
   return label;
 }
 
-void TContactParase::LoadMultiValues(TLiveTableReader& reader) {
+void TContactParase::LoadMultiValues(TLiveTableReader& reader, TParserABMultiValue& carved_values,
+                                     TParserABMultiValueEntry& carved_entries) {
   // Every value and entry once, grouped by their person and their value, in table order (the
   // order a query for one person or value gives).
   struct TValue {
@@ -209,17 +238,22 @@ void TContactParase::LoadMultiValues(TLiveTableReader& reader) {
     std::int64_t property;
   };
   std::unordered_map<std::int64_t, std::vector<TValue>> values_of;
-  reader.Read("abmultivalue", kMultiValueColumns, [&](const TLiveRow& row) {
-    if (row.FieldIsNull(1)) return;
-    values_of[row.FieldAsInteger(1)].push_back(
-        {Trim(row.FieldAsString(0)), LabelText(Trim(row.FieldAsString(4))), Trim(row.FieldAsString(5)),
-         LiveInteger(row, 2, 0)});
-  });
+  reader.Read(
+      "abmultivalue", kMultiValueColumns,
+      [&](const TLiveRow& row) {
+        if (row.FieldIsNull(1)) return;
+        values_of[row.FieldAsInteger(1)].push_back({Trim(row.FieldAsString(0)), LabelText(Trim(row.FieldAsString(4))),
+                                                    Trim(row.FieldAsString(5)), LiveInteger(row, 2, 0)});
+      },
+      {}, carved_values.Engine());
   std::unordered_map<std::int64_t, std::vector<TEntry>> entries_of;
-  reader.Read("abmultivalueentry", kEntryColumns, [&](const TLiveRow& row) {
-    if (row.FieldIsNull(0)) return;
-    entries_of[row.FieldAsInteger(0)].push_back({LiveInteger(row, 1, -1), Trim(row.FieldAsString(2))});
-  });
+  reader.Read(
+      "abmultivalueentry", kEntryColumns,
+      [&](const TLiveRow& row) {
+        if (row.FieldIsNull(0)) return;
+        entries_of[row.FieldAsInteger(0)].push_back({LiveInteger(row, 1, -1), Trim(row.FieldAsString(2))});
+      },
+      {}, carved_entries.Engine());
   // The entries of a structured value; a UID that is no whole number names none.
   const auto entries = [&](const std::string& uid, auto&& set_field) {
     const std::int64_t key = StrToInt64Def(uid, -1);
@@ -270,10 +304,8 @@ void TContactParase::LoadMultiValues(TLiveTableReader& reader) {
   }
 }
 
-void TContactParase::LoadCarvedContacts(const std::string& path) {
-  TParserAddressbook persons(path, VersionText);
-  TParserABMultiValue values(path);
-  TParserABMultiValueEntry entries(path);
+void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values,
+                                        TParserABMultiValueEntry& entries) {
   Damage.Merge(persons.Damage());
   Damage.Merge(values.Damage());
   Damage.Merge(entries.Damage());

@@ -13,6 +13,9 @@
 #include "recovery/database_damage.h"
 
 class TLiveTableReader;
+class TParserAddressbook;
+class TParserABMultiValue;
+class TParserABMultiValueEntry;
 struct TABMultiValueRecord;
 struct TABMultiValueEntryRecord;
 
@@ -46,9 +49,12 @@ class TContactParase : public TObject {
 
   void LoadLabels(TLiveTableReader& reader);
   void LoadEntryKeys(TLiveTableReader& reader);
-  void LoadMultiValues(TLiveTableReader& reader);
-  void LoadCarvedContacts(const std::string& path);
+  void LoadMultiValues(TLiveTableReader& reader, TParserABMultiValue& carved_values,
+                       TParserABMultiValueEntry& carved_entries);
+  void LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values, TParserABMultiValueEntry& entries);
   void LoadPhotos(const std::string& images_path);
+  // The version whose person layout the live records of a damaged file (its schema lost) fit.
+  std::string VersionOfDamagedFile(const std::string& path);
   void RemoveEmptyDeletedContacts();
   // The label text of a label number; the number itself as text when no label has it.
   std::string LabelText(const std::string& label) const;

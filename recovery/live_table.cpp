@@ -164,10 +164,13 @@ TSQLiteDatabase& TLiveTableReader::Database() {
 }
 
 void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn> columns,
-                            const std::function<void(const TLiveRow&)>& row, const TLivePagesSetup& setup) {
+                            const std::function<void(const TLiveRow&)>& row, const TLivePagesSetup& setup,
+                            TParserInfo* pages) {
   std::string sql = "select ROWID";
   for (const TLiveColumn& column : columns) sql += "," + std::string(column.name);
-  sql += " from " + QuoteSQLiteIdentifier(table);
+  // The table itself is read, never an index that happens to hold the columns: its pages are
+  // what a damaged file is checked for (and what the pages are read from where SQLite refuses).
+  sql += " from " + QuoteSQLiteIdentifier(table) + " NOT INDEXED";
   std::vector<std::int64_t> read;
   try {
     for (auto rows = Database().GetTable(sql); !rows->Eof() && !Aborted(); rows->Next()) {
@@ -182,6 +185,11 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
     Damage.Note(e.Message());
   }
   if (Aborted()) return;
+  if (pages != nullptr) {
+    pages->SetDamaged(Damage.Text);
+    ReadFromPages(*pages, columns, row, read);
+    return;
+  }
   TParserInfo engine(path_, std::string(table));
   engine.SetDamaged(Damage.Text);
   if (setup) setup(engine);

@@ -48,8 +48,11 @@ class TLiveTableReader {
   // Hands every row of the table to `row`, in row-id order, until the end or an abort; the
   // row's columns are those asked for, in that order. Damage is noted in Damage; other SQLite
   // errors (no such table or column) reach the caller, with the rows read so far handed on.
+  // The pages of a damaged file are read by an engine made for them (set up by `setup`), or
+  // by `pages`, a carver's engine of the same table that has carved already.
   void Read(std::string_view table, std::span<const TLiveColumn> columns,
-            const std::function<void(const TLiveRow&)>& row, const TLivePagesSetup& setup = {});
+            const std::function<void(const TLiveRow&)>& row, const TLivePagesSetup& setup = {},
+            TParserInfo* pages = nullptr);
   // Whether the schema has a table of that name (case ignored). In a damaged file whose
   // schema SQLite cannot read this is taken to be so (its pages are then searched for it).
   bool HasTable(std::string_view table);

@@ -115,15 +115,29 @@ int TNotesParase::LoadFromFile(const std::string& path) {
   top_.clear();
   keys_.clear();
   bias_minutes_ = GetTimeZoneBias();
-  bool has_notes_table = false;
-  const int result = FileExists(path) ? LoadOldDatabase(path, has_notes_table) : 0;
+  damage_ = {};
+  // The carvers go first: in a damaged file they know the tables' pages that the live notes
+  // are read from.
+  std::unique_ptr<TParserNotes> carved_notes;
+  std::unique_ptr<TParserNoteBody> carved_bodies;
+  int result = 0;
+  if (FileExists(path)) {
+    TLiveTableReader reader(path);
+    if (reader.HasTable("znote")) {
+      carved_notes = std::make_unique<TParserNotes>(path);
+      carved_bodies = std::make_unique<TParserNoteBody>(path);
+      result = LoadOldDatabase(reader, *carved_notes, *carved_bodies);
+    }
+    damage_.Merge(reader.Damage);
+  }
   // Devices that never ran an older system keep their notes only in the note store.
   LoadNoteStore(NoteStorePathFor(path));
-  if (has_notes_table) LoadCarvedNotes(path);
+  if (carved_notes) LoadCarvedNotes(*carved_notes, *carved_bodies);
   return result;
 }
 
-int TNotesParase::LoadOldDatabase(const std::string& path, bool& has_notes_table) {
+int TNotesParase::LoadOldDatabase(TLiveTableReader& reader, TParserNotes& carved_notes,
+                                  TParserNoteBody& carved_bodies) {
   // The notes, each with its bodies (a note without one once, with no content): the rows of
   // "znote left join znotebody on z_pk = zowner".
   struct TOldNote {
@@ -132,17 +146,19 @@ int TNotesParase::LoadOldDatabase(const std::string& path, bool& has_notes_table
   };
   std::vector<TOldNote> notes;
   std::unordered_map<std::int64_t, std::vector<std::string>> bodies;  // by owner, in table order
-  TLiveTableReader reader(path);
-  has_notes_table = reader.HasTable("znote");
-  if (!has_notes_table) return 0;
-  reader.Read("znote", kNoteColumns, [&](const TLiveRow& row) {
-    notes.push_back({row.FieldAsInteger(0), row.FieldAsString(1), row.FieldAsString(2), row.FieldAsString(3),
-                     row.FieldAsString(4), row.FieldAsString(5)});
-  });
-  reader.Read("znotebody", kNoteBodyColumns, [&](const TLiveRow& row) {
-    if (!row.FieldIsNull(0)) bodies[row.FieldAsInteger(0)].push_back(row.FieldAsString(1));
-  });
-  damage_.Merge(reader.Damage);
+  reader.Read(
+      "znote", kNoteColumns,
+      [&](const TLiveRow& row) {
+        notes.push_back({row.FieldAsInteger(0), row.FieldAsString(1), row.FieldAsString(2), row.FieldAsString(3),
+                         row.FieldAsString(4), row.FieldAsString(5)});
+      },
+      {}, carved_notes.Engine());
+  reader.Read(
+      "znotebody", kNoteBodyColumns,
+      [&](const TLiveRow& row) {
+        if (!row.FieldIsNull(0)) bodies[row.FieldAsInteger(0)].push_back(row.FieldAsString(1));
+      },
+      {}, carved_bodies.Engine());
   std::vector<const std::string*> contents;
   for (const TOldNote& old : notes) {
     contents.clear();
@@ -240,9 +256,7 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
   FlushTop();
 }
 
-void TNotesParase::LoadCarvedNotes(const std::string& path) {
-  TParserNotes notes(path);
-  TParserNoteBody bodies(path);
+void TNotesParase::LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies) {
   damage_.Merge(notes.Damage());
   damage_.Merge(bodies.Damage());
   const TDateTime now = Now();

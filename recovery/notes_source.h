@@ -14,6 +14,10 @@
 #include "recovery/note_store_body.h"
 #include "recovery/note_text.h"
 
+class TLiveTableReader;
+class TParserNotes;
+class TParserNoteBody;
+
 // The backup file names (SHA-1 of domain and path) of the two databases. In a backup with a
 // Manifest.db each lies in a subfolder named by its first two characters.
 constexpr const char* kOldNotesFileId = "ca3bc056d4da0bbf88b5fb3be254f3b7147e639c";
@@ -73,9 +77,9 @@ class TNotesParase : public TObject {
   void PushTop(std::unique_ptr<TNotesObject> note);
   // Moves the notes pushed on top into the list: the last one pushed first.
   void FlushTop();
-  int LoadOldDatabase(const std::string& path, bool& has_notes_table);
+  int LoadOldDatabase(TLiveTableReader& reader, TParserNotes& carved_notes, TParserNoteBody& carved_bodies);
   void LoadNoteStore(const std::string& path);
-  void LoadCarvedNotes(const std::string& path);
+  void LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies);
 
   TNotesList notes_;
   TNotesList top_;

@@ -161,6 +161,7 @@ void TParserBase::Carve(TStartFinderEvent finder, std::int32_t row_id_end_offset
   engine_->RowIdEndOffset = row_id_end_offset;
   engine_->StartBackOffset = start_back_offset;
   engine_->ScanFreelist = scan_freelist;
+  if (engine_->RecordColumnCounts.empty()) engine_->RecordColumnCounts = {engine_->ColumnCount};
   engine_->ParseTable();
 }
 

@@ -55,8 +55,10 @@ class TParserBase : public TObject {
 
   virtual int GetCount() const = 0;
   const std::string& DatabasePath() const { return database_path_; }
-  // The engine; nullptr when the table could not be read.
+  // The engine; nullptr when the table could not be read. After carving it knows the table's
+  // pages, also those of a damaged file, and reads their live records (TLiveTableReader).
   const TParserInfo* Engine() const { return engine_.get(); }
+  TParserInfo* Engine() { return engine_.get(); }
   // What the engine found damaged in the file (nothing without an engine).
   TDatabaseDamage Damage() const { return engine_ ? engine_->Damage() : TDatabaseDamage(); }
 

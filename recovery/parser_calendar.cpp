@@ -135,9 +135,12 @@ TCalendarLayout CalendarLayoutForVersion(const std::string& version) {
 TCalendarCarver::TCalendarCarver(TParserInfo& engine, std::vector<TCalendarItem>& items, TCalendarLayout layout)
     : engine_(engine), items_(items), layout_(layout) {
   // The header sizes of this layout and of the older ones its records may have.
+  engine.RecordColumnCounts.clear();
   for (const auto& info : Layouts())
-    if (info.layout <= layout)
+    if (info.layout <= layout) {
       for (int size = info.first_header_size; size <= info.last_header_size; ++size) header_sizes_[size] = true;
+      engine.RecordColumnCounts.push_back(static_cast<std::int32_t>(info.kinds.size()));
+    }
   engine.SetStartFinder([this](TRecordStream& stream) { return CalendarStartFinder(stream); });
   engine.SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
     return ParseCalendarItem(stream, row_id, from_freeblock);

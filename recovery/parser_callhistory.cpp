@@ -82,6 +82,10 @@ TCallCarver::TCallCarver(TParserInfo& engine, std::vector<TZCallRecord>& records
                          TCallLayout layout)
     : engine_(engine), records_(records), calls_(calls) {
   engine.RowIdEndOffset = 1;
+  // The iOS 9 table keeps records of the iOS 8 one in the pages the old table left.
+  engine.RecordColumnCounts = layout == TCallLayout::Ios7   ? std::vector<std::int32_t>{kCallColumns}
+                              : layout == TCallLayout::Ios8 ? std::vector<std::int32_t>{kRecordColumns8}
+                                                            : std::vector<std::int32_t>{kRecordColumns8, kRecordColumns9};
   switch (layout) {
     case TCallLayout::Ios7:
       engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder7(s); });

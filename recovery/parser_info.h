@@ -167,6 +167,10 @@ class TParserInfo : public TObject {
   std::vector<std::uint32_t> FreelistTrunkPages;  // 0-based, in chain order
   bool ScanFreelist = true;
   std::int32_t ColumnCount = 20;
+  // The numbers of columns the table's records can have (its layouts over the system
+  // versions, besides ColumnCount); empty: any number up to ColumnCount. Tells the table's
+  // leaves that a damaged b-tree lost from those of tables whose records begin alike.
+  std::vector<std::int32_t> RecordColumnCounts;
 
  private:
   enum TPageKind : std::uint8_t {
@@ -258,6 +262,7 @@ class TParserInfo : public TObject {
   bool has_table_ = false;
   bool column_count_known_ = false;
   bool tree_damaged_ = false;
+  bool schema_walked_ = false;  // the table's entry was found by walking the schema from page 1
   TDatabaseDamage damage_;
   std::string table_sql_;
   std::uint32_t live_root_ = 0;

@@ -215,6 +215,7 @@ void TParserInfo::WalkSchema(const std::string& name) {
         if (root != 0 && root <= 0xFFFFFFFF) {
           live_root_ = static_cast<std::uint32_t>(root);
           table_sql_ = std::move(sql);
+          schema_walked_ = true;
         }
       }
       continue;
@@ -574,6 +575,9 @@ bool TParserInfo::CellMatchesTable(std::span<const std::uint8_t> page, std::int6
   TRecordHeaderInfo info;
   const auto record = page.first(static_cast<std::size_t>(std::min(cell.local_end, usable_end)));
   if (!ScanRecordHeader(record, first_serial, header_end, info) || info.serial_count > ColumnCount) return false;
+  if (!RecordColumnCounts.empty() && info.serial_count != ColumnCount &&
+      std::find(RecordColumnCounts.begin(), RecordColumnCounts.end(), info.serial_count) == RecordColumnCounts.end())
+    return false;
   // The table's own start finder must see a record begin at the first serial type.
   TRecordStream stream(record);
   std::int64_t pos = std::max(offset, first_serial - 2);
@@ -596,7 +600,9 @@ void TParserInfo::AdoptOrphanLeaves() {
   // records the table's start finder recognises (most of them) are the table's live pages
   // that a damaged page cut off.
   if (!StartFinder || !header_ok_) return;
-  MarkOtherTrees();
+  // The other b-trees are known only from a schema that could be walked (a damaged page 1 may
+  // look like a b-tree page that names any page).
+  if (schema_walked_) MarkOtherTrees();
   bool adopted = false;
   for (std::uint32_t p = 1; p < page_count_ && !Aborted(); ++p) {
     if (page_kind_[p] != kUnknown) continue;

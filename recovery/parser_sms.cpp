@@ -73,6 +73,7 @@ TMessageCarver::TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items
   }
   engine.RowIdEndOffset = -1;
   engine.StartBackOffset = 0;
+  engine.RecordColumnCounts = {kOldColumns, kNewColumns, live_column_count};
 }
 
 std::int32_t TMessageCarver::MessageStartFinder(TRecordStream& stream) {

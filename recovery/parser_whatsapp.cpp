@@ -65,6 +65,7 @@ TWhatsappCarver::TWhatsappCarver(TParserInfo& engine, std::vector<TZwamessage>& 
   });
   engine.RowIdEndOffset = 0;
   engine.StartBackOffset = 1;
+  engine.RecordColumnCounts = {kColumns};
 }
 
 std::int32_t TWhatsappCarver::WhatsappStartFinder(TRecordStream& stream) {
