@@ -1,8 +1,8 @@
 // Every table parser and source on a copy of its fixture database with one page overwritten
-// (the table's root page, or the schema on page 1), held against the same parser on the whole
-// file: it says that the database was damaged, lists every existing record whose page can
-// still be read as existing, and still recovers every deleted record it recovers from the
-// whole file, unless that record lay on the damaged page.
+// (the table's root page, the schema on page 1, or all of page 1 with the file header), held
+// against the same parser on the whole file: it says that the database was damaged, lists
+// every existing record whose page can still be read as existing, and still recovers every
+// deleted record it recovers from the whole file, unless that record lay on the damaged page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -194,4 +194,4 @@ TEST_P(DamagedDatabases, ReadableRecordsAreListedAndTheDamageIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, DamagedDatabases,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kCases))),
-                                            ::testing::Values(TPageDamage::Root, TPageDamage::SchemaPage)));
+                                            ::testing::Values(TPageDamage::Root, TPageDamage::SchemaPage, TPageDamage::Header)));
