@@ -55,12 +55,16 @@ void TCalendarAndRemiderExport::AddRow(const TDisplayCalendar& item) {
   TXmlElement* row = AddRowElement();
   AddCell(row, item.Title);
   AddCell(row, item.CalendarName);
+  // What a carved item does not know is left empty.
+  const bool start_known = (item.Unknown & kUnknownDate) == 0;
   if (Mode & 1) {
-    AddCell(row, EventDateText(item.StartDate, item.AllDay));
-    AddCell(row, EventDateText(item.EndDate, item.AllDay));
+    AddCell(row, start_known ? EventDateText(item.StartDate, item.AllDay) : std::string());
+    AddCell(row, (item.Unknown & kUnknownEndDate) == 0 ? EventDateText(item.EndDate, item.AllDay) : std::string());
   } else {
-    AddCell(row, item.StartDate != 0 ? FormatAppleTime("yyyy-m-d hh:nn", false, item.StartDate) : std::string());
-    AddCell(row, item.CompletionDate != 0 ? completed_caption_ : std::string());
+    AddCell(row, start_known && item.StartDate != 0 ? FormatAppleTime("yyyy-m-d hh:nn", false, item.StartDate)
+                                                    : std::string());
+    AddCell(row, item.CompletionDate != 0 && (item.Unknown & kUnknownCompletion) == 0 ? completed_caption_
+                                                                                        : std::string());
     AddMultilineCell(row, item.Description);
   }
 }

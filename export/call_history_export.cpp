@@ -39,7 +39,10 @@ void TCallHistoryExport::AddRow(const TDisplayCallHistory& call) {
   TXmlElement* row = AddRowElement();
   AddCell(row, call.Name);
   AddCell(row, call.Number);
-  AddCell(row, FormatAppleTime("yyyy-m-d h:mm:ss", UnixTime, call.Date));
-  AddCell(row, call.Outgoing != 0 ? outgoing_caption_ : incoming_caption_);
-  AddCell(row, FormatCallDuration(call.Duration));
+  // What a carved call does not know is left empty.
+  AddCell(row, (call.Unknown & kUnknownDate) != 0 ? std::string() : FormatAppleTime("yyyy-m-d h:mm:ss", UnixTime, call.Date));
+  AddCell(row, (call.Unknown & kUnknownDirection) != 0 ? std::string()
+               : call.Outgoing != 0                    ? outgoing_caption_
+                                                       : incoming_caption_);
+  AddCell(row, (call.Unknown & kUnknownDuration) != 0 ? std::string() : FormatCallDuration(call.Duration));
 }

@@ -65,7 +65,9 @@ void TMessageExport::AddConversation(const std::string& name, std::span<const TD
 
 void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row,
                                 const std::string* copied_name) {
-  AddDateLine(conversation, FormatAppleTime("yyyy-m-d h:mm:ss", false, row.Date));
+  // A carved message whose date is unknown shows none.
+  AddDateLine(conversation,
+              (row.Unknown & kUnknownDate) != 0 ? std::string() : FormatAppleTime("yyyy-m-d h:mm:ss", false, row.Date));
   TXmlElement* bubble = AddBubble(conversation, BubbleClass(row));
   if (!row.IsText) {
     AddAttachmentMarkup(bubble, row, copied_name);

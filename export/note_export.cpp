@@ -19,6 +19,8 @@ void TNoteExport::AddNote(const TNotesObject& note) {
   const std::string title = HtmlToPlainText(note.Title);
   const std::string body = HtmlToPlainText(note.Content);
   AddDetailBlock(!title.empty() && title != body ? title : NoSubjectCaption);
-  AddDetailRow(FormatDateTime("mm-dd-yyyy hh:nn", note.LocalModificationDate), DateCaption);
+  // A recovered note whose record gives no date shows none.
+  AddDetailRow(note.DateUnknown ? std::string() : FormatDateTime("mm-dd-yyyy hh:nn", note.LocalModificationDate),
+               DateCaption);
   AddDetailRow(body, ContentCaption);
 }

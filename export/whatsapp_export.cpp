@@ -37,7 +37,11 @@ void TWhatsAppExport::AddConversation(const TContactInfo& partner) {
   for (std::int32_t i = 0; i < partner.GetCount(); ++i) {
     const TItemInfo* item = partner.GetItem(i);
     if (!item) continue;
-    AddDateLine(conversation, MessageDateText(item->IsFromMe != 0 ? item->SentDate : item->MessageDate));
+    // The date the page shows; empty when a carved message does not know it.
+    const bool sent = item->IsFromMe != 0;
+    const bool unknown =
+        (item->Unknown & (sent ? TZwamessage::kSentDateUnknown : TZwamessage::kMessageDateUnknown)) != 0;
+    AddDateLine(conversation, unknown ? std::string() : MessageDateText(sent ? item->SentDate : item->MessageDate));
     TXmlElement* bubble = AddBubble(conversation, item->IsFromMe != 0 ? "triangle-isosceles-map2" : "triangle-isosceles");
     AddText(bubble, item->Text);
   }

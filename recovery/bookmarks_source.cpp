@@ -7,14 +7,23 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/live_table.h"
 #include "recovery/parser_bookmarks.h"
 #include "recovery/safari_history.h"
 #include "recovery/source_helpers.h"
 
 namespace {
 
-constexpr const char* kBookmarksQuery =
-    "select id,parent,type,title,url,order_index,num_children from bookmarks where hidden==0";
+// The columns read, with their places in the table's layout (for a damaged file whose schema
+// cannot be read).
+constexpr TLiveColumn kBookmarkColumns[] = {{"id", TLiveColumn::kRowIdColumn},
+                                            {"parent", 2},
+                                            {"type", 3},
+                                            {"title", 4},
+                                            {"url", 5},
+                                            {"order_index", 11},
+                                            {"num_children", 6},
+                                            {"hidden", 9}};
 
 }  // namespace
 
@@ -47,21 +56,29 @@ bool TBookmarkKeys::Add(const std::string& title, const std::string& url) { retu
 
 int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& manifest) {
   Bookmarks.clear();
+  Damage = {};
   if (!FileExists(path)) return 0;
+  std::unique_ptr<TParserBookMarks> carver;
   {
-    TSQLiteDatabase db(path);
-    if (!db.TableExists("bookmarks")) return 0;
+    TLiveTableReader reader(path);
+    if (!reader.HasTable("bookmarks")) return 0;
+    // The carver goes first: in a damaged file it knows the table's pages that the live
+    // bookmarks are read from.
+    carver = std::make_unique<TParserBookMarks>(path);
     TBookmarkList read;
-    for (auto table = db.GetTable(kBookmarksQuery); !table->Eof(); table->Next()) {
-      if (IntegerField(*table, 2, 0) != 0) continue;  // folders and other kinds
+    reader.Read("bookmarks", kBookmarkColumns, [&](const TLiveRow& row) {
+      // The visible ones ("hidden == 0"), and of them the bookmarks, not folders or other kinds.
+      if (row.FieldIsNull(7) || LiveInteger(row, 7, 1) != 0) return;
+      if (LiveInteger(row, 2, 0) != 0) return;
       auto bookmark = std::make_unique<TBookmarkObject>();
-      bookmark->Id = IntegerField(*table, 0, -1);
-      bookmark->Title = Trim(table->FieldAsString(3));
-      bookmark->URL = Trim(table->FieldAsString(4));
-      bookmark->ChildCount = static_cast<std::int32_t>(IntegerField(*table, 6, 0));
-      bookmark->Parent = IntegerField(*table, 1, 0);
+      bookmark->Id = LiveInteger(row, 0, -1);
+      bookmark->Title = Trim(row.FieldAsString(3));
+      bookmark->URL = Trim(row.FieldAsString(4));
+      bookmark->ChildCount = static_cast<std::int32_t>(LiveInteger(row, 6, 0));
+      bookmark->Parent = LiveInteger(row, 1, 0);
       read.push_back(std::move(bookmark));
-    }
+    }, {}, carver->Engine());
+    Damage.Merge(reader.Damage);
     // By title without regard to case; of several with the same title and URL the first stays.
     std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
       return AsciiLower(a->Title) < AsciiLower(b->Title);
@@ -72,7 +89,9 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
   }
   const int result = static_cast<int>(Bookmarks.size());
   try {
-    TSafariHistory().Load(Bookmarks, manifest);
+    TSafariHistory history;
+    history.Load(Bookmarks, manifest);
+    Damage.Merge(history.Damage);
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the Safari history: ") + e.what());
   }
@@ -81,12 +100,12 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the open Safari pages: ") + e.what());
   }
-  LoadCarvedBookmarks(path);
+  LoadCarvedBookmarks(*carver);
   return result;
 }
 
-void TBookmarkParase::LoadCarvedBookmarks(const std::string& path) {
-  TParserBookMarks carver(path);
+void TBookmarkParase::LoadCarvedBookmarks(TParserBookMarks& carver) {
+  Damage.Merge(carver.Damage());
   TBookmarkKeys keys(Bookmarks);
   TBookmarkList top;
   for (const TBookMarksRecord& record : carver.Records()) {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/base/tobject.h"
+#include "recovery/database_damage.h"
 
 class TManifestFile;
+class TParserBookMarks;
 
 // The backup file name of Bookmarks.db.
 constexpr const char* kBookmarksFileId = "d1f062e2da26192a6625d968274bfda8d07821e4";
@@ -52,12 +54,16 @@ class TBookmarkParase : public TObject {
   // Clears the list and fills it from Bookmarks.db at `path` (a backup file), Safari's
   // history and open tabs found through the manifest, and Bookmarks.db's free space. The
   // result is the number of bookmarks read from Bookmarks.db (0 when it is missing or has no
-  // table bookmarks; then nothing else is read). Errors of Bookmarks.db reach the caller;
-  // failures of the history and the open tabs are logged, keeping what they added.
+  // table bookmarks; then nothing else is read). A damaged database is read as far as its
+  // pages allow (Damage says so); other errors of Bookmarks.db reach the caller; failures of
+  // the history and the open tabs are logged, keeping what they added.
   int LoadFromFile(const std::string& path, const TManifestFile& manifest);
 
   TBookmarkList Bookmarks;
+  // Set when Bookmarks.db or History.db was damaged: what is listed of it is what its
+  // readable pages hold.
+  TDatabaseDamage Damage;
 
  private:
-  void LoadCarvedBookmarks(const std::string& path);
+  void LoadCarvedBookmarks(TParserBookMarks& carver);
 };

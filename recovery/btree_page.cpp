@@ -1,5 +1,6 @@
 #include "recovery/btree_page.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -125,4 +126,13 @@ std::uint64_t FingerprintBytes(std::span<const std::uint8_t> bytes) {
   hash *= kPrime2;
   hash ^= hash >> 32;
   return hash == 0 ? 1 : hash;
+}
+
+std::uint64_t RecordCopyKey(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t header_end,
+                            std::int64_t content_size) {
+  constexpr std::int64_t kCopyBodyBytes = 64;
+  const std::int64_t end = header_end + std::min(content_size, kCopyBodyBytes);
+  if (first_serial < 0 || end < first_serial || end > static_cast<std::int64_t>(bytes.size())) return 0;
+  return FingerprintBytes(
+      bytes.subspan(static_cast<std::size_t>(first_serial), static_cast<std::size_t>(end - first_serial)));
 }

@@ -56,3 +56,10 @@ bool DecodeTableLeafCell(std::span<const std::uint8_t> page, std::int64_t offset
 
 // A 64-bit fingerprint of a run of bytes (the record bytes that tell copies of one row apart).
 std::uint64_t FingerprintBytes(std::span<const std::uint8_t> bytes);
+
+// The fingerprint of a record's serial types (from `first_serial` to `header_end`) and first
+// body bytes (up to 64 of `content_size`); 0 when those bytes are not all there. A carved
+// record with a live record's key is a copy of that row (left behind by b-tree balancing,
+// perhaps with an overwritten tail) or an older version of it.
+std::uint64_t RecordCopyKey(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t header_end,
+                            std::int64_t content_size);

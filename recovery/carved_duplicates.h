@@ -6,7 +6,7 @@
 //  - A carved record whose row id is unknown is dropped when it is the same as an existing
 //    record (`same_as_existing`: the values that name an item, such as its title and start).
 //    A known row id that no existing row has belongs to a deleted row, however alike the two
-//    look, and is kept.
+//    look, and is kept; one that an existing row has is an old copy of that row and goes.
 //  - A carved record is dropped when another carved record covers it: equal in every value it
 //    has (a cut-off record's texts may be the start of the other's, and its missing values
 //    read as 0 or ""): a complete record covers a cut-off one, and the first of two complete
@@ -15,7 +15,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "recovery/carved_marks.h"
 
 // `items`: the first `carved` are carved (with `truncated` telling which were cut off), the
 // rest existing. `group(item)` gives a text that equal records share (the first identifying
@@ -25,11 +28,18 @@ template <typename TItem, typename TGroup, typename TCovers, typename TSame>
 void RemoveCoveredCarvedRecords(std::vector<TItem>& items, std::size_t carved, const std::vector<bool>& truncated,
                                 TGroup group, TCovers covers, TSame same_as_existing) {
   if (carved == 0) return;
+  std::unordered_set<std::int64_t> existing_rows;
+  for (std::size_t i = carved; i < items.size(); ++i)
+    if (items[i].RowId > 0) existing_rows.insert(items[i].RowId);
   std::unordered_multimap<std::string, std::size_t> by_group;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (i >= carved || i >= truncated.size() || !truncated[i]) by_group.emplace(group(items[i]), i);
   std::vector<bool> drop(items.size(), false);
   for (std::size_t i = 0; i < carved; ++i) {
+    if (items[i].RowId > 0 && existing_rows.count(items[i].RowId) != 0) {
+      drop[i] = true;
+      continue;
+    }
     const bool cut = i < truncated.size() && truncated[i];
     const auto [first, last] = by_group.equal_range(group(items[i]));
     for (auto it = first; it != last && !drop[i]; ++it) {
@@ -54,11 +64,11 @@ void RemoveCoveredCarvedRecords(std::vector<TItem>& items, std::size_t carved, c
 }
 
 // Helpers for `covers`: a value of a cut-off record matches when it is equal, or when it is
-// missing (0 or "", or for a text the start of the other).
+// missing (0 or "", or for a text the start of the other, without its fragment mark).
 inline bool TextCovers(const std::string& full, const std::string& part, bool cut) {
   if (!cut) return full == part;
-  // A text cut inside a character ends in U+FFFD.
-  std::string_view start = part;
+  std::string_view start = WithoutFragmentMark(part);
+  // A text cut inside a character may end in U+FFFD.
   if (start.ends_with("\xEF\xBF\xBD")) start.remove_suffix(3);
   return std::string_view(full).substr(0, start.size()) == start;
 }

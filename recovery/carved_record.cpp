@@ -6,6 +6,7 @@
 
 #include "platform/base/utf.h"
 #include "recovery/btree_page.h"
+#include "recovery/carved_marks.h"
 #include "recovery/parser_info.h"
 #include "recovery/record_decoders.h"
 
@@ -169,9 +170,45 @@ std::string TCarvedRecord::Text(int column, std::int64_t max_bytes) const {
   if (column < 0 || column >= count_) return {};
   const std::int64_t serial_type = types_[column];
   if (serial_type < 13 || serial_type % 2 == 0 || max_bytes < 0) return {};
-  const std::int64_t length = (serial_type - 13) / 2;
+  std::int64_t length = (serial_type - 13) / 2;
+  if (length > max_bytes) {
+    // Only the start is read: up to the last whole character.
+    const std::int64_t begin = std::min(offsets_[column], limit_);
+    const std::int64_t end = std::min(begin + max_bytes, limit_);
+    length = static_cast<std::int64_t>(
+        CompleteUtf8Length(bytes_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))));
+  }
   TRecordStream stream(Bytes(), offsets_[column]);
-  return ReadSerialText(length > max_bytes ? 2 * max_bytes + 13 : serial_type, stream);
+  return ReadSerialText(2 * length + 13, stream);
+}
+
+bool TCarvedRecord::TextCut(int column) const {
+  if (column < 0 || column >= count_ || types_[column] < 13 || types_[column] % 2 == 0) return false;
+  return offsets_[column] < limit_ && offsets_[column + 1] > limit_;
+}
+
+std::int64_t TCarvedRecord::KnownInteger(int column, std::uint32_t& unknown, std::uint32_t unknown_bit) const {
+  if (Known(column)) return Integer(column);
+  unknown |= unknown_bit;
+  return 0;
+}
+
+double TCarvedRecord::KnownReal(int column, std::uint32_t& unknown, std::uint32_t unknown_bit) const {
+  if (Known(column)) return Real(column);
+  unknown |= unknown_bit;
+  return 0;
+}
+
+std::string TCarvedRecord::KnownText(int column, std::uint32_t& unknown, std::uint32_t unknown_bit,
+                                     std::uint32_t cut_bit) const {
+  if (Known(column)) return Text(column);
+  std::string text = TextCut(column) ? Text(column) : std::string();
+  if (text.empty()) {
+    unknown |= unknown_bit;
+    return {};
+  }
+  unknown |= cut_bit;
+  return MarkFragment(std::move(text));
 }
 
 bool TCarvedRecord::HasControlCharacters(int column) const {
@@ -211,6 +248,13 @@ std::string TCarvedRecord::BlobText(int column) const {
   // The same bytes read as a text of that length.
   TRecordStream stream(Bytes(), offsets_[column]);
   return ReadSerialText(serial_type + 1, stream);
+}
+
+std::span<const std::uint8_t> TCarvedRecord::ColumnBytes(int column) const {
+  if (column < 0 || column >= count_) return {};
+  const std::int64_t begin = std::min(offsets_[column], limit_);
+  const std::int64_t end = std::min(offsets_[column + 1], limit_);
+  return bytes_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine) {

@@ -67,6 +67,13 @@ class TCarvedRecord {
   bool AllNull() const;
   // Whether the column's bytes all lie within the record's bytes that are there.
   bool Complete(int column) const { return column >= 0 && column < count_ && offsets_[column + 1] <= limit_; }
+  // Whether the record tells the column's value: its bytes are all there, or the record has
+  // no such column (a record written before the column was added: NULL). A column whose bytes
+  // were overwritten or lie beyond the record's bytes (unknown) does not.
+  bool Known(int column) const { return column >= count_ || Complete(column); }
+  // Whether a text column begins within the record's bytes but runs past their end: only the
+  // start of it is there (a fragment).
+  bool TextCut(int column) const;
   std::int64_t Type(int column) const { return column >= 0 && column < count_ ? types_[column] : 0; }
   // True when every listed column's type fits the kind at its index (extra kinds are ignored;
   // columns beyond the kinds must not be there).
@@ -74,13 +81,22 @@ class TCarvedRecord {
 
   // Values by column; a column that is not there, or whose bytes run past the end of the
   // stream, reads as 0, "" or no buffer, except a text, which gives the part of it that is
-  // there (the rest of the record was overwritten or lies outside the free area).
+  // there (the rest of the record was overwritten or lies outside the free area), without a
+  // character cut off at its end.
   std::int64_t Integer(int column) const;  // integers; a double is truncated
   double Real(int column) const;           // doubles and integers
   std::string Text(int column) const;      // texts (UTF-8, U+0000 removed, capped at 64 KiB)
   // At most `max_bytes` of the text (the part of it that lies within a freeblock).
   std::string Text(int column, std::int64_t max_bytes) const;
   std::optional<std::vector<std::uint8_t>> Blob(int column) const;
+
+  // The values of a carved record with what it does not know: a column whose bytes are gone
+  // sets `unknown_bit` in `unknown` and gives 0 or ""; a text cut off gives the part that is
+  // there with the fragment mark ("…") and sets `cut_bit` instead.
+  std::int64_t KnownInteger(int column, std::uint32_t& unknown, std::uint32_t unknown_bit) const;
+  double KnownReal(int column, std::uint32_t& unknown, std::uint32_t unknown_bit) const;
+  std::string KnownText(int column, std::uint32_t& unknown, std::uint32_t unknown_bit,
+                        std::uint32_t cut_bit = 0) const;
   // Whether the text (or blob) column holds a control character (0 to 31): addresses and
   // identifiers never do.
   bool HasControlCharacters(int column) const;
@@ -90,6 +106,8 @@ class TCarvedRecord {
   bool ValidText(int column) const;
   // A blob's bytes read as UTF-8 text (addresses that newer layouts store as blobs).
   std::string BlobText(int column) const;
+  // The bytes of a text or blob column that are there (all of them for a complete column).
+  std::span<const std::uint8_t> ColumnBytes(int column) const;
 
   // Whether the record runs past the end of the stream (its last columns are not all there).
   bool Truncated() const { return End() > limit_; }

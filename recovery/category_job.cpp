@@ -154,6 +154,10 @@ void TFunction::Scan(TCategory category) {
   // Wait for the thread itself before reading the list it wrote.
   scan_->WaitFor();
   if (scan_->FatalException()) WriteLog("The scan ended early; showing what it found.");
+  Damage = scan_->Damage;
+  if (Damage.Damaged)
+    WriteLog("The database " + database + " is damaged (" + Damage.Text +
+             "); the records of its readable pages are listed.");
   // Only carved rows are marked deleted: no copies of existing records are added.
   switch (category) {
     case TCategory::Messages: SortMessagesForDisplay(*Records.Messages); break;

@@ -55,6 +55,9 @@ class TFunction final : public TThread {
   std::string BackupFolder;                     // the backup folder being scanned
   TObject* Owner = nullptr;                     // the page that made the job; not used by the job
   std::function<void(int percent)> OnProgress;  // 0, 10, 30 and 50
+  // Written by the job before OnDone: the database was damaged, and the records are what its
+  // readable pages hold (the page says so).
+  TDatabaseDamage Damage;
 
   // The scan thread's poll interval while the job waits.
   static constexpr int kPollMs = 10;

@@ -10,19 +10,29 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/carved_marks.h"
+#include "recovery/carved_record.h"
+#include "recovery/live_table.h"
 #include "recovery/parser_ab_multi_value.h"
+#include "recovery/parser_info.h"
 #include "recovery/parser_contact.h"
 #include "recovery/source_helpers.h"
 
 namespace {
 
-constexpr const char* kPersonsQuery =
-    "select rowid,displayname,first,last,middle,nickname,organization,department,jobtitle,note,birthday from abperson";
-// The person's row id and the multi-value's UID are bound, never written into the statements.
-constexpr const char* kMultiValuesQuery =
-    "select uid, property,identifier,label,value from abmultivalue where record_id=?1";
-constexpr const char* kEntriesQuery = "select key,value from abmultivalueentry where parent_id=?1";
-constexpr const char* kPhotosQuery = "select record_id, data from abfullsizeimage";
+// The columns read, with their places in the tables' layouts (for a damaged file whose schema
+// cannot be read).
+constexpr TLiveColumn kPersonColumns[] = {
+    {"rowid", TLiveColumn::kRowIdColumn}, {"displayname", 25}, {"first", 1},   {"last", 2},
+    {"middle", 3},                        {"nickname", 13},    {"organization", 7}, {"department", 8},
+    {"jobtitle", 12},                     {"note", 9},         {"birthday", 11},
+};
+constexpr TLiveColumn kLabelColumns[] = {{"value", 0}};
+constexpr TLiveColumn kEntryKeyColumns[] = {{"rowid", TLiveColumn::kRowIdColumn}, {"value", 0}};
+constexpr TLiveColumn kMultiValueColumns[] = {{"uid", TLiveColumn::kRowIdColumn}, {"record_id", 1}, {"property", 2},
+                                              {"identifier", 3},                  {"label", 4},     {"value", 5}};
+constexpr TLiveColumn kEntryColumns[] = {{"parent_id", 0}, {"key", 1}, {"value", 2}};
+constexpr TLiveColumn kPhotoColumns[] = {{"record_id", 1}, {"data", 6}};
 
 // Carved names longer than this are taken for garbage.
 constexpr std::size_t kMaxCarvedNameLength = 50;
@@ -108,30 +118,76 @@ bool IsEmptyDeletedContact(const TContactObject& contact) {
   return true;
 }
 
+std::string TContactParase::VersionOfDamagedFile(const std::string& path) {
+  std::string best = VersionText;
+  std::size_t most = 0;
+  for (const char* version : {"10.0", "9.0", "8.0", "7.0"}) {
+    TParserAddressbook probe(path, version);
+    if (probe.Engine() == nullptr) continue;
+    std::size_t rows = 0;
+    probe.Engine()->ReadLiveRecords([&](std::int64_t, const TCarvedRecord&) { ++rows; });
+    if (rows > most) {
+      most = rows;
+      best = version;
+    }
+  }
+  return best;
+}
+
+// An entry of a structured multi-value: its key's row id and its text.
+struct TContactParase::TEntry {
+  std::int64_t key;
+  std::string value;
+};
+
 int TContactParase::LoadFromFile(const std::string& address_book_path, const std::string& images_path) {
   Contacts.clear();
   Labels.clear();
   EntryKeys.clear();
+  Damage = {};
   if (!FileExists(address_book_path)) return 0;
+  // The table's width names the system version (counted from the schema in a damaged file;
+  // where that is lost too, the width whose records the file's pages hold most of).
   {
-    TSQLiteDatabase db(address_book_path);
-    std::vector<std::unique_ptr<TContactObject>> persons;
-    for (auto table = db.GetTable(kPersonsQuery); !table->Eof(); table->Next()) {
-      if (Aborted()) return 0;
-      auto contact = std::make_unique<TContactObject>();
-      contact->RowId = table->FieldAsInteger(0);
-      contact->DisplayName = Trim(table->FieldAsString(1));
-      contact->FirstName = Trim(table->FieldAsString(2));
-      contact->LastName = Trim(table->FieldAsString(3));
-      contact->MiddleName = Trim(table->FieldAsString(4));
-      contact->Nickname = Trim(table->FieldAsString(5));
-      contact->Organization = Trim(table->FieldAsString(6));
-      contact->Department = Trim(table->FieldAsString(7));
-      contact->JobTitle = Trim(table->FieldAsString(8));
-      contact->Note = Trim(table->FieldAsString(9));
-      contact->Birthday = StoredSecondsToDate(Trim(table->FieldAsString(10)));
-      persons.push_back(std::move(contact));
+    const TParserInfo width(address_book_path, "ABPerson");
+    switch (width.ColumnCountKnown() ? width.ColumnCount : 0) {
+      case 36: VersionText = "7.0"; break;
+      case 38: VersionText = "8.0"; break;
+      case 44: VersionText = "9.0"; break;
+      case 46: VersionText = "10.0"; break;
+      default:
+        if (width.Damage().Damaged) VersionText = VersionOfDamagedFile(address_book_path);
+        break;
     }
+  }
+  // The carvers go first: in a damaged file they know the tables' pages that the live
+  // contacts are read from.
+  TParserAddressbook carved_persons(address_book_path, VersionText);
+  TParserABMultiValue carved_values(address_book_path);
+  TParserABMultiValueEntry carved_entries(address_book_path);
+  {
+    TLiveTableReader reader(address_book_path);
+    std::vector<std::unique_ptr<TContactObject>> persons;
+    reader.Read(
+        "abperson", kPersonColumns,
+        [&](const TLiveRow& row) {
+          if (Aborted()) return;
+          auto contact = std::make_unique<TContactObject>();
+          contact->RowId = row.FieldAsInteger(0);
+          contact->DisplayName = Trim(row.FieldAsString(1));
+          contact->FirstName = Trim(row.FieldAsString(2));
+          contact->LastName = Trim(row.FieldAsString(3));
+          contact->MiddleName = Trim(row.FieldAsString(4));
+          contact->Nickname = Trim(row.FieldAsString(5));
+          contact->Organization = Trim(row.FieldAsString(6));
+          contact->Department = Trim(row.FieldAsString(7));
+          contact->JobTitle = Trim(row.FieldAsString(8));
+          contact->Note = Trim(row.FieldAsString(9));
+          contact->Birthday = StoredSecondsToDate(Trim(row.FieldAsString(10)));
+          persons.push_back(std::move(contact));
+        },
+        {}, carved_persons.Engine());
+    if (Aborted()) return 0;
     // By name, without regard to case.
     std::vector<std::pair<std::string, std::size_t>> order;
     order.reserve(persons.size());
@@ -141,35 +197,29 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
       if (Aborted()) return 0;
       Contacts.push_back(std::move(persons[index]));
     }
-
-    switch (db.GetTable("select * from ABPerson limit 0,1")->ColCount()) {
-      case 36: VersionText = "7.0"; break;
-      case 38: VersionText = "8.0"; break;
-      case 44: VersionText = "9.0"; break;
-      case 46: VersionText = "10.0"; break;
-      default: break;
-    }
-    LoadLabels(db);
-    LoadEntryKeys(db);
-    LoadMultiValues(db);
+    LoadLabels(reader);
+    LoadEntryKeys(reader);
+    LoadMultiValues(reader, carved_values, carved_entries);
+    Damage.Merge(reader.Damage);
   }
-  LoadCarvedContacts(address_book_path);
+  LoadCarvedContacts(carved_persons, carved_values, carved_entries);
   RemoveEmptyDeletedContacts();
   const int result = static_cast<int>(Contacts.size());
   LoadPhotos(images_path);
   return result;
 }
 
-void TContactParase::LoadLabels(TSQLiteDatabase& db) {
-  for (auto table = db.GetTable("select * from ABMultiValueLabel"); !table->Eof(); table->Next()) {
-    std::string label = ReplaceAll(ReplaceAll(Trim(table->FieldAsString(0)), "_$!<", ""), ">!$_", "");
+void TContactParase::LoadLabels(TLiveTableReader& reader) {
+  reader.Read("ABMultiValueLabel", kLabelColumns, [&](const TLiveRow& row) {
+    std::string label = ReplaceAll(ReplaceAll(Trim(row.FieldAsString(0)), "_$!<", ""), ">!$_", "");
     Labels.push_back(label.empty() ? "Other" : label);
-  }
+  });
 }
 
-void TContactParase::LoadEntryKeys(TSQLiteDatabase& db) {
-  for (auto table = db.GetTable("select rowid,* from ABMultiValueEntryKey"); !table->Eof(); table->Next())
-    EntryKeys[table->FieldAsInteger(0)] = Trim(table->FieldAsString(1));
+void TContactParase::LoadEntryKeys(TLiveTableReader& reader) {
+  reader.Read("ABMultiValueEntryKey", kEntryKeyColumns, [&](const TLiveRow& row) {
+    EntryKeys[row.FieldAsInteger(0)] = Trim(row.FieldAsString(1));
+  });
 }
 
 std::string TContactParase::LabelText(const std::string& label) const {
@@ -179,22 +229,57 @@ std::string TContactParase::LabelText(const std::string& label) const {
   return label;
 }
 
-void TContactParase::LoadMultiValues(TSQLiteDatabase& db) {
+void TContactParase::LoadMultiValues(TLiveTableReader& reader, TParserABMultiValue& carved_values,
+                                     TParserABMultiValueEntry& carved_entries) {
+  // Every value and entry once, grouped by their person and their value, in table order (the
+  // order a query for one person or value gives).
+  struct TValue {
+    std::string uid, label, value;
+    std::int64_t property;
+  };
+  std::unordered_map<std::int64_t, std::vector<TValue>> values_of;
+  reader.Read(
+      "abmultivalue", kMultiValueColumns,
+      [&](const TLiveRow& row) {
+        if (row.FieldIsNull(1)) return;
+        values_of[row.FieldAsInteger(1)].push_back({Trim(row.FieldAsString(0)), LabelText(Trim(row.FieldAsString(4))),
+                                                    Trim(row.FieldAsString(5)), LiveInteger(row, 2, 0)});
+      },
+      {}, carved_values.Engine());
+  std::unordered_map<std::int64_t, std::vector<TEntry>> entries_of;
+  reader.Read(
+      "abmultivalueentry", kEntryColumns,
+      [&](const TLiveRow& row) {
+        if (row.FieldIsNull(0)) return;
+        entries_of[row.FieldAsInteger(0)].push_back({LiveInteger(row, 1, -1), Trim(row.FieldAsString(2))});
+      },
+      {}, carved_entries.Engine());
+  // The entries of a structured value; a UID that is no whole number names none.
+  const auto entries = [&](const std::string& uid, auto&& set_field) {
+    const std::int64_t key = StrToInt64Def(uid, -1);
+    const auto it = key < 0 ? entries_of.end() : entries_of.find(key);
+    if (it == entries_of.end()) return;
+    for (const TEntry& entry : it->second) {
+      const auto name = EntryKeys.find(entry.key);
+      if (name != EntryKeys.end()) set_field(name->second, entry.value);
+    }
+  };
   for (const auto& contact : Contacts) {
-    for (auto table = db.GetTable(kMultiValuesQuery, {contact->RowId}); !table->Eof(); table->Next()) {
-      const std::string uid = Trim(table->FieldAsString(0));
-      const std::string label = LabelText(Trim(table->FieldAsString(3)));
-      const std::string value = Trim(table->FieldAsString(4));
-      switch (IntegerField(*table, 1, 0)) {
+    const auto found = values_of.find(contact->RowId);
+    if (found == values_of.end()) continue;
+    for (const TValue& item : found->second) {
+      const std::string& label = item.label;
+      const std::string& value = item.value;
+      switch (item.property) {
         case kContactPhone: contact->Phones.push_back(KeyValue(kContactPhone, label, value)); break;
         case kContactEmail: contact->Emails.push_back(KeyValue(kContactEmail, label, value)); break;
         case kContactURL: contact->URLs.push_back(KeyValue(kContactURL, label, value)); break;
         case kContactRelatedName: contact->RelatedNames.push_back(KeyValue(kContactRelatedName, label, value)); break;
         case kContactAddress: {
           TContactAddressObject address;
-          address.UID = uid;
+          address.UID = item.uid;
           address.Label = label;
-          LoadAddressEntries(db, address);
+          entries(item.uid, [&](const std::string& key, const std::string& text) { SetAddressField(address, key, text); });
           contact->Addresses.push_back(std::move(address));
           break;
         }
@@ -207,9 +292,9 @@ void TContactParase::LoadMultiValues(TSQLiteDatabase& db) {
         }
         case kContactIM: {
           TContactIMObject account;
-          account.UID = uid;
+          account.UID = item.uid;
           account.Label = label;
-          LoadIMEntries(db, account);
+          entries(item.uid, [&](const std::string& key, const std::string& text) { SetIMField(account, key, text); });
           contact->IMs.push_back(std::move(account));
           break;
         }
@@ -219,29 +304,11 @@ void TContactParase::LoadMultiValues(TSQLiteDatabase& db) {
   }
 }
 
-void TContactParase::LoadAddressEntries(TSQLiteDatabase& db, TContactAddressObject& address) {
-  // A UID that is no whole number names no entries.
-  const std::int64_t uid = StrToInt64Def(address.UID, -1);
-  if (uid < 0) return;
-  for (auto table = db.GetTable(kEntriesQuery, {uid}); !table->Eof(); table->Next()) {
-    const auto key = EntryKeys.find(IntegerField(*table, 0, -1));
-    if (key != EntryKeys.end()) SetAddressField(address, key->second, Trim(table->FieldAsString(1)));
-  }
-}
-
-void TContactParase::LoadIMEntries(TSQLiteDatabase& db, TContactIMObject& account) {
-  const std::int64_t uid = StrToInt64Def(account.UID, -1);
-  if (uid < 0) return;
-  for (auto table = db.GetTable(kEntriesQuery, {uid}); !table->Eof(); table->Next()) {
-    const auto key = EntryKeys.find(IntegerField(*table, 0, -1));
-    if (key != EntryKeys.end()) SetIMField(account, key->second, Trim(table->FieldAsString(1)));
-  }
-}
-
-void TContactParase::LoadCarvedContacts(const std::string& path) {
-  TParserAddressbook persons(path, VersionText);
-  TParserABMultiValue values(path);
-  TParserABMultiValueEntry entries(path);
+void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values,
+                                        TParserABMultiValueEntry& entries) {
+  Damage.Merge(persons.Damage());
+  Damage.Merge(values.Damage());
+  Damage.Merge(entries.Damage());
 
   std::unordered_set<std::int64_t> live_row_ids;
   for (const auto& contact : Contacts)
@@ -350,9 +417,13 @@ void TContactParase::MergeCarvedMultiValue(TContactObject& contact, TValueSets& 
   };
   switch (record.Property) {
     case kContactPhone: {
-      std::string number = value;
-      if (TextLength(value) <= kMaxCarvedPhoneLength && NormalizePhoneNumber(number) && sets.phones.insert(number).second)
-        contact.Phones.push_back(KeyValue(kContactPhone, label, number));
+      // A number cut off keeps its mark: only its start is known.
+      const bool cut = IsFragmentText(value);
+      std::string number(WithoutFragmentMark(value));
+      if (TextLength(number) <= kMaxCarvedPhoneLength && NormalizePhoneNumber(number)) {
+        if (cut) number = MarkFragment(std::move(number));
+        if (sets.phones.insert(number).second) contact.Phones.push_back(KeyValue(kContactPhone, label, number));
+      }
       break;
     }
     case kContactEmail:
@@ -409,13 +480,14 @@ void TContactParase::LoadPhotos(const std::string& images_path) {
     if (!added && it->second->Deleted && !contact->Deleted) it->second = contact.get();
   }
   try {
-    TSQLiteDatabase db(images_path);
-    for (auto table = db.GetTable(kPhotosQuery); !table->Eof(); table->Next()) {
+    TLiveTableReader reader(images_path);
+    reader.Read("abfullsizeimage", kPhotoColumns, [&](const TLiveRow& row) {
       if (Aborted()) return;
-      const auto it = by_row_id.find(IntegerField(*table, 0, 0));
-      if (it == by_row_id.end() || table->FieldType(1) != TSQLiteFieldType::Blob) continue;
-      it->second->Photo = table->FieldAsBlob(1);
-    }
+      const auto it = by_row_id.find(LiveInteger(row, 0, 0));
+      if (it == by_row_id.end() || row.FieldType(1) != TSQLiteFieldType::Blob) return;
+      it->second->Photo = row.FieldAsBlob(1);
+    });
+    Damage.Merge(reader.Damage);
   } catch (const ESQLiteException& e) {
     // Like a missing images file: the contacts stay, without the photos not read.
     WriteLog("Cannot read the contact photos " + images_path + ": " + e.Message());

@@ -10,8 +10,12 @@
 
 #include "platform/base/tobject.h"
 #include "recovery/contact_object.h"
+#include "recovery/database_damage.h"
 
-class TSQLiteDatabase;
+class TLiveTableReader;
+class TParserAddressbook;
+class TParserABMultiValue;
+class TParserABMultiValueEntry;
 struct TABMultiValueRecord;
 struct TABMultiValueEntryRecord;
 
@@ -26,7 +30,8 @@ class TContactParase : public TObject {
   // Clears Contacts and fills it: the live persons sorted by name, the carved ones before
   // them, contacts left without any content removed, then the photos. The result is the
   // number of contacts (0 when the address book is missing, or when ScanAbortFlag stopped
-  // the reading of the live persons). Errors of the address book reach the caller.
+  // the reading of the live persons). A damaged database is read as far as its pages allow
+  // (Damage says so); other errors of the address book reach the caller.
   int LoadFromFile(const std::string& address_book_path, const std::string& images_path);
 
   // Selects the layout of carved persons; "8.0" until a load reads the table's width.
@@ -36,17 +41,20 @@ class TContactParase : public TObject {
   // The entry keys' names by their row id.
   std::unordered_map<std::int64_t, std::string> EntryKeys;
   TContactList Contacts;
+  TDatabaseDamage Damage;
 
  private:
   struct TValueSets;
+  struct TEntry;
 
-  void LoadLabels(TSQLiteDatabase& db);
-  void LoadEntryKeys(TSQLiteDatabase& db);
-  void LoadMultiValues(TSQLiteDatabase& db);
-  void LoadAddressEntries(TSQLiteDatabase& db, TContactAddressObject& address);
-  void LoadIMEntries(TSQLiteDatabase& db, TContactIMObject& account);
-  void LoadCarvedContacts(const std::string& path);
+  void LoadLabels(TLiveTableReader& reader);
+  void LoadEntryKeys(TLiveTableReader& reader);
+  void LoadMultiValues(TLiveTableReader& reader, TParserABMultiValue& carved_values,
+                       TParserABMultiValueEntry& carved_entries);
+  void LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values, TParserABMultiValueEntry& entries);
   void LoadPhotos(const std::string& images_path);
+  // The version whose person layout the live records of a damaged file (its schema lost) fit.
+  std::string VersionOfDamagedFile(const std::string& path);
   void RemoveEmptyDeletedContacts();
   // The label text of a label number; the number itself as text when no label has it.
   std::string LabelText(const std::string& label) const;

@@ -7,6 +7,21 @@
 #include <string>
 #include <vector>
 
+// The fields of a shown row that a carved record could not give: their bytes were overwritten
+// or lay beyond the record's bytes, or a date held no time these devices can have written.
+// Such a field is shown and saved empty, never as a value (a date of 2001-01-01, say). A text
+// that is only the start of the record's text ends with "…" instead.
+enum TUnknownField : std::uint32_t {
+  kUnknownDate = 1 << 0,       // a message's or call's date, an event's start
+  kUnknownEndDate = 1 << 1,    // an event's end
+  kUnknownDirection = 1 << 2,  // sent or received, outgoing or incoming
+  kUnknownService = 1 << 3,
+  kUnknownDuration = 1 << 4,
+  kUnknownCompletion = 1 << 5,  // whether a reminder is done
+  kUnknownAllDay = 1 << 6,
+  kUnknownCalendar = 1 << 7,
+};
+
 // One row of the messages page: a message text or one attachment of a message.
 struct TDisplaySMSRecord {
   std::string Name;     // contact name of the other party, or a named group chat's title
@@ -24,6 +39,7 @@ struct TDisplaySMSRecord {
   std::string AttachFile;     // attachment rows: its file in the backup folder ("" when not found)
   bool Checked = true;        // the row starts checked
   bool IsGroup = false;       // an existing message of a chat that has room names
+  std::uint32_t Unknown = 0;  // TUnknownField bits
 };
 
 // One calendar event or reminder.
@@ -38,7 +54,8 @@ struct TDisplayCalendar {
   std::int64_t CalendarId = 0;  // row id of its calendar
   std::int32_t AllDay = 0;
   bool Deleted = false;
-  bool Checked = false;  // kept by the page (check state of its list row)
+  bool Checked = false;       // kept by the page (check state of its list row)
+  std::uint32_t Unknown = 0;  // TUnknownField bits
 };
 
 // One call.
@@ -50,7 +67,8 @@ struct TDisplayCallHistory {
   double Duration = 0;        // seconds
   std::int32_t Outgoing = 0;  // nonzero is shown as an outgoing call
   bool Deleted = false;
-  bool Checked = false;  // kept by the page
+  bool Checked = false;       // kept by the page
+  std::uint32_t Unknown = 0;  // TUnknownField bits
 };
 
 // One WhatsApp message.
@@ -60,6 +78,7 @@ struct TDisplayWhatsapp {
   std::string Partner;  // the sender's JID, or the receiver's when the sender's is empty
   std::string Text;
   bool Deleted = false;
+  std::uint32_t Unknown = 0;  // TUnknownField bits
 };
 
 // The lists a page owns and a scan fills.

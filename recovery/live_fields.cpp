@@ -38,7 +38,7 @@ std::int64_t Truncate(double value, std::int64_t default_value) {
 
 }  // namespace
 
-std::int64_t LiveInteger(const TSQLiteTable& table, int index, std::int64_t default_value) {
+std::int64_t LiveInteger(const TLiveRow& table, int index, std::int64_t default_value) {
   switch (table.FieldType(index)) {
     case TSQLiteFieldType::Integer: return table.FieldAsInteger(index);
     case TSQLiteFieldType::Float: return Truncate(table.FieldAsDouble(index), default_value);
@@ -55,7 +55,7 @@ std::int64_t LiveInteger(const TSQLiteTable& table, int index, std::int64_t defa
   return default_value;
 }
 
-double LiveReal(const TSQLiteTable& table, int index, double default_value) {
+double LiveReal(const TLiveRow& table, int index, double default_value) {
   switch (table.FieldType(index)) {
     case TSQLiteFieldType::Integer: return static_cast<double>(table.FieldAsInteger(index));
     case TSQLiteFieldType::Float: return table.FieldAsDouble(index);
@@ -69,7 +69,7 @@ double LiveReal(const TSQLiteTable& table, int index, double default_value) {
   return default_value;
 }
 
-std::string LiveText(const TSQLiteTable& table, int index) {
+std::string LiveText(const TLiveRow& table, int index) {
   std::string text = table.FieldAsString(index);
   if (!IsValidUtf8(text)) text = Utf16ToUtf8(Utf8ToUtf16(text));
   return text;

@@ -5,11 +5,49 @@
 // nanoseconds keep all their digits, and a NULL never stops a read.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sqlite/sqlite_table.h"
 
-std::int64_t LiveInteger(const TSQLiteTable& table, int index, std::int64_t default_value);
-double LiveReal(const TSQLiteTable& table, int index, double default_value);
+// One live row; the same reads as TSQLiteTable, by result column index.
+class TLiveRow {
+ public:
+  virtual ~TLiveRow() = default;
+  virtual TSQLiteFieldType FieldType(int index) const = 0;
+  virtual std::int64_t FieldAsInteger(int index) const = 0;  // as SQLite converts
+  virtual double FieldAsDouble(int index) const = 0;
+  virtual std::string FieldAsString(int index) const = 0;  // "" for NULL
+  virtual std::vector<std::uint8_t> FieldAsBlob(int index) const = 0;
+  bool FieldIsNull(int index) const { return FieldType(index) == TSQLiteFieldType::Null; }
+};
+
+// The current row of a query.
+class TSQLiteRow final : public TLiveRow {
+ public:
+  // `first` is the query's column that is index 0 here.
+  explicit TSQLiteRow(const TSQLiteTable& table, int first = 0) : table_(table), first_(first) {}
+  TSQLiteFieldType FieldType(int index) const override { return table_.FieldType(index + first_); }
+  std::int64_t FieldAsInteger(int index) const override { return table_.FieldAsInteger(index + first_); }
+  double FieldAsDouble(int index) const override { return table_.FieldAsDouble(index + first_); }
+  std::string FieldAsString(int index) const override { return table_.FieldAsString(index + first_); }
+  std::vector<std::uint8_t> FieldAsBlob(int index) const override { return table_.FieldAsBlob(index + first_); }
+
+ private:
+  const TSQLiteTable& table_;
+  int first_;
+};
+
+std::int64_t LiveInteger(const TLiveRow& row, int index, std::int64_t default_value);
+double LiveReal(const TLiveRow& row, int index, double default_value);
 // Text as stored; a blob's bytes read as UTF-8 text; a number as SQLite writes it; "" for
 // NULL. Broken UTF-8 becomes U+FFFD.
-std::string LiveText(const TSQLiteTable& table, int index);
+std::string LiveText(const TLiveRow& row, int index);
+
+// The same for the current row of a query.
+inline std::int64_t LiveInteger(const TSQLiteTable& table, int index, std::int64_t default_value) {
+  return LiveInteger(TSQLiteRow(table), index, default_value);
+}
+inline double LiveReal(const TSQLiteTable& table, int index, double default_value) {
+  return LiveReal(TSQLiteRow(table), index, default_value);
+}
+inline std::string LiveText(const TSQLiteTable& table, int index) { return LiveText(TSQLiteRow(table), index); }

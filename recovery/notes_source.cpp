@@ -2,29 +2,46 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/carved_marks.h"
+#include "recovery/live_table.h"
 #include "recovery/parser_notes.h"
 #include "recovery/source_helpers.h"
 
 namespace {
 
-constexpr const char* kOldNotesQuery =
-    "select n.z_pk,n.zauthor,n.ztitle,n.zcreationdate,n.zmodificationdate,n.ZCONTENTTYPE,b.zcontent "
-    "from znote as n left join znotebody as b on n.z_pk=b.zowner";
-constexpr const char* kNoteEntityQuery = "SELECT Z_ENT FROM \"Z_PRIMARYKEY\" where Z_NAME='ICNote'";
-// The note entity's number is bound, never written into the statement.
-constexpr const char* kNoteStoreQuery =
-    "SELECT a.Z_PK,a.Z_OPT,a.ZMARKEDFORDELETION,a.ZCREATIONDATE, a.ZMODIFICATIONDATE1,a.ZTITLE1,b.ZDATA "
-    "FROM ZICCLOUDSYNCINGOBJECT AS a  LEFT JOIN ZICNOTEDATA AS b ON a.ZNOTEDATA=b.Z_PK  where a.Z_ENT=?1 "
-    "ORDER BY a.ZMODIFICATIONDATE1 desc";
+// The columns read, with their places in the tables' layouts (for a damaged file whose schema
+// cannot be read).
+constexpr TLiveColumn kNoteColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn}, {"ZAUTHOR", 15},
+                                        {"ZTITLE", 19},                      {"ZCREATIONDATE", 13},
+                                        {"ZMODIFICATIONDATE", 14},           {"ZCONTENTTYPE", 4}};
+constexpr TLiveColumn kNoteBodyColumns[] = {{"ZOWNER", 3}, {"ZCONTENT", 4}};
+constexpr TLiveColumn kPrimaryKeyColumns[] = {{"Z_ENT", 0}, {"Z_NAME", 1}};
+constexpr TLiveColumn kStoreObjectColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn},
+                                               {"Z_ENT", 1},
+                                               {"ZMARKEDFORDELETION", 3},
+                                               {"ZCREATIONDATE", 6},
+                                               {"ZMODIFICATIONDATE1", 7},
+                                               {"ZTITLE1", 9},
+                                               {"ZNOTEDATA", 4}};
+constexpr TLiveColumn kNoteDataColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn}, {"ZDATA", 4}};
 
-// Carved date columns are used when they hold a time between 2001 and 2128.
-bool IsPlausibleAppleTime(double seconds) { return seconds > 0 && seconds < 4.0e9; }
+// The carved columns of the note table that hold its dates.
+constexpr int kCreationColumn = 13;
+constexpr int kModificationColumn = 14;
+
+// A carved date column is used when its bytes are there and it holds a time these devices
+// can have written.
+bool IsKnownTime(const TNoteRecord& record, int column, double seconds) {
+  return (record.UnknownColumns & (std::uint64_t{1} << column)) == 0 && IsPlausibleRecordTime(seconds);
+}
 
 std::unique_ptr<TNotesObject> NewDeletedNote(const std::string& author, const std::string& title,
                                              const std::string& content) {
@@ -98,31 +115,71 @@ int TNotesParase::LoadFromFile(const std::string& path) {
   top_.clear();
   keys_.clear();
   bias_minutes_ = GetTimeZoneBias();
-  bool has_notes_table = false;
-  const int result = FileExists(path) ? LoadOldDatabase(path, has_notes_table) : 0;
+  damage_ = {};
+  // The carvers go first: in a damaged file they know the tables' pages that the live notes
+  // are read from.
+  std::unique_ptr<TParserNotes> carved_notes;
+  std::unique_ptr<TParserNoteBody> carved_bodies;
+  int result = 0;
+  if (FileExists(path)) {
+    TLiveTableReader reader(path);
+    if (reader.HasTable("znote")) {
+      carved_notes = std::make_unique<TParserNotes>(path);
+      carved_bodies = std::make_unique<TParserNoteBody>(path);
+      result = LoadOldDatabase(reader, *carved_notes, *carved_bodies);
+    }
+    damage_.Merge(reader.Damage);
+  }
   // Devices that never ran an older system keep their notes only in the note store.
   LoadNoteStore(NoteStorePathFor(path));
-  if (has_notes_table) LoadCarvedNotes(path);
+  if (carved_notes) LoadCarvedNotes(*carved_notes, *carved_bodies);
   return result;
 }
 
-int TNotesParase::LoadOldDatabase(const std::string& path, bool& has_notes_table) {
-  TSQLiteDatabase db(path);
-  has_notes_table = db.TableExists("znote");
-  if (!has_notes_table) return 0;
-  for (auto table = db.GetTable(kOldNotesQuery); !table->Eof(); table->Next()) {
-    const std::string content = Trim(table->FieldAsString(6));
-    const std::string title = Trim(table->FieldAsString(2));
-    if (HtmlToPlainText(title).empty() && HtmlToPlainText(content).empty()) continue;
-    auto note = std::make_unique<TNotesObject>();
-    note->Author = Trim(table->FieldAsString(1));
-    note->Content = content;
-    note->Title = title;
-    note->ContentType = StrToIntDef(Trim(table->FieldAsString(5)), 1);
-    note->CreationDate = StrToFloatDef(Trim(table->FieldAsString(3)), 0);
-    note->ModificationDate = StrToFloatDef(Trim(table->FieldAsString(4)), 0);
-    ConvertNoteDates(*note);
-    Append(std::move(note));
+int TNotesParase::LoadOldDatabase(TLiveTableReader& reader, TParserNotes& carved_notes,
+                                  TParserNoteBody& carved_bodies) {
+  // The notes, each with its bodies (a note without one once, with no content): the rows of
+  // "znote left join znotebody on z_pk = zowner".
+  struct TOldNote {
+    std::int64_t key;
+    std::string author, title, created, modified, content_type;
+  };
+  std::vector<TOldNote> notes;
+  std::unordered_map<std::int64_t, std::vector<std::string>> bodies;  // by owner, in table order
+  reader.Read(
+      "znote", kNoteColumns,
+      [&](const TLiveRow& row) {
+        notes.push_back({row.FieldAsInteger(0), row.FieldAsString(1), row.FieldAsString(2), row.FieldAsString(3),
+                         row.FieldAsString(4), row.FieldAsString(5)});
+      },
+      {}, carved_notes.Engine());
+  reader.Read(
+      "znotebody", kNoteBodyColumns,
+      [&](const TLiveRow& row) {
+        if (!row.FieldIsNull(0)) bodies[row.FieldAsInteger(0)].push_back(row.FieldAsString(1));
+      },
+      {}, carved_bodies.Engine());
+  std::vector<const std::string*> contents;
+  for (const TOldNote& old : notes) {
+    contents.clear();
+    if (const auto it = bodies.find(old.key); it != bodies.end())
+      for (const std::string& body : it->second) contents.push_back(&body);
+    static const std::string kNoContent;
+    if (contents.empty()) contents.push_back(&kNoContent);
+    for (const std::string* body : contents) {
+      const std::string content = Trim(*body);
+      const std::string title = Trim(old.title);
+      if (HtmlToPlainText(title).empty() && HtmlToPlainText(content).empty()) continue;
+      auto note = std::make_unique<TNotesObject>();
+      note->Author = Trim(old.author);
+      note->Content = content;
+      note->Title = title;
+      note->ContentType = StrToIntDef(Trim(old.content_type), 1);
+      note->CreationDate = StrToFloatDef(Trim(old.created), 0);
+      note->ModificationDate = StrToFloatDef(Trim(old.modified), 0);
+      ConvertNoteDates(*note);
+      Append(std::move(note));
+    }
   }
   return GetCount();
 }
@@ -130,28 +187,62 @@ int TNotesParase::LoadOldDatabase(const std::string& path, bool& has_notes_table
 void TNotesParase::LoadNoteStore(const std::string& path) {
   if (!FileExists(path)) return;
   try {
-    TSQLiteDatabase db(path);
-    const auto entity = db.GetTable(kNoteEntityQuery);
-    if (entity->Eof()) return;
-    // The entity number as the table holds it; a value that is no whole number selects no note.
-    const std::int64_t note_entity = entity->FieldType(0) == TSQLiteFieldType::Integer
-                                         ? entity->FieldAsInteger(0)
-                                         : StrToInt64Def(Trim(entity->FieldAsString(0)), -1);
-    if (note_entity < 0) return;
-    for (auto table = db.GetTable(kNoteStoreQuery, {note_entity}); !table->Eof(); table->Next()) {
+    TLiveTableReader reader(path);
+    // The note entity's number as Z_PRIMARYKEY holds it; a value that is no whole number
+    // selects no note.
+    std::optional<std::int64_t> note_entity;
+    reader.Read("Z_PRIMARYKEY", kPrimaryKeyColumns, [&](const TLiveRow& row) {
+      if (note_entity || row.FieldAsString(1) != "ICNote") return;
+      note_entity = row.FieldType(0) == TSQLiteFieldType::Integer ? row.FieldAsInteger(0)
+                                                                  : StrToInt64Def(Trim(row.FieldAsString(0)), -1);
+    });
+    if (!note_entity || *note_entity < 0) {
+      damage_.Merge(reader.Damage);
+      FlushTop();
+      return;
+    }
+    // The notes of that entity with their data, newest change first: "... left join ZICNOTEDATA
+    // on ZNOTEDATA = Z_PK where Z_ENT = entity order by ZMODIFICATIONDATE1 desc".
+    struct TStoreNote {
+      std::string marked, created, modified, title;
+      double order = 0;
+      std::int64_t data = 0;
+      bool has_data = false;
+    };
+    std::vector<TStoreNote> notes;
+    reader.Read("ZICCLOUDSYNCINGOBJECT", kStoreObjectColumns, [&](const TLiveRow& row) {
+      if (row.FieldType(1) == TSQLiteFieldType::Null || LiveInteger(row, 1, -1) != *note_entity) return;
+      notes.push_back({row.FieldAsString(2), row.FieldAsString(3), row.FieldAsString(4), row.FieldAsString(5),
+                       LiveReal(row, 4, -1e300), row.FieldAsInteger(6), !row.FieldIsNull(6)});
+    });
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const TStoreNote& a, const TStoreNote& b) { return a.order > b.order; });
+    std::unordered_map<std::int64_t, std::vector<std::uint8_t>> data;
+    std::unordered_set<std::int64_t> wanted;
+    for (const TStoreNote& note : notes)
+      if (note.has_data) wanted.insert(note.data);
+    reader.Read("ZICNOTEDATA", kNoteDataColumns, [&](const TLiveRow& row) {
+      const std::int64_t key = row.FieldAsInteger(0);
+      if (wanted.count(key) != 0 && row.FieldType(1) == TSQLiteFieldType::Blob) data.emplace(key, row.FieldAsBlob(1));
+    });
+    damage_.Merge(reader.Damage);
+    for (const TStoreNote& stored : notes) {
       std::string text;
-      if (table->FieldType(6) == TSQLiteFieldType::Blob) text = DecodeNoteStoreBody(table->FieldAsBlob(6));
-      const std::string title = Trim(table->FieldAsString(5));
+      if (stored.has_data) {
+        const auto it = data.find(stored.data);
+        if (it != data.end()) text = DecodeNoteStoreBody(it->second);
+      }
+      const std::string title = Trim(stored.title);
       if (HtmlToPlainText(title).empty() && HtmlToPlainText(text).empty()) continue;
       auto note = std::make_unique<TNotesObject>();
       note->Content = text.empty() ? title : text;
       note->Title = title.empty() ? text : title;
       note->ContentType = 1;
-      note->CreationDate = StrToFloatDef(Trim(table->FieldAsString(3)), 0);
-      note->ModificationDate = StrToFloatDef(Trim(table->FieldAsString(4)), 0);
+      note->CreationDate = StrToFloatDef(Trim(stored.created), 0);
+      note->ModificationDate = StrToFloatDef(Trim(stored.modified), 0);
       ConvertNoteDates(*note);
       // The device keeps notes the user deleted for a while, marked for deletion.
-      note->Deleted = table->FieldAsString(2) == "1";
+      note->Deleted = stored.marked == "1";
       if (note->Deleted) {
         PushTop(std::move(note));
       } else {
@@ -165,23 +256,26 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
   FlushTop();
 }
 
-void TNotesParase::LoadCarvedNotes(const std::string& path) {
-  TParserNotes notes(path);
-  TParserNoteBody bodies(path);
+void TNotesParase::LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies) {
+  damage_.Merge(notes.Damage());
+  damage_.Merge(bodies.Damage());
   const TDateTime now = Now();
   std::unordered_multimap<std::int64_t, std::size_t> bodies_by_owner;
   for (std::size_t i = 0; i < bodies.Records().size(); ++i) {
     const TNoteBodyRecord& body = bodies.Records()[i];
     if (body.Owner > 0) bodies_by_owner.emplace(body.Owner, i);
   }
-  // A carved note shows its own dates when they are there, else the time of the scan.
+  // A carved note shows its own dates when they are there; else its local dates are the time
+  // of the scan, and it says that its date is unknown.
   const auto set_dates = [&](TNotesObject& note, const TNoteRecord* record) {
     note.LocalCreationDate = now;
     note.LocalModificationDate = now;
+    note.DateUnknown = true;
     if (record == nullptr) return;
     TNotesObject dated;
-    if (IsPlausibleAppleTime(record->CreationDate)) dated.CreationDate = record->CreationDate;
-    if (IsPlausibleAppleTime(record->ModificationDate)) dated.ModificationDate = record->ModificationDate;
+    if (IsKnownTime(*record, kCreationColumn, record->CreationDate)) dated.CreationDate = record->CreationDate;
+    if (IsKnownTime(*record, kModificationColumn, record->ModificationDate))
+      dated.ModificationDate = record->ModificationDate;
     ConvertNoteDates(dated);
     if (dated.CreationDate != 0) {
       note.CreationDate = dated.CreationDate;
@@ -190,6 +284,7 @@ void TNotesParase::LoadCarvedNotes(const std::string& path) {
     if (dated.ModificationDate != 0) {
       note.ModificationDate = dated.ModificationDate;
       note.LocalModificationDate = dated.LocalModificationDate;
+      note.DateUnknown = false;
     }
   };
 

@@ -10,8 +10,13 @@
 
 #include "platform/base/datetime.h"
 #include "platform/base/tobject.h"
+#include "recovery/database_damage.h"
 #include "recovery/note_store_body.h"
 #include "recovery/note_text.h"
+
+class TLiveTableReader;
+class TParserNotes;
+class TParserNoteBody;
 
 // The backup file names (SHA-1 of domain and path) of the two databases. In a backup with a
 // Manifest.db each lies in a subfolder named by its first two characters.
@@ -31,6 +36,10 @@ class TNotesObject : public TObject {
   std::string Title;
   bool Deleted = false;  // recovered from free space, or kept by the device as recently deleted
   bool Checked = false;  // the notes page's check mark
+  // A note recovered from free space whose record gives no date (its bytes are gone, or hold
+  // no time these devices can have written): the local dates are the time of the scan, and
+  // no date is shown or saved for it.
+  bool DateUnknown = false;
 };
 
 using TNotesList = std::vector<std::unique_ptr<TNotesObject>>;
@@ -40,13 +49,16 @@ class TNotesParase : public TObject {
   // Clears the list and loads it from the old notes database at `path` (a backup file), the
   // note store beside it, and the old database's free space. The result is the number of
   // notes in the list after the old database's live notes (0 when that database is missing
-  // or has no table znote; the note store is read all the same). Errors of the old database
-  // reach the caller.
+  // or has no table znote; the note store is read all the same). A damaged database is read
+  // as far as its pages allow (Damage() says so); other errors of the old database reach the
+  // caller.
   int LoadFromFile(const std::string& path);
 
   TNotesList& Notes() { return notes_; }
   const TNotesList& Notes() const { return notes_; }
   int GetCount() const { return static_cast<int>(notes_.size()); }
+  // Set when a database was damaged: the notes listed are what its readable pages hold.
+  const TDatabaseDamage& Damage() const { return damage_; }
 
   // The note store's path for the old database's path: beside it, or in a backup with a
   // Manifest.db (the file in a subfolder named by its first two characters) in the note
@@ -65,14 +77,15 @@ class TNotesParase : public TObject {
   void PushTop(std::unique_ptr<TNotesObject> note);
   // Moves the notes pushed on top into the list: the last one pushed first.
   void FlushTop();
-  int LoadOldDatabase(const std::string& path, bool& has_notes_table);
+  int LoadOldDatabase(TLiveTableReader& reader, TParserNotes& carved_notes, TParserNoteBody& carved_bodies);
   void LoadNoteStore(const std::string& path);
-  void LoadCarvedNotes(const std::string& path);
+  void LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies);
 
   TNotesList notes_;
   TNotesList top_;
   std::unordered_set<std::pair<std::string, std::string>, TNoteKeyHash> keys_;
   int bias_minutes_ = 0;
+  TDatabaseDamage damage_;
 };
 
 // The time zone's bias in minutes outside daylight saving (UTC = local time + bias).

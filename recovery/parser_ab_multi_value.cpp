@@ -29,7 +29,10 @@ TParserABMultiValue::TParserABMultiValue(std::vector<std::uint8_t> image, std::i
   Start();
 }
 
-void TParserABMultiValue::Start() { Carve(kMultiValuePairs, 2, 1); }
+void TParserABMultiValue::Start() {
+  UseLayoutColumns(static_cast<std::int32_t>(kMultiValueKinds.size()));
+  Carve(kMultiValuePairs, 2, 1);
+}
 
 std::int32_t TParserABMultiValue::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   const int count = ColumnCount();
@@ -42,6 +45,7 @@ std::int32_t TParserABMultiValue::ParseRecord(TRecordStream& stream, std::int64_
   record.Label = CarvedInteger(Value(4));
   record.Value = CarvedText(Value(5));
   record.Guid = CarvedText(Value(6));
+  record.UnknownColumns = UnknownColumns();
   records_.push_back(std::move(record));
   return 0;
 }
@@ -56,7 +60,10 @@ TParserABMultiValueEntry::TParserABMultiValueEntry(std::vector<std::uint8_t> ima
   Start();
 }
 
-void TParserABMultiValueEntry::Start() { Carve(kEntryPairs, 1, 0); }
+void TParserABMultiValueEntry::Start() {
+  UseLayoutColumns(static_cast<std::int32_t>(kEntryKinds.size()));
+  Carve(kEntryPairs, 1, 0);
+}
 
 std::int32_t TParserABMultiValueEntry::ParseRecord(TRecordStream& stream, std::int64_t /*row_id*/,
                                                      bool /*from_freeblock*/) {
@@ -66,6 +73,7 @@ std::int32_t TParserABMultiValueEntry::ParseRecord(TRecordStream& stream, std::i
   record.ParentId = CarvedInteger(Value(0));
   record.Key = CarvedInteger(Value(1));
   record.Value = CarvedText(Value(2));
+  record.UnknownColumns = UnknownColumns();
   records_.push_back(std::move(record));
   return 0;
 }

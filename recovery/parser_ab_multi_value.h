@@ -18,6 +18,7 @@ struct TABMultiValueRecord {
   std::string Value;           // column 5
   std::string Guid;            // column 6
   bool Used = false;           // set by the contacts source once the value is merged
+  std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 };
 
 // One carved entry: 3 columns, no row id.
@@ -26,6 +27,7 @@ struct TABMultiValueEntryRecord {
   std::int64_t Key = 0;       // column 1: row id of the entry key (street, city ...)
   std::string Value;          // column 2
   bool Used = false;
+  std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 };
 
 class TParserABMultiValue : public TTableCarver<TABMultiValueRecord> {

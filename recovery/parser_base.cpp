@@ -7,6 +7,8 @@
 #include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/btree_page.h"
+#include "recovery/carved_marks.h"
 #include "recovery/record_decoders.h"
 
 namespace {
@@ -84,13 +86,24 @@ bool ReadRecordSerialTypes(TRecordStream& stream, int count, int byte_limit, std
 }
 
 void ReadRecordValues(TRecordStream& stream, std::span<const std::int64_t> serial_types,
-                      std::vector<TCarvedValue>& values) {
+                      std::vector<TCarvedValue>& values, int* known, bool keep_cut_text) {
   values.clear();
   values.resize(serial_types.size());
+  if (known != nullptr) *known = static_cast<int>(serial_types.size());
   for (std::size_t i = 0; i < serial_types.size(); ++i) {
     const std::int64_t serial_type = serial_types[i];
     const std::int64_t size = SerialTypeContentSize(serial_type);
-    if (size < 0 || size > stream.Remaining()) return;  // cut off: what follows is not there
+    if (size < 0 || size > stream.Remaining()) {
+      // Cut off: what follows is not there.
+      if (known != nullptr) *known = static_cast<int>(i);
+      if (keep_cut_text && serial_type >= 13 && serial_type % 2 == 1 && stream.Remaining() > 0) {
+        const auto rest = stream.Bytes().subspan(static_cast<std::size_t>(stream.Position()));
+        const auto length = static_cast<std::int64_t>(CompleteUtf8Length(rest));
+        std::string text = ReadSerialText(2 * length + 13, stream, kMaxRecordTextBytes);
+        if (!text.empty()) values[i] = MarkFragment(std::move(text));
+      }
+      return;
+    }
     TCarvedValue& value = values[i];
     if (serial_type == 7) {
       value = ReadSerialReal(serial_type, stream);
@@ -148,12 +161,14 @@ void TParserBase::Carve(TStartFinderEvent finder, std::int32_t row_id_end_offset
   engine_->RowIdEndOffset = row_id_end_offset;
   engine_->StartBackOffset = start_back_offset;
   engine_->ScanFreelist = scan_freelist;
+  if (engine_->RecordColumnCounts.empty()) engine_->RecordColumnCounts = {engine_->ColumnCount};
   engine_->ParseTable();
 }
 
 bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds,
                                bool from_freeblock) {
   const std::int64_t start = stream.Position();
+  std::int64_t missing_type_bytes = 0;  // the row id's type, when a freeblock header took its byte
   if (kinds.empty() || kinds.front() != 'N' || stream.ByteAt(start) == 0) {
     if (!ReadRecordSerialTypes(stream, count, byte_limit, serial_types_)) return false;
   } else {
@@ -165,6 +180,7 @@ bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit,
     // start of the cell content took in) the size must still be there and hold the record.
     if (count < 2) return false;
     const bool after_header = from_freeblock && start == 0;
+    if (after_header) missing_type_bytes = 1;
     std::int64_t block_size = 0;
     if (!after_header) {
       const int high = stream.ByteAt(start - 1);
@@ -184,8 +200,37 @@ bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit,
   const std::size_t checked = std::min(kinds.size(), serial_types_.size());
   for (std::size_t i = 0; i < checked; ++i)
     if (!SerialTypeFitsKind(serial_types_[i], kinds[i])) return false;
-  ReadRecordValues(stream, serial_types_, values_);
+  // A record handed over without its overflow pages ends where its page part does (the
+  // overflow page number and what follows are other bytes).
+  std::int64_t body = 0;
+  for (const std::int64_t serial_type : serial_types_) body += SerialTypeContentSize(serial_type);
+  const std::int64_t types_bytes = stream.Position() - start + missing_type_bytes;
+  const std::int64_t header = types_bytes + (types_bytes + 1 < 128 ? 1 : 2);
+  const std::int64_t usable = engine_ ? static_cast<std::int64_t>(engine_->PageSize) - engine_->Header[20] : 0;
+  std::int64_t limit = stream.Size();
+  if (usable >= 480 && !engine_->CurrentCandidate().joined_overflow) {
+    const std::int64_t local = TableLeafLocalSize(header + body, static_cast<std::uint32_t>(usable));
+    if (local < header + body) limit = std::clamp<std::int64_t>(stream.Position() - header + local, stream.Position(), limit);
+  }
+  TRecordStream bounded(stream.Bytes().first(static_cast<std::size_t>(limit)), stream.Position());
+  ReadRecordValues(bounded, serial_types_, values_, &known_columns_, true);
+  cut_column_ = known_columns_ < static_cast<int>(values_.size()) &&
+                        std::holds_alternative<std::string>(values_[static_cast<std::size_t>(known_columns_)])
+                    ? known_columns_
+                    : -1;
+  stream.Seek(bounded.Position());
   return true;
+}
+
+bool TParserBase::Known(int column) const {
+  return column < 0 || column >= static_cast<int>(values_.size()) || column < known_columns_;
+}
+
+std::uint64_t TParserBase::UnknownColumns() const {
+  std::uint64_t mask = 0;
+  for (int column = known_columns_; column < static_cast<int>(values_.size()) && column < 64; ++column)
+    mask |= std::uint64_t{1} << column;
+  return mask;
 }
 
 bool TParserBase::IsFreeblockSize(int high, int low) const {

@@ -36,9 +36,11 @@ std::optional<std::vector<std::uint8_t>> CarvedBlob(const TCarvedValue& value);
 bool ReadRecordSerialTypes(TRecordStream& stream, int count, int byte_limit, std::vector<std::int64_t>& serial_types);
 
 // Reads the body of a record: one value per serial type, each consuming exactly its bytes (a
-// value cut off by the end of the stream reads as NULL and ends the record).
+// value cut off by the end of the stream reads as NULL and ends the record). `known` (when
+// given) receives the number of values read whole; with `keep_cut_text`, a text cut off keeps
+// the part that is there, ending with the fragment mark ("…").
 void ReadRecordValues(TRecordStream& stream, std::span<const std::int64_t> serial_types,
-                      std::vector<TCarvedValue>& values);
+                      std::vector<TCarvedValue>& values, int* known = nullptr, bool keep_cut_text = false);
 
 class TParserBase : public TObject {
  public:
@@ -53,8 +55,12 @@ class TParserBase : public TObject {
 
   virtual int GetCount() const = 0;
   const std::string& DatabasePath() const { return database_path_; }
-  // The engine; nullptr when the table could not be read.
+  // The engine; nullptr when the table could not be read. After carving it knows the table's
+  // pages, also those of a damaged file, and reads their live records (TLiveTableReader).
   const TParserInfo* Engine() const { return engine_.get(); }
+  TParserInfo* Engine() { return engine_.get(); }
+  // What the engine found damaged in the file (nothing without an engine).
+  TDatabaseDamage Damage() const { return engine_ ? engine_->Damage() : TDatabaseDamage(); }
 
  protected:
   // Registers the start finder (the accepted pairs, 20 bytes of look-ahead) and the record
@@ -72,6 +78,11 @@ class TParserBase : public TObject {
 
   // The number of columns of the table's live records (0 without an engine).
   std::int32_t ColumnCount() const { return engine_ ? engine_->ColumnCount : 0; }
+  // Gives the engine the column count of the carver's layout when it could not count the
+  // table's columns (a damaged file). Called before Carve.
+  void UseLayoutColumns(std::int32_t count) {
+    if (engine_ && !engine_->ColumnCountKnown()) engine_->ColumnCount = count;
+  }
   // Whether two bytes could be the size of a freeblock (its high byte first) of this file:
   // at least 4 and at most a page.
   bool IsFreeblockSize(int high, int low) const;
@@ -86,10 +97,21 @@ class TParserBase : public TObject {
   // is no record of the table (mostly bytes of other records, read out of step).
   bool DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds, bool from_freeblock);
   // A value of the record DecodeRecord read; NULL for a column the record does not have.
+  // The record's bytes end where the engine says they end: a column past that end is unknown
+  // (NULL here), a text cut there holds the part that is there and ends with "…".
   const TCarvedValue& Value(int column) const;
+  // Whether the record tells the column's value (it is whole, or the record has no such
+  // column); a cut text is not known whole.
+  bool Known(int column) const;
+  bool Cut(int column) const { return column >= 0 && column == cut_column_; }
+  // The columns (below 64) that are not known, and those of them that are cut texts.
+  std::uint64_t UnknownColumns() const;
+  std::uint64_t CutColumns() const { return cut_column_ >= 0 && cut_column_ < 64 ? std::uint64_t{1} << cut_column_ : 0; }
   // What DecodeRecord read, kept between calls so that decoding does not allocate anew.
   std::vector<std::int64_t> serial_types_;
   std::vector<TCarvedValue> values_;
+  int known_columns_ = 0;
+  int cut_column_ = -1;
 
  private:
   std::string database_path_;

@@ -36,6 +36,7 @@ TParserBookMarks::TParserBookMarks(std::vector<std::uint8_t> image, std::int32_t
 }
 
 void TParserBookMarks::Start() {
+  UseLayoutColumns(static_cast<std::int32_t>(kBookmarkKinds.size()));
   // The pair above; or, in a small freed cell, the pair with the id's NULL overwritten by the
   // low byte of the freeblock's size (its high byte before it).
   Carve(
@@ -80,6 +81,7 @@ std::int32_t TParserBookMarks::ParseRecord(TRecordStream& stream, std::int64_t r
   record.Title = std::move(record.Texts[4]);
   record.Url = std::move(record.Texts[5]);
   record.NumChildren = record.Integers[6];
+  record.UnknownColumns = UnknownColumns();
   records_.push_back(std::move(record));
   return 0;
 }

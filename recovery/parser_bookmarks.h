@@ -23,6 +23,7 @@ struct TBookMarksRecord {
   std::array<std::string, 29> Texts;
   double Real14 = 0;
   std::array<std::optional<std::vector<std::uint8_t>>, 29> Blobs;
+  std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 };
 
 class TParserBookMarks : public TTableCarver<TBookMarksRecord> {

@@ -3,24 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
-#include "foundation/flags.h"
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_duplicates.h"
+#include "recovery/carved_marks.h"
 #include "recovery/database_copy.h"
-#include "recovery/live_fields.h"
+#include "recovery/live_table.h"
 
 namespace {
-
-bool Aborted() {
-  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
-}
 
 // The column kinds of a layout, one letter per column: A the row id (NULL), I integer,
 // R real (dates), T text, B blob.
@@ -138,9 +135,12 @@ TCalendarLayout CalendarLayoutForVersion(const std::string& version) {
 TCalendarCarver::TCalendarCarver(TParserInfo& engine, std::vector<TCalendarItem>& items, TCalendarLayout layout)
     : engine_(engine), items_(items), layout_(layout) {
   // The header sizes of this layout and of the older ones its records may have.
+  engine.RecordColumnCounts.clear();
   for (const auto& info : Layouts())
-    if (info.layout <= layout)
+    if (info.layout <= layout) {
       for (int size = info.first_header_size; size <= info.last_header_size; ++size) header_sizes_[size] = true;
+      engine.RecordColumnCounts.push_back(static_cast<std::int32_t>(info.kinds.size()));
+    }
   engine.SetStartFinder([this](TRecordStream& stream) { return CalendarStartFinder(stream); });
   engine.SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
     return ParseCalendarItem(stream, row_id, from_freeblock);
@@ -220,7 +220,8 @@ std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int6
     stream.Seek(start);
     return 3;
   }
-  item.Summary = record_.Text(info->summary);
+  std::uint32_t& unknown = item.Unknown;
+  item.Summary = record_.KnownText(info->summary, unknown, TCalendarItem::kSummaryUnknown, TCalendarItem::kSummaryCut);
   if (item.Summary.empty() && row_id != 0) {
     stream.Seek(start);
     return 1;
@@ -230,13 +231,28 @@ std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int6
     stream.Seek(record_.End());
     return 0;
   }
-  item.Description = record_.Text(info->description);
-  item.StartDate = record_.Real(info->start_date);
-  item.EndDate = record_.Real(info->end_date);
-  item.AllDay = static_cast<std::int32_t>(record_.Integer(info->all_day));
-  item.CalendarId = record_.Integer(info->calendar_id);
-  item.EntityType = static_cast<std::int32_t>(record_.Integer(info->entity_type));
-  item.CompletionDate = record_.Real(info->completion_date);
+  item.Description = record_.KnownText(info->description, unknown, TCalendarItem::kDescriptionUnknown,
+                                       TCalendarItem::kDescriptionCut);
+  item.StartDate = record_.KnownReal(info->start_date, unknown, TCalendarItem::kStartUnknown);
+  item.EndDate = record_.KnownReal(info->end_date, unknown, TCalendarItem::kEndUnknown);
+  // A date no calendar keeps is none of this item's.
+  if (!IsPlausibleCalendarTime(item.StartDate)) {
+    item.StartDate = 0;
+    unknown |= TCalendarItem::kStartUnknown;
+  }
+  if (item.EndDate != 0 && !IsPlausibleCalendarTime(item.EndDate)) {
+    item.EndDate = 0;
+    unknown |= TCalendarItem::kEndUnknown;
+  }
+  item.AllDay = static_cast<std::int32_t>(record_.KnownInteger(info->all_day, unknown, TCalendarItem::kAllDayUnknown));
+  item.CalendarId = record_.KnownInteger(info->calendar_id, unknown, TCalendarItem::kCalendarUnknown);
+  item.EntityType =
+      static_cast<std::int32_t>(record_.KnownInteger(info->entity_type, unknown, TCalendarItem::kKindUnknown));
+  item.CompletionDate = record_.KnownReal(info->completion_date, unknown, TCalendarItem::kCompletionUnknown);
+  if (item.CompletionDate != 0 && !IsPlausibleCalendarTime(item.CompletionDate)) {
+    item.CompletionDate = 0;
+    unknown |= TCalendarItem::kCompletionUnknown;
+  }
   items_.push_back(std::move(item));
   Truncated.push_back(record_.Truncated());
   stream.Seek(record_.End());
@@ -249,8 +265,11 @@ TParserCalendar::TParserCalendar(const std::string& database_path, const std::st
   std::vector<bool> truncated;
   {
     TParserInfo engine(database_path, "CalendarItem");
+    // A damaged file whose columns cannot be counted is read with the version's layout.
+    if (!engine.ColumnCountKnown()) engine.ColumnCount = static_cast<std::int32_t>(LayoutInfo(Layout)->kinds.size());
     truncated = CarveTable<TCalendarCarver>(engine, Items, Layout);
     carve_stats_ = engine.Stats();
+    Damage.Merge(engine.Damage());
   }
   const std::size_t carved = Items.size();
   ReadExistingRows();
@@ -263,23 +282,37 @@ void TParserCalendar::ReadExistingRows() {
   if (!FileExists(DatabasePath)) return;
   const TDatabaseCopy copy(DatabasePath, "tl_cr_");
   if (!copy.Ok()) return;
-  TSQLiteDatabase db(copy.Path());
-  auto table = db.GetTable(
-      "select ROWID,summary,start_date,end_date,entity_type,calendar_id,completion_date,description,all_day "
-      "from CalendarItem");
-  for (; !table->Eof() && !Aborted(); table->Next()) {
-    TCalendarItem item;
-    item.RowId = LiveInteger(*table, 0, 0);
-    item.Summary = Trim(LiveText(*table, 1));
-    item.StartDate = LiveReal(*table, 2, 0);
-    item.EndDate = LiveReal(*table, 3, 0);
-    item.EntityType = static_cast<std::int32_t>(LiveInteger(*table, 4, 2));
-    item.CalendarId = LiveInteger(*table, 5, 0);
-    item.CompletionDate = LiveReal(*table, 6, 0);
-    item.Description = Trim(LiveText(*table, 7));
-    item.AllDay = static_cast<std::int32_t>(LiveInteger(*table, 8, 0));
-    Items.push_back(std::move(item));
-  }
+  const TCalendarLayoutInfo& info = *LayoutInfo(Layout);
+  const TLiveColumn columns[] = {
+      {"ROWID", TLiveColumn::kRowIdColumn}, {"summary", info.summary},
+      {"start_date", info.start_date},      {"end_date", info.end_date},
+      {"entity_type", info.entity_type},    {"calendar_id", info.calendar_id},
+      {"completion_date", info.completion_date}, {"description", info.description},
+      {"all_day", info.all_day},
+  };
+  std::vector<TCalendarItem> scratch;
+  std::optional<TCalendarCarver> carver;
+  TLiveTableReader reader(copy.Path());
+  reader.Read(
+      "CalendarItem", columns,
+      [&](const TLiveRow& row) {
+        TCalendarItem item;
+        item.RowId = LiveInteger(row, 0, 0);
+        item.Summary = Trim(LiveText(row, 1));
+        item.StartDate = LiveReal(row, 2, 0);
+        item.EndDate = LiveReal(row, 3, 0);
+        item.EntityType = static_cast<std::int32_t>(LiveInteger(row, 4, 2));
+        item.CalendarId = LiveInteger(row, 5, 0);
+        item.CompletionDate = LiveReal(row, 6, 0);
+        item.Description = Trim(LiveText(row, 7));
+        item.AllDay = static_cast<std::int32_t>(LiveInteger(row, 8, 0));
+        Items.push_back(std::move(item));
+      },
+      [&](TParserInfo& engine) {
+        if (!engine.ColumnCountKnown()) engine.ColumnCount = static_cast<std::int32_t>(info.kinds.size());
+        carver.emplace(engine, scratch, Layout);
+      });
+  Damage.Merge(reader.Damage);
 }
 
 void TParserCalendar::RemoveCarvedDuplicates(std::size_t carved_count, const std::vector<bool>& truncated) {
@@ -304,11 +337,16 @@ TParserCalendar_::TParserCalendar_(const std::string& database_path) : DatabaseP
   if (!FileExists(database_path)) return;
   const TDatabaseCopy copy(database_path, "tl_cr_");
   if (!copy.Ok()) return;
-  TSQLiteDatabase db(copy.Path());
-  auto table = db.GetTable("select ROWID,title,self_identity_email,owner_identity_email from Calendar");
-  for (; !table->Eof() && !Aborted(); table->Next())
+  static constexpr TLiveColumn kColumns[] = {{"ROWID", TLiveColumn::kRowIdColumn},
+                                             {"title", 2},
+                                             {"self_identity_email", 6},
+                                             {"owner_identity_email", 7}};
+  TLiveTableReader reader(copy.Path());
+  reader.Read("Calendar", kColumns, [&](const TLiveRow& row) {
     Items.push_back(
-        {LiveInteger(*table, 0, 0), Trim(LiveText(*table, 1)), Trim(LiveText(*table, 2)), Trim(LiveText(*table, 3))});
+        {LiveInteger(row, 0, 0), Trim(LiveText(row, 1)), Trim(LiveText(row, 2)), Trim(LiveText(row, 3))});
+  });
+  Damage.Merge(reader.Damage);
 }
 
 const TCalendar* TParserCalendar_::Find(std::int64_t row_id) const {

@@ -14,10 +14,26 @@
 
 #include "platform/base/tobject.h"
 #include "recovery/carved_record.h"
+#include "recovery/database_damage.h"
 #include "recovery/parser_info.h"
 
 // One row of the item table, carved or existing.
 struct TCalendarItem {
+  // The values a carved record cannot give (their bytes are gone, or a date holds no time a
+  // calendar keeps); they read 0 or "". A text cut off ends with "…" (the *Cut bits).
+  enum : std::uint32_t {
+    kSummaryCut = 1 << 0,
+    kDescriptionUnknown = 1 << 1,
+    kDescriptionCut = 1 << 2,
+    kStartUnknown = 1 << 3,
+    kEndUnknown = 1 << 4,
+    kAllDayUnknown = 1 << 5,
+    kCalendarUnknown = 1 << 6,
+    kKindUnknown = 1 << 7,
+    kCompletionUnknown = 1 << 8,
+    kSummaryUnknown = 1 << 9,
+  };
+
   std::int64_t RowId = 0;  // carved: the engine's row id; existing: ROWID
   std::string Summary;
   std::string Description;
@@ -28,6 +44,7 @@ struct TCalendarItem {
   std::int32_t EntityType = 0;  // 3 = reminder
   double CompletionDate = 0;    // not 0: completed
   bool Deleted = false;         // carved
+  std::uint32_t Unknown = 0;
 };
 
 // One row of the calendar table.
@@ -75,13 +92,15 @@ class TCalendarCarver {
 class TParserCalendar : public TObject {
  public:
   // Carves the item table and reads its existing rows (from a working copy of the file). A
-  // version below 7 gives no items. SQLite errors reach the caller.
+  // version below 7 gives no items. A damaged file is read as far as its pages allow (Damage
+  // says so); other SQLite errors reach the caller.
   TParserCalendar(const std::string& database_path, const std::string& version);
   ~TParserCalendar() override;
 
   std::string DatabasePath;
   TCalendarLayout Layout = TCalendarLayout::None;
   std::vector<TCalendarItem> Items;  // carved items first, then existing ones in query order
+  TDatabaseDamage Damage;
   const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:
@@ -98,6 +117,7 @@ class TParserCalendar_ : public TObject {
 
   std::string DatabasePath;
   std::vector<TCalendar> Items;
+  TDatabaseDamage Damage;
   // The first calendar with this row id, or nullptr.
   const TCalendar* Find(std::int64_t row_id) const;
 };

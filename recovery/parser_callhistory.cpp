@@ -3,24 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
-#include "foundation/flags.h"
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_duplicates.h"
-#include "recovery/live_fields.h"
+#include "recovery/carved_marks.h"
+#include "recovery/live_table.h"
 #include "recovery/record_decoders.h"
 #include "recovery/start_finders.h"
 
 namespace {
-
-bool Aborted() {
-  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
-}
 
 constexpr int kCallColumns = 14;     // "call", iOS 7
 constexpr int kRecordColumns8 = 17;  // ZCALLRECORD, iOS 8
@@ -54,6 +51,19 @@ constexpr std::int64_t kUniqueIdType = 13 + 2 * 36;  // a 36-character text (0x5
 constexpr TSerialTypePair kPairs8[] = {{0x00, 0x01}};
 constexpr TSerialTypePair kPairs9[] = {{0x00, 0x01}, {0x00, 0x09}};
 
+// Seconds from 1970 to 2001.
+constexpr double kUnixToAppleSeconds = 978307200.0;
+
+int LayoutColumns(TCallLayout layout) {
+  switch (layout) {
+    case TCallLayout::Ios7: return kCallColumns;
+    case TCallLayout::Ios8: return kRecordColumns8;
+    case TCallLayout::Ios9:
+    case TCallLayout::None: break;
+  }
+  return kRecordColumns9;
+}
+
 std::int64_t FirstVarint(const TRecordStream& stream) {
   int length = 0;
   return DecodeVarint(stream.Bytes(), stream.Position(), length);
@@ -72,6 +82,10 @@ TCallCarver::TCallCarver(TParserInfo& engine, std::vector<TZCallRecord>& records
                          TCallLayout layout)
     : engine_(engine), records_(records), calls_(calls) {
   engine.RowIdEndOffset = 1;
+  // The iOS 9 table keeps records of the iOS 8 one in the pages the old table left.
+  engine.RecordColumnCounts = layout == TCallLayout::Ios7   ? std::vector<std::int32_t>{kCallColumns}
+                              : layout == TCallLayout::Ios8 ? std::vector<std::int32_t>{kRecordColumns8}
+                                                            : std::vector<std::int32_t>{kRecordColumns8, kRecordColumns9};
   switch (layout) {
     case TCallLayout::Ios7:
       engine.SetStartFinder([this](TRecordStream& s) { return CallStartFinder7(s); });
@@ -175,9 +189,14 @@ std::int32_t TCallCarver::ParseCallRecord7(TRecordStream& stream, std::int64_t r
     stream.Seek(start);
     return 1;
   }
-  call.CallDate = record_.Integer(kCallDate);
-  call.CallDuration = record_.Real(kCallDuration);
-  call.Answered = static_cast<std::int32_t>(record_.Integer(kCallAnswered));
+  call.CallDate = record_.KnownInteger(kCallDate, call.Unknown, kCallDateUnknown);
+  // This table counts from 1970.
+  if (!IsPlausibleRecordTime(static_cast<double>(call.CallDate) - kUnixToAppleSeconds)) {
+    call.CallDate = 0;
+    call.Unknown |= kCallDateUnknown;
+  }
+  call.CallDuration = record_.KnownReal(kCallDuration, call.Unknown, kCallDurationUnknown);
+  call.Answered = static_cast<std::int32_t>(record_.KnownInteger(kCallAnswered, call.Unknown, kCallAnsweredUnknown));
   calls_.push_back(std::move(call));
   Truncated.push_back(record_.Truncated());
   stream.Seek(record_.End());
@@ -192,10 +211,15 @@ std::int32_t TCallCarver::AddRecord(TRecordStream& stream, std::int64_t row_id, 
   TZCallRecord record;
   record.Deleted = true;
   record.RowId = row_id;
-  record.Answered = static_cast<std::int32_t>(record_.Integer(kAnswered));
-  record.Originated = static_cast<std::int32_t>(record_.Integer(kOriginated));
-  record.ZDate = record_.Real(kDate);
-  record.ZDuration = record_.Real(kDuration);
+  std::uint32_t& unknown = record.Unknown;
+  record.Answered = static_cast<std::int32_t>(record_.KnownInteger(kAnswered, unknown, kCallAnsweredUnknown));
+  record.Originated = static_cast<std::int32_t>(record_.KnownInteger(kOriginated, unknown, kCallDirectionUnknown));
+  record.ZDate = record_.KnownReal(kDate, unknown, kCallDateUnknown);
+  if (!IsPlausibleRecordTime(record.ZDate)) {
+    record.ZDate = 0;
+    unknown |= kCallDateUnknown;
+  }
+  record.ZDuration = record_.KnownReal(kDuration, unknown, kCallDurationUnknown);
   // iOS 8 keeps the address as a text; iOS 9 as a blob of UTF-8 bytes, and any other type
   // there gives no address.
   record.ZAddress = address_column == kAddress8 ? record_.Text(address_column) : record_.BlobText(address_column);
@@ -239,8 +263,10 @@ TParserCallHistory::TParserCallHistory(const std::string& database_path, const s
   std::vector<bool> truncated;
   {
     TParserInfo engine(database_path, NewLayout ? "Zcallrecord" : "call");
+    if (!engine.ColumnCountKnown()) engine.ColumnCount = LayoutColumns(Layout);
     truncated = CarveTable<TCallCarver>(engine, Items, Calls, Layout);
     carve_stats_ = engine.Stats();
+    Damage.Merge(engine.Damage());
   }
   ReadExistingRows(truncated);
 }
@@ -249,19 +275,34 @@ TParserCallHistory::~TParserCallHistory() = default;
 
 void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
   if (!FileExists(DatabasePath)) return;
-  TSQLiteDatabase db(DatabasePath);
+  TLiveTableReader reader(DatabasePath);
+  // The carver's start finder tells the table's leaves that a damaged tree lost.
+  std::vector<TZCallRecord> scratch_records;
+  std::vector<TCall> scratch_calls;
+  std::optional<TCallCarver> carver;
+  const auto setup = [&](TParserInfo& engine) {
+    if (!engine.ColumnCountKnown()) engine.ColumnCount = LayoutColumns(Layout);
+    carver.emplace(engine, scratch_records, scratch_calls, Layout);
+  };
   if (NewLayout) {
     const std::size_t carved = Items.size();
-    for (auto t = db.GetTable("select ZANSWERED,ZORIGINATED,ZDATE,ZDURATION,ZADDRESS from ZCALLRECORD");
-         !t->Eof() && !Aborted(); t->Next()) {
-      TZCallRecord record;
-      record.Answered = static_cast<std::int32_t>(LiveInteger(*t, 0, 0));
-      record.Originated = static_cast<std::int32_t>(LiveInteger(*t, 1, 0));
-      record.ZDate = LiveReal(*t, 2, 0);
-      record.ZDuration = LiveReal(*t, 3, 0);
-      record.ZAddress = Trim(LiveText(*t, 4));
-      Items.push_back(std::move(record));
-    }
+    const int address = Layout == TCallLayout::Ios8 ? kAddress8 : kAddress9;
+    const TLiveColumn columns[] = {{"Z_PK", TLiveColumn::kRowIdColumn}, {"ZANSWERED", kAnswered},
+                                   {"ZORIGINATED", kOriginated},        {"ZDATE", kDate},
+                                   {"ZDURATION", kDuration},            {"ZADDRESS", address}};
+    reader.Read(
+        "ZCALLRECORD", columns,
+        [&](const TLiveRow& t) {
+          TZCallRecord record;
+          record.RowId = LiveInteger(t, 0, 0);
+          record.Answered = static_cast<std::int32_t>(LiveInteger(t, 1, 0));
+          record.Originated = static_cast<std::int32_t>(LiveInteger(t, 2, 0));
+          record.ZDate = LiveReal(t, 3, 0);
+          record.ZDuration = LiveReal(t, 4, 0);
+          record.ZAddress = Trim(LiveText(t, 5));
+          Items.push_back(std::move(record));
+        },
+        setup);
     RemoveCoveredCarvedRecords(
         Items, carved, truncated, [](const TZCallRecord& r) { return Trim(r.ZAddress); },
         [](const TZCallRecord& full, const TZCallRecord& part, bool cut) {
@@ -274,14 +315,23 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
         });
   } else {
     const std::size_t carved = Calls.size();
-    for (auto t = db.GetTable("select address,date,duration,answered from call"); !t->Eof() && !Aborted(); t->Next()) {
-      TCall call;
-      call.Address = Trim(LiveText(*t, 0));
-      call.CallDate = LiveInteger(*t, 1, 0);
-      call.CallDuration = LiveReal(*t, 2, 0);
-      call.Answered = static_cast<std::int32_t>(LiveInteger(*t, 3, 0));
-      Calls.push_back(std::move(call));
-    }
+    static constexpr TLiveColumn kColumns[] = {{"ROWID", TLiveColumn::kRowIdColumn},
+                                               {"address", kCallAddress},
+                                               {"date", kCallDate},
+                                               {"duration", kCallDuration},
+                                               {"answered", kCallAnswered}};
+    reader.Read(
+        "call", kColumns,
+        [&](const TLiveRow& t) {
+          TCall call;
+          call.RowId = LiveInteger(t, 0, 0);
+          call.Address = Trim(LiveText(t, 1));
+          call.CallDate = LiveInteger(t, 2, 0);
+          call.CallDuration = LiveReal(t, 3, 0);
+          call.Answered = static_cast<std::int32_t>(LiveInteger(t, 4, 0));
+          Calls.push_back(std::move(call));
+        },
+        setup);
     RemoveCoveredCarvedRecords(
         Calls, carved, truncated, [](const TCall& c) { return Trim(c.Address); },
         [](const TCall& full, const TCall& part, bool cut) {
@@ -294,4 +344,5 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
           return TextCovers(Trim(existing.Address), Trim(c.Address), cut) && existing.CallDate == c.CallDate;
         });
   }
+  Damage.Merge(reader.Damage);
 }

@@ -11,27 +11,39 @@
 
 #include "platform/base/tobject.h"
 #include "recovery/carved_record.h"
+#include "recovery/database_damage.h"
 #include "recovery/parser_info.h"
+
+// The values a carved call record cannot give (their bytes are gone, or a date holds no time
+// these devices can have written); they read 0.
+enum : std::uint32_t {
+  kCallDateUnknown = 1 << 0,
+  kCallDurationUnknown = 1 << 1,
+  kCallAnsweredUnknown = 1 << 2,
+  kCallDirectionUnknown = 1 << 3,
+};
 
 // One row of "ZCALLRECORD", carved or existing.
 struct TZCallRecord {
-  std::int64_t RowId = 0;  // carved: the engine's row id; existing rows: 0
+  std::int64_t RowId = 0;  // carved: the engine's row id; existing rows: Z_PK
   std::int32_t Answered = 0;
   std::int32_t Originated = 0;  // nonzero: an outgoing call
   double ZDate = 0;             // Apple absolute seconds
   double ZDuration = 0;         // seconds
   std::string ZAddress;         // carved: as stored; existing: trimmed
   bool Deleted = false;         // carved
+  std::uint32_t Unknown = 0;    // kCall*Unknown
 };
 
 // One row of "call" (below iOS 8), carved or existing.
 struct TCall {
-  std::int64_t RowId = 0;
+  std::int64_t RowId = 0;  // carved: the engine's row id; existing rows: ROWID
   std::string Address;
   std::int64_t CallDate = 0;  // Unix seconds
   double CallDuration = 0;    // seconds
   std::int32_t Answered = 0;
   bool Deleted = false;
+  std::uint32_t Unknown = 0;  // kCall*Unknown
 };
 
 enum class TCallLayout { None, Ios7, Ios8, Ios9 };
@@ -75,7 +87,8 @@ class TCallCarver {
 class TParserCallHistory : public TObject {
  public:
   // Carves the table of the version's layout and reads its existing rows. A version below 7
-  // gives no calls. SQLite errors reach the caller.
+  // gives no calls. A damaged file is read as far as its pages allow (Damage says so); other
+  // SQLite errors reach the caller.
   TParserCallHistory(const std::string& database_path, const std::string& version);
   ~TParserCallHistory() override;
 
@@ -84,6 +97,7 @@ class TParserCallHistory : public TObject {
   bool NewLayout = true;            // the calls are in Items (ZCALLRECORD), else in Calls ("call")
   std::vector<TZCallRecord> Items;  // carved calls first, then existing ones in query order
   std::vector<TCall> Calls;         // the same for "call"
+  TDatabaseDamage Damage;
   const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:

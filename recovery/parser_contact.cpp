@@ -30,6 +30,10 @@ int PersonLayoutColumns(const std::string& version_text) {
   return 44;
 }
 
+int PersonTableColumns(const std::string& version_text) {
+  return CompareVersionParts(version_text, "10.0", 1) >= 0 ? 46 : PersonLayoutColumns(version_text);
+}
+
 TParserAddressbook::TParserAddressbook(const std::string& database_path, const std::string& version_text)
     : TTableCarver(database_path, "ABPerson"), version_text_(version_text) {
   Start();
@@ -43,6 +47,7 @@ TParserAddressbook::TParserAddressbook(std::vector<std::uint8_t> image, std::int
 
 void TParserAddressbook::Start() {
   layout_columns_ = PersonLayoutColumns(version_text_);
+  UseLayoutColumns(PersonTableColumns(version_text_));
   const int count = ColumnCount();
   const int smallest_size = count + 1;
   const int largest_size = std::min(count + 1 + kMaxExtraHeaderBytes, 127);
@@ -96,6 +101,7 @@ std::int32_t TParserAddressbook::ParseRecord(TRecordStream& stream, std::int64_t
       default: record.Blob26 = CarvedBlob(value); break;
     }
   }
+  record.UnknownColumns = UnknownColumns();
   records_.push_back(std::move(record));
   return 0;
 }

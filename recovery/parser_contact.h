@@ -19,6 +19,7 @@ struct TABPersonRecord {
   std::array<std::string, 44> Texts;
   std::array<std::int64_t, 44> Integers{};
   std::optional<std::vector<std::uint8_t>> Blob26;
+  std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 
   const std::string& FirstName() const { return Texts[1]; }
   const std::string& LastName() const { return Texts[2]; }
@@ -35,6 +36,10 @@ struct TABPersonRecord {
 // The number of person columns read by meaning for a system version text: 36 when its major
 // number is below 8, 38 when it is 8, 44 from 9 on.
 int PersonLayoutColumns(const std::string& version_text);
+// The number of columns the person table has on a system version: 36 below 8, 38 with 8, 44
+// with 9, 46 from 10 on (the columns a damaged file's records are taken to have when its schema
+// cannot say).
+int PersonTableColumns(const std::string& version_text);
 
 class TParserAddressbook : public TTableCarver<TABPersonRecord> {
  public:

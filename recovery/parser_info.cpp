@@ -10,32 +10,12 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/btree_page.h"
 #include "recovery/record_decoders.h"
+#include "recovery/schema_sql.h"
 
 namespace {
 
 // A record joined with its overflow pages is cut here (blobs are capped below this anyway).
 constexpr std::int64_t kMaxJoinedBytes = 32 * 1024 * 1024;
-// A candidate whose serial types and first body bytes (up to this many) equal a live
-// record's is a copy of that row (left behind by b-tree balancing, perhaps with an
-// overwritten tail) or an older version of it.
-constexpr std::int64_t kLiveCopyBodyBytes = 64;
-
-// The fingerprint of a record's serial types and first body bytes; `content_size` is the
-// body length that the serial types give.
-std::uint64_t CopyKey(std::span<const std::uint8_t> bytes, std::int64_t start, std::int64_t header_end,
-                      std::int64_t content_size) {
-  const std::int64_t end = header_end + std::min(content_size, kLiveCopyBodyBytes);
-  if (end > static_cast<std::int64_t>(bytes.size())) return 0;
-  return FingerprintBytes(bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-}
-
-// Reads a column of a schema record as text; other types are skipped.
-std::string ReadColumnText(std::int64_t serial_type, TRecordStream& stream) {
-  if (serial_type >= 13 && serial_type % 2 == 1) return ReadSerialText(serial_type, stream);
-  stream.Skip(std::max<std::int64_t>(SerialTypeContentSize(serial_type), 0));
-  return {};
-}
-
 }  // namespace
 
 // What the engine learns of a candidate's record before offering it.
@@ -46,6 +26,7 @@ struct TParserInfo::TProbe {
   std::int64_t payload_size = 0;
   std::int64_t local_end = 0;    // end of the payload bytes on this page
   std::int64_t row_id = 0;       // 0 when unsure
+  std::int64_t cell_start = -1;  // where the cell begins (its payload size), when the row id is sure
   std::uint64_t copy_key = 0;    // of the serial types and first body bytes (0: not there)
   std::uint32_t overflow_page = 0;
   std::uint64_t fingerprint = 0;
@@ -63,13 +44,25 @@ TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_
   } catch (const EOSError& e) {
     WriteLog(e.Message());
   }
-  const std::int32_t count = CountTableColumns();
+  std::int32_t count = 0;
+  try {
+    count = CountTableColumns();
+  } catch (const ESQLiteException& e) {
+    if (!IsDamagedDatabaseError(e)) throw;
+    // SQLite refuses the file: its bytes are damaged. The columns are counted from the
+    // table's CREATE statement where the schema can still be read.
+    WriteLog("The database " + file_path + " is damaged: " + e.Message());
+    damage_.Note(e.Message());
+    count = static_cast<std::int32_t>(ParseCreateTable(TableSql()).names.size());
+  }
+  column_count_known_ = count > 0;
   ColumnCount = count > 0 ? count : 20;
 }
 
 TParserInfo::TParserInfo(std::vector<std::uint8_t> image, const std::string& table_name, std::int32_t column_count)
     : TableName(table_name), owned_(std::move(image)) {
   image_ = owned_;
+  column_count_known_ = column_count > 0;
   ColumnCount = column_count > 0 ? column_count : 20;
 }
 
@@ -84,238 +77,13 @@ std::int32_t TParserInfo::CountTableColumns() {
   return table->ColCount();
 }
 
-bool TParserInfo::ReadSqliteHeader() {
-  header_ok_ = false;
-  if (image_.size() < Header.size()) return false;
-  std::memcpy(Header.data(), image_.data(), Header.size());
-  PageSize = ReadBigEndian16(Header, 16);
-  if (PageSize == 1) PageSize = 65536;
-  FirstFreelistTrunk = ReadBigEndian32(Header, 32);
-  if (PageSize < 512 || PageSize > 65536 || (PageSize & (PageSize - 1)) != 0) return false;
-  usable_size_ = PageSize - Header[20];
-  if (usable_size_ < 480) return false;
-  const std::uint64_t pages = (image_.size() + PageSize - 1) / PageSize;
-  page_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 0xFFFFFFFEULL));
-  page_kind_.assign(page_count_, kUnknown);
-  header_ok_ = true;
-  return true;
-}
-
-std::span<const std::uint8_t> TParserInfo::PageBytes(std::uint32_t page) const {
-  const std::uint64_t offset = static_cast<std::uint64_t>(page) * PageSize;
-  if (page >= page_count_ || offset >= image_.size()) return {};
-  const std::size_t length = std::min<std::uint64_t>(PageSize, image_.size() - offset);
-  return image_.subspan(static_cast<std::size_t>(offset), length);
-}
-
-std::uint32_t TParserInfo::FindTableRootPage(const std::string& name) {
-  if (!header_ok_ && !ReadSqliteHeader()) return 0;
-  WalkSchema(name);
-  return live_root_;
-}
-
-void TParserInfo::WalkSchema(const std::string& name) {
-  live_root_ = 0;
-  stale_roots_.clear();
-  std::vector<std::uint8_t> seen(page_count_, 0);
-  std::vector<std::uint32_t> stack{0};
-  while (!stack.empty() && !Aborted()) {
-    const std::uint32_t p = stack.back();
-    stack.pop_back();
-    if (p >= page_count_ || seen[p] != 0) continue;
-    seen[p] = 1;
-    const auto page = PageBytes(p);
-    TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
-    const bool leaf = header.type == kTableLeafPage;
-    if (!leaf && header.type != kTableInteriorPage) continue;
-    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
-    const std::int64_t ptr_begin = HeaderOffset(p) + header.size;
-    ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
-    const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(live_pointers_.size());
-    // Entries a stale pointer still names are extra sources, never a replacement of the live one.
-    ReadStalePointers(page, ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
-    for (const std::int64_t cell : stale_pointers_) {
-      const std::int64_t root = ParseMasterRecord(page.first(static_cast<std::size_t>(usable_end)), cell, name);
-      if (root >= 2 && root <= 0xFFFFFFFF &&
-          std::find(stale_roots_.begin(), stale_roots_.end(), static_cast<std::uint32_t>(root)) == stale_roots_.end())
-        stale_roots_.push_back(static_cast<std::uint32_t>(root));
-    }
-    if (leaf) {
-      for (const std::int64_t cell : live_pointers_) {
-        const std::int64_t root = ParseMasterRecord(page.first(static_cast<std::size_t>(usable_end)), cell, name);
-        if (root != 0 && live_root_ == 0 && root <= 0xFFFFFFFF) live_root_ = static_cast<std::uint32_t>(root);
-      }
-      continue;
-    }
-    PushChildren(page, header.right_child, usable_end, stack);
-  }
-  if (live_root_ < 2) live_root_ = 0;
-  std::erase(stale_roots_, live_root_);
-}
-
-void TParserInfo::PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child, std::int64_t usable_end,
-                               std::vector<std::uint32_t>& stack) const {
-  // Pushed so that they come off the stack in order: the live children, then the right-most.
-  if (ValidPageNumber(right_child)) stack.push_back(right_child - 1);
-  for (auto it = live_pointers_.rbegin(); it != live_pointers_.rend(); ++it) {
-    if (*it + 4 > usable_end) continue;
-    const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(*it));
-    if (ValidPageNumber(child)) stack.push_back(child - 1);
-  }
-}
-
-std::int64_t TParserInfo::ParseMasterRecord(std::span<const std::uint8_t> page, std::int64_t cell,
-                                            const std::string& name) const {
-  if (cell < 0 || cell >= static_cast<std::int64_t>(page.size())) return 0;
-  TRecordStream stream(page, cell);
-  ReadVarint(stream);  // payload size
-  ReadVarint(stream);  // row id: a full varint (schemas of more than 127 entries are common)
-  const std::int64_t header_pos = stream.Position();
-  const std::int64_t header_size = ReadVarint(stream);
-  if (header_size <= 1 || header_size > 1000) return 0;
-  std::int64_t serial_types[4];
-  int count = 0;
-  while (count < 4 && stream.Position() < header_pos + header_size && !stream.AtEnd())
-    serial_types[count++] = ReadVarint(stream);
-  if (count < 4) return 0;
-  stream.Seek(header_pos + header_size);
-  ReadColumnText(serial_types[0], stream);  // type
-  if (!SameText(ReadColumnText(serial_types[1], stream), name)) return 0;
-  if (!SameText(ReadColumnText(serial_types[2], stream), name)) return 0;
-  const std::int64_t root = ReadSerialInteger(serial_types[3], stream);
-  return root > 0 ? root : 0;
-}
-
-void TParserInfo::ReadLivePointers(std::span<const std::uint8_t> page, std::uint32_t first, std::uint32_t count,
-                                   std::int64_t limit, bool leaf) {
-  live_pointers_.clear();
-  live_cells_.clear();
-  if (first >= limit) return;
-  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>((limit - first) / 2));
-  const std::int64_t ptr_end = first + 2 * static_cast<std::int64_t>(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int64_t cell = ReadBigEndian16(page, first + 2 * i);
-    live_pointers_.push_back(cell);
-    if (cell < ptr_end || cell >= limit) continue;
-    std::int64_t end = cell + 4;
-    if (leaf) {
-      TTableLeafCell decoded;
-      if (DecodeTableLeafCell(page, cell, limit, usable_size_, decoded)) end = decoded.cell_end;
-    } else {
-      int length = 0;
-      DecodeVarint(page.first(static_cast<std::size_t>(limit)), cell + 4, length);
-      end = cell + 4 + length;
-    }
-    live_cells_.push_back({cell, std::min(end, limit)});
-  }
-}
-
-void TParserInfo::ReadStalePointers(std::span<const std::uint8_t> page, std::int64_t from, std::int64_t limit) {
-  stale_pointers_.clear();
-  // Cells never lie below the pointer array, so the stale pointers end at the lowest cell.
-  for (const std::int64_t cell : live_pointers_)
-    if (cell >= from) limit = std::min(limit, cell);
-  limit = std::min<std::int64_t>(limit, static_cast<std::int64_t>(page.size()));
-  for (std::int64_t pos = from; pos + 2 <= limit; pos += 2) {
-    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(pos));
-    if (cell == 0 || cell >= PageSize || cell >= usable_size_) break;
-    if (cell < from) continue;
-    stale_pointers_.push_back(cell);
-    limit = std::min(limit, cell);
-  }
-}
-
-void TParserInfo::CollectFreelistPages() {
-  FreelistTrunkPages.clear();
-  FreelistLeafPages.clear();
-  std::vector<std::uint32_t> leaves;
-  std::vector<std::size_t> group_begin;
-  const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
-  std::uint32_t trunk = FirstFreelistTrunk;
-  while (trunk != 0 && !Aborted()) {
-    if (!ValidPageNumber(trunk) || (page_kind_[trunk - 1] & kFreelistTrunk) != 0) break;
-    const std::uint32_t index = trunk - 1;
-    const auto page = PageBytes(index);
-    if (page.size() < 8) break;
-    page_kind_[index] |= kFreelistTrunk;
-    FreelistTrunkPages.push_back(index);
-    // The leaf count is the 32-bit value at bytes 4-7, cut to what the page can hold.
-    const std::uint32_t count =
-        std::min({ReadBigEndian32(page, 4), max_leaves, static_cast<std::uint32_t>((page.size() - 8) / 4)});
-    group_begin.push_back(leaves.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
-      if (!ValidPageNumber(leaf) || (page_kind_[leaf - 1] & (kFreelistLeaf | kFreelistTrunk)) != 0) continue;
-      page_kind_[leaf - 1] |= kFreelistLeaf;
-      leaves.push_back(leaf - 1);
-    }
-    trunk = ReadBigEndian32(page, 0);
-  }
-  // Leaves of the last trunk of the chain first.
-  std::size_t end = leaves.size();
-  for (auto it = group_begin.rbegin(); it != group_begin.rend(); ++it) {
-    FreelistLeafPages.insert(FreelistLeafPages.end(), leaves.begin() + static_cast<std::ptrdiff_t>(*it),
-                             leaves.begin() + static_cast<std::ptrdiff_t>(end));
-    end = *it;
-  }
-}
-
-void TParserInfo::CollectLiveTree(std::uint32_t root) {
-  live_order_.clear();
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys;  // row id, copy key
-
-  std::vector<std::uint32_t> stack{root - 1};
-  while (!stack.empty() && !Aborted()) {
-    const std::uint32_t p = stack.back();
-    stack.pop_back();
-    if (p >= page_count_ || (page_kind_[p] & kLiveTree) != 0) continue;
-    const auto page = PageBytes(p);
-    TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
-    const bool leaf = header.type == kTableLeafPage;
-    if (!leaf && header.type != kTableInteriorPage) continue;
-    page_kind_[p] |= kLiveTree;
-    live_order_.push_back(p);
-    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
-    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, leaf);
-    if (leaf) {
-      for (const std::int64_t offset : live_pointers_) {
-        TTableLeafCell cell;
-        if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) continue;
-        const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
-        int length = 0;
-        const std::int64_t header_end = cell.header_pos + DecodeVarint(page, cell.header_pos, length);
-        TRecordHeaderInfo info;
-        if (!ScanRecordHeader(page, first_serial, header_end, info)) continue;
-        live_keys.push_back({static_cast<std::uint64_t>(cell.row_id),
-                             CopyKey(page.first(static_cast<std::size_t>(cell.local_end)), first_serial, header_end,
-                                     info.content_size)});
-      }
-      continue;
-    }
-    PushChildren(page, header.right_child, usable_end, stack);
-  }
-  // The tables are sized once for every live row.
-  live_row_ids_.Reserve(live_keys.size());
-  live_copy_keys_.Reserve(live_keys.size());
-  accepted_.Reserve(live_keys.size() / 4 + 64);
-  for (const auto& [row_id, copy_key] : live_keys) {
-    live_row_ids_.Insert(row_id);
-    if (copy_key != 0) live_copy_keys_.Insert(copy_key);
-  }
-}
-
 void TParserInfo::ParseTable() {
   if (Aborted()) return;
-  if (!header_ok_ && !ReadSqliteHeader()) return;
-  WalkSchema(TableName);
-  if (live_root_ < 2 && stale_roots_.empty()) return;
+  if (!PrepareTable()) return;
   WriteLog("Start ParserSQlFile....");
-  CollectFreelistPages();
-  if (live_root_ >= 2) CollectLiveTree(live_root_);
   std::vector<std::uint32_t> extra;
-  for (const std::uint32_t page : live_order_) {
+  const std::vector<std::uint32_t> live = live_order_;
+  for (const std::uint32_t page : live) {
     if (Aborted()) return;
     CarveTablePage(page, nullptr, &extra);
   }
@@ -503,7 +271,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
         probe.header_known = true;
         probe.header_in_area = true;
         probe.header_pos = header_pos;
-        probe.copy_key = CopyKey(area, start, header_pos + header_size, info.content_size);
+        probe.copy_key = RecordCopyKey(area, start, header_pos + header_size, info.content_size);
         probe.payload_size = header_size + info.content_size;
       }
     }
@@ -515,7 +283,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
     const int varint_length = serial_bytes + 1 < 128 ? 1 : 2;
     probe.header_known = true;
     probe.header_pos = start - varint_length;
-    probe.copy_key = CopyKey(area, start, header_end, info.content_size);
+    probe.copy_key = RecordCopyKey(area, start, header_end, info.content_size);
     probe.payload_size = varint_length + serial_bytes + info.content_size;
   }
   if (!probe.header_known) return;
@@ -547,6 +315,43 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
       std::memcmp(area.data() + first - encoded_length, encoded, static_cast<std::size_t>(encoded_length)) != 0)
     return;
   probe.row_id = row_id;
+  probe.cell_start = first - encoded_length;
+}
+
+std::int64_t TParserInfo::NextCellStart(std::int64_t area_begin, std::span<const std::uint8_t> area,
+                                        std::int64_t after, std::int64_t before) {
+  const auto size = static_cast<std::int64_t>(area.size());
+  before = std::min(before, size);
+  if (cells_area_begin_ != area_begin || cells_area_size_ != size) {
+    cells_area_begin_ = area_begin;
+    cells_area_size_ = size;
+    cells_scanned_to_ = 0;
+    cell_starts_.clear();
+  }
+  // The area is searched once, front to back, as far as the candidates ask: a cell of the
+  // table whose payload size, row id and header agree (its head was never overwritten).
+  if (cells_scanned_to_ < before && StartFinder) {
+    TRecordStream stream(area);
+    std::int64_t pos = cells_scanned_to_;
+    TProbe probe;
+    while (pos < before) {
+      stream.Seek(pos);
+      const std::int32_t found = StartFinder(stream);
+      const std::int64_t next = std::max(stream.Position(), pos + 1);
+      if (found >= 0) {
+        const std::int64_t start = next - 2 - StartBackOffset;
+        if (start >= 0 && start < size) {
+          ProbeRecord(area, start, false, probe);
+          if (probe.cell_start >= 0 && (cell_starts_.empty() || probe.cell_start > cell_starts_.back()))
+            cell_starts_.push_back(probe.cell_start);
+        }
+      }
+      pos = next;
+    }
+    cells_scanned_to_ = pos;
+  }
+  const auto it = std::upper_bound(cell_starts_.begin(), cell_starts_.end(), after);
+  return it != cell_starts_.end() && *it < before ? *it : -1;
 }
 
 bool TParserInfo::JoinOverflow(std::span<const std::uint8_t> area, const TProbe& probe) {
@@ -604,8 +409,26 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
     }
   }
   candidate_ = {area, p, start, false};
-  const bool joined = probe.overflow_page != 0 && JoinOverflow(bytes, probe);
-  TRecordStream stream(joined ? std::span<const std::uint8_t>(joined_) : bytes, relative);
+  // The candidate's bytes: the area, cut where a later cell begins inside the record (that
+  // cell overwrote its tail) and, when the cell head tells the record's length, where the
+  // record ends on this page.
+  const bool sure = probe.row_id > 0;
+  auto limit = static_cast<std::int64_t>(bytes.size());
+  if (sure) limit = std::min(limit, std::max(probe.local_end, relative + 1));
+  const std::int64_t next_cell = NextCellStart(area_begin, bytes, relative, limit);
+  if (next_cell > relative) {
+    limit = next_cell;
+    candidate_.cut_by_cell = true;
+    ++stats_.cut_by_cell;
+  }
+  const bool overflows = probe.header_known && probe.local_end < probe.header_pos + probe.payload_size;
+  const bool joined = probe.overflow_page != 0 && !candidate_.cut_by_cell && JoinOverflow(bytes, probe);
+  if (sure && overflows && !joined) {
+    candidate_.overflow_lost = true;
+    ++stats_.overflow_lost;
+  }
+  TRecordStream stream(joined ? std::span<const std::uint8_t>(joined_) : bytes.first(static_cast<std::size_t>(limit)),
+                       relative);
   if (joined) {
     candidate_.joined_overflow = true;
     ++stats_.overflow_joined;

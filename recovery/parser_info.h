@@ -19,6 +19,21 @@
 // the row). A record
 // whose payload continues on overflow pages that are on the freelist is handed to the parser
 // joined with them.
+//
+// A record parser sees only the bytes that belong to its candidate: the stream it gets ends
+// where the free area ends (the freeblock's end, the next live cell, the page's end), where
+// the record itself ends when its cell header tells its length (its overflow page number and
+// what follows are not its bytes), and where another record's cell begins inside it (a cell
+// written later over its tail). Columns past the end of the stream are unknown to the parser.
+//
+// A damaged file is carved too. Where SQLite refused the file, or the table's b-tree turns out
+// broken (a child that is no page of the table, a page reached twice, records with more
+// columns than the table has), the engine still finds what it can: the page size from the
+// pages themselves when the header is gone, the table's schema entry on any page when page 1
+// cannot be walked, and table leaves that no readable tree reaches but whose records are the
+// table's (its start finder recognises them); those count as the table's live pages. The live
+// records of the table's readable pages can be read without SQLite (ReadLiveRecords).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,6 +43,7 @@
 
 #include "platform/base/mapped_file.h"
 #include "platform/base/tobject.h"
+#include "recovery/database_damage.h"
 #include "recovery/key_table.h"
 #include "recovery/record_stream.h"
 
@@ -63,6 +79,8 @@ struct TCarveCandidate {
   std::uint32_t page = 0;        // 0-based page index
   std::int64_t file_offset = 0;  // of the first serial type
   bool joined_overflow = false;  // the stream holds the record joined with its overflow pages
+  bool cut_by_cell = false;      // the stream ends where a later cell begins inside the record
+  bool overflow_lost = false;    // the record continues on overflow pages that are not free
 };
 
 struct TCarveStats {
@@ -75,12 +93,22 @@ struct TCarveStats {
   std::int64_t dropped_live_copy = 0;
   std::int64_t dropped_duplicate = 0;
   std::int64_t overflow_joined = 0;
+  std::int64_t cut_by_cell = 0;     // candidates whose tail a later cell overwrote
+  std::int64_t overflow_lost = 0;   // candidates whose overflow pages are not free any more
+  std::int64_t orphan_leaves = 0;   // leaves of a damaged tree taken as the table's
 };
+
+class TCarvedRecord;
+// Called with each live record of the table: its row id and the record (its serial types and
+// values; a value whose bytes could not be read is not complete in it).
+using TLiveRecordEvent = std::function<void(std::int64_t row_id, const TCarvedRecord& record)>;
 
 class TParserInfo : public TObject {
  public:
   // Maps the file and counts the table's live columns with SQLite (read-only). A missing
-  // file is logged and carves nothing. SQLite errors while counting reach the caller.
+  // file is logged and carves nothing. Where SQLite refuses the file as damaged the engine
+  // notes it (Damage()) and counts the columns of the table's CREATE statement instead (when
+  // the schema can still be read: ColumnCountKnown()); other SQLite errors reach the caller.
   TParserInfo(const std::string& file_path, const std::string& table_name);
   // Carves a database image held in memory (no file, no SQLite): the column count is given.
   TParserInfo(std::vector<std::uint8_t> image, const std::string& table_name, std::int32_t column_count);
@@ -98,6 +126,23 @@ class TParserInfo : public TObject {
   // The table's root page (a file page number) in the live schema, 0 when the table is not
   // there. Reads the header first when ParseTable has not.
   std::uint32_t FindTableRootPage(const std::string& name);
+
+  // Reads the live records of the table from its pages, without SQLite, in row-id order: the
+  // cells of its b-tree's readable leaves (and, in a damaged file, of the leaves taken as the
+  // table's), each row id once, with their overflow pages. Bounded like the carve; may run
+  // before or after ParseTable, once or more.
+  void ReadLiveRecords(const TLiveRecordEvent& row);
+
+  // The file is damaged: SQLite refused it, or the table's b-tree is broken. A table parser
+  // that learns it from SQLite says so before ParseTable, so that the engine looks for the
+  // leaves a damaged tree no longer reaches.
+  const TDatabaseDamage& Damage() const { return damage_; }
+  void SetDamaged(const std::string& reason);
+  // Whether ColumnCount was counted (by SQLite or from the schema); else it is the default and
+  // the table parser sets the count of its layout.
+  bool ColumnCountKnown() const { return column_count_known_; }
+  // The table's CREATE statement as the schema holds it ("" when not found).
+  const std::string& TableSql();
 
   // After ParseTable: whether a row id belongs to a live row of the table.
   bool IsLiveRowId(std::int64_t row_id) const { return live_row_ids_.Contains(static_cast<std::uint64_t>(row_id)); }
@@ -122,9 +167,20 @@ class TParserInfo : public TObject {
   std::vector<std::uint32_t> FreelistTrunkPages;  // 0-based, in chain order
   bool ScanFreelist = true;
   std::int32_t ColumnCount = 20;
+  // The numbers of columns the table's records can have (its layouts over the system
+  // versions, besides ColumnCount); empty: any number up to ColumnCount. Tells the table's
+  // leaves that a damaged b-tree lost from those of tables whose records begin alike.
+  std::vector<std::int32_t> RecordColumnCounts;
 
  private:
-  enum TPageKind : std::uint8_t { kUnknown = 0, kLiveTree = 1, kFreelistTrunk = 2, kFreelistLeaf = 4, kCarved = 8 };
+  enum TPageKind : std::uint8_t {
+    kUnknown = 0,
+    kLiveTree = 1,
+    kFreelistTrunk = 2,
+    kFreelistLeaf = 4,
+    kCarved = 8,
+    kOtherTree = 16,  // a page of another table's or index's b-tree (damaged files only)
+  };
   struct TCellSpan {
     std::int64_t start;
     std::int64_t end;
@@ -133,18 +189,47 @@ class TParserInfo : public TObject {
 
   std::int32_t CountTableColumns();
   bool ReadSqliteHeader();
+  // Takes the page size the pages show (a damaged header); false when none fits.
+  bool InferPageSize();
   std::span<const std::uint8_t> PageBytes(std::uint32_t page) const;
   std::int64_t PageOffset(std::uint32_t page) const { return static_cast<std::int64_t>(page) * PageSize; }
   std::uint32_t HeaderOffset(std::uint32_t page) const { return page == 0 ? 100 : 0; }
   bool ValidPageNumber(std::uint32_t file_page) const { return file_page >= 1 && file_page <= page_count_; }
+  std::int64_t UsableEnd(std::span<const std::uint8_t> page) const {
+    return std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  }
 
+  // Reads the header and finds the table's schema entry (again, with the damaged file's
+  // fallbacks, once the file is known to be damaged); false when the pages cannot be told apart.
+  bool PrepareSchema();
+  // Finds the table, its pages and its live rows once; false when there is nothing to carve.
+  bool PrepareTable();
   void WalkSchema(const std::string& name);
-  // Pushes an interior page's children (its live pointers' and the right-most) on a stack.
-  void PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child, std::int64_t usable_end,
+  // A schema entry of the table on any table leaf (page 1 cannot be walked).
+  void FindSchemaEntryAnywhere(const std::string& name);
+  // Pushes an interior page's children (its live pointers' and the right-most) on a stack;
+  // false when one of them names no page of the file.
+  bool PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child, std::int64_t usable_end,
                     std::vector<std::uint32_t>& stack) const;
-  std::int64_t ParseMasterRecord(std::span<const std::uint8_t> page, std::int64_t cell, const std::string& name) const;
+  std::int64_t ParseMasterRecord(std::uint32_t page, std::int64_t cell, const std::string& name,
+                                 std::string* sql = nullptr);
   void CollectFreelistPages();
+  // The freelist of a file whose header is gone, found by the trunks' shape.
+  void FindFreelistTrunks();
   void CollectLiveTree(std::uint32_t root);
+  // Registers the live rows of a leaf (their row ids and copy keys); false when its records
+  // have more columns than the table or row ids outside (lower, upper], the range its parent
+  // gives it.
+  bool RegisterLiveLeaf(std::uint32_t page, std::int64_t lower, std::int64_t upper);
+  void FinishLiveKeys();
+  void NoteTreeDamage(const std::string& reason);
+  void MarkOtherTrees();
+  void AdoptOrphanLeaves();
+  bool CellMatchesTable(std::span<const std::uint8_t> page, std::int64_t cell);
+  // The payload of a live cell with its overflow pages (any page not of the tree); false when
+  // the cell cannot be read.
+  bool ReadLivePayload(std::uint32_t page, std::int64_t cell, std::int64_t& row_id, std::int64_t& first_serial,
+                       std::int64_t& header_end);
   void CarveExtraSource(std::uint32_t root);
   void CarveTablePage(std::uint32_t page, std::vector<std::uint32_t>* children,
                       std::vector<std::uint32_t>* stale_children);
@@ -158,6 +243,10 @@ class TParserInfo : public TObject {
   std::int64_t OfferCandidate(std::uint32_t page, std::int64_t area_begin, std::int64_t area_end, std::int64_t start,
                               TCarveArea area, bool from_freeblock);
   void ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock, TProbe& probe) const;
+  // The first cell of the table whose head is whole (payload size, row id and header agree)
+  // that begins after `after` and before `before` in the area; -1 when none.
+  std::int64_t NextCellStart(std::int64_t area_begin, std::span<const std::uint8_t> area, std::int64_t after,
+                             std::int64_t before);
   bool JoinOverflow(std::span<const std::uint8_t> area, const TProbe& probe);
   bool Aborted() const;
 
@@ -167,10 +256,21 @@ class TParserInfo : public TObject {
   std::uint32_t usable_size_ = 0;
   std::uint32_t page_count_ = 0;
   bool header_ok_ = false;
+  bool header_inferred_ = false;  // the header was damaged: the page size comes from the pages
+  int schema_state_ = 0;  // 1: read; 2: read knowing that the file is damaged
+  bool prepared_ = false;
+  bool has_table_ = false;
+  bool column_count_known_ = false;
+  bool tree_damaged_ = false;
+  bool schema_walked_ = false;  // the table's entry was found by walking the schema from page 1
+  TDatabaseDamage damage_;
+  std::string table_sql_;
   std::uint32_t live_root_ = 0;
   std::vector<std::uint32_t> stale_roots_;
   std::vector<std::uint8_t> page_kind_;
   std::vector<std::uint32_t> live_order_;
+  std::vector<std::pair<std::int64_t, std::uint32_t>> live_leaves_;  // first row id and page, in row-id order
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys_;  // row id, copy key
   TKeyTable live_row_ids_;
   TKeyTable live_copy_keys_;  // fingerprints of live records' serial types and first body bytes
   TKeyTable accepted_;
@@ -180,8 +280,14 @@ class TParserInfo : public TObject {
   std::vector<std::int64_t> stale_pointers_;
   std::vector<TCellSpan> freeblocks_;
   std::vector<std::uint8_t> joined_;
+  std::vector<std::uint8_t> live_payload_;
   std::vector<std::uint32_t> chain_stamp_;
   std::uint32_t chain_generation_ = 0;
+  // The whole cell heads found so far in the area being carved (NextCellStart).
+  std::int64_t cells_area_begin_ = -1;
+  std::int64_t cells_area_size_ = -1;
+  std::int64_t cells_scanned_to_ = 0;
+  std::vector<std::int64_t> cell_starts_;
   TCarveCandidate candidate_;
   TCarveStats stats_;
 };

@@ -23,7 +23,10 @@ TParserNotes::TParserNotes(std::vector<std::uint8_t> image, std::int32_t column_
   Start();
 }
 
-void TParserNotes::Start() { Carve(kNotePairs, 2, 1); }
+void TParserNotes::Start() {
+  UseLayoutColumns(static_cast<std::int32_t>(kNoteKinds.size()));
+  Carve(kNotePairs, 2, 1);
+}
 
 std::int32_t TParserNotes::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   const int count = ColumnCount();
@@ -36,6 +39,7 @@ std::int32_t TParserNotes::ParseRecord(TRecordStream& stream, std::int64_t row_i
   record.Author = CarvedText(Value(15));
   for (int column = 16; column <= 18; ++column) record.Texts[static_cast<std::size_t>(column - 16)] = CarvedText(Value(column));
   record.Title = CarvedText(Value(19));
+  record.UnknownColumns = UnknownColumns();
   records_.push_back(std::move(record));
   return 0;
 }
@@ -49,7 +53,10 @@ TParserNoteBody::TParserNoteBody(std::vector<std::uint8_t> image, std::int32_t c
   Start();
 }
 
-void TParserNoteBody::Start() { Carve(kNoteBodyPairs, 2, 1); }
+void TParserNoteBody::Start() {
+  UseLayoutColumns(static_cast<std::int32_t>(kNoteBodyKinds.size()));
+  Carve(kNoteBodyPairs, 2, 1);
+}
 
 std::int32_t TParserNoteBody::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   const int count = ColumnCount();
@@ -62,6 +69,7 @@ std::int32_t TParserNoteBody::ParseRecord(TRecordStream& stream, std::int64_t ro
   record.Content = CarvedText(Value(4));
   record.Column5 = CarvedText(Value(5));
   record.Column6 = CarvedBlob(Value(6));
+  record.UnknownColumns = UnknownColumns();
   records_.push_back(std::move(record));
   return 0;
 }

@@ -18,6 +18,7 @@ struct TNoteRecord {
   std::string Author;           // column 15
   std::array<std::string, 3> Texts;  // columns 16 to 18
   std::string Title;            // column 19
+  std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 };
 
 // One carved note body: 7 columns; column 0 is read and dropped.
@@ -30,6 +31,7 @@ struct TNoteBodyRecord {
   std::string Column5;
   std::optional<std::vector<std::uint8_t>> Column6;
   bool Used = false;  // set by the notes source once the body is merged
+  std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 };
 
 class TParserNotes : public TTableCarver<TNoteRecord> {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
 #include <unordered_set>
 
 #include "foundation/flags.h"
@@ -10,7 +12,8 @@
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_duplicates.h"
-#include "recovery/live_fields.h"
+#include "recovery/carved_marks.h"
+#include "recovery/live_table.h"
 #include "recovery/start_finders.h"
 
 namespace {
@@ -47,10 +50,6 @@ const std::array<TColumnKind, TCarvedRecord::kMaxColumns>& MessageKinds() {
 
 constexpr TSerialTypePair kMessagePairs[] = {{0x00, 0x55}};
 
-bool Aborted() {
-  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
-}
-
 }  // namespace
 
 std::int64_t MessageTimeToAppleSeconds(std::int64_t value) {
@@ -74,6 +73,7 @@ TMessageCarver::TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items
   }
   engine.RowIdEndOffset = -1;
   engine.StartBackOffset = 0;
+  engine.RecordColumnCounts = {kOldColumns, kNewColumns, live_column_count};
 }
 
 std::int32_t TMessageCarver::MessageStartFinder(TRecordStream& stream) {
@@ -129,18 +129,32 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
     return 3;
   }
   message.Guid = record_.Text(kGuid);
+  if (!record_.Known(kGuid)) message.Unknown |= TMessage::kGuidUnknown;
   if (message.Guid.empty() && row_id != 0) {
     stream.Seek(start);
     return 1;
   }
-  message.Text = record_.Text(kText);
-  message.HandleId = record_.Integer(kHandleId);
-  message.Service = record_.Text(kService);
-  message.Date = MessageTimeToAppleSeconds(record_.Integer(kDate));
-  message.DateRead = MessageTimeToAppleSeconds(record_.Integer(kDateRead));
-  message.IsFromMe = static_cast<std::int32_t>(record_.Integer(kIsFromMe));
-  message.HasAttachments = static_cast<std::int32_t>(record_.Integer(kHasAttachments));
-  message.RoomNames = record_.Text(kRoomNames);
+  std::uint32_t& unknown = message.Unknown;
+  message.Text = record_.KnownText(kText, unknown, TMessage::kTextUnknown, TMessage::kTextCut);
+  message.HandleId = record_.KnownInteger(kHandleId, unknown, TMessage::kHandleUnknown);
+  message.Service = record_.Known(kService) ? record_.Text(kService) : std::string();
+  if (!record_.Known(kService)) unknown |= TMessage::kServiceUnknown;
+  message.Date = MessageTimeToAppleSeconds(record_.KnownInteger(kDate, unknown, TMessage::kDateUnknown));
+  message.DateRead = MessageTimeToAppleSeconds(record_.KnownInteger(kDateRead, unknown, TMessage::kDateReadUnknown));
+  // A time no device of these can have written is no date of this message.
+  if (!IsPlausibleRecordTime(static_cast<double>(message.Date))) {
+    message.Date = 0;
+    unknown |= TMessage::kDateUnknown;
+  }
+  if (message.DateRead != 0 && !IsPlausibleRecordTime(static_cast<double>(message.DateRead))) {
+    message.DateRead = 0;
+    unknown |= TMessage::kDateReadUnknown;
+  }
+  message.IsFromMe = static_cast<std::int32_t>(record_.KnownInteger(kIsFromMe, unknown, TMessage::kFromMeUnknown));
+  message.HasAttachments =
+      static_cast<std::int32_t>(record_.KnownInteger(kHasAttachments, unknown, TMessage::kAttachmentsUnknown));
+  message.RoomNames = record_.Known(kRoomNames) ? record_.Text(kRoomNames) : std::string();
+  if (!record_.Known(kRoomNames)) unknown |= TMessage::kRoomNamesUnknown;
   stream.Seek(record_.End());
   // A record cut off before its text holds nothing to show.
   if (record_.Truncated() && message.Text.empty()) return 0;
@@ -152,25 +166,32 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
 TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database_path) {
   // The engine (with the file mapped) lives only while it carves.
   std::vector<bool> truncated;
-  std::size_t live_rows = 0;
+  const bool exists = FileExists(database_path);
   {
     TParserInfo engine(database_path, "message");
-    const std::int32_t live_columns = FileExists(database_path) ? engine.ColumnCount : kOldColumns;
+    // A damaged file whose columns cannot be counted is read with the newest layout known.
+    if (exists && !engine.ColumnCountKnown()) engine.ColumnCount = kNewColumns;
+    const std::int32_t live_columns = exists ? engine.ColumnCount : kOldColumns;
     WriteLog("Start Scan SMS delect data---");
     truncated = CarveTable<TMessageCarver>(engine, Items, live_columns);
     carve_stats_ = engine.Stats();
-    live_rows = engine.LiveRowCount();
+    Damage.Merge(engine.Damage());
   }
   WriteLog("End Scan SMS delect data---");
-  RemoveCarvedDuplicates(truncated);
+  std::vector<TMessage> existing;
+  std::vector<std::string> guids;
   WriteLog("Start Scan SMS exist data---");
-  ReadExistingRows(live_rows);
+  ReadExistingRows(existing, guids);
+  RemoveCarvedDuplicates(truncated, existing, guids);
+  Items.reserve(Items.size() + existing.size());
+  std::move(existing.begin(), existing.end(), std::back_inserter(Items));
   WriteLog("End Scan SMS exist data---");
 }
 
 TParserSMS::~TParserSMS() = default;
 
-void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated) {
+void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated, const std::vector<TMessage>& existing,
+                                        const std::vector<std::string>& existing_guids) {
   if (Items.empty()) return;
   // The same record found twice, or cut off where a complete copy was found too, is listed once.
   RemoveCoveredCarvedRecords(
@@ -182,45 +203,53 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated) {
                ValueCovers(full.DateRead, part.DateRead, cut) && ValueCovers(full.IsFromMe, part.IsFromMe, cut) &&
                ValueCovers(full.HasAttachments, part.HasAttachments, cut);
       },
-      [](const TMessage& existing, const TMessage& m, bool) { return existing.Guid == m.Guid; });
-  // A carved message whose guid an existing message has is an old copy of that message.
-  std::unordered_set<std::string> carved_guids;
-  for (const TMessage& m : Items)
-    if (!m.Guid.empty()) carved_guids.insert(m.Guid);
-  std::unordered_set<std::string> live_guids;
-  try {
-    TSQLiteDatabase db(DatabasePath);
-    for (auto table = db.GetTable("select guid from message"); !table->Eof() && !Aborted(); table->Next()) {
-      std::string guid = LiveText(*table, 0);
-      if (carved_guids.count(guid) != 0) live_guids.insert(std::move(guid));
-    }
-  } catch (const std::exception& e) {
-    WriteLog(std::string("Read message guids failed: ") + e.what());
-  }
-  std::erase_if(Items, [&](const TMessage& m) { return live_guids.count(m.Guid) != 0; });
+      [](const TMessage& existing_message, const TMessage& m, bool) { return existing_message.Guid == m.Guid; });
+  // A carved message whose guid (or row id) an existing message has is an old copy of that
+  // message (an edited text leaves one behind).
+  const std::unordered_set<std::string> live_guids(existing_guids.begin(), existing_guids.end());
+  std::unordered_set<std::int64_t> live_rows;
+  for (const TMessage& m : existing) live_rows.insert(m.RowId);
+  std::erase_if(Items, [&](const TMessage& m) {
+    return live_guids.count(m.Guid) != 0 || (m.RowId > 0 && live_rows.count(m.RowId) != 0);
+  });
 }
 
-void TParserSMS::ReadExistingRows(std::size_t live_rows) {
+void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<std::string>& guids) {
   if (!FileExists(DatabasePath)) return;
+  // The layout's places of the columns, for a damaged file whose schema cannot be read.
+  static constexpr TLiveColumn kColumns[] = {
+      {"ROWID", TLiveColumn::kRowIdColumn}, {"text", kText},
+      {"is_from_me", kIsFromMe},            {"handle_id", kHandleId},
+      {"date", kDate},                      {"date_read", kDateRead},
+      {"service", kService},                {"cache_has_attachments", kHasAttachments},
+      {"cache_roomnames", kRoomNames},      {"guid", kGuid},
+  };
+  std::vector<TMessage> scratch;
+  std::optional<TMessageCarver> carver;
   try {
-    TSQLiteDatabase db(DatabasePath);
-    auto table = db.GetTable(
-        "select ROWID,text,is_from_me,handle_id,date,date_read,service,cache_has_attachments,cache_roomnames "
-        "from message");
-    Items.reserve(Items.size() + live_rows);
-    for (; !table->Eof() && !Aborted(); table->Next()) {
-      TMessage message;
-      message.RowId = LiveInteger(*table, 0, 0);
-      message.Text = Trim(LiveText(*table, 1));
-      message.IsFromMe = static_cast<std::int32_t>(LiveInteger(*table, 2, 1));
-      message.HandleId = LiveInteger(*table, 3, -1);
-      message.Date = MessageTimeToAppleSeconds(LiveInteger(*table, 4, 0));
-      message.DateRead = MessageTimeToAppleSeconds(LiveInteger(*table, 5, 0));
-      message.Service = Trim(LiveText(*table, 6));
-      message.HasAttachments = static_cast<std::int32_t>(LiveInteger(*table, 7, 0));
-      message.RoomNames = Trim(LiveText(*table, 8));
-      Items.push_back(std::move(message));
-    }
+    TLiveTableReader reader(DatabasePath);
+    reader.Read(
+        "message", kColumns,
+        [&](const TLiveRow& row) {
+          TMessage message;
+          message.RowId = LiveInteger(row, 0, 0);
+          message.Text = Trim(LiveText(row, 1));
+          message.IsFromMe = static_cast<std::int32_t>(LiveInteger(row, 2, 1));
+          message.HandleId = LiveInteger(row, 3, -1);
+          message.Date = MessageTimeToAppleSeconds(LiveInteger(row, 4, 0));
+          message.DateRead = MessageTimeToAppleSeconds(LiveInteger(row, 5, 0));
+          message.Service = Trim(LiveText(row, 6));
+          message.HasAttachments = static_cast<std::int32_t>(LiveInteger(row, 7, 0));
+          message.RoomNames = Trim(LiveText(row, 8));
+          guids.push_back(LiveText(row, 9));
+          existing.push_back(std::move(message));
+        },
+        [&](TParserInfo& engine) {
+          // The carver's start finder tells the table's leaves that a damaged tree lost.
+          if (!engine.ColumnCountKnown()) engine.ColumnCount = kNewColumns;
+          carver.emplace(engine, scratch, engine.ColumnCount);
+        });
+    Damage.Merge(reader.Damage);
   } catch (const std::exception& e) {
     // The rows read so far stay.
     WriteLog(std::string("Read existing messages failed: ") + e.what());

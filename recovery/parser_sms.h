@@ -14,10 +14,27 @@
 
 #include "platform/base/tobject.h"
 #include "recovery/carved_record.h"
+#include "recovery/database_damage.h"
 #include "recovery/parser_info.h"
 
 // One message row, carved or existing.
 struct TMessage {
+  // The values a carved record cannot give: their bytes were overwritten or lie beyond the
+  // record's bytes, or (dates) they hold no time these devices can have written. Such a value
+  // reads 0 or "". A text cut off keeps its start and ends with "…" (kTextCut).
+  enum : std::uint32_t {
+    kGuidUnknown = 1 << 0,
+    kTextUnknown = 1 << 1,
+    kTextCut = 1 << 2,
+    kHandleUnknown = 1 << 3,
+    kServiceUnknown = 1 << 4,
+    kDateUnknown = 1 << 5,
+    kDateReadUnknown = 1 << 6,
+    kFromMeUnknown = 1 << 7,
+    kAttachmentsUnknown = 1 << 8,
+    kRoomNamesUnknown = 1 << 9,
+  };
+
   std::int64_t RowId = 0;  // carved: the engine's row id (0 unknown, -1 on its retry)
   std::string Guid;        // carved rows only (existing rows are not read with it)
   std::string Text;
@@ -29,6 +46,7 @@ struct TMessage {
   std::int32_t HasAttachments = 0;
   std::string RoomNames;
   bool Deleted = false;  // carved
+  std::uint32_t Unknown = 0;
 };
 
 // Message dates: seconds since 2001-01-01 UTC up to iOS 10, nanoseconds from iOS 11 on. A
@@ -63,22 +81,25 @@ class TMessageCarver {
 
 class TParserSMS : public TObject {
  public:
-  // Does the whole read: carves the table (a missing file carves nothing), drops carved
-  // messages whose guid an existing message has, then appends the existing messages in query
-  // order. SQLite errors while counting the table's columns reach the caller; errors later on
-  // end that step with what it has.
+  // Does the whole read: carves the table (a missing file carves nothing), reads the existing
+  // messages, drops carved messages whose guid (or row id) an existing message has, then
+  // appends the existing messages in query order. A damaged file is read as far as its pages
+  // allow (Damage says so); other SQLite errors while counting the table's columns reach the
+  // caller, errors later on end that step with what it has.
   explicit TParserSMS(const std::string& database_path);
   ~TParserSMS() override;
 
   std::string DatabasePath;
   std::vector<TMessage> Items;  // carved messages first, in the order found, then existing ones
+  TDatabaseDamage Damage;
   // What the carve did (the engine itself is freed, with its mapping of the file, as soon as
   // it has carved).
   const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:
-  void RemoveCarvedDuplicates(const std::vector<bool>& truncated);
-  void ReadExistingRows(std::size_t live_rows);
+  void RemoveCarvedDuplicates(const std::vector<bool>& truncated, const std::vector<TMessage>& existing,
+                              const std::vector<std::string>& existing_guids);
+  void ReadExistingRows(std::vector<TMessage>& existing, std::vector<std::string>& guids);
 
   TCarveStats carve_stats_;
 };

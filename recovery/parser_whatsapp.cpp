@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "foundation/flags.h"
 #include "foundation/text_helpers.h"
@@ -9,7 +10,8 @@
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_duplicates.h"
-#include "recovery/live_fields.h"
+#include "recovery/carved_marks.h"
+#include "recovery/live_table.h"
 #include "recovery/record_decoders.h"
 #include "recovery/start_finders.h"
 
@@ -63,6 +65,7 @@ TWhatsappCarver::TWhatsappCarver(TParserInfo& engine, std::vector<TZwamessage>& 
   });
   engine.RowIdEndOffset = 0;
   engine.StartBackOffset = 1;
+  engine.RecordColumnCounts = {kColumns};
 }
 
 std::int32_t TWhatsappCarver::WhatsappStartFinder(TRecordStream& stream) {
@@ -76,9 +79,6 @@ std::int32_t TWhatsappCarver::WhatsappStartFinder(TRecordStream& stream) {
 std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   if (Aborted()) return 0;
   const std::int64_t start = stream.Position();
-  // A freeblock candidate's text ends with the freeblock (the rest belongs to whatever took
-  // that space since).
-  const std::int64_t text_limit = stream.Size();
   int length = 0;
   const bool overwritten = from_freeblock && DecodeVarint(stream.Bytes(), start, length) != 0;
   bool read = !overwritten && ReadTypesByHeaderSize(record_, stream, start, kColumns) && record_.Count() == kColumns &&
@@ -96,9 +96,19 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   TZwamessage message;
   message.Deleted = true;
   message.RowId = row_id;
-  message.IsFromMe = static_cast<std::int32_t>(record_.Integer(kIsFromMe));
-  message.MessageDate = record_.Real(kMessageDate);
-  message.SentDate = record_.Real(kSentDate);
+  std::uint32_t& unknown = message.Unknown;
+  message.IsFromMe = static_cast<std::int32_t>(record_.KnownInteger(kIsFromMe, unknown, TZwamessage::kFromMeUnknown));
+  message.MessageDate = record_.KnownReal(kMessageDate, unknown, TZwamessage::kMessageDateUnknown);
+  message.SentDate = record_.KnownReal(kSentDate, unknown, TZwamessage::kSentDateUnknown);
+  // A time no device of these can have written is no date of this message.
+  if (!IsPlausibleRecordTime(message.MessageDate)) {
+    message.MessageDate = 0;
+    unknown |= TZwamessage::kMessageDateUnknown;
+  }
+  if (message.SentDate != 0 && !IsPlausibleRecordTime(message.SentDate)) {
+    message.SentDate = 0;
+    unknown |= TZwamessage::kSentDateUnknown;
+  }
   if (!record_.ValidText(kFromJid) || !record_.ValidText(kText) || !record_.ValidText(kToJid) ||
       record_.HasControlCharacters(kFromJid)) {
     stream.Seek(start);
@@ -106,12 +116,21 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   }
   // A JID cut off names someone else: only whole ones are kept.
   message.FromJid = record_.Complete(kFromJid) ? record_.Text(kFromJid) : std::string();
-  const std::int64_t left = text_limit - record_.ColumnOffset(kText);
-  if (from_freeblock && left < 0) return 0;  // the text lies beyond the freeblock: nothing to show
-  message.Text =
-      Trim(StripChars(from_freeblock ? record_.Text(kText, left) : record_.Text(kText), ControlCharacters()));
+  if (!record_.Known(kFromJid)) unknown |= TZwamessage::kFromJidUnknown;
+  // The text's bytes end with the record's (the stream ends where the free area does, or
+  // where a later cell begins inside the record).
+  std::uint32_t text_unknown = 0;
+  std::string text = record_.KnownText(kText, text_unknown, 0, TZwamessage::kTextCut);
+  const bool cut = (text_unknown & TZwamessage::kTextCut) != 0;
+  if (cut) text.resize(text.size() - kFragmentMark.size());
+  message.Text = Trim(StripChars(text, ControlCharacters()));
   if (message.Text.empty()) return 0;  // taken, but a message without text is not listed
+  if (cut) {
+    message.Text = MarkFragment(std::move(message.Text));
+    unknown |= TZwamessage::kTextCut;
+  }
   if (record_.Complete(kToJid) && !record_.HasControlCharacters(kToJid)) message.ToJid = record_.Text(kToJid);
+  if (!record_.Known(kToJid)) unknown |= TZwamessage::kToJidUnknown;
   items_.push_back(std::move(message));
   Truncated.push_back(record_.Truncated());
   stream.Seek(record_.End());
@@ -122,8 +141,10 @@ TParserWhatsapp::TParserWhatsapp(const std::string& database_path) : DatabasePat
   std::vector<bool> truncated;
   {
     TParserInfo engine(database_path, "zwamessage");
+    if (!engine.ColumnCountKnown()) engine.ColumnCount = kColumns;
     truncated = CarveTable<TWhatsappCarver>(engine, Items);
     carve_stats_ = engine.Stats();
+    Damage.Merge(engine.Damage());
   }
   const std::size_t carved = Items.size();
   ReadExistingRows();
@@ -134,18 +155,32 @@ TParserWhatsapp::~TParserWhatsapp() = default;
 
 void TParserWhatsapp::ReadExistingRows() {
   if (!FileExists(DatabasePath)) return;
-  TSQLiteDatabase db(DatabasePath);
-  for (auto t = db.GetTable("select ZMESSAGEDATE,ZSENTDATE,ZFROMJID,ZTEXT,ZTOJID,ZISFROMME from ZWAMESSAGE");
-       !t->Eof() && !Aborted(); t->Next()) {
-    TZwamessage message;
-    message.MessageDate = LiveReal(*t, 0, 0);
-    message.SentDate = LiveReal(*t, 1, 0);
-    message.FromJid = Trim(LiveText(*t, 2));
-    message.Text = Trim(LiveText(*t, 3));
-    message.ToJid = Trim(LiveText(*t, 4));
-    message.IsFromMe = static_cast<std::int32_t>(LiveInteger(*t, 5, 0));
-    Items.push_back(std::move(message));
-  }
+  static constexpr TLiveColumn kLiveColumns[] = {
+      {"Z_PK", TLiveColumn::kRowIdColumn}, {"ZMESSAGEDATE", kMessageDate}, {"ZSENTDATE", kSentDate},
+      {"ZFROMJID", kFromJid},              {"ZTEXT", kText},               {"ZTOJID", kToJid},
+      {"ZISFROMME", kIsFromMe},
+  };
+  std::vector<TZwamessage> scratch;
+  std::optional<TWhatsappCarver> carver;
+  TLiveTableReader reader(DatabasePath);
+  reader.Read(
+      "ZWAMESSAGE", kLiveColumns,
+      [&](const TLiveRow& t) {
+        TZwamessage message;
+        message.RowId = LiveInteger(t, 0, 0);
+        message.MessageDate = LiveReal(t, 1, 0);
+        message.SentDate = LiveReal(t, 2, 0);
+        message.FromJid = Trim(LiveText(t, 3));
+        message.Text = Trim(LiveText(t, 4));
+        message.ToJid = Trim(LiveText(t, 5));
+        message.IsFromMe = static_cast<std::int32_t>(LiveInteger(t, 6, 0));
+        Items.push_back(std::move(message));
+      },
+      [&](TParserInfo& engine) {
+        if (!engine.ColumnCountKnown()) engine.ColumnCount = kColumns;
+        carver.emplace(engine, scratch);
+      });
+  Damage.Merge(reader.Damage);
 }
 
 void TParserWhatsapp::RemoveCarvedDuplicates(std::size_t carved_count, const std::vector<bool>& truncated) {

@@ -8,11 +8,23 @@
 
 #include "platform/base/tobject.h"
 #include "recovery/carved_record.h"
+#include "recovery/database_damage.h"
 #include "recovery/parser_info.h"
 
 // One WhatsApp message, carved or existing.
 struct TZwamessage {
-  std::int64_t RowId = 0;  // carved: the engine's row id; existing rows: 0
+  // The values a carved record cannot give (their bytes are gone, or a date holds no time
+  // these devices can have written); they read 0 or "". A text cut off ends with "…".
+  enum : std::uint32_t {
+    kTextCut = 1 << 0,
+    kMessageDateUnknown = 1 << 1,
+    kSentDateUnknown = 1 << 2,
+    kFromMeUnknown = 1 << 3,
+    kFromJidUnknown = 1 << 4,
+    kToJidUnknown = 1 << 5,
+  };
+
+  std::int64_t RowId = 0;  // carved: the engine's row id; existing rows: Z_PK
   std::int32_t IsFromMe = 0;
   double MessageDate = 0;  // Apple absolute seconds
   double SentDate = 0;     // Apple absolute seconds
@@ -20,6 +32,7 @@ struct TZwamessage {
   std::string Text;
   std::string ToJid;
   bool Deleted = false;  // carved
+  std::uint32_t Unknown = 0;
 };
 
 // One WhatsApp message as the WhatsApp page gathers it under a chat partner; read by the
@@ -35,6 +48,7 @@ class TItemInfo : public TObject {
   std::int32_t IsFromMe = 0;
   bool Deleted = false;
   bool Checked = false;  // written by the page
+  std::uint32_t Unknown = 0;  // the record's TZwamessage::k*Unknown: such a value is shown empty
 };
 
 // The start finder and record parser of the message table, bound to an engine; carved
@@ -60,7 +74,8 @@ class TWhatsappCarver {
 class TParserWhatsapp : public TObject {
  public:
   // Carves the table (a missing file carves nothing) and reads the existing messages. Carved
-  // messages that an existing message shows are dropped. SQLite errors reach the caller.
+  // messages that an existing message shows are dropped. A damaged file is read as far as its
+  // pages allow (Damage says so); other SQLite errors reach the caller.
   explicit TParserWhatsapp(const std::string& database_path);
   ~TParserWhatsapp() override;
 
@@ -68,6 +83,7 @@ class TParserWhatsapp : public TObject {
   // Carved messages first, in the order found, then existing ones in query order. The page
   // may remove records and append its own.
   std::vector<TZwamessage> Items;
+  TDatabaseDamage Damage;
   const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:

@@ -1,6 +1,9 @@
 #include "recovery/safari_history.h"
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "device/manifest_file.h"
 #include "device/plist_helpers.h"
@@ -8,11 +11,43 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/live_table.h"
+#include "recovery/parser_info.h"
 
 namespace {
 
-constexpr const char* kHistoryQuery =
-    "SELECT a.url,b.title FROM history_items a left join history_visits b on a.id=b.history_item";
+// The columns read, with their places in the tables' layouts (for a damaged file whose schema
+// cannot be read).
+constexpr TLiveColumn kItemColumns[] = {{"id", TLiveColumn::kRowIdColumn}, {"url", 1}};
+constexpr TLiveColumn kVisitColumns[] = {{"history_item", 1}, {"title", 3}};
+constexpr std::int32_t kItemTableColumns = 9;
+constexpr std::int32_t kVisitTableColumns = 13;
+
+// How the records of the two tables begin (the row id's NULL, then an item's URL text, or a
+// visit's item number and its time as a real), so that a damaged file's leaves of them are
+// found where the b-tree that named them is lost.
+TLivePagesSetup RecordsBeginWith(bool visits, std::int32_t columns) {
+  return [visits, columns](TParserInfo& engine) {
+    if (!engine.ColumnCountKnown()) engine.ColumnCount = columns;
+    engine.RecordColumnCounts = {engine.ColumnCount};
+    engine.StartBackOffset = 0;
+    engine.SetStartFinder([visits](TRecordStream& stream) -> std::int32_t {
+      const std::int64_t begin = stream.Position();
+      const std::int64_t end = std::min<std::int64_t>(stream.Size(), begin + 20);
+      for (std::int64_t i = begin; i + 2 < stream.Size() && i < end; ++i) {
+        if (stream.ByteAt(i) != 0) continue;
+        const int next = stream.ByteAt(i + 1);
+        const bool found = visits ? next >= 1 && next <= 6 && stream.ByteAt(i + 2) == 7
+                                  : next >= 13 && next % 2 == 1;
+        if (!found) continue;
+        stream.Seek(i + 2);
+        return static_cast<std::int32_t>(i + 1 - begin);
+      }
+      stream.Seek(end);
+      return -1;
+    });
+  };
+}
 
 // Whether the node is the file of this device path (ASCII case ignored), in either kind of
 // manifest. Exactly that file: History.db-wal and the like are other files.
@@ -42,12 +77,28 @@ int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
     }
   }
   if (file_name_.empty() || !FileExists(file_name_)) return 0;
+  // Each item with the titles of its visits (once with none when it has no visit), in table
+  // order: "history_items left join history_visits on id = history_item".
+  std::vector<std::pair<std::int64_t, std::string>> items;
+  std::unordered_map<std::int64_t, std::vector<std::string>> titles;
+  TLiveTableReader reader(file_name_);
+  reader.Read(
+      "history_items", kItemColumns,
+      [&](const TLiveRow& row) { items.emplace_back(row.FieldAsInteger(0), Trim(row.FieldAsString(1))); },
+      RecordsBeginWith(false, kItemTableColumns));
+  reader.Read(
+      "history_visits", kVisitColumns,
+      [&](const TLiveRow& row) {
+        if (!row.FieldIsNull(0)) titles[row.FieldAsInteger(0)].push_back(Trim(row.FieldAsString(1)));
+      },
+      RecordsBeginWith(true, kVisitTableColumns));
+  Damage.Merge(reader.Damage);
   TBookmarkKeys keys(list);
-  TSQLiteDatabase db(file_name_);
-  for (auto table = db.GetTable(kHistoryQuery); !table->Eof(); table->Next()) {
-    const std::string url = Trim(table->FieldAsString(0));
-    const std::string title = Trim(table->FieldAsString(1));
-    if (keys.Add(title, url)) list.push_back(NewPage(title, url));
+  static const std::vector<std::string> kNoVisit = {std::string()};
+  for (const auto& [id, url] : items) {
+    const auto it = titles.find(id);
+    for (const std::string& title : it != titles.end() ? it->second : kNoVisit)
+      if (keys.Add(title, url)) list.push_back(NewPage(title, url));
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 // through its manifest (either kind).
 #include <string>
 
+#include "recovery/database_damage.h"
+
 #include "recovery/bookmarks_source.h"
 
 // The device paths of Safari's files.
@@ -21,6 +23,8 @@ class TSafariHistory {
   int Load(TBookmarkList& list, const TManifestFile& manifest);
 
   const std::string& FileName() const { return file_name_; }
+  // Set when History.db was damaged: the pages listed are what its readable pages hold.
+  TDatabaseDamage Damage;
 
  private:
   std::string file_name_;

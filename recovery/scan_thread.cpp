@@ -128,6 +128,9 @@ TDisplaySMSRecord MessageRow(const TMessage& message, const TMessageTables& tabl
   row.Date = static_cast<double>(message.Date);
   row.Service = message.Service;
   row.Checked = true;
+  if (message.Unknown & TMessage::kDateUnknown) row.Unknown |= kUnknownDate;
+  if (message.Unknown & TMessage::kFromMeUnknown) row.Unknown |= kUnknownDirection;
+  if (message.Unknown & TMessage::kServiceUnknown) row.Unknown |= kUnknownService;
   return row;
 }
 
@@ -162,6 +165,16 @@ std::string CalendarName(const TParserCalendar_& calendars, std::int64_t calenda
   return calendar->Title;
 }
 
+// The shown fields of a call that its carved record could not give; `direction_bit` is the
+// record's bit of the value shown as the direction.
+std::uint32_t CallUnknown(std::uint32_t unknown, std::uint32_t direction_bit) {
+  std::uint32_t fields = 0;
+  if (unknown & kCallDateUnknown) fields |= kUnknownDate;
+  if (unknown & kCallDurationUnknown) fields |= kUnknownDuration;
+  if (unknown & direction_bit) fields |= kUnknownDirection;
+  return fields;
+}
+
 std::string CallRepeatKey(const TDisplayCallHistory& call) {
   return TRepeatKey().Add(call.Number).Add(call.Date).Add(call.Duration).Add(call.Outgoing).Take();
 }
@@ -176,19 +189,24 @@ std::string KeepDialChars(std::string_view text) {
   return out;
 }
 
-void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records) {
+void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records,
+                        TDatabaseDamage* damage) {
   if (!IsExistingFile(database_file)) return;
+  TDatabaseDamage found;
   const TParserSMS parser(database_file);
+  found.Merge(parser.Damage);
   // The join tables are read from a working copy: the backup's file is never opened for them.
   const TDatabaseCopy copy(database_file, "tl_sms_");
+  if (damage != nullptr) damage->Merge(found);
   if (!copy.Ok()) return;
   TSQLiteDatabase db(copy.Path());
-  const TParsercaht_message_join chat_messages(db);
-  TParserChat chats(db);
-  const TParserHandle handles(db);
-  const TParserChat_Handle_join chat_handles(db);
-  const TParser_message_attach_join message_attachments(db);
-  TParserAttach attachments(db);
+  const TParsercaht_message_join chat_messages(db, &found);
+  TParserChat chats(db, &found);
+  const TParserHandle handles(db, &found);
+  const TParserChat_Handle_join chat_handles(db, &found);
+  const TParser_message_attach_join message_attachments(db, &found);
+  TParserAttach attachments(db, &found);
+  if (damage != nullptr) damage->Merge(found);
   ResolveAttachmentFiles(manifest, attachments.Items);
 
   TNameCache names;
@@ -225,10 +243,13 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   }
 }
 
-void ScanCalendarRecords(const std::string& database_file, const std::string& version, TDisplayCalendarList& records) {
+void ScanCalendarRecords(const std::string& database_file, const std::string& version, TDisplayCalendarList& records,
+                         TDatabaseDamage* damage) {
   if (!IsExistingFile(database_file)) return;
   TParserCalendar parser(database_file, version);
+  if (damage != nullptr) damage->Merge(parser.Damage);
   const TParserCalendar_ calendars(database_file);
+  if (damage != nullptr) damage->Merge(calendars.Damage);
   TDisplayCalendarList found;
   found.reserve(parser.Items.size());
   // Walked from the last item to the first, each record going in front: the list keeps the
@@ -249,14 +270,21 @@ void ScanCalendarRecords(const std::string& database_file, const std::string& ve
     record.AllDay = item.AllDay;
     record.Deleted = item.Deleted;
     record.CalendarName = CalendarName(calendars, item.CalendarId);
+    if (item.Unknown & TCalendarItem::kStartUnknown) record.Unknown |= kUnknownDate;
+    if (item.Unknown & TCalendarItem::kEndUnknown) record.Unknown |= kUnknownEndDate;
+    if (item.Unknown & TCalendarItem::kCompletionUnknown) record.Unknown |= kUnknownCompletion;
+    if (item.Unknown & TCalendarItem::kAllDayUnknown) record.Unknown |= kUnknownAllDay;
+    if (item.Unknown & TCalendarItem::kCalendarUnknown) record.Unknown |= kUnknownCalendar;
     found.push_back(std::move(record));
   }
   records.insert(records.begin(), std::make_move_iterator(found.rbegin()), std::make_move_iterator(found.rend()));
 }
 
-void ScanCallRecords(const std::string& database_file, const std::string& version, TDisplayCallHistoryList& records) {
+void ScanCallRecords(const std::string& database_file, const std::string& version, TDisplayCallHistoryList& records,
+                     TDatabaseDamage* damage) {
   if (!IsExistingFile(database_file)) return;
   const TParserCallHistory parser(database_file, version);
+  if (damage != nullptr) damage->Merge(parser.Damage);
   TNameCache names;
   std::unordered_set<std::string> seen;
   for (const TDisplayCallHistory& call : records) seen.insert(CallRepeatKey(call));
@@ -278,6 +306,7 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
       call.Duration = it->ZDuration;
       call.Outgoing = it->Originated;
       call.Deleted = it->Deleted;
+      call.Unknown = CallUnknown(it->Unknown, kCallDirectionUnknown);
       add(std::move(call), number, it->Deleted ? number : it->ZAddress);
     }
   } else {
@@ -289,14 +318,16 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
       call.Duration = it->CallDuration;
       call.Outgoing = it->Answered;
       call.Deleted = it->Deleted;
+      call.Unknown = CallUnknown(it->Unknown, kCallAnsweredUnknown);
       add(std::move(call), number, number);
     }
   }
 }
 
-void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records) {
+void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records, TDatabaseDamage* damage) {
   if (!IsExistingFile(database_file)) return;
   const TParserWhatsapp parser(database_file);
+  if (damage != nullptr) damage->Merge(parser.Damage);
   records.reserve(records.size() + parser.Items.size());
   for (const TZwamessage& message : parser.Items) {
     if (Aborted()) break;
@@ -305,6 +336,7 @@ void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList&
     record.Partner = message.FromJid.empty() ? message.ToJid : message.FromJid;
     record.Text = message.Text;
     record.Deleted = message.Deleted;
+    if (message.Unknown & TZwamessage::kMessageDateUnknown) record.Unknown |= kUnknownDate;
     records.push_back(std::move(record));
   }
 }
@@ -330,17 +362,17 @@ void TScanThread::Execute() {
     if (DatabaseFile.empty()) WriteLog("The sqlite database not exist.");
     if (Flags & kScanMessages) {
       if (!Records.Messages) Records.Messages = std::make_shared<TDisplaySMSList>();
-      if (Manifest) ScanMessageRecords(*Manifest, DatabaseFile, *Records.Messages);
+      if (Manifest) ScanMessageRecords(*Manifest, DatabaseFile, *Records.Messages, &Damage);
     } else if (Flags & kScanNothing) {
     } else if (Flags & kScanCalendar) {
       if (!Records.Calendar) Records.Calendar = std::make_shared<TDisplayCalendarList>();
-      ScanCalendarRecords(DatabaseFile, Version, *Records.Calendar);
+      ScanCalendarRecords(DatabaseFile, Version, *Records.Calendar, &Damage);
     } else if (Flags & kScanCallHistory) {
       if (!Records.Calls) Records.Calls = std::make_shared<TDisplayCallHistoryList>();
-      ScanCallRecords(DatabaseFile, Version, *Records.Calls);
+      ScanCallRecords(DatabaseFile, Version, *Records.Calls, &Damage);
     } else if (Flags & kScanWhatsapp) {
       if (!Records.Whatsapp) Records.Whatsapp = std::make_shared<TDisplayWhatsappList>();
-      ScanWhatsappRecords(DatabaseFile, *Records.Whatsapp);
+      ScanWhatsappRecords(DatabaseFile, *Records.Whatsapp, &Damage);
     }
   } catch (...) {
     WriteLog("The scan of " + DevicePathFragment + " failed: " + CurrentExceptionMessage());

@@ -15,6 +15,7 @@
 
 #include "device/manifest_file.h"
 #include "platform/base/thread.h"
+#include "recovery/database_damage.h"
 #include "recovery/display_records.h"
 
 // Which category a scan reads (the scan thread's Flags; the first bit set in this order wins).
@@ -48,6 +49,8 @@ class TScanThread final : public TThread {
   std::uint8_t Flags = kScanMessages;
   std::shared_ptr<const TManifestFile> Manifest;
   std::string Version;  // the device's system version (calendar and call history)
+  // Set when the database was damaged: what was listed is what its readable pages hold.
+  TDatabaseDamage Damage;
   // Set when Execute has finished, also when it ended by an error (the error is logged and
   // kept in FatalException()).
   std::atomic<bool> Done{false};
@@ -58,17 +61,23 @@ class TScanThread final : public TThread {
 
 // The scans of one category each: the database file in the backup (missing or "" reads
 // nothing), and what they append to. ScanAbortFlag ends each loop, keeping what was appended.
-// SQLite errors of the table parsers reach the caller.
+// A damaged database is read as far as its pages allow and noted in `damage` (when given);
+// other SQLite errors of the table parsers reach the caller. Fields a carved record cannot
+// give are marked in each row's Unknown.
 //
 // Messages: one text row per message and one row per attachment of an existing message, with
 // contact names, chat titles and attachment files resolved through the manifest.
-void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records);
+void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records,
+                        TDatabaseDamage* damage = nullptr);
 // Calendar items and reminders in the parser's order, titles cleaned, out-of-range dates 0.
-void ScanCalendarRecords(const std::string& database_file, const std::string& version, TDisplayCalendarList& records);
+void ScanCalendarRecords(const std::string& database_file, const std::string& version, TDisplayCalendarList& records,
+                         TDatabaseDamage* damage = nullptr);
 // Calls, existing ones before carved ones, repeats left out.
-void ScanCallRecords(const std::string& database_file, const std::string& version, TDisplayCallHistoryList& records);
+void ScanCallRecords(const std::string& database_file, const std::string& version, TDisplayCallHistoryList& records,
+                     TDatabaseDamage* damage = nullptr);
 // WhatsApp messages in the parser's order.
-void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records);
+void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records,
+                         TDatabaseDamage* damage = nullptr);
 
 // A copy of the text with only the characters of a dialled number: blanks, "#", "*", "+",
 // "-" and the digits.

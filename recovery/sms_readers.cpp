@@ -1,22 +1,22 @@
 #include "recovery/sms_readers.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
-#include "foundation/flags.h"
 #include "platform/base/text.h"
-#include "recovery/live_fields.h"
+#include "recovery/live_table.h"
 
 namespace {
 
-bool Aborted() {
-  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
-}
-
-// Runs the query and hands each row to `read` until the end or an abort.
+// Reads the columns of every row of the table and hands each row to `read`, until the end or
+// an abort (from the table's pages where SQLite refuses the file as damaged).
 template <typename TRead>
-void ReadRows(TSQLiteDatabase& db, const char* sql, TRead read) {
-  for (auto table = db.GetTable(sql); !table->Eof() && !Aborted(); table->Next()) read(*table);
+void ReadRows(TSQLiteDatabase& db, std::string_view table, std::initializer_list<TLiveColumn> columns, TRead read,
+              TDatabaseDamage* damage) {
+  TLiveTableReader reader(db);
+  reader.Read(table, std::span<const TLiveColumn>(columns.begin(), columns.size()), read);
+  if (damage != nullptr) damage->Merge(reader.Damage);
 }
 
 std::uint64_t Key(std::int64_t id) {
@@ -58,10 +58,10 @@ std::span<const TPair> GroupOf(const std::vector<TPair>& grouped, const TKeyTabl
 
 }  // namespace
 
-TParsercaht_message_join::TParsercaht_message_join(TSQLiteDatabase& db) {
-  ReadRows(db, "select chat_id,message_id from chat_message_join", [&](const TSQLiteTable& t) {
-    Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)});
-  });
+TParsercaht_message_join::TParsercaht_message_join(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+  ReadRows(
+      db, "chat_message_join", {{"chat_id", 0}, {"message_id", 1}},
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)}); }, damage);
   last_of_message_.Reserve(Items.size());
   for (std::size_t i = 0; i < Items.size(); ++i) {
     const auto index = static_cast<std::int64_t>(i);
@@ -74,10 +74,11 @@ const TChatMessagePair* TParsercaht_message_join::LastPairOfMessage(std::int64_t
   return FindIn(Items, last_of_message_, message_id);
 }
 
-TParserChat::TParserChat(TSQLiteDatabase& db) {
-  ReadRows(db, "select Rowid,chat_identifier,room_name from chat", [&](const TSQLiteTable& t) {
-    Items.push_back({LiveInteger(t, 0, 0), Trim(LiveText(t, 1)), Trim(LiveText(t, 2))});
-  });
+TParserChat::TParserChat(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+  ReadRows(
+      db, "chat", {{"Rowid", TLiveColumn::kRowIdColumn}, {"chat_identifier", 6}, {"room_name", 8}},
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), Trim(LiveText(t, 1)), Trim(LiveText(t, 2))}); },
+      damage);
   IndexFirst(Items, by_row_id_, [](const TChat& c) { return c.RowId; });
 }
 
@@ -89,13 +90,17 @@ const TChat* TParserChat::Find(std::int64_t row_id) const {
   return FindIn(Items, by_row_id_, row_id);
 }
 
-TParserAttach::TParserAttach(TSQLiteDatabase& db) {
-  ReadRows(db, "select Rowid,guid,filename,transfer_name from attachment", [&](const TSQLiteTable& t) {
-    TAttachment attachment;
-    attachment.RowId = LiveInteger(t, 0, 0);
-    attachment.PathFragment = Trim(LiveText(t, 1)) + "/" + Trim(LiveText(t, 3));
-    Items.push_back(std::move(attachment));
-  });
+TParserAttach::TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+  ReadRows(
+      db, "attachment",
+      {{"Rowid", TLiveColumn::kRowIdColumn}, {"guid", 1}, {"filename", 4}, {"transfer_name", 10}},
+      [&](const TLiveRow& t) {
+        TAttachment attachment;
+        attachment.RowId = LiveInteger(t, 0, 0);
+        attachment.PathFragment = Trim(LiveText(t, 1)) + "/" + Trim(LiveText(t, 3));
+        Items.push_back(std::move(attachment));
+      },
+      damage);
   IndexFirst(Items, by_row_id_, [](const TAttachment& a) { return a.RowId; });
 }
 
@@ -107,10 +112,10 @@ const TAttachment* TParserAttach::Find(std::int64_t row_id) const {
   return FindIn(Items, by_row_id_, row_id);
 }
 
-TParser_message_attach_join::TParser_message_attach_join(TSQLiteDatabase& db) {
-  ReadRows(db, "select attachment_id,message_id from message_attachment_join", [&](const TSQLiteTable& t) {
-    Items.push_back({LiveInteger(t, 1, 0), LiveInteger(t, 0, 0)});
-  });
+TParser_message_attach_join::TParser_message_attach_join(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+  ReadRows(
+      db, "message_attachment_join", {{"attachment_id", 1}, {"message_id", 0}},
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 1, 0), LiveInteger(t, 0, 0)}); }, damage);
   Group(Items, by_message_, first_of_message_, [](const TMessageAttachmentPair& p) { return p.MessageId; });
 }
 
@@ -119,10 +124,10 @@ std::span<const TMessageAttachmentPair> TParser_message_attach_join::PairsOfMess
                  [](const TMessageAttachmentPair& p) { return p.MessageId; });
 }
 
-TParserHandle::TParserHandle(TSQLiteDatabase& db) {
-  ReadRows(db, "select Rowid,id from handle", [&](const TSQLiteTable& t) {
-    Items.push_back({LiveInteger(t, 0, 0), LiveText(t, 1)});
-  });
+TParserHandle::TParserHandle(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+  ReadRows(
+      db, "handle", {{"Rowid", TLiveColumn::kRowIdColumn}, {"id", 1}},
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveText(t, 1)}); }, damage);
   IndexFirst(Items, by_row_id_, [](const TMSMHandle& h) { return h.RowId; });
 }
 
@@ -130,10 +135,10 @@ const TMSMHandle* TParserHandle::Find(std::int64_t row_id) const {
   return FindIn(Items, by_row_id_, row_id);
 }
 
-TParserChat_Handle_join::TParserChat_Handle_join(TSQLiteDatabase& db) {
-  ReadRows(db, "select chat_id,handle_id from chat_handle_join", [&](const TSQLiteTable& t) {
-    Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)});
-  });
+TParserChat_Handle_join::TParserChat_Handle_join(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+  ReadRows(
+      db, "chat_handle_join", {{"chat_id", 0}, {"handle_id", 1}},
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)}); }, damage);
   Group(Items, by_chat_, first_of_chat_, [](const TChatHandlePair& p) { return p.ChatId; });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Readers of the tables around the messages of sms.db: chats, handles (the other party's
 // address), attachments and the three join tables. Each reads its whole table when it is
-// made, from a database the caller opened and keeps; the lists are then only read.
+// made, from a database the caller opened and keeps; the lists are then only read. Where
+// SQLite refuses the file as damaged, the rows are read from the table's pages and the damage
+// is noted where the caller asks for it.
 //
 // Each reader also keeps an index by the id that the joins look up, so that joining every
 // message with its chat, handle and attachments costs one hash look-up each instead of a walk
@@ -14,6 +16,7 @@
 #include "platform/base/tobject.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/attachment.h"
+#include "recovery/database_damage.h"
 #include "recovery/key_table.h"
 
 struct TChat {
@@ -45,7 +48,7 @@ struct TChatHandlePair {
 // "select chat_id,message_id from chat_message_join"
 class TParsercaht_message_join : public TObject {
  public:
-  explicit TParsercaht_message_join(TSQLiteDatabase& db);
+  explicit TParsercaht_message_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
   std::vector<TChatMessagePair> Items;
   // The last pair in table order whose message id is this one, or nullptr.
   const TChatMessagePair* LastPairOfMessage(std::int64_t message_id) const;
@@ -57,7 +60,7 @@ class TParsercaht_message_join : public TObject {
 // "select Rowid,chat_identifier,room_name from chat"
 class TParserChat : public TObject {
  public:
-  explicit TParserChat(TSQLiteDatabase& db);
+  explicit TParserChat(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
   std::vector<TChat> Items;
   // The first chat with this row id, or nullptr.
   TChat* Find(std::int64_t row_id);
@@ -71,7 +74,7 @@ class TParserChat : public TObject {
 // ResolveAttachmentFiles.
 class TParserAttach : public TObject {
  public:
-  explicit TParserAttach(TSQLiteDatabase& db);
+  explicit TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
   std::vector<TAttachment> Items;
   TAttachment* Find(std::int64_t row_id);
   const TAttachment* Find(std::int64_t row_id) const;
@@ -83,7 +86,7 @@ class TParserAttach : public TObject {
 // "select attachment_id,message_id from message_attachment_join"
 class TParser_message_attach_join : public TObject {
  public:
-  explicit TParser_message_attach_join(TSQLiteDatabase& db);
+  explicit TParser_message_attach_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
   std::vector<TMessageAttachmentPair> Items;
   // The pairs of one message, in table order.
   std::span<const TMessageAttachmentPair> PairsOfMessage(std::int64_t message_id) const;
@@ -96,7 +99,7 @@ class TParser_message_attach_join : public TObject {
 // "select Rowid,id from handle"
 class TParserHandle : public TObject {
  public:
-  explicit TParserHandle(TSQLiteDatabase& db);
+  explicit TParserHandle(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
   std::vector<TMSMHandle> Items;
   const TMSMHandle* Find(std::int64_t row_id) const;
 
@@ -107,7 +110,7 @@ class TParserHandle : public TObject {
 // "select chat_id,handle_id from chat_handle_join"
 class TParserChat_Handle_join : public TObject {
  public:
-  explicit TParserChat_Handle_join(TSQLiteDatabase& db);
+  explicit TParserChat_Handle_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
   std::vector<TChatHandlePair> Items;
   // The pairs of one chat, in table order.
   std::span<const TChatHandlePair> PairsOfChat(std::int64_t chat_id) const;

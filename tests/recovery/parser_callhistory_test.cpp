@@ -133,6 +133,38 @@ TEST_P(CallLayouts, DeletedCallsAreRecoveredAndExistingOnesListedOnceWithTheirVa
   }
 }
 
+// Every value a carved call gives is its row's, or the call marks it unknown (it reads 0).
+TEST_P(CallLayouts, CarvedValuesAreTheirRowsOrMarkedUnknown) {
+  const TTableFixture& fixture = TableFixture(GetParam().schema);
+  const TParserCallHistory parser(fixture.path, GetParam().version);
+  int checked = 0;
+  const auto holds = [](std::uint32_t unknown, std::uint32_t bit, double carved, double truth) {
+    return (unknown & bit) != 0 ? carved == 0 : carved == truth;
+  };
+  for (const TZCallRecord& r : parser.Items) {
+    const auto n = r.Deleted ? RowOfAddress(fixture, r.ZAddress) : std::nullopt;
+    if (!n) continue;
+    ++checked;
+    const TZCallRecord truth = RecordTruth(fixture, *n);
+    EXPECT_TRUE(holds(r.Unknown, kCallDateUnknown, r.ZDate, truth.ZDate) &&
+                holds(r.Unknown, kCallDurationUnknown, r.ZDuration, truth.ZDuration) &&
+                holds(r.Unknown, kCallAnsweredUnknown, r.Answered, truth.Answered) &&
+                holds(r.Unknown, kCallDirectionUnknown, r.Originated, truth.Originated))
+        << Show(r) << " unknown " << r.Unknown << " truth " << Show(truth);
+  }
+  for (const TCall& c : parser.Calls) {
+    const auto n = c.Deleted ? RowOfAddress(fixture, c.Address) : std::nullopt;
+    if (!n) continue;
+    ++checked;
+    const TCall truth = CallTruth(fixture, *n);
+    EXPECT_TRUE(holds(c.Unknown, kCallDateUnknown, static_cast<double>(c.CallDate), static_cast<double>(truth.CallDate)) &&
+                holds(c.Unknown, kCallDurationUnknown, c.CallDuration, truth.CallDuration) &&
+                holds(c.Unknown, kCallAnsweredUnknown, c.Answered, truth.Answered))
+        << Show(c) << " unknown " << c.Unknown << " truth " << Show(truth);
+  }
+  EXPECT_GT(checked, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, CallLayouts,
                          ::testing::Values(TCallCase{"calls-7", "7.1.2"}, TCallCase{"calls-8", "8.4"},
                                            TCallCase{"calls-9", "10.3"}));

@@ -280,3 +280,41 @@ TEST(ParserInfo, HugeSerialTypesAreRefusedNotSummed) {
   const TCarveResult result = CarveImage(image.bytes, "items", kItemColumns);
   EXPECT_TRUE(result.rows.empty());
 }
+
+TEST(ParserInfo, ALaterCellInsideADeletedRecordEndsThatRecordsBytes) {
+  // A deleted record (row 9) whose body a later cell (row 10, deleted too, so that both lie in
+  // one freeblock) overwrote from byte 120 of the record on: row 9's values from there on are
+  // not its own and are not read; row 10 is whole.
+  TTestImage image(4096, 2);
+  image.Schema({{"items", 2}});
+  const auto old_values = ItemValues(Marker(9), 9, 300);
+  const std::size_t block = 1000;
+  const std::size_t old_size = CellSize(9, old_values);
+  image.PutCell(2, block, 9, old_values);
+  const std::size_t newer_at = block + 120;
+  const std::size_t newer_size = image.PutCell(2, newer_at, 10, ItemValues(Marker(10), 10, 20));
+  ASSERT_LT(newer_at + newer_size, block + old_size);
+  image.MakeFreeblock(2, block, 0, static_cast<std::uint32_t>(old_size));
+  const auto live = ItemValues("Litems#000001", 1);
+  const std::size_t live_at = 4096 - CellSize(1, live);
+  image.PutCell(2, live_at, 1, live);
+  image.PageHeader(2, 13, static_cast<std::uint32_t>(block), 1, static_cast<std::uint32_t>(block));
+  image.CellPointer(2, 0, static_cast<std::uint32_t>(live_at));
+
+  const TCarveResult result = CarveImage(image.bytes, "items", kItemColumns);
+  EXPECT_GE(result.stats.cut_by_cell, 1);
+  const TCarvedRow* older = nullptr;
+  const TCarvedRow* newer = nullptr;
+  for (const TCarvedRow& row : result.rows) {
+    if (row.Text(2) == Marker(9)) older = &row;
+    if (row.Text(2) == Marker(10)) newer = &row;
+  }
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  // The older record's guid, marker and numbers lie before the newer cell: they are read; its
+  // body, blob and closing marker would be the newer cell's bytes: they are not.
+  EXPECT_EQ(older->Integer(3), 63);
+  EXPECT_EQ(older->fields[5].kind, TCarvedRow::TKind::Null);
+  EXPECT_EQ(older->Text(7), "");
+  EXPECT_EQ(newer->Text(7), Marker(10));
+}

@@ -11,6 +11,7 @@
 #include "foundation/text_helpers.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
+#include "recovery/carved_marks.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tests/recovery/support/test_image.h"
 
@@ -164,8 +165,9 @@ TEST(WhatsappCarver, TextRunningPastTheEndOfItsFreeblockKeepsThePartInside) {
   const std::vector<TZwamessage> items = CarveMessages(image);
   ASSERT_EQ(items.size(), 1u);
   // The record ends with the text and the receiver (empty for a received message): the block
-  // keeps all but the text's last 40 bytes.
-  EXPECT_EQ(items[0].Text, Trim(text.substr(0, text.size() - 40)));
+  // keeps all but the text's last 40 bytes, and the text says that it is only a part.
+  EXPECT_EQ(items[0].Text, Trim(text.substr(0, text.size() - 40)) + "\u2026");
+  EXPECT_NE(items[0].Unknown & TZwamessage::kTextCut, 0u);
   EXPECT_EQ(items[0].ToJid, "");
   EXPECT_EQ(items[0].FromJid, "4915140000002@s.whatsapp.net");
   EXPECT_EQ(items[0].RowId, 0);
@@ -191,4 +193,34 @@ TEST(WhatsappParser, MissingFileGivesNothing) {
   const ScopedTempFolder folder("tl_wa_");
   const TParserWhatsapp parser(folder.Path() + "ChatStorage.sqlite");
   EXPECT_TRUE(parser.Items.empty());
+}
+
+// Every value a carved message gives is its row's, or the message marks it unknown (shown
+// empty); a text cut off is the start of its row's text with the fragment mark.
+TEST(WhatsappParser, CarvedValuesAreTheirRowsOrMarkedUnknown) {
+  const TTableFixture& fixture = TableFixture("whatsapp");
+  const TParserWhatsapp parser(fixture.path);
+  int checked = 0;
+  for (const TZwamessage& m : parser.Items) {
+    if (!m.Deleted) continue;
+    const auto n = fixture.RowOfText(m.Text);
+    if (!n) continue;
+    ++checked;
+    TZwamessage truth = Truth(fixture, *n);
+    truth.Text = Trim(StripChars(truth.Text, std::string("\x01\x02\x03")));
+    const auto unknown = [&](std::uint32_t bit) { return (m.Unknown & bit) != 0; };
+    std::string wrong;
+    if (unknown(TZwamessage::kTextCut) ? !(IsFragmentText(m.Text) && truth.Text.starts_with(WithoutFragmentMark(m.Text)))
+                                       : m.Text != truth.Text)
+      wrong += " text";
+    if (unknown(TZwamessage::kMessageDateUnknown) ? m.MessageDate != 0 : m.MessageDate != truth.MessageDate)
+      wrong += " date";
+    if (unknown(TZwamessage::kSentDateUnknown) ? m.SentDate != 0 : m.SentDate != truth.SentDate) wrong += " sent";
+    if (!unknown(TZwamessage::kFromMeUnknown) && m.IsFromMe != truth.IsFromMe) wrong += " direction";
+    if (unknown(TZwamessage::kFromJidUnknown) ? !m.FromJid.empty() : m.FromJid != truth.FromJid) wrong += " from";
+    if (unknown(TZwamessage::kToJidUnknown) ? !m.ToJid.empty() : m.ToJid != truth.ToJid) wrong += " to";
+    EXPECT_TRUE(wrong.empty()) << fixture.oracle.rows[static_cast<std::size_t>(*n)].marker
+                               << " gives values not its own:" << wrong << "; " << Show(m) << " truth " << Show(truth);
+  }
+  EXPECT_GT(checked, 0);
 }

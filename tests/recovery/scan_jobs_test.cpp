@@ -25,6 +25,8 @@
 #include "tests/recovery/support/table_fixtures.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
+#include "tools/fixturegen/fixture_db.h"
+#include "tools/fixturegen/schemas.h"
 
 namespace {
 
@@ -76,9 +78,9 @@ struct TJobRun {
 };
 
 // Runs a job like a page does and pumps the main thread until it has ended. `on_start` runs
-// inside OnStart.
+// inside OnStart; `damage` receives what the job said of the database in OnDone.
 TJobRun RunJob(std::uint8_t flags, TDisplayRecordLists lists, std::shared_ptr<const TManifestFile> manifest,
-               const std::string& folder, std::function<void()> on_start = {}) {
+               const std::string& folder, std::function<void()> on_start = {}, TDatabaseDamage* damage = nullptr) {
   TJobRun run;
   TFunction* job = TFunction::Create();
   auto note = [&run](const std::string& event) {
@@ -90,7 +92,10 @@ TJobRun RunJob(std::uint8_t flags, TDisplayRecordLists lists, std::shared_ptr<co
     if (on_start) on_start();
   };
   job->OnProgress = [&](int percent) { note("progress " + std::to_string(percent)); };
-  job->OnDone = [&] { note("done"); };
+  job->OnDone = [&, job] {
+    note("done");
+    if (damage != nullptr) *damage = job->Damage;
+  };
   job->OnEnd = [&] {
     note("end");
     run.ended = true;
@@ -366,7 +371,13 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
   const std::string folder = dir.Path() + "backup/";
   {
     TBackupBuilder builder(folder, TManifestKind::ManifestDb);
-    builder.AddFile(kMessagesSpot.domain, kMessagesSpot.path, std::string(8192, 'x'));  // no database
+    // A database without a message table: the parser's error ends the scan.
+    const std::string database = dir.Path() + "other.db";
+    {
+      TFixtureDb db(database);
+      db.Exec("CREATE TABLE note (text TEXT)");
+    }
+    builder.AddFile(kMessagesSpot.domain, kMessagesSpot.path, ReadFileToString(database));
     builder.Write();
   }
   auto manifest = std::make_shared<TManifestFile>();
@@ -388,6 +399,36 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
   const TJobRun run = RunJob(kJobMessages, lists, manifest, folder);
   EXPECT_EQ(run.events.back(), "end");
   EXPECT_TRUE(lists.Messages->empty());
+}
+
+TEST(ScanJobs, DamagedMessageDatabaseIsListedAndReported) {
+  // A message database whose table's root page is overwritten: the job lists the messages of
+  // the readable pages, existing and deleted, and says that the database was damaged.
+  const ScopedTempFolder dir;
+  const std::string database = dir.Path() + "sms.db";
+  const TFixtureBuild build = WriteFixtureDatabase("sms-damaged-root", database);
+  const std::string folder = dir.Path() + "backup/";
+  {
+    TBackupBuilder builder(folder, TManifestKind::ManifestDb);
+    builder.AddFileFrom(kMessagesSpot.domain, kMessagesSpot.path, database);
+    builder.Write();
+  }
+  auto manifest = std::make_shared<TManifestFile>();
+  ASSERT_GT(manifest->LoadFromManifestDb(folder + "Manifest.db"), 0);
+  TDisplayRecordLists lists;
+  lists.Messages = std::make_shared<TDisplaySMSList>();
+  TDatabaseDamage damage;
+  const TJobRun run = RunJob(kJobMessages, lists, manifest, folder, {}, &damage);
+  EXPECT_NE(std::count(run.events.begin(), run.events.end(), "done"), 0);
+  EXPECT_TRUE(damage.Damaged);
+  EXPECT_FALSE(damage.Text.empty());
+  std::size_t existing = 0, deleted = 0;
+  for (const TDisplaySMSRecord& row : *lists.Messages) (row.Deleted ? deleted : existing) += 1;
+  std::size_t live_rows = 0;
+  for (const TFixtureRow& row : build.rows) live_rows += row.deleted ? 0 : 1;
+  // The root page held no message: every existing message is listed (attachment rows besides).
+  EXPECT_GE(existing, live_rows);
+  EXPECT_GT(deleted, 0u);
 }
 
 TEST(ScanJobs, MissingDatabaseGivesNoRecords) {

@@ -9,6 +9,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
+#include "recovery/carved_marks.h"
 #include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_bookmarks.h"
 #include "recovery/parser_contact.h"
@@ -235,8 +236,12 @@ TEST(TableCarvers, MultiValuesAndEntriesKeepTheirPerson) {
     if (value.Value.empty()) continue;
     const int n = static_cast<int>(value.RecordId) - 1;
     const std::vector<TFixturePersonValue> expected = FixturePersonValues(n);
+    // A value cut off is the start of its text with the fragment mark.
+    const std::string_view part = WithoutFragmentMark(value.Value);
+    const bool cut = IsFragmentText(value.Value);
     const bool known = std::any_of(expected.begin(), expected.end(), [&](const TFixturePersonValue& e) {
-      return e.property == value.Property && e.label == value.Label && e.value == value.Value;
+      return e.property == value.Property && e.label == value.Label &&
+             (e.value == value.Value || (cut && std::string_view(e.value).starts_with(part)));
     });
     EXPECT_TRUE(known) << "person " << n << " never had " << value.Property << " " << value.Value;
     EXPECT_TRUE(deleted.count(n) != 0 || FixturePersonLosesValue(n)) << "a value of live person " << n;

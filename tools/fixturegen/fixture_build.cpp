@@ -91,16 +91,6 @@ void CaptureRecords(TFixtureDb& db, const std::string& table, const std::vector<
   }
 }
 
-// Deletes rows, their records read from the file first; `after` runs in the same transaction.
-void DeleteRows(TFixtureDb& db, const std::string& table, const std::vector<TFixtureRow*>& rows,
-                const std::function<void()>& after = {}) {
-  if (rows.empty() && !after) return;
-  CaptureRecords(db, table, rows);
-  db.Begin();
-  for (const TFixtureRow* row : rows) db.DeleteRow(table, row->row_id);
-  if (after) after();
-  db.Commit();
-}
 
 void InsertRows(TFixtureDb& db, const TFixtureRecipe& recipe, std::vector<TFixtureRow>& rows) {
   // The rows deleted early, by the row before which they go.
@@ -113,7 +103,7 @@ void InsertRows(TFixtureDb& db, const TFixtureRecipe& recipe, std::vector<TFixtu
   for (TFixtureRow& row : rows) {
     if (const auto it = early.find(row.number); it != early.end()) {
       db.Commit();
-      DeleteRows(db, recipe.table, it->second);
+      DeleteFixtureRows(db, recipe.table, it->second);
       db.Begin();
     }
     if (recipe.before_row) recipe.before_row(db, row.number);
@@ -139,13 +129,6 @@ std::vector<TLeaf> ReadLeaves(TFixtureDb& db, const std::string& table, int row_
   return leaves;
 }
 
-std::set<std::uint32_t> ReadOverflowPages(TFixtureDb& db, const std::string& table) {
-  std::set<std::uint32_t> pages;
-  TFixtureStatement statement(db.Handle(), "SELECT pageno FROM dbstat WHERE name=?1 AND pagetype='overflow'");
-  statement.Bind(1, table);
-  while (statement.Step()) pages.insert(static_cast<std::uint32_t>(statement.ColumnInt(0)));
-  return pages;
-}
 
 // Marks the rows to delete and returns them in the order of deletion.
 std::vector<int> PlanDeletions(const TFixtureRecipe& recipe, const std::vector<TLeaf>& leaves,
@@ -243,6 +226,24 @@ std::vector<int> PlanDeletions(const TFixtureRecipe& recipe, const std::vector<T
 
 }  // namespace
 
+void DeleteFixtureRows(TFixtureDb& db, const std::string& table, const std::vector<TFixtureRow*>& rows,
+                       const std::function<void()>& after) {
+  if (rows.empty() && !after) return;
+  CaptureRecords(db, table, rows);
+  db.Begin();
+  for (const TFixtureRow* row : rows) db.DeleteRow(table, row->row_id);
+  if (after) after();
+  db.Commit();
+}
+
+std::set<std::uint32_t> FixtureOverflowPages(TFixtureDb& db, const std::string& table) {
+  std::set<std::uint32_t> pages;
+  TFixtureStatement statement(db.Handle(), "SELECT pageno FROM dbstat WHERE name=?1 AND pagetype='overflow'");
+  statement.Bind(1, table);
+  while (statement.Step()) pages.insert(static_cast<std::uint32_t>(statement.ColumnInt(0)));
+  return pages;
+}
+
 const char* PlannedAreaName(TPlannedArea area) {
   switch (area) {
     case TPlannedArea::Gap: return "gap";
@@ -251,6 +252,7 @@ const char* PlannedAreaName(TPlannedArea area) {
     case TPlannedArea::Overflow: return "overflow";
     case TPlannedArea::Scatter: return "scatter";
     case TPlannedArea::Early: return "early";
+    case TPlannedArea::Conversation: return "conversation";
     case TPlannedArea::None: break;
   }
   return "";
@@ -317,10 +319,10 @@ TFixtureBuild BuildFixtureAt(const TFixtureRecipe& recipe, const std::string& pa
   // Second build: the same layout with the final markers, then the deletions.
   TFixtureDb db(path, recipe.page_size);
   InsertRows(db, recipe, build.rows);
-  build.overflow_pages = ReadOverflowPages(db, recipe.table);
+  build.overflow_pages = FixtureOverflowPages(db, recipe.table);
   std::vector<TFixtureRow*> planned;
   for (const int number : order) planned.push_back(&build.rows[static_cast<std::size_t>(number)]);
-  DeleteRows(db, recipe.table, planned, [&] {
+  DeleteFixtureRows(db, recipe.table, planned, [&] {
     if (recipe.after_deletions) recipe.after_deletions(db, build.rows);
   });
   db.Close();

@@ -8,6 +8,7 @@
 // built again with the final markers and the planned rows deleted.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@
 
 // Where a deletion is meant to leave the row's bytes.
 // Early: deleted before a later row was inserted (and before the schema changed there).
-enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter, Early };
+// Conversation: a whole conversation went at once.
+enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter, Early, Conversation };
 const char* PlannedAreaName(TPlannedArea area);
 
 struct TDeletionPlan {
@@ -67,15 +69,32 @@ struct TFixtureRow {
   // A deleted row's record (header and body, overflow joined) as SQLite wrote it, read from
   // the file just before the row was deleted.
   std::vector<std::uint8_t> record;
+  // A live row whose text was changed: older versions of its record lie in free space.
+  bool edited = false;
+  // The values the row had before each change (oldest first); a record found in free space
+  // may be any of these versions.
+  std::vector<std::vector<TFixtureValue>> older_values;
 };
+
+struct TFixtureOracle;
 
 struct TFixtureBuild {
   std::string path;
   std::vector<TFixtureRow> rows;
   std::set<std::uint32_t> overflow_pages;  // the table's overflow pages before the deletions
+  // A build that damaged its file afterwards made its oracle before (SQLite cannot map a
+  // damaged file's pages); ComputeOracle gives that one.
+  std::shared_ptr<const TFixtureOracle> oracle;
 };
 
 std::string MakeMarker(bool live, std::string_view tag, int number);
 
 // Writes the database (replacing the file) and returns what it holds.
 TFixtureBuild BuildFixture(const TFixtureRecipe& recipe, const std::string& path);
+
+// Deletes rows of the table in one transaction, each row's record read from the file first
+// (TFixtureRow::record); `after` runs in the same transaction.
+void DeleteFixtureRows(TFixtureDb& db, const std::string& table, const std::vector<TFixtureRow*>& rows,
+                       const std::function<void()>& after = {});
+// The table's overflow pages now.
+std::set<std::uint32_t> FixtureOverflowPages(TFixtureDb& db, const std::string& table);

@@ -132,6 +132,7 @@ bool Matches(const std::string& bytes, std::int64_t offset, const std::vector<st
 }  // namespace
 
 TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& build) {
+  if (build.oracle) return *build.oracle;
   const std::string bytes = ReadWholeFile(build.path);
   const TFileMap map(bytes, build.path, recipe.table, build.overflow_pages);
   TFixtureOracle oracle;
@@ -156,6 +157,7 @@ TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& 
     out.row_id = row.row_id;
     out.deleted = row.deleted;
     out.planned = PlannedAreaName(row.planned);
+    out.edited = row.edited;
     const auto it = found.find(row.marker);
     if (it != found.end())
       for (const std::int64_t offset : it->second)
@@ -176,6 +178,7 @@ TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& 
           const std::int64_t start = offset - (marker_offset - static_cast<std::int64_t>(first_serial));
           if (!Matches(bytes, start, payload, first_serial, static_cast<std::size_t>(local))) continue;
           out.record_intact = true;
+          out.local_intact = true;
           out.record_offset = start;
           out.record_area = map.Classify(start);
           break;
@@ -210,18 +213,25 @@ TJsonValue TFixtureOracle::ToJson() const {
     TJsonValue::TObject object{{"marker", row.marker},          {"rowid", row.row_id},
                                {"deleted", row.deleted},        {"survived", !row.marker_locations.empty()},
                                {"locations", std::move(locations)}};
+    if (row.edited) object["edited"] = true;
     if (row.deleted) {
       object["planned"] = row.planned;
       object["record_intact"] = row.record_intact;
+      object["local_intact"] = row.local_intact;
       object["record_area"] = row.record_area;
       object["record_offset"] = row.record_offset;
       object["big"] = row.big;
     }
     rows_json.push_back(std::move(object));
   }
-  return TJsonValue::TObject{{"database", database},   {"table", table},
+  TJsonValue::TObject object{{"database", database},   {"table", table},
                              {"tag", tag},             {"page_size", page_size},
                              {"column_count", column_count}, {"rows", std::move(rows_json)}};
+  if (damaged_page != 0) {
+    object["damaged_page"] = static_cast<std::int64_t>(damaged_page);
+    object["damage"] = damage;
+  }
+  return object;
 }
 
 TFixtureOracle TFixtureOracle::FromJson(const TJsonValue& json) {
@@ -231,6 +241,10 @@ TFixtureOracle TFixtureOracle::FromJson(const TJsonValue& json) {
   oracle.tag = json["tag"].AsString();
   oracle.page_size = static_cast<int>(json["page_size"].AsInt());
   oracle.column_count = static_cast<int>(json["column_count"].AsInt());
+  if (!json["damaged_page"].IsNull()) {
+    oracle.damaged_page = static_cast<int>(json["damaged_page"].AsInt());
+    oracle.damage = json["damage"].AsString();
+  }
   for (const TJsonValue& r : json["rows"].AsArray()) {
     TOracleRow row;
     row.marker = r["marker"].AsString();
@@ -238,6 +252,8 @@ TFixtureOracle TFixtureOracle::FromJson(const TJsonValue& json) {
     row.deleted = r["deleted"].AsBool();
     row.planned = r["planned"].AsString();
     row.record_intact = r["record_intact"].AsBool();
+    row.local_intact = r["local_intact"].IsNull() ? row.record_intact : r["local_intact"].AsBool();
+    row.edited = !r["edited"].IsNull() && r["edited"].AsBool();
     row.record_area = r["record_area"].AsString();
     row.record_offset = r["record_offset"].IsNull() ? -1 : r["record_offset"].AsInt();
     row.big = r["big"].AsBool();

@@ -26,6 +26,9 @@ struct TOracleRow {
   bool deleted = false;
   std::string planned;       // the area the deletion aimed at
   bool record_intact = false;  // the record's serial types and body survive whole
+  // The part of the record on its page survives (its overflow pages may not: a fragment).
+  bool local_intact = false;
+  bool edited = false;  // a live row whose older versions lie in free space
   std::string record_area;     // where they were found ("overflow" when they span freed overflow pages)
   std::int64_t record_offset = -1;  // file offset of the record's first serial type
   bool big = false;                 // the payload spills to overflow pages
@@ -38,13 +41,17 @@ struct TFixtureOracle {
   std::string tag;
   int page_size = 0;
   int column_count = 0;
+  // A damaged file: the page (file page number, 0 none) whose bytes were overwritten, and how.
+  int damaged_page = 0;
+  std::string damage;
   std::vector<TOracleRow> rows;
 
   TJsonValue ToJson() const;
   static TFixtureOracle FromJson(const TJsonValue& json);
 };
 
-// Analyses the database file that BuildFixture wrote.
+// Analyses the database file that BuildFixture wrote (a build that made its oracle before it
+// damaged the file gives that one).
 TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& build);
 void WriteOracle(const TFixtureOracle& oracle, const std::string& path);
 TFixtureOracle ReadOracle(const std::string& path);

@@ -24,7 +24,7 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     for (const TFixtureSchema& schema : FixtureSchemas())
-      std::printf("%-16s %s\n", schema.name.c_str(), schema.description.c_str());
+      std::printf("%-26s %s\n", schema.name.c_str(), schema.description.c_str());
     return 0;
   }
   if (argc < 3) return Usage();
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = std::filesystem::path(out).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     const TFixtureRecipe recipe = schema->make(options);
-    const TFixtureBuild build = BuildFixture(recipe, out);
+    const TFixtureBuild build = BuildSchemaFixture(*schema, recipe, out, options);
     if (oracle) {
       const std::string base = out.size() > 3 && out.ends_with(".db") ? out.substr(0, out.size() - 3) : out;
       WriteOracle(ComputeOracle(recipe, build), base + ".oracle.json");

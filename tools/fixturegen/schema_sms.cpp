@@ -8,6 +8,7 @@
 #include "tools/fixturegen/fixture_layout.h"
 #include "tools/fixturegen/fixture_text.h"
 #include "tools/fixturegen/schemas.h"
+#include "tools/fixturegen/sms_history.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ std::string Address(int chat) {
   return "+1555" + std::to_string(2000000 + chat);
 }
 
-TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, bool grows, TDeletionPlan plan) {
+// `switch_row`: the first row written with 51 columns, as a share of the rows (1: none).
+TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, double switch_row, TDeletionPlan plan) {
   TFixtureRecipe recipe;
   recipe.table = "message";
   recipe.tag = "sms";
@@ -127,7 +129,7 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, bool 
   recipe.seed = options.seed;
   recipe.plan = plan;
   const TSmsShape shape{recipe.row_count, std::max(4, recipe.row_count / 20),
-                        grows ? recipe.row_count * 2 / 5 : recipe.row_count};
+                        static_cast<int>(recipe.row_count * switch_row)};
   recipe.setup_sql = OtherTables();
   recipe.setup_sql.insert(recipe.setup_sql.begin(), CreateTableSql("message", Message38()));
   const int page_size = recipe.page_size;
@@ -251,11 +253,16 @@ TDeletionPlan TestPlan() {
 }  // namespace
 
 TFixtureRecipe SmsFixture38(const TFixtureOptions& options) {
-  return SmsRecipe(options, 1500, false, TestPlan());
+  return SmsRecipe(options, 1500, 1.0, TestPlan());
 }
 
 TFixtureRecipe SmsFixture51(const TFixtureOptions& options) {
-  return SmsRecipe(options, 1500, true, TestPlan());
+  return SmsRecipe(options, 1500, 0.4, TestPlan());
+}
+
+TFixtureRecipe SmsHistoryRecipe(const TFixtureOptions& options, int rows) {
+  // Every row in the 51-column layout; the history decides what happens to them.
+  return SmsRecipe(options, rows, 0.0, TDeletionPlan());
 }
 
 TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options) {
@@ -264,5 +271,5 @@ TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options) {
   plan.freeblock_pages = 50;
   plan.freelist_pages = 50;
   plan.scatter_percent = 21;
-  return SmsRecipe(options, 100000, true, plan);
+  return SmsRecipe(options, 100000, 0.4, plan);
 }

@@ -3,28 +3,68 @@
 #include <stdexcept>
 
 #include "tools/fixturegen/personal_schemas.h"
+#include "tools/fixturegen/sms_history.h"
+
+namespace {
+
+// A message history: its database of 1,500 messages (on 1,024-byte pages when a page of it is
+// damaged, so that the message table has interior pages below its root).
+TFixtureSchema History(std::string name, std::string description, TSmsHistory history,
+                       TPageDamage damage = TPageDamage::None) {
+  return {std::move(name), std::move(description),
+          [damage](const TFixtureOptions& options) {
+            TFixtureOptions sized = options;
+            if (damage != TPageDamage::None && sized.page_size == 0) sized.page_size = 1024;
+            return SmsHistoryRecipe(sized, options.rows > 0 ? options.rows : 1500);
+          },
+          [history, damage](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions& options) {
+            return BuildSmsHistory(recipe, path, history, damage, options.seed);
+          }};
+}
+
+}  // namespace
 
 const std::vector<TFixtureSchema>& FixtureSchemas() {
   static const std::vector<TFixtureSchema> kSchemas = {
-      {"carving", "generic table with deleted rows in every free area (engine tests)", CarvingFixture},
-      {"carving-bench", "large generic table, half its rows deleted (engine benchmark)", CarvingBenchFixture},
-      {"notes", "notes.sqlite: notes and their bodies, deleted ones in every free area", NotesFixture},
-      {"notestore", "NoteStore.sqlite: notes and folders with gzip bodies", NoteStoreFixture},
-      {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44},
-      {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture},
-      {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture},
-      {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture},
-      {"sms-38", "sms.db of iOS 6/7: message with 38 columns, chats, handles, attachments, joins", SmsFixture38},
-      {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51},
-      {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture},
-      {"calendar-7", "Calendar.sqlitedb of iOS 7: CalendarItem with 52 columns, Calendar", CalendarFixture7},
-      {"calendar-8", "Calendar.sqlitedb of iOS 8: CalendarItem rebuilt from 52 to 59 columns", CalendarFixture8},
-      {"calendar-9", "Calendar.sqlitedb of iOS 9: CalendarItem rebuilt 52, 59, 61 columns", CalendarFixture9},
-      {"calendar-10", "Calendar.sqlitedb of iOS 10: 52, 59, 61 rebuilt, then grown to 67 columns", CalendarFixture10},
-      {"calls-7", "call_history.db of iOS 7: table call with 14 columns", CallsFixture7},
-      {"calls-8", "CallHistory.storedata of iOS 8: ZCALLRECORD with 17 columns", CallsFixture8},
-      {"calls-9", "CallHistory.storedata of iOS 9+: ZCALLRECORD rebuilt from 17 to 18 columns", CallsFixture9},
-      {"whatsapp", "ChatStorage.sqlite: ZWAMESSAGE with 29 columns, ZWACHATSESSION", WhatsappFixture},
+      {"carving", "generic table with deleted rows in every free area (engine tests)", CarvingFixture, {}},
+      {"carving-bench", "large generic table, half its rows deleted (engine benchmark)", CarvingBenchFixture, {}},
+      {"notes", "notes.sqlite: notes and their bodies, deleted ones in every free area", NotesFixture, {}},
+      {"notestore", "NoteStore.sqlite: notes and folders with gzip bodies", NoteStoreFixture, {}},
+      {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44, {}},
+      {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture, {}},
+      {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture, {}},
+      {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture, {}},
+      {"sms-38", "sms.db of iOS 6/7: message with 38 columns, chats, handles, attachments, joins", SmsFixture38, {}},
+      {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51, {}},
+      {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture, {}},
+      {"calendar-7", "Calendar.sqlitedb of iOS 7: CalendarItem with 52 columns, Calendar", CalendarFixture7, {}},
+      {"calendar-8", "Calendar.sqlitedb of iOS 8: CalendarItem rebuilt from 52 to 59 columns", CalendarFixture8, {}},
+      {"calendar-9", "Calendar.sqlitedb of iOS 9: CalendarItem rebuilt 52, 59, 61 columns", CalendarFixture9, {}},
+      {"calendar-10", "Calendar.sqlitedb of iOS 10: 52, 59, 61 rebuilt, then grown to 67 columns", CalendarFixture10, {}},
+      {"calls-7", "call_history.db of iOS 7: table call with 14 columns", CallsFixture7, {}},
+      {"calls-8", "CallHistory.storedata of iOS 8: ZCALLRECORD with 17 columns", CallsFixture8, {}},
+      {"calls-9", "CallHistory.storedata of iOS 9+: ZCALLRECORD rebuilt from 17 to 18 columns", CallsFixture9, {}},
+      {"whatsapp", "ChatStorage.sqlite: ZWAMESSAGE with 29 columns, ZWACHATSESSION", WhatsappFixture, {}},
+      History("sms-history-scattered", "sms.db: single messages deleted here and there", TSmsHistory::Scattered),
+      History("sms-history-conversations", "sms.db: whole conversations deleted", TSmsHistory::Conversations),
+      History("sms-history-reuse", "sms.db: deletions, then new messages and read receipts in that space",
+              TSmsHistory::Reuse),
+      History("sms-history-overflow", "sms.db: long messages deleted, their overflow pages partly reused",
+              TSmsHistory::Overflow),
+      History("sms-history-freelist", "sms.db: a run of messages whose pages went to the freelist",
+              TSmsHistory::Freelist),
+      History("sms-history-edited", "sms.db: edited texts (old versions in free space), some deleted",
+              TSmsHistory::Edited),
+      History("sms-history-unicode", "sms.db: texts in CJK, right-to-left scripts and emoji, some long",
+              TSmsHistory::Unicode),
+      History("sms-damaged-interior", "sms.db: scattered deletions, an interior page of message overwritten",
+              TSmsHistory::Scattered, TPageDamage::Interior),
+      History("sms-damaged-root", "sms.db: scattered deletions, the root page of message overwritten",
+              TSmsHistory::Scattered, TPageDamage::Root),
+      History("sms-damaged-schema", "sms.db: scattered deletions, the schema on page 1 overwritten",
+              TSmsHistory::Scattered, TPageDamage::SchemaPage),
+      History("sms-damaged-header", "sms.db: scattered deletions, all of page 1 (file header too) overwritten",
+              TSmsHistory::Scattered, TPageDamage::Header),
   };
   return kSchemas;
 }
@@ -32,7 +72,12 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
 TFixtureBuild WriteFixtureDatabase(const std::string& schema, const std::string& path, const TFixtureOptions& options) {
   const TFixtureSchema* found = FindFixtureSchema(schema);
   if (found == nullptr) throw std::invalid_argument("no fixture schema " + schema);
-  return BuildFixture(found->make(options), path);
+  return BuildSchemaFixture(*found, found->make(options), path, options);
+}
+
+TFixtureBuild BuildSchemaFixture(const TFixtureSchema& schema, const TFixtureRecipe& recipe, const std::string& path,
+                                 const TFixtureOptions& options) {
+  return schema.build ? schema.build(recipe, path, options) : BuildFixture(recipe, path);
 }
 
 const TFixtureSchema* FindFixtureSchema(const std::string& name) {

@@ -19,10 +19,16 @@ struct TFixtureSchema {
   std::string name;
   std::string description;
   std::function<TFixtureRecipe(const TFixtureOptions&)> make;
+  // Writes the file from the recipe; BuildFixture when not set (the message histories run
+  // their own sequence of insertions, deletions and updates).
+  std::function<TFixtureBuild(const TFixtureRecipe&, const std::string& path, const TFixtureOptions&)> build;
 };
 
 const std::vector<TFixtureSchema>& FixtureSchemas();
 const TFixtureSchema* FindFixtureSchema(const std::string& name);
+// Writes the schema's file from its recipe (replacing the file).
+TFixtureBuild BuildSchemaFixture(const TFixtureSchema& schema, const TFixtureRecipe& recipe, const std::string& path,
+                                 const TFixtureOptions& options = {});
 
 // Writes the named schema's database to a path (replacing the file) and returns what it holds;
 // raises std::invalid_argument for an unknown name.

@@ -24,7 +24,7 @@ TTableFixture MakeTableFixture(const std::string& schema, const TFixtureOptions&
   const TFixtureSchema* found = FindFixtureSchema(schema);
   if (found == nullptr) throw std::invalid_argument("no schema " + schema);
   fixture.recipe = found->make(options);
-  fixture.build = BuildFixture(fixture.recipe, fixture.path);
+  fixture.build = BuildSchemaFixture(*found, fixture.recipe, fixture.path, options);
   fixture.oracle = ComputeOracle(fixture.recipe, fixture.build);
   return fixture;
 }
@@ -34,6 +34,8 @@ namespace {
 // The database and oracle that the fixture step of the test run wrote (fixturegen), with the
 // rows' values made again by the schema (they depend on the row number and marker only).
 std::unique_ptr<TTableFixture> LoadWritten(const std::string& schema) {
+  // The values of a history's rows are not those its recipe makes alone: it is built here.
+  if (FindFixtureSchema(schema)->build) return nullptr;
   const std::string path = TestBinDir() + "fixtures/" + schema + ".db";
   const std::string oracle_path = TestBinDir() + "fixtures/" + schema + ".oracle.json";
   if (!FileExists(path) || !FileExists(oracle_path)) return nullptr;

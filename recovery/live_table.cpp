@@ -1,0 +1,244 @@
+#include "recovery/live_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "recovery/carved_record.h"
+#include "recovery/parser_info.h"
+#include "recovery/schema_sql.h"
+
+namespace {
+
+bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+
+bool IsRowIdName(std::string_view name) {
+  for (const std::string_view alias : {"rowid", "_rowid_", "oid"}) {
+    if (name.size() != alias.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i)
+      same = (name[i] | 0x20) == alias[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+// A real as SQLite writes it: fifteen significant digits, and ".0" when it looks whole.
+std::string RealText(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  std::string text = buffer;
+  if (std::isfinite(value) && text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+// Where a result column's value comes from in a record read from the pages.
+struct TColumnSource {
+  enum class TFrom { RowId, Column, Default } from = TFrom::Default;
+  int column = 0;
+  TColumnDefault fallback;  // for a column the record does not have
+};
+
+// A record read from the table's pages, as a live row of the asked columns.
+class TRecordRow final : public TLiveRow {
+ public:
+  TRecordRow(const TCarvedRecord& record, std::int64_t row_id, const std::vector<TColumnSource>& sources)
+      : record_(record), row_id_(row_id), sources_(sources) {}
+
+  TSQLiteFieldType FieldType(int index) const override {
+    const TColumnSource* source = Source(index);
+    if (source == nullptr) return TSQLiteFieldType::Null;
+    switch (source->from) {
+      case TColumnSource::TFrom::RowId: return TSQLiteFieldType::Integer;
+      case TColumnSource::TFrom::Default: return DefaultType(source->fallback);
+      case TColumnSource::TFrom::Column: break;
+    }
+    const int column = source->column;
+    if (column >= record_.Count()) return DefaultType(source->fallback);
+    if (!record_.Complete(column)) return TSQLiteFieldType::Null;  // its bytes could not be read
+    const std::int64_t type = record_.Type(column);
+    if (type == 0) return TSQLiteFieldType::Null;
+    if (type == 7) return TSQLiteFieldType::Float;
+    if (type < 12) return TSQLiteFieldType::Integer;
+    return type % 2 == 1 ? TSQLiteFieldType::Text : TSQLiteFieldType::Blob;
+  }
+
+  std::int64_t FieldAsInteger(int index) const override {
+    switch (FieldType(index)) {
+      case TSQLiteFieldType::Integer: return Integer(index);
+      case TSQLiteFieldType::Float: {
+        const double value = FieldAsDouble(index);
+        return std::isfinite(value) && std::fabs(value) < 9.2e18 ? static_cast<std::int64_t>(value) : 0;
+      }
+      case TSQLiteFieldType::Text:
+      case TSQLiteFieldType::Blob: return std::strtoll(FieldAsString(index).c_str(), nullptr, 10);
+      case TSQLiteFieldType::Null: break;
+    }
+    return 0;
+  }
+
+  double FieldAsDouble(int index) const override {
+    switch (FieldType(index)) {
+      case TSQLiteFieldType::Integer: return static_cast<double>(Integer(index));
+      case TSQLiteFieldType::Float: {
+        const TColumnSource* source = Source(index);
+        return source->from == TColumnSource::TFrom::Column && source->column < record_.Count()
+                   ? record_.Real(source->column)
+                   : source->fallback.real;
+      }
+      case TSQLiteFieldType::Text:
+      case TSQLiteFieldType::Blob: return std::strtod(FieldAsString(index).c_str(), nullptr);
+      case TSQLiteFieldType::Null: break;
+    }
+    return 0;
+  }
+
+  std::string FieldAsString(int index) const override {
+    switch (FieldType(index)) {
+      case TSQLiteFieldType::Integer: return std::to_string(Integer(index));
+      case TSQLiteFieldType::Float: return RealText(FieldAsDouble(index));
+      case TSQLiteFieldType::Text:
+      case TSQLiteFieldType::Blob: {
+        const TColumnSource* source = Source(index);
+        if (source->from != TColumnSource::TFrom::Column || source->column >= record_.Count())
+          return source->fallback.text;
+        const auto bytes = record_.ColumnBytes(source->column);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      }
+      case TSQLiteFieldType::Null: break;
+    }
+    return {};
+  }
+
+  std::vector<std::uint8_t> FieldAsBlob(int index) const override {
+    const std::string text = FieldAsString(index);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  }
+
+ private:
+  static TSQLiteFieldType DefaultType(const TColumnDefault& fallback) {
+    switch (fallback.kind) {
+      case TColumnDefault::TKind::Integer: return TSQLiteFieldType::Integer;
+      case TColumnDefault::TKind::Real: return TSQLiteFieldType::Float;
+      case TColumnDefault::TKind::Text: return TSQLiteFieldType::Text;
+      case TColumnDefault::TKind::Null: break;
+    }
+    return TSQLiteFieldType::Null;
+  }
+
+  const TColumnSource* Source(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < sources_.size() ? &sources_[static_cast<std::size_t>(index)]
+                                                                          : nullptr;
+  }
+
+  std::int64_t Integer(int index) const {
+    const TColumnSource* source = Source(index);
+    if (source->from == TColumnSource::TFrom::RowId) return row_id_;
+    if (source->from == TColumnSource::TFrom::Column && source->column < record_.Count())
+      return record_.Integer(source->column);
+    return source->fallback.integer;
+  }
+
+  const TCarvedRecord& record_;
+  std::int64_t row_id_;
+  const std::vector<TColumnSource>& sources_;
+};
+
+}  // namespace
+
+TLiveTableReader::TLiveTableReader(std::string path) : path_(std::move(path)) {}
+
+TLiveTableReader::TLiveTableReader(TSQLiteDatabase& db) : path_(db.FileName()), db_(&db) {}
+
+TLiveTableReader::~TLiveTableReader() = default;
+
+TSQLiteDatabase& TLiveTableReader::Database() {
+  if (db_ == nullptr) {
+    own_db_ = std::make_unique<TSQLiteDatabase>(path_);
+    db_ = own_db_.get();
+  }
+  return *db_;
+}
+
+void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn> columns,
+                            const std::function<void(const TLiveRow&)>& row, const TLivePagesSetup& setup,
+                            TParserInfo* pages) {
+  std::string sql = "select ROWID";
+  for (const TLiveColumn& column : columns) sql += "," + std::string(column.name);
+  // The table itself is read, never an index that happens to hold the columns: its pages are
+  // what a damaged file is checked for (and what the pages are read from where SQLite refuses).
+  sql += " from " + QuoteSQLiteIdentifier(table) + " NOT INDEXED";
+  std::vector<std::int64_t> read;
+  try {
+    for (auto rows = Database().GetTable(sql); !rows->Eof() && !Aborted(); rows->Next()) {
+      read.push_back(rows->FieldAsInteger(0));
+      row(TSQLiteRow(*rows, 1));
+    }
+    return;
+  } catch (const ESQLiteException& e) {
+    if (!IsDamagedDatabaseError(e)) throw;
+    WriteLog("The database " + path_ + " is damaged (" + e.Message() + "): the rows of " + std::string(table) +
+             " are read from its pages");
+    Damage.Note(e.Message());
+  }
+  if (Aborted()) return;
+  if (pages != nullptr) {
+    pages->SetDamaged(Damage.Text);
+    ReadFromPages(*pages, columns, row, read);
+    return;
+  }
+  TParserInfo engine(path_, std::string(table));
+  engine.SetDamaged(Damage.Text);
+  if (setup) setup(engine);
+  ReadFromPages(engine, columns, row, read);
+}
+
+bool TLiveTableReader::HasTable(std::string_view table) {
+  try {
+    return Database().TableExists(std::string(table));
+  } catch (const ESQLiteException& e) {
+    if (!IsDamagedDatabaseError(e)) throw;
+    WriteLog("The database " + path_ + " is damaged (" + e.Message() + ")");
+    Damage.Note(e.Message());
+    return true;
+  }
+}
+
+void TLiveTableReader::ReadFromPages(TParserInfo& engine, std::span<const TLiveColumn> columns,
+                                     const std::function<void(const TLiveRow&)>& row,
+                                     const std::vector<std::int64_t>& skip) {
+  // Columns by name in the schema's statement, or by the layout's index without it.
+  const TTableColumns schema = ParseCreateTable(engine.TableSql());
+  std::vector<TColumnSource> sources;
+  for (const TLiveColumn& column : columns) {
+    TColumnSource source;
+    if (!schema.names.empty()) {
+      const int index = schema.IndexOf(column.name);
+      if (index >= 0 && index == schema.row_id_alias) {
+        source.from = TColumnSource::TFrom::RowId;
+      } else if (index >= 0) {
+        source.from = TColumnSource::TFrom::Column;
+        source.column = index;
+        source.fallback = schema.defaults[static_cast<std::size_t>(index)];
+      } else if (IsRowIdName(column.name)) {
+        source.from = TColumnSource::TFrom::RowId;
+      }
+    } else if (column.layout_index == TLiveColumn::kRowIdColumn) {
+      source.from = TColumnSource::TFrom::RowId;
+    } else {
+      source.from = TColumnSource::TFrom::Column;
+      source.column = column.layout_index;
+    }
+    sources.push_back(std::move(source));
+  }
+  std::vector<std::int64_t> sorted_skip = skip;
+  std::sort(sorted_skip.begin(), sorted_skip.end());
+  engine.ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord& record) {
+    if (std::binary_search(sorted_skip.begin(), sorted_skip.end(), row_id)) return;
+    row(TRecordRow(record, row_id, sources));
+  });
+  Damage.Merge(engine.Damage());
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The live rows of a table, read through SQLite, or, where SQLite refuses the file as damaged
+// ("database disk image is malformed", at once or part-way through the rows), read from the
+// table's pages that can still be read: the rows SQLite gave stay, the others are added from
+// the pages, each row once. The readers of every category take their rows through here, so a
+// damaged database still shows what it holds.
+//
+// Columns are named as in SQL. Read from the pages, a column is found by its name in the
+// table's CREATE statement in the schema; where the schema cannot be read either, by the
+// index the table's layout gives it. A row written before a column was added gives the
+// column's DEFAULT, as SQLite does.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sqlite/sqlite_table.h"
+#include "recovery/database_damage.h"
+#include "recovery/live_fields.h"
+
+class TParserInfo;
+class TCarvedRecord;
+
+// A column to read: its name in SQL, and its index in the table's layout for when the schema
+// is lost (kRowIdColumn for the row id).
+struct TLiveColumn {
+  static constexpr int kRowIdColumn = -1;
+  std::string_view name;
+  int layout_index = kRowIdColumn;
+};
+
+// Sets up the engine that reads a damaged table's pages: a table parser binds its start
+// finder (so that leaves a damaged tree no longer reaches are recognised) and gives the
+// column count of its layout when the engine could not count the columns.
+using TLivePagesSetup = std::function<void(TParserInfo& engine)>;
+
+class TLiveTableReader {
+ public:
+  // Reads from the database file (opened read-only and immutable).
+  explicit TLiveTableReader(std::string path);
+  // Reads through a database the caller opened (its file serves the pages).
+  explicit TLiveTableReader(TSQLiteDatabase& db);
+  ~TLiveTableReader();
+
+  // Hands every row of the table to `row`, in row-id order, until the end or an abort; the
+  // row's columns are those asked for, in that order. Damage is noted in Damage; other SQLite
+  // errors (no such table or column) reach the caller, with the rows read so far handed on.
+  // The pages of a damaged file are read by an engine made for them (set up by `setup`), or
+  // by `pages`, a carver's engine of the same table that has carved already.
+  void Read(std::string_view table, std::span<const TLiveColumn> columns,
+            const std::function<void(const TLiveRow&)>& row, const TLivePagesSetup& setup = {},
+            TParserInfo* pages = nullptr);
+  // Whether the schema has a table of that name (case ignored). In a damaged file whose
+  // schema SQLite cannot read this is taken to be so (its pages are then searched for it).
+  bool HasTable(std::string_view table);
+  // The same with the engine of the caller (already set up) for the pages.
+  void ReadFromPages(TParserInfo& engine, std::span<const TLiveColumn> columns,
+                     const std::function<void(const TLiveRow&)>& row, const std::vector<std::int64_t>& skip = {});
+
+  TDatabaseDamage Damage;
+
+ private:
+  TSQLiteDatabase& Database();
+
+  std::string path_;
+  TSQLiteDatabase* db_ = nullptr;
+  std::unique_ptr<TSQLiteDatabase> own_db_;
+};

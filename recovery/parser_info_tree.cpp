@@ -1,0 +1,694 @@
+// The engine's view of the file's structure: the header, the schema, the freelist and the
+// table's b-tree, with what it does when these are damaged (the page size the pages show, the
+// schema entry found on any page, leaves no readable tree reaches), and the live records read
+// from the table's pages without SQLite.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "foundation/log.h"
+#include "platform/base/utf.h"
+#include "recovery/btree_page.h"
+#include "recovery/carved_record.h"
+#include "recovery/parser_info.h"
+#include "recovery/record_decoders.h"
+
+namespace {
+
+// A live record read with its overflow pages is cut here.
+constexpr std::int64_t kMaxLivePayload = 32 * 1024 * 1024;
+// The page-size guess looks at this many pages per size at most.
+constexpr std::uint64_t kMaxPagesToGuessFrom = 1 << 16;
+
+constexpr std::uint8_t kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+
+// Reads a column of a schema record as text; other types are skipped.
+std::string ReadColumnText(std::int64_t serial_type, TRecordStream& stream) {
+  if (serial_type >= 13 && serial_type % 2 == 1) return ReadSerialText(serial_type, stream);
+  stream.Skip(std::max<std::int64_t>(SerialTypeContentSize(serial_type), 0));
+  return {};
+}
+
+// The first four columns of a schema record (type, name, table name, root page), read leniently
+// from the page: a stale entry may have lost its tail.
+struct TSchemaEntry {
+  std::string name;
+  std::string table;
+  std::int64_t root = 0;
+};
+
+bool ReadSchemaEntry(std::span<const std::uint8_t> page, std::int64_t cell, TSchemaEntry& entry) {
+  if (cell < 0 || cell >= static_cast<std::int64_t>(page.size())) return false;
+  TRecordStream stream(page, cell);
+  ReadVarint(stream);  // payload size
+  ReadVarint(stream);  // row id: a full varint (schemas of more than 127 entries are common)
+  const std::int64_t header_pos = stream.Position();
+  const std::int64_t header_size = ReadVarint(stream);
+  if (header_size <= 1 || header_size > 1000) return false;
+  std::int64_t serial_types[4];
+  int count = 0;
+  while (count < 4 && stream.Position() < header_pos + header_size && !stream.AtEnd())
+    serial_types[count++] = ReadVarint(stream);
+  if (count < 4) return false;
+  stream.Seek(header_pos + header_size);
+  ReadColumnText(serial_types[0], stream);  // type
+  entry.name = ReadColumnText(serial_types[1], stream);
+  entry.table = ReadColumnText(serial_types[2], stream);
+  entry.root = ReadSerialInteger(serial_types[3], stream);
+  return true;
+}
+
+struct TBoundedPage {
+  std::uint32_t page;
+  std::int64_t lower;  // the row ids below it lie above this
+  std::int64_t upper;  // and at or below this
+};
+
+}  // namespace
+
+bool TParserInfo::ReadSqliteHeader() {
+  header_ok_ = false;
+  if (image_.size() < Header.size()) return false;
+  std::memcpy(Header.data(), image_.data(), Header.size());
+  PageSize = ReadBigEndian16(Header, 16);
+  if (PageSize == 1) PageSize = 65536;
+  FirstFreelistTrunk = ReadBigEndian32(Header, 32);
+  if (PageSize < 512 || PageSize > 65536 || (PageSize & (PageSize - 1)) != 0) return false;
+  usable_size_ = PageSize - Header[20];
+  if (usable_size_ < 480) return false;
+  const std::uint64_t pages = (image_.size() + PageSize - 1) / PageSize;
+  page_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 0xFFFFFFFEULL));
+  page_kind_.assign(page_count_, kUnknown);
+  header_ok_ = true;
+  return true;
+}
+
+bool TParserInfo::InferPageSize() {
+  // Each size is scored by the pages at its multiples that hold a b-tree page header whose
+  // cell pointers and content start fit that size; of equal scores the larger size wins (a
+  // smaller one sees the same pages at its multiples, but their cells beyond its end).
+  std::uint32_t best = 0;
+  std::uint64_t best_score = 0;
+  for (std::uint32_t size = 512; size <= 65536; size *= 2) {
+    const std::uint64_t pages = std::min<std::uint64_t>(image_.size() / size, kMaxPagesToGuessFrom);
+    std::uint64_t score = 0;
+    for (std::uint64_t p = 1; p < pages && !Aborted(); ++p) {
+      const auto page = image_.subspan(static_cast<std::size_t>(p * size), size);
+      TBTreePageHeader header;
+      if (!ReadBTreePageHeader(page, 0, header)) continue;
+      if (header.type != 2 && header.type != 5 && header.type != 10 && header.type != kTableLeafPage) continue;
+      const std::uint64_t pointers_end = header.size + 2ULL * header.cell_count;
+      if (pointers_end > size || header.content_start < pointers_end || header.content_start > size) continue;
+      if (header.cell_count > 0) {
+        const std::uint32_t first_cell = ReadBigEndian16(page, header.size);
+        if (first_cell < header.content_start || first_cell >= size) continue;
+      }
+      ++score;
+    }
+    if (score >= best_score && score > 0) {
+      best = size;
+      best_score = score;
+    }
+  }
+  if (best == 0) return false;
+  PageSize = best;
+  usable_size_ = best;
+  FirstFreelistTrunk = 0;  // the header that named it is gone
+  header_inferred_ = true;
+  page_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>((image_.size() + best - 1) / best, 0xFFFFFFFEULL));
+  page_kind_.assign(page_count_, kUnknown);
+  header_ok_ = true;
+  WriteLog("The header of " + FilePath + " is damaged; its pages show a page size of " + std::to_string(best));
+  return true;
+}
+
+std::span<const std::uint8_t> TParserInfo::PageBytes(std::uint32_t page) const {
+  const std::uint64_t offset = static_cast<std::uint64_t>(page) * PageSize;
+  if (page >= page_count_ || offset >= image_.size()) return {};
+  const std::size_t length = std::min<std::uint64_t>(PageSize, image_.size() - offset);
+  return image_.subspan(static_cast<std::size_t>(offset), length);
+}
+
+std::uint32_t TParserInfo::FindTableRootPage(const std::string& name) {
+  if (!header_ok_ && !ReadSqliteHeader()) return 0;
+  WalkSchema(name);
+  return live_root_;
+}
+
+void TParserInfo::SetDamaged(const std::string& reason) { damage_.Note(reason); }
+
+void TParserInfo::NoteTreeDamage(const std::string& reason) {
+  if (!tree_damaged_) WriteLog("The table " + TableName + " of " + FilePath + " is damaged: " + reason);
+  tree_damaged_ = true;
+  damage_.Note(reason);
+}
+
+bool TParserInfo::PrepareSchema() {
+  const int state = damage_.Damaged ? 2 : 1;
+  if (schema_state_ >= state) return header_ok_;
+  schema_state_ = state;
+  if (!header_ok_) ReadSqliteHeader();
+  if (damage_.Damaged &&
+      (!header_ok_ || image_.size() < sizeof kSqliteMagic || std::memcmp(image_.data(), kSqliteMagic, sizeof kSqliteMagic) != 0)) {
+    // The header itself is damaged: what it says of the pages cannot be trusted.
+    live_root_ = 0;
+    stale_roots_.clear();
+    if (!InferPageSize()) return false;
+  }
+  if (!header_ok_) return false;
+  if (live_root_ < 2) WalkSchema(TableName);
+  if (live_root_ < 2 && damage_.Damaged) FindSchemaEntryAnywhere(TableName);
+  return true;
+}
+
+const std::string& TParserInfo::TableSql() {
+  PrepareSchema();
+  return table_sql_;
+}
+
+bool TParserInfo::PrepareTable() {
+  if (!PrepareSchema()) return false;
+  if (prepared_) return has_table_;
+  prepared_ = true;
+  if (live_root_ < 2 && stale_roots_.empty() && !damage_.Damaged) return false;
+  CollectFreelistPages();
+  if (live_root_ >= 2) CollectLiveTree(live_root_);
+  if (damage_.Damaged) AdoptOrphanLeaves();
+  FinishLiveKeys();
+  has_table_ = live_root_ >= 2 || !stale_roots_.empty() || !live_order_.empty();
+  return has_table_;
+}
+
+void TParserInfo::WalkSchema(const std::string& name) {
+  live_root_ = 0;
+  stale_roots_.clear();
+  std::vector<std::uint8_t> seen(page_count_, 0);
+  std::vector<std::uint32_t> stack{0};
+  while (!stack.empty() && !Aborted()) {
+    const std::uint32_t p = stack.back();
+    stack.pop_back();
+    if (p >= page_count_ || seen[p] != 0) continue;
+    seen[p] = 1;
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    const bool leaf = header.type == kTableLeafPage;
+    if (!leaf && header.type != kTableInteriorPage) continue;
+    const std::int64_t usable_end = UsableEnd(page);
+    const std::int64_t ptr_begin = HeaderOffset(p) + header.size;
+    ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
+    const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(live_pointers_.size());
+    // Entries a stale pointer still names are extra sources, never a replacement of the live one.
+    ReadStalePointers(page, ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
+    for (const std::int64_t cell : stale_pointers_) {
+      const std::int64_t root = ParseMasterRecord(p, cell, name);
+      if (root >= 2 && root <= 0xFFFFFFFF &&
+          std::find(stale_roots_.begin(), stale_roots_.end(), static_cast<std::uint32_t>(root)) == stale_roots_.end())
+        stale_roots_.push_back(static_cast<std::uint32_t>(root));
+    }
+    if (leaf) {
+      const std::vector<std::int64_t> cells = live_pointers_;
+      for (const std::int64_t cell : cells) {
+        if (live_root_ != 0) break;
+        std::string sql;
+        const std::int64_t root = ParseMasterRecord(p, cell, name, &sql);
+        if (root != 0 && root <= 0xFFFFFFFF) {
+          live_root_ = static_cast<std::uint32_t>(root);
+          table_sql_ = std::move(sql);
+          schema_walked_ = true;
+        }
+      }
+      continue;
+    }
+    PushChildren(page, header.right_child, usable_end, stack);
+  }
+  if (live_root_ < 2) live_root_ = 0;
+  std::erase(stale_roots_, live_root_);
+}
+
+void TParserInfo::FindSchemaEntryAnywhere(const std::string& name) {
+  // Page 1 (or the schema's other pages) cannot be walked: any table leaf of the file that is
+  // not on the freelist may hold the schema's entry of the table.
+  for (std::uint32_t p = 0; p < page_count_ && live_root_ == 0 && !Aborted(); ++p) {
+    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0) continue;
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, HeaderOffset(p), header) || header.type != kTableLeafPage) continue;
+    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, UsableEnd(page), true);
+    const std::vector<std::int64_t> cells = live_pointers_;
+    for (const std::int64_t cell : cells) {
+      std::string sql;
+      const std::int64_t root = ParseMasterRecord(p, cell, name, &sql);
+      if (root < 2 || root > 0xFFFFFFFF) continue;
+      // Only an entry whose statement creates a table counts (a garbled copy does not).
+      if (sql.empty()) continue;
+      live_root_ = static_cast<std::uint32_t>(root);
+      table_sql_ = std::move(sql);
+      WriteLog("The schema of " + FilePath + " is damaged; the table " + name + " was found on page " +
+               std::to_string(p + 1));
+      break;
+    }
+  }
+  std::erase(stale_roots_, live_root_);
+}
+
+bool TParserInfo::PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child,
+                               std::int64_t usable_end, std::vector<std::uint32_t>& stack) const {
+  // Pushed so that they come off the stack in order: the live children, then the right-most.
+  bool all_valid = ValidPageNumber(right_child);
+  if (all_valid) stack.push_back(right_child - 1);
+  for (auto it = live_pointers_.rbegin(); it != live_pointers_.rend(); ++it) {
+    if (*it + 4 > usable_end) {
+      all_valid = false;
+      continue;
+    }
+    const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(*it));
+    if (ValidPageNumber(child)) {
+      stack.push_back(child - 1);
+    } else {
+      all_valid = false;
+    }
+  }
+  return all_valid;
+}
+
+std::int64_t TParserInfo::ParseMasterRecord(std::uint32_t p, std::int64_t cell, const std::string& name,
+                                            std::string* sql) {
+  const auto page = PageBytes(p);
+  TSchemaEntry entry;
+  if (!ReadSchemaEntry(page.first(static_cast<std::size_t>(UsableEnd(page))), cell, entry)) return 0;
+  if (!SameText(entry.name, name) || !SameText(entry.table, name)) return 0;
+  if (entry.root <= 0) return 0;
+  if (sql != nullptr) {
+    // The statement is the fifth column, read from the whole payload (it may continue on
+    // overflow pages).
+    std::int64_t row_id = 0, first_serial = 0, header_end = 0;
+    if (ReadLivePayload(p, cell, row_id, first_serial, header_end)) {
+      TRecordStream stream(live_payload_);
+      TCarvedRecord record;
+      record.Reset(stream, first_serial);
+      if (record.ReadTypesTo(header_end) && record.Count() >= 5 && record.Complete(4))
+        *sql = record.Text(4);
+    }
+  }
+  return entry.root;
+}
+
+void TParserInfo::ReadLivePointers(std::span<const std::uint8_t> page, std::uint32_t first, std::uint32_t count,
+                                   std::int64_t limit, bool leaf) {
+  live_pointers_.clear();
+  live_cells_.clear();
+  if (first >= limit) return;
+  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>((limit - first) / 2));
+  const std::int64_t ptr_end = first + 2 * static_cast<std::int64_t>(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int64_t cell = ReadBigEndian16(page, first + 2 * i);
+    live_pointers_.push_back(cell);
+    if (cell < ptr_end || cell >= limit) continue;
+    std::int64_t end = cell + 4;
+    if (leaf) {
+      TTableLeafCell decoded;
+      if (DecodeTableLeafCell(page, cell, limit, usable_size_, decoded)) end = decoded.cell_end;
+    } else {
+      int length = 0;
+      DecodeVarint(page.first(static_cast<std::size_t>(limit)), cell + 4, length);
+      end = cell + 4 + length;
+    }
+    live_cells_.push_back({cell, std::min(end, limit)});
+  }
+}
+
+void TParserInfo::ReadStalePointers(std::span<const std::uint8_t> page, std::int64_t from, std::int64_t limit) {
+  stale_pointers_.clear();
+  // Cells never lie below the pointer array, so the stale pointers end at the lowest cell.
+  for (const std::int64_t cell : live_pointers_)
+    if (cell >= from) limit = std::min(limit, cell);
+  limit = std::min<std::int64_t>(limit, static_cast<std::int64_t>(page.size()));
+  for (std::int64_t pos = from; pos + 2 <= limit; pos += 2) {
+    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(pos));
+    if (cell == 0 || cell >= PageSize || cell >= usable_size_) break;
+    if (cell < from) continue;
+    stale_pointers_.push_back(cell);
+    limit = std::min(limit, cell);
+  }
+}
+
+void TParserInfo::CollectFreelistPages() {
+  FreelistTrunkPages.clear();
+  FreelistLeafPages.clear();
+  if (header_inferred_) {
+    FindFreelistTrunks();
+    return;
+  }
+  std::vector<std::uint32_t> leaves;
+  std::vector<std::size_t> group_begin;
+  const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
+  std::uint32_t trunk = FirstFreelistTrunk;
+  while (trunk != 0 && !Aborted()) {
+    if (!ValidPageNumber(trunk) || (page_kind_[trunk - 1] & kFreelistTrunk) != 0) break;
+    const std::uint32_t index = trunk - 1;
+    const auto page = PageBytes(index);
+    if (page.size() < 8) break;
+    page_kind_[index] |= kFreelistTrunk;
+    FreelistTrunkPages.push_back(index);
+    // The leaf count is the 32-bit value at bytes 4-7, cut to what the page can hold.
+    const std::uint32_t count =
+        std::min({ReadBigEndian32(page, 4), max_leaves, static_cast<std::uint32_t>((page.size() - 8) / 4)});
+    group_begin.push_back(leaves.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
+      if (!ValidPageNumber(leaf) || (page_kind_[leaf - 1] & (kFreelistLeaf | kFreelistTrunk)) != 0) continue;
+      page_kind_[leaf - 1] |= kFreelistLeaf;
+      leaves.push_back(leaf - 1);
+    }
+    trunk = ReadBigEndian32(page, 0);
+  }
+  // Leaves of the last trunk of the chain first.
+  std::size_t end = leaves.size();
+  for (auto it = group_begin.rbegin(); it != group_begin.rend(); ++it) {
+    FreelistLeafPages.insert(FreelistLeafPages.end(), leaves.begin() + static_cast<std::ptrdiff_t>(*it),
+                             leaves.begin() + static_cast<std::ptrdiff_t>(end));
+    end = *it;
+  }
+}
+
+void TParserInfo::FindFreelistTrunks() {
+  // The header that named the first trunk is gone; the trunks are known by their shape: the
+  // next trunk (or 0), a leaf count the page can hold, and that many distinct pages of the file
+  // (no b-tree page begins so: its first byte, a page type, would make the next trunk's number
+  // larger than any file's).
+  const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
+  std::vector<std::uint32_t> leaves;
+  for (std::uint32_t p = 1; p < page_count_ && !Aborted(); ++p) {
+    if (page_kind_[p] != kUnknown) continue;
+    const auto page = PageBytes(p);
+    if (page.size() < 8) continue;
+    const std::uint32_t next = ReadBigEndian32(page, 0);
+    const std::uint32_t count = ReadBigEndian32(page, 4);
+    if ((next != 0 && !ValidPageNumber(next)) || count == 0 || count > max_leaves || 8 + 4 * count > page.size())
+      continue;
+    leaves.clear();
+    bool shaped = true;
+    for (std::uint32_t i = 0; i < count && shaped; ++i) {
+      const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
+      shaped = ValidPageNumber(leaf) && leaf != p + 1 && (page_kind_[leaf - 1] & (kFreelistTrunk | kFreelistLeaf)) == 0 &&
+               std::find(leaves.begin(), leaves.end(), leaf - 1) == leaves.end();
+      leaves.push_back(leaf - 1);
+    }
+    if (!shaped) continue;
+    page_kind_[p] |= kFreelistTrunk;
+    FreelistTrunkPages.push_back(p);
+    for (const std::uint32_t leaf : leaves) {
+      page_kind_[leaf] |= kFreelistLeaf;
+      FreelistLeafPages.push_back(leaf);
+    }
+  }
+}
+
+void TParserInfo::CollectLiveTree(std::uint32_t root) {
+  live_order_.clear();
+  live_leaves_.clear();
+  if (!ValidPageNumber(root)) {
+    NoteTreeDamage("its root page " + std::to_string(root) + " lies outside the file");
+    return;
+  }
+  // Each page with the row ids its parent allows it: a page of another tree that a damaged
+  // pointer names shows row ids outside them.
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+  std::vector<TBoundedPage> stack{{root - 1, kLowest, kHighest}};
+  while (!stack.empty() && !Aborted()) {
+    const TBoundedPage at = stack.back();
+    stack.pop_back();
+    const std::uint32_t p = at.page;
+    const std::string where = "page " + std::to_string(p + 1);
+    if ((page_kind_[p] & kLiveTree) != 0) {
+      NoteTreeDamage(where + " is reached twice");
+      continue;
+    }
+    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0) {
+      NoteTreeDamage(where + " is on the freelist");
+      continue;
+    }
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, HeaderOffset(p), header) ||
+        (header.type != kTableLeafPage && header.type != kTableInteriorPage)) {
+      NoteTreeDamage(where + " is no page of its b-tree");
+      continue;
+    }
+    const std::int64_t usable_end = UsableEnd(page);
+    if (header.type == kTableLeafPage) {
+      if (!RegisterLiveLeaf(p, at.lower, at.upper)) {
+        NoteTreeDamage(where + " holds records that are not the table's");
+        continue;
+      }
+      page_kind_[p] |= kLiveTree;
+      live_order_.push_back(p);
+      continue;
+    }
+    page_kind_[p] |= kLiveTree;
+    live_order_.push_back(p);
+    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, false);
+    // The children with their keys, pushed so that they come off the stack in order.
+    std::vector<TBoundedPage> children;
+    std::int64_t lower = at.lower;
+    bool broken = false;
+    for (const std::int64_t cell : live_pointers_) {
+      int length = 0;
+      const std::int64_t key = cell + 4 <= usable_end
+                                   ? DecodeVarint(page.first(static_cast<std::size_t>(usable_end)), cell + 4, length)
+                                   : 0;
+      const std::uint32_t child = length > 0 ? ReadBigEndian32(page, static_cast<std::size_t>(cell)) : 0;
+      if (length == 0 || !ValidPageNumber(child) || key < lower || key > at.upper) {
+        broken = true;
+        continue;
+      }
+      children.push_back({child - 1, lower, key});
+      lower = key;
+    }
+    if (ValidPageNumber(header.right_child)) {
+      children.push_back({header.right_child - 1, lower, at.upper});
+    } else {
+      broken = true;
+    }
+    if (broken) NoteTreeDamage(where + " names children that are no pages of the table");
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+bool TParserInfo::RegisterLiveLeaf(std::uint32_t p, std::int64_t lower, std::int64_t upper) {
+  const auto page = PageBytes(p);
+  TBTreePageHeader header;
+  if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) return false;
+  const std::int64_t usable_end = UsableEnd(page);
+  ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, true);
+  const std::size_t mark = live_keys_.size();
+  std::int64_t first_row = std::numeric_limits<std::int64_t>::max();
+  for (const std::int64_t offset : live_pointers_) {
+    TTableLeafCell cell;
+    if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) continue;
+    const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
+    int length = 0;
+    const std::int64_t header_end = cell.header_pos + DecodeVarint(page, cell.header_pos, length);
+    TRecordHeaderInfo info;
+    if (!ScanRecordHeader(page, first_serial, header_end, info)) continue;
+    if (cell.row_id <= lower || cell.row_id > upper || (column_count_known_ && info.serial_count > ColumnCount)) {
+      live_keys_.resize(mark);
+      return false;
+    }
+    first_row = std::min(first_row, cell.row_id);
+    live_keys_.push_back({static_cast<std::uint64_t>(cell.row_id),
+                          RecordCopyKey(page.first(static_cast<std::size_t>(cell.local_end)), first_serial, header_end,
+                                  info.content_size)});
+  }
+  live_leaves_.push_back({first_row, p});
+  return true;
+}
+
+void TParserInfo::FinishLiveKeys() {
+  // The tables are sized once for every live row.
+  live_row_ids_.Reserve(live_keys_.size());
+  live_copy_keys_.Reserve(live_keys_.size());
+  accepted_.Reserve(live_keys_.size() / 4 + 64);
+  for (const auto& [row_id, copy_key] : live_keys_) {
+    live_row_ids_.Insert(row_id);
+    if (copy_key != 0) live_copy_keys_.Insert(copy_key);
+  }
+  live_keys_.clear();
+  live_keys_.shrink_to_fit();
+}
+
+void TParserInfo::MarkOtherTrees() {
+  // The schema's own pages, and every b-tree its readable entries name besides the table's.
+  std::vector<std::uint32_t> roots;
+  std::vector<std::uint32_t> stack{0};
+  while (!stack.empty() && !Aborted()) {
+    const std::uint32_t p = stack.back();
+    stack.pop_back();
+    if (p >= page_count_ || page_kind_[p] != kUnknown) continue;
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    if (header.type != kTableLeafPage && header.type != kTableInteriorPage) continue;
+    page_kind_[p] |= kOtherTree;
+    const std::int64_t usable_end = UsableEnd(page);
+    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, header.type == kTableLeafPage);
+    if (header.type == kTableInteriorPage) {
+      PushChildren(page, header.right_child, usable_end, stack);
+      continue;
+    }
+    for (const std::int64_t cell : live_pointers_) {
+      TSchemaEntry entry;
+      if (ReadSchemaEntry(page.first(static_cast<std::size_t>(usable_end)), cell, entry) && entry.root >= 2 &&
+          entry.root <= page_count_ && static_cast<std::uint32_t>(entry.root) != live_root_)
+        roots.push_back(static_cast<std::uint32_t>(entry.root));
+    }
+  }
+  for (const std::uint32_t root : roots) {
+    stack.assign(1, root - 1);
+    while (!stack.empty() && !Aborted()) {
+      const std::uint32_t p = stack.back();
+      stack.pop_back();
+      if (p >= page_count_ || page_kind_[p] != kUnknown) continue;
+      const auto page = PageBytes(p);
+      TBTreePageHeader header;
+      if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+      const bool interior = header.type == kTableInteriorPage || header.type == 2;
+      if (!interior && header.type != kTableLeafPage && header.type != 10) continue;
+      page_kind_[p] |= kOtherTree;
+      if (!interior) continue;
+      const std::int64_t usable_end = UsableEnd(page);
+      ReadLivePointers(page, header.size, header.cell_count, usable_end, false);
+      PushChildren(page, header.right_child, usable_end, stack);
+    }
+  }
+}
+
+bool TParserInfo::CellMatchesTable(std::span<const std::uint8_t> page, std::int64_t offset) {
+  TTableLeafCell cell;
+  const std::int64_t usable_end = UsableEnd(page);
+  if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) return false;
+  const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
+  int length = 0;
+  const std::int64_t header_end = cell.header_pos + DecodeVarint(page, cell.header_pos, length);
+  TRecordHeaderInfo info;
+  const auto record = page.first(static_cast<std::size_t>(std::min(cell.local_end, usable_end)));
+  if (!ScanRecordHeader(record, first_serial, header_end, info) || info.serial_count > ColumnCount) return false;
+  if (!RecordColumnCounts.empty() && info.serial_count != ColumnCount &&
+      std::find(RecordColumnCounts.begin(), RecordColumnCounts.end(), info.serial_count) == RecordColumnCounts.end())
+    return false;
+  // The table's own start finder must see a record begin at the first serial type.
+  TRecordStream stream(record);
+  std::int64_t pos = std::max(offset, first_serial - 2);
+  while (pos <= first_serial + 1) {
+    stream.Seek(pos);
+    const std::int32_t found = StartFinder(stream);
+    const std::int64_t after = std::max(stream.Position(), pos + 1);
+    if (found >= 0) {
+      const std::int64_t start = after - 2 - StartBackOffset;
+      if (start == first_serial) return true;
+      if (start > first_serial) return false;
+    }
+    pos = after;
+  }
+  return false;
+}
+
+void TParserInfo::AdoptOrphanLeaves() {
+  // Leaves that no readable tree reaches, on no freelist and in no other b-tree: those whose
+  // records the table's start finder recognises (most of them) are the table's live pages
+  // that a damaged page cut off.
+  if (!StartFinder || !header_ok_) return;
+  // The other b-trees are known only from a schema that could be walked (a damaged page 1 may
+  // look like a b-tree page that names any page).
+  if (schema_walked_) MarkOtherTrees();
+  bool adopted = false;
+  for (std::uint32_t p = 1; p < page_count_ && !Aborted(); ++p) {
+    if (page_kind_[p] != kUnknown) continue;
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage || header.cell_count == 0) continue;
+    ReadLivePointers(page, header.size, header.cell_count, UsableEnd(page), true);
+    const std::vector<std::int64_t> cells = live_pointers_;
+    int readable = 0;
+    int matching = 0;
+    for (const std::int64_t cell : cells) {
+      TTableLeafCell decoded;
+      if (!DecodeTableLeafCell(page, cell, UsableEnd(page), usable_size_, decoded)) continue;
+      ++readable;
+      matching += CellMatchesTable(page, cell) ? 1 : 0;
+    }
+    if (matching == 0 || 2 * matching < readable) continue;
+    if (!RegisterLiveLeaf(p, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()))
+      continue;
+    page_kind_[p] |= kLiveTree;
+    live_order_.push_back(p);
+    ++stats_.orphan_leaves;
+    adopted = true;
+  }
+  if (adopted) {
+    std::stable_sort(live_leaves_.begin(), live_leaves_.end());
+    WriteLog("Table " + TableName + " of " + FilePath + ": " + std::to_string(stats_.orphan_leaves) +
+             " leaves outside its readable b-tree taken as its own");
+  }
+}
+
+bool TParserInfo::ReadLivePayload(std::uint32_t p, std::int64_t offset, std::int64_t& row_id,
+                                  std::int64_t& first_serial, std::int64_t& header_end) {
+  const auto page = PageBytes(p);
+  TTableLeafCell cell;
+  if (!DecodeTableLeafCell(page, offset, UsableEnd(page), usable_size_, cell)) return false;
+  row_id = cell.row_id;
+  int length = 0;
+  const std::int64_t header_size = DecodeVarint(page, cell.header_pos, length);
+  first_serial = cell.header_varint_length;
+  header_end = header_size;
+  live_payload_.assign(page.begin() + static_cast<std::ptrdiff_t>(cell.header_pos),
+                       page.begin() + static_cast<std::ptrdiff_t>(cell.local_end));
+  if (!cell.overflows) return true;
+  // The overflow chain, each page once, none of the table's b-tree or the freelist's trunks.
+  if (chain_stamp_.size() != page_count_) chain_stamp_.assign(page_count_, 0);
+  if (++chain_generation_ == 0) {
+    std::fill(chain_stamp_.begin(), chain_stamp_.end(), 0);
+    chain_generation_ = 1;
+  }
+  const std::int64_t wanted = std::min(cell.payload_size, kMaxLivePayload);
+  std::uint32_t next = ReadBigEndian32(page, static_cast<std::size_t>(cell.local_end));
+  while (next != 0 && static_cast<std::int64_t>(live_payload_.size()) < wanted && ValidPageNumber(next)) {
+    const std::uint32_t index = next - 1;
+    if (chain_stamp_[index] == chain_generation_ || (page_kind_[index] & (kLiveTree | kFreelistTrunk)) != 0) break;
+    chain_stamp_[index] = chain_generation_;
+    const auto overflow = PageBytes(index);
+    const std::int64_t content_end = UsableEnd(overflow);
+    if (content_end <= 4) break;
+    const std::int64_t take = std::min(wanted - static_cast<std::int64_t>(live_payload_.size()), content_end - 4);
+    live_payload_.insert(live_payload_.end(), overflow.begin() + 4, overflow.begin() + 4 + take);
+    next = ReadBigEndian32(overflow, 0);
+  }
+  return true;
+}
+
+void TParserInfo::ReadLiveRecords(const TLiveRecordEvent& row) {
+  if (!PrepareTable()) return;
+  TKeyTable delivered;
+  TCarvedRecord record;
+  for (const auto& [first_row, p] : live_leaves_) {
+    if (Aborted()) return;
+    (void)first_row;
+    const auto page = PageBytes(p);
+    TBTreePageHeader header;
+    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, UsableEnd(page), true);
+    const std::vector<std::int64_t> cells = live_pointers_;
+    for (const std::int64_t cell : cells) {
+      std::int64_t row_id = 0, first_serial = 0, header_end = 0;
+      if (!ReadLivePayload(p, cell, row_id, first_serial, header_end)) continue;
+      if (!delivered.Insert(static_cast<std::uint64_t>(row_id))) continue;
+      const TRecordStream stream(live_payload_);
+      record.Reset(stream, first_serial);
+      if (!record.ReadTypesTo(header_end)) continue;
+      row(row_id, record);
+    }
+  }
+}
