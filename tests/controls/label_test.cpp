@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "controls/sk_bitmap.h"
 #include "controls/sk_label.h"
 #include "controls/transparent_label.h"
+#include "tests/controls/painted_control.h"
 #include "platform/gfx/draw_text.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
@@ -29,31 +29,6 @@ TSize Measure(TFont* font, const std::string& text, UINT flags) {
   canvas.SetHandle(nullptr);
   return {rect.Width(), rect.Height()};
 }
-
-// The label painted onto white paper.
-class TPainted {
- public:
-  explicit TPainted(TControl* control) : bitmap_(control->Width(), control->Height()) {
-    bitmap_.Canvas()->Brush()->SetColor(kPaper);
-    bitmap_.Canvas()->FillRect({0, 0, control->Width(), control->Height()});
-    control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(bitmap_.Canvas()->Handle()), 0);
-  }
-  COLORREF At(int x, int y) { return bitmap_.Canvas()->Pixels(x, y); }
-  // The box around every pixel of that colour (empty when there is none).
-  TRect Extent(TColor color) {
-    TRect box{bitmap_.Width(), bitmap_.Height(), 0, 0};
-    for (int y = 0; y < bitmap_.Height(); ++y) {
-      for (int x = 0; x < bitmap_.Width(); ++x) {
-        if (At(x, y) != static_cast<COLORREF>(color)) continue;
-        box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
-      }
-    }
-    return box.IsEmpty() ? TRect{} : box;
-  }
-
- private:
-  TSkBitmap bitmap_;
-};
 
 class SkLabelTest : public VclTest {
  protected:

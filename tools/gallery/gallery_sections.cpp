@@ -11,6 +11,9 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Label note", BuildLabelNoteSection},
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
+      {"Image button", BuildImageButtonSection},
+      {"Three-slice image button", BuildImageButtonExSection},
+      {"Image panel and fold panel", BuildFoldPanelSection},
   };
   return sections;
 }

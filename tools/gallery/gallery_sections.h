@@ -36,3 +36,9 @@ void BuildLabelNoteSection(TGalleryLayout& layout);
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
 void BuildScrollBoxSection(TGalleryLayout& layout);
+// The image button with the skins of its forms in each state, and live ones to try.
+void BuildImageButtonSection(TGalleryLayout& layout);
+// The three-slice button in each state, with its check box and icon.
+void BuildImageButtonExSection(TGalleryLayout& layout);
+// An image panel with its items, and fold panels that open and fold by their headers.
+void BuildFoldPanelSection(TGalleryLayout& layout);
