@@ -135,6 +135,17 @@ bool IsValidUtf8(std::string_view text) {
   return valid;
 }
 
+std::string WithInvalidUtf8Replaced(std::string_view text, char stand_in) {
+  std::string out(text);
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    bool valid = true;
+    DecodeUtf8(text, i, &valid);
+    if (!valid) out[start] = stand_in;
+  }
+  return out;
+}
+
 std::string Windows1252ToUtf8(std::string_view text) {
   std::string out;
   iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");

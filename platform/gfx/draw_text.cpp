@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/gfx/text_paint.h"
 #include "platform/gfx/utf8_walk.h"
 
@@ -125,7 +126,9 @@ std::vector<TUnit> MakeUnits(const TLayoutContext& ctx, std::size_t begin, std::
   // Where lines may break.
   if (ctx.break_points && !units.empty()) {
     std::vector<PangoLogAttr> attrs(units.size() + 1);
-    pango_get_log_attrs(paragraph.data(), static_cast<int>(paragraph.size()), -1, pango_language_from_string("en"),
+    // Pango's line-break analysis needs valid UTF-8 (on broken bytes it runs for minutes).
+    const std::string valid = WithInvalidUtf8Replaced(paragraph);
+    pango_get_log_attrs(valid.data(), static_cast<int>(valid.size()), -1, pango_language_from_string("en"),
                         attrs.data(), static_cast<int>(attrs.size()));
     for (std::size_t k = 1; k < units.size(); ++k) units[k].break_before = attrs[k].is_line_break;
   }

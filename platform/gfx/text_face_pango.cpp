@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/base/utf.h"
 #include "platform/gfx/pango_text.h"
 #include "platform/gfx/text_face.h"
 
@@ -137,7 +138,8 @@ class TPangoFace : public TTextFace {
 
  protected:
   TShapedRunPtr ShapeText(std::string_view utf8) const override {
-    std::string text(utf8);
+    // Pango needs valid UTF-8; a broken byte shapes as a stand-in at its own offset.
+    std::string text = WithInvalidUtf8Replaced(utf8);
     std::vector<int> advances(text.size(), 0);
     std::vector<TGlyphPiece> pieces;
     std::vector<TMissingBox> boxes;

@@ -195,6 +195,10 @@ class TListItem : public TPersistent {
   int& GroupIDField() { return group_id_; }
   void SetCheckedField(bool checked) { checked_ = checked; }
   void SetDeleting(bool on) { deleting_ = on; }
+  // Whether freeing has begun (a descendant that frees the item its own way marks it so that
+  // the base's destructor leaves the store alone).
+  bool Freed() const { return freed_; }
+  void SetFreed() { freed_ = true; }
   bool GetState(UINT state);
   void SetState(UINT state, bool on);
 
@@ -310,6 +314,8 @@ class TListColumn : public TCollectionItem {
  protected:
   // Something about the column changed: the view shows it again.
   virtual void DoChange();
+  // Stores the alignment without telling anyone.
+  void StoreAlignment(TAlignment alignment) { alignment_ = alignment; }
 
  private:
   std::string caption_;

@@ -11,6 +11,7 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Label note", BuildLabelNoteSection},
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
+      {"HTML label", BuildHtmlLabelSection},
       {"Image button", BuildImageButtonSection},
       {"Three-slice image button", BuildImageButtonExSection},
       {"Image panel and fold panel", BuildFoldPanelSection},

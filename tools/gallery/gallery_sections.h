@@ -41,6 +41,9 @@ void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale)
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
 void BuildScrollBoxSection(TGalleryLayout& layout);
+// The HTML label: the forms' link lines (plain and disabled), escaped outside text, and
+// the renderer's tags, lists, paragraphs, pictures and layouts.
+void BuildHtmlLabelSection(TGalleryLayout& layout);
 // The image button with the skins of its forms in each state, and live ones to try.
 void BuildImageButtonSection(TGalleryLayout& layout);
 // The three-slice button in each state, with its check box and icon.

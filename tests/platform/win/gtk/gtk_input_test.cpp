@@ -67,6 +67,15 @@ class GtkInput : public ::testing::Test {
   }
 
   static bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, [] { ProcessMessages(); }); }
+  // A window reaches the screen with its first painted frame: its native window exists from then on.
+  static GdkWindow* WaitShown(HWND hwnd) {
+    GdkWindow* native = nullptr;
+    WaitFor([&] {
+      native = GtkNativeWindow(hwnd);
+      return native != nullptr && gdk_window_is_viewable(native);
+    });
+    return native != nullptr && gdk_window_is_viewable(native) ? native : nullptr;
+  }
 
   std::vector<UINT> keys;
   std::vector<std::uint32_t> chars;
@@ -92,8 +101,8 @@ void Tap(GdkWindow* window, guint keyval, int state = 0) {
 TEST_F(GtkInput, SmoothScrollingFromTheDesktopGivesWholeNotches) {
   const HWND window = CreateWindowEx(0, "GtkInputCheck", "scroll", WS_POPUP | WS_VISIBLE, 20, 20, 200, 150, nullptr);
   ASSERT_NE(window, nullptr);
-  GdkWindow* native = GtkNativeWindow(window);
-  ASSERT_TRUE(WaitFor([&] { return gdk_window_is_viewable(native); }));
+  GdkWindow* native = WaitShown(window);
+  ASSERT_NE(native, nullptr);
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   // A touchpad's steps: a quarter of a notch down each, then one back up.
   for (double dy : {0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, -1.0}) {
@@ -117,8 +126,8 @@ TEST_F(GtkInput, AComposedCharacterArrivesOnce) {
   const HWND window = CreateWindowEx(0, "GtkInputCheck", "compose", WS_POPUP | WS_VISIBLE, 20, 20, 200, 150, nullptr);
   ASSERT_NE(window, nullptr);
   SetFocus(window);
-  GdkWindow* native = GtkNativeWindow(window);
-  ASSERT_TRUE(WaitFor([&] { return gdk_window_is_viewable(native); }));
+  GdkWindow* native = WaitShown(window);
+  ASSERT_NE(native, nullptr);
   // Plain typing first: the key and its character.
   Tap(native, GDK_KEY_a);
   ASSERT_TRUE(WaitFor([&] { return !chars.empty(); }));
@@ -158,7 +167,7 @@ TEST_F(GtkInput, AnOwnedWindowIsTransientForItsOwnerAndModalWhileTheOwnerIsDisab
   ProcessMessages();
   // A window the owner is not disabled for is only transient for it.
   const HWND tool = CreateWindowEx(0, "GtkInputCheck", "tool", WS_CAPTION | WS_VISIBLE, 400, 250, 100, 100, owner);
-  ASSERT_TRUE(WaitFor([&] { return gdk_window_is_viewable(GtkNativeWindow(tool)); }));
+  ASSERT_NE(WaitShown(tool), nullptr);
   EXPECT_TRUE(transient_for(tool, owner));
   EXPECT_FALSE(modal(tool));
   DestroyWindow(tool);
@@ -166,7 +175,7 @@ TEST_F(GtkInput, AnOwnedWindowIsTransientForItsOwnerAndModalWhileTheOwnerIsDisab
   // the dialog shows).
   EnableWindow(owner, false);
   ShowWindow(dialog, SW_SHOW);
-  ASSERT_TRUE(WaitFor([&] { return gdk_window_is_viewable(GtkNativeWindow(dialog)); }));
+  ASSERT_NE(WaitShown(dialog), nullptr);
   gdk_display_sync(gdk_display_get_default());
   EXPECT_TRUE(transient_for(dialog, owner));
   EXPECT_TRUE(modal(dialog));
@@ -255,7 +264,7 @@ TEST_F(GtkInput, TheFileChooserAnswersInsideTheProgramsOwnLoop) {
   const std::string firmware = JoinPath(folder.Path(), "iPhone_14.8_Restore.IPSW");
   WriteStringToFile(firmware, "not really firmware");
   const HWND owner = CreateWindowEx(0, "GtkInputCheck", "owner", WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return gdk_window_is_viewable(GtkNativeWindow(owner)); }));
+  ASSERT_NE(WaitShown(owner), nullptr);
   auto find_chooser = []() -> GtkWindow* {
     GList* windows = gtk_window_list_toplevels();
     GtkWindow* found = nullptr;
