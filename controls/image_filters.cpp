@@ -5,12 +5,41 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
+// One output pixel: the taps p(0) .. p(2R) of a window (4 channels each) weighed by the kernel,
+// the pairs at the same distance added before they are weighed. The vector form does the same
+// float operations in the same order per channel, so both give the same pixels.
+#if defined(__SSE2__)
+inline __m128 LoadPixel(const std::uint8_t* p) {
+  std::int32_t word;
+  std::memcpy(&word, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(word);
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+template <class Tap>
+void WeighWindow(const TGaussKernel& kernel, int radius, Tap tap, std::uint8_t* out) {
+  __m128 sum = _mm_setzero_ps();
+  const float* w = kernel.Weights.data();
+  for (int k = 0; k < radius; ++k) {
+    const __m128 pair = _mm_add_ps(LoadPixel(tap(k)), LoadPixel(tap(2 * radius - k)));
+    sum = _mm_add_ps(sum, _mm_mul_ps(pair, _mm_set1_ps(w[k])));
+  }
+  sum = _mm_add_ps(sum, _mm_mul_ps(LoadPixel(tap(radius)), _mm_set1_ps(w[radius])));
+  // Rounded to nearest, halves to even (the default rounding), then saturated to 0 .. 255.
+  const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(sum), _mm_setzero_si128());
+  const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
+  std::memcpy(out, &packed, 4);
+}
+#else
 std::uint8_t Saturated(float value) { return static_cast<std::uint8_t>(std::clamp(std::lrint(value), 0L, 255L)); }
 
-// One output pixel: the taps p(0) .. p(2R) of a window (4 channels each) weighed by the kernel,
-// the pairs at the same distance added before they are weighed.
 template <class Tap>
 void WeighWindow(const TGaussKernel& kernel, int radius, Tap tap, std::uint8_t* out) {
   float sum[4] = {0, 0, 0, 0};
@@ -24,6 +53,7 @@ void WeighWindow(const TGaussKernel& kernel, int radius, Tap tap, std::uint8_t* 
   for (int c = 0; c < 4; ++c) sum[c] += static_cast<float>(centre[c]) * w[radius];
   for (int c = 0; c < 4; ++c) out[c] = Saturated(sum[c]);
 }
+#endif
 
 // Blurs a bound 32-bit image in place with the kernel (premultiplied while it has alpha).
 // Exceptions of the convolution itself are swallowed: the image keeps what was written.
