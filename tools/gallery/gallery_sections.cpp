@@ -11,6 +11,7 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Label note", BuildLabelNoteSection},
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
+      {"Skinned list view", BuildListViewSection},
       {"HTML label", BuildHtmlLabelSection},
       {"Image button", BuildImageButtonSection},
       {"Three-slice image button", BuildImageButtonExSection},

@@ -41,6 +41,8 @@ void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale)
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
 void BuildScrollBoxSection(TGalleryLayout& layout);
+// The skinned list view with the results page's skin in its row states, and each cell kind.
+void BuildListViewSection(TGalleryLayout& layout);
 // The HTML label: the forms' link lines (plain and disabled), escaped outside text, and
 // the renderer's tags, lists, paragraphs, pictures and layouts.
 void BuildHtmlLabelSection(TGalleryLayout& layout);
