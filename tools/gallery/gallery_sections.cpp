@@ -12,6 +12,8 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
       {"Skinned list view", BuildListViewSection},
+      {"Skinned popup menu", BuildMenuSection},
+      {"Skinned hint", BuildHintSection},
       {"HTML label", BuildHtmlLabelSection},
       {"Image button", BuildImageButtonSection},
       {"Three-slice image button", BuildImageButtonExSection},
