@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "controls/hidden_scroll_bars.h"
 #include "platform/vcl/hook_points.h"
 #include "platform/win/screen.h"
 
@@ -143,16 +144,9 @@ void TSkScrollBox::BarScrolled(TScrollBarKind kind, TIScrollCode code) {
 void TSkScrollBox::WndProc(TMessage& m) {
   TScrollBox::WndProc(m);
   switch (m.Msg) {
-    case WM_NCCALCSIZE: {
-      // The client area takes the room of the window's own bars, which are never seen.
-      TRect* r = m.WParam != 0 ? (m.LParam != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0] : nullptr)
-                               : reinterpret_cast<TRect*>(m.LParam);
-      if (r == nullptr || !HandleAllocated()) return;
-      const auto style = static_cast<DWORD>(GetWindowLongPtr(WindowHandle(), GWL_STYLE));
-      if ((style & WS_VSCROLL) != 0) r->Right += GetSystemMetrics(SM_CXVSCROLL);
-      if ((style & WS_HSCROLL) != 0) r->Bottom += GetSystemMetrics(SM_CYHSCROLL);
+    case WM_NCCALCSIZE:
+      if (HandleAllocated()) WidenClientOverOwnScrollBars(WindowHandle(), m);
       return;
-    }
     case CM_VISIBLECHANGED:
     case CM_SHOWINGCHANGED:
       for (TSkScrollBar* bar : {vscroll_, hscroll_}) {

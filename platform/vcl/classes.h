@@ -50,6 +50,11 @@ class EOutOfResources : public Exception {
  public:
   using Exception::Exception;
 };
+// Memory that could not be had (a picture buffer too large for the process).
+class EOutOfMemory : public Exception {
+ public:
+  using Exception::Exception;
+};
 // The silent exception: it unwinds like any other, and the application shows nothing for it.
 class EAbort : public Exception {
  public:

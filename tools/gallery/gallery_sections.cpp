@@ -18,6 +18,9 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Image button", BuildImageButtonSection},
       {"Three-slice image button", BuildImageButtonExSection},
       {"Image panel and fold panel", BuildFoldPanelSection},
+      {"Skinned combo box", BuildComboBoxSection},
+      {"Busy indicator", BuildBusyIndicatorSection},
+      {"Mask layer", BuildMaskLayerSection},
   };
   return sections;
 }

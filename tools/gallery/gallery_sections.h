@@ -7,6 +7,8 @@
 
 #include "tools/gallery/gallery_layout.h"
 
+class TSkScrollBarImages;
+
 struct TGallerySection {
   std::string name;  // what --section picks it by (a part of the name is enough)
   void (*build)(TGalleryLayout& layout);
@@ -32,6 +34,9 @@ void BuildPageNoteSection(TGalleryLayout& layout);
 void BuildImageNoteSection(TGalleryLayout& layout);
 // A label note showing each of its texts, chosen by index and by name.
 void BuildLabelNoteSection(TGalleryLayout& layout);
+// The skin pictures of a scroll bar as the skin generator writes them ("<prefix>.<picture>");
+// missing pictures stay empty, as in a form that sets only some of them.
+void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale);
 // The skinned scroll bar in every state, from each skin the forms give it and without pictures.
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
@@ -53,3 +58,9 @@ void BuildImageButtonSection(TGalleryLayout& layout);
 void BuildImageButtonExSection(TGalleryLayout& layout);
 // An image panel with its items, and fold panels that open and fold by their headers.
 void BuildFoldPanelSection(TGalleryLayout& layout);
+// The skinned combo boxes of the forms in their states, and live ones that drop down.
+void BuildComboBoxSection(TGalleryLayout& layout);
+// The busy indicator at several angles and turning, on a paint box and on an image button.
+void BuildBusyIndicatorSection(TGalleryLayout& layout);
+// The mask layer over small forms: the main window's veil, grey, blurred and sharpened.
+void BuildMaskLayerSection(TGalleryLayout& layout);

@@ -48,14 +48,6 @@ class TScrolledBox : public TSkScrollBox {
   int start_;
 };
 
-// The skin pictures of a bar as the skin generator writes them ("<prefix>.<picture>"); missing
-// pictures stay empty, as in a form that sets only some of them.
-void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale) {
-  for (int i = 0; i < kScrollBarPictureCount; ++i) {
-    LoadSkinPicture(*skin->GetPicture(i), prefix + "." + std::string(ScrollBarPictureName(i)), scale);
-  }
-}
-
 struct TState {
   const char* name;
   TScrollBarPos hot;
@@ -138,6 +130,12 @@ void ScrollBoxItem(TGalleryLayout& layout, int width, int height, int lines, int
 }
 
 }  // namespace
+
+void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale) {
+  for (int i = 0; i < kScrollBarPictureCount; ++i) {
+    LoadSkinPicture(*skin->GetPicture(i), prefix + "." + std::string(ScrollBarPictureName(i)), scale);
+  }
+}
 
 void BuildScrollBarSection(TGalleryLayout& layout) {
   layout.Note(
