@@ -10,6 +10,7 @@
 #include "recovery/parser_bookmarks.h"
 #include "recovery/safari_history.h"
 #include "recovery/source_helpers.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
   Bookmarks.clear();
   if (!FileExists(path)) return 0;
   {
-    TSQLiteDatabase db(path);
+    TSQLiteDatabase db(path, ScanInterrupt());
     if (!db.TableExists("bookmarks")) return 0;
     TBookmarkList read;
     for (auto table = db.GetTable(kBookmarksQuery); !table->Eof(); table->Next()) {

@@ -13,6 +13,7 @@
 #include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_contact.h"
 #include "recovery/source_helpers.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
   EntryKeys.clear();
   if (!FileExists(address_book_path)) return 0;
   {
-    TSQLiteDatabase db(address_book_path);
+    TSQLiteDatabase db(address_book_path, ScanInterrupt());
     std::vector<std::unique_ptr<TContactObject>> persons;
     for (auto table = db.GetTable(kPersonsQuery); !table->Eof(); table->Next()) {
       if (Aborted()) return 0;
@@ -409,7 +410,7 @@ void TContactParase::LoadPhotos(const std::string& images_path) {
     if (!added && it->second->Deleted && !contact->Deleted) it->second = contact.get();
   }
   try {
-    TSQLiteDatabase db(images_path);
+    TSQLiteDatabase db(images_path, ScanInterrupt());
     for (auto table = db.GetTable(kPhotosQuery); !table->Eof(); table->Next()) {
       if (Aborted()) return;
       const auto it = by_row_id.find(IntegerField(*table, 0, 0));

@@ -10,6 +10,7 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/parser_notes.h"
 #include "recovery/source_helpers.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int TNotesParase::LoadFromFile(const std::string& path) {
 }
 
 int TNotesParase::LoadOldDatabase(const std::string& path, bool& has_notes_table) {
-  TSQLiteDatabase db(path);
+  TSQLiteDatabase db(path, ScanInterrupt());
   has_notes_table = db.TableExists("znote");
   if (!has_notes_table) return 0;
   for (auto table = db.GetTable(kOldNotesQuery); !table->Eof(); table->Next()) {
@@ -130,7 +131,7 @@ int TNotesParase::LoadOldDatabase(const std::string& path, bool& has_notes_table
 void TNotesParase::LoadNoteStore(const std::string& path) {
   if (!FileExists(path)) return;
   try {
-    TSQLiteDatabase db(path);
+    TSQLiteDatabase db(path, ScanInterrupt());
     const auto entity = db.GetTable(kNoteEntityQuery);
     if (entity->Eof()) return;
     // The entity number as the table holds it; a value that is no whole number selects no note.

@@ -15,6 +15,7 @@
 #include "recovery/carved_duplicates.h"
 #include "recovery/database_copy.h"
 #include "recovery/live_fields.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ void TParserCalendar::ReadExistingRows() {
   if (!FileExists(DatabasePath)) return;
   const TDatabaseCopy copy(DatabasePath, "tl_cr_");
   if (!copy.Ok()) return;
-  TSQLiteDatabase db(copy.Path());
+  TSQLiteDatabase db(copy.Path(), ScanInterrupt());
   auto table = db.GetTable(
       "select ROWID,summary,start_date,end_date,entity_type,calendar_id,completion_date,description,all_day "
       "from CalendarItem");
@@ -304,7 +305,7 @@ TParserCalendar_::TParserCalendar_(const std::string& database_path) : DatabaseP
   if (!FileExists(database_path)) return;
   const TDatabaseCopy copy(database_path, "tl_cr_");
   if (!copy.Ok()) return;
-  TSQLiteDatabase db(copy.Path());
+  TSQLiteDatabase db(copy.Path(), ScanInterrupt());
   auto table = db.GetTable("select ROWID,title,self_identity_email,owner_identity_email from Calendar");
   for (; !table->Eof() && !Aborted(); table->Next())
     Items.push_back(

@@ -15,6 +15,7 @@
 #include "recovery/live_fields.h"
 #include "recovery/record_decoders.h"
 #include "recovery/start_finders.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TParserCallHistory::~TParserCallHistory() = default;
 
 void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
   if (!FileExists(DatabasePath)) return;
-  TSQLiteDatabase db(DatabasePath);
+  TSQLiteDatabase db(DatabasePath, ScanInterrupt());
   if (NewLayout) {
     const std::size_t carved = Items.size();
     for (auto t = db.GetTable("select ZANSWERED,ZORIGINATED,ZDATE,ZDURATION,ZADDRESS from ZCALLRECORD");

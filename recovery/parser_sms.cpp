@@ -12,6 +12,7 @@
 #include "recovery/carved_duplicates.h"
 #include "recovery/live_fields.h"
 #include "recovery/start_finders.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated) {
     if (!m.Guid.empty()) carved_guids.insert(m.Guid);
   std::unordered_set<std::string> live_guids;
   try {
-    TSQLiteDatabase db(DatabasePath);
+    TSQLiteDatabase db(DatabasePath, ScanInterrupt());
     for (auto table = db.GetTable("select guid from message"); !table->Eof() && !Aborted(); table->Next()) {
       std::string guid = LiveText(*table, 0);
       if (carved_guids.count(guid) != 0) live_guids.insert(std::move(guid));
@@ -203,7 +204,7 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated) {
 void TParserSMS::ReadExistingRows(std::size_t live_rows) {
   if (!FileExists(DatabasePath)) return;
   try {
-    TSQLiteDatabase db(DatabasePath);
+    TSQLiteDatabase db(DatabasePath, ScanInterrupt());
     auto table = db.GetTable(
         "select ROWID,text,is_from_me,handle_id,date,date_read,service,cache_has_attachments,cache_roomnames "
         "from message");

@@ -12,6 +12,7 @@
 #include "recovery/live_fields.h"
 #include "recovery/record_decoders.h"
 #include "recovery/start_finders.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TParserWhatsapp::~TParserWhatsapp() = default;
 
 void TParserWhatsapp::ReadExistingRows() {
   if (!FileExists(DatabasePath)) return;
-  TSQLiteDatabase db(DatabasePath);
+  TSQLiteDatabase db(DatabasePath, ScanInterrupt());
   for (auto t = db.GetTable("select ZMESSAGEDATE,ZSENTDATE,ZFROMJID,ZTEXT,ZTOJID,ZISFROMME from ZWAMESSAGE");
        !t->Eof() && !Aborted(); t->Next()) {
     TZwamessage message;

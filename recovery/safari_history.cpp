@@ -8,6 +8,7 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
   }
   if (file_name_.empty() || !FileExists(file_name_)) return 0;
   TBookmarkKeys keys(list);
-  TSQLiteDatabase db(file_name_);
+  TSQLiteDatabase db(file_name_, ScanInterrupt());
   for (auto table = db.GetTable(kHistoryQuery); !table->Eof(); table->Next()) {
     const std::string url = Trim(table->FieldAsString(0));
     const std::string title = Trim(table->FieldAsString(1));

@@ -23,6 +23,7 @@
 #include "recovery/parser_sms.h"
 #include "recovery/parser_whatsapp.h"
 #include "recovery/sms_readers.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   // The join tables are read from a working copy: the backup's file is never opened for them.
   const TDatabaseCopy copy(database_file, "tl_sms_");
   if (!copy.Ok()) return;
-  TSQLiteDatabase db(copy.Path());
+  TSQLiteDatabase db(copy.Path(), ScanInterrupt());
   const TParsercaht_message_join chat_messages(db);
   TParserChat chats(db);
   const TParserHandle handles(db);
