@@ -15,8 +15,8 @@
 #include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
-#include "platform/sqlite/sqlite_table.h"
 #include "platform/base/utf.h"
+#include "platform/sqlite/sqlite_table.h"
 
 namespace {
 

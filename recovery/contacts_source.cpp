@@ -12,8 +12,8 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_contact.h"
-#include "recovery/source_helpers.h"
 #include "recovery/scan_database.h"
+#include "recovery/source_helpers.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/parser_notes.h"
-#include "recovery/source_helpers.h"
 #include "recovery/scan_database.h"
+#include "recovery/source_helpers.h"
 
 namespace {
 

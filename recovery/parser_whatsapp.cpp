@@ -11,8 +11,8 @@
 #include "recovery/carved_duplicates.h"
 #include "recovery/live_fields.h"
 #include "recovery/record_decoders.h"
-#include "recovery/start_finders.h"
 #include "recovery/scan_database.h"
+#include "recovery/start_finders.h"
 
 namespace {
 

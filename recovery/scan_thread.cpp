@@ -22,8 +22,9 @@
 #include "recovery/parser_helpers.h"
 #include "recovery/parser_sms.h"
 #include "recovery/parser_whatsapp.h"
-#include "recovery/sms_readers.h"
 #include "recovery/scan_database.h"
+#include "recovery/sms_readers.h"
+#include "recovery/source_helpers.h"
 
 namespace {
 
@@ -147,12 +148,7 @@ double CalendarDate(double seconds) {
 
 std::string CalendarTitle(const TCalendarItem& item) {
   if (!item.Deleted) return Trim(RemoveObjectReplacementChar(item.Summary));
-  static const std::string kControlCharacters = [] {
-    std::string characters;
-    for (char c = 1; c <= 31; ++c) characters += c;
-    return characters;
-  }();
-  return Trim(RemoveObjectReplacementChar(StripChars(item.Summary, kControlCharacters)));
+  return Trim(RemoveObjectReplacementChar(StripControlCharacters(item.Summary)));
 }
 
 std::string CalendarName(const TParserCalendar_& calendars, std::int64_t calendar_id) {

@@ -41,6 +41,7 @@
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
 #include "tools/backupcontent/backup_content.h"
+#include "tools/backupcontent/personal_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/fixture_db.h"
 
@@ -317,12 +318,15 @@ std::vector<std::pair<std::string, std::string>> Targets(const TGeneratedBackup&
     case TTarget::Manifest:
       targets.emplace_back(ManifestPath(backup.folder, backup.kind), outside.file);
       break;
-    case TTarget::FanOutFolders:
+    case TTarget::FanOutFolders: {
       // Every folder of the content files, each a link to a folder outside that holds files of
-      // the same names.
+      // the same names; all but the old notes database's folder, so that the note store beside
+      // it is looked for in a linked one.
+      const std::string notes_folder = TBackupBuilder::FileId(kNotesDatabaseSpot.domain, kNotesDatabaseSpot.path).substr(0, 2);
       for (const auto& entry : std::filesystem::directory_iterator(backup.folder)) {
         if (!entry.is_directory()) continue;
         const std::string name = entry.path().filename().string();
+        if (name == notes_folder) continue;
         const std::string copy = outside.folder + name + "/";
         ForceDirectories(copy);
         for (const auto& file : std::filesystem::directory_iterator(entry.path()))
@@ -330,6 +334,7 @@ std::vector<std::pair<std::string, std::string>> Targets(const TGeneratedBackup&
         targets.emplace_back(backup.folder + name, copy);
       }
       break;
+    }
   }
   return targets;
 }
@@ -339,8 +344,8 @@ std::vector<std::pair<std::string, std::string>> Targets(const TGeneratedBackup&
 // The categories a backup for each target holds: what the scans of that target read.
 std::vector<TAddBackupContent> ContentsFor(TTarget target) {
   switch (target) {
-    case TTarget::Media:
-    case TTarget::FanOutFolders: return {AddBasicContent, AddPhotoContent, AddMessagesContent, AddSafariContent};
+    case TTarget::Media: return {AddBasicContent, AddPhotoContent, AddMessagesContent, AddSafariContent};
+    case TTarget::FanOutFolders: return {AddBasicContent, AddPhotoContent, AddMessagesContent, AddNotesContent};
     case TTarget::Databases: return {AddBasicContent, AddPhotoContent, AddNotesContent, AddContactsContent, AddSafariContent,
                                      AddMessagesContent, AddCalendarContent, AddCallHistoryContent, AddWhatsappContent};
     case TTarget::PropertyLists: return {AddBasicContent, AddPhotoContent, AddCalendarContent};
