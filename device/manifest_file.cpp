@@ -519,15 +519,12 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
 }
 
 int TManifestFile::ReadManifestDb(const std::string& file_name) {
-  // Opened as every database of a backup: the checked file's image, read-only, no view or
+  // Opened as every database of a backup: from the checked descriptor, read-only, no view or
   // trigger, statements stopped by the abort flag or when they run too long.
   TSQLiteDatabase db(file_name, TSQLiteInterrupt{[] { return ScanAbortFlag.load() != 0; }});
   if (!db.TableExists("Files")) {
     throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
   }
-  // Pages are read straight from the image rather than copied into SQLite's own cache.
-  db.GetTable("PRAGMA mmap_size=4294967296");
-
   // The columns are found by name, so their order in the table does not matter; the content
   // blob is never read.
   int id_column = -1, domain_column = -1, path_column = -1;

@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -45,18 +44,6 @@ TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
   }
   return *this;
-}
-
-std::uint8_t* TMappedFile::PrivateHead(std::size_t bytes) {
-  auto* data = const_cast<std::uint8_t*>(data_);
-  if (data == nullptr || bytes == 0) return data;
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t length = (std::min(bytes, size_) + page - 1) / page * page;
-  if (mprotect(data, length, PROT_READ | PROT_WRITE) != 0) {
-    const int error = errno;
-    throw EOSError("Cannot change a mapping: " + SysErrorMessage(error), error);
-  }
-  return data;
 }
 
 void TMappedFile::Release() {

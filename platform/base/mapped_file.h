@@ -29,10 +29,6 @@ class TMappedFile {
   std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
   std::size_t Size() const { return size_; }
 
-  // Makes the first `bytes` bytes of the mapping writable for this process alone (the pages
-  // are copied on write; the file never changes). Raises EOSError when that fails.
-  std::uint8_t* PrivateHead(std::size_t bytes);
-
  private:
   void Map(const TCheckedFile& file, bool populate);
   void Release();

@@ -6,8 +6,8 @@
 
 #include "platform/base/checked_file.h"
 #include "platform/base/files.h"
-#include "platform/base/mapped_file.h"
 #include "platform/base/text.h"
+#include "platform/sqlite/checked_vfs.h"
 
 // What the progress handler of one connection looks at.
 struct TSQLiteGuard {
@@ -47,9 +47,6 @@ int TimedStep(TSQLiteGuard& guard, sqlite3_stmt* statement, std::chrono::steady_
   return rc;
 }
 
-// The header bytes that say a database is in WAL mode (write and read version 2).
-constexpr std::size_t kWriteVersionOffset = 18;
-constexpr std::size_t kReadVersionOffset = 19;
 
 [[noreturn]] void RaiseSQLiteError(sqlite3* db, int code, const std::string& what,
                                    const TSQLiteGuard* guard = nullptr) {
@@ -114,26 +111,10 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode m
   }
   int rc;
   if (mode == TSQLiteOpenMode::Immutable) {
-    // SQLite reads an image of the checked descriptor and never opens the path. A database in
-    // WAL mode is read without its -wal, as an immutable file is: its header says so in the
-    // image's own (private) first page.
-    try {
-      image_ = std::make_unique<TMappedFile>(file);
-      if (image_->Size() > kReadVersionOffset &&
-          (image_->Bytes()[kWriteVersionOffset] == 2 || image_->Bytes()[kReadVersionOffset] == 2)) {
-        std::uint8_t* head = image_->PrivateHead(kReadVersionOffset + 1);
-        head[kWriteVersionOffset] = 1;
-        head[kReadVersionOffset] = 1;
-      }
-    } catch (const EOSError& e) {
-      throw ESQLiteException("Cannot open database " + file_name + ": " + e.Message(), SQLITE_CANTOPEN);
-    }
-    rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READONLY, nullptr);
-    if (rc == SQLITE_OK && image_->Size() > 0) {
-      rc = sqlite3_deserialize(db_, "main", const_cast<unsigned char*>(image_->Bytes().data()),
-                               static_cast<sqlite3_int64>(image_->Size()), static_cast<sqlite3_int64>(image_->Size()),
-                               SQLITE_DESERIALIZE_READONLY);
-    }
+    // SQLite reads the checked descriptor and never opens the path itself.
+    file_ = std::make_unique<TCheckedFile>(std::move(file));
+    rc = sqlite3_open_v2(CheckedDescriptorUri(file_->Descriptor()).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                         nullptr);
   } else {
     rc = sqlite3_open_v2(FileUri(file_name, "?mode=ro").c_str(), &db_,
                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -159,9 +140,7 @@ void TSQLiteDatabase::Configure() {
   sqlite3_progress_handler(db_, kProgressSteps, OnProgress, guard_.get());
 }
 
-TSQLiteDatabase::~TSQLiteDatabase() {
-  sqlite3_close(db_);  // before the image it reads goes
-}
+TSQLiteDatabase::~TSQLiteDatabase() { sqlite3_close(db_); }
 
 std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const std::string& sql) {
   std::unique_ptr<TSQLiteTable> table = Prepare(sql);

@@ -3,10 +3,11 @@
 // the columns by index or by name, typed by their storage class.
 //
 // Databases are opened read-only. A file of a device backup is outside data: it is opened once
-// as a checked file (no link followed, no FIFO or device, a size cap), mapped, and handed to
-// SQLite as an in-memory image of that descriptor, so SQLite never opens the path itself and
-// never writes, locks or journals it. A private copy of a database (made in the process's
-// private temporary folder) may be opened so that its -wal companion is read too.
+// as a checked file (no link followed, no FIFO or device, a size cap), and SQLite reads that
+// descriptor through a file system of our own, so it never opens the path itself and never
+// writes, locks or journals the file. A private copy of a database (made in the process's
+// private temporary folder) may be opened so that its -wal companion is read too; its path is
+// opened refusing links.
 //
 // Every connection distrusts its schema: views and triggers are off (a table the parsers read
 // must be a table), the schema is not trusted to call functions, defensive mode is on, and a
@@ -71,7 +72,7 @@ struct TSQLiteInterrupt {
 
 class TSQLiteTable;
 struct TSQLiteGuard;
-class TMappedFile;
+class TCheckedFile;
 
 class TSQLiteDatabase {
  public:
@@ -104,8 +105,8 @@ class TSQLiteDatabase {
 
   std::string file_name_;
   sqlite3* db_ = nullptr;
-  // The image SQLite reads of a backup's file; it outlives the connection.
-  std::unique_ptr<TMappedFile> image_;
+  // The backup's file SQLite reads; it outlives the connection.
+  std::unique_ptr<TCheckedFile> file_;
   std::unique_ptr<TSQLiteGuard> guard_;
 };
 

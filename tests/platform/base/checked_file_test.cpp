@@ -116,9 +116,6 @@ TEST(CheckedFile, MappedFilesAreCheckedToo) {
   WriteTestFile(dir.Path() + "data", "0123456789");
   EXPECT_EQ(TMappedFile(dir.Path() + "data").Size(), 10u);
   EXPECT_THROW(TMappedFile(dir.Path() + "data", false, 9), EOSError);
-  TMappedFile mapped(dir.Path() + "data");
-  // A private change of the mapping's head never reaches the file.
-  mapped.PrivateHead(2)[0] = 'X';
-  EXPECT_EQ(mapped.Bytes()[0], 'X');
-  EXPECT_EQ(ReadFileToString(dir.Path() + "data"), "0123456789");
+  const TCheckedFile file(dir.Path() + "data", 100);
+  EXPECT_EQ(TMappedFile(file).Bytes()[9], '9');
 }

@@ -199,4 +199,15 @@ TEST(SQLiteTable, ADatabaseThatIsNoRegularFileIsRefusedUnopened) {
     // A private copy is reopened without following a link either.
     EXPECT_THROW(TSQLiteDatabase(dir.Path() + name, TSQLiteOpenMode::ReadOnlyWithWal), ESQLiteException) << name;
   }
+  // What was checked is what SQLite reads: the name swapped for a link to another database
+  // after the open changes nothing.
+  const std::string checked = MakeDatabase(dir.Path() + "checked.db");
+  {
+    TFixtureDb other(dir.Path() + "other.db");
+    other.Exec("CREATE TABLE t(a)");
+  }
+  TSQLiteDatabase db(checked);
+  ASSERT_EQ(unlink(checked.c_str()), 0);
+  ASSERT_EQ(symlink((dir.Path() + "other.db").c_str(), checked.c_str()), 0);
+  EXPECT_EQ(db.GetTable("select count(*) from t")->FieldAsInteger(0), 2);
 }
