@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "device/sha1.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
 #include "platform/base/utf.h"
@@ -143,9 +145,7 @@ class TBackupRefusals {
  public:
   void Add(std::string_view name, mode_t mode) {
     if (++count_ <= kNamed) {
-      const char* kind = S_ISLNK(mode) ? "a symbolic link" : S_ISDIR(mode) ? "a folder" : S_ISFIFO(mode) ? "a FIFO"
-                         : S_ISSOCK(mode) ? "a socket" : "a device";
-      WriteLog("Backup file refused: " + std::string(name) + " is " + kind + "; the record has no file.");
+      WriteLog("Backup file refused: " + std::string(name) + " is " + FileKindName(mode) + "; the record has no file.");
     }
   }
   ~TBackupRefusals() {
@@ -276,30 +276,58 @@ class THashedFiles {
 
 // ---- Manifest.db ----
 
-// Which subfolders of a Manifest.db backup may hold content files: a folder named by the first
-// two digits of the file ids is only entered when it is a real folder (or missing, when its
-// files are missing too), never through a link. Each is looked at once.
+// Which content files of a Manifest.db backup may be used: a folder named by the first two
+// digits of the file ids is only entered when it is a real folder (or missing, when its files
+// are missing too), never through a link, and a file in it only when it is a regular file or
+// missing. Each folder is listed once, when its first file is asked for.
 class TSubfolders {
  public:
   TSubfolders(std::string folder, TBackupRefusals& refusals) : folder_(std::move(folder)), refusals_(refusals) {}
 
-  bool Usable(std::string_view name) {
-    const auto found = known_.find(std::string(name));
-    if (found != known_.end()) return found->second;
-    struct stat st {};
-    bool usable = true;
-    if (lstat((folder_ + std::string(name)).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-      usable = false;
-      refusals_.Add(name, st.st_mode);
-    }
-    known_.emplace(name, usable);
-    return usable;
+  bool Usable(std::string_view id) {
+    const std::string name(id.substr(0, 2));
+    auto found = known_.find(name);
+    if (found == known_.end()) found = known_.emplace(name, List(name)).first;
+    return found->second.usable && found->second.refused.count(std::string(id)) == 0;
   }
 
  private:
+  struct TState {
+    bool usable = true;
+    std::unordered_set<std::string> refused;  // entries that are no regular file
+  };
+
+  TState List(const std::string& name) {
+    TState state;
+    const std::string path = folder_ + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return state;  // missing: so are its files
+    if (!S_ISDIR(st.st_mode)) {
+      state.usable = false;
+      refusals_.Add(name, st.st_mode);
+      return state;
+    }
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return state;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view entry_name = entry->d_name;
+      if (entry_name == "." || entry_name == ".." || entry->d_type == DT_REG) continue;
+      mode_t mode = DTTOIF(entry->d_type);
+      if (entry->d_type == DT_UNKNOWN) {
+        if (lstat((path + "/" + entry->d_name).c_str(), &st) != 0) continue;
+        mode = st.st_mode;
+      }
+      if (S_ISREG(mode)) continue;
+      state.refused.emplace(entry_name);
+      refusals_.Add(name + "/" + entry->d_name, mode);
+    }
+    closedir(dir);
+    return state;
+  }
+
   std::string folder_;
   TBackupRefusals& refusals_;
-  std::unordered_map<std::string, bool> known_;
+  std::unordered_map<std::string, TState> known_;
 };
 
 std::string ManifestDbError(const std::string& file_name, const std::exception& e) {
@@ -565,7 +593,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
       node->FromManifestDb = true;
       node->DevicePath = rows->FieldAsText(1);
       if (domain_column >= 0) node->Domain = rows->FieldAsText(2);
-      if (subfolders.Usable(id.substr(0, 2))) {
+      if (subfolders.Usable(id)) {
         node->BackupFileName.reserve(folder.size() + 43);
         node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
       }

@@ -61,8 +61,8 @@ class TMFFileNode : public TObject {
   std::unique_ptr<std::vector<TPropertyKeyValue>> Properties;
   // The file that holds the content inside the backup folder. Manifest.mbdb: empty for a
   // record of size 0 and when the hashed file is missing or no regular file (a link, a FIFO, a
-  // device ...). Manifest.db: set unless its subfolder is a link or no folder (whether the file
-  // itself exists is not tested; it is checked when it is opened).
+  // device ...). Manifest.db: set also when the file is missing, but empty when it or its
+  // subfolder is there as something else than a regular file or a folder (a link, a FIFO ...).
   std::string BackupFileName;
   // The path on the device. Manifest.mbdb: the domain's prefix followed by the relative path
   // (empty for a domain without a prefix). Manifest.db: the relative path alone.

@@ -14,16 +14,6 @@
 
 namespace {
 
-// What a file that is no regular file is, for the refusal's message.
-const char* KindOf(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "no regular file";
-}
-
 // A folder named by the first two characters of the file's name, as hashed file stores (the
 // backups of newer devices) keep their files: "…/ab/ab12…".
 bool IsFanOutFolder(const std::string& path, std::size_t slash) {
@@ -68,6 +58,16 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+const char* FileKindName(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "no regular file";
+}
+
 TCheckedFile::TCheckedFile(const std::string& path, std::uint64_t max_bytes) : path_(path) {
   const std::string quoted = "\"" + path + "\"";
   auto failed = [&](int code) { Refuse(code, "Cannot open file " + quoted + ". " + SysErrorMessage(code)); };
@@ -103,7 +103,7 @@ TCheckedFile::TCheckedFile(const std::string& path, std::uint64_t max_bytes) : p
     return;
   }
   if (!S_ISREG(named.st_mode)) {
-    refused(RefusalCode(named.st_mode), std::string("is ") + KindOf(named.st_mode));
+    refused(RefusalCode(named.st_mode), std::string("is ") + FileKindName(named.st_mode));
     return;
   }
   const int fd = openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -125,7 +125,7 @@ TCheckedFile::TCheckedFile(const std::string& path, std::uint64_t max_bytes) : p
   }
   if (!S_ISREG(opened.st_mode)) {
     close(fd);
-    refused(RefusalCode(opened.st_mode), std::string("is ") + KindOf(opened.st_mode));
+    refused(RefusalCode(opened.st_mode), std::string("is ") + FileKindName(opened.st_mode));
     return;
   }
   if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {

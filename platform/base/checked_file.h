@@ -22,6 +22,9 @@ inline constexpr std::uint64_t kMaxPhotoFileBytes = 256ULL << 20;         // pho
 inline constexpr std::uint64_t kMaxThumbnailCacheFileBytes = 4ULL << 30;  // .ithmb caches
 inline constexpr std::uint64_t kMaxMediaFileBytes = 64ULL << 30;          // videos, attachments
 
+// What a file of this mode is, for messages: "a symbolic link", "a FIFO", "a device" ...
+const char* FileKindName(mode_t mode);
+
 class TCheckedFile {
  public:
   // No file: ErrorCode() EBADF.
