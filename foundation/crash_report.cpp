@@ -279,7 +279,9 @@ std::string SaveScreenshot() {
 void TerminateHandler() {
   bool handled = false;
   HandleCrashReport(std::current_exception(), handled);
-  // Not reported: abort as the library would, without a second report for SIGABRT.
+  // Not reported: abort as the library would, without a second report for SIGABRT, the
+  // copies of personal data gone first.
+  RemovePrivateTempDirInSignal();
   DefaultSignal(SIGABRT);
   std::abort();
 }
