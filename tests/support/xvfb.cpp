@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/base/files.h"
 
@@ -129,4 +131,14 @@ bool TGtkTestDisplay::Start(int width, int height) {
   // GDK's test clicks are core X events, which GDK only reads when it uses core devices.
   env_.push_back(std::make_unique<ScopedEnv>("GDK_CORE_DEVICE_EVENTS", "1"));
   return true;
+}
+
+bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& handle) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    handle();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
