@@ -2,19 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "device/sha1.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/checked_file.h"
 #include "platform/base/files.h"
+#include "platform/base/mapped_file.h"
 #include "platform/base/utf.h"
+#include "platform/sqlite/sqlite_table.h"
 
 namespace {
 
@@ -135,6 +139,24 @@ bool IsFileId(std::string_view id) {
          });
 }
 
+// Files of the backup refused while the manifest loads (links, FIFOs, devices, sockets or
+// folders in place of content files): counted, the first few named in the log.
+class TBackupRefusals {
+ public:
+  void Add(std::string_view name, mode_t mode) {
+    if (++count_ <= kNamed) {
+      WriteLog("Backup file refused: " + std::string(name) + " is " + FileKindName(mode) + "; the record has no file.");
+    }
+  }
+  ~TBackupRefusals() {
+    if (count_ > kNamed) WriteLog("Backup files refused in all: " + std::to_string(count_));
+  }
+
+ private:
+  static constexpr int kNamed = 10;
+  int count_ = 0;
+};
+
 // ---- Manifest.mbdb ----
 
 // Reads big-endian numbers and length-prefixed strings from a bounded span; every read checks
@@ -195,57 +217,31 @@ bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node) {
   return true;
 }
 
-// A read-only view of a whole file.
-class TMappedFile {
- public:
-  explicit TMappedFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseLastOSError("Cannot open file \"" + path + "\".");
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int code = errno != 0 ? errno : EINVAL;
-      close(fd);
-      throw EOSError("Cannot open file \"" + path + "\". " + SysErrorMessage(code), code);
-    }
-    size_ = static_cast<std::size_t>(st.st_size);
-    if (size_ > 0) {
-      void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map == MAP_FAILED) {
-        const int code = errno;
-        close(fd);
-        throw EOSError("Cannot read file \"" + path + "\". " + SysErrorMessage(code), code);
-      }
-      data_ = static_cast<const std::uint8_t*>(map);
-    }
-    close(fd);
-  }
-  ~TMappedFile() {
-    if (data_ != nullptr) munmap(const_cast<std::uint8_t*>(data_), size_);
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
-
- private:
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 // The content files present in a backup folder, by digest: the folder is listed once instead
-// of asking the file system for each record's file.
+// of asking the file system for each record's file. Only regular files count: a link, a FIFO,
+// a device, a socket or a folder under a hashed name is refused (the record has no file) and
+// counted in `refusals`.
 class THashedFiles {
  public:
   using TDigest = std::array<std::uint8_t, 20>;
 
-  explicit THashedFiles(const std::string& folder) {
+  THashedFiles(const std::string& folder, TBackupRefusals& refusals) {
     DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
       TDigest digest;
       if (!ParseName(entry->d_name, digest)) continue;
-      bool regular = entry->d_type == DT_REG;
-      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) regular = FileExists(folder + entry->d_name);
-      if (regular) digests_.push_back(digest);
+      mode_t mode = DTTOIF(entry->d_type);
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        if (lstat((folder + entry->d_name).c_str(), &st) != 0) continue;
+        mode = st.st_mode;
+      }
+      if (S_ISREG(mode)) {
+        digests_.push_back(digest);
+      } else {
+        refusals.Add(entry->d_name, mode);
+      }
     }
     closedir(dir);
     std::sort(digests_.begin(), digests_.end());
@@ -280,46 +276,62 @@ class THashedFiles {
 
 // ---- Manifest.db ----
 
-struct TSqliteCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct TStatementCloser {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using TDatabasePtr = std::unique_ptr<sqlite3, TSqliteCloser>;
-using TStatementPtr = std::unique_ptr<sqlite3_stmt, TStatementCloser>;
+// Which content files of a Manifest.db backup may be used: a folder named by the first two
+// digits of the file ids is only entered when it is a real folder (or missing, when its files
+// are missing too), never through a link, and a file in it only when it is a regular file or
+// missing. Each folder is listed once, when its first file is asked for.
+class TSubfolders {
+ public:
+  TSubfolders(std::string folder, TBackupRefusals& refusals) : folder_(std::move(folder)), refusals_(refusals) {}
 
-// A file: URI that opens the database read-only and immutable, so nothing is written beside it
-// (no journal, no lock) and its bytes stay as they are.
-std::string ReadOnlyUri(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = IsAbsolutePath(path) ? "file://localhost" : "file:";
-  for (const char c : path) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '/' || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      uri += c;
-    } else {
-      uri += '%';
-      uri += kHex[b >> 4];
-      uri += kHex[b & 0x0F];
+  bool Usable(std::string_view id) {
+    const std::string name(id.substr(0, 2));
+    auto found = known_.find(name);
+    if (found == known_.end()) found = known_.emplace(name, List(name)).first;
+    return found->second.usable && found->second.refused.count(std::string(id)) == 0;
+  }
+
+ private:
+  struct TState {
+    bool usable = true;
+    std::unordered_set<std::string> refused;  // entries that are no regular file
+  };
+
+  TState List(const std::string& name) {
+    TState state;
+    const std::string path = folder_ + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return state;  // missing: so are its files
+    if (!S_ISDIR(st.st_mode)) {
+      state.usable = false;
+      refusals_.Add(name, st.st_mode);
+      return state;
     }
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return state;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view entry_name = entry->d_name;
+      if (entry_name == "." || entry_name == ".." || entry->d_type == DT_REG) continue;
+      mode_t mode = DTTOIF(entry->d_type);
+      if (entry->d_type == DT_UNKNOWN) {
+        if (lstat((path + "/" + entry->d_name).c_str(), &st) != 0) continue;
+        mode = st.st_mode;
+      }
+      if (S_ISREG(mode)) continue;
+      state.refused.emplace(entry_name);
+      refusals_.Add(name + "/" + entry->d_name, mode);
+    }
+    closedir(dir);
+    return state;
   }
-  return uri + "?mode=ro&immutable=1";
-}
 
-std::string_view ColumnText(sqlite3_stmt* statement, int column) {
-  if (column < 0) return {};
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text == nullptr ? std::string_view() : std::string_view(text, sqlite3_column_bytes(statement, column));
-}
+  std::string folder_;
+  TBackupRefusals& refusals_;
+  std::unordered_map<std::string, TState> known_;
+};
 
-TStatementPtr Prepare(sqlite3* db, const std::string& sql, const std::string& file_name) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    throw EManifestError("Cannot read the manifest database \"" + file_name + "\": " + sqlite3_errmsg(db));
-  }
-  return TStatementPtr(statement);
+std::string ManifestDbError(const std::string& file_name, const std::exception& e) {
+  return "Cannot read the manifest database \"" + file_name + "\": " + e.what();
 }
 
 }  // namespace
@@ -340,7 +352,8 @@ TManifestFile::~TManifestFile() = default;
 void TManifestFile::Clear() {
   items_.clear();
   blocks_.clear();
-  used_in_last_block_ = kBlockNodes;
+  last_block_size_ = 0;
+  used_in_last_block_ = 0;
   by_file_.Clear();
   by_device_path_.Clear();
 }
@@ -376,7 +389,7 @@ void TManifestFile::TIndex::Clear() {
 }
 
 void TManifestFile::TIndex::Reserve(std::size_t entries) {
-  std::size_t slots = 1024;
+  std::size_t slots = 64;
   while (slots * 3 < entries * 5) slots *= 2;  // at most 60 % full
   if (slots > slots_.size()) Rehash(slots);
 }
@@ -394,7 +407,7 @@ void TManifestFile::TIndex::Rehash(std::size_t slots) {
 }
 
 void TManifestFile::TIndex::Insert(std::uint64_t hash, std::uint32_t index) {
-  if ((used_ + 1) * 5 > slots_.size() * 3) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+  if ((used_ + 1) * 5 > slots_.size() * 3) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
   const std::uint32_t tag = TagOf(hash);
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = SlotOf(tag, mask);
@@ -421,8 +434,9 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
 }
 
 TMFFileNode& TManifestFile::NewNode() {
-  if (used_in_last_block_ == kBlockNodes) {
-    blocks_.push_back(std::make_unique<TMFFileNode[]>(kBlockNodes));
+  if (used_in_last_block_ == last_block_size_) {
+    last_block_size_ = last_block_size_ == 0 ? kFirstBlockNodes : std::min(last_block_size_ * 2, kBlockNodes);
+    blocks_.push_back(std::make_unique<TMFFileNode[]>(last_block_size_));
     used_in_last_block_ = 0;
   }
   TMFFileNode* node = &blocks_.back()[used_in_last_block_++];
@@ -476,7 +490,8 @@ TMFFileNode* TManifestFile::FindDevicePath(std::string_view device_path) const {
 
 int TManifestFile::LoadFromMbdb(const std::string& file_name) {
   file_name_ = file_name;
-  const TMappedFile file(file_name);
+  // Outside data: opened once, no link followed, a regular file of a sane size.
+  const TMappedFile file(file_name, false, kMaxManifestFileBytes);
   return LoadFromMbdbData(file.Bytes(), ExtractFilePath(file_name));
 }
 
@@ -488,7 +503,8 @@ void TManifestFile::ReserveIndexes(std::size_t more_nodes) {
 }
 
 int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const std::string& folder) {
-  const THashedFiles present(folder);
+  TBackupRefusals refusals;
+  const THashedFiles present(folder, refusals);
   // A record takes at least 50 bytes (five string lengths and the fixed fields); most take
   // about twice that.
   ReserveIndexes(std::min<std::size_t>(data.size() / 100, 4u << 20));
@@ -522,72 +538,73 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
 
 int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
   Clear();
-  if (!FileExists(file_name)) return 0;
-
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(ReadOnlyUri(file_name).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  TDatabasePtr db(raw);
-  if (opened != SQLITE_OK) {
-    throw EManifestError("Cannot open the manifest database \"" + file_name + "\": " +
-                         (raw != nullptr ? sqlite3_errmsg(raw) : "out of memory"));
+  if (!PathExists(file_name)) return 0;
+  try {
+    return ReadManifestDb(file_name);
+  } catch (const ESQLiteException& e) {
+    throw EManifestError(ManifestDbError(file_name, e));
   }
+}
 
-  // Pages are read through a memory map rather than copied into SQLite's own cache.
-  sqlite3_exec(db.get(), "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
-
+int TManifestFile::ReadManifestDb(const std::string& file_name) {
+  // Opened as every database of a backup: from the checked descriptor, read-only, no view or
+  // trigger, statements stopped by the abort flag or when they run too long.
+  TSQLiteDatabase db(file_name, TSQLiteInterrupt{[] { return ScanAbortFlag.load() != 0; }});
+  if (!db.TableExists("Files")) {
+    throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
+  }
   // The columns are found by name, so their order in the table does not matter; the content
   // blob is never read.
   int id_column = -1, domain_column = -1, path_column = -1;
   {
-    TStatementPtr info = Prepare(db.get(), "PRAGMA table_info(Files)", file_name);
     int count = 0;
-    int step;
-    while ((step = sqlite3_step(info.get())) == SQLITE_ROW) {
-      const std::string_view name = ColumnText(info.get(), 1);
+    for (auto info = db.GetTable("PRAGMA table_info(Files)"); !info->Eof(); info->Next()) {
+      const std::string_view name = info->FieldAsText(1);
       if (SameText(name, "fileID")) id_column = count;
       if (SameText(name, "domain")) domain_column = count;
       if (SameText(name, "relativePath")) path_column = count;
       ++count;
-    }
-    if (step != SQLITE_DONE) {
-      throw EManifestError("Cannot read the manifest database \"" + file_name + "\": " + sqlite3_errmsg(db.get()));
     }
     if (id_column < 0 || path_column < 0) {
       throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
     }
   }
   {
-    TStatementPtr count = Prepare(db.get(), "SELECT count(*) FROM Files", file_name);
-    if (sqlite3_step(count.get()) == SQLITE_ROW) {
-      ReserveIndexes(static_cast<std::size_t>(std::clamp<sqlite3_int64>(sqlite3_column_int64(count.get(), 0), 0, 4 << 20)));
+    const auto count = db.GetTable("SELECT count(*) FROM Files");
+    if (!count->Eof()) {
+      ReserveIndexes(static_cast<std::size_t>(std::clamp<std::int64_t>(count->FieldAsInteger(0), 0, 4 << 20)));
     }
   }
   std::string sql = "SELECT fileID, relativePath";
   if (domain_column >= 0) sql += ", domain";
   sql += " FROM Files";
-  TStatementPtr rows = Prepare(db.get(), sql, file_name);
 
   const std::string folder = ExtractFilePath(file_name);
+  TBackupRefusals refusals;
+  TSubfolders subfolders(folder, refusals);
   std::string domain_storage;
   std::string path_storage;
-  int step;
-  while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+  try {
+    for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
+      if (ScanAbortFlag.load() != 0) return 0;
+      const std::string_view id = rows->FieldAsText(0);
+      if (!IsFileId(id)) continue;  // an id from the file never steers a path
+      TMFFileNode* node = &NewNode();
+      node->FromManifestDb = true;
+      node->DevicePath = rows->FieldAsText(1);
+      if (domain_column >= 0) node->Domain = rows->FieldAsText(2);
+      if (subfolders.Usable(id)) {
+        node->BackupFileName.reserve(folder.size() + 43);
+        node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
+      }
+      const std::string_view domain = DecodedView(node->Domain, domain_storage);
+      const std::string_view path = DecodedView(node->DevicePath, path_storage);
+      IndexLastNode(domain, path);
+    }
+  } catch (const ESQLiteException& e) {
     if (ScanAbortFlag.load() != 0) return 0;
-    const std::string_view id = ColumnText(rows.get(), 0);
-    if (!IsFileId(id)) continue;  // an id from the file never steers a path
-    TMFFileNode* node = &NewNode();
-    node->FromManifestDb = true;
-    node->DevicePath = ColumnText(rows.get(), 1);
-    if (domain_column >= 0) node->Domain = ColumnText(rows.get(), 2);
-    node->BackupFileName.reserve(folder.size() + 43);
-    node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
-    const std::string_view domain = DecodedView(node->Domain, domain_storage);
-    const std::string_view path = DecodedView(node->DevicePath, path_storage);
-    IndexLastNode(domain, path);
-  }
-  if (step != SQLITE_DONE) {
     // A damaged page ends the list; what was read stays usable.
-    WriteLog("Manifest.db read stopped after " + std::to_string(GetCount()) + " files: " + sqlite3_errmsg(db.get()));
+    WriteLog("Manifest.db read stopped after " + std::to_string(GetCount()) + " files: " + e.Message());
   }
   return GetCount();
 }

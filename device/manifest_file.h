@@ -60,8 +60,9 @@ class TMFFileNode : public TObject {
   // Present only when the record has properties.
   std::unique_ptr<std::vector<TPropertyKeyValue>> Properties;
   // The file that holds the content inside the backup folder. Manifest.mbdb: empty for a
-  // record of size 0 and when the hashed file is missing. Manifest.db: always set (whether the
-  // file exists is not tested).
+  // record of size 0 and when the hashed file is missing or no regular file (a link, a FIFO, a
+  // device ...). Manifest.db: set also when the file is missing, but empty when it or its
+  // subfolder is there as something else than a regular file or a folder (a link, a FIFO ...).
   std::string BackupFileName;
   // The path on the device. Manifest.mbdb: the domain's prefix followed by the relative path
   // (empty for a domain without a prefix). Manifest.db: the relative path alone.
@@ -86,7 +87,8 @@ class TManifestFile : public TObject {
 
   // Appends the records of a Manifest.mbdb (the list is not cleared first). The number of
   // nodes in the list, or -1 when ScanAbortFlag stopped the read (the nodes read so far stay).
-  // A file that cannot be opened raises EOSError. A record cut by the end of the file is
+  // A file that cannot be opened or is refused (a link, no regular file, larger than
+  // kMaxManifestFileBytes) raises EOSError. A record cut by the end of the file is
   // dropped; nothing past the end is read.
   int LoadFromMbdb(const std::string& file_name);
   // The same over bytes already in memory; hashed files are looked for in `folder`.
@@ -95,7 +97,7 @@ class TManifestFile : public TObject {
   // Clears the list and reads a Manifest.db, read-only and without touching the file. The number
   // of nodes; 0 when the file is missing or ScanAbortFlag stopped the read (the nodes read so
   // far stay). Rows whose fileID is not 40 hexadecimal digits are skipped. A file that is no
-  // manifest database raises EManifestError.
+  // manifest database (a link, no regular file, no table Files) raises EManifestError.
   int LoadFromManifestDb(const std::string& file_name);
 
   int GetCount() const { return static_cast<int>(items_.size()); }
@@ -119,6 +121,7 @@ class TManifestFile : public TObject {
   void Clear();
 
  private:
+  int ReadManifestDb(const std::string& file_name);
   // Makes room in the indexes for this many more nodes.
   void ReserveIndexes(std::size_t more_nodes);
   // A new node at the end of the list.
@@ -147,11 +150,14 @@ class TManifestFile : public TObject {
     std::size_t used_ = 0;
   };
 
-  // The nodes live in blocks of kBlockNodes, so a manifest of many files costs few allocations;
-  // items_ lists them in file order.
+  // The nodes live in blocks that double from kFirstBlockNodes up to kBlockNodes, so a manifest
+  // of many files costs few allocations and one of a few files little memory; items_ lists
+  // them in file order.
+  static constexpr std::size_t kFirstBlockNodes = 16;
   static constexpr std::size_t kBlockNodes = 4096;
   std::vector<std::unique_ptr<TMFFileNode[]>> blocks_;
-  std::size_t used_in_last_block_ = kBlockNodes;
+  std::size_t last_block_size_ = 0;
+  std::size_t used_in_last_block_ = 0;
   std::vector<TMFFileNode*> items_;
   std::string file_name_;
   TIndex by_file_;         // hash of (domain, relative path)

@@ -1,8 +1,10 @@
 #include "device/plist_helpers.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
 
@@ -26,6 +28,10 @@ std::string ValidUtf8(std::string text) {
 bool PlistFromBytes(cdl_plist_t& node, std::span<const std::uint8_t> bytes) {
   node = nullptr;
   if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return true;
+  if (const std::string refused = CheckPlistNesting(bytes); !refused.empty()) {
+    WriteLog("Property list refused: " + refused);
+    return true;
+  }
   const char* data = reinterpret_cast<const char*>(bytes.data());
   const auto length = static_cast<std::uint32_t>(bytes.size());
   if (bytes.size() > kBinarySignature.size() &&
@@ -43,16 +49,19 @@ bool PlistFromBytes(cdl_plist_t& node, std::string_view bytes) {
 
 bool PlistFromFile(cdl_plist_t& node, const std::string& file_name) {
   node = nullptr;
-  if (file_name.empty() || !FileExists(file_name)) return false;
-  const auto size = FileSizeOf(file_name);
-  if (!size || *size > kMaxPlistFileBytes) return false;
+  if (file_name.empty()) return false;
+  // A property list of a backup is outside data: opened once, no link followed, capped.
+  const TCheckedFile file(file_name, kMaxPropertyListFileBytes);
+  if (!file.Ok()) {
+    if (file.ErrorCode() != ENOENT) WriteLog("Property list refused: " + file.Error());
+    return false;
+  }
   std::string content;
   try {
-    content = ReadFileToString(file_name);
+    content = file.ReadAll();
   } catch (const std::exception&) {
     return false;
   }
-  if (static_cast<std::int64_t>(content.size()) > kMaxPlistFileBytes) return false;
   return PlistFromBytes(node, std::string_view(content));
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/checked_file.h"
+#include "platform/base/plist_nesting.h"
 #include "platform/devicebackup/cdlapi.h"
 
 // Owns a root node and frees it on every path.
@@ -19,16 +21,19 @@ struct TPlistDeleter {
 using TPlistPtr = std::unique_ptr<cdl_plist_node, TPlistDeleter>;
 
 // Files larger than this are not read into memory as a property list.
-constexpr std::int64_t kMaxPlistFileBytes = 256LL << 20;
+constexpr std::int64_t kMaxPlistFileBytes = static_cast<std::int64_t>(kMaxPropertyListFileBytes);
 
 // node := the parsed tree, or null when the bytes do not parse. Bytes longer than 8 that begin
-// with "bplist00" are parsed as a binary list, everything else as XML. Always true.
+// with "bplist00" are parsed as a binary list, everything else as XML. A list nested deeper
+// than kMaxPlistNesting levels or parsing into more than kMaxPlistNodes nodes is never handed
+// to the parser: it is logged ("Property list refused: nested deeper than 256 levels") and
+// gives no node. Always true.
 bool PlistFromBytes(cdl_plist_t& node, std::span<const std::uint8_t> bytes);
 bool PlistFromBytes(cdl_plist_t& node, std::string_view bytes);
 
-// False for an empty name or a file that cannot be read (missing, no regular file, larger
-// than kMaxPlistFileBytes), with node null; otherwise PlistFromBytes over the whole file and
-// true, also when the parse failed.
+// False for an empty name or a file that cannot be read (missing; a link, FIFO, device or
+// folder; larger than kMaxPlistFileBytes: these refusals are logged), with node null; otherwise
+// PlistFromBytes over the whole file and true, also when the parse failed.
 bool PlistFromFile(cdl_plist_t& node, const std::string& file_name);
 
 // Writes the node's XML serialisation (no byte-order mark) to the file, replacing it as a

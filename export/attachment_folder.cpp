@@ -4,42 +4,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device/backup_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "platform/base/files.h"
 
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 200;
 // Attempts at making the folder, and at finding a free name, before giving up.
 constexpr int kFolderAttempts = 21;
 constexpr int kMaxSuffix = 1000000;
 
-// Cuts a UTF-8 text to at most `bytes` bytes without splitting a character.
-std::string_view CutUtf8(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 }  // namespace
 
-std::string AttachmentBaseName(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  std::string base;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) base += c;
-  }
-  if (base.size() > kMaxNameBytes) {
-    std::string ext = ExtractFileExt(base);
-    if (ext.size() > 16) ext.clear();
-    base = std::string(CutUtf8(base, kMaxNameBytes - ext.size())) + ext;
-  }
-  const std::optional<std::string> safe = SafeBaseName(base);
-  return safe ? *safe : std::string("attachment");
-}
+std::string AttachmentBaseName(std::string_view name) { return CleanBaseName(name, "attachment"); }
 
 std::string UrlEncodePathSegment(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -73,7 +51,11 @@ bool TAttachmentFolder::EnsureFolder() {
 
 std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, std::string_view name) {
   const bool folder = EnsureFolder();
-  if (source.empty() || !FileExists(source)) return std::nullopt;
+  if (source.empty()) return std::nullopt;
+  // The backup's file is opened once and checked (a link, FIFO or device in its place is
+  // refused and logged, and counts as missing); every name tried is copied from it.
+  const TCheckedFile file = OpenBackupFile(source, kMaxMediaFileBytes);
+  if (!file.Ok()) return std::nullopt;
   if (!folder) {
     ++failures_;
     return std::nullopt;
@@ -90,7 +72,7 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
     // Lexically the path cannot leave the folder (a base name); the check keeps it that way.
     if (!IsPathUnder(folder_, path)) break;
     const bool reserved = std::find(reserved_.begin(), reserved_.end(), target) != reserved_.end();
-    const int error = reserved ? EEXIST : CopyToNewFile(source, path);
+    const int error = reserved ? EEXIST : file.CopyToNewFile(path, 0644);
     if (error == 0) {
       next = i + 1;
       return target;

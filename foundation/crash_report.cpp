@@ -232,9 +232,12 @@ void CrashSignalHandler(int signal_number, siginfo_t*, void*) {
     bool written = false;
     const bool in_temp = WriteReport("exception class   : signal ", SignalName(signal_number), SignalName(signal_number), written);
     if (!state.config.quiet) StartSender(in_temp ? state.argv_in_temp.pointers.data() : state.argv_in_folder.pointers.data());
+    // The copies of personal data go; a report written there stays for the sender.
+    RemovePrivateTempDirInSignal(in_temp ? kBugReportFileName : nullptr);
     _exit(kCrashExitCode);
   }
-  // No report: the signal takes its default course.
+  // No report: the signal takes its default course, the copies of personal data gone first.
+  RemovePrivateTempDirInSignal();
   DefaultSignal(signal_number);
   raise(signal_number);
 }
@@ -276,7 +279,9 @@ std::string SaveScreenshot() {
 void TerminateHandler() {
   bool handled = false;
   HandleCrashReport(std::current_exception(), handled);
-  // Not reported: abort as the library would, without a second report for SIGABRT.
+  // Not reported: abort as the library would, without a second report for SIGABRT, the
+  // copies of personal data gone first.
+  RemovePrivateTempDirInSignal();
   DefaultSignal(SIGABRT);
   std::abort();
 }
@@ -424,12 +429,13 @@ void HandleCrashReport(const std::exception_ptr& error, bool& handled) {
   if (state.crashing.exchange(true)) {
     for (;;) pause();  // another thread reports; it ends the process
   }
+  bool in_temp = false;
   try {
     std::string type, message;
     DescribeException(error, type, message);
     const std::string screenshot = state.config.quiet ? std::string() : SaveScreenshot();
     bool written = false;
-    const bool in_temp = WriteReport("exception class   : ", type.c_str(), message.c_str(), written);
+    in_temp = WriteReport("exception class   : ", type.c_str(), message.c_str(), written);
     if (!state.config.quiet) {
       std::vector<std::string> argv{state.sender};
       const std::string report = (in_temp ? state.temp_folder : state.folder) + kBugReportFileName;
@@ -440,5 +446,7 @@ void HandleCrashReport(const std::exception_ptr& error, bool& handled) {
     // Whatever failed, the process ends as reported.
   }
   handled = true;
+  // The copies of personal data go; a report written there stays for the sender.
+  RemovePrivateTempDirInSignal(in_temp ? kBugReportFileName : nullptr);
   _exit(kCrashExitCode);
 }

@@ -7,6 +7,7 @@
 #include "foundation/single_instance.h"
 #include "platform/base/command_line.h"
 #include "platform/base/exception_text.h"
+#include "platform/base/temp_folder.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -18,6 +19,15 @@ int ReportFailure() {
   HandleCrashReport(error, handled);  // ends the process when it reports
   WriteLog("Tovalin ended by an exception: " + ExceptionMessage(error));
   return kCrashExitCode;
+}
+
+// The private temporary folder holds copies of personal data: the folders that killed or crashed
+// processes left behind are removed, and this process's own goes on SIGTERM, SIGINT and SIGHUP
+// as well as on a normal end or a crash.
+void GuardPrivateTempFolder() {
+  const int removed = RemoveStalePrivateTempDirs();
+  if (removed > 0) WriteLog("Removed " + std::to_string(removed) + " temporary folders of ended processes");
+  RemovePrivateTempDirOnTermination();
 }
 
 }  // namespace
@@ -35,6 +45,7 @@ int RunProgramEntry(int argc, char** argv, const TProgramEntrySteps& steps) {
   SetCommandLineArgs(argc, argv);
   try {
     for (const std::function<void()>& step : steps.startup) step();
+    GuardPrivateTempFolder();
     if (RunCrashSetupAndMaintenance(steps)) return 0;
     if (EnsureSingleInstance()) return 0;
     TApplication& application = Application();

@@ -1,7 +1,8 @@
 #pragma once
 // The program entry: the start-up steps in their fixed order.
 //   1. the start-up list of the program (what units did when they were loaded);
-//   2. crash reporting is configured;
+//   2. the temporary folders of ended processes are removed, this process's own is set to go
+//      on SIGTERM, SIGINT and SIGHUP, and crash reporting is configured;
 //   3. with the switch "clearuac": the maintenance step runs and the program ends without a
 //      window (no single-instance step);
 //   4. the single-instance step (a second start ends inside it with exit code 0);

@@ -10,6 +10,7 @@
 #include "recovery/live_table.h"
 #include "recovery/parser_bookmarks.h"
 #include "recovery/safari_history.h"
+#include "recovery/scan_database.h"
 #include "recovery/source_helpers.h"
 
 namespace {

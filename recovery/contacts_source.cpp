@@ -16,6 +16,7 @@
 #include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_info.h"
 #include "recovery/parser_contact.h"
+#include "recovery/scan_database.h"
 #include "recovery/source_helpers.h"
 
 namespace {

@@ -1,7 +1,10 @@
 #pragma once
 // A working copy of a backup database in the private temporary folder, for readers that
 // want a file of their own: named prefix + the local time "hhnnsszzz" + "_" + a random part,
-// and removed when the object goes, on every path.
+// mode 0600, and removed when the object goes, on every path. The backup's file is opened once
+// as a checked file (no link followed, no FIFO or device, at most kMaxDatabaseFileBytes) and
+// copied from that descriptor.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,7 +13,7 @@
 
 class TDatabaseCopy {
  public:
-  // Copies the file; a failure is logged and leaves Ok() false (and no file behind).
+  // Copies the file; a failure or a refusal is logged and leaves Ok() false (and no file behind).
   TDatabaseCopy(const std::string& source, std::string_view prefix);
   bool Ok() const { return file_ != nullptr; }
   // The copy's path; "" when the copy failed.
@@ -19,3 +22,8 @@ class TDatabaseCopy {
  private:
   std::unique_ptr<ScopedTempFile> file_;
 };
+
+// Copies a file of a backup to a new file of our own in the private temporary folder (never
+// over an existing name), mode 0600, from one checked descriptor of at most `max_bytes`: 0, or
+// the errno value; a refusal of the source (a link, a FIFO, a device, too large) is logged.
+int CopyToPrivateFile(const std::string& source, const std::string& target, std::uint64_t max_bytes);

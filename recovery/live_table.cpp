@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "recovery/carved_record.h"
 #include "recovery/parser_info.h"
+#include "recovery/scan_database.h"
 #include "recovery/schema_sql.h"
 
 namespace {
@@ -157,7 +158,7 @@ TLiveTableReader::~TLiveTableReader() = default;
 
 TSQLiteDatabase& TLiveTableReader::Database() {
   if (db_ == nullptr) {
-    own_db_ = std::make_unique<TSQLiteDatabase>(path_);
+    own_db_ = std::make_unique<TSQLiteDatabase>(path_, ScanInterrupt());
     db_ = own_db_.get();
   }
   return *db_;

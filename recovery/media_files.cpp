@@ -5,6 +5,7 @@
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 
 namespace {
@@ -14,12 +15,7 @@ constexpr int kMaxNumberedNames = 100000;
 
 }  // namespace
 
-std::string MediaSaveName(std::string_view name, std::string_view fallback) {
-  const std::size_t last = name.find_last_of("/\\");
-  const std::string_view base = last == std::string_view::npos ? name : name.substr(last + 1);
-  if (const std::optional<std::string> safe = SafeBaseName(base)) return *safe;
-  return std::string(fallback);
-}
+std::string MediaSaveName(std::string_view name, std::string_view fallback) { return CleanBaseName(name, fallback); }
 
 TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view name, std::string_view fallback,
                                    const TNewFileWriter& write, std::string* saved_path) {
@@ -40,7 +36,7 @@ TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view n
       return TMediaSaveResult::Saved;
     }
     if (error != EEXIST) {
-      WriteLog("Cannot save " + target + ": errno " + std::to_string(error));
+      WriteLog("Cannot save " + target + ": " + SysErrorMessage(error));
       return TMediaSaveResult::Failed;
     }
     if (ScanAbortFlag.load() != 0) return TMediaSaveResult::Aborted;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// The name a found file is saved under: the last part of `name` (after its last "/" or "\")
-// when that is a safe base name (no "", "." or "..", no control characters), else `fallback`.
+// The name a found file is saved under: CleanBaseName of `name` (its last part, control and
+// bidirectional characters dropped, at most 200 bytes keeping the extension), else `fallback`.
 std::string MediaSaveName(std::string_view name, std::string_view fallback);
 
 enum class TMediaSaveResult {

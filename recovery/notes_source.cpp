@@ -13,6 +13,7 @@
 #include "recovery/carved_marks.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_notes.h"
+#include "recovery/scan_database.h"
 #include "recovery/source_helpers.h"
 
 namespace {

@@ -15,7 +15,9 @@
 #include "recovery/carved_duplicates.h"
 #include "recovery/carved_marks.h"
 #include "recovery/database_copy.h"
+#include "recovery/live_fields.h"
 #include "recovery/live_table.h"
+#include "recovery/scan_database.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/btree_page.h"
 #include "recovery/record_decoders.h"
+#include "recovery/scan_database.h"
 #include "recovery/schema_sql.h"
 
 namespace {
@@ -72,7 +73,7 @@ bool TParserInfo::Aborted() const { return ScanAbortFlag.load(std::memory_order_
 
 std::int32_t TParserInfo::CountTableColumns() {
   // The backup's file is opened read-only and immutable in place; no working copy is needed.
-  TSQLiteDatabase db(FilePath);
+  TSQLiteDatabase db(FilePath, ScanInterrupt());
   const auto table = db.GetTable("select * from " + QuoteSQLiteIdentifier(TableName));
   return table->ColCount();
 }

@@ -13,7 +13,9 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_duplicates.h"
 #include "recovery/carved_marks.h"
+#include "recovery/live_fields.h"
 #include "recovery/live_table.h"
+#include "recovery/scan_database.h"
 #include "recovery/start_finders.h"
 
 namespace {

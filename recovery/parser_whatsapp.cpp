@@ -13,6 +13,7 @@
 #include "recovery/carved_marks.h"
 #include "recovery/live_table.h"
 #include "recovery/record_decoders.h"
+#include "recovery/scan_database.h"
 #include "recovery/start_finders.h"
 
 namespace {

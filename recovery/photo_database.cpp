@@ -6,6 +6,8 @@
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/database_copy.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
@@ -30,12 +32,12 @@ TPhotoDbCopy::TPhotoDbCopy(const std::string& database, const std::string& wal) 
     return;
   }
   const std::string copy = folder_->Path() + "Photos.sqlite";
-  if (CopyToNewFile(database, copy) != 0) {
+  if (CopyToPrivateFile(database, copy, kMaxDatabaseFileBytes) != 0) {
     WriteLog("Photos.sqlite copy failed");
     folder_.reset();
     return;
   }
-  if (!wal.empty() && FileExists(wal) && CopyToNewFile(wal, copy + "-wal") != 0)
+  if (!wal.empty() && FileExists(wal) && CopyToPrivateFile(wal, copy + "-wal", kMaxDatabaseFileBytes) != 0)
     WriteLog("Photos.sqlite-wal copy failed");
   path_ = copy;
 }
@@ -62,7 +64,7 @@ bool TAssetPaths::Matches(std::string_view device_path) const {
 }
 
 bool ReadAssetPaths(const std::string& database_copy, const std::string& sql, TAssetPaths& paths) {
-  TSQLiteDatabase db(database_copy, TSQLiteOpenMode::ReadOnlyWithWal);
+  TSQLiteDatabase db(database_copy, TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
   for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
     if (ScanAbortFlag.load() != 0) return false;
     paths.Add(rows->FieldAsString(0), rows->FieldAsString(1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "device/backup_file.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
@@ -124,10 +125,12 @@ void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
     if (!deleted.Matches(photo->DevicePath)) continue;
     photo->Deleted = true;
     try {
-      const std::string bytes = ReadFileToString(photo->BackupFile);
+      // Read into memory: a photo's size at most, and never through a link, a FIFO or a device.
+      const TCheckedFile file = OpenBackupFile(photo->BackupFile, kMaxPhotoFileBytes);
+      const std::string bytes = file.ReadAll();
       photo->Data.assign(bytes.begin(), bytes.end());
     } catch (const Exception&) {
-      photo->Data.clear();  // its file is gone: a V2 thumbnail may stand in for it
+      photo->Data.clear();  // its file is gone or refused: a V2 thumbnail may stand in for it
     }
   }
 }

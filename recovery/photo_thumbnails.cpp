@@ -8,27 +8,20 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "foundation/file_helpers.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
-#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/database_copy.h"
 #include "recovery/ithmb_cache.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/photo_database.h"
+#include "recovery/scan_database.h"
 
 namespace {
 
 bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
-
-// Makes a new folder of our own inside `parent` (mkdtemp, mode 0700); "" when it cannot.
-std::string MakeOwnFolder(const std::string& parent, const char* prefix) {
-  std::string pattern = parent + prefix + "XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern + "/";
-}
 
 // The chosen cache file's copy is read back slot by slot, never more than a record.
 std::vector<std::uint8_t> ReadSlotFile(const std::string& path, std::size_t limit) {
@@ -45,26 +38,15 @@ std::vector<std::uint8_t> ReadSlotFile(const std::string& path, std::size_t limi
 }  // namespace
 
 TAnalys_PhotoThum::TAnalys_PhotoThum() {
-  const std::string root = GetProgramWriteDir() + "Thumb/";
-  for (int attempt = 0; attempt < 6 && !DirectoryExists(root); ++attempt) ForceDirectories(root);
-  if (DirectoryExists(root)) {
-    slot_folder_ = MakeOwnFolder(root, "slots-");
-    if (!slot_folder_.empty()) thumb_root_ = root;
-  }
-  if (slot_folder_.empty()) {
-    // The program's write folder cannot take it: the slots go to the private temporary folder.
-    fallback_slot_folder_ = std::make_unique<ScopedTempFolder>("Thumb-");
-    slot_folder_ = fallback_slot_folder_->Path();
-  }
+  // Decoded thumbnails are personal data: they live in the private temporary folder, which goes
+  // on every way the process ends, never beside the program.
+  slot_folder_owner_ = std::make_unique<ScopedTempFolder>("Thumb-");
+  slot_folder_ = slot_folder_owner_->Path();
 }
 
 TAnalys_PhotoThum::~TAnalys_PhotoThum() {
   Thumbs.clear();
-  if (!thumb_root_.empty()) {
-    DeleteFolder(ExcludeTrailingPathDelimiter(slot_folder_));
-    rmdir(thumb_root_.c_str());  // only when nothing else is left in it
-  }
-  // The work folder and a fallback slot folder go with their ScopedTempFolder.
+  // The work folder and the slot folder go with their ScopedTempFolder.
 }
 
 std::string TAnalys_PhotoThum::SlotFilePath(std::uint64_t slot_file) const {
@@ -85,7 +67,7 @@ void TAnalys_PhotoThum::CopyIthmbFiles() {
     if (geometry == nullptr) continue;
     const std::string target = WorkDir + geometry->Name;
     unlink(target.c_str());  // a later file of the same name replaces an earlier one
-    if (!info.BackupPath.empty() && CopyToNewFile(info.BackupPath, target) == 0)
+    if (!info.BackupPath.empty() && CopyToPrivateFile(info.BackupPath, target, kMaxThumbnailCacheFileBytes) == 0)
       WriteLog("Download ithmb: " + std::string(geometry->Name));
   }
 }
@@ -134,7 +116,7 @@ int TAnalys_PhotoThum::ParseIthmb(const std::string& path, int slot, int width, 
     info->SlotFile = ++SlotFileCounter;
     const std::string slot_path = SlotFilePath(info->SlotFile);
     unlink(slot_path.c_str());
-    if (WriteNewFile(slot_path, buffer) != 0) {
+    if (WriteNewFile(slot_path, buffer, 0600) != 0) {
       // The slot is kept in memory instead, so it can still be converted.
       if (!logged_failure) WriteLog("Cannot write the slot file " + slot_path);
       logged_failure = true;
@@ -153,7 +135,7 @@ int TAnalys_PhotoThum::ParseIthmb(const std::string& path, int slot, int width, 
 void TAnalys_PhotoThum::NameThumbs() {
   if (!PhotoDbPath.empty() && FileExists(PhotoDbPath)) {
     try {
-      TSQLiteDatabase database(PhotoDbPath, TSQLiteOpenMode::ReadOnlyWithWal);
+      TSQLiteDatabase database(PhotoDbPath, TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
       WriteLog("Start GetdbInfo1---");
       MatchThumbnailIndexes(database);
     } catch (const Exception& e) {

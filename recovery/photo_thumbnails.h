@@ -45,11 +45,10 @@ struct TThumInfo {
 
 class TAnalys_PhotoThum : public TObject {
  public:
-  // Makes the slot folder: a folder of its own inside "Thumb" in the program's write folder (a
-  // private temporary one when that cannot be made).
+  // Makes the slot folder: a folder of its own ("Thumb-" and a random part) in the private
+  // temporary folder.
   TAnalys_PhotoThum();
-  // Deletes the slot folder and the work folder (only what this analyser made), and "Thumb"
-  // when that is left empty.
+  // Deletes the slot folder and the work folder (only what this analyser made).
   ~TAnalys_PhotoThum() override;
   TAnalys_PhotoThum(const TAnalys_PhotoThum&) = delete;
   TAnalys_PhotoThum& operator=(const TAnalys_PhotoThum&) = delete;
@@ -65,7 +64,8 @@ class TAnalys_PhotoThum : public TObject {
 
   // A new work folder of our own (mkdtemp in the private temporary folder).
   void PrepareWorkDir(std::string& folder);
-  // Copies the cache files of IthmbFiles into the work folder.
+  // Copies the cache files of IthmbFiles into the work folder (mode 0600; a link, FIFO or device
+  // in a cache's place, or a cache larger than kMaxThumbnailCacheFileBytes, is refused).
   void CopyIthmbFiles();
   // ParseIthmb for each cache file of the geometry table present in the work folder, in the
   // table's order, then NameThumbs. The number of records read.
@@ -88,8 +88,7 @@ class TAnalys_PhotoThum : public TObject {
   std::string SlotFilePath(std::uint64_t slot_file) const;
 
   std::unique_ptr<ScopedTempFolder> work_folder_;
-  std::unique_ptr<ScopedTempFolder> fallback_slot_folder_;
-  std::string thumb_root_;   // "Thumb/" in the program's write folder, "" when not used
+  std::unique_ptr<ScopedTempFolder> slot_folder_owner_;
   std::string slot_folder_;  // with a trailing "/"
 };
 

@@ -13,6 +13,7 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_info.h"
+#include "recovery/scan_database.h"
 
 namespace {
 

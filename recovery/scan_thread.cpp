@@ -22,7 +22,9 @@
 #include "recovery/parser_helpers.h"
 #include "recovery/parser_sms.h"
 #include "recovery/parser_whatsapp.h"
+#include "recovery/scan_database.h"
 #include "recovery/sms_readers.h"
+#include "recovery/source_helpers.h"
 
 namespace {
 
@@ -149,12 +151,7 @@ double CalendarDate(double seconds) {
 
 std::string CalendarTitle(const TCalendarItem& item) {
   if (!item.Deleted) return Trim(RemoveObjectReplacementChar(item.Summary));
-  static const std::string kControlCharacters = [] {
-    std::string characters;
-    for (char c = 1; c <= 31; ++c) characters += c;
-    return characters;
-  }();
-  return Trim(RemoveObjectReplacementChar(StripChars(item.Summary, kControlCharacters)));
+  return Trim(RemoveObjectReplacementChar(StripControlCharacters(item.Summary)));
 }
 
 std::string CalendarName(const TParserCalendar_& calendars, std::int64_t calendar_id) {
@@ -199,7 +196,7 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   const TDatabaseCopy copy(database_file, "tl_sms_");
   if (damage != nullptr) damage->Merge(found);
   if (!copy.Ok()) return;
-  TSQLiteDatabase db(copy.Path());
+  TSQLiteDatabase db(copy.Path(), ScanInterrupt());
   const TParsercaht_message_join chat_messages(db, &found);
   TParserChat chats(db, &found);
   const TParserHandle handles(db, &found);

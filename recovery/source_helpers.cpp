@@ -11,7 +11,7 @@ std::string StripControlCharacters(std::string_view text) {
   static const std::string kControlCharacters = [] {
     std::string characters;
     for (char c = 1; c < 32; ++c) characters += c;
-    return characters;
+    return characters + '\x7F';
   }();
   return StripChars(text, kControlCharacters);
 }

@@ -9,7 +9,7 @@
 
 class TSQLiteTable;
 
-// The text without the characters 1 to 31, cut at a character 0.
+// The text without the control characters 1 to 31 and 127 (DEL), cut at a character 0.
 std::string StripControlCharacters(std::string_view text);
 
 // The decimal number (integer or floating point, as SQLite writes them) the whole text holds;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "device/backup_file.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
@@ -27,8 +28,11 @@ bool IsVideoExtension(const std::string& extension) {
 }  // namespace
 
 bool TReVideo::SaveToFolder(const std::string& folder) const {
-  const auto copy = [this](const std::string& target) {
-    return BackupFile.empty() ? ENOENT : CopyToNewFile(BackupFile, target);
+  // The backup's file is opened once, checked, and every name tried is copied from it.
+  TCheckedFile source;
+  if (!BackupFile.empty()) source = OpenBackupFile(BackupFile, kMaxMediaFileBytes);
+  const auto copy = [&source](const std::string& target) {
+    return source.CopyToNewFile(target, 0644);
   };
   return SaveUnderFreeName(folder, FileName, "video", copy) == TMediaSaveResult::Saved;
 }
@@ -61,7 +65,8 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
     if (!node->BackupFileName.empty()) {
       if (path.starts_with(Paths.Attachments)) continue;  // passed over, without a progress call
       const std::string name = DevicePathName(path);
-      if (IsVideoExtension(ExtractFileExt(name)) && FileExists(node->BackupFileName)) {
+      // A file that is there but no regular file (a link, a FIFO, a device) is not listed.
+      if (IsVideoExtension(ExtractFileExt(name)) && IsBackupFilePresent(node->BackupFileName)) {
         auto video = std::make_unique<TReVideo>();
         video->FileName = name;
         video->BackupFile = node->BackupFileName;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/checked_file.h"
 #include "platform/base/utf.h"
 
 namespace {
@@ -68,11 +69,15 @@ bool TFFDecoder::Open(const std::string& file_name, const std::string& format_na
   const AVInputFormat* input_format = av_.av_find_input_format(DemuxerNameFor(format_name).c_str());
   if (!input_format) return Fail("Unknown input format: " + format_name);
 
+  // A video of a backup is outside data: it is opened once and checked (no link followed, no
+  // FIFO or device), and FFmpeg reads that same file through the descriptor's name in /proc.
+  const TCheckedFile file(file_name, kMaxMediaFileBytes);
+  if (!file.Ok()) return Fail(file.Error());
+
   Dictionaries options(av_, 1);
   options.SetAll("format_whitelist", kFormatWhitelist);
   options.SetAll("protocol_whitelist", kProtocolWhitelist);
-  // "file:" keeps a name that looks like "proto:..." a file name.
-  const std::string url = "file:" + file_name;
+  const std::string url = "file:/proc/self/fd/" + std::to_string(file.Descriptor());
   int result = av_.avformat_open_input(&format_, url.c_str(), input_format, options.Data());
   if (result < 0) return FailWith("Cannot open \"" + file_name + "\"", result);  // format_ is null again
 

@@ -10,6 +10,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/random.h"
+#include "platform/base/utf.h"
 
 namespace fs = std::filesystem;
 
@@ -181,8 +182,8 @@ int WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
-int OpenNewFile(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+int OpenNewFile(const std::string& path, unsigned mode) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 // Closes a new file; on an earlier error (or a failed close) the file is removed. The first error.
@@ -194,36 +195,14 @@ int FinishNewFile(int fd, const std::string& path, int error) {
 
 }  // namespace
 
-int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content) {
-  const int fd = OpenNewFile(path);
+int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content, unsigned mode) {
+  const int fd = OpenNewFile(path, mode);
   if (fd < 0) return errno;
   return FinishNewFile(fd, path, WriteAllBytes(fd, content.data(), content.size()));
 }
 
-int CopyToNewFile(const std::string& source, const std::string& path) {
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  const int out = OpenNewFile(path);
-  if (out < 0) {
-    const int error = errno;
-    close(in);
-    return error;
-  }
-  int error = 0;
-  std::vector<std::uint8_t> buffer(1 << 20);
-  while (error == 0) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-    } else if (n == 0) {
-      break;
-    } else {
-      error = WriteAllBytes(out, buffer.data(), static_cast<std::size_t>(n));
-    }
-  }
-  close(in);
-  return FinishNewFile(out, path, error);
+int CopyToNewFile(const std::string& source, const std::string& path, std::uint64_t max_bytes) {
+  return TCheckedFile(source, max_bytes).CopyToNewFile(path, 0644);
 }
 
 std::optional<std::string> SafeBaseName(std::string_view name) {
@@ -232,6 +211,39 @@ std::optional<std::string> SafeBaseName(std::string_view name) {
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
   }
   return std::string(name);
+}
+
+namespace {
+
+bool IsUnwantedInName(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The text cut to at most `bytes` bytes without splitting a UTF-8 character.
+std::string_view CutUtf8(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string CleanBaseName(std::string_view name, std::string_view fallback) {
+  constexpr std::size_t kMaxExtensionBytes = 16;
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  std::u16string wide = Utf8ToUtf16(name);
+  std::erase_if(wide, IsUnwantedInName);
+  std::string base = Utf16ToUtf8(wide);
+  if (base.size() > kMaxCleanNameBytes) {
+    std::string ext = ExtractFileExt(base);
+    if (ext.size() > kMaxExtensionBytes) ext.clear();
+    base = std::string(CutUtf8(base, kMaxCleanNameBytes - ext.size())) + ext;
+  }
+  const std::optional<std::string> safe = SafeBaseName(base);
+  return safe ? *safe : std::string(fallback);
 }
 
 bool IsPathUnder(std::string_view folder, std::string_view path) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/checked_file.h"
+
 // The running program's own file (/proc/self/exe), and its folder with a trailing "/".
 std::string GetExecutablePath();
 std::string GetExecutableDir();
@@ -37,15 +39,30 @@ void WriteStringToFile(const std::string& path, std::string_view content);
 void WriteFileAtomic(const std::string& path, std::string_view content);
 
 // Writes a new file: created with O_EXCL (never over an existing file; a link at the name is
-// not followed), mode 0644 less the umask. 0 when written, else the errno value (EEXIST when the
-// name is taken); a file left half written is removed.
-int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content);
-// The same with the content of another file, read piece by piece. The errno value of a source
-// that cannot be opened or read is answered as well (ENOENT for a missing one).
-int CopyToNewFile(const std::string& source, const std::string& path);
+// not followed), `mode` (0644, or 0600 for files of the private temporary folder) less the
+// umask. 0 when written, else the errno value (EEXIST when the name is taken); a file left half
+// written is removed.
+int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content, unsigned mode = 0644);
+// The same with the content of another file, a file of outside data: it is opened as
+// TCheckedFile does (no link followed, regular files only, at most `max_bytes`) and copied from
+// that descriptor. The errno value of a source that is refused, cannot be opened or read is
+// answered as well (ENOENT for a missing one, ELOOP for a link ...).
+int CopyToNewFile(const std::string& source, const std::string& path, std::uint64_t max_bytes = kMaxMediaFileBytes);
 
 // A base name that is safe to create under a folder: separators, "", "." and ".." refused
 // (nullopt), control characters refused. Names from outside data go through here.
 std::optional<std::string> SafeBaseName(std::string_view name);
+// The longest name CleanBaseName gives, in bytes: room is left for a "_<number>" that makes a
+// taken name free, within the 255 bytes a file name may have.
+inline constexpr std::size_t kMaxCleanNameBytes = 200;
+
+// The base name a file made from outside data is saved under (an attachment, a photo, a
+// video): the part after the last "/" or "\", invalid UTF-8 replaced by U+FFFD, control
+// characters (U+0000 to U+001F, U+007F to U+009F) and bidirectional controls (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069, which would show "gpj.exe" as "exe.jpg") dropped,
+// cut to at most kMaxCleanNameBytes bytes keeping an extension of up to 16 bytes, without
+// splitting a character. `fallback` when nothing usable is left ("", "." or "..").
+std::string CleanBaseName(std::string_view name, std::string_view fallback);
+
 // True when `path`, resolved lexically, lies strictly under `folder`.
 bool IsPathUnder(std::string_view folder, std::string_view path);

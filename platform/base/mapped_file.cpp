@@ -1,39 +1,35 @@
 #include "platform/base/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/base/errors.h"
 
-TMappedFile::TMappedFile(const std::string& path, bool populate) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseLastOSError("Cannot open " + path + ":");
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
+TMappedFile::TMappedFile(const std::string& path, bool populate, std::uint64_t max_bytes) {
+  const TCheckedFile file(path, max_bytes);
+  if (!file.Ok()) throw EOSError(file.Error(), file.ErrorCode());
+  Map(file, populate);
+}
+
+TMappedFile::TMappedFile(const TCheckedFile& file, bool populate) {
+  if (!file.Ok()) throw EOSError(file.Error(), file.ErrorCode());
+  Map(file, populate);
+}
+
+void TMappedFile::Map(const TCheckedFile& file, bool populate) {
+  if (file.Size() == 0) return;
+  if (file.Size() > SIZE_MAX) throw EOSError("Cannot map " + file.Path() + ": too large", EFBIG);
+  const auto size = static_cast<std::size_t>(file.Size());
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), file.Descriptor(), 0);
+  if (mapped == MAP_FAILED) {
     const int error = errno;
-    close(fd);
-    throw EOSError("Cannot read " + path + ":", error);
+    throw EOSError("Cannot map " + file.Path() + ": " + SysErrorMessage(error), error);
   }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    throw EOSError("Cannot map " + path + ":", EINVAL);
-  }
-  if (st.st_size > 0) {
-    void* mapped = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                         MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
-    if (mapped == MAP_FAILED) {
-      const int error = errno;
-      close(fd);
-      throw EOSError("Cannot map " + path + ":", error);
-    }
-    data_ = static_cast<const std::uint8_t*>(mapped);
-    size_ = static_cast<std::size_t>(st.st_size);
-  }
-  close(fd);
+  data_ = static_cast<const std::uint8_t*>(mapped);
+  size_ = size;
 }
 
 TMappedFile::~TMappedFile() { Release(); }

@@ -6,13 +6,20 @@
 #include <span>
 #include <string>
 
+#include "platform/base/checked_file.h"
+
 class TMappedFile {
  public:
   TMappedFile() = default;
-  // Maps the file; raises EOSError when it cannot be opened or mapped. An empty file gives
-  // an empty span. With `populate` the whole file is read in at once (faster than page by
-  // page when all of it will be read).
-  explicit TMappedFile(const std::string& path, bool populate = false);
+  // Maps the file, opened as a file of outside data (TCheckedFile: no link followed, regular
+  // files only, at most `max_bytes`); raises EOSError when it is refused, cannot be opened or
+  // mapped. An empty file gives an empty span. With `populate` the whole file is read in at
+  // once (faster than page by page when all of it will be read).
+  explicit TMappedFile(const std::string& path, bool populate = false,
+                       std::uint64_t max_bytes = kMaxDatabaseFileBytes);
+  // Maps a file already opened and checked; raises EOSError when it is not open or cannot be
+  // mapped.
+  explicit TMappedFile(const TCheckedFile& file, bool populate = false);
   ~TMappedFile();
   TMappedFile(TMappedFile&& other) noexcept;
   TMappedFile& operator=(TMappedFile&& other) noexcept;
@@ -23,6 +30,7 @@ class TMappedFile {
   std::size_t Size() const { return size_; }
 
  private:
+  void Map(const TCheckedFile& file, bool populate);
   void Release();
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;

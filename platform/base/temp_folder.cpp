@@ -1,11 +1,17 @@
 #include "platform/base/temp_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -14,6 +20,44 @@
 #include "platform/base/random.h"
 
 namespace {
+
+constexpr std::string_view kFolderPrefix = "tovalin-";
+// Folders below the private folder that a removal walks into: far more than it ever holds.
+constexpr int kMaxRemovalDepth = 8;
+
+// The folder's path for signal handlers, written once before `signal_owner` is set.
+char signal_path[PATH_MAX];
+std::atomic<pid_t> signal_owner{0};
+
+std::string TempBase() {
+  const char* base = std::getenv("TMPDIR");
+  return IncludeTrailingPathDelimiter(base && *base && DirectoryExists(base) ? base : "/tmp");
+}
+
+// When the process started, in clock ticks after boot (field 22 of /proc/<pid>/stat); "" when
+// there is no such process.
+std::string ProcessStartTime(pid_t pid) {
+  std::string stat;
+  try {
+    stat = ReadFileToString("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const Exception&) {
+    return {};
+  }
+  // The command name (field 2) is in parentheses and may hold blanks: count after its end.
+  std::size_t at = stat.rfind(')');
+  if (at == std::string::npos) return {};
+  for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return {};
+  const std::size_t end = stat.find(' ', at + 1);
+  return stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 class PrivateFolder {
  public:
@@ -28,12 +72,23 @@ class PrivateFolder {
   std::string Get() {
     std::lock_guard guard(lock_);
     if (path_.empty() || owner_ != getpid()) {
-      const char* base = std::getenv("TMPDIR");
-      std::string pattern = IncludeTrailingPathDelimiter(base && *base && DirectoryExists(base) ? base : "/tmp");
-      pattern += "tovalin-XXXXXX";
+      const pid_t pid = getpid();
+      std::string pattern = TempBase() + std::string(kFolderPrefix) + std::to_string(pid) + "-" +
+                            ProcessStartTime(pid) + "-XXXXXX";
       if (!mkdtemp(pattern.data())) RaiseLastOSError("Cannot create the temporary folder.");
-      path_ = IncludeTrailingPathDelimiter(pattern);
-      owner_ = getpid();
+      // Without links in its path, so that files in it can be opened refusing every link.
+      char resolved[PATH_MAX];
+      if (realpath(pattern.c_str(), resolved) == nullptr) {
+        const int code = errno;
+        rmdir(pattern.c_str());
+        throw EOSError("Cannot create the temporary folder. " + SysErrorMessage(code), code);
+      }
+      path_ = IncludeTrailingPathDelimiter(resolved);
+      owner_ = pid;
+      if (path_.size() < sizeof signal_path) {
+        std::memcpy(signal_path, path_.c_str(), path_.size() + 1);
+        signal_owner = pid;
+      }
     }
     return path_;
   }
@@ -56,9 +111,122 @@ std::string RandomSuffix() {
   return out;
 }
 
+// ---- removal in a signal handler: system calls only, no allocation ----
+
+struct TDirEntry64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+bool IsDotName(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+
+// Removes what the open folder holds, down to `depth` levels of folders; an entry named `keep`
+// (at this level) stays.
+void EmptyFolderInSignal(int folder, int depth, const char* keep) {
+  alignas(8) char buffer[1024];
+  for (int pass = 0; pass < 64; ++pass) {
+    bool removed = false;
+    if (lseek(folder, 0, SEEK_SET) != 0) return;
+    for (;;) {
+      const long length = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+      if (length <= 0) break;
+      for (long at = 0; at < length;) {
+        const auto* entry = reinterpret_cast<const TDirEntry64*>(buffer + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (IsDotName(name) || (keep != nullptr && std::strcmp(name, keep) == 0)) continue;
+        if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && unlinkat(folder, name, 0) != 0)) {
+          if (depth > 0) {
+            const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+              EmptyFolderInSignal(child, depth - 1, nullptr);
+              close(child);
+            }
+          }
+          if (unlinkat(folder, name, AT_REMOVEDIR) == 0) removed = true;
+        } else if (entry->d_type == DT_UNKNOWN || unlinkat(folder, name, 0) == 0) {
+          removed = true;
+        }
+      }
+    }
+    if (!removed) return;
+  }
+}
+
+void OnTerminationSignal(int signal_number) {
+  const int saved = errno;
+  RemovePrivateTempDirInSignal();
+  // The signal then takes its own course: it is blocked while this handler runs and arrives
+  // as soon as it returns.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  raise(signal_number);
+  errno = saved;
+}
+
 }  // namespace
 
 std::string PrivateTempDir() { return ThePrivateFolder().Get(); }
+
+void RemovePrivateTempDirInSignal(const char* keep) {
+  const pid_t owner = signal_owner.load();
+  if (owner == 0 || owner != getpid()) return;
+  const int folder = open(signal_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  EmptyFolderInSignal(folder, kMaxRemovalDepth, keep);
+  const bool kept = keep != nullptr && faccessat(folder, keep, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+  close(folder);
+  if (!kept) rmdir(signal_path);
+}
+
+void RemovePrivateTempDirOnTermination() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction old {};
+      if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // nohup and the like
+      struct sigaction action {};
+      action.sa_handler = OnTerminationSignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal_number, &action, nullptr);
+    }
+  });
+}
+
+int RemoveStalePrivateTempDirs() {
+  const std::string base = TempBase();
+  const uid_t user = getuid();
+  const pid_t self = getpid();
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    // "tovalin-<pid>-<start time>-<six characters of mkdtemp>"
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(kFolderPrefix)) continue;
+    const std::string_view rest = std::string_view(name).substr(kFolderPrefix.size());
+    const std::size_t first = rest.find('-');
+    const std::size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
+    if (second == std::string_view::npos || rest.size() - second - 1 != 6) continue;
+    const std::string_view pid_text = rest.substr(0, first);
+    const std::string_view start = rest.substr(first + 1, second - first - 1);
+    if (!AllDigits(pid_text) || !AllDigits(start) || pid_text.size() > 9) continue;
+    const auto pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+    if (pid == self) continue;
+    struct stat st {};
+    const std::string path = base + name;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) continue;
+    if (ProcessStartTime(pid) == start) continue;  // its process still runs
+    std::error_code remove_error;
+    std::filesystem::remove_all(path, remove_error);
+    if (!remove_error) ++removed;
+  }
+  return removed;
+}
 
 int CreateExclusiveFile(const std::string& path) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -1,20 +1,40 @@
 #pragma once
 // The process's private temporary folder: made once with mkdtemp (mode 0700) under $TMPDIR
-// (or /tmp) and removed with everything in it when the process ends normally. Working
-// copies of databases, thumbnails and other scratch files are made here, never in a
-// shared folder.
+// (or /tmp). Working copies of databases, decoded thumbnails and other scratch files are made
+// here, never in a shared folder or beside the program. The folder holds personal data, so it
+// goes on every way the process ends: with everything in it when the process ends normally, in
+// a crash handler or on SIGTERM (RemovePrivateTempDirInSignal), and after kill -9 at the next
+// start (RemoveStalePrivateTempDirs): its name carries the process id and the process's start
+// time, so a folder whose process is gone is known as left behind.
 #include <string>
 #include <string_view>
 
-// The folder, with a trailing "/". Raises EOSError when it cannot be made.
+// The folder, with a trailing "/" and no symbolic link in its path. Raises EOSError when it
+// cannot be made.
 std::string PrivateTempDir();
+
+// Removes the private temporary folder with everything in it, from a signal handler or a
+// crash path: only async-signal-safe calls, no allocation; nothing happens in a forked child or
+// before the folder was made. A file named `keep` directly in the folder stays, and the folder
+// with it (a crash report written there for the report sender).
+void RemovePrivateTempDirInSignal(const char* keep = nullptr);
+
+// Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the private temporary folder and
+// then end the process as the signal would have. Once per process; later calls do nothing.
+void RemovePrivateTempDirOnTermination();
+
+// Removes the private temporary folders that processes of this user left in the temporary
+// folder when they were killed: folders named as this one is whose process is gone (or whose
+// process id now belongs to a process started at another time). Links and folders of other
+// users are left alone. The number of folders removed.
+int RemoveStalePrivateTempDirs();
 
 // Creates a new file that did not exist (O_CREAT | O_EXCL | O_NOFOLLOW), mode 0600.
 // Returns the open descriptor; raises EOSError on failure (EEXIST included).
 int CreateExclusiveFile(const std::string& path);
 
 // A file of our own in the private temporary folder, named prefix + random + suffix,
-// created empty and removed when the object goes.
+// created empty (mode 0600) and removed when the object goes.
 class ScopedTempFile {
  public:
   explicit ScopedTempFile(std::string_view prefix = "tl_", std::string_view suffix = "");

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/base/plist_nesting.h"
 #include "platform/devicebackup/cdlapi.h"
 
 namespace {
@@ -77,6 +78,8 @@ void cdlapi_plist_from_bin(const char* bytes, uint32_t length, cdl_plist_t* node
   if (node == nullptr) return;
   *node = nullptr;
   if (bytes == nullptr || length == 0) return;
+  // libplist recurses over the tree and expands shared objects: only lists of a sane shape.
+  if (!CheckPlistNesting(std::string_view(bytes, length)).empty()) return;
   plist_t parsed = nullptr;
   plist_from_bin(bytes, length, &parsed);
   *node = parsed != nullptr ? Handle(CleanTexts(parsed)) : nullptr;
@@ -86,6 +89,7 @@ void cdlapi_plist_from_xml(const char* bytes, uint32_t length, cdl_plist_t* node
   if (node == nullptr) return;
   *node = nullptr;
   if (bytes == nullptr || length == 0) return;
+  if (!CheckPlistNesting(std::string_view(bytes, length)).empty()) return;
   *node = Handle(ParseXml(bytes, length));
 }
 

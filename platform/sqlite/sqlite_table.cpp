@@ -2,12 +2,59 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
+#include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
+#include "platform/sqlite/checked_vfs.h"
+
+// What the progress handler of one connection looks at.
+struct TSQLiteGuard {
+  TSQLiteInterrupt interrupt;
+  // The statement being stepped: when its step began and what it had spent before.
+  bool stepping = false;
+  std::chrono::steady_clock::time_point step_start{};
+  std::chrono::steady_clock::duration spent_before{};
+  bool timed_out = false;
+};
 
 namespace {
 
-[[noreturn]] void RaiseSQLiteError(sqlite3* db, int code, const std::string& what) {
+// SQLite calls the handler after this many steps of its machine (well under a millisecond).
+constexpr int kProgressSteps = 4096;
+
+int OnProgress(void* context) {
+  TSQLiteGuard& guard = *static_cast<TSQLiteGuard*>(context);
+  if (guard.interrupt.Stop && guard.interrupt.Stop()) return 1;
+  if (guard.stepping &&
+      std::chrono::steady_clock::now() - guard.step_start + guard.spent_before > guard.interrupt.TimeLimit) {
+    guard.timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+// Steps a statement with its time counted: `spent` holds what it has spent inside SQLite.
+int TimedStep(TSQLiteGuard& guard, sqlite3_stmt* statement, std::chrono::steady_clock::duration& spent) {
+  guard.stepping = true;
+  guard.timed_out = false;
+  guard.spent_before = spent;
+  guard.step_start = std::chrono::steady_clock::now();
+  const int rc = sqlite3_step(statement);
+  spent += std::chrono::steady_clock::now() - guard.step_start;
+  guard.stepping = false;
+  return rc;
+}
+
+
+[[noreturn]] void RaiseSQLiteError(sqlite3* db, int code, const std::string& what,
+                                   const TSQLiteGuard* guard = nullptr) {
+  if (guard != nullptr && guard->timed_out && code == SQLITE_INTERRUPT) {
+    throw ESQLiteException(what + ": the statement ran longer than " +
+                               std::to_string(guard->interrupt.TimeLimit.count()) + " ms",
+                           code);
+  }
   const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
   throw ESQLiteException(what + ": " + (message != nullptr ? message : "unknown error"), code);
 }
@@ -50,19 +97,47 @@ std::string FileUri(std::string_view path, std::string_view query) {
 
 std::string SQLiteReadOnlyUri(std::string_view path) { return FileUri(path, "?mode=ro&immutable=1"); }
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode mode) : file_name_(file_name) {
+TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode mode, TSQLiteInterrupt interrupt)
+    : file_name_(file_name), guard_(std::make_unique<TSQLiteGuard>()) {
+  guard_->interrupt = std::move(interrupt);
   // SQLite would treat an empty name as a temporary database and a missing file as an error
-  // only at the first statement; both are refused here so the caller learns it at once.
-  if (!FileExists(file_name)) throw ESQLiteException("Database file not found: " + file_name, SQLITE_CANTOPEN);
-  const std::string uri =
-      mode == TSQLiteOpenMode::Immutable ? SQLiteReadOnlyUri(file_name) : FileUri(file_name, "?mode=ro");
-  const int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  // only at the first statement; both are refused here so the caller learns it at once. The
+  // file is opened once, as a checked file; a link, a FIFO, a device or a folder is refused.
+  TCheckedFile file(file_name, kMaxDatabaseFileBytes);
+  if (!file.Ok()) {
+    throw ESQLiteException(file.ErrorCode() == ENOENT ? "Database file not found: " + file_name
+                                                      : "Cannot open database: " + file.Error(),
+                           SQLITE_CANTOPEN);
+  }
+  int rc;
+  if (mode == TSQLiteOpenMode::Immutable) {
+    // SQLite reads the checked descriptor and never opens the path itself.
+    file_ = std::make_unique<TCheckedFile>(std::move(file));
+    rc = sqlite3_open_v2(CheckedDescriptorUri(file_->Descriptor()).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                         nullptr);
+  } else {
+    rc = sqlite3_open_v2(FileUri(file_name, "?mode=ro").c_str(), &db_,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+  }
   if (rc != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
     db_ = nullptr;
     throw ESQLiteException("Cannot open database " + file_name + ": " + message, rc);
   }
+  Configure();
+}
+
+void TSQLiteDatabase::Configure() {
+  // A crafted schema must not steer what a read does: no view or trigger runs, functions are
+  // not called from the schema, the connection cannot change the file, and long statements end.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  sqlite3_progress_handler(db_, kProgressSteps, OnProgress, guard_.get());
 }
 
 TSQLiteDatabase::~TSQLiteDatabase() { sqlite3_close(db_); }
@@ -96,7 +171,7 @@ std::unique_ptr<TSQLiteTable> TSQLiteDatabase::Prepare(const std::string& sql) {
     RaiseSQLiteError(db_, rc, "Cannot prepare statement");
   }
   if (statement == nullptr) throw ESQLiteException("Empty statement", SQLITE_MISUSE);
-  return std::unique_ptr<TSQLiteTable>(new TSQLiteTable(db_, statement));
+  return std::unique_ptr<TSQLiteTable>(new TSQLiteTable(db_, guard_.get(), statement));
 }
 
 bool TSQLiteDatabase::TableExists(const std::string& table_name) {
@@ -108,14 +183,16 @@ bool TSQLiteDatabase::TableExists(const std::string& table_name) {
     RaiseSQLiteError(db_, rc, "Cannot read the schema");
   }
   sqlite3_bind_text(statement, 1, table_name.data(), static_cast<int>(table_name.size()), SQLITE_TRANSIENT);
-  rc = sqlite3_step(statement);
+  std::chrono::steady_clock::duration spent{};
+  rc = TimedStep(*guard_, statement, spent);
   const bool exists = rc == SQLITE_ROW && sqlite3_column_int64(statement, 0) > 0;
   sqlite3_finalize(statement);
-  if (rc != SQLITE_ROW) RaiseSQLiteError(db_, rc, "Cannot read the schema");
+  if (rc != SQLITE_ROW) RaiseSQLiteError(db_, rc, "Cannot read the schema", guard_.get());
   return exists;
 }
 
-TSQLiteTable::TSQLiteTable(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {
+TSQLiteTable::TSQLiteTable(sqlite3* db, TSQLiteGuard* guard, sqlite3_stmt* statement)
+    : db_(db), guard_(guard), statement_(statement) {
   const int count = sqlite3_column_count(statement_);
   columns_.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -140,12 +217,12 @@ int TSQLiteTable::FieldIndex(std::string_view name) const {
 }
 
 void TSQLiteTable::Next() {
-  const int rc = sqlite3_step(statement_);
+  const int rc = TimedStep(*guard_, statement_, spent_);
   if (rc == SQLITE_ROW) {
     eof_ = false;
   } else {
     eof_ = true;
-    if (rc != SQLITE_DONE) RaiseSQLiteError(db_, rc, "Cannot read the next row");
+    if (rc != SQLITE_DONE) RaiseSQLiteError(db_, rc, "Cannot read the next row", guard_);
   }
 }
 
@@ -176,6 +253,14 @@ std::string TSQLiteTable::FieldAsString(int index) const {
   const int size = sqlite3_column_bytes(statement_, index);
   return text != nullptr ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
                          : std::string();
+}
+
+std::string_view TSQLiteTable::FieldAsText(int index) const {
+  if (!HasField(index)) return {};
+  const auto* text = sqlite3_column_text(statement_, index);
+  const int size = sqlite3_column_bytes(statement_, index);
+  return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+                         : std::string_view();
 }
 
 std::vector<std::uint8_t> TSQLiteTable::FieldAsBlob(int index) const {

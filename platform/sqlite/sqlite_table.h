@@ -2,15 +2,25 @@
 // A thin wrapper over SQLite: open a database, run a query, step through its rows and read
 // the columns by index or by name, typed by their storage class.
 //
-// Databases are opened read-only. A file of a device backup is opened immutable as well: it
-// must never be written, locked or given a journal. A private copy of a database (made in the
-// process's private temporary folder) may be opened so that its -wal companion is read too.
+// Databases are opened read-only. A file of a device backup is outside data: it is opened once
+// as a checked file (no link followed, no FIFO or device, a size cap), and SQLite reads that
+// descriptor through a file system of our own, so it never opens the path itself and never
+// writes, locks or journals the file. A private copy of a database (made in the process's
+// private temporary folder) may be opened so that its -wal companion is read too; its path is
+// opened refusing links.
+//
+// Every connection distrusts its schema: views and triggers are off (a table the parsers read
+// must be a table), the schema is not trusted to call functions, defensive mode is on, and a
+// progress handler stops a statement that runs too long or that the caller's stop test ends.
 // A database is used by one thread at a time.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -47,14 +57,32 @@ enum class TSQLiteOpenMode {
   ReadOnlyWithWal,
 };
 
+// The longest time one statement may spend inside SQLite, all its steps together, unless the
+// caller says otherwise.
+inline constexpr std::chrono::milliseconds kSQLiteStatementTimeLimit{5 * 60 * 1000};
+
+// When a running statement is stopped (it then fails with SQLITE_INTERRUPT).
+struct TSQLiteInterrupt {
+  // Asked every few thousand steps of SQLite's machine; true stops the statement.
+  std::function<bool()> Stop;
+  // The time one statement may spend inside SQLite (its steps together, not the caller's work
+  // between them).
+  std::chrono::milliseconds TimeLimit = kSQLiteStatementTimeLimit;
+};
+
 class TSQLiteTable;
+struct TSQLiteGuard;
+class TCheckedFile;
 
 class TSQLiteDatabase {
  public:
   // Opens the file read-only (immutable unless told otherwise). Raises ESQLiteException when
-  // the file is missing or cannot be opened. (SQLite checks the file's header when the first
-  // statement runs.)
-  explicit TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode mode = TSQLiteOpenMode::Immutable);
+  // the file is missing, refused (a link, no regular file, larger than kMaxDatabaseFileBytes) or
+  // cannot be opened. (SQLite checks the file's header when the first statement runs.)
+  explicit TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode mode = TSQLiteOpenMode::Immutable,
+                           TSQLiteInterrupt interrupt = {});
+  TSQLiteDatabase(const std::string& file_name, TSQLiteInterrupt interrupt)
+      : TSQLiteDatabase(file_name, TSQLiteOpenMode::Immutable, std::move(interrupt)) {}
   ~TSQLiteDatabase();
   TSQLiteDatabase(const TSQLiteDatabase&) = delete;
   TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
@@ -64,7 +92,8 @@ class TSQLiteDatabase {
   // The same with integers bound to the parameters ?1, ?2 ... in order. Values read from a
   // database reach a statement only this way, never as part of its text.
   std::unique_ptr<TSQLiteTable> GetTable(const std::string& sql, std::initializer_list<std::int64_t> parameters);
-  // True when the schema holds a table of that name (case-insensitive).
+  // True when the schema holds a table of that name (case-insensitive); a view of that name
+  // is no table.
   bool TableExists(const std::string& table_name);
 
   const std::string& FileName() const { return file_name_; }
@@ -72,9 +101,13 @@ class TSQLiteDatabase {
 
  private:
   std::unique_ptr<TSQLiteTable> Prepare(const std::string& sql);
+  void Configure();
 
   std::string file_name_;
   sqlite3* db_ = nullptr;
+  // The backup's file SQLite reads; it outlives the connection.
+  std::unique_ptr<TCheckedFile> file_;
+  std::unique_ptr<TSQLiteGuard> guard_;
 };
 
 // The rows of one query, read one at a time: Eof() tells whether a row is current; Next()
@@ -107,6 +140,8 @@ class TSQLiteTable {
   double FieldAsDouble(int index) const;
   double FieldAsDouble(int index, double null_value) const;
   std::string FieldAsString(int index) const;  // UTF-8 text; "" for NULL
+  // The same without a copy: valid until the next step or read of this column.
+  std::string_view FieldAsText(int index) const;
   std::vector<std::uint8_t> FieldAsBlob(int index) const;
 
   TSQLiteFieldType FieldType(std::string_view name) const { return FieldType(FieldIndex(name)); }
@@ -118,11 +153,14 @@ class TSQLiteTable {
 
  private:
   friend class TSQLiteDatabase;
-  TSQLiteTable(sqlite3* db, sqlite3_stmt* statement);
+  TSQLiteTable(sqlite3* db, TSQLiteGuard* guard, sqlite3_stmt* statement);
   bool HasField(int index) const { return !eof_ && index >= 0 && index < ColCount(); }
 
   sqlite3* db_;
+  TSQLiteGuard* guard_;
   sqlite3_stmt* statement_;
+  // Time this statement has spent inside SQLite so far.
+  std::chrono::steady_clock::duration spent_{};
   std::vector<std::string> columns_;
   bool eof_ = true;
 };

@@ -14,6 +14,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 
@@ -384,4 +385,55 @@ TEST(ManifestFile, ManifestDbIsReadWithoutTouchingTheBackup) {
   ListFiles(folder, listing_after, 3, true, "");
   std::sort(listing_after.begin(), listing_after.end());
   EXPECT_EQ(listing_after, listing_before);
+}
+
+TEST(ManifestFile, ContentFilesThatAreNoRegularFilesHaveNone) {
+  for (const TManifestKind kind : {TManifestKind::Mbdb, TManifestKind::ManifestDb}) {
+    SCOPED_TRACE(kind == TManifestKind::Mbdb ? "Manifest.mbdb" : "Manifest.db");
+    for (const THostileEntry entry : kHostileEntries) {
+      SCOPED_TRACE(HostileEntryName(entry));
+      const ScopedTempFolder dir;
+      WriteTestFile(dir.Path() + "outside", "private");
+      TBackupBuilder builder(dir.Path() + "backup", kind);
+      const std::string plain = builder.AddFile("HomeDomain", "Library/SMS/sms.db", "messages");
+      const std::string hostile = builder.AddFile("HomeDomain", "Library/Notes/notes.sqlite", "notes");
+      builder.Write();
+      if (!MakeHostileEntry(hostile, entry, dir.Path() + "outside")) continue;  // no right to make a device
+      TManifestFile manifest;
+      if (kind == TManifestKind::Mbdb) {
+        ASSERT_EQ(manifest.LoadFromMbdb(builder.Folder() + "Manifest.mbdb"), 2);
+      } else {
+        ASSERT_EQ(manifest.LoadFromManifestDb(builder.Folder() + "Manifest.db"), 2);
+      }
+      EXPECT_EQ(manifest.FindFile("HomeDomain", "Library/SMS/sms.db")->BackupFileName, plain);
+      EXPECT_EQ(manifest.FindFile("HomeDomain", "Library/Notes/notes.sqlite")->BackupFileName, "");
+    }
+  }
+}
+
+TEST(ManifestFile, ALinkedFanOutFolderHoldsNoFileAndTheManifestIsNeverFollowed) {
+  const ScopedTempFolder dir;
+  TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
+  const std::string file = builder.AddFile("HomeDomain", "Library/SMS/sms.db", "messages");
+  builder.Write();
+  const std::string subfolder = ExtractFilePath(file);
+  ASSERT_EQ(rename(ExcludeTrailingPathDelimiter(subfolder).c_str(), (dir.Path() + "moved").c_str()), 0);
+  ASSERT_EQ(symlink((dir.Path() + "moved").c_str(), ExcludeTrailingPathDelimiter(subfolder).c_str()), 0);
+  TManifestFile manifest;
+  ASSERT_EQ(manifest.LoadFromManifestDb(builder.Folder() + "Manifest.db"), 1);
+  EXPECT_EQ(manifest.GetItem(0)->BackupFileName, "");
+
+  // A manifest that is itself a link (to /dev/zero, say) is refused by name, not with a stale
+  // error of some earlier call.
+  const std::string mbdb = dir.Path() + "Manifest.mbdb";
+  ASSERT_EQ(symlink("/dev/zero", mbdb.c_str()), 0);
+  try {
+    manifest.LoadFromMbdb(mbdb);
+    ADD_FAILURE() << "a link was read";
+  } catch (const EOSError& e) {
+    EXPECT_NE(e.Message().find("is a symbolic link"), std::string::npos) << e.Message();
+  }
+  const std::string db = dir.Path() + "Manifest.db";
+  ASSERT_EQ(symlink((builder.Folder() + "Manifest.db").c_str(), db.c_str()), 0);
+  EXPECT_THROW(manifest.LoadFromManifestDb(db), EManifestError);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "tests/export/page_reader.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -250,6 +252,25 @@ TEST_F(MessageExport, AFolderThatCannotBeMadeCountsTheFailures) {
   EXPECT_EQ(FindFirst(Bubbles(ParsePage(page.ToHtml()))[0], "a"), nullptr);
 }
 
+TEST_F(MessageExport, AttachmentsThatAreNoRegularFilesAreNeverCopied) {
+  const std::string outside = Source("id_rsa", "PRIVATE KEY outside the backup");
+  for (const THostileEntry kind : kHostileEntries) {
+    SCOPED_TRACE(HostileEntryName(kind));
+    const std::string source = sources_.Path() + "attachment";
+    if (!MakeHostileEntry(source, kind, outside)) {
+      std::printf("skipped: cannot make a %s here\n", HostileEntryName(kind));
+      continue;
+    }
+    const ScopedTempFolder dest;
+    TMessageExport page("", dest.Path(), language_.Make());
+    std::vector<TDisplaySMSRecord> rows = {Attachment("photo.jpg", source)};
+    page.AddConversation("Bob", Pointers(rows));  // ends at once: a FIFO is never opened
+    EXPECT_EQ(page.AttachmentFailures(), 0) << "shown as missing, not as a failed copy";
+    EXPECT_EQ(FindFirst(Bubbles(ParsePage(page.ToHtml()))[0], "a"), nullptr);
+    EXPECT_FALSE(PathExists(dest.Path() + "Messages/photo.jpg"));
+  }
+}
+
 TEST(AttachmentNames, BaseNamesAndUrls) {
   struct Case {
     const char* name;
@@ -257,13 +278,23 @@ TEST(AttachmentNames, BaseNamesAndUrls) {
   };
   for (const Case& c : {Case{"IMG_1.jpg", "IMG_1.jpg"}, Case{"../x", "x"}, Case{"a/b", "b"}, Case{"..", "attachment"},
                         Case{"", "attachment"}, Case{"dir\\..\\y.png", "y.png"}, Case{"a\nb.jpg", "ab.jpg"},
-                        Case{"/etc/passwd", "passwd"}, Case{"x/", "attachment"}}) {
+                        Case{"/etc/passwd", "passwd"}, Case{"x/", "attachment"},
+                        // Right-to-left override: "gpj.exe" would show as "exe.jpg".
+                        Case{"IMG_\xE2\x80\xAEgpj.exe", "IMG_gpj.exe"}, Case{"a\x7F\xC2\x85" "b.jpg", "ab.jpg"},
+                        Case{"\xE2\x81\xA6x\xE2\x81\xA9.png", "x.png"}, Case{"\xE2\x80\xAE", "attachment"},
+                        Case{"bad\xFF.jpg", "bad\xEF\xBF\xBD.jpg"}}) {
     EXPECT_EQ(AttachmentBaseName(c.name), c.base) << c.name;
   }
   const std::string long_name = std::string(300, 'a') + ".jpg";
   const std::string cut = AttachmentBaseName(long_name);
   EXPECT_LE(cut.size(), 200u);
   EXPECT_TRUE(cut.ends_with(".jpg"));
+  // Cut between characters, never inside one.
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xE6\x97\xA5";
+  const std::string cut_wide = AttachmentBaseName(wide + ".jpg");
+  EXPECT_LE(cut_wide.size(), 200u);
+  EXPECT_EQ(cut_wide, wide.substr(0, 195) + ".jpg");
   EXPECT_EQ(UrlEncodePathSegment("a b'\"<>&%?#/\xC3\xA4.jpg"), "a%20b%27%22%3C%3E%26%25%3F%23%2F%C3%A4.jpg");
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -203,6 +204,47 @@ TEST_F(CrashReportTest, WithoutTheSenderASignalTakesItsDefaultCourse) {
             }),
             128 + SIGFPE);
   EXPECT_FALSE(PathExists(CrashDir() + kBugReportFileName));
+}
+
+// A crash takes the copies of personal data in the private temporary folder along, reported or
+// not; only a report that had to be written there stays for the sender.
+TEST_F(CrashReportTest, ACrashRemovesThePrivateTemporaryFolder) {
+  const std::string sender = TestBinDir() + "Vestrok";
+  const std::string note = state_.Path() + "temp-folder.txt";
+  // Makes the child's own folder with a copy in it, and tells the parent where it is.
+  const auto make_copy = [&] {
+    const std::string folder = PrivateTempDir();
+    WriteStringToFile(folder + "tl_sms_123456789_1", "a copy of the messages");
+    ForceDirectories(folder + "Thumb-x");
+    WriteStringToFile(folder + "Thumb-x/1", "a thumbnail");
+    WriteStringToFile(note, folder);
+  };
+  struct TCase {
+    const char* name;
+    std::function<void()> crash;
+    int exit_code;
+  };
+  const TCase cases[] = {
+      {"a reported signal", [&] { Configure(false, sender); make_copy(); raise(SIGSEGV); }, kCrashExitCode},
+      {"a reported exception",
+       [&] {
+         Configure(false, sender);
+         make_copy();
+         bool handled = false;
+         HandleCrashReport(std::make_exception_ptr(std::runtime_error("failed")), handled);
+       },
+       kCrashExitCode},
+      {"a signal without a sender",
+       [&] { Configure(false, state_.Path() + "no-such-sender"); make_copy(); raise(SIGFPE); }, 128 + SIGFPE},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(RunInChild(c.crash), c.exit_code) << c.name;
+    const std::string folder = ReadFileToString(note);
+    ASSERT_FALSE(folder.empty()) << c.name;
+    EXPECT_FALSE(PathExists(folder + "tl_sms_123456789_1")) << c.name;
+    EXPECT_FALSE(PathExists(folder + "Thumb-x")) << c.name;
+    EXPECT_TRUE(!PathExists(folder) || std::filesystem::is_empty(folder)) << c.name;
+  }
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST(BookmarksSource, CarvedBookmarksOnlyWithAUrlAndNotFolders) {
                      {"Blank", "     "},
                      {"A folder", "https://folder.example/", 1},
                      {"Known", "https://known.example/"},  // the same as a live one: not again
-                     {"Control\x01" "chars", "https://ctl.example/\x02"}});
+                     {"Control\x01" "chars\x7F", "https://ctl.example/\x02\x7F"}});
   TBookmarkParase source;
   EXPECT_EQ(source.LoadFromFile(path, backup.Load()), 1);
   std::vector<std::pair<std::string, std::string>> deleted = Items(source.Bookmarks, true);

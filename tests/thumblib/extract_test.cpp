@@ -6,6 +6,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
+#include "tests/support/hostile_files.h"
 #include "tests/thumblib/thumblib_support.h"
 
 namespace {
@@ -130,7 +131,23 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"ProtocolName", [] { return "concat:" + ClipPath(TClip::RgbMp4) + "|" + ClipPath(TClip::RgbMp4); },
                      "mp4"},
         // Wider than the cap: refused before a picture of that size is made.
-        TFailureCase{"TooWide", [] { return ClipPath(TClip::Width8200Mov); }, "mov"}),
+        TFailureCase{"TooWide", [] { return ClipPath(TClip::Width8200Mov); }, "mov"},
+        // A backup's file that is a link (to a clip that would decode) or a FIFO (that would
+        // block the reader for ever) is refused unopened.
+        TFailureCase{"LinkToAClip",
+                     [] {
+                       const std::string link = WriteScratchFile("x", "") + ".link.mp4";
+                       MakeHostileEntry(link, THostileEntry::LinkOutside, ClipPath(TClip::RgbMp4));
+                       return link;
+                     },
+                     "mp4"},
+        TFailureCase{"Fifo",
+                     [] {
+                       const std::string fifo = WriteScratchFile("x", "") + ".fifo.mp4";
+                       MakeHostileEntry(fifo, THostileEntry::Fifo, "");
+                       return fifo;
+                     },
+                     "mp4"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FramePeek, WidestAcceptedFrame) {

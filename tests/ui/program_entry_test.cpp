@@ -1,9 +1,13 @@
 // The program as a whole, in real processes: one instance, crash reports and the maintenance
 // switch.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
 
 #include "foundation/crash_report.h"
 #include "platform/base/files.h"
@@ -101,6 +105,47 @@ TEST(ProgramEntryTest, ClearUacRunsWithoutAWindowWhileAnInstanceRuns) {
   EXPECT_EQ(log.find("starting ..."), log.rfind("starting ..."));
   EXPECT_EQ(log.find("Bring to front"), std::string::npos);  // the instance was not asked
   EXPECT_EQ(first.WaitForExit(0ms), std::nullopt);
+}
+
+// The private temporary folders in the program folder's temporary folder.
+std::set<std::string> PrivateFolders(const TProgramFolder& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.TempDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("tovalin-")) names.insert(name);
+  }
+  return names;
+}
+
+TEST(ProgramEntryTest, TheTemporaryFolderGoesOnSigtermAndAfterKill9AtTheNextStart) {
+  TProgramFolder folder;
+  {
+    TProgramProcess terminated(folder, {});
+    ASSERT_TRUE(folder.WaitForLog("starting ...", 1, kStartTimeout)) << folder.Log();
+    const auto made = PrivateFolders(folder);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made.begin()->starts_with("tovalin-" + std::to_string(terminated.Pid()) + "-")) << *made.begin();
+    ASSERT_EQ(kill(terminated.Pid(), SIGTERM), 0);
+    EXPECT_EQ(terminated.WaitForExit(kExitTimeout), 128 + SIGTERM);
+    EXPECT_TRUE(PrivateFolders(folder).empty());
+  }
+  std::set<std::string> left;
+  {
+    TProgramProcess killed(folder, {});
+    ASSERT_TRUE(folder.WaitForLog("starting ...", 2, kStartTimeout)) << folder.Log();
+    left = PrivateFolders(folder);
+    ASSERT_EQ(left.size(), 1u);
+    WriteStringToFile(folder.TempDir() + *left.begin() + "/tl_sms_123456789_42", "a copy of the messages");
+    ASSERT_EQ(kill(killed.Pid(), SIGKILL), 0);
+    EXPECT_EQ(killed.WaitForExit(kExitTimeout), 128 + SIGKILL);
+    EXPECT_EQ(PrivateFolders(folder), left) << "kill -9 leaves it";
+  }
+  TProgramProcess next(folder, {});
+  ASSERT_TRUE(folder.WaitForLog("starting ...", 3, kStartTimeout)) << folder.Log();
+  const auto now = PrivateFolders(folder);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(left.count(*now.begin()), 0u) << "the killed program's folder is gone";
+  EXPECT_NE(folder.Log().find("Removed 1 temporary folders of ended processes"), std::string::npos) << folder.Log();
 }
 
 TEST(ProgramEntryTest, ClearUacAloneMakesNoInstance) {

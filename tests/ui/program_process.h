@@ -41,6 +41,7 @@ class TProgramProcess {
   TProgramProcess& operator=(const TProgramProcess&) = delete;
 
   bool Started() const { return child_ != nullptr; }
+  pid_t Pid() const { return child_ ? child_->Pid() : -1; }
   // The exit code when it ends in time (128 + the signal when a signal ended it).
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
 

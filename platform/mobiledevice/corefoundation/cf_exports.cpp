@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/base/plist_nesting.h"
 #include "platform/base/utf.h"
 #include "platform/mobiledevice/corefoundation/cf_object.h"
 #include "platform/mobiledevice/corefoundation/cf_plist_bridge.h"
@@ -131,6 +132,8 @@ void SetDictionaryValue(CFMutableDictionaryRef dictionary, const void* key, cons
 // first (libplist would abort on them).
 plist_t ParsePropertyList(const char* bytes, uint64_t length) {
   if (bytes == nullptr || length == 0 || length > std::numeric_limits<uint32_t>::max()) return nullptr;
+  // libplist recurses over the tree and expands shared objects: only lists of a sane shape.
+  if (!CheckPlistNesting(std::string_view(bytes, static_cast<std::size_t>(length))).empty()) return nullptr;
   plist_t parsed = nullptr;
   if (length > 8 && std::memcmp(bytes, "bplist00", 8) == 0) {
     plist_from_bin(bytes, static_cast<uint32_t>(length), &parsed);

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/plist_nesting.h"
+
 TToolPlist ParseXmlPlist(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > 0xFFFFFFFFu || std::memchr(bytes.data(), 0, bytes.size()) != nullptr)
+  if (bytes.empty() || bytes.size() > 0xFFFFFFFFu || std::memchr(bytes.data(), 0, bytes.size()) != nullptr ||
+      !CheckPlistNesting(bytes).empty())
     return nullptr;
   plist_t node = nullptr;
   plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
@@ -12,6 +15,8 @@ TToolPlist ParseXmlPlist(std::string_view bytes) {
 }
 
 TToolPlist ParsePlist(std::string_view bytes) {
+  // libplist recurses over the tree and expands shared objects: only lists of a sane shape.
+  if (!CheckPlistNesting(bytes).empty()) return nullptr;
   if (bytes.size() > 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0) {
     if (bytes.size() > 0xFFFFFFFFu) return nullptr;
     plist_t node = nullptr;

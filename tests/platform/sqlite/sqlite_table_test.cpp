@@ -1,4 +1,10 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -120,4 +126,88 @@ TEST(SQLiteTable, BoundIntegersSelectRowsWithoutBecomingSql) {
   // The count must match the statement's parameters.
   EXPECT_THROW(db.GetTable("select c from t where a=?1", {}), ESQLiteException);
   EXPECT_THROW(db.GetTable("select c from t where a=?1", {1, 2}), ESQLiteException);
+}
+
+TEST(SQLiteTable, ASchemaCannotSteerAReadIntoEndlessWork) {
+  const ScopedTempFolder dir;
+  const std::string path = dir.Path() + "crafted.db";
+  {
+    TFixtureDb db(path);
+    db.Exec("CREATE TABLE t(a)");
+    db.Insert("t", {std::int64_t{1}});
+    // A name the parsers read, made a view that never ends.
+    db.Exec("CREATE VIEW message AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x AS text FROM r");
+    db.Exec("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END");
+  }
+  TSQLiteDatabase db(path);
+  EXPECT_FALSE(db.TableExists("message")) << "a view is no table";
+  EXPECT_TRUE(db.TableExists("t"));
+  EXPECT_THROW(db.GetTable("select count(*) from message"), ESQLiteException);
+  EXPECT_THROW(db.GetTable("select * from message order by text"), ESQLiteException);
+  EXPECT_EQ(db.GetTable("select count(*) from t")->FieldAsInteger(0), 1);
+}
+
+TEST(SQLiteTable, LongStatementsStopOnRequestAndAfterTheirTime) {
+  const ScopedTempFolder dir;
+  const std::string path = MakeDatabase(dir.Path() + "t.db");
+  const std::string endless = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT count(*) FROM r";
+  {
+    int asked = 0;
+    TSQLiteDatabase db(path, TSQLiteInterrupt{[&asked] { return ++asked > 3; }});
+    try {
+      db.GetTable(endless);
+      ADD_FAILURE() << "not stopped";
+    } catch (const ESQLiteException& e) {
+      EXPECT_EQ(e.Code(), 9 /* SQLITE_INTERRUPT */);
+    }
+    EXPECT_GT(asked, 3);
+  }
+  {
+    TSQLiteInterrupt interrupt;
+    interrupt.TimeLimit = std::chrono::milliseconds(100);
+    TSQLiteDatabase db(path, TSQLiteOpenMode::Immutable, interrupt);
+    try {
+      db.GetTable(endless);
+      ADD_FAILURE() << "not stopped";
+    } catch (const ESQLiteException& e) {
+      EXPECT_NE(e.Message().find("ran longer than 100 ms"), std::string::npos) << e.Message();
+    }
+    // The caller's own work between the steps does not count against a statement.
+    interrupt.TimeLimit = std::chrono::milliseconds(1000);
+    TSQLiteDatabase slow_reader(path, TSQLiteOpenMode::Immutable, interrupt);
+    auto rows = slow_reader.GetTable("select a from t");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    rows->Next();
+    EXPECT_FALSE(rows->Eof());
+    rows->Next();
+    EXPECT_TRUE(rows->Eof());
+  }
+}
+
+TEST(SQLiteTable, ADatabaseThatIsNoRegularFileIsRefusedUnopened) {
+  const ScopedTempFolder dir;
+  const std::string real = MakeDatabase(dir.Path() + "outside.db");
+  ASSERT_EQ(symlink(real.c_str(), (dir.Path() + "link.db").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir.Path() + "fifo.db").c_str(), 0600), 0);
+  for (const char* name : {"link.db", "fifo.db"}) {
+    try {
+      TSQLiteDatabase db(dir.Path() + name);
+      ADD_FAILURE() << name << " opened";
+    } catch (const ESQLiteException& e) {
+      EXPECT_NE(e.Message().find("it is not read"), std::string::npos) << e.Message();
+    }
+    // A private copy is reopened without following a link either.
+    EXPECT_THROW(TSQLiteDatabase(dir.Path() + name, TSQLiteOpenMode::ReadOnlyWithWal), ESQLiteException) << name;
+  }
+  // What was checked is what SQLite reads: the name swapped for a link to another database
+  // after the open changes nothing.
+  const std::string checked = MakeDatabase(dir.Path() + "checked.db");
+  {
+    TFixtureDb other(dir.Path() + "other.db");
+    other.Exec("CREATE TABLE t(a)");
+  }
+  TSQLiteDatabase db(checked);
+  ASSERT_EQ(unlink(checked.c_str()), 0);
+  ASSERT_EQ(symlink((dir.Path() + "other.db").c_str(), checked.c_str()), 0);
+  EXPECT_EQ(db.GetTable("select count(*) from t")->FieldAsInteger(0), 2);
 }

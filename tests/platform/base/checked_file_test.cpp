@@ -1,0 +1,121 @@
+// Files of outside data: a link, a FIFO, a socket, a device or a folder in a file's place is
+// refused without being opened or followed, a file larger than its cap is refused, and what is
+// read or copied comes from the one descriptor that was checked.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/base/checked_file.h"
+#include "platform/base/errors.h"
+#include "platform/base/files.h"
+#include "platform/base/mapped_file.h"
+#include "platform/base/temp_folder.h"
+#include "tests/support/hostile_files.h"
+#include "tests/support/test_support.h"
+
+TEST(CheckedFile, EverythingButARegularFileIsRefusedUnopened) {
+  const ScopedTempFolder dir;
+  const std::string outside = dir.Path() + "secret.txt";
+  WriteTestFile(outside, "private key");
+  struct TRefusal {
+    int code;
+    const char* said;
+  };
+  const auto expected = [](THostileEntry kind) -> TRefusal {
+    switch (kind) {
+      case THostileEntry::LinkOutside:
+      case THostileEntry::LinkToDevZero: return {ELOOP, "is a symbolic link"};
+      case THostileEntry::Fifo: return {ENODEV, "is a FIFO"};
+      case THostileEntry::Socket: return {ENODEV, "is a socket"};
+      case THostileEntry::Device: return {ENODEV, "is a device"};
+      case THostileEntry::Folder: return {EISDIR, "is a folder"};
+    }
+    return {};
+  };
+  for (const THostileEntry kind : kHostileEntries) {
+    SCOPED_TRACE(HostileEntryName(kind));
+    const TRefusal c = expected(kind);
+    const std::string path = dir.Path() + "entry";
+    if (!MakeHostileEntry(path, kind, outside)) {
+      // Making device nodes needs rights a test may not have.
+      std::printf("skipped: cannot make a %s here\n", HostileEntryName(kind));
+      continue;
+    }
+    const TCheckedFile file(path, 1 << 20);
+    EXPECT_FALSE(file.Ok());
+    EXPECT_EQ(file.ErrorCode(), c.code);
+    EXPECT_NE(file.Error().find(c.said), std::string::npos) << file.Error();
+    EXPECT_THROW(file.ReadAll(), EOSError);
+    // A copy of it is refused the same way and leaves nothing behind.
+    const std::string copy = dir.Path() + "copy";
+    EXPECT_EQ(CopyToNewFile(path, copy), c.code);
+    EXPECT_FALSE(PathExists(copy));
+    EXPECT_THROW(TMappedFile{path}, EOSError);
+    EXPECT_EQ(ReadFileToString(outside), "private key");
+  }
+}
+
+TEST(CheckedFile, SizeCapAndMissingFiles) {
+  const ScopedTempFolder dir;
+  WriteTestFile(dir.Path() + "big", std::string(100, 'x'));
+  const TCheckedFile big(dir.Path() + "big", 99);
+  EXPECT_FALSE(big.Ok());
+  EXPECT_EQ(big.ErrorCode(), EFBIG);
+  EXPECT_TRUE(TCheckedFile(dir.Path() + "big", 100).Ok());
+
+  const TCheckedFile missing(dir.Path() + "missing", 100);
+  EXPECT_EQ(missing.ErrorCode(), ENOENT);
+  EXPECT_NE(missing.Error().find("No such file"), std::string::npos) << missing.Error();
+  const TCheckedFile none;
+  EXPECT_FALSE(none.Ok());
+  EXPECT_NE(none.CopyToNewFile(dir.Path() + "x", 0600), 0) << "a file never opened copies nothing";
+  EXPECT_FALSE(PathExists(dir.Path() + "x"));
+}
+
+TEST(CheckedFile, ReadsAndCopiesTheCheckedFile) {
+  const ScopedTempFolder dir;
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content += static_cast<char>('a' + i % 26);
+  WriteTestFile(dir.Path() + "photo.jpg", content);
+  const TCheckedFile file(dir.Path() + "photo.jpg", kMaxPhotoFileBytes);
+  ASSERT_TRUE(file.Ok()) << file.Error();
+  EXPECT_EQ(file.Size(), content.size());
+  EXPECT_EQ(file.ReadAll(), content);
+  EXPECT_EQ(file.ReadAll(), content) << "read from the start again";
+
+  // A working copy: mode 0600 (the umask cannot widen it), never over an existing file.
+  const std::string copy = dir.Path() + "copy.jpg";
+  ASSERT_EQ(file.CopyToNewFile(copy, 0600), 0);
+  EXPECT_EQ(ReadFileToString(copy), content);
+  struct stat st {};
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(file.CopyToNewFile(copy, 0600), EEXIST);
+  // A link planted at the copy's name is not followed either.
+  ASSERT_EQ(symlink((dir.Path() + "elsewhere").c_str(), (dir.Path() + "planted").c_str()), 0);
+  EXPECT_EQ(file.CopyToNewFile(dir.Path() + "planted", 0600), EEXIST);
+  EXPECT_FALSE(PathExists(dir.Path() + "elsewhere"));
+
+  // The name swapped for a link after the check: what was opened is what is read.
+  ASSERT_EQ(rename(copy.c_str(), (dir.Path() + "moved.jpg").c_str()), 0);
+  WriteTestFile(dir.Path() + "other", "other bytes");
+  const TCheckedFile opened(dir.Path() + "moved.jpg", kMaxPhotoFileBytes);
+  ASSERT_TRUE(opened.Ok());
+  ASSERT_EQ(unlink((dir.Path() + "moved.jpg").c_str()), 0);
+  ASSERT_EQ(symlink((dir.Path() + "other").c_str(), (dir.Path() + "moved.jpg").c_str()), 0);
+  EXPECT_EQ(opened.ReadAll(), content);
+}
+
+TEST(CheckedFile, MappedFilesAreCheckedToo) {
+  const ScopedTempFolder dir;
+  WriteTestFile(dir.Path() + "data", "0123456789");
+  EXPECT_EQ(TMappedFile(dir.Path() + "data").Size(), 10u);
+  EXPECT_THROW(TMappedFile(dir.Path() + "data", false, 9), EOSError);
+  const TCheckedFile file(dir.Path() + "data", 100);
+  EXPECT_EQ(TMappedFile(file).Bytes()[9], '9');
+}

@@ -1,0 +1,95 @@
+#include "tests/support/hostile_files.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+bool MakeSocketFile(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::copy(path.begin(), path.end(), address.sun_path);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool made = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return made;
+}
+
+void PutBigEndian(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+const char* HostileEntryName(THostileEntry kind) {
+  switch (kind) {
+    case THostileEntry::LinkOutside: return "link to a file outside";
+    case THostileEntry::LinkToDevZero: return "link to /dev/zero";
+    case THostileEntry::Fifo: return "FIFO";
+    case THostileEntry::Socket: return "socket";
+    case THostileEntry::Device: return "device";
+    case THostileEntry::Folder: return "folder";
+  }
+  return "?";
+}
+
+bool MakeHostileEntry(const std::string& path, THostileEntry kind, const std::string& outside) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  switch (kind) {
+    case THostileEntry::LinkOutside: return symlink(outside.c_str(), path.c_str()) == 0;
+    case THostileEntry::LinkToDevZero: return symlink("/dev/zero", path.c_str()) == 0;
+    case THostileEntry::Fifo: return mkfifo(path.c_str(), 0600) == 0;
+    case THostileEntry::Socket: return MakeSocketFile(path);
+    case THostileEntry::Device: return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;  // as /dev/zero
+    case THostileEntry::Folder: return mkdir(path.c_str(), 0700) == 0;
+  }
+  return false;
+}
+
+std::string BinaryPropertyListOfArrays(const std::vector<std::vector<std::uint32_t>>& refs) {
+  std::string out = "bplist00";
+  std::vector<std::uint64_t> offsets;
+  for (const auto& children : refs) {
+    offsets.push_back(out.size());
+    if (children.size() < 15) {
+      out += static_cast<char>(0xA0 | children.size());
+    } else {
+      out += static_cast<char>(0xAF);
+      out += static_cast<char>(0x12);  // the count as a 4-byte integer
+      PutBigEndian(out, children.size(), 4);
+    }
+    for (const std::uint32_t child : children) PutBigEndian(out, child, 4);
+  }
+  const std::uint64_t table = out.size();
+  for (const std::uint64_t offset : offsets) PutBigEndian(out, offset, 4);
+  out.append(6, '\0');
+  out += static_cast<char>(4);  // offset size
+  out += static_cast<char>(4);  // reference size
+  PutBigEndian(out, refs.size(), 8);
+  PutBigEndian(out, 0, 8);  // the top object
+  PutBigEndian(out, table, 8);
+  return out;
+}
+
+std::string NestedPropertyList(std::uint32_t depth, bool binary) {
+  if (binary) {
+    std::vector<std::vector<std::uint32_t>> refs(depth);
+    for (std::uint32_t i = 0; i + 1 < depth; ++i) refs[i] = {i + 1};
+    return BinaryPropertyListOfArrays(refs);
+  }
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">";
+  for (std::uint32_t i = 0; i < depth; ++i) out += "<array>";
+  out += "<string>deep</string>";
+  for (std::uint32_t i = 0; i < depth; ++i) out += "</array>";
+  return out + "</plist>\n";
+}
