@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/base/files.h"
+#include "platform/win/gtk/gtk_backend.h"
 
 extern char** environ;
 
@@ -122,6 +123,8 @@ std::vector<unsigned> ScreenPixels(const std::string& display, int x, int y, int
 
 bool TGtkTestDisplay::Start(int width, int height) {
   if (!xvfb_.Start(width, height)) return false;
+  width_ = width;
+  height_ = height;
   env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", xvfb_.Display()));
   env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", std::nullopt));
   env_.push_back(std::make_unique<ScopedEnv>("NO_AT_BRIDGE", "1"));
@@ -129,4 +132,33 @@ bool TGtkTestDisplay::Start(int width, int height) {
   // GDK's test clicks are core X events, which GDK only reads when it uses core devices.
   env_.push_back(std::make_unique<ScopedEnv>("GDK_CORE_DEVICE_EVENTS", "1"));
   return true;
+}
+
+TGtkTestDisplay* SharedGtkTestDisplay(int width, int height, std::string* why) {
+  static std::unique_ptr<TGtkTestDisplay> shared;
+  static std::string failure;
+  if (!shared && failure.empty()) {
+    auto display = std::make_unique<TGtkTestDisplay>();
+    if (!display->Start(width, height)) {
+      failure = "the X server did not come up";
+    } else {
+      std::unique_ptr<TWindowBackend> backend = CreateGtkBackend();
+      if (!backend) {
+        failure = "GTK could not open the display " + display->Display();
+      } else if (!InstallWindowBackend(std::move(backend))) {
+        failure = "the window system already had its backend";
+      }
+    }
+    shared = std::move(display);  // kept even on failure: GTK may hold its display
+  }
+  if (!failure.empty()) {
+    *why = failure;
+    return nullptr;
+  }
+  if (shared->Width() != width || shared->Height() != height) {
+    *why = "the tests of one program share one screen, " + std::to_string(shared->Width()) + "x" +
+           std::to_string(shared->Height());
+    return nullptr;
+  }
+  return shared.get();
 }
