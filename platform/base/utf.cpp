@@ -46,23 +46,6 @@ char32_t DecodeUtf8(std::string_view text, size_t& i, bool* valid = nullptr) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 template <typename Next>
 std::string Utf16ToUtf8Impl(size_t count, Next unit_at) {
@@ -85,6 +68,24 @@ std::string Utf16ToUtf8Impl(size_t count, Next unit_at) {
 }
 
 }  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
@@ -132,6 +133,17 @@ bool IsValidUtf8(std::string_view text) {
   bool valid = true;
   for (size_t i = 0; i < text.size() && valid;) DecodeUtf8(text, i, &valid);
   return valid;
+}
+
+std::string WithInvalidUtf8Replaced(std::string_view text, char stand_in) {
+  std::string out(text);
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    bool valid = true;
+    DecodeUtf8(text, i, &valid);
+    if (!valid) out[start] = stand_in;
+  }
+  return out;
 }
 
 std::string Windows1252ToUtf8(std::string_view text) {

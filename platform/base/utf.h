@@ -18,6 +18,11 @@ std::string Utf16BeBytesToUtf8(std::span<const std::uint8_t> bytes);
 std::string Utf8ToUtf16LeBytes(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
+// The text with every byte of an invalid sequence replaced by `stand_in` (an ASCII character), so
+// byte offsets into it stay those of the original; valid text comes back unchanged.
+std::string WithInvalidUtf8Replaced(std::string_view text, char stand_in = '?');
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Windows-1252 bytes to UTF-8 (through iconv; bytes the code page leaves undefined map to U+FFFD).
 std::string Windows1252ToUtf8(std::string_view text);

@@ -10,10 +10,11 @@ TCairoDC::TCairoDC(HDC dc, bool antialias) {
   const auto paint = context->Paint();
   if (!paint) return;
   surface_ = context->Surface();
-  target_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface_->Bits()),
-                                                CAIRO_FORMAT_ARGB32, surface_->Width(), surface_->Height(),
-                                                surface_->Stride());
-  cairo_ = cairo_create(target_);
+  cairo_ = context->Cairo();
+  if (cairo_ == nullptr) return;
+  cairo_save(cairo_);
+  cairo_reset_clip(cairo_);
+  cairo_identity_matrix(cairo_);
   for (const TRect& r : paint->clip.Rects()) cairo_rectangle(cairo_, r.Left, r.Top, r.Width(), r.Height());
   cairo_clip(cairo_);
   const TPoint shift = context->ToDevice(0, 0);
@@ -22,11 +23,10 @@ TCairoDC::TCairoDC(HDC dc, bool antialias) {
 }
 
 TCairoDC::~TCairoDC() {
-  if (cairo_ != nullptr) cairo_destroy(cairo_);
-  if (target_ != nullptr) {
-    cairo_surface_flush(target_);
-    cairo_surface_destroy(target_);
-  }
+  if (cairo_ == nullptr) return;
+  cairo_new_path(cairo_);
+  cairo_restore(cairo_);
+  cairo_surface_flush(cairo_get_target(cairo_));
 }
 
 void TCairoDC::SetColor(COLORREF color, int alpha) const {

@@ -7,11 +7,12 @@
 //   if (cairo) { cairo_arc(cairo.get(), ...); cairo_fill(cairo.get()); }
 //
 // The pixels are shared while the object lives; drawing through the device context at the same
-// time is not allowed. An information context or an empty clip gives a null object.
+// time is not allowed. An information context or an empty clip gives a null object. The cairo
+// context is the device context's own (one per device context): its state is saved here and
+// restored when the object goes, so objects on one device context must nest.
 #include "platform/gfx/dc.h"
 
 typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
 
 class TCairoDC {
  public:
@@ -28,6 +29,5 @@ class TCairoDC {
 
  private:
   TSurfacePtr surface_;
-  cairo_surface_t* target_ = nullptr;
   cairo_t* cairo_ = nullptr;
 };

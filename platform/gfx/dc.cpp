@@ -1,5 +1,7 @@
 #include "platform/gfx/dc.h"
 
+#include <cairo.h>
+
 #include "platform/gfx/device_context.h"
 
 namespace {
@@ -60,6 +62,38 @@ TDeviceContext::TDeviceContext(TTarget target, TSurfacePtr surface, TPoint origi
       fixed_surface_(std::move(surface)),
       origin_(origin),
       visible_(std::move(visible)) {}
+
+TDeviceContext::~TDeviceContext() { cairo_.Reset(); }
+
+void TDeviceContext::TCairoState::Reset() {
+  if (cairo != nullptr) cairo_destroy(cairo);
+  if (surface != nullptr) {
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+  }
+  *this = TCairoState{};
+}
+
+cairo_t* TDeviceContext::Cairo() const {
+  const TSurfacePtr surface = Surface();
+  if (!surface || surface->IsEmpty()) {
+    cairo_.Reset();
+    return nullptr;
+  }
+  // A resized or reselected bitmap has other pixels: the context follows them.
+  if (cairo_.cairo == nullptr || cairo_.bits != surface->Bits() || cairo_.width != surface->Width() ||
+      cairo_.height != surface->Height()) {
+    cairo_.Reset();
+    cairo_.surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface->Bits()),
+                                                         CAIRO_FORMAT_ARGB32, surface->Width(), surface->Height(),
+                                                         surface->Stride());
+    cairo_.cairo = cairo_create(cairo_.surface);
+    cairo_.bits = surface->Bits();
+    cairo_.width = surface->Width();
+    cairo_.height = surface->Height();
+  }
+  return cairo_.cairo;
+}
 
 TSurfacePtr TDeviceContext::Surface() const {
   switch (target_) {

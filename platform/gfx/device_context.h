@@ -6,6 +6,9 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_internal.h"
 
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
 class TDeviceContext : public TGdiObject {
  public:
   enum class TTarget { Memory, Surface, Info };
@@ -40,6 +43,7 @@ class TDeviceContext : public TGdiObject {
   };
 
   TDeviceContext(TTarget target, TSurfacePtr surface, TPoint origin, TRegion visible);
+  ~TDeviceContext() override;
 
   TTarget Target() const { return target_; }
   TState& State() { return state_; }
@@ -65,14 +69,28 @@ class TDeviceContext : public TGdiObject {
   TRegion DeviceClip() const;
   // Null for an information context or an empty drawable area.
   std::optional<TPaint> Paint() const;
+  // One cairo context over the pixels the context draws into, made on first use and kept while
+  // they stay the same (null when there are none). Its coordinates are surface pixels and it has
+  // no clip; whoever draws with it saves and restores its state around the drawing.
+  cairo_t* Cairo() const;
 
  private:
+  struct TCairoState {
+    const void* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cairo = nullptr;
+    void Reset();
+  };
+
   TTarget target_;
   TSurfacePtr fixed_surface_;
   TPoint origin_;
   TRegion visible_;
   TState state_;
   std::vector<TState> saved_;
+  mutable TCairoState cairo_;
 };
 
 std::shared_ptr<TDeviceContext> LookupDC(HDC dc);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf.h"
 #include "platform/gfx/text_paint.h"
 #include "platform/gfx/utf8_walk.h"
 
@@ -55,6 +56,8 @@ TPrepared Prepare(std::string_view in, UINT format) {
 struct TUnit {
   std::size_t begin = 0;  // bytes in the prepared text
   std::size_t end = 0;
+  const TShapedRun* run = nullptr;  // the shaped stretch the character belongs to (none for tabs)
+  std::size_t run_begin = 0;        // its first byte in that run
   int advance = 0;
   bool blank = false;
   bool tab = false;
@@ -68,6 +71,14 @@ struct TLayoutContext {
   UINT format = 0;
   int width = 0;      // room for each line
   int tab_width = 0;  // distance between tab stops (0: tabs take no room)
+  bool break_points = false;  // where lines may break is needed (wrapping, word ellipsis)
+  // The shaped stretches of the text (and the ellipsis): measured once, drawn from the same runs.
+  mutable std::vector<TShapedRunPtr> runs;
+
+  const TShapedRun* Keep(TShapedRunPtr run) const {
+    runs.push_back(std::move(run));
+    return runs.back().get();
+  }
 
   int UnitWidth(const TUnit& u, int x) const {
     if (!u.tab) return u.advance;
@@ -103,16 +114,21 @@ std::vector<TUnit> MakeUnits(const TLayoutContext& ctx, std::size_t begin, std::
     std::size_t j = i;
     while (j < units.size() && !units[j].tab) ++j;
     const std::size_t from = units[i].begin, to = units[j - 1].end;
-    const std::vector<int> advances = ctx.face->CharAdvances(std::string_view(text.data() + from, to - from));
+    const TShapedRun* run = ctx.Keep(ctx.face->Shape(std::string_view(text.data() + from, to - from)));
+    const std::vector<int>& advances = run->Advances();
     for (std::size_t k = i; k < j; ++k) {
+      units[k].run = run;
+      units[k].run_begin = units[k].begin - from;
       for (std::size_t b = units[k].begin; b < units[k].end; ++b) units[k].advance += advances[b - from];
     }
     i = j;
   }
   // Where lines may break.
-  if (!units.empty()) {
+  if (ctx.break_points && !units.empty()) {
     std::vector<PangoLogAttr> attrs(units.size() + 1);
-    pango_get_log_attrs(paragraph.data(), static_cast<int>(paragraph.size()), -1, pango_language_from_string("en"),
+    // Pango's line-break analysis needs valid UTF-8 (on broken bytes it runs for minutes).
+    const std::string valid = WithInvalidUtf8Replaced(paragraph);
+    pango_get_log_attrs(valid.data(), static_cast<int>(valid.size()), -1, pango_language_from_string("en"),
                         attrs.data(), static_cast<int>(attrs.size()));
     for (std::size_t k = 1; k < units.size(); ++k) units[k].break_before = attrs[k].is_line_break;
   }
@@ -122,9 +138,9 @@ std::vector<TUnit> MakeUnits(const TLayoutContext& ctx, std::size_t begin, std::
 // One drawn stretch of a line (lines are cut at tabs).
 struct TSegment {
   int x = 0;  // from the line's left end
-  std::string text;
   int width = 0;
-  std::vector<std::pair<std::size_t, std::size_t>> underlined;
+  std::vector<TTextPiece> pieces;  // x from the segment's left end
+  std::vector<std::pair<int, int>> underlined;
 };
 
 struct TLine {
@@ -143,28 +159,25 @@ class TLineBuilder {
       x_ += w;
       return;
     }
-    if (!open_) {
-      segment_ = TSegment{x_, {}, 0, {}};
-      open_ = true;
+    Open();
+    const std::size_t length = u.end - u.begin;
+    if (!segment_.pieces.empty() && segment_.pieces.back().run == u.run && segment_.pieces.back().to == u.run_begin) {
+      segment_.pieces.back().to += length;
+    } else {
+      segment_.pieces.push_back(TTextPiece{u.run, u.run_begin, u.run_begin + length, segment_.width});
     }
-    const std::string& text = ctx_.prepared->text;
-    const std::size_t at = segment_.text.size();
-    segment_.text.append(text, u.begin, u.end - u.begin);
-    if (ctx_.prepared->underline[u.begin]) segment_.underlined.emplace_back(at, segment_.text.size());
+    if (ctx_.prepared->underline[u.begin]) segment_.underlined.emplace_back(segment_.width, segment_.width + w);
     segment_.width += w;
     x_ += w;
     if (!u.blank) width_ = x_;
   }
 
   void AddText(std::string_view text) {
-    if (!open_) {
-      segment_ = TSegment{x_, {}, 0, {}};
-      open_ = true;
-    }
-    const int w = ctx_.face->TextWidth(text);
-    segment_.text.append(text);
-    segment_.width += w;
-    x_ += w;
+    Open();
+    const TShapedRun* run = ctx_.Keep(ctx_.face->Shape(text));
+    segment_.pieces.push_back(TTextPiece{run, 0, run->Text().size(), segment_.width});
+    segment_.width += run->Width();
+    x_ += run->Width();
     width_ = x_;
   }
 
@@ -175,8 +188,14 @@ class TLineBuilder {
   }
 
  private:
+  void Open() {
+    if (open_) return;
+    segment_ = TSegment{x_, 0, {}, {}};
+    open_ = true;
+  }
+
   void Close() {
-    if (open_ && !segment_.text.empty()) line_.segments.push_back(std::move(segment_));
+    if (open_ && !segment_.pieces.empty()) line_.segments.push_back(std::move(segment_));
     open_ = false;
   }
 
@@ -327,6 +346,7 @@ int DrawTextEx(HDC dc, std::string_view text, TRect* rect, UINT format, DRAWTEXT
   ctx.tab_width = (format & DT_EXPANDTABS) != 0 ? tab_length * metrics.ave_char_width : 0;
   const bool single = (format & DT_SINGLELINE) != 0;
   const bool wrap = !single && (format & DT_WORDBREAK) != 0;
+  ctx.break_points = wrap || (format & DT_WORD_ELLIPSIS) != 0;
   const bool calc = (format & DT_CALCRECT) != 0;
   const bool any_ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
   const int line_height = metrics.height + ((format & DT_EXTERNALLEADING) != 0 ? metrics.external_leading : 0);
@@ -432,8 +452,8 @@ int DrawTextEx(HDC dc, std::string_view text, TRect* rect, UINT format, DRAWTEXT
       TTextRun run;
       run.x = x + segment.x;
       run.y = y;
-      run.text = segment.text;
       run.width = segment.width;
+      run.pieces = segment.pieces;
       run.underlined = segment.underlined;
       PaintTextRun(*context, *paint, *face, run, clip);
     }

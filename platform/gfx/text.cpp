@@ -38,7 +38,10 @@ void PaintTextRun(const TDeviceContext& dc, const TDeviceContext::TPaint& paint,
     FillRects(*paint.surface, back.Rects(), OpaquePixel(dc.State().bk_color));
   }
   const int baseline = sy + m.ascent;
-  face.DrawRun(*paint.surface, area, sx, baseline, run.text, dc.State().text_color);
+  const TTextTarget target{paint.surface, dc.Cairo()};
+  for (const TTextPiece& piece : run.pieces) {
+    face.Draw(target, area, sx + piece.x, baseline, *piece.run, piece.from, piece.to, dc.State().text_color);
+  }
   const LOGFONT& font = LogFontOf(dc);
   const std::uint32_t pixel = OpaquePixel(dc.State().text_color);
   auto line = [&](int left, int right, int top, int thickness) {
@@ -49,16 +52,7 @@ void PaintTextRun(const TDeviceContext& dc, const TDeviceContext::TPaint& paint,
   const int underline_top = baseline + m.underline_offset;
   if (font.lfUnderline) line(sx, sx + run.width, underline_top, m.underline_thickness);
   if (font.lfStrikeOut) line(sx, sx + run.width, baseline - m.strikeout_offset, m.strikeout_thickness);
-  if (!run.underlined.empty()) {
-    const std::vector<int> advances = face.CharAdvances(run.text);
-    for (const auto& [from, to] : run.underlined) {
-      int left = sx;
-      for (std::size_t i = 0; i < from && i < advances.size(); ++i) left += advances[i];
-      int right = left;
-      for (std::size_t i = from; i < to && i < advances.size(); ++i) right += advances[i];
-      line(left, right, underline_top, m.underline_thickness);
-    }
-  }
+  for (const auto& [left, right] : run.underlined) line(sx + left, sx + right, underline_top, m.underline_thickness);
 }
 
 bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
@@ -76,7 +70,7 @@ bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize* size) {
   const auto context = LookupDC(dc);
   if (!context || size == nullptr) return false;
   const auto face = FaceOf(*context);
-  *size = {face->TextWidth(text), face->Metrics().height};
+  *size = {face->Shape(text)->Width(), face->Metrics().height};
   return true;
 }
 
@@ -93,7 +87,8 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, std::stri
   const auto face = FaceOf(*context);
   const TTextFaceMetrics& m = face->Metrics();
   TDeviceContext::TState& state = context->State();
-  const int width = face->TextWidth(text);
+  const TShapedRunPtr shaped = face->Shape(text);
+  const int width = shaped->Width();
   const bool update = (state.text_align & TA_UPDATECP) != 0;
   if (update) x = state.position.X, y = state.position.Y;
   int left = x, top = y;
@@ -115,8 +110,8 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, std::stri
   TTextRun run;
   run.x = left;
   run.y = top;
-  run.text = text;
   run.width = width;
+  run.pieces.push_back(TTextPiece{shaped.get(), 0, text.size(), 0});
   PaintTextRun(*context, *paint, *face, run, rect != nullptr && (options & ETO_CLIPPED) != 0 ? rect : nullptr);
   if (update && (state.text_align & TA_CENTER) != TA_CENTER) {
     state.position.X = (state.text_align & TA_CENTER) == TA_RIGHT ? left : left + width;

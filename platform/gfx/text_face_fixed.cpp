@@ -29,27 +29,30 @@ class TFixedMetricsFace : public TTextFace {
 
   const TTextFaceMetrics& Metrics() const override { return metrics_; }
 
-  std::vector<int> CharAdvances(std::string_view utf8) const override {
+  TShapedRunPtr ShapeText(std::string_view utf8) const override {
     std::vector<int> advances(utf8.size(), 0);
     for (std::size_t i = 0; i < utf8.size();) {
       const TUtf8Char c = Utf8CharAt(utf8, i);
       advances[i] = metrics_.ave_char_width;
       i += c.length;
     }
-    return advances;
+    return std::make_shared<TShapedRun>(std::string(utf8), std::move(advances), true);
   }
 
-  void DrawRun(TSurface& surface, const TRegion& clip, int x, int baseline, std::string_view utf8,
-               COLORREF color) const override {
+  void DrawShaped(const TTextTarget& target, const TRegion& clip, int x, int baseline, const TShapedRun& run,
+                  std::size_t from, std::size_t to, COLORREF color) const override {
     const std::uint32_t pixel = OpaquePixel(color);
     const int w = metrics_.ave_char_width;
+    const std::string_view text = run.Text();
     TRegion boxes;
-    for (std::size_t i = 0; i < utf8.size(); x += w) {
-      const TUtf8Char c = Utf8CharAt(utf8, i);
+    x += run.Offset(from);
+    for (std::size_t i = from; i < to; x += w) {
+      const TUtf8Char c = Utf8CharAt(text, i);
       i += c.length;
       if (c.code <= 0x20 || c.code == 0x7F || c.code == 0xA0) continue;
       boxes.Union(TRect{x, baseline - metrics_.ascent, x + w - 1, baseline});
     }
+    TSurface& surface = *target.surface;
     boxes.Intersect(clip);
     boxes.Intersect(surface.Bounds());
     for (const TRect& r : boxes.Rects()) {

@@ -11,13 +11,21 @@
 std::shared_ptr<const TTextFace> FaceOf(const TDeviceContext& dc);
 const LOGFONT& LogFontOf(const TDeviceContext& dc);
 
+// A part of a shaped run: its bytes [from, to), placed `x` pixels from the left of the text run.
+struct TTextPiece {
+  const TShapedRun* run = nullptr;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  int x = 0;
+};
+
 struct TTextRun {
   int x = 0;  // logical left of the cell
   int y = 0;  // logical top of the cell
-  std::string_view text;
   int width = 0;  // the run's width (its cell)
-  // Byte ranges of `text` to underline besides what the font underlines.
-  std::vector<std::pair<std::size_t, std::size_t>> underlined;
+  std::vector<TTextPiece> pieces;
+  // Pixel spans [left, right) from x to underline besides what the font underlines.
+  std::vector<std::pair<int, int>> underlined;
 };
 
 // Draws the run; `clip` (logical, optional) further limits it. Background filling follows the

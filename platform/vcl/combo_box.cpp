@@ -147,6 +147,14 @@ void TCustomComboBox::PaintWindow(HDC dc) {
 
 void TCustomComboBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case CM_WANTSPECIALKEY:
+      // Enter and Esc close an open list; they must not reach the dialog's buttons too.
+      if ((m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) && dropped_) {
+        m.Result = 1;
+        return;
+      }
+      TWinControl::Dispatch(m);
+      return;
     case CN_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
       if (item == nullptr) return;

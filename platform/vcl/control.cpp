@@ -544,7 +544,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TControl::BoundsChanged(const TRect& old_bounds) {
-  if (parent_ == nullptr || !parent_->HandleAllocated() || !visible_) return;
+  // While the parent scrolls, its pixels move with the control.
+  if (parent_ == nullptr || !parent_->HandleAllocated() || !visible_ || parent_->scrolling_) return;
   const bool erase = !control_style_.Contains(csOpaque);
   parent_->InvalidateRectOf(old_bounds, true);
   parent_->InvalidateRectOf(BoundsRect(), erase);

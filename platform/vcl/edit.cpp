@@ -6,6 +6,7 @@
 #include "platform/gfx/utf8_walk.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/std_ctrls.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/input.h"
 #include "platform/win/paint.h"
 #include "platform/win/timers.h"
@@ -182,11 +183,14 @@ void TCustomEdit::CutToClipboard() {
 
 void TCustomEdit::PasteFromClipboard() {
   if (read_only_) return;
-  std::string text = Clipboard().AsText();
-  // One line: what the clipboard holds up to its first line break.
-  const std::size_t line_end = text.find_first_of("\r\n");
-  if (line_end != std::string::npos) text.resize(line_end);
-  Replace(static_cast<std::size_t>(SelStart()), static_cast<std::size_t>(SelStart() + SelLength()), text, true);
+  // The desktop's clipboard answers when its owner has sent the text; the edit may be gone by then.
+  RequestClipboardText([alive = std::weak_ptr<bool>(alive_), this](std::optional<std::string> text) {
+    if (alive.expired() || read_only_ || !text) return;
+    // One line: what the clipboard holds up to its first line break.
+    const std::size_t line_end = text->find_first_of("\r\n");
+    if (line_end != std::string::npos) text->resize(line_end);
+    Replace(static_cast<std::size_t>(SelStart()), static_cast<std::size_t>(SelStart() + SelLength()), *text, true);
+  });
 }
 
 void TCustomEdit::Undo() {

@@ -435,6 +435,7 @@ void TCustomForm::HandleActivate(bool active) {
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_ACTIVATE:
+      if (LOWORD(m.WParam) == WA_INACTIVE) TPopupWindow::CloseOwnedBy(this);
       HandleActivate(LOWORD(m.WParam) != WA_INACTIVE && !IsIconic(Handle()));
       m.Result = 0;
       return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/vcl/controls.h"
+#include "platform/vcl/popup_window.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/scroll_info.h"
 
@@ -246,8 +247,8 @@ class TForm : public TCustomForm {
   explicit TForm(TComponent* owner) : TCustomForm(owner) {}
 };
 
-// The window that shows hints.
-class THintWindow : public TCustomControl {
+// The window that shows hints: a popup that leaves the input to the controls under it.
+class THintWindow : public TPopupWindow {
  public:
   explicit THintWindow(TComponent* owner);
   // Shows the hint text in the screen rectangle (kept on the screen), without taking the focus.
@@ -268,6 +269,7 @@ class THintWindow : public TCustomControl {
  protected:
   void CreateParams(TCreateParams& params) override;
   void Paint() override;
+  bool GrabsInput() const override { return false; }
 
  private:
   TCustomHint* custom_hint_ = nullptr;

@@ -17,21 +17,17 @@ THintWindowClass& HintWindowClass() {
 
 // THintWindow
 
-THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
-  InitVisible(false);
+THintWindow::THintWindow(TComponent* owner) : TPopupWindow(owner) {
   SetParentColor(false);
   SetColor(clInfoBk);
   SetParentFont(false);
   Font()->Assign(Screen().HintFont());
-  control_style_ -= csCaptureMouse;
 }
 
 void THintWindow::CreateParams(TCreateParams& params) {
-  TCustomControl::CreateParams(params);
+  TPopupWindow::CreateParams(params);
   params.Style = WS_POPUP | WS_BORDER;
-  params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-  params.WindowClass.style |= CS_SAVEBITS | CS_DROPSHADOW;
-  params.WndParent = Application().Handle();
+  params.WindowClass.style |= CS_DROPSHADOW;
 }
 
 TRect THintWindow::CalcHintRect(int max_width, const std::string& hint, void*) {
@@ -46,18 +42,7 @@ TRect THintWindow::CalcHintRect(int max_width, const std::string& hint, void*) {
 
 void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
   SetCaption(hint);
-  // Kept on the monitor the hint starts on.
-  const TRect area = Screen().MonitorFromPoint(rect.TopLeft()).WorkareaRect();
-  if (rect.Right > area.Right) OffsetRect(rect, area.Right - rect.Right, 0);
-  if (rect.Left < area.Left) OffsetRect(rect, area.Left - rect.Left, 0);
-  if (rect.Bottom > area.Bottom) OffsetRect(rect, 0, area.Bottom - rect.Bottom);
-  if (rect.Top < area.Top) OffsetRect(rect, 0, area.Top - rect.Top);
-  HandleNeeded();
-  SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
-  SetWindowPos(Handle(), HWND_TOPMOST, rect.Left, rect.Top, rect.Width(), rect.Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
-  InitVisible(true);
-  Invalidate();
-  Update();
+  PopupIn(rect);  // kept on the monitor the hint starts on
 }
 
 void THintWindow::ActivateHintData(TRect rect, const std::string& hint, void*) { ActivateHint(rect, hint); }
@@ -89,7 +74,7 @@ void THintWindow::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_NCHITTEST: m.Result = HTTRANSPARENT; return;
     case CM_TEXTCHANGED: Invalidate(); return;
-    default: TCustomControl::Dispatch(m); return;
+    default: TPopupWindow::Dispatch(m); return;
   }
 }
 

@@ -15,6 +15,8 @@ int DefaultFlatSBSetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool 
   return SetScrollInfo(hwnd, bar, info, redraw);
 }
 
+bool DefaultListViewGetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) { return GetScrollInfo(hwnd, bar, info); }
+
 template <class Fn>
 THookPoint Point(const char* name, Fn fn) {
   return {name, typeid(Fn), reinterpret_cast<hook_detail::TAnyFunction>(fn)};
@@ -28,6 +30,7 @@ std::mutex& Lock() {
 std::vector<THookPoint>& Points() {
   static std::vector<THookPoint> points = {
       Point<TFlatSBSetScrollInfo>("FlatSB_SetScrollInfo", &DefaultFlatSBSetScrollInfo),
+      Point<TListViewGetScrollInfo>("ListView_GetScrollInfo", &DefaultListViewGetScrollInfo),
   };
   return points;
 }

@@ -13,6 +13,9 @@
 
 // "FlatSB_SetScrollInfo": how a scrolling control hands a scroll bar's state to its window.
 using TFlatSBSetScrollInfo = int (*)(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw);
+// "ListView_GetScrollInfo": how the list-view control reads a scroll bar's state; it asks for the
+// thumb's track position (SIF_TRACKPOS, the full 32-bit position) when a thumb is dragged.
+using TListViewGetScrollInfo = bool (*)(HWND hwnd, int bar, SCROLLINFO* info);
 
 namespace hook_detail {
 using TAnyFunction = void (*)();

@@ -86,7 +86,7 @@ void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
   TCanvas* canvas = Canvas();
   canvas->SetFont(Font());
   if (ellipsis_position_ != epNone && !AutoSize()) {
-    flags &= ~static_cast<UINT>(DT_EXPANDTABS | DT_CALCRECT);
+    flags &= ~static_cast<UINT>(DT_EXPANDTABS);
     if (ellipsis_position_ == epPathEllipsis) flags |= DT_PATH_ELLIPSIS;
     if (ellipsis_position_ == epEndEllipsis) flags |= DT_END_ELLIPSIS;
     if (ellipsis_position_ == epWordEllipsis) flags |= DT_WORD_ELLIPSIS;
@@ -95,13 +95,17 @@ void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
     // Disabled text is embossed: a light copy one pixel down and right, the shadow over it.
     OffsetRect(rect, 1, 1);
     canvas->Font()->SetColor(clBtnHighlight);
-    DrawText(canvas->Handle(), text, &rect, flags);
+    DrawLabelText(canvas->Handle(), text, rect, flags);
     OffsetRect(rect, -1, -1);
     canvas->Font()->SetColor(clBtnShadow);
-    DrawText(canvas->Handle(), text, &rect, flags);
+    DrawLabelText(canvas->Handle(), text, rect, flags);
     return;
   }
-  DrawText(canvas->Handle(), text, &rect, flags);
+  DrawLabelText(canvas->Handle(), text, rect, flags);
+}
+
+int TCustomLabel::DrawLabelText(HDC dc, std::string_view text, TRect& rect, UINT flags) {
+  return DrawText(dc, text, &rect, flags);
 }
 
 void TCustomLabel::Paint() {

@@ -2,6 +2,8 @@
 // The standard controls the forms use: labels, single-line edits, list boxes and the combo box
 // model. They are our own windows, painted by us; owner-drawn list and combo items go through
 // CN_DRAWITEM (so a replaced WindowProc sees them) to DrawItem.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/controls.h"
@@ -52,14 +54,181 @@ constexpr WORD CBN_SELCHANGE = 1;
 constexpr WORD CBN_DROPDOWN = 7;
 constexpr WORD CBN_CLOSEUP = 8;
 
-// A label: text drawn in its rectangle (alignment, layout, word wrap, "&" accelerators,
-// ellipsis), sized to its text with AutoSize.
-// The base of push buttons: painting behind a transparent control leaves buttons out.
-class TCustomButton : public TWinControl {
+// Buttons, check boxes and radio buttons: windowed controls the class library paints itself.
+// They behave as the system's do: a left click takes the focus and acts when the button is let go
+// over the control (shown pushed while held over it); Space acts the same way; the accelerator of
+// the caption ("&x": with Alt, or as a plain key where the focused control takes no characters)
+// acts at once. Acting is Click for a push button, Toggle for a check box and checking for a
+// radio button. Descendants paint their own face (Paint on Canvas).
+class TButtonControl : public TWinControl {
  public:
-  using TWinControl::TWinControl;
+  explicit TButtonControl(TComponent* owner);
+  bool WordWrap() const { return word_wrap_; }
+  void SetWordWrap(bool on);
+  TCanvas* Canvas() { return ControlCanvas(); }
+  // Shown pushed: held down by the mouse (over the control) or by Space.
+  bool Pushed() const { return space_down_ || (mouse_down_ && mouse_inside_); }
+  void PaintWindow(HDC dc) override;
+  void Dispatch(TMessage& message) override;
+  void DefaultHandler(TMessage& message) override;
+
+ protected:
+  // What the control does when pressed and let go, or by its accelerator.
+  virtual void Activate() = 0;
+  // Whether the accelerator focuses the control before it acts.
+  virtual bool FocusOnAccel() const { return true; }
+  virtual void Paint() {}
+  // The check state of check boxes and radio buttons.
+  virtual bool GetChecked() const { return false; }
+  virtual void SetChecked(bool) {}
+  // While set, a check state set from code fires no OnClick.
+  bool ClicksDisabled() const { return clicks_disabled_; }
+  void SetClicksDisabled(bool on) { clicks_disabled_ = on; }
+  // The caption in the rectangle (centred, or left-aligned for check boxes), greyed when disabled.
+  void PaintCaption(TRect rect, bool centred);
+  // The face of a check box or radio button: the background, the mark (painted by `paint_mark`
+  // in its square) beside the caption, and the focus frame around the caption.
+  void PaintWithMark(TAlignment alignment, const std::function<void(TCanvas*, const TRect& mark)>& paint_mark);
+
+ private:
+  void CancelPress();
+  bool word_wrap_ = false;
+  bool clicks_disabled_ = false;
+  bool space_down_ = false;
+  bool mouse_down_ = false;
+  bool mouse_inside_ = false;
 };
 
+// The dialog role of a button: Enter clicks the default button (or the focused push button
+// instead), Esc the cancel button, through CM_DIALOGKEY, as long as no Shift, Ctrl or Alt is
+// held and the button and its parents are visible and enabled; a click sets the form's
+// ModalResult to the button's (before OnClick, which may set it back). Push buttons with and
+// without a window share it.
+class TDialogButtonRole {
+ public:
+  bool Default() const { return default_; }
+  bool Cancel() const { return cancel_; }
+  TModalResult ModalResult() const { return modal_result_; }
+  void SetDefault(bool on) { default_ = on; }
+  void SetCancel(bool on) { cancel_ = on; }
+  void SetModalResult(TModalResult result) { modal_result_ = result; }
+  // Whether Enter is for this button now: the focused push button of its form takes it, else
+  // the default one.
+  bool EnterIsFor(TControl& button) const;
+  // CM_DIALOGKEY: clicks the button (through `click`) when the key is for it; true when it did.
+  bool DialogKey(TControl& button, TMessage& message, const std::function<void()>& click) const;
+  // Part of Click: the form's ModalResult.
+  void ClickResult(TControl& button) const;
+
+ private:
+  bool default_ = false;
+  bool cancel_ = false;
+  TModalResult modal_result_ = mrNone;
+};
+
+// A push button. Painting behind a transparent control leaves buttons out.
+class TCustomButton : public TButtonControl {
+ public:
+  explicit TCustomButton(TComponent* owner);
+  bool Default() const { return role_.Default(); }
+  void SetDefault(bool on);
+  bool Cancel() const { return role_.Cancel(); }
+  void SetCancel(bool on) { role_.SetCancel(on); }
+  TModalResult ModalResult() const { return role_.ModalResult(); }
+  void SetModalResult(TModalResult result) { role_.SetModalResult(result); }
+  // Whether Enter would click it now (drawn with the dark frame of the default button).
+  bool Active() { return role_.EnterIsFor(*this); }
+  void Click() override;
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  void Activate() override { Click(); }
+  bool FocusOnAccel() const override { return false; }
+  void Paint() override;
+
+ private:
+  TDialogButtonRole role_;
+};
+
+class TButton : public TCustomButton {
+ public:
+  explicit TButton(TComponent* owner) : TCustomButton(owner) {}
+};
+
+// A check box: unchecked, checked or (with AllowGrayed) grayed. Toggle goes unchecked -> checked
+// -> unchecked, or with AllowGrayed unchecked -> grayed -> checked -> unchecked. Every change of
+// the state fires OnClick, also from code unless ClicksDisabled.
+class TCustomCheckBox : public TButtonControl {
+ public:
+  explicit TCustomCheckBox(TComponent* owner);
+  TCheckBoxState State() const { return state_; }
+  void SetState(TCheckBoxState state);
+  bool Checked() const { return state_ == cbChecked; }
+  void SetChecked(bool checked) override { SetState(checked ? cbChecked : cbUnchecked); }
+  bool AllowGrayed() const { return allow_grayed_; }
+  void SetAllowGrayed(bool on) { allow_grayed_ = on; }
+  // taRightJustify: the box left of the caption; taLeftJustify: right of it.
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment alignment);
+  virtual void Toggle();
+
+ protected:
+  bool GetChecked() const override { return Checked(); }
+  void Activate() override { Toggle(); }
+  void Paint() override;
+
+ private:
+  TCheckBoxState state_ = cbUnchecked;
+  bool allow_grayed_ = false;
+  TAlignment alignment_ = taRightJustify;
+};
+
+class TCheckBox : public TCustomCheckBox {
+ public:
+  explicit TCheckBox(TComponent* owner) : TCustomCheckBox(owner) {}
+};
+
+// A radio button: checking it unchecks the radio buttons of the same parent and fires OnClick
+// (also from code unless ClicksDisabled); only the checked one of a group is a tab stop.
+class TRadioButton : public TButtonControl {
+ public:
+  explicit TRadioButton(TComponent* owner);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked) override;
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment alignment);
+
+ protected:
+  bool GetChecked() const override { return checked_; }
+  void Activate() override { SetChecked(true); }
+  void Paint() override;
+
+ private:
+  bool checked_ = false;
+  TAlignment alignment_ = taRightJustify;
+};
+
+// A push button without a window (the base of picture buttons): the dialog role of TCustomButton.
+// It never has the focus, so Enter reaches a default one whenever the focused control is not a
+// push button. Descendants paint it.
+class TGraphicButton : public TGraphicControl {
+ public:
+  explicit TGraphicButton(TComponent* owner) : TGraphicControl(owner) {}
+  bool Default() const { return role_.Default(); }
+  void SetDefault(bool on) { role_.SetDefault(on); }
+  bool Cancel() const { return role_.Cancel(); }
+  void SetCancel(bool on) { role_.SetCancel(on); }
+  TModalResult ModalResult() const { return role_.ModalResult(); }
+  void SetModalResult(TModalResult result) { role_.SetModalResult(result); }
+  void Click() override;
+  void Dispatch(TMessage& message) override;
+
+ private:
+  TDialogButtonRole role_;
+};
+
+// A label: text drawn in its rectangle (alignment, layout, word wrap, "&" accelerators,
+// ellipsis), sized to its text with AutoSize.
 class TCustomLabel : public TGraphicControl {
  public:
   explicit TCustomLabel(TComponent* owner);
@@ -94,6 +263,8 @@ class TCustomLabel : public TGraphicControl {
  protected:
   void Paint() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // The call that finally draws or measures the text (DrawText by default).
+  virtual int DrawLabelText(HDC dc, std::string_view text, TRect& rect, UINT flags);
 
  private:
   TAlignment alignment_ = taLeftJustify;
@@ -193,6 +364,7 @@ class TCustomEdit : public TWinControl {
   std::string undo_text_;
   int undo_anchor_ = 0;
   int undo_caret_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for answers that come later
 };
 
 class TEdit : public TCustomEdit {

@@ -6,7 +6,9 @@
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/input.h"
+#include "platform/win/notify.h"
 #include "platform/win/paint.h"
+#include "platform/win/scroll_window.h"
 
 namespace {
 
@@ -289,14 +291,25 @@ void TWinControl::NotifyControls(UINT msg) {
 
 void TWinControl::ScrollBy(int dx, int dy) {
   if (dx == 0 && dy == 0) return;
+  // A shown window moves its pixels and child windows (whose bounds follow their WM_MOVE); only
+  // the uncovered strip is painted again.
+  const bool pixels = handle_ != nullptr && IsWindowVisible(handle_);
+  if (pixels) ScrollWindowEx(handle_, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
   scrolling_ = true;
-  for (TControl* control : controls_) {
-    control->control_state_ += csAligning;
-    control->SetBounds(control->Left() + dx, control->Top() + dy, control->Width(), control->Height());
-    control->control_state_ -= csAligning;
+  try {
+    for (TControl* control : controls_) {
+      const auto* windowed = dynamic_cast<TWinControl*>(control);
+      if (pixels && windowed != nullptr && windowed->HandleAllocated()) continue;
+      control->control_state_ += csAligning;
+      control->SetBounds(control->Left() + dx, control->Top() + dy, control->Width(), control->Height());
+      control->control_state_ -= csAligning;
+    }
+  } catch (...) {
+    scrolling_ = false;
+    throw;
   }
   scrolling_ = false;
-  Invalidate();
+  if (!pixels) Invalidate();
 }
 
 void TWinControl::ShowControl(TControl* control) {
@@ -678,8 +691,20 @@ void TWinControl::Dispatch(TMessage& m) {
       Invalidate();
       return;
     case CM_SHOWHINTCHANGED: NotifyControls(CM_PARENTSHOWHINTCHANGED); return;
+    case WM_NOTIFY: {
+      // A control's notification goes back to that control (CN_NOTIFY) when it is one of ours.
+      const auto* header = reinterpret_cast<const NMHDR*>(m.LParam);
+      TWinControl* from = header != nullptr ? FindControl(header->hwndFrom) : nullptr;
+      if (from != nullptr && from != this) {
+        m.Result = from->Perform(CN_NOTIFY, m.WParam, m.LParam);
+        return;
+      }
+      DefaultHandler(m);
+      return;
+    }
     case CM_DIALOGCHAR:
-    case CM_DIALOGKEY: Broadcast(m); return;
+    case CM_DIALOGKEY:
+    case CM_FOCUSCHANGED: Broadcast(m); return;
     case CM_ENTER: DoEnter(); return;
     case CM_EXIT: DoExit(); return;
     case CM_RECREATEWND: {
@@ -776,19 +801,23 @@ void TWinControl::WMPaint(TMessage& m) {
 }
 
 void TWinControl::PaintDoubleBuffered(HDC dc, const TRect& area) {
-  const TRect client = GetClientRect();
-  if (client.IsEmpty()) return;
-  TGdiHandle<HBITMAP> bitmap(CreateBitmap32(client.Width(), client.Height()));
+  // Only the update region is painted: into a bitmap of its size, whose origin stands for the
+  // area's top-left corner, clipped to the area (the bitmap alone keeps it from flickering).
+  TRect r;
+  if (!IntersectRect(r, area.IsEmpty() ? GetClientRect() : area, GetClientRect())) return;
+  TGdiHandle<HBITMAP> bitmap(CreateBitmap32(r.Width(), r.Height()));
   TDCHandle memory(CreateCompatibleDC(dc));
   if (!bitmap || !memory) {
     PaintHandler(dc);
     return;
   }
   SelectObject(memory.get(), bitmap.get());
+  SetWindowOrgEx(memory.get(), r.Left, r.Top, nullptr);
+  IntersectClipRect(memory.get(), r.Left, r.Top, r.Right, r.Bottom);
   Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.get()), reinterpret_cast<LPARAM>(memory.get()));
   PaintHandler(memory.get());
-  const TRect r = area.IsEmpty() ? client : area;
-  BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), memory.get(), r.Left, r.Top, SRCCOPY);
+  SetWindowOrgEx(memory.get(), 0, 0, nullptr);
+  BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), memory.get(), 0, 0, SRCCOPY);
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {

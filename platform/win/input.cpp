@@ -2,8 +2,10 @@
 // cursors, and the raw events that backends and tests inject.
 #include "platform/win/input.h"
 
+#include <cmath>
 #include <cstdlib>
 
+#include "platform/gfx/utf8_walk.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/screen.h"
 #include "platform/win/window.h"
@@ -97,6 +99,29 @@ void UpdateHover(const THit& hit, const TRawInput& raw) {
   sys.hover_hit = hit.code;
 }
 
+// Hover tracking ends when the pointer leaves the window's client area and starts over when it
+// moves out of the hover rectangle around where it rested.
+void UpdateHoverTracking(const THit& hit, const TRawInput& raw) {
+  TWindowSystem& sys = Sys();
+  TWindowSystem::THoverTracking& track = sys.hover_tracking;
+  if (track.hwnd == nullptr) return;
+  const TWindowPtr w = sys.Find(track.hwnd);
+  bool inside = w && hit.window == w && hit.code == HTCLIENT;
+  if (w && sys.capture == track.hwnd) inside = ScreenClient(w).Contains(raw.point);
+  if (!inside) {
+    track = {};
+    return;
+  }
+  UINT width = 4, height = 4;
+  SystemParametersInfo(SPI_GETMOUSEHOVERWIDTH, 0, &width, 0);
+  SystemParametersInfo(SPI_GETMOUSEHOVERHEIGHT, 0, &height, 0);
+  if (std::abs(raw.point.X - track.anchor.X) > static_cast<int>(width / 2) ||
+      std::abs(raw.point.Y - track.anchor.Y) > static_cast<int>(height / 2)) {
+    track.anchor = raw.point;
+    track.due = sys.NowMs() + track.time;
+  }
+}
+
 THit Target(const TRawInput& raw) {
   TWindowSystem& sys = Sys();
   if (sys.capture != nullptr) {
@@ -142,6 +167,7 @@ void TranslateMouseMove(const TRawInput& raw) {
   sys.cursor_known = true;
   const THit hit = Target(raw);
   UpdateHover(hit, raw);
+  UpdateHoverTracking(hit, raw);
   if (!hit.window) return;
   const bool captured = sys.capture != nullptr;
   if (!captured && !TopEnabled(hit.window)) return;
@@ -251,6 +277,17 @@ void TranslateKey(const TRawInput& raw) {
   QueueInput(Message(target, message, vk, l_param, raw), raw.down ? raw.text : std::string());
 }
 
+void TranslateText(const TRawInput& raw) {
+  TWindowSystem& sys = Sys();
+  const HWND target = sys.focus != nullptr ? sys.focus : sys.active;
+  if (target == nullptr) return;
+  for (std::size_t i = 0; i < raw.text.size();) {
+    const TUtf8Char c = Utf8CharAt(raw.text, i);
+    QueueInput(Message(target, WM_CHAR, c.code, 1, raw));
+    i += c.length;
+  }
+}
+
 void Broadcast(UINT message, WPARAM w_param, LPARAM l_param) {
   for (HWND h : std::vector<HWND>(Sys().top_levels)) {
     const TWindowPtr w = Sys().Find(h);
@@ -290,6 +327,9 @@ void TranslateNativeFocus(const TRawInput& raw) {
     }
     const HWND target = ActivationTarget(raw.native);
     if (target != sys.active || !was_active) ChangeActive(target, WA_ACTIVE, true);
+    // The desktop focused a window whose activation goes to another (its modal dialog): that
+    // one comes to the front, so the dialog never stays behind its owner.
+    if (target != raw.native && sys.Exists(target)) sys.Backend().Activate(target);
     return;
   }
   // Focus moving between our own windows comes as a loss followed by a gain: only a loss with
@@ -360,8 +400,10 @@ void TranslateRawInput(const TRawInput& raw) {
       Leave(raw);
       sys.hover = nullptr;
       sys.hover_hit = HTNOWHERE;
+      sys.hover_tracking = {};
       break;
     case TRawInput::TKind::Key: TranslateKey(raw); break;
+    case TRawInput::TKind::Text: TranslateText(raw); break;
     case TRawInput::TKind::NativeFocus: TranslateNativeFocus(raw); break;
     case TRawInput::TKind::NativeConfigure: {
       const TWindowPtr w = sys.Find(raw.native);
@@ -444,6 +486,43 @@ void InjectMouseWheel(int delta, TPoint screen, bool horizontal, HWND native) {
   Inject(std::move(raw));
 }
 
+void InjectSmoothScroll(double dx, double dy, TPoint screen, HWND native, bool stop) {
+  // A scroll that rests this long starts afresh.
+  constexpr std::uint64_t kPause = 500;
+  // Notches made of many small steps may add up to a hair below a whole one.
+  constexpr double kWhole = 1.0 - 1e-6;
+  OnMainThread([&] {
+    TWindowSystem& sys = Sys();
+    TWindowSystem::TSmoothScroll& s = sys.smooth_scroll;
+    const std::uint64_t now = sys.NowMs();
+    if (s.native != native || now - s.last > kPause) s = {};
+    s.native = native;
+    s.last = now;
+    auto gather = [](double& rest, double delta) {
+      if ((rest > 0 && delta < 0) || (rest < 0 && delta > 0)) rest = 0;  // turned back
+      rest += delta;
+      int notches = 0;
+      while (std::fabs(rest) >= kWhole) {
+        const int sign = rest > 0 ? 1 : -1;
+        notches += sign;
+        rest -= sign;
+      }
+      if (std::fabs(rest) < 1e-6) rest = 0;
+      return notches;
+    };
+    const int down = gather(s.y, dy);
+    const int right = gather(s.x, dx);
+    // Down (towards the user) is a negative wheel turn; right is positive.
+    for (int i = 0; i < std::abs(down); ++i) {
+      InjectMouseWheel(down > 0 ? -WHEEL_DELTA : WHEEL_DELTA, screen, false, native);
+    }
+    for (int i = 0; i < std::abs(right); ++i) {
+      InjectMouseWheel(right > 0 ? WHEEL_DELTA : -WHEEL_DELTA, screen, true, native);
+    }
+    if (stop) s = {};
+  });
+}
+
 void InjectMouseLeft() {
   TRawInput raw;
   raw.kind = TRawInput::TKind::MouseLeft;
@@ -457,6 +536,14 @@ void InjectKey(UINT virtual_key, bool down, const std::string& text, bool repeat
   raw.down = down;
   raw.text = text;
   raw.flag = repeat;
+  Inject(std::move(raw));
+}
+
+void InjectText(const std::string& text) {
+  if (text.empty()) return;
+  TRawInput raw;
+  raw.kind = TRawInput::TKind::Text;
+  raw.text = text;
   Inject(std::move(raw));
 }
 
@@ -600,15 +687,40 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* track) {
   return OnMainThread([&] {
     TWindowSystem& sys = Sys();
     if (track == nullptr) return false;
-    if ((track->dwFlags & TME_CANCEL) != 0) {
-      if ((track->dwFlags & TME_LEAVE) != 0 && sys.tracking == track->hwndTrack) sys.tracking = nullptr;
+    if ((track->dwFlags & TME_QUERY) != 0) {
+      track->dwFlags = 0;
+      track->dwHoverTime = 0;
+      HWND tracked = sys.tracking;
+      if (sys.tracking != nullptr) track->dwFlags |= TME_LEAVE;
+      if (sys.hover_tracking.hwnd != nullptr) {
+        track->dwFlags |= TME_HOVER;
+        track->dwHoverTime = sys.hover_tracking.time;
+        tracked = sys.hover_tracking.hwnd;
+      }
+      track->hwndTrack = tracked;
       return true;
     }
-    if ((track->dwFlags & TME_LEAVE) == 0) return false;
+    if ((track->dwFlags & TME_CANCEL) != 0) {
+      if ((track->dwFlags & TME_LEAVE) != 0 && sys.tracking == track->hwndTrack) sys.tracking = nullptr;
+      if ((track->dwFlags & TME_HOVER) != 0 && sys.hover_tracking.hwnd == track->hwndTrack) sys.hover_tracking = {};
+      return true;
+    }
+    if ((track->dwFlags & (TME_LEAVE | TME_HOVER)) == 0) return false;
     const TWindowPtr w = sys.Find(track->hwndTrack);
     if (!w) return false;
     bool inside = sys.hover == track->hwndTrack && sys.hover_hit == HTCLIENT;
     if (sys.capture == track->hwndTrack) inside = sys.cursor_known && ScreenClient(w).Contains(sys.cursor_pos);
+    if ((track->dwFlags & TME_HOVER) != 0) {
+      UINT time = track->dwHoverTime;
+      if (time == HOVER_DEFAULT) SystemParametersInfo(SPI_GETMOUSEHOVERTIME, 0, &time, 0);
+      if (inside) {
+        sys.hover_tracking = {track->hwndTrack, time, sys.cursor_pos, sys.NowMs() + time};
+        sys.Wake();
+      } else if (sys.hover_tracking.hwnd == track->hwndTrack) {
+        sys.hover_tracking = {};
+      }
+    }
+    if ((track->dwFlags & TME_LEAVE) == 0) return true;
     if (!inside) {
       QueueInput(MSG{track->hwndTrack, WM_MOUSELEAVE, 0, 0, static_cast<DWORD>(sys.NowMs()), sys.cursor_pos});
       return true;
@@ -619,6 +731,30 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* track) {
     sys.tracking = track->hwndTrack;
     return true;
   });
+}
+
+bool TakeMouseHover(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, bool remove) {
+  TWindowSystem& sys = Sys();
+  TWindowSystem::THoverTracking& track = sys.hover_tracking;
+  if (track.hwnd == nullptr || sys.NowMs() < track.due) return false;
+  if (filter_min != 0 || filter_max != 0) {
+    if (WM_MOUSEHOVER < filter_min || WM_MOUSEHOVER > filter_max) return false;
+  }
+  if (hwnd != nullptr && hwnd != track.hwnd) return false;
+  const TWindowPtr w = sys.Find(track.hwnd);
+  if (!w) {
+    track = {};
+    return false;
+  }
+  *msg = MSG{track.hwnd, WM_MOUSEHOVER, MouseKeys(), LParamFromPoint(ToClient(w, sys.cursor_pos)),
+             static_cast<DWORD>(sys.NowMs()), sys.cursor_pos};
+  if (remove) track = {};  // one hover per TrackMouseEvent
+  return true;
+}
+
+std::uint64_t MouseHoverDue() {
+  const TWindowSystem& sys = Sys();
+  return sys.hover_tracking.hwnd != nullptr ? sys.hover_tracking.due : 0;
 }
 
 HCURSOR LoadCursor(void*, int id) {

@@ -30,10 +30,17 @@ bool SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 
 // TME_LEAVE: WM_MOUSELEAVE is posted once when the pointer leaves the window's client area (at
-// once when it is not in it now). TME_CANCEL ends the tracking.
+// once when it is not in it now). TME_HOVER: WM_MOUSEHOVER (wParam: the mouse keys, lParam: the
+// client point) comes once when the pointer has rested in the client area, within the hover
+// rectangle (SPI_GETMOUSEHOVERWIDTH x SPI_GETMOUSEHOVERHEIGHT), for dwHoverTime milliseconds
+// (HOVER_DEFAULT: SPI_GETMOUSEHOVERTIME) of the window system's clock; leaving the client area
+// ends it, moving out of the rectangle starts the time again. One window is tracked for each.
+// TME_CANCEL ends the tracking named with it; TME_QUERY fills the structure with what is tracked.
 constexpr DWORD TME_HOVER = 0x00000001;
 constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_QUERY = 0x40000000;
 constexpr DWORD TME_CANCEL = 0x80000000;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
 bool TrackMouseEvent(TRACKMOUSEEVENT* track);
 
 // Cursors: the system's shapes, by number (LoadCursor(nullptr, IDC_HAND)).

@@ -126,9 +126,10 @@ void NoteTaken(const MSG& m) {
 // Milliseconds until the next timer is due for the loop's wait (-1: none).
 int WaitTimeout() {
   TWindowSystem& sys = Sys();
-  if (sys.timers.empty()) return -1;
+  const std::uint64_t hover = MouseHoverDue();
+  if (sys.timers.empty() && hover == 0) return -1;
   const std::uint64_t now = sys.NowMs();
-  std::uint64_t next = UINT64_MAX;
+  std::uint64_t next = hover != 0 ? hover : UINT64_MAX;
   for (const TTimerEntry& t : sys.timers) next = std::min(next, t.due);
   if (next <= now) return 0;
   if (GetClock()->IsVirtual()) return -1;  // only Advance moves it, and that wakes the loop
@@ -221,6 +222,12 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT rem
       NoteTaken(*msg);
       return true;
     }
+  }
+  // Painting is done (for the windows this call looks at): what was painted goes to the screen.
+  FlushPresents();
+  if (hwnd != kThreadMessagesOnly && TakeMouseHover(msg, hwnd, filter_min, filter_max, remove)) {
+    NoteTaken(*msg);
+    return true;
   }
   if (TakeTimer(msg, hwnd, filter_min, filter_max, remove)) {
     NoteTaken(*msg);

@@ -4,9 +4,10 @@
 // Order in which messages are taken: calls queued for the main thread (from RunOnMainThreadAndWait,
 // QueueOnMainThread and SendMessage from other threads) run first; then posted messages in
 // order; then WM_QUIT; then input (mouse and keys, routed when taken); then WM_PAINT for a window
-// with an invalid region (parents before children, lower siblings before upper ones); then WM_TIMER
-// for a due timer. The backend's own events (GLib's loop for GTK) are served by the same loop,
-// also inside modal loops that call PeekMessage or GetMessage.
+// with an invalid region (parents before children, lower siblings before upper ones); then
+// WM_MOUSEHOVER when a tracked hover is due; then WM_TIMER for a due timer. The backend's own
+// events (GLib's loop for GTK) are served by the same loop, also inside modal loops that call
+// PeekMessage or GetMessage.
 #include <cstdint>
 
 #include "platform/win/win_types.h"

@@ -331,3 +331,5 @@ constexpr UINT VK_OEM_4 = 0xDB;
 constexpr UINT VK_OEM_5 = 0xDC;
 constexpr UINT VK_OEM_6 = 0xDD;
 constexpr UINT VK_OEM_7 = 0xDE;
+// A key an input method took for a composition it is making.
+constexpr UINT VK_PROCESSKEY = 0xE5;

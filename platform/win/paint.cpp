@@ -156,7 +156,47 @@ void InvalidateClient(const TWindowPtr& w, const TRegion& client_area, bool eras
 
 void PresentArea(const TWindowPtr& w, const TRegion& top_area) {
   if (!w || !w->back_buffer || top_area.IsEmpty()) return;
-  Sys().Backend().Present(w->handle, w->back_buffer, top_area);
+  w->present_pending.Union(top_area);
+}
+
+namespace {
+
+bool TreeWaitsForPaint(const TWindowPtr& w) {
+  if (NeedsPaint(w)) return true;
+  for (HWND h : w->children) {
+    const TWindowPtr c = Sys().Find(h);
+    if (c && c->Visible() && TreeWaitsForPaint(c)) return true;
+  }
+  return false;
+}
+
+void Present(const TWindowPtr& top) {
+  TWindowSystem& sys = Sys();
+  if (top->native_size_pending) {
+    top->native_size_pending = false;
+    sys.Backend().MoveNative(top->handle, top->rect);
+  }
+  if (!top->present_pending.IsEmpty() && top->back_buffer) {
+    TRegion area = std::move(top->present_pending);
+    top->present_pending = TRegion();
+    area.Intersect(top->back_buffer->Bounds());
+    if (!area.IsEmpty()) sys.Backend().Present(top->handle, top->back_buffer, area);
+  }
+  if (top->native_show_pending) {
+    top->native_show_pending = false;
+    sys.Backend().ShowNative(top->handle, true, top->native_show_activates);
+  }
+}
+
+}  // namespace
+
+void FlushPresents() {
+  for (HWND h : std::vector<HWND>(Sys().top_levels)) {
+    const TWindowPtr top = Sys().Find(h);
+    if (!top || (top->present_pending.IsEmpty() && !top->native_size_pending && !top->native_show_pending)) continue;
+    if (ReallyVisible(top) && TreeWaitsForPaint(top)) continue;
+    Present(top);
+  }
 }
 
 bool InvalidateRect(HWND hwnd, const TRect* rect, bool erase) {

@@ -194,6 +194,15 @@ bool SystemParametersInfo(UINT action, UINT, void* pv_param, UINT) {
         if (pv_param == nullptr) return false;
         *static_cast<UINT*>(pv_param) = 3;
         return true;
+      case SPI_GETMOUSEHOVERWIDTH:
+      case SPI_GETMOUSEHOVERHEIGHT:
+        if (pv_param == nullptr) return false;
+        *static_cast<UINT*>(pv_param) = 4;
+        return true;
+      case SPI_GETMOUSEHOVERTIME:
+        if (pv_param == nullptr) return false;
+        *static_cast<UINT*>(pv_param) = 400;
+        return true;
       case SPI_GETMENUSHOWDELAY:
         if (pv_param == nullptr) return false;
         *static_cast<UINT*>(pv_param) = 400;

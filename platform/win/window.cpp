@@ -35,9 +35,12 @@ void InsertTopLevel(HWND hwnd, bool topmost) {
   list.insert(it, hwnd);
 }
 
-bool IsPopupKind(DWORD style, DWORD ex_style, HWND owner) {
+// Menus, hints and drop-downs: frameless tool windows, or windows that never take the activation.
+// A frameless window that is neither (a borderless dialog, owned or not) is a normal window: the
+// desktop manages it, gives it the keyboard and keeps it above its owner.
+bool IsPopupKind(DWORD style, DWORD ex_style) {
   const bool framed = (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
-  return (style & WS_POPUP) != 0 && !framed && (owner != nullptr || (ex_style & WS_EX_TOOLWINDOW) != 0);
+  return (style & WS_POPUP) != 0 && !framed && (ex_style & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0;
 }
 
 // Picks the window to activate when `leaving` stops being active: its owner when that can be,
@@ -51,7 +54,7 @@ HWND NextActive(HWND leaving) {
   for (HWND h : Sys().top_levels) {
     if (h == leaving) continue;
     const TWindowPtr other = Sys().Find(h);
-    if (other && ReallyVisible(other) && other->Enabled() && !IsPopupKind(other->style, other->ex_style, other->owner) &&
+    if (other && ReallyVisible(other) && other->Enabled() && !IsPopupKind(other->style, other->ex_style) &&
         (other->ex_style & WS_EX_NOACTIVATE) == 0) {
       return h;
     }
@@ -83,6 +86,7 @@ void DestroyTree(const TWindowPtr& w) {
                     &sys.click_window, &sys.cursor_top}) {
     if (*ref == hwnd) *ref = nullptr;
   }
+  if (sys.hover_tracking.hwnd == hwnd) sys.hover_tracking = {};
   w->destroyed = true;
   sys.Remove(hwnd);
 }
@@ -197,11 +201,12 @@ HWND CreateWindowEx(DWORD ex_style, const std::string& class_name, const std::st
       params.owner = w->owner;
       params.rect = w->rect;
       params.title = window_name;
-      params.popup = IsPopupKind(style, ex_style, w->owner);
+      params.popup = IsPopupKind(style, ex_style);
       params.decorated = (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
       params.topmost = (ex_style & WS_EX_TOPMOST) != 0;
       params.tool = (ex_style & WS_EX_TOOLWINDOW) != 0 || w->owner != nullptr;
       sys.Backend().CreateNative(params);
+      UpdateNativeModality(w);
     }
     CREATESTRUCT cs;
     cs.lpCreateParams = create_params;
@@ -333,9 +338,17 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       }
       case GWLP_ID: return std::exchange(w->id, value);
       case GWLP_USERDATA: return std::exchange(w->user_data, value);
-      case GWLP_HWNDPARENT:
+      case GWLP_HWNDPARENT: {
         if (w->IsChild()) return 0;
-        return reinterpret_cast<LONG_PTR>(std::exchange(w->owner, RootOf(reinterpret_cast<HWND>(value))));
+        HWND owner = RootOf(reinterpret_cast<HWND>(value));
+        if (owner == hwnd) owner = nullptr;
+        const HWND old = std::exchange(w->owner, owner);
+        if (old != owner) {
+          Sys().Backend().SetOwner(hwnd, owner);
+          UpdateNativeModality(w);
+        }
+        return reinterpret_cast<LONG_PTR>(old);
+      }
       default: return 0;
     }
   });
@@ -603,8 +616,24 @@ bool EnableWindow(HWND hwnd, bool enable) {
       w->style &= ~WS_DISABLED;
     }
     CallProc(w, WM_ENABLE, enable ? 1 : 0, 0);
+    if (!w->IsChild() && !w->destroyed) {
+      UpdateNativeModality(w);
+      for (HWND h : std::vector<HWND>(Sys().top_levels)) {
+        const TWindowPtr owned = Sys().Find(h);
+        if (owned && owned->owner == hwnd) UpdateNativeModality(owned);
+      }
+    }
     return was_disabled;
   });
+}
+
+void UpdateNativeModality(const TWindowPtr& w) {
+  if (!w || w->IsChild() || w->destroyed) return;
+  const TWindowPtr owner = Sys().Find(w->owner);
+  const bool modal = owner && !owner->Enabled() && w->Enabled();
+  if (modal == w->native_modal) return;
+  w->native_modal = modal;
+  Sys().Backend().SetModal(w->handle, modal);
 }
 
 bool IsWindowEnabled(HWND hwnd) {
@@ -647,7 +676,10 @@ void ResetWindowSystem() {
       sys.quit_posted = false;
       sys.quit_code = 0;
     }
+    if (sys.backend_used) sys.Backend().CancelChooser();
     sys.focus = sys.active = sys.last_active = sys.capture = sys.tracking = sys.hover = nullptr;
+    sys.hover_tracking = {};
+    sys.smooth_scroll = {};
     sys.click_window = sys.cursor_top = nullptr;
     sys.click_time = 0;
     sys.app_active = true;

@@ -49,7 +49,8 @@ LRESULT CallWindowProc(const WNDPROC& proc, HWND hwnd, UINT message, WPARAM w_pa
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM w_param, LPARAM l_param);
 
 // GWL_STYLE, GWL_EXSTYLE (changes send WM_STYLECHANGING and WM_STYLECHANGED; the frame is
-// recomputed by SetWindowPos with SWP_FRAMECHANGED), GWLP_ID, GWLP_USERDATA, GWLP_HWNDPARENT.
+// recomputed by SetWindowPos with SWP_FRAMECHANGED), GWLP_ID, GWLP_USERDATA, GWLP_HWNDPARENT (the
+// owner of a top-level window; the desktop keeps the window above its new owner).
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 
@@ -92,6 +93,8 @@ bool IsWindowVisible(HWND hwnd);  // the window and all its ancestors
 bool IsIconic(HWND hwnd);
 bool IsZoomed(HWND hwnd);
 // Sends WM_CANCELMODE (when disabling) and WM_ENABLE. Answers whether it was disabled before.
+// A visible, enabled top-level window whose owner is disabled is modal for it: the desktop keeps
+// it above its owner and brings it forward when the owner is clicked.
 bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
 // The deepest visible, enabled window at the screen point that does not answer HTTRANSPARENT.

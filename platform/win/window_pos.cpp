@@ -152,10 +152,25 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
     }
   }
   if (!w->IsChild() && !from_native) {
-    if (moved || sized) sys.Backend().MoveNative(hwnd, new_rect);
+    // A window on the screen takes its new size when its content for that size is painted
+    // (FlushPresents); a move alone, or any change of a hidden window, goes at once.
+    if (sized && was_visible && now_visible) {
+      w->native_size_pending = true;
+    } else if (moved || sized) {
+      w->native_size_pending = false;
+      sys.Backend().MoveNative(hwnd, new_rect);
+    }
     if (restacked) RestackNative();
-    if (shown) sys.Backend().ShowNative(hwnd, true, (flags & SWP_NOACTIVATE) == 0);
-    if (hidden) sys.Backend().ShowNative(hwnd, false, false);
+    // A window appears on the screen once its content is painted (FlushPresents), never as an
+    // empty frame.
+    if (shown) {
+      w->native_show_pending = true;
+      w->native_show_activates = (flags & SWP_NOACTIVATE) == 0;
+    }
+    if (hidden) {
+      w->native_show_pending = false;
+      sys.Backend().ShowNative(hwnd, false, false);
+    }
   }
   if (!w->IsChild() && hidden) {
     if (sys.active == hwnd) {

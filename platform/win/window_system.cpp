@@ -196,7 +196,7 @@ bool Covers(const TWindowPtr& w) { return w->Visible() && (w->ex_style & WS_EX_T
 
 }  // namespace
 
-TRegion VisibleRegion(const TWindowPtr& w, bool whole_window) {
+TRegion VisibleRegion(const TWindowPtr& w, bool whole_window, bool with_children) {
   if (!ReallyVisible(w)) return TRegion();
   TRegion area = OuterArea(w);
   if (!whole_window) {
@@ -205,7 +205,7 @@ TRegion VisibleRegion(const TWindowPtr& w, bool whole_window) {
     OffsetRect(client, r.Left, r.Top);
     area.Intersect(client);
   }
-  for (HWND child_handle : w->children) {
+  for (HWND child_handle : with_children ? std::vector<HWND>() : w->children) {
     const TWindowPtr child = Sys().Find(child_handle);
     if (child && Covers(child)) area.Subtract(OuterArea(child));
   }

@@ -65,11 +65,16 @@ struct TWindow {
 
   bool iconic = false;
   bool zoomed = false;
+  bool native_modal = false;  // the backend was told the window is modal for its owner
   TRect restore_rect;
   bool destroying = false;
   bool destroyed = false;
 
   TSurfacePtr back_buffer;  // top-level windows
+  TRegion present_pending;   // top-level windows: back-buffer area changed and not yet shown
+  bool native_size_pending = false;  // top-level windows: sized, the backend not yet told
+  bool native_show_pending = false;  // top-level windows: shown, the backend not yet told
+  bool native_show_activates = false;
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -88,7 +93,7 @@ struct TTimerEntry {
 
 struct TRawInput {
   enum class TKind {
-    MouseMove, MouseButton, MouseWheel, MouseLeft, Key, NativeFocus, NativeConfigure, NativeIconic,
+    MouseMove, MouseButton, MouseWheel, MouseLeft, Key, Text, NativeFocus, NativeConfigure, NativeIconic,
     NativeClose, DisplayChange
   };
   TKind kind = TKind::MouseMove;
@@ -134,6 +139,23 @@ class TWindowSystem {
   HWND capture = nullptr;
   bool app_active = true;
   HWND tracking = nullptr;  // TrackMouseEvent(TME_LEAVE)
+  // TrackMouseEvent(TME_HOVER): WM_MOUSEHOVER is due when the pointer has rested near `anchor`
+  // in the window's client area until `due`.
+  struct THoverTracking {
+    HWND hwnd = nullptr;
+    UINT time = 0;
+    TPoint anchor;
+    std::uint64_t due = 0;
+  };
+  THoverTracking hover_tracking;
+  // Parts of smooth-scroll turns not yet given out as wheel notches.
+  struct TSmoothScroll {
+    double x = 0;
+    double y = 0;
+    HWND native = nullptr;
+    std::uint64_t last = 0;
+  };
+  TSmoothScroll smooth_scroll;
   HWND hover = nullptr;     // the window the mouse is over
   LRESULT hover_hit = HTNOWHERE;
   TPoint cursor_pos{0, 0};
@@ -226,8 +248,8 @@ TRect TopRect(const TWindowPtr& w);
 bool ReallyVisible(const TWindowPtr& w);
 // What of the window can be seen, in back-buffer coordinates: its client area (or whole window
 // rectangle), cut by its ancestors' client areas, its shape, the opaque siblings above it and
-// its own opaque children.
-TRegion VisibleRegion(const TWindowPtr& w, bool whole_window);
+// (unless `with_children`) its own opaque children.
+TRegion VisibleRegion(const TWindowPtr& w, bool whole_window, bool with_children = false);
 // Recomputes the client area through WM_NCCALCSIZE.
 void UpdateClientArea(const TWindowPtr& w, WINDOWPOS* pos);
 // Marks the area (back-buffer coordinates of the window's top-level) invalid in every window of
@@ -238,7 +260,14 @@ void ChangeActive(HWND top, WORD how, bool from_native);
 void KillTimersOf(HWND hwnd);
 void ForgetPosted(HWND hwnd);
 void RestackNative();
+// Notes a changed area of a top-level window's back buffer (back-buffer coordinates). The backend
+// is handed it by FlushPresents, once no window of that top-level waits for painting, so that a
+// screen never shows a half-painted frame.
 void PresentArea(const TWindowPtr& w, const TRegion& top_area);
+// Hands the backend the new size, the changed area and then the showing of each top-level
+// window none of whose windows waits for painting. The message loop calls it whenever it finds
+// no paint to do.
+void FlushPresents();
 bool NeedsPaint(const TWindowPtr& w);
 // Sends WM_PAINT; when the procedure neither painted nor validated, the region is taken anyway.
 LRESULT DispatchPaint(const TWindowPtr& w);
@@ -246,4 +275,11 @@ std::vector<TMonitorDesc> CurrentMonitors();
 void ResetHeadlessMonitors();  // the default set, quietly
 void TranslateRawInput(const TRawInput& raw);
 void QueueInput(const MSG& msg, std::string text = {});
+// WM_MOUSEHOVER when the hover tracked by TrackMouseEvent is due (taken like a timer message).
+bool TakeMouseHover(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, bool remove);
+// When the tracked hover is due (0: none).
+std::uint64_t MouseHoverDue();
+// Tells the backend whether a top-level window is modal for its owner: its owner is disabled
+// while it is enabled.
+void UpdateNativeModality(const TWindowPtr& w);
 LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, bool from_native);

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/base/files.h"
 #include "platform/win/gtk/gtk_backend.h"
@@ -161,4 +163,14 @@ TGtkTestDisplay* SharedGtkTestDisplay(int width, int height, std::string* why) {
     return nullptr;
   }
   return shared.get();
+}
+
+bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& handle) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    handle();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }

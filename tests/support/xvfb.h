@@ -3,6 +3,7 @@
 // server picks itself, and screenshots of it through ImageMagick's import.
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,3 +61,7 @@ int RunProgram(const std::vector<std::string>& argv);
 // The screen's pixels in the rectangle, as 0xRRGGBB values, row by row (empty on failure).
 std::vector<unsigned> ScreenPixels(const std::string& display, int x, int y, int width, int height,
                                    const std::string& scratch_file);
+
+// Runs `handle` (the program's message handling) every few milliseconds until `done` answers
+// true (true) or ten seconds have passed (false): a real X server answers in its own time.
+bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& handle);

@@ -3,9 +3,13 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "platform/win/gtk/gtk_chooser.h"
+#include "platform/win/gtk/gtk_clipboard.h"
+#include "platform/win/gtk/gtk_input_method.h"
 #include "platform/win/gtk/gtk_keys.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"
@@ -17,15 +21,25 @@ TGtkBackend* g_backend = nullptr;  // the one backend of the process, while it l
 
 struct TNative {
   GtkWidget* window = nullptr;
-  TSurfacePtr buffer;
+  // What the screen shows: the last presented frame, copied from the back buffer, so that a
+  // redraw never shows a frame the window system is still painting.
+  TSurfacePtr front;
   bool popup = false;
   bool per_pixel_alpha = false;
+  // Drawing held back after the desktop sized the window, until a frame of that size arrives.
+  bool frozen = false;
+  guint thaw_timer = 0;
 };
+
+// How long a window sized by the desktop waits at most for a frame of its new size.
+constexpr guint kResizeFreezeMs = 300;
 
 HWND HwndOf(gpointer data) { return static_cast<HWND>(data); }
 
+// The pixel of ours under a point GDK gives in its (logical) coordinates; on a scaled screen a
+// point may lie inside one of our pixels (13.5 is still pixel 13).
 TPoint RootPoint(double x, double y) {
-  return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+  return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
 }
 
 const char* CursorName(HCURSOR cursor) {
@@ -68,6 +82,13 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   const TPoint at = RootPoint(event->x_root, event->y_root);
+  GdkEvent* any = reinterpret_cast<GdkEvent*>(event);
+  if (event->direction == GDK_SCROLL_SMOOTH) {
+    InjectSmoothScroll(event->delta_x, event->delta_y, at, HwndOf(data), gdk_event_is_scroll_stop_event(any) != FALSE);
+    return TRUE;
+  }
+  // A wheel that also gives smooth deltas sends its notches twice: the copy marked emulated goes.
+  if (gdk_event_get_pointer_emulated(any)) return TRUE;
   switch (event->direction) {
     case GDK_SCROLL_UP: InjectMouseWheel(WHEEL_DELTA, at, false, HwndOf(data)); break;
     case GDK_SCROLL_DOWN: InjectMouseWheel(-WHEEL_DELTA, at, false, HwndOf(data)); break;
@@ -104,25 +125,19 @@ std::string TypedText(const GdkEventKey* event) {
   return std::string(utf8, static_cast<std::size_t>(n));
 }
 
-gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
-  const UINT key = VirtualKeyOf(event);
-  if (key == 0) return FALSE;
-  const bool down = event->type == GDK_KEY_PRESS;
-  InjectKey(key, down, down ? TypedText(event) : std::string());
-  return TRUE;
-}
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer);
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer) {
   if (event->mode == GDK_CROSSING_NORMAL && event->detail != GDK_NOTIFY_INFERIOR) InjectMouseLeft();
   return FALSE;
 }
 
-gboolean OnFocus(GtkWidget*, GdkEventFocus* event, gpointer data) {
-  InjectNativeFocus(HwndOf(data), event->in != 0);
-  return FALSE;
-}
+gboolean OnFocus(GtkWidget* widget, GdkEventFocus* event, gpointer data);
+
+void HoldDrawing(HWND hwnd, int width, int height);
 
 gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+  HoldDrawing(HwndOf(data), event->width, event->height);
   int x = event->x, y = event->y;
   if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_get_origin(window, &x, &y);
   InjectNativeConfigure(HwndOf(data), Bounds(x, y, event->width, event->height));
@@ -155,7 +170,10 @@ class TGtkBackend : public TWindowBackend {
   }
 
   ~TGtkBackend() override {
-    for (auto& [hwnd, native] : natives_) gtk_widget_destroy(native.window);
+    for (auto& [hwnd, native] : natives_) {
+      input_method_.Forget(gtk_widget_get_window(native.window));
+      gtk_widget_destroy(native.window);
+    }
     for (auto& [id, cursor] : cursors_) g_object_unref(cursor);
     g_backend = nullptr;
   }
@@ -212,8 +230,9 @@ class TGtkBackend : public TWindowBackend {
     }
     if (params.popup) gtk_window_set_accept_focus(window, FALSE);
     gtk_widget_add_events(widget, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                      GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                      GDK_KEY_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK |
+                                      GDK_STRUCTURE_MASK);
     gpointer data = params.hwnd;
     g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), data);
     g_signal_connect(widget, "motion-notify-event", G_CALLBACK(OnMotion), data);
@@ -235,6 +254,9 @@ class TGtkBackend : public TWindowBackend {
   void DestroyNative(HWND hwnd) override {
     const auto it = natives_.find(hwnd);
     if (it == natives_.end()) return;
+    if (it->second.thaw_timer != 0) g_source_remove(it->second.thaw_timer);
+    if (grab_waiting_ == hwnd) grab_waiting_ = nullptr;
+    input_method_.Forget(gtk_widget_get_window(it->second.window));
     g_signal_handlers_disconnect_matched(it->second.window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, hwnd);
     gtk_widget_destroy(it->second.window);
     natives_.erase(it);
@@ -251,6 +273,9 @@ class TGtkBackend : public TWindowBackend {
     gtk_window_set_focus_on_map(window, activate && !native->popup);
     gtk_widget_show(native->window);
     if (activate && !native->popup) gtk_window_present(window);
+    // The window system shows a window once its first frame is painted: a pointer grab asked
+    // for in between starts now.
+    if (grab_waiting_ == hwnd) GrabPointer(hwnd, true);
   }
 
   void MoveNative(HWND hwnd, const TRect& rect) override {
@@ -302,9 +327,54 @@ class TGtkBackend : public TWindowBackend {
 
   void Present(HWND hwnd, const TSurfacePtr& back_buffer, const TRegion& dirty) override {
     TNative* native = Find(hwnd);
-    if (native == nullptr) return;
-    native->buffer = back_buffer;
-    gtk_widget_queue_draw_region(native->window, dirty.Native());
+    if (native == nullptr || !back_buffer) return;
+    TRegion area = dirty;
+    if (!native->front || native->front->Width() != back_buffer->Width() ||
+        native->front->Height() != back_buffer->Height()) {
+      native->front = std::make_shared<TSurface>(back_buffer->Width(), back_buffer->Height());
+      area = TRegion(back_buffer->Bounds());
+    }
+    area.Intersect(back_buffer->Bounds());
+    for (const TRect& r : area.Rects()) {
+      for (int y = r.Top; y < r.Bottom; ++y) {
+        std::copy(back_buffer->Row(y) + r.Left, back_buffer->Row(y) + r.Right, native->front->Row(y) + r.Left);
+      }
+    }
+    if (native->frozen && native->front->Width() == gtk_widget_get_allocated_width(native->window) &&
+        native->front->Height() == gtk_widget_get_allocated_height(native->window)) {
+      Thaw(*native);
+      gtk_widget_queue_draw(native->window);
+      return;
+    }
+    gtk_widget_queue_draw_region(native->window, area.Native());
+  }
+
+  // The desktop gave the window a size its frame does not have yet: drawing waits for the frame.
+  void Hold(HWND hwnd, int width, int height) {
+    TNative* native = Find(hwnd);
+    if (native == nullptr || !native->front || native->frozen) return;
+    if (native->front->Width() == width && native->front->Height() == height) return;
+    GdkWindow* window = gtk_widget_get_window(native->window);
+    if (window == nullptr) return;
+    gdk_window_freeze_updates(window);
+    native->frozen = true;
+    native->thaw_timer = g_timeout_add(kResizeFreezeMs, [](gpointer data) -> gboolean {
+      if (g_backend != nullptr) {
+        if (TNative* held = g_backend->Find(HwndOf(data))) {
+          held->thaw_timer = 0;
+          g_backend->Thaw(*held);
+        }
+      }
+      return G_SOURCE_REMOVE;
+    }, hwnd);
+  }
+
+  void Thaw(TNative& native) {
+    if (!native.frozen) return;
+    native.frozen = false;
+    if (native.thaw_timer != 0) g_source_remove(native.thaw_timer);
+    native.thaw_timer = 0;
+    if (GdkWindow* window = gtk_widget_get_window(native.window)) gdk_window_thaw_updates(window);
   }
 
   void SetCursorShape(HWND hwnd, HCURSOR cursor) override {
@@ -339,16 +409,37 @@ class TGtkBackend : public TWindowBackend {
     }
   }
 
+  void SetOwner(HWND hwnd, HWND owner) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    TNative* owner_native = Find(owner);
+    gtk_window_set_transient_for(GTK_WINDOW(native->window),
+                                 owner_native != nullptr ? GTK_WINDOW(owner_native->window) : nullptr);
+  }
+
+  // Only the desktop is told (GTK's own modality would also take the program's pointer and keys
+  // from its other windows, popups of the dialog among them; the window system disables them).
+  void SetModal(HWND hwnd, bool modal) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr || native->popup) return;
+    gtk_widget_realize(native->window);
+    if (GdkWindow* window = gtk_widget_get_window(native->window)) gdk_window_set_modal_hint(window, modal);
+  }
+
   void GrabPointer(HWND hwnd, bool grab) override {
     TNative* native = Find(hwnd);
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    grab_waiting_ = nullptr;
     if (!grab) {
       gdk_seat_ungrab(seat);
       return;
     }
     if (native == nullptr) return;
     GdkWindow* window = gtk_widget_get_window(native->window);
-    if (window == nullptr || !gdk_window_is_viewable(window)) return;
+    if (window == nullptr || !gdk_window_is_viewable(window)) {
+      grab_waiting_ = hwnd;  // not on the screen yet (see ShowNative)
+      return;
+    }
     gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr);
   }
 
@@ -378,18 +469,19 @@ class TGtkBackend : public TWindowBackend {
     return monitors;
   }
 
-  // The desktop's clipboard. Reading waits for the owner's answer (GTK runs its loop meanwhile);
-  // text we put there ourselves comes back at once.
-  void SetClipboardText(const std::string& text) override {
-    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
+  void SetClipboardText(const std::string& text) override { clipboard_.Set(text); }
+  std::optional<std::string> ClipboardText() override { return clipboard_.Known(); }
+  void RequestClipboardText(std::function<void(std::optional<std::string>)> done) override {
+    clipboard_.Request(std::move(done));
   }
-  std::optional<std::string> ClipboardText() override {
-    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-    if (text == nullptr) return std::nullopt;
-    std::string result(text);
-    g_free(text);
-    return result;
+
+  bool ShowChooser(const TChooserRequest& request, TChooserDone done) override {
+    TNative* owner = Find(request.owner);
+    return chooser_.Show(request, owner != nullptr ? GTK_WINDOW(owner->window) : nullptr, std::move(done));
   }
+  void CancelChooser() override { chooser_.Cancel(); }
+
+  TGtkInputMethod& InputMethod() { return input_method_; }
 
   TNative* Find(HWND hwnd) {
     const auto it = natives_.find(hwnd);
@@ -399,18 +491,49 @@ class TGtkBackend : public TWindowBackend {
  private:
   std::map<HWND, TNative> natives_;
   std::map<int, GdkCursor*> cursors_;
+  HWND grab_waiting_ = nullptr;
+  TGtkInputMethod input_method_;
+  TGtkClipboard clipboard_;
+  TGtkChooser chooser_;
 };
 
-gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+void HoldDrawing(HWND hwnd, int width, int height) {
+  if (g_backend != nullptr) g_backend->Hold(hwnd, width, height);
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer) {
+  if (g_backend == nullptr) return FALSE;
+  const bool down = event->type == GDK_KEY_PRESS;
+  return g_backend->InputMethod().HandleKey(event, VirtualKeyOf(event), down ? TypedText(event) : std::string()) ? TRUE
+                                                                                                              : FALSE;
+}
+
+gboolean OnFocus(GtkWidget* widget, GdkEventFocus* event, gpointer data) {
+  if (g_backend != nullptr) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (event->in != 0) {
+      g_backend->InputMethod().FocusIn(window);
+    } else {
+      g_backend->InputMethod().FocusOut(window);
+    }
+  }
+  InjectNativeFocus(HwndOf(data), event->in != 0);
+  return FALSE;
+}
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   TNative* native = g_backend != nullptr ? g_backend->Find(HwndOf(data)) : nullptr;
-  if (native == nullptr || !native->buffer || native->buffer->IsEmpty()) return TRUE;
-  TSurface& buffer = *native->buffer;
+  if (native == nullptr || !native->front || native->front->IsEmpty()) return TRUE;
+  TSurface& buffer = *native->front;
   // Windows without per-pixel alpha show opaque, whatever the alpha bytes hold.
   cairo_surface_t* image = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(buffer.Bits()), native->per_pixel_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
       buffer.Width(), buffer.Height(), buffer.Stride());
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, image, 0, 0);
+  // On a screen with a scale factor (GDK_SCALE) the window is that many device pixels per pixel
+  // of ours: each pixel is repeated, sharp.
+  if (gtk_widget_get_scale_factor(widget) > 1) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
   cairo_surface_destroy(image);
   return TRUE;

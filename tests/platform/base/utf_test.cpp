@@ -13,19 +13,22 @@ TEST(Utf, InvalidSequencesBecomeReplacementCharacters) {
   struct Case {
     std::string input;
     std::u16string expected;
+    std::string stand_ins;  // each invalid byte replaced, offsets kept
   };
   const Case cases[] = {
-      {"\xFF", u"\uFFFD"},                  // no lead byte
-      {"\xC3", u"\uFFFD"},                  // cut sequence
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // surrogate
-      {"a\xE4\xB8", u"a\uFFFD\uFFFD"},
+      {"\xFF", u"\uFFFD", "?"},                              // no lead byte
+      {"\xC3", u"\uFFFD", "?"},                              // cut sequence
+      {"\xC0\xAF", u"\uFFFD\uFFFD", "??"},                   // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "???"},        // surrogate
+      {"a\xE4\xB8 \xC3\xA9", u"a\uFFFD\uFFFD \u00E9", "a?? \xC3\xA9"},  // valid bytes stay
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToUtf16(c.input), c.expected) << c.input;
     EXPECT_FALSE(IsValidUtf8(c.input));
+    EXPECT_EQ(WithInvalidUtf8Replaced(c.input), c.stand_ins) << c.input;
   }
   EXPECT_TRUE(IsValidUtf8("plain \xEF\xBF\xBD text"));
+  EXPECT_EQ(WithInvalidUtf8Replaced("plain \xEF\xBF\xBD text"), "plain \xEF\xBF\xBD text");
 }
 
 TEST(Utf, LittleAndBigEndianBytes) {

@@ -213,7 +213,7 @@ TEST(PangoText, RealFontsMeasureAndDraw) {
   TTestCanvas canvas(200, 40);
   LOGFONT font;
   font.lfHeight = -13;
-  font.lfFaceName = "Tahoma";  // not installed: fontconfig finds a similar face
+  font.lfFaceName = "Tahoma";
   TGdiHandle<HFONT> regular(CreateFontIndirect(font));
   font.lfWeight = FW_BOLD;
   TGdiHandle<HFONT> bold(CreateFontIndirect(font));
@@ -252,4 +252,28 @@ TEST(PangoText, RealFontsMeasureAndDraw) {
   SelectObject(canvas.dc(), cell.get());
   GetTextMetrics(canvas.dc(), &tm);
   EXPECT_NEAR(tm.tmHeight, 20, 1);
+}
+
+TEST(PangoText, BrokenUtf8WrapsAndMeasuresLikeItsStandIns) {
+  // Bytes that are no UTF-8 (a cut sequence, a stray continuation, an overlong form) lay out as
+  // one stand-in character each; before, Pango's line-break analysis ran for minutes on them.
+  TTestCanvas canvas(200, 200);
+  LOGFONT font;
+  font.lfHeight = -13;
+  font.lfFaceName = "Tahoma";
+  TGdiHandle<HFONT> regular(CreateFontIndirect(font));
+  SelectObject(canvas.dc(), regular.get());
+  std::string broken, stand_ins;
+  for (int i = 0; i < 40; ++i) {
+    broken += "word \xE4\xB8 \x80\xC0\xAF ";
+    stand_ins += "word ?? ??? ";
+  }
+  TRect broken_rect{0, 0, 150, 0}, stand_in_rect{0, 0, 150, 0};
+  DrawText(canvas.dc(), broken, &broken_rect, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  DrawText(canvas.dc(), stand_ins, &stand_in_rect, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  EXPECT_GT(broken_rect.Height(), 13);
+  EXPECT_EQ(broken_rect.Height(), stand_in_rect.Height());
+  TSize size;
+  ASSERT_TRUE(GetTextExtentPoint32(canvas.dc(), "a\xFF" "b", &size));
+  EXPECT_GT(size.cx, 0);
 }

@@ -45,6 +45,8 @@ const char* MessageName(UINT message) {
     case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
     case WM_RBUTTONUP: return "WM_RBUTTONUP";
     case WM_MOUSEWHEEL: return "WM_MOUSEWHEEL";
+    case WM_MOUSEHWHEEL: return "WM_MOUSEHWHEEL";
+    case WM_MOUSEHOVER: return "WM_MOUSEHOVER";
     case WM_PARENTNOTIFY: return "WM_PARENTNOTIFY";
     case WM_CAPTURECHANGED: return "WM_CAPTURECHANGED";
     case WM_MOUSELEAVE: return "WM_MOUSELEAVE";

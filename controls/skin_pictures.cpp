@@ -1,0 +1,32 @@
+#include "controls/skin_pictures.h"
+
+#include <memory>
+
+#include "controls/png_image.h"
+#include "platform/base/errors.h"
+#include "platform/base/files.h"
+
+std::string SkinFolder() { return GetExecutableDir() + "Skin/"; }
+
+std::string SkinPicturePath(const std::string& name, int scale) {
+  if (scale >= 2) {
+    const std::string doubled = SkinFolder() + name + "@2x.png";
+    if (FileExists(doubled)) return doubled;
+  }
+  return SkinFolder() + name + ".png";
+}
+
+bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale) {
+  RegisterPngFormat();
+  const std::string path = SkinPicturePath(name, scale);
+  if (!FileExists(path)) return false;
+  auto png = std::make_unique<TPngImage>();
+  try {
+    png->LoadFromFile(path);
+  } catch (const Exception&) {
+    return false;
+  }
+  if (png->GetEmpty()) return false;
+  picture.SetGraphic(std::move(png));
+  return true;
+}

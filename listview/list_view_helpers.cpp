@@ -1,0 +1,87 @@
+#include "listview/list_view_helpers.h"
+
+#include "listview/list_item.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/debug_output.h"
+#include "platform/win/input.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/paint.h"
+#include "platform/win/scroll_info.h"
+
+void OutputDebugLine(std::string_view text) { OutputDebugString(text); }
+
+void GetCellTextAndImage(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text) {
+  if (cell_kind != nullptr) *cell_kind = -1;
+  if (item == nullptr || column < 0 || item->SubItems()->Count() < column) {
+    if (has_text != nullptr) *has_text = false;
+    text.clear();
+    return;
+  }
+  text = column == 0 ? GetItemCaption(item) : item->SubItems()->Get(column - 1);
+  const int code = text.empty() ? 13 : static_cast<unsigned char>(text.front());
+  if (code == 0) {
+    if (has_text != nullptr) *has_text = false;
+    text.clear();
+    return;
+  }
+  if (code <= kListColumnTypeCount) {
+    text.erase(0, 1);
+    if (cell_kind != nullptr) *cell_kind = code - 1;
+  }
+  if (has_text != nullptr) *has_text = true;
+}
+
+void LockParentRedraw(TSkListView* view) {
+  TWinControl* parent = view != nullptr ? view->Parent() : nullptr;
+  if (parent != nullptr && parent->HandleAllocated()) SendMessage(parent->WindowHandle(), WM_SETREDRAW, 0, 0);
+}
+
+void UnlockParentRedraw(TSkListView* view) {
+  TWinControl* parent = view != nullptr ? view->Parent() : nullptr;
+  if (parent == nullptr || !parent->HandleAllocated()) return;
+  SendMessage(parent->WindowHandle(), WM_SETREDRAW, 1, 0);
+  view->Invalidate();
+  TPoint cursor;
+  if (GetCursorPos(&cursor)) {
+    if (TWinControl* under = FindControl(WindowFromPoint(cursor))) under->Refresh();
+  }
+}
+
+void PopPendingCell(TArrayOfInt& cells, TPoint& p) {
+  if (cells.empty()) {
+    p = TPoint{-2, -1};
+    return;
+  }
+  p = cells.front();
+  cells.erase(cells.begin());
+}
+
+bool PushPendingCell(TArrayOfInt& cells, int column, int item_index) {
+  for (const TPoint& cell : cells) {
+    if (cell.X == column && cell.Y == item_index) return false;
+  }
+  cells.assign(1, TPoint{column, item_index});
+  return true;
+}
+
+int SetScrollPage(HWND window, int bar, int page, int max, bool redraw) {
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  info.nMin = 0;
+  info.nMax = max;
+  info.nPage = static_cast<UINT>(page < 0 ? 0 : page);
+  return SetScrollInfo(window, bar, &info, redraw);
+}
+
+int GetScrollPosInfo(HWND window, int bar, int* max, int* page) {
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (window == nullptr || !GetScrollInfo(window, bar, &info)) {
+    if (max != nullptr) *max = 0;
+    if (page != nullptr) *page = 0;
+    return 0;
+  }
+  if (max != nullptr) *max = info.nMax;
+  if (page != nullptr) *page = static_cast<int>(info.nPage);
+  return info.nPos;
+}

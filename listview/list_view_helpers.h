@@ -1,0 +1,30 @@
+#pragma once
+// Small routines of the list view: its diagnostic line, the text and kind of a cell, holding off
+// the parent's drawing, the pending-cell list and two scroll-information wrappers.
+//
+// A cell text whose first character has a code from 1 to 12 carries the cell's kind (the code
+// less 1, a TListColumnType); that character is not shown.
+#include <string>
+#include <string_view>
+
+#include "listview/list_view_types.h"
+
+// A line of the list view's diagnostics ("LV\<operation>\: ...") to the debug output.
+void OutputDebugLine(std::string_view text);
+// The text of a cell (column 0: the caption, column n: sub-item n - 1) without its kind
+// character. `has_text` is false for a column the item has no text for and for a text starting
+// with character 0; `cell_kind` is the kind the text carries, else -1.
+void GetCellTextAndImage(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text);
+// Stops and restarts the drawing of the view's parent; restarting invalidates the view and
+// repaints the control under the mouse.
+void LockParentRedraw(TSkListView* view);
+void UnlockParentRedraw(TSkListView* view);
+// The first pending cell (taken off the list); (-2, -1) when the list is empty.
+void PopPendingCell(TArrayOfInt& cells, TPoint& p);
+// Makes (column, item index) the one pending cell; false when it is pending already.
+bool PushPendingCell(TArrayOfInt& cells, int column, int item_index);
+// The range (0 .. max) and page of a window's scroll bar; answers SetScrollInfo's answer.
+int SetScrollPage(HWND window, int bar, int page, int max, bool redraw);
+// The position of a window's scroll bar, with its maximum and page; 0 (and 0, 0) when it cannot
+// be read.
+int GetScrollPosInfo(HWND window, int bar, int* max = nullptr, int* page = nullptr);

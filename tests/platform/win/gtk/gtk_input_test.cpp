@@ -1,0 +1,312 @@
+// The GTK backend's input and window management on a real X server: smooth scrolling from the
+// desktop gives whole wheel notches, a character composed through the input method arrives once,
+// an owned window is transient for its owner (and modal while the owner is disabled), the
+// clipboard is read from another program while the message loop keeps running, and GTK's file
+// chooser answers inside the program's own loop.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "platform/win/chooser.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/gtk/gtk_backend.h"
+#include "platform/win/input.h"
+#include "platform/win/message_loop.h"
+#include "platform/win/timers.h"
+#include "platform/win/window.h"
+#include "tests/support/x_window_state.h"
+#include "tests/support/xvfb.h"
+
+// Xlib (another program's clipboard) comes last: its macros (None, Status...) clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// One X server and GTK backend for every test of the program (a backend is installed once).
+class GtkInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!ProgramInPath("Xvfb")) return;
+    display_ = std::make_unique<TGtkTestDisplay>();
+    // The input method GTK always has: compose sequences and Ctrl+Shift+U code points.
+    im_ = std::make_unique<ScopedEnv>("GTK_IM_MODULE", "gtk-im-context-simple");
+    if (!display_->Start(640, 480)) return;
+    ready_ = InstallWindowBackend(CreateGtkBackend());
+  }
+
+  static void TearDownTestSuite() {
+    im_.reset();
+    display_.reset();
+  }
+
+  void SetUp() override {
+    if (!ready_) GTEST_SKIP() << "no X server";
+    WNDCLASS check;
+    check.lpszClassName = "GtkInputCheck";
+    check.lpfnWndProc = MakeWndProc([this](HWND hwnd, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+      switch (message) {
+        case WM_KEYDOWN: keys.push_back(static_cast<UINT>(w)); return 0;
+        case WM_CHAR: chars.push_back(static_cast<std::uint32_t>(w)); return 0;
+        case WM_MOUSEWHEEL: wheel.push_back(GET_WHEEL_DELTA_WPARAM(w)); return 0;
+        default: return DefWindowProc(hwnd, message, w, l);
+      }
+    });
+    RegisterClass(check);
+  }
+
+  void TearDown() override {
+    for (HWND top : GetTopLevelWindows()) DestroyWindow(top);
+    ProcessMessages();
+    UnregisterClass("GtkInputCheck");
+  }
+
+  static bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, [] { ProcessMessages(); }); }
+  // A window reaches the screen with its first painted frame: its native window exists from then on.
+  static GdkWindow* WaitShown(HWND hwnd) {
+    GdkWindow* native = nullptr;
+    WaitFor([&] {
+      native = GtkNativeWindow(hwnd);
+      return native != nullptr && gdk_window_is_viewable(native);
+    });
+    return native != nullptr && gdk_window_is_viewable(native) ? native : nullptr;
+  }
+
+  std::vector<UINT> keys;
+  std::vector<std::uint32_t> chars;
+  std::vector<int> wheel;
+
+  static inline std::unique_ptr<TGtkTestDisplay> display_;
+  static inline std::unique_ptr<ScopedEnv> im_;
+  static inline bool ready_ = false;
+};
+
+void Key(GdkWindow* window, guint keyval, int state, bool down) {
+  gdk_test_simulate_key(window, 5, 5, keyval, static_cast<GdkModifierType>(state),
+                        down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+}
+
+void Tap(GdkWindow* window, guint keyval, int state = 0) {
+  Key(window, keyval, state, true);
+  Key(window, keyval, state, false);
+}
+
+}  // namespace
+
+TEST_F(GtkInput, SmoothScrollingFromTheDesktopGivesWholeNotches) {
+  const HWND window = CreateWindowEx(0, "GtkInputCheck", "scroll", WS_POPUP | WS_VISIBLE, 20, 20, 200, 150, nullptr);
+  ASSERT_NE(window, nullptr);
+  GdkWindow* native = WaitShown(window);
+  ASSERT_NE(native, nullptr);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  // A touchpad's steps: a quarter of a notch down each, then one back up.
+  for (double dy : {0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, -1.0}) {
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(native));
+    event->scroll.direction = GDK_SCROLL_SMOOTH;
+    event->scroll.delta_y = dy;
+    event->scroll.x = event->scroll.y = 50;
+    event->scroll.x_root = event->scroll.y_root = 70;
+    event->scroll.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, pointer);
+    gdk_event_put(event);
+    gdk_event_free(event);
+  }
+  ASSERT_TRUE(WaitFor([&] { return wheel.size() >= 3; }));
+  ProcessMessages();
+  EXPECT_EQ(wheel, (std::vector<int>{-120, -120, 120}));
+}
+
+TEST_F(GtkInput, AComposedCharacterArrivesOnce) {
+  const HWND window = CreateWindowEx(0, "GtkInputCheck", "compose", WS_POPUP | WS_VISIBLE, 20, 20, 200, 150, nullptr);
+  ASSERT_NE(window, nullptr);
+  SetFocus(window);
+  GdkWindow* native = WaitShown(window);
+  ASSERT_NE(native, nullptr);
+  // Plain typing first: the key and its character.
+  Tap(native, GDK_KEY_a);
+  ASSERT_TRUE(WaitFor([&] { return !chars.empty(); }));
+  EXPECT_EQ(chars, (std::vector<std::uint32_t>{'a'}));
+  EXPECT_EQ(keys, (std::vector<UINT>{'A'}));
+  keys.clear();
+  chars.clear();
+  // Ctrl+Shift+U, e, 9, space: "é", once; the keys that made it act as none of themselves.
+  const int ctrl = GDK_CONTROL_MASK, shift = GDK_SHIFT_MASK;
+  Key(native, GDK_KEY_Control_L, 0, true);
+  Key(native, GDK_KEY_Shift_L, ctrl, true);
+  Tap(native, GDK_KEY_U, ctrl | shift);
+  Key(native, GDK_KEY_Shift_L, ctrl | shift, false);
+  Key(native, GDK_KEY_Control_L, ctrl, false);
+  Tap(native, GDK_KEY_e);
+  Tap(native, GDK_KEY_9);
+  Tap(native, GDK_KEY_space);
+  Tap(native, GDK_KEY_b);  // typing goes on as usual after it
+  ASSERT_TRUE(WaitFor([&] { return chars.size() >= 2; })) << chars.size();
+  ProcessMessages();
+  EXPECT_EQ(chars, (std::vector<std::uint32_t>{0xE9, 'b'}));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 'E'), 0) << "the e went into the code point";
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), VK_SPACE), 0) << "the space ended the composition";
+  EXPECT_GE(std::count(keys.begin(), keys.end(), VK_PROCESSKEY), 3);
+  EXPECT_EQ(keys.back(), 'B');
+}
+
+TEST_F(GtkInput, AnOwnedWindowIsTransientForItsOwnerAndModalWhileTheOwnerIsDisabled) {
+  const HWND owner = CreateWindowEx(0, "GtkInputCheck", "owner", WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200, nullptr);
+  const HWND other = CreateWindowEx(0, "GtkInputCheck", "other", WS_CAPTION | WS_VISIBLE, 330, 10, 200, 200, nullptr);
+  const HWND dialog = CreateWindowEx(0, "GtkInputCheck", "dialog", WS_CAPTION, 60, 60, 200, 100, owner);
+  ASSERT_NE(dialog, nullptr);
+  auto transient_for = [](HWND hwnd, HWND owner) {
+    return IsTransientFor(GtkNativeWindow(hwnd), GtkNativeWindow(owner));
+  };
+  auto modal = [](HWND hwnd) { return HasNetWmState(GtkNativeWindow(hwnd), "_NET_WM_STATE_MODAL"); };
+  ProcessMessages();
+  // A window the owner is not disabled for is only transient for it.
+  const HWND tool = CreateWindowEx(0, "GtkInputCheck", "tool", WS_CAPTION | WS_VISIBLE, 400, 250, 100, 100, owner);
+  ASSERT_NE(WaitShown(tool), nullptr);
+  EXPECT_TRUE(transient_for(tool, owner));
+  EXPECT_FALSE(modal(tool));
+  DestroyWindow(tool);
+  // A modal dialog: the owner disabled while the dialog is enabled (the desktop is told when
+  // the dialog shows).
+  EnableWindow(owner, false);
+  ShowWindow(dialog, SW_SHOW);
+  ASSERT_NE(WaitShown(dialog), nullptr);
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_TRUE(transient_for(dialog, owner));
+  EXPECT_TRUE(modal(dialog));
+  // The desktop focuses the disabled owner (a click on it): the dialog comes to the front.
+  gdk_window_raise(GtkNativeWindow(owner));
+  InjectNativeFocus(owner, true);
+  EXPECT_TRUE(WaitFor([&] {
+    gdk_display_sync(gdk_display_get_default());
+    return IsStackedAbove(GtkNativeWindow(dialog), GtkNativeWindow(owner));
+  }));
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  // The owner changes: the native window follows.
+  SetWindowLongPtr(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(other));
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_TRUE(transient_for(dialog, other));
+  EnableWindow(owner, true);
+}
+
+TEST_F(GtkInput, TheClipboardIsReadWhileTheLoopKeepsRunning) {
+  const HWND window = CreateWindowEx(0, "GtkInputCheck", "clipboard", WS_POPUP | WS_VISIBLE, 20, 20, 100, 100, nullptr);
+  ASSERT_NE(window, nullptr);
+  // Another program owns the clipboard and answers only when asked the third time it looks.
+  Display* owner = XOpenDisplay(display_->Display().c_str());
+  ASSERT_NE(owner, nullptr);
+  const Window owner_window = XCreateSimpleWindow(owner, DefaultRootWindow(owner), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(owner, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(owner, "UTF8_STRING", False);
+  const Atom targets = XInternAtom(owner, "TARGETS", False);
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e vom Nachbarn";
+  XSetSelectionOwner(owner, clipboard, owner_window, CurrentTime);
+  XSync(owner, False);
+  int looks = 0;
+  int ticks_when_answered = -1;
+  int ticks = 0;
+  auto serve = [&] {
+    while (XPending(owner) > 0) {
+      XEvent event;
+      XNextEvent(owner, &event);
+      if (event.type != SelectionRequest) continue;
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.display = request.display;
+      reply.requestor = request.requestor;
+      reply.selection = request.selection;
+      reply.target = request.target;
+      reply.time = request.time;
+      reply.property = request.property;
+      if (request.target == utf8 || request.target == XA_STRING) {
+        XChangeProperty(owner, request.requestor, request.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+      } else if (request.target == targets) {
+        const Atom offered[] = {targets, utf8};
+        XChangeProperty(owner, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 2);
+      } else {
+        reply.property = None;
+      }
+      XSendEvent(owner, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+      ticks_when_answered = ticks;
+    }
+    XFlush(owner);
+  };
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, [&](HWND, UINT, UINT_PTR, DWORD) {
+    ++ticks;
+    if (++looks >= 3) serve();
+  });
+  std::optional<std::string> answer;
+  bool answered = false;
+  RequestClipboardText([&](std::optional<std::string> got) {
+    answered = true;
+    answer = std::move(got);
+  });
+  EXPECT_FALSE(answered) << "nothing waited for the other program";
+  ASSERT_TRUE(WaitFor([&] { return answered; }));
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(answer, std::optional<std::string>(text));
+  EXPECT_GE(ticks_when_answered, 3) << "the timers fired while the read was under way";
+  EXPECT_EQ(GetClipboardText(), std::optional<std::string>(text)) << "the copy kept for quick readers";
+  XDestroyWindow(owner, owner_window);
+  XCloseDisplay(owner);
+}
+
+TEST_F(GtkInput, TheFileChooserAnswersInsideTheProgramsOwnLoop) {
+  ScopedTempFolder folder;
+  const std::string firmware = JoinPath(folder.Path(), "iPhone_14.8_Restore.IPSW");
+  WriteStringToFile(firmware, "not really firmware");
+  const HWND owner = CreateWindowEx(0, "GtkInputCheck", "owner", WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200, nullptr);
+  ASSERT_NE(WaitShown(owner), nullptr);
+  auto find_chooser = []() -> GtkWindow* {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWindow* found = nullptr;
+    for (GList* it = windows; it != nullptr; it = it->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+        found = GTK_WINDOW(it->data);
+      }
+    }
+    g_list_free(windows);
+    return found;
+  };
+  struct Case {
+    const char* name;
+    bool accept;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {{"chosen", true, firmware}, {"cancelled", false, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ticks = 0;
+    bool transient = false;
+    bool owner_disabled = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [&](HWND, UINT, UINT_PTR, DWORD) {
+      ++ticks;
+      GtkWindow* chooser = find_chooser();
+      if (chooser == nullptr || ticks < 5) return;
+      transient = gtk_window_get_transient_for(chooser) != nullptr;
+      owner_disabled = !IsWindowEnabled(owner);
+      if (c.accept) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), firmware.c_str());
+      gtk_dialog_response(GTK_DIALOG(chooser), c.accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    });
+    TChooserRequest request;
+    request.owner = owner;
+    request.title = "Select firmware";
+    request.folder = folder.Path();
+    request.filters = {{"Firmware (*.ipsw)", {"*.ipsw"}}};
+    const std::optional<std::string> chosen = RunChooser(request);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(chosen, c.expected);
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(transient);
+    EXPECT_TRUE(owner_disabled);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+}

@@ -1,0 +1,20 @@
+#include "tools/gallery/gallery_sections.h"
+
+const std::vector<TGallerySection>& GallerySections() {
+  // Skinned controls add their sections here, after the pictures they are made of.
+  static const std::vector<TGallerySection> sections = {
+      {"Skin pictures", BuildSkinPictureSections, true},
+      {"Labels", BuildLabelSection},
+      {"Progress bar", BuildProgressBarSection},
+      {"Page container", BuildPageNoteSection},
+      {"Image note", BuildImageNoteSection},
+      {"Label note", BuildLabelNoteSection},
+      {"Skinned scroll bar", BuildScrollBarSection},
+      {"Skinned scroll box", BuildScrollBoxSection},
+      {"HTML label", BuildHtmlLabelSection},
+      {"Image button", BuildImageButtonSection},
+      {"Three-slice image button", BuildImageButtonExSection},
+      {"Image panel and fold panel", BuildFoldPanelSection},
+  };
+  return sections;
+}
