@@ -133,6 +133,9 @@ bool TGtkTestDisplay::Start(int width, int height) {
   env_.push_back(std::make_unique<ScopedEnv>("GSETTINGS_BACKEND", "memory"));
   // GDK's test clicks are core X events, which GDK only reads when it uses core devices.
   env_.push_back(std::make_unique<ScopedEnv>("GDK_CORE_DEVICE_EVENTS", "1"));
+  // The input method GTK always has (compose sequences and Ctrl+Shift+U code points), whatever
+  // the desktop the tests were started from uses.
+  env_.push_back(std::make_unique<ScopedEnv>("GTK_IM_MODULE", "gtk-im-context-simple"));
   return true;
 }
 

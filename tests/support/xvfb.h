@@ -29,8 +29,8 @@ class TXvfb {
 };
 
 // A private X server with GTK pointed at it (DISPLAY set, Wayland off, no accessibility bus,
-// settings in memory, core device events so that the server's test clicks reach GDK), for the
-// life of the object.
+// settings in memory, core device events so that the server's test clicks reach GDK, GTK's own
+// input method), for the life of the object.
 class TGtkTestDisplay {
  public:
   // False when the server does not come up.

@@ -92,7 +92,7 @@ bool WaitFor(const std::function<bool()>& done) {
 TEST(GtkForms, ASmallFormRunsInARealWindow) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
   std::string why;
-  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(480, 320, &why);
+  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(560, 400, &why);
   ASSERT_NE(xvfb, nullptr) << why;
 
   ScopedTempFolder folder;

@@ -41,7 +41,7 @@ unsigned Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | G
 TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
   std::string why;
-  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(400, 300, &why);
+  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(640, 480, &why);
   ASSERT_NE(xvfb, nullptr) << why;
   EXPECT_FALSE(IsHeadlessWindowSystem());
 
