@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/draw_text.h"
@@ -78,6 +79,10 @@ class TCopyingBackend : public TWindowBackend {
   void SetIconic(HWND hwnd, bool iconic) override { inner_->SetIconic(hwnd, iconic); }
   void GrabPointer(HWND hwnd, bool grab) override { inner_->GrabPointer(hwnd, grab); }
   void WarpPointer(TPoint screen) override { inner_->WarpPointer(screen); }
+  bool ShowChooser(const TChooserRequest& request, TChooserDone done) override {
+    return inner_->ShowChooser(request, std::move(done));
+  }
+  void CancelChooser() override { inner_->CancelChooser(); }
   std::vector<TMonitorDesc> Monitors() override { return inner_->Monitors(); }
 
   static std::uint64_t Presents() { return presents_; }
