@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "bench/copying_backend.h"
 #include "platform/gfx/draw_text.h"
 #include "platform/gfx/shapes.h"
 #include "platform/gfx/text.h"
@@ -44,54 +44,6 @@ constexpr int kRows = 49;
 constexpr int kColumns = 6;
 constexpr int kRecords = 200000;
 constexpr int kWheelRows = 3;
-
-// The headless backend, except that what is presented is copied to a screen image.
-class TCopyingBackend : public TWindowBackend {
- public:
-  TCopyingBackend() : inner_(CreateHeadlessBackend()) {}
-  std::string Name() const override { return "bench"; }
-  bool IsHeadless() const override { return true; }
-  void ProcessPending() override { inner_->ProcessPending(); }
-  void Wait(int timeout_ms, const std::vector<int>& fds) override { inner_->Wait(timeout_ms, fds); }
-  void CreateNative(const TNativeWindowParams& params) override { inner_->CreateNative(params); }
-  void DestroyNative(HWND hwnd) override { inner_->DestroyNative(hwnd); }
-  void ShowNative(HWND hwnd, bool show, bool activate) override { inner_->ShowNative(hwnd, show, activate); }
-  void MoveNative(HWND hwnd, const TRect& rect) override { inner_->MoveNative(hwnd, rect); }
-  void SetTitle(HWND hwnd, const std::string& title) override { inner_->SetTitle(hwnd, title); }
-  void SetTopmost(HWND hwnd, bool topmost) override { inner_->SetTopmost(hwnd, topmost); }
-  void Restack(const std::vector<HWND>& order) override { inner_->Restack(order); }
-  void SetOpacity(HWND hwnd, BYTE alpha) override { inner_->SetOpacity(hwnd, alpha); }
-  void SetPerPixelAlpha(HWND hwnd, bool on) override { inner_->SetPerPixelAlpha(hwnd, on); }
-  void SetShape(HWND hwnd, const TRegion* shape) override { inner_->SetShape(hwnd, shape); }
-  void Present(HWND, const TSurfacePtr& buffer, const TRegion& dirty) override {
-    if (!screen_ || screen_->Width() != buffer->Width() || screen_->Height() != buffer->Height()) {
-      screen_ = std::make_shared<TSurface>(buffer->Width(), buffer->Height());
-    }
-    TRegion area = dirty;
-    area.Intersect(buffer->Bounds());
-    for (const TRect& r : area.Rects()) {
-      for (int y = r.Top; y < r.Bottom; ++y) std::copy(buffer->Row(y) + r.Left, buffer->Row(y) + r.Right, screen_->Row(y) + r.Left);
-    }
-    ++presents_;
-  }
-  void SetCursorShape(HWND hwnd, HCURSOR cursor) override { inner_->SetCursorShape(hwnd, cursor); }
-  void Activate(HWND hwnd) override { inner_->Activate(hwnd); }
-  void SetIconic(HWND hwnd, bool iconic) override { inner_->SetIconic(hwnd, iconic); }
-  void GrabPointer(HWND hwnd, bool grab) override { inner_->GrabPointer(hwnd, grab); }
-  void WarpPointer(TPoint screen) override { inner_->WarpPointer(screen); }
-  bool ShowChooser(const TChooserRequest& request, TChooserDone done) override {
-    return inner_->ShowChooser(request, std::move(done));
-  }
-  void CancelChooser() override { inner_->CancelChooser(); }
-  std::vector<TMonitorDesc> Monitors() override { return inner_->Monitors(); }
-
-  static std::uint64_t Presents() { return presents_; }
-
- private:
-  std::unique_ptr<TWindowBackend> inner_;
-  TSurfacePtr screen_;
-  static inline std::uint64_t presents_ = 0;
-};
 
 // Cell texts like those of the data pages: names, numbers, dates and message lines, most of
 // them too long for their column.
@@ -124,8 +76,7 @@ std::string CellText(int record, int column) {
 class TListWindow {
  public:
   TListWindow() {
-    static const bool installed = InstallWindowBackend(std::make_unique<TCopyingBackend>());
-    (void)installed;
+    TCopyingBackend::Install();
     LOGFONT font;
     font.lfHeight = -11;
     font.lfFaceName = "Tahoma";

@@ -42,7 +42,8 @@ void TExtIniFile::LoadFromStrings(const std::vector<std::string>& lines) {
   modified_ = false;
 }
 
-TLanguage::TLanguage(std::string prefix) : prefix_(std::move(prefix)), folder_(GetExecutableDir() + "Language") {}
+TLanguage::TLanguage(std::string prefix, TTranslatorTable translators)
+    : prefix_(std::move(prefix)), translators_(translators), folder_(GetExecutableDir() + "Language") {}
 
 void TLanguage::ScanFolder(const std::string& folder, bool read_display_names) {
   folder_ = ExcludeTrailingPathDelimiter(folder);
@@ -114,3 +115,5 @@ void TLanguage::ReadString(const std::string& section, const std::string& key, s
                            const std::string& fallback) {
   text = ReadString(section, key, fallback);
 }
+
+void TLanguage::Translate(TComponent* component) { TranslateForm(ini_, prefix_, component, translators_); }

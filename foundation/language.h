@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/form_translation.h"
 #include "foundation/ini_files.h"
 
 // A language file in memory; never written back. Parse rules: platform/os/ini_sections.h.
@@ -26,8 +27,10 @@ class TExtIniFile : public TMemIniFile {
 
 class TLanguage {
  public:
-  // The language folder is "Language" beside the program; nothing is loaded yet.
-  explicit TLanguage(std::string prefix);
+  // The language folder is "Language" beside the program; nothing is loaded yet. Forms are
+  // translated through `translators` (the forms of the program pass the table that knows the
+  // skinned controls as well, controls/form_translators.h).
+  explicit TLanguage(std::string prefix, TTranslatorTable translators = LibraryTranslators());
 
   // Makes `folder` the language folder and lists its ".lng" files (sorted by name without
   // regard to case); with `read_display_names` each file's [Main] DisplayName as well.
@@ -51,6 +54,9 @@ class TLanguage {
   std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback);
   void ReadString(const std::string& section, const std::string& key, std::string& text, const std::string& fallback);
 
+  // Translates a form or frame and the components it owns directly (foundation/form_translation.h).
+  void Translate(TComponent* component);
+
   const std::string& Prefix() const { return prefix_; }
   const std::string& LanguageFolder() const { return folder_; }
   const std::vector<std::string>& FileNames() const { return file_names_; }
@@ -61,6 +67,7 @@ class TLanguage {
   std::string FindLanguageFile(const std::string& name) const;
 
   std::string prefix_;
+  TTranslatorTable translators_;
   std::string folder_;
   std::string language_name_;
   std::string display_name_;

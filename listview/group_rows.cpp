@@ -1,23 +1,9 @@
 // TSkListView: the rows groups show as (their header rows), made and removed as a whole, and
 // emptying the list.
+#include "listview/items_bracket.h"
 #include "listview/sk_list_view.h"
-
-namespace {
-
-// Runs `body` inside an update bracket of the items.
-template <class Body>
-void InBracket(TkListItems* items, Body body) {
-  items->BeginUpdate(0);
-  try {
-    body();
-  } catch (...) {
-    items->EndUpdate();
-    throw;
-  }
-  items->EndUpdate();
-}
-
-}  // namespace
+#include "listview/sorting.h"
+#include "listview/value_scope.h"
 
 void TSkListView::DeleteGroupItems() {
   // Known by the flag: a record may well be captioned like a group row.
@@ -30,36 +16,50 @@ void TSkListView::DeleteGroupItems() {
   }
 }
 
+namespace {
+
+// A group whose members are meant to stay out of the display.
+bool IsClosed(const TkListGroup* group) { return group->Collapsed || !group->GroupExpand; }
+
+}  // namespace
+
 void TSkListView::BuildGroupRows() {
-  InBracket(Items(), [this] {
+  InItemsBracket(Items(), [this] {
     SetHotItemQuiet(nullptr);
-    const bool rebuilding = FRebuilding;
-    FRebuilding = true;
-    try {
+    {
+      TValueScope<bool> rebuilding(FRebuilding, true);
       DeleteGroupItems();
-    } catch (...) {
-      FRebuilding = rebuilding;
-      throw;
     }
-    FRebuilding = rebuilding;
+    CustomSort(GroupRowsCompare, 0);
     TkListGroups* groups = Groups();
+    for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->EnsureGroupRow();
     for (int i = 0; i < groups->Count(); ++i) {
-      if (!groups->Items(i)->Members.Empty()) groups->Items(i)->EnsureGroupRow();
+      TkListGroup* group = groups->Items(i);
+      group->EnsureGroupRow();
+      if (IsClosed(group)) {
+        CollapseGroupRows(group, true, false);
+      } else {
+        ShowGroupRows(group, true, false);
+      }
     }
   });
 }
 
 void TSkListView::RemoveGroupRows() {
-  InBracket(Items(), [this] {
+  InItemsBracket(Items(), [this] {
     TkListGroups* groups = Groups();
-    for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->DeleteGroupRow(false);
+    for (int i = 0; i < groups->Count(); ++i) {
+      TkListGroup* group = groups->Items(i);
+      if (IsClosed(group)) ShowGroupRows(group, true, false);
+      group->DeleteGroupRow(false);
+    }
     DeleteGroupItems();
   });
 }
 
 void TSkListView::ResetGroups(bool clear_all, bool free_hidden) {
   SetHotItemQuiet(nullptr);
-  InBracket(Items(), [this, clear_all, free_hidden] {
+  InItemsBracket(Items(), [this, clear_all, free_hidden] {
     if (clear_all && !free_hidden) Items()->TListItems::Clear();
     TkListGroups* groups = Groups();
     for (int i = 0; i < groups->Count(); ++i) {
@@ -68,8 +68,12 @@ void TSkListView::ResetGroups(bool clear_all, bool free_hidden) {
       if (clear_all || free_hidden) group->FreeHiddenItems();
     }
     if (clear_all || free_hidden) return;
+    // The hidden lists are made again from the rows: every group collapses, the open ones show.
     for (int i = 0; i < groups->Count(); ++i) {
-      if (!groups->Items(i)->Members.Empty()) groups->Items(i)->EnsureGroupRow();
+      TkListGroup* group = groups->Items(i);
+      group->EnsureGroupRow();
+      CollapseGroupRows(group, true, false);
+      if (!IsClosed(group)) ShowGroupRows(group, true, false);
     }
   });
 }
@@ -117,7 +121,7 @@ void TSkListView::RebuildRowsAndCounts(bool keep_layout) {
 
 void TSkListView::Clear() {
   TkListItems* items = Items();
-  InBracket(items, [this, items] {
+  InItemsBracket(items, [this, items] {
     ResetGroups(true, false);
     items->TListItems::Clear();
   });

@@ -2,11 +2,13 @@
 // end.
 #include "listview/list_groups.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "listview/list_item.h"
 #include "listview/list_items.h"
 #include "listview/sk_list_view.h"
+#include "listview/sorting.h"
 
 namespace {
 
@@ -15,11 +17,7 @@ TSkListView* ViewOf(TCollection* collection) {
   return groups != nullptr ? dynamic_cast<TSkListView*>(groups->Owner()) : nullptr;
 }
 
-// Groups in ascending id; rows without a group come last.
-int GroupKey(TListItem* item) {
-  const int id = GetItemGroupID(item);
-  return id < 0 ? INT_MAX : id;
-}
+int GroupKey(TListItem* item) { return GroupOrderKey(GetItemGroupID(item)); }
 
 // Frees the items of a list from the last; each takes itself out of it.
 void FreeListed(TkItemQuickList& list) {
@@ -32,6 +30,8 @@ void FreeListed(TkItemQuickList& list) {
 
 }  // namespace
 
+int GroupOrderKey(int group_id) { return group_id < 0 ? INT_MAX : group_id; }
+
 TkListGroup::TkListGroup(TCollection* collection)
     : TListGroup(collection), View(ViewOf(collection)), HiddenItems(View), Members(View) {
   HiddenItems.SetCompare(CompareStamp);
@@ -39,8 +39,17 @@ TkListGroup::TkListGroup(TCollection* collection)
 }
 
 TkListGroup::~TkListGroup() {
-  // Hidden members go with their group (out of the member list too, so that nothing below meets
-  // a freed item).
+  // With a window the hidden members come back into the display, as rows without a group.
+  if (!HiddenItems.Empty() && View != nullptr && View->HandleAllocated() && !View->Streaming() &&
+      View->FLifeState == 0) {
+    try {
+      View->ShowGroupRows(this, true, false);
+    } catch (const std::exception&) {
+      // What could not be shown goes with the group below.
+    }
+  }
+  // Hidden members left go with their group (out of the member list too, so that nothing below
+  // meets a freed item).
   const std::vector<TkListItem*> hidden = HiddenItems.List();
   HiddenItems.Clear();
   for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
@@ -53,7 +62,13 @@ TkListGroup::~TkListGroup() {
     row->Group = nullptr;
     row->Free();
   }
-  while (!Members.Empty()) Members.GetItem(Members.GetCount() - 1)->SetGroup(nullptr);
+  // The members stay as rows without a group: a group made later with this id is not theirs.
+  while (!Members.Empty()) {
+    TkListItem* member = Members.GetItem(Members.GetCount() - 1);
+    member->SetGroup(nullptr);
+    PutItemGroupID(member, -1);
+    member->SavedGroupID = -1;
+  }
 }
 
 TkListGroups* TkListGroup::Groups() const { return dynamic_cast<TkListGroups*>(Collection()); }
@@ -115,6 +130,7 @@ int TkListGroup::EnsureGroupRow() {
   row->SavedGroupID = id;
   SetItemChecked(row, GroupChecked);
   GroupRow = row;
+  if (!ButtonBitmap) UpdateButtonGraphic(0);
   return row->Index();
 }
 
@@ -165,6 +181,51 @@ void TkListGroup::DeleteGroupRow(bool keep) {
 
 void TkListGroup::FreeHiddenItems() { FreeListed(HiddenItems); }
 
+void TkListGroup::RepaintView() {
+  if (View != nullptr && View->HandleAllocated()) View->Invalidate();
+}
+
+void TkListGroup::SetGroupExpand(bool value) {
+  if (!value && View != nullptr && !View->AllSkinGroup()->GroupCanExpand()) return;
+  if (!Collapsed && value == GroupExpand) return;
+  if (View == nullptr || !View->HandleAllocated() || View->Streaming()) {
+    GroupExpand = value;
+    return;
+  }
+  const bool old = GroupExpand;
+  if (value) {
+    View->ShowGroupRows(this, false, false);
+  } else {
+    View->CollapseGroupRows(this, false, true);
+  }
+  if (GroupExpand != old && GroupRow != nullptr) {
+    GroupRow->RedrawRow();
+    View->DrawGroupRow(GroupRow, -1, TCustomDrawState{cdsDefault});
+  }
+}
+
+void TkListGroup::SetGroupCheckboxes(bool on) {
+  GroupCheckboxes = on;
+  RepaintView();
+}
+
+void TkListGroup::SetGroupHeadCheckbox(bool on) {
+  GroupHeadCheckbox = on;
+  RepaintView();
+}
+
+void TkListGroup::SetGroupExpandBtnAlign(TkGroupBtnAlign align) {
+  GroupExpandBtnAlign = align;
+  if (align == tkgNone && ButtonBitmap) ButtonBitmap->SetSize(0, 0);
+  RepaintView();
+}
+
+TOnGroupShowHide TkListGroup::OnGroupShowHide() const { return View != nullptr ? View->GroupShowHide : nullptr; }
+
+void TkListGroup::SetOnGroupShowHide(TOnGroupShowHide handler) {
+  if (View != nullptr) View->GroupShowHide = std::move(handler);
+}
+
 TkListGroups::TkListGroups(TSkListView* view) : TListGroups(view, ItemClass<TkListGroup>()) {}
 
 TkListGroup* TkListGroups::ByID(int group_id) const {
@@ -175,4 +236,20 @@ void TkListGroups::Clear() {
   auto* view = dynamic_cast<TSkListView*>(Owner());
   if (view != nullptr) view->WindowNeeded();
   TListGroups::Clear();
+}
+
+void TkListGroup::SortHidden(std::intptr_t) {
+  if (!SortInProgress() || HiddenItems.Empty() || !(Collapsed || !GroupExpand)) return;
+  std::vector<TkListItem*> hidden = HiddenItems.List();
+  // The list is ordered by stamp: the sorted members take the same stamps again, in their order.
+  std::uint32_t stamp = hidden.front()->Stamp;
+  std::stable_sort(hidden.begin(), hidden.end(),
+                   [](TkListItem* a, TkListItem* b) { return CompareWithCurrentSort(a, b) < 0; });
+  HiddenItems.Clear();
+  HiddenItems.SetStamping(false);
+  for (TkListItem* item : hidden) {
+    item->Stamp = stamp++;
+    HiddenItems.Add(item);
+  }
+  HiddenItems.SetStamping(true);
 }

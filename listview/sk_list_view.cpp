@@ -39,6 +39,11 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
   group_font_.OnChange = [this](TObject* sender) { FontChanged(sender); };
   // The temporary item for rows without items of their own is made now, so it is in no list.
   fetch_item_ = static_cast<TkListItem*>(TempItem());
+  FHeaderWndProcInstance = MakeWndProc([this](HWND, UINT msg, WPARAM w_param, LPARAM l_param) -> LRESULT {
+    TMessage message{msg, w_param, l_param, 0};
+    HeaderWndProc(message);
+    return message.Result;
+  });
   FLifeState = 0;
 }
 
@@ -53,7 +58,10 @@ void TSkListView::Teardown() {
   if (destroy_started_) return;
   destroy_started_ = true;
   FLifeState = 1;
+  UnhookHeader();
   DestroyHandle();
+  // The row-height images go with this part of the view: the class library must not keep them.
+  if (SmallImages() == row_height_images_.get()) SetSmallImages(nullptr);
   FreeHiddenItems();
   // The store goes at once; then every item the view owns.
   TkListItems* items = Items();

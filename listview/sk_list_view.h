@@ -14,6 +14,7 @@
 //
 // Main thread only.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,19 @@
 #include "listview/list_view_types.h"
 #include "listview/lv_picture.h"
 #include "listview/skin_parts.h"
+#include "platform/win/window.h"
 
 // The own scroll bars, made and driven by the scroll-bar code of the view.
 class TSkScrollBar;
+struct TCellPaint;
+
+// What the row painter paints of a row: all of it, or the one cell queued in FPendingCell.
+enum TRowPaintMode { rpWholeRow, rpPendingCell };
+
+// Offsets ClickItemCheckBox knows besides real ones: the skin's offset, and a point known to lie
+// on the box.
+constexpr int kCheckBoxSkinOffset = -999;
+constexpr int kCheckBoxKnownHit = -998;
 
 // The skin pictures the view keeps (the skin parts publish them).
 enum TLVSkinPicture {
@@ -127,6 +138,25 @@ class TSkListView : public TListView {
   // Every item the view owns, by creation number.
   TkItemQuickList AllItems;
   TRect FLastRowRect;
+  // The header's window procedure before the view took it over, and the view's own.
+  WNDPROC FHeaderDefWndProc;
+  WNDPROC FHeaderWndProcInstance;
+  // Paint and print messages being handled.
+  int FPaintDepth = 0;
+  // A find request sent to the view's window is being answered.
+  bool FExplicitFind = false;
+  // A header divider is dragged, and the column whose divider it is (-1: none).
+  bool FHeaderTracking = false;
+  int FTrackColumn = -1;
+  // The hover cell's state: 0 none, 1 over its active part, 2 pressed there.
+  std::uint8_t FHotCellKind = 0;
+  // Where the left button last went down on a row.
+  int PressedRow = -1;
+  int PressedColumn = -1;
+  bool EditorShown = false;
+  // The canvas font taken before the owner's custom drawing of a row, and whether it is taken.
+  TFont FCustomDrawFont;
+  bool FCustomDrawFontTaken = false;
 
   // Published properties.
   void SetReadOnly(bool on) override;
@@ -284,6 +314,118 @@ class TSkListView : public TListView {
   // Empties the list: the groups' rows and hidden items go, then every row.
   void Clear() override;
 
+  // Sorting the store. A compare answers below 0 when the first item goes first; the default one
+  // keeps groups together (group rows first) and orders the members by OnCompare, else by
+  // caption. Sorting keeps the rows' selected, focused, cut and drop-highlighted states with
+  // their items.
+  void DefaultCompare(TObject* sender, TListItem* item1, TListItem* item2, std::intptr_t data, int& compare);
+  bool OwnerDataSort(const TLVCompare& compare, std::intptr_t data);
+  bool AlphaSort() override;
+  bool CustomSort(TLVCompare compare, std::intptr_t data) override;
+  // Sorts by the default compare with the column index as its data.
+  bool SortByColumn(int column);
+  // Hit test of the item's check box at a client point, toggling it with `do_toggle`. `offset`
+  // -999 takes the skin's left offset, -998 says the point is known to be on the box. `hit_left`:
+  // the point lies left of the label; `hit_box`: on the box.
+  bool ClickItemCheckBox(bool do_toggle, TListItem* item, TPoint point, int offset, bool* hit_left = nullptr,
+                         bool* hit_box = nullptr);
+  // The size of an item check box: the check-box picture's, at least 16 x 16.
+  TSize ItemCheckBoxSize() const;
+
+  // Painting rows. RepaintRow paints one row now (a column >= 0: only that cell; the column
+  // count: the strip right of the last column); with `hover` only when the skin has a hover look.
+  bool RepaintRow(TListItem* item, int index, int column, bool hover);
+  // The header's height (0 without one).
+  int HeaderHeight();
+  // The group row under the mouse and the part of it: mode 1 paints it at once, 2 invalidates
+  // it, 0 paints nothing.
+  void SetHotItem(TListItem* item, int mode, const int* column);
+  // Draws the group rows again (only those on the page); with `probe` answers whether any is
+  // there instead.
+  bool RedrawGroupRows(bool visible_only, bool probe);
+  // The rectangle of a cell (code: drBounds ...); column 0's bounds end where column 1 begins.
+  void GetCellRect(TDisplayCode code, int sub_item, int item_index, TRect& rect);
+  // The row painter: the row (or the queued cell) into the row bitmap and onto the window.
+  void DrawItemRow(TListItem* item, TCustomDrawState state, TCustomDrawStage stage, bool& default_draw,
+                   TRowPaintMode mode);
+  // The rectangle a row is painted in: its bounds, reaching to the client area's right edge (less
+  // a showing own vertical bar) but never narrower; false when either cannot be read.
+  bool GetRowPaintRect(TListItem* item, TRect& rect, TRect* client_rect = nullptr);
+  // The item check box into a row bitmap, `left_offset` pixels from its left edge.
+  void DrawItemCheckBox(TSkBitmap& bitmap, TListItem* item, int left_offset);
+  // The header row of a group (the group-row painter): background pictures, title image,
+  // caption, the lines beside it, check box and expand button. `button_state` 2 paints the
+  // button pressed; -1 and 0 let the mouse decide.
+  void DrawGroupRow(TListItem* item, int button_state, TCustomDrawState state);
+  void DrawGroupRow(TListItem* item, TCustomDrawState state) { DrawGroupRow(item, -1, state); }
+  // The item under a client point (with `ignore_x` the row under y alone); `index` gets its row.
+  // While a row is painted, the row comes from the top index and the row height.
+  TListItem* GetItemAt(int x, int y, int* index = nullptr, bool ignore_x = false);
+  // The item and column under a client point (column -1 when none, or the last column with
+  // `column_default_to_last` and `ignore_x`).
+  TListItem* GetCellAt(int x, int y, int& column, int* index = nullptr, bool ignore_x = false,
+                       bool column_default_to_last = false);
+  // The column under an x coordinate of the client area (`x_offset`: added instead of the
+  // scroll position); `fallback` beyond the last column.
+  int GetColumnAtX(int x, int fallback, const int* x_offset = nullptr);
+  // The button of an ltButton cell in `rect` (the cell, made the button); `picture` the one it
+  // shows or null.
+  void GetCellButtonRect(int column, TRect& rect, TGraphic* picture);
+  // Queues the cell for a single-cell repaint; false when it is queued already or rows are not
+  // painted by the view.
+  bool QueueCellRedraw(TArrayOfInt& cells, int column, int row);
+  // The text rectangle of a label cell; `no_offsets` measures the bare text, `left_only` as
+  // left-aligned.
+  void GetLabelTextRect(const TRect& cell_rect, TRect& text_rect, bool no_offsets, bool left_only, int column_index,
+                        TkListColumn* column, const std::string& text);
+  // Over an icon-caption cell: -2 on the icon, else the label line under the point, else -1.
+  // `plain_text` (optional) gets the text without markers, lines joined by CR LF.
+  int IconCaptionHitTest(TPoint point, const TRect& cell_rect, TListItem* item, int column,
+                         std::string* plain_text = nullptr);
+  // Hover and release of the active cells (buttons, labels, icon captions, stars, combo boxes).
+  void CellMouseMove(TShiftState shift, int x, int y);
+  void CellMouseUp(TShiftState shift, int x, int y);
+  // Sets the hot cell state and the cursor that goes with it.
+  void SetHotCellKind(std::uint8_t kind);
+
+  // The header. The view paints it whole itself; its window procedure adds hot and pressed
+  // sections, the check-all box and the sort toggle. PaintHeader: 0 paints between BeginPaint
+  // and EndPaint, 1 through GetDC, anything else is the device context.
+  void HeaderWndProc(TMessage& message);
+  void PaintHeader(WPARAM dc_mode);
+  void DrawHeaderSection(TCanvas* canvas, TkListColumn* column, TRect rect, int index);
+  void DrawHeaderSectionHot(TRect rect, int index);
+  void DrawHeaderSectionNormal(TRect rect, int index, bool with_sort_icon);
+  void DrawHeaderCheckBox(TCanvas* canvas);
+  void DrawSortIcon(TCanvas* canvas, int index, const TRect& rect);
+  bool IsSortColumnValid(TkListColumn* column);
+  // A section's rectangle (empty when unknown); section 0 also places the check-all box.
+  void GetHeaderSectionRect(int index, TRect& rect);
+  // The section at a header point (and on its divider with `include_divider`), else -1.
+  int HeaderSectionAt(TPoint point, TRect& rect, bool include_divider = false);
+  int GetHeaderRight();
+  void GetHeaderClientRect(TRect& rect);
+  int GetHeaderHeight();
+  // The view's form text on the clipboard.
+  void CopyToClipboardAsText();
+  // Takes over the header's window procedure (a header taken over before is given back first).
+  void HookHeader(HWND header);
+  void UnhookHeader();
+
+  // Showing a group's rows: its displayed members gathered behind its group row (`internal`,
+  // the view's own rebuilds: no event, no flag changes) and its hidden members put back
+  // directly after the group row. Not internal it is the expand of GroupExpand: GroupShowHide
+  // may refuse it. Without `keep_row` a group left without members loses its group row.
+  void ShowGroup(int group_id, bool internal, bool keep_row);
+  // Takes a group's member rows out of the display into its hidden list; not `silent` with
+  // GroupShowHide (which may keep it open) and the group's flags. Without `keep_empty_row` a
+  // group with nothing to hide loses its group row.
+  void CollapseGroup(int group_index, bool silent, bool keep_empty_row);
+  // Whether a client point lies on the expand button of the item's group row.
+  bool GroupButtonHit(TListItem* item, TPoint point);
+  // A click there focuses the row and opens or closes the group.
+  void ToggleGroupOnClick(TListItem* item, TPoint point);
+
   // Group rows: made for every group, removed, both made again from the rows there are, and the
   // hidden members freed.
   void BuildGroupRows();
@@ -317,6 +459,8 @@ class TSkListView : public TListView {
 
   void Loaded() override;
   void ReadState(TBuildReader& reader) override;
+  void WndProc(TMessage& message) override;
+  void Dispatch(TMessage& message) override;
   void CreateHandle() override;
   void DefaultHandler(TMessage& message) override;
   void Invalidate() override;
@@ -340,6 +484,16 @@ class TSkListView : public TListView {
   void Delete(TListItem* item) override;
   void ItemChecked(TListItem* item) override;
   int ReservedAutoSizeWidth() override;
+  bool OwnerDataFetch(TListItem* item, TItemRequest request) override;
+  int OwnerDataFind(TItemFind find, const std::string& find_string, TPoint find_position, std::intptr_t find_data,
+                    int start_index, TSearchDirection direction, bool wrap) override;
+  bool OwnerDataHint(int start_index, int end_index) override;
+  bool OwnerDataStateChange(int start_index, int end_index, TItemStates old_state, TItemStates new_state) override;
+  bool IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) override;
+  bool CustomDraw(const TRect& rect, TCustomDrawStage stage) override;
+  bool CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage) override;
+  bool CustomDrawSubItem(TListItem* item, int sub_item, TCustomDrawState state, TCustomDrawStage stage) override;
+  void WMNotify(TMessage& message) override;
 
  private:
   // What destruction does while the whole view still exists (once).
@@ -349,6 +503,16 @@ class TSkListView : public TListView {
   // The same inside a bracket, with the checked count taken anew (window made, form loaded).
   void RebuildRowsAndCounts(bool keep_layout);
   void DeleteGroupItems();
+  // ShowGroup and CollapseGroup for a group known by itself (a group being freed no longer
+  // answers to its position).
+  void ShowGroupRows(TkListGroup* group, bool internal, bool keep_row);
+  void CollapseGroupRows(TkListGroup* group, bool silent, bool keep_empty_row);
+  // Moves the group's displayed members next to its other rows; true when it has any.
+  bool GatherGroupRows(TkListGroup* group);
+  // Parts of the group-row painter.
+  void PaintGroupBackground(TSkBitmap& bitmap, TListItem* item, int row);
+  void PaintGroupCaption(TSkBitmap& bitmap, TkListItem* row_item, TkListGroup* group, TRect content,
+                         TCustomDrawState state);
   // Restores the scroll positions taken before the window was made again.
   void RestoreScrollPositions();
   void FontChanged(TObject* sender);
@@ -357,6 +521,27 @@ class TSkListView : public TListView {
   void ScrollSwitchesChanged(bool custom);
   void SwapImageList(TCustomImageList*& field, TCustomImageList* list, TChangeLink& link);
   void InvalidateIfWindow();
+  // The owner's custom drawing of a row: the canvas font taken before, and put back after when
+  // the owner changed the canvas.
+  void TakeCustomDrawFont();
+  void RestoreCustomDrawFont(bool restore_canvas);
+  // The area below the last row, continuing the row backgrounds.
+  void PaintBlankArea(const TRect& rect);
+  // The row background of kind 0 normal, 1 hover, 2 selected into the row bitmap.
+  void PaintRowBackground(TSkBitmap& bitmap, TListItem* item, int row, int kind);
+  void PaintRowPicture(TSkBitmap& bitmap, TGraphic* picture, int row, int kind);
+  // A selected row above or below that the cross mode of the row pictures joins.
+  bool HighlightJoins(int row);
+  // One section in its normal or hot look into a fresh bitmap on the header's own context.
+  void DrawHeaderSectionLook(TRect rect, int index, bool hot, bool with_sort_icon);
+  void PaintHeaderBackground(TCanvas* canvas, const TRect& rect, bool gradient);
+  void PaintHeaderDivider(TCanvas* canvas, const TRect& rect);
+  void DrawHeaderCaption(TCanvas* canvas, TkListColumn* column, TRect box, int index, bool left_offsets);
+  // What a release on the header does: the sort toggle and the check-all toggle.
+  void HeaderSortToggle(TPoint point);
+  void HeaderCheckAllToggle();
+  // The header's notifications about divider drags.
+  bool HeaderTrackNotify(TMessage& message);
 
   bool open_owner_draw_ = false;
   bool open_group_draw_ = false;
@@ -408,4 +593,23 @@ class TSkListView : public TListView {
   std::unique_ptr<TkLVSkinHeader> all_skin_header_;
   TkListItem* fetch_item_ = nullptr;
   bool destroy_started_ = false;
+  // Grey copy of the button picture made for disabled buttons.
+  bool disabled_button_made_ = false;
+  // The row the pre-paint stage of the current paint has painted (its post-paint stage need not).
+  int row_painted_in_cycle_ = -1;
+
+  // Puts the row bitmap's canvas in the place of the view's canvas for its life (when `on`), so
+  // that the owner's custom-draw events draw into the row.
+  class TRowCanvasScope {
+   public:
+    TRowCanvasScope(TSkListView* view, bool on);
+    ~TRowCanvasScope();
+    TRowCanvasScope(const TRowCanvasScope&) = delete;
+    TRowCanvasScope& operator=(const TRowCanvasScope&) = delete;
+
+   private:
+    TSkListView* view_;
+    bool on_;
+    TCanvas* previous_ = nullptr;
+  };
 };

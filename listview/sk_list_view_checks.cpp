@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "listview/sk_list_view.h"
+#include "listview/sub_items.h"
 
 void TSkListView::UpdateCheckedCounts(TListItem* item, bool checked, bool notify) {
   const bool counting = !Recreating() && !InDeleteAll() && FLifeState == 0;
@@ -100,4 +101,42 @@ void TSkListView::ItemChecked(TListItem* item) { HandleItemChecked(this, item); 
 void TSkListView::Delete(TListItem* item) {
   if (FIgnoreDelete) return;
   if (FLifeState != 1 && !ComponentState().Contains(csReading) && !FRebuilding) TListView::Delete(item);
+}
+
+bool TSkListView::ClickItemCheckBox(bool do_toggle, TListItem* item, TPoint point, int offset, bool* hit_left,
+                                    bool* hit_box) {
+  if (hit_box != nullptr) *hit_box = false;
+  if (item == nullptr) return false;
+  auto* own = dynamic_cast<TkListItem*>(item);
+  const bool group_row = own != nullptr && own->GroupItem;
+  if (offset != kCheckBoxKnownHit) {
+    TRect row;
+    TRect label;
+    GetItemDisplayRect(item, drBounds, row);
+    GetItemDisplayRect(item, drLabel, label);
+    if (group_row && own->Group != nullptr && own->Group->GroupExpandBtnAlign == tkgLeft) {
+      row.Left = label.Left;
+      if (!CheckBoxes() && own->Group->ButtonGraphic != nullptr) row.Left += own->Group->ButtonGraphic->Width();
+    }
+    const int left = row.Left;
+    if (offset == kCheckBoxSkinOffset) offset = group_row ? group_checkbox_left_offset_ : item_check_box_left_offset_;
+    const TSize box = ItemCheckBoxSize();
+    const TRect area = Bounds(left + offset, row.Top + (row.Height() - box.cy) / 2, box.cx, box.cy);
+    if (hit_left != nullptr) *hit_left = TRect{left, label.Top, label.Left - 1, label.Bottom}.Contains(point);
+    if (!area.Contains(point)) return false;
+  }
+  const bool no_box_answer = do_toggle && offset != kCheckBoxKnownHit;
+  if (!CheckBoxes()) return no_box_answer;
+  if (own != nullptr && own->Group != nullptr &&
+      ((!group_row && !own->Group->GroupCheckboxes) || (group_row && !own->Group->GroupHeadCheckbox))) {
+    return no_box_answer;
+  }
+  if (hit_box != nullptr) *hit_box = true;
+  const bool checked = GetItemChecked(item);
+  if (do_toggle) {
+    if (OnItemCheckBoxClick) OnItemCheckBoxClick(item);
+    SetItemChecked(item, !checked);
+    if (OnItemCheckBoxClickEnd) OnItemCheckBoxClickEnd(item);
+  }
+  return true;
 }

@@ -56,6 +56,9 @@ void TSkListView::CreateWnd() {
   }
   --FCreatingWnd;
   FSavedOwnerDataCount = 0;
+  // The control makes its header while its window is made: the view takes it over now when it
+  // did not see it coming.
+  if (FHeaderHandle == nullptr) HookHeader(HeaderHandle());
   UpdateGroups();
   RebuildRowsAndCounts(false);
   // The sort column: the one shown before, else SortColumnIndex's.

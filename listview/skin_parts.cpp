@@ -304,7 +304,7 @@ void TkLVSkinGroup::SetGroupCanExpand(bool on) {
   group_can_expand_ = on;
   // Every group is open afterwards.
   TkListGroups* groups = view_->Groups();
-  for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->GroupExpand = true;
+  for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->SetGroupExpand(true);
 }
 
 void TkLVSkinGroup::SetGroupLineColorVertical(bool on) {

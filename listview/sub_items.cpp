@@ -81,6 +81,9 @@ void TkSubItems::Changed() {
   auto* item = dynamic_cast<TkListItem*>(Owner());
   TSkListView* view = View();
   if (item == nullptr || view == nullptr || UpdateCount() > 0) return;
+  // The fetch item is refilled while its row is painted: it describes the row, drawing it again
+  // would paint it for ever.
+  if (item == view->FetchItem()) return;
   if (view->Items()->UpdateCount() != 0 || item->Deleting() || view->ComponentState().Contains(csReading) ||
       RedrawBusy) {
     return;
@@ -133,9 +136,14 @@ bool GetItemDisplayRect(TListItem* item, TDisplayCode code, TRect& rect) {
 void GetSubItemDisplayRect(TListItem* item, TDisplayCode code, int column, int index, TRect& rect) {
   rect = TRect{};
   TCustomListView* view = item != nullptr ? item->ListView() : nullptr;
-  if (view == nullptr || !view->HandleAllocated()) return;
+  if (view == nullptr) return;
   if (index == -1) index = item->Index();
-  if (index < 0) return;
+  GetViewCellRect(view, code, column, index, rect);
+}
+
+void GetViewCellRect(TCustomListView* view, TDisplayCode code, int column, int index, TRect& rect) {
+  rect = TRect{};
+  if (view == nullptr || !view->HandleAllocated() || index < 0) return;
   const HWND hwnd = view->WindowHandle();
   if (!NativeSubItemRect(hwnd, index, column, kCellRectCodes[code], rect)) {
     rect = TRect{};

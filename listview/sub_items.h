@@ -48,3 +48,5 @@ bool GetItemDisplayRect(TListItem* item, TDisplayCode code, TRect& rect);
 // The cell's rectangle of that code for row `index` (-1: the item's). The bounds of column 0 end
 // where column 1 begins (or with the row in a one-column view). Empty when it cannot be had.
 void GetSubItemDisplayRect(TListItem* item, TDisplayCode code, int column, int index, TRect& rect);
+// The same for row `index` of a view, without an item.
+void GetViewCellRect(TCustomListView* view, TDisplayCode code, int column, int index, TRect& rect);

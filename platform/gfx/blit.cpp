@@ -50,6 +50,7 @@ struct TSourceView {
   TRect rect;     // the requested source rectangle (source surface pixels)
   TRect valid;    // the part of it that exists
   std::uint32_t At(int x, int y) const { return surface->At(x - offset.X, y - offset.Y); }
+  const std::uint32_t* Pixels(int x, int y) const { return surface->Row(y - offset.Y) + (x - offset.X); }
   bool Has(int x, int y) const { return valid.Contains({x, y}); }
 };
 
@@ -124,6 +125,79 @@ void MapPixels(TTarget& target, const TRect& rect, const std::vector<int>& colum
   }
 }
 
+// Source pixels [first, second) that fall on target pixel i of target_size, for a stretch of
+// source_size pixels; mirrored when asked. Never empty.
+std::pair<int, int> HalftoneSpan(int i, int target_size, int source_size, bool mirror) {
+  int a = static_cast<int>(static_cast<long long>(i) * source_size / target_size);
+  int b = static_cast<int>(static_cast<long long>(i + 1) * source_size / target_size);
+  if (b <= a) b = a + 1;
+  if (mirror) {
+    const int na = source_size - b, nb = source_size - a;
+    a = na, b = nb;
+  }
+  return {a, b};
+}
+
+// Each target pixel takes the average of the source pixels that fall on it, per byte. The
+// column spans are worked out once; a target pixel with one source pixel takes it as it is.
+void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view, bool mirror_x, bool mirror_y,
+                    const TRop& op) {
+  const int tw = rect.Width(), th = rect.Height();
+  const int sw = view.rect.Width(), sh = view.rect.Height();
+  std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(tw));
+  for (int i = 0; i < tw; ++i) {
+    const auto [x0, x1] = HalftoneSpan(i, tw, sw, mirror_x);
+    columns[static_cast<std::size_t>(i)] = {view.rect.Left + x0, view.rect.Left + x1};
+  }
+  for (const TRect& r : ClippedRects(target.paint, rect)) {
+    for (int ty = r.Top; ty < r.Bottom; ++ty) {
+      const auto [y0, y1] = HalftoneSpan(ty - rect.Top, th, sh, mirror_y);
+      const int py0 = view.rect.Top + y0, py1 = view.rect.Top + y1;
+      std::uint32_t* line = target.paint.surface->Row(ty);
+      for (int tx = r.Left; tx < r.Right; ++tx) {
+        const auto [px0, px1] = columns[static_cast<std::size_t>(tx - rect.Left)];
+        if (px1 - px0 == 1 && py1 - py0 == 1) {
+          if (view.Has(px0, py0)) line[tx] = op.Apply(view.At(px0, py0), line[tx]);
+          continue;
+        }
+        std::uint64_t sum[4] = {0, 0, 0, 0};
+        std::uint64_t count = 0;
+        for (int py = py0; py < py1; ++py) {
+          for (int px = px0; px < px1; ++px) {
+            if (!view.Has(px, py)) continue;
+            const std::uint32_t p = view.At(px, py);
+            for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
+            ++count;
+          }
+        }
+        if (count == 0) continue;
+        std::uint32_t p = 0;
+        for (int k = 0; k < 4; ++k) p |= static_cast<std::uint32_t>((sum[k] + count / 2) / count) << (8 * k);
+        line[tx] = op.Apply(p, line[tx]);
+      }
+    }
+  }
+}
+
+// A copy at the same size, neither way mirrored: whole runs of a row at a time.
+void CopyPixels(TTarget& target, const TRect& rect, const TSourceView& view, const TRop& op) {
+  const int dx = view.rect.Left - rect.Left, dy = view.rect.Top - rect.Top;
+  for (const TRect& r : ClippedRects(target.paint, rect)) {
+    const int left = std::max(r.Left, view.valid.Left - dx), right = std::min(r.Right, view.valid.Right - dx);
+    const int top = std::max(r.Top, view.valid.Top - dy), bottom = std::min(r.Bottom, view.valid.Bottom - dy);
+    if (left >= right) continue;
+    for (int y = top; y < bottom; ++y) {
+      std::uint32_t* line = target.paint.surface->Row(y);
+      if (op.code == SRCCOPY) {
+        const std::uint32_t* from = view.Pixels(left + dx, y + dy);
+        std::copy(from, from + (right - left), line + left);
+        continue;
+      }
+      for (int x = left; x < right; ++x) line[x] = op.Apply(view.At(x + dx, y + dy), line[x]);
+    }
+  }
+}
+
 }  // namespace
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y, DWORD rop) {
@@ -149,41 +223,11 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   const bool mirror_y = (height < 0) != (source_height < 0);
   const int mode = target->dc->State().stretch_mode;
   if (mode == HALFTONE && (tw != sw || th != sh)) {
-    // Average of the source pixels that fall on each target pixel, premultiplied.
-    auto span = [](int i, int target_size, int source_size, bool mirror) {
-      int a = static_cast<int>(static_cast<long long>(i) * source_size / target_size);
-      int b = static_cast<int>(static_cast<long long>(i + 1) * source_size / target_size);
-      if (b <= a) b = a + 1;
-      if (mirror) {
-        const int na = source_size - b, nb = source_size - a;
-        a = na, b = nb;
-      }
-      return std::pair<int, int>{a, b};
-    };
-    for (const TRect& r : ClippedRects(target->paint, rect)) {
-      for (int ty = r.Top; ty < r.Bottom; ++ty) {
-        const auto [y0, y1] = span(ty - rect.Top, th, sh, mirror_y);
-        for (int tx = r.Left; tx < r.Right; ++tx) {
-          const auto [x0, x1] = span(tx - rect.Left, tw, sw, mirror_x);
-          std::uint64_t sum[4] = {0, 0, 0, 0};
-          std::uint64_t count = 0;
-          for (int sy = y0; sy < y1; ++sy) {
-            for (int sx = x0; sx < x1; ++sx) {
-              const int px = view->rect.Left + sx, py = view->rect.Top + sy;
-              if (!view->Has(px, py)) continue;
-              const std::uint32_t p = view->At(px, py);
-              for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
-              ++count;
-            }
-          }
-          if (count == 0) continue;
-          std::uint32_t p = 0;
-          for (int k = 0; k < 4; ++k) p |= static_cast<std::uint32_t>((sum[k] + count / 2) / count) << (8 * k);
-          std::uint32_t& d = target->paint.surface->At(tx, ty);
-          d = op.Apply(p, d);
-        }
-      }
-    }
+    HalftonePixels(*target, rect, *view, mirror_x, mirror_y, op);
+    return true;
+  }
+  if (tw == sw && th == sh && !mirror_x && !mirror_y) {
+    CopyPixels(*target, rect, *view, op);
     return true;
   }
   const std::vector<int> columns = NearestMap(tw, view->rect.Left, sw, mirror_x);

@@ -1,8 +1,9 @@
 #include "platform/vcl/dialogs.h"
 
 #include "platform/base/text.h"
+#include "platform/vcl/form_builder.h"
 #include "platform/vcl/forms.h"
-#include "platform/win/chooser.h"
+#include "platform/vcl/std_ctrls.h"
 
 namespace {
 
@@ -20,15 +21,47 @@ std::vector<TChooserFilter> ParseFilter(const std::string& filter) {
   return filters;
 }
 
-// The application's loop serves the chooser; a terminating application cancels it.
-std::optional<std::string> RunInApplication(const TChooserRequest& request) {
+// The error box's form.
+class TErrorBox final : public TForm {
+ public:
+  TErrorBox(TComponent* owner, const std::string& text) : TForm(owner) {
+    SetName("ErrorBox");
+    SetCaption(Application().Title());
+    SetBorderStyle(bsDialog);
+    SetPosition(poMainFormCenter);
+    SetClientWidth(360);
+    SetClientHeight(112);
+    TFormBuilder b(this);
+    b.Add<TLabel>("lblMessage", this, [&text](TLabel& l) {
+      l.SetAutoSize(false);
+      l.SetWordWrap(true);
+      l.SetBounds(16, 16, 328, 48);
+      l.SetCaption(text);
+    });
+    b.Add<TButton>("btnOK", this, [](TButton& button) {
+      button.SetBounds(272, 76, 75, 25);
+      button.SetCaption("OK");
+      button.SetDefault(true);
+      button.SetCancel(true);
+      button.SetModalResult(mrOk);
+    });
+    b.Done();
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> RunChooserInApplication(const TChooserRequest& request) {
   return RunChooser(request, [] {
     Application().HandleMessage();
     return !Application().Terminated();
   });
 }
 
-}  // namespace
+void ShowErrorBox(const std::string& text) {
+  const TComponentPtr<TErrorBox> box(MakeComponent<TErrorBox>(nullptr, text));
+  box->ShowModal();
+}
 
 bool TOpenDialog::Execute() {
   TChooserRequest request;
@@ -38,7 +71,7 @@ bool TOpenDialog::Execute() {
   request.file_name = file_name_;
   request.filters = ParseFilter(filter_);
   request.filter_index = filter_index_ > 0 ? static_cast<std::size_t>(filter_index_ - 1) : 0;
-  const std::optional<std::string> chosen = RunInApplication(request);
+  const std::optional<std::string> chosen = RunChooserInApplication(request);
   if (!chosen) return false;
   file_name_ = *chosen;
   return true;
@@ -56,7 +89,7 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
     TCustomForm* form = GetParentForm(parent);
     if (form != nullptr && form->HandleAllocated()) request.owner = form->Handle();
   }
-  const std::optional<std::string> chosen = RunInApplication(request);
+  const std::optional<std::string> chosen = RunChooserInApplication(request);
   if (!chosen) return false;
   directory = *chosen;
   return true;

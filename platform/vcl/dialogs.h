@@ -3,9 +3,11 @@
 // the desktop's choosers. They run inside the application's message loop, so timers, hints and
 // calls from other threads go on while they show; the program's other windows are disabled
 // meanwhile.
+#include <optional>
 #include <string>
 
 #include "platform/vcl/controls.h"
+#include "platform/win/chooser.h"
 
 class TOpenDialog : public TComponent {
  public:
@@ -49,3 +51,15 @@ using TSelectDirExtOpts = TSet<TSelectDirExtOpt>;
 // owns the chooser.
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory,
                      TSelectDirExtOpts options = {sdNewUI}, TWinControl* parent = nullptr);
+
+// Runs a chooser inside the application's loop (a terminating application cancels it): the
+// chosen path, or nothing when it was cancelled.
+std::optional<std::string> RunChooserInApplication(const TChooserRequest& request);
+
+// The class library's text for a folder name that names no folder ("%s": the name).
+inline constexpr char SInvalidPath[] = "\"%s\" is not a folder that exists.";
+
+// A modal error box over the program's forms: the text and an OK button (Enter and Esc press
+// it), centred on the main form; the caption is the application's title. Returns when the box
+// is closed. Its label is named "lblMessage".
+void ShowErrorBox(const std::string& text);

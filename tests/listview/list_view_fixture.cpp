@@ -1,6 +1,8 @@
 #include "tests/listview/list_view_fixture.h"
 
+#include "platform/vcl/bitmap.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/paint.h"
 
 void SkListViewTest::SetUp() {
   VclTest::SetUp();
@@ -42,6 +44,22 @@ std::vector<TkListItem*> SkListViewTest::AddItems(int count, const std::string& 
   return items;
 }
 
+std::vector<std::string> SkListViewTest::Order() {
+  std::vector<std::string> order;
+  for (TListItem* item : view_->Items()->Store()) {
+    const auto* own = static_cast<TkListItem*>(item);
+    order.push_back(own->GroupItem ? "[g" + std::to_string(own->Group->GroupID()) + "]" : item->Caption());
+  }
+  return order;
+}
+
+void SkListViewTest::ExpectNumbered() {
+  for (int i = 0; i < view_->Items()->StoredCount(); ++i) {
+    EXPECT_EQ(view_->Items()->StoreItem(i)->Index(), i);
+    EXPECT_EQ(view_->Items()->StoreItem(i)->SubOrder, 0);
+  }
+}
+
 int SkListViewTest::NativeCount() {
   return static_cast<int>(SendMessage(view_->Handle(), LVM_GETITEMCOUNT, 0, 0));
 }
@@ -70,4 +88,23 @@ std::vector<int> SkListViewTest::RowsWith(UINT state) {
     rows.push_back(row);
   }
   return rows;
+}
+
+TRect SkListViewTest::RowBounds(int row) {
+  TRect r{LVIR_BOUNDS, 0, 0, 0};
+  SendMessage(view_->Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+void SkListViewTest::PaintNow() {
+  UpdateWindow(view_->Handle());
+  Pump();
+}
+
+void SolidPicture(TPicture& picture, int width, int height, TColor colour) {
+  TBitmap bitmap;
+  bitmap.SetSize(width, height);
+  bitmap.Canvas()->Brush()->SetColor(colour);
+  bitmap.Canvas()->FillRect({0, 0, width, height});
+  picture.Assign(&bitmap);
 }

@@ -10,6 +10,9 @@
 #include "platform/vcl/forms.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
+// A picture of one colour.
+void SolidPicture(TPicture& picture, int width, int height, TColor colour);
+
 class SkListViewTest : public VclTest {
  protected:
   void SetUp() override;
@@ -23,11 +26,19 @@ class SkListViewTest : public VclTest {
   int NativeCount();
   // The captions of the stored items, in display order.
   std::vector<std::string> StoreCaptions();
+  // The same with group rows as "[g<id>]".
+  std::vector<std::string> Order();
+  // Every stored item's index is its position.
+  void ExpectNumbered();
   // Counts the control messages of one kind that reach the view's window from now on.
   void WatchMessage(UINT msg);
   int Watched() const { return watched_count_; }
   // The rows the control reports with a state (LVIS_*).
   std::vector<int> RowsWith(UINT state);
+  // A row's bounds as the control reports them.
+  TRect RowBounds(int row);
+  // Paints what waits.
+  void PaintNow();
 
   TForm* form_ = nullptr;
   TSkListView* view_ = nullptr;

@@ -256,7 +256,7 @@ TEST_F(StoreTest, GroupsCountCheckedMembers) {
   EXPECT_EQ(group->Members.GetCount(), 2);
 }
 
-TEST_F(StoreTest, AGroupTakesItsHiddenMembersAlongWhenItGoes) {
+TEST_F(StoreTest, AGroupThatGoesShowsItsHiddenMembersAgainWithAWindowAndFreesThemWithout) {
   AddColumns({100});
   view_->Groups()->Add();
   TkListGroup* group = view_->Groups()->Items(0);
@@ -266,10 +266,24 @@ TEST_F(StoreTest, AGroupTakesItsHiddenMembersAlongWhenItGoes) {
   hidden->Hide();
   ASSERT_EQ(group->Members.GetCount(), 2);
   view_->Groups()->Clear();
-  EXPECT_EQ(view_->AllItems.GetCount(), 1) << "the hidden member was freed with its group";
-  EXPECT_TRUE(view_->AllItems.Contains(shown));
-  EXPECT_EQ(shown->Group, nullptr);
-  EXPECT_EQ(NativeCount(), 1);
+  EXPECT_EQ(view_->AllItems.GetCount(), 2) << "the hidden member is shown again, not lost";
+  EXPECT_FALSE(hidden->Hidden);
+  for (TkListItem* item : {shown, hidden}) {
+    EXPECT_EQ(item->Group, nullptr);
+    EXPECT_EQ(GetItemGroupID(item), -1) << "a group made later with the id is not theirs";
+  }
+  EXPECT_EQ(NativeCount(), 2);
+
+  // Without a window there is no display to show them in: the hidden member goes.
+  TSkListView* windowless = MakeComponent<TSkListView>(form_);
+  TkListGroup* other = windowless->Groups()->Add();
+  windowless->Items()->AddToGroup(0);
+  TkListItem* gone = windowless->Items()->AddToGroup(0);
+  other->HiddenItems.Add(gone);
+  gone->Hide();
+  windowless->Groups()->Clear();
+  EXPECT_EQ(windowless->AllItems.GetCount(), 1) << "the hidden member was freed with its group";
+  EXPECT_FALSE(windowless->HandleAllocated());
 }
 
 TEST_F(StoreTest, FreeingReportsTheItemAndTakesItOutEverywhere) {

@@ -36,6 +36,14 @@ void BuildLabelNoteSection(TGalleryLayout& layout);
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.
 void BuildScrollBoxSection(TGalleryLayout& layout);
+// The skinned list view with the results page's skin in its row states, and each cell kind.
+void BuildListViewSection(TGalleryLayout& layout);
+// The skinned popup menu open: at rest, with a hot item and with a submenu, in the options
+// menu's colours and in the class defaults; and a button that opens it.
+void BuildMenuSection(TGalleryLayout& layout);
+// The skinned hint in each placement, without a title and without a background picture; and a
+// control with a real hint.
+void BuildHintSection(TGalleryLayout& layout);
 // The HTML label: the forms' link lines (plain and disabled), escaped outside text, and
 // the renderer's tags, lists, paragraphs, pictures and layouts.
 void BuildHtmlLabelSection(TGalleryLayout& layout);

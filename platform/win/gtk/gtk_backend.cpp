@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "platform/win/gtk/gtk_chooser.h"
 #include "platform/win/gtk/gtk_clipboard.h"
@@ -26,10 +27,43 @@ struct TNative {
   TSurfacePtr front;
   bool popup = false;
   bool per_pixel_alpha = false;
+  // The window region set for it, and whether it is cut to its opaque pixels as well.
+  std::optional<TRegion> region;
+  bool alpha_shaped = false;
   // Drawing held back after the desktop sized the window, until a frame of that size arrives.
   bool frozen = false;
   guint thaw_timer = 0;
 };
+
+// The pixels of a frame that are at least half opaque.
+TRegion OpaqueArea(const TSurface& frame) {
+  TRegion area;
+  for (int y = 0; y < frame.Height(); ++y) {
+    const std::uint32_t* row = frame.Row(y);
+    int x = 0;
+    while (x < frame.Width()) {
+      while (x < frame.Width() && PixelAlpha(row[x]) < 128) ++x;
+      const int start = x;
+      while (x < frame.Width() && PixelAlpha(row[x]) >= 128) ++x;
+      if (x > start) area.Union(TRect{start, y, x, y + 1});
+    }
+  }
+  return area;
+}
+
+// The window's shape: its region, and without a compositing desktop (where nothing shows through
+// a window) a window with per-pixel alpha cut to its opaque pixels.
+void ApplyShape(TNative& native) {
+  std::optional<TRegion> shape = native.region;
+  if (native.alpha_shaped && native.front) {
+    TRegion opaque = OpaqueArea(*native.front);
+    if (shape) opaque.Intersect(*shape);
+    shape = std::move(opaque);
+  }
+  cairo_region_t* region = shape ? shape->Native() : nullptr;
+  gtk_widget_shape_combine_region(native.window, region);
+  gtk_widget_input_shape_combine_region(native.window, region);
+}
 
 // How long a window sized by the desktop waits at most for a frame of its new size.
 constexpr guint kResizeFreezeMs = 300;
@@ -314,6 +348,10 @@ class TGtkBackend : public TWindowBackend {
   void SetPerPixelAlpha(HWND hwnd, bool on) override {
     if (TNative* native = Find(hwnd)) {
       native->per_pixel_alpha = on;
+      if (!on && native->alpha_shaped) {
+        native->alpha_shaped = false;
+        ApplyShape(*native);
+      }
       gtk_widget_queue_draw(native->window);
     }
   }
@@ -321,8 +359,8 @@ class TGtkBackend : public TWindowBackend {
   void SetShape(HWND hwnd, const TRegion* shape) override {
     TNative* native = Find(hwnd);
     if (native == nullptr) return;
-    gtk_widget_shape_combine_region(native->window, shape != nullptr ? shape->Native() : nullptr);
-    gtk_widget_input_shape_combine_region(native->window, shape != nullptr ? shape->Native() : nullptr);
+    native->region = shape != nullptr ? std::optional<TRegion>(*shape) : std::nullopt;
+    ApplyShape(*native);
   }
 
   void Present(HWND hwnd, const TSurfacePtr& back_buffer, const TRegion& dirty) override {
@@ -339,6 +377,10 @@ class TGtkBackend : public TWindowBackend {
       for (int y = r.Top; y < r.Bottom; ++y) {
         std::copy(back_buffer->Row(y) + r.Left, back_buffer->Row(y) + r.Right, native->front->Row(y) + r.Left);
       }
+    }
+    if (native->per_pixel_alpha && !gdk_screen_is_composited(gtk_widget_get_screen(native->window))) {
+      native->alpha_shaped = true;
+      ApplyShape(*native);
     }
     if (native->frozen && native->front->Width() == gtk_widget_get_allocated_width(native->window) &&
         native->front->Height() == gtk_widget_get_allocated_height(native->window)) {

@@ -1,0 +1,34 @@
+#pragma once
+// TUseSkinHint: the mark of a control that shows the skinned hint. Owned by the control, named
+// "SkUseSkinHint", never streamed; it points at the skinned hint (not owned; cleared when that
+// hint goes).
+#include "platform/vcl/classes.h"
+
+class TControl;
+class TSkSkinHint;
+
+inline constexpr const char* kUseSkinHintName = "SkUseSkinHint";
+
+class TUseSkinHint : public TComponent {
+ public:
+  explicit TUseSkinHint(TComponent* owner);
+  ~TUseSkinHint() override;
+  void BeforeDestruction() override;
+
+  TSkSkinHint* Hint() const { return hint_; }
+  void SetHint(TSkSkinHint* hint);
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TSkSkinHint* hint_ = nullptr;
+};
+
+// The control's mark (a component of that name and class it owns), or null.
+TUseSkinHint* FindUseSkinHint(const TControl* control);
+// The skinned hint the control is marked for, or null.
+TSkSkinHint* MarkedSkinHint(const TControl* control);
+// Marks the control for the hint (making the mark when it has none) and clears its CustomHint,
+// so that the class library's own custom-hint display is not used for it.
+void MarkForSkinHint(TControl* control, TSkSkinHint* hint);

@@ -1,0 +1,16 @@
+#pragma once
+// Runs a piece of work inside an update bracket of the list view's items; the bracket closes
+// also when the work fails.
+#include "listview/list_items.h"
+
+template <class Body>
+void InItemsBracket(TkListItems* items, Body body, int prepare_count = 0) {
+  items->BeginUpdate(prepare_count);
+  try {
+    body();
+  } catch (...) {
+    items->EndUpdate();
+    throw;
+  }
+  items->EndUpdate();
+}
