@@ -29,8 +29,11 @@ endfunction()
 #   One GoogleTest program test_<name> from every .cpp file of the current folder, run by ctest.
 #   Each test carries the label of the folder it tests, so `ctest -L recovery` runs one subsystem.
 #   FIXTURES names ctest fixtures (set up by other tests) that every test of the program needs.
+#   Each test runs in a process of its own, except with SHARED_DISPLAY: the program's tests share
+#   one X server and GTK (SharedGtkTestDisplay), so ctest runs the program as one test, its tests
+#   one after another in one process; TIMEOUT then bounds the whole program.
 function(tovalin_test name)
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "DEPS;SOURCES;FIXTURES" ${ARGN})
+  cmake_parse_arguments(A "SHARED_DISPLAY" "LABEL;TIMEOUT" "DEPS;SOURCES;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${srcs} ${A_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${A_DEPS} tovalin_testsupport GTest::gtest GTest::gmock)
@@ -40,6 +43,11 @@ function(tovalin_test name)
   set(properties LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
   if(A_FIXTURES)
     list(APPEND properties FIXTURES_REQUIRED ${A_FIXTURES})
+  endif()
+  if(A_SHARED_DISPLAY)
+    add_test(NAME test_${name} COMMAND test_${name})
+    set_tests_properties(test_${name} PROPERTIES ${properties})
+    return()
   endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST

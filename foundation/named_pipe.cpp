@@ -76,6 +76,8 @@ void TPipeThread::Execute() {
       case TPipeAcceptResult::Accepted:
         Serve(*connection);
         break;
+      case TPipeAcceptResult::TimedOut:  // not without a deadline; wait again
+        continue;
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/base/files.h"
+#include "platform/win/gtk/gtk_backend.h"
 
 extern char** environ;
 
@@ -124,13 +125,47 @@ std::vector<unsigned> ScreenPixels(const std::string& display, int x, int y, int
 
 bool TGtkTestDisplay::Start(int width, int height) {
   if (!xvfb_.Start(width, height)) return false;
+  width_ = width;
+  height_ = height;
   env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", xvfb_.Display()));
   env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", std::nullopt));
   env_.push_back(std::make_unique<ScopedEnv>("NO_AT_BRIDGE", "1"));
   env_.push_back(std::make_unique<ScopedEnv>("GSETTINGS_BACKEND", "memory"));
   // GDK's test clicks are core X events, which GDK only reads when it uses core devices.
   env_.push_back(std::make_unique<ScopedEnv>("GDK_CORE_DEVICE_EVENTS", "1"));
+  // The input method GTK always has (compose sequences and Ctrl+Shift+U code points), whatever
+  // the desktop the tests were started from uses.
+  env_.push_back(std::make_unique<ScopedEnv>("GTK_IM_MODULE", "gtk-im-context-simple"));
   return true;
+}
+
+TGtkTestDisplay* SharedGtkTestDisplay(int width, int height, std::string* why) {
+  static std::unique_ptr<TGtkTestDisplay> shared;
+  static std::string failure;
+  if (!shared && failure.empty()) {
+    auto display = std::make_unique<TGtkTestDisplay>();
+    if (!display->Start(width, height)) {
+      failure = "the X server did not come up";
+    } else {
+      std::unique_ptr<TWindowBackend> backend = CreateGtkBackend();
+      if (!backend) {
+        failure = "GTK could not open the display " + display->Display();
+      } else if (!InstallWindowBackend(std::move(backend))) {
+        failure = "the window system already had its backend";
+      }
+    }
+    shared = std::move(display);  // kept even on failure: GTK may hold its display
+  }
+  if (!failure.empty()) {
+    *why = failure;
+    return nullptr;
+  }
+  if (shared->Width() != width || shared->Height() != height) {
+    *why = "the tests of one program share one screen, " + std::to_string(shared->Width()) + "x" +
+           std::to_string(shared->Height());
+    return nullptr;
+  }
+  return shared.get();
 }
 
 bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& handle) {

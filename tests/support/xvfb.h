@@ -29,18 +29,31 @@ class TXvfb {
 };
 
 // A private X server with GTK pointed at it (DISPLAY set, Wayland off, no accessibility bus,
-// settings in memory, core device events so that the server's test clicks reach GDK), for the
-// life of the object.
+// settings in memory, core device events so that the server's test clicks reach GDK, GTK's own
+// input method), for the life of the object.
 class TGtkTestDisplay {
  public:
   // False when the server does not come up.
   bool Start(int width, int height);
   std::string Display() const { return xvfb_.Display(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
  private:
   TXvfb xvfb_;
+  int width_ = 0;
+  int height_ = 0;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
+
+// The display that the real-window tests of one test program share: the first test that asks
+// starts the server (width x height) and installs the GTK window backend on it; every later test
+// of the program gets the same one, until the program ends. GTK opens one display per process and
+// the window system takes one backend, so these tests run one after another in one process (ctest
+// runs such a program as one test, see tovalin_test SHARED_DISPLAY), and each closes its windows
+// before it ends. Null, with the reason in *why, when the server or the backend does not come up,
+// or when a test asks for another screen size than the first one did.
+TGtkTestDisplay* SharedGtkTestDisplay(int width, int height, std::string* why);
 
 // Runs a program (argument vector, no shell) and answers its exit status (-1 when it could not run).
 int RunProgram(const std::vector<std::string>& argv);

@@ -190,7 +190,8 @@ TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& 
         for (std::int64_t from = local; from < size && out.record_intact; from += chunk) {
           const std::int64_t to = std::min(size, from + chunk);
           bool seen = false;
-          for (std::int64_t page = 0; !seen && (page + 1) * map.PageSize() <= bytes.size(); ++page)
+          const auto file_size = static_cast<std::int64_t>(bytes.size());
+          for (std::int64_t page = 0; !seen && (page + 1) * map.PageSize() <= file_size; ++page)
             seen = Matches(bytes, page * map.PageSize() + 4, payload, static_cast<std::size_t>(from),
                            static_cast<std::size_t>(to));
           out.record_intact = seen;

@@ -65,10 +65,10 @@ class TFormSample final : public TForm {
       e.SetBounds(8, 60, 150, 21);
       e.SetAnchors({akLeft, akTop, akRight});
     });
-    swatch = b.Add<TSwatch>("swatch", this, [this](TSwatch& s) {
+    swatch = b.Add<TSwatch>("swatch", this, [](TSwatch& s) {
       s.SetBounds(200, 60, 50, 50);
       s.SetAnchors({akRight, akBottom});
-      s.OnClick = [this](TObject*) { g_events.push_back("swatch clicked"); };
+      s.OnClick = [](TObject*) { g_events.push_back("swatch clicked"); };
     });
     b.Done();
   }

@@ -111,7 +111,7 @@ TEST_F(WindowTest, LeaveTrackingGivesOneLeavePerEntry) {
 TEST_F(WindowTest, FocusAndActivationMessages) {
   const HWND t1 = Top("t1", {0, 0, 100, 100}, WS_POPUP);
   const HWND e1 = Child("e1", t1, {0, 0, 10, 10});
-  const HWND e2 = Child("e2", t1, {20, 0, 30, 10});
+  [[maybe_unused]] const HWND e2 = Child("e2", t1, {20, 0, 30, 10});  // the click below lands on it
   const HWND t2 = Top("t2", {200, 0, 300, 100}, WS_POPUP);
   const HWND e3 = Child("e3", t2, {0, 0, 10, 10});
   ShowWindow(t1, SW_SHOWNA);

@@ -91,17 +91,15 @@ bool WaitFor(const std::function<bool()>& done) {
 
 TEST(GtkForms, ASmallFormRunsInARealWindow) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
-  TGtkTestDisplay xvfb;
-  ASSERT_TRUE(xvfb.Start(480, 320));
-  std::unique_ptr<TWindowBackend> backend = CreateGtkBackend();
-  ASSERT_NE(backend, nullptr);
-  ASSERT_TRUE(InstallWindowBackend(std::move(backend)));
+  std::string why;
+  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(560, 400, &why);
+  ASSERT_NE(xvfb, nullptr) << why;
 
   ScopedTempFolder folder;
   const std::string shot = JoinPath(folder.Path(), "shot.rgb");
   auto screen_at = [&](TControl* control, int x, int y) {
     const TPoint p = control->ClientToScreen({x, y});
-    const std::vector<unsigned> pixels = ScreenPixels(xvfb.Display(), p.X, p.Y, 1, 1, shot);
+    const std::vector<unsigned> pixels = ScreenPixels(xvfb->Display(), p.X, p.Y, 1, 1, shot);
     return pixels.empty() ? 0xFFFFFFFFu : pixels[0];
   };
 

@@ -50,13 +50,13 @@ unsigned Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | G
 
 TEST(GtkLayeredPopup, ThePopupIsCutToItsOpaquePixels) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
-  TGtkTestDisplay xvfb;
-  ASSERT_TRUE(xvfb.Start(400, 300));
-  ASSERT_TRUE(InstallWindowBackend(CreateGtkBackend()));
+  std::string why;
+  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(560, 400, &why);
+  ASSERT_NE(xvfb, nullptr) << why;
   ScopedTempFolder folder;
   const std::string shot = JoinPath(folder.Path(), "shot.rgb");
   auto screen_at = [&](int x, int y) {
-    const std::vector<unsigned> pixels = ScreenPixels(xvfb.Display(), x, y, 1, 1, shot);
+    const std::vector<unsigned> pixels = ScreenPixels(xvfb->Display(), x, y, 1, 1, shot);
     return pixels.empty() ? 0xFFFFFFFFu : pixels[0];
   };
   auto wait_for = [](const std::function<bool()>& done) {

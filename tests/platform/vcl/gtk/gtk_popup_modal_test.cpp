@@ -124,13 +124,13 @@ unsigned Rgb(TColor c) {
 
 TEST(GtkPopupAndModal, APopupAndAModalDialogInRealWindows) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
-  TGtkTestDisplay xvfb;
-  ASSERT_TRUE(xvfb.Start(560, 400));
-  ASSERT_TRUE(InstallWindowBackend(CreateGtkBackend()));
+  std::string why;
+  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(560, 400, &why);
+  ASSERT_NE(xvfb, nullptr) << why;
   ScopedTempFolder folder;
   const std::string shot = JoinPath(folder.Path(), "shot.rgb");
   auto screen_at = [&](TPoint p) {
-    const std::vector<unsigned> pixels = ScreenPixels(xvfb.Display(), p.X, p.Y, 1, 1, shot);
+    const std::vector<unsigned> pixels = ScreenPixels(xvfb->Display(), p.X, p.Y, 1, 1, shot);
     return pixels.empty() ? 0xFFFFFFFFu : pixels[0];
   };
 

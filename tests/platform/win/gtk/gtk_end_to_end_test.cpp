@@ -40,11 +40,9 @@ unsigned Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | G
 
 TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
-  TGtkTestDisplay xvfb;
-  ASSERT_TRUE(xvfb.Start(400, 300));
-  std::unique_ptr<TWindowBackend> backend = CreateGtkBackend();
-  ASSERT_NE(backend, nullptr);
-  ASSERT_TRUE(InstallWindowBackend(std::move(backend)));
+  std::string why;
+  TGtkTestDisplay* xvfb = SharedGtkTestDisplay(640, 480, &why);
+  ASSERT_NE(xvfb, nullptr) << why;
   EXPECT_FALSE(IsHeadlessWindowSystem());
 
   bool clicked = false;
@@ -85,7 +83,7 @@ TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
   auto screen_matches = [&](COLORREF left) {
     const TSurfacePtr buffer = GetWindowBackBuffer(window);
     if (!buffer || PixelColor(buffer->At(10, 10)) != left) return false;
-    const std::vector<unsigned> screen = ScreenPixels(xvfb.Display(), kX, kY, kWidth, kHeight, shot);
+    const std::vector<unsigned> screen = ScreenPixels(xvfb->Display(), kX, kY, kWidth, kHeight, shot);
     if (screen.empty()) return false;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
@@ -95,7 +93,7 @@ TEST(GtkBackend, ShowsWhatWasPaintedAndTakesClicks) {
     return true;
   };
   ASSERT_TRUE(WaitFor([&] { return screen_matches(kLeft); })) << "the window never showed its pixels";
-  EXPECT_EQ(ScreenPixels(xvfb.Display(), kX + kWidth / 2, kY, 1, 1, shot), std::vector<unsigned>{Rgb(kRight)});
+  EXPECT_EQ(ScreenPixels(xvfb->Display(), kX + kWidth / 2, kY, 1, 1, shot), std::vector<unsigned>{Rgb(kRight)});
 
   GdkWindow* native = GtkNativeWindow(window);
   ASSERT_NE(native, nullptr);

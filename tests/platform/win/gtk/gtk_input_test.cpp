@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -28,25 +29,17 @@
 
 namespace {
 
-// One X server and GTK backend for every test of the program (a backend is installed once).
+// The X server and GTK backend every real-window test of the program shares.
 class GtkInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!ProgramInPath("Xvfb")) return;
-    display_ = std::make_unique<TGtkTestDisplay>();
-    // The input method GTK always has: compose sequences and Ctrl+Shift+U code points.
-    im_ = std::make_unique<ScopedEnv>("GTK_IM_MODULE", "gtk-im-context-simple");
-    if (!display_->Start(640, 480)) return;
-    ready_ = InstallWindowBackend(CreateGtkBackend());
-  }
-
-  static void TearDownTestSuite() {
-    im_.reset();
-    display_.reset();
+    display_ = SharedGtkTestDisplay(640, 480, &why_);
   }
 
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no X server";
+    if (!ProgramInPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
+    ASSERT_NE(display_, nullptr) << why_;
     WNDCLASS check;
     check.lpszClassName = "GtkInputCheck";
     check.lpfnWndProc = MakeWndProc([this](HWND hwnd, UINT message, WPARAM w, LPARAM l) -> LRESULT {
@@ -81,9 +74,8 @@ class GtkInput : public ::testing::Test {
   std::vector<std::uint32_t> chars;
   std::vector<int> wheel;
 
-  static inline std::unique_ptr<TGtkTestDisplay> display_;
-  static inline std::unique_ptr<ScopedEnv> im_;
-  static inline bool ready_ = false;
+  static inline TGtkTestDisplay* display_ = nullptr;
+  static inline std::string why_;
 };
 
 void Key(GdkWindow* window, guint keyval, int state, bool down) {
