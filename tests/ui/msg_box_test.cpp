@@ -1,0 +1,197 @@
+// The message box: its answers, the do-not-show check box, its layout and the one-box rule.
+#include "ui/msg_box.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "controls/image_note.h"
+#include "controls/sk_image_button.h"
+#include "platform/base/main_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+
+namespace {
+
+class MsgBoxTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    TForm* main = Application().CreateForm<TForm>();
+    main->SetBorderStyle(bsNone);
+    main->SetBounds(100, 100, 900, 615);
+    main->Show();
+    Pump();
+  }
+  // A click as the button's own click handling delivers it.
+  static void Press(TControl* control) {
+    auto* button = dynamic_cast<TSkImageButton*>(control);
+    if (button != nullptr && button->OnClick) button->OnClick(button);
+    auto* note = dynamic_cast<TImageNote*>(control);
+    if (note != nullptr && note->OnClick) note->OnClick(note);
+    auto* label = dynamic_cast<TLabel*>(control);
+    if (label != nullptr && label->OnClick) label->OnClick(label);
+  }
+  static void Type(TFormMsgBox& box, char32_t key) {
+    if (box.OnKeyPress) box.OnKeyPress(&box, key);
+  }
+  // Runs `step` on the box once it is shown modally.
+  void WhenShown(std::function<void(TFormMsgBox&)> step) {
+    QueueOnMainThread([step = std::move(step)] {
+      const auto boxes = OpenMsgBoxes();
+      ASSERT_FALSE(boxes.empty());
+      step(*boxes.back());
+    });
+  }
+};
+
+enum class TAction { OK, Cancel, CloseButton, Space, PostedOK, PostedClose };
+
+struct TAnswerCase {
+  TAction action;
+  bool close_is_cancel;
+  int answer;
+};
+
+TEST_F(MsgBoxTest, EachWayOfClosingGivesItsAnswer) {
+  const TAnswerCase cases[] = {
+      {TAction::OK, true, mrOk},           {TAction::Cancel, false, mrCancel},
+      {TAction::CloseButton, true, 2},     {TAction::CloseButton, false, 1},
+      {TAction::Space, true, 1},           {TAction::PostedOK, true, 1},
+      {TAction::PostedClose, true, 2},     {TAction::PostedClose, false, 1},
+  };
+  for (const TAnswerCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.action));
+    WhenShown([&](TFormMsgBox& box) {
+      switch (c.action) {
+        case TAction::OK: Press(box.btnOK); break;
+        case TAction::Cancel: Press(box.btnCancel); break;
+        case TAction::CloseButton: Press(box.btnClose); break;
+        case TAction::Space: Type(box, U' '); break;
+        case TAction::PostedOK: PostMessage(box.Handle(), WM_MSGBOX_OK, 0, 0); break;
+        case TAction::PostedClose: PostMessage(box.Handle(), WM_MSGBOX_CLOSE, 0, 0); break;
+      }
+    });
+    EXPECT_EQ(ShowMsgBox("Continue?", "", MsgBoxShowCancel, "", "", c.close_is_cancel), c.answer);
+    EXPECT_TRUE(OpenMsgBoxes().empty());
+  }
+}
+
+TEST_F(MsgBoxTest, OtherKeysDoNothing) {
+  WhenShown([&](TFormMsgBox& box) {
+    Type(box, U'a');
+    Pump();
+    EXPECT_EQ(box.ModalResult(), mrNone);
+    Press(box.btnCancel);
+  });
+  EXPECT_EQ(ShowMsgBox("Continue?", "", MsgBoxShowCancel), mrCancel);
+}
+
+TEST_F(MsgBoxTest, FlagsChooseTheIconAndTheButtons) {
+  WhenShown([&](TFormMsgBox& box) {
+    EXPECT_EQ(box.ImageNote_Icon->ImageIndex(), 0);
+    EXPECT_FALSE(box.btnCancel->Visible());
+    EXPECT_EQ(box.btnOK->Left(), box.btnCancel->Left());
+    EXPECT_EQ(box.ClientWidth(), 411);
+    EXPECT_EQ(box.ClientHeight(), 218);
+    EXPECT_FALSE(box.btnRegHelp->Visible());
+    EXPECT_FALSE(box.chkDonotShow->Visible());
+    Press(box.btnOK);
+  });
+  EXPECT_EQ(ShowMsgBox("Done.", "", 0), mrOk);
+  WhenShown([&](TFormMsgBox& box) {
+    EXPECT_EQ(box.ImageNote_Icon->ImageIndex(), 1);
+    EXPECT_TRUE(box.btnCancel->Visible());
+    EXPECT_LT(box.btnOK->Left(), box.btnCancel->Left());
+    Press(box.btnOK);
+  });
+  EXPECT_EQ(ShowMsgBox("Done.", "", MsgBoxSuccessIcon | MsgBoxShowCancel), mrOk);
+}
+
+TEST_F(MsgBoxTest, ALongOkCaptionWidensOkLeftOfCancel) {
+  for (int flags : {0, MsgBoxShowCancel}) {
+    SCOPED_TRACE(flags);
+    WhenShown([&](TFormMsgBox& box) {
+      EXPECT_GT(box.btnOK->Width(), 109);
+      EXPECT_EQ(box.btnOK->Left() + box.btnOK->Width() + 10, box.btnCancel->Left());
+      EXPECT_EQ(box.btnOK->Caption(), "Back up the device now and continue");
+      Press(box.btnOK);
+    });
+    ShowMsgBox("Text", "", flags, "Back up the device now and continue", "Not now");
+  }
+}
+
+TEST_F(MsgBoxTest, ALongTextGrowsTheBoxInSteps) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "The backup could not be read completely. ";
+  WhenShown([&](TFormMsgBox& box) {
+    EXPECT_GT(box.ClientWidth(), 411);
+    EXPECT_EQ((box.ClientWidth() - 411) % 20, 0);
+    EXPECT_GT(box.ClientHeight(), 218);
+    EXPECT_GE(box.lbl_Des->Top(), box.ImgContentBg->Top() + 10);
+    EXPECT_EQ(box.lbl_Des->Constraints()->MaxWidth(), 307 + box.ClientWidth() - 411);
+    Press(box.btnOK);
+  });
+  ShowMsgBox(text, "", 0);
+}
+
+TEST_F(MsgBoxTest, TheDoNotShowBoxReportsItsState) {
+  for (int clicks : {0, 1, 2}) {
+    SCOPED_TRACE(clicks);
+    bool do_not_show = clicks == 0;
+    WhenShown([&](TFormMsgBox& box) {
+      EXPECT_TRUE(box.chkDonotShow->Visible());
+      EXPECT_TRUE(box.lblDonotSHow->Visible());
+      // Only the box's own size less 30 in each direction when Cancel is hidden.
+      EXPECT_EQ(box.ClientWidth(), 420);
+      EXPECT_EQ(box.ClientHeight(), 225);
+      for (int i = 0; i < clicks; ++i) Press(i == 0 ? static_cast<TControl*>(box.chkDonotShow) : box.lblDonotSHow);
+      Press(box.btnOK);
+    });
+    EXPECT_EQ(ShowDoNotShowBox("Notice", &do_not_show, 0), mrOk);
+    EXPECT_EQ(do_not_show, clicks == 1);
+  }
+}
+
+TEST_F(MsgBoxTest, TheEncryptionHelpLinkShowsItsHint) {
+  WhenShown([&](TFormMsgBox& box) {
+    EXPECT_TRUE(box.btnRegHelp->Visible());
+    EXPECT_EQ(box.btnRegHelp->Top() + box.btnRegHelp->Height(), box.ClientHeight() - 10);
+    EXPECT_EQ(box.btnRegHelp->Hint(), "How to uncheck \"Encrypt iPhone backup\"?");
+    EXPECT_EQ(box.HelpKey, "Encrypt");
+    Press(box.btnClose);
+  });
+  EXPECT_EQ(ShowEncryptHelpBox("The backup is encrypted."), mrCancel);
+}
+
+TEST_F(MsgBoxTest, OpeningABoxClosesTheOpenOne) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    int inner = -1;
+    WhenShown([&](TFormMsgBox& first) {
+      WhenShown([&](TFormMsgBox& second) {
+        EXPECT_EQ(OpenMsgBoxes().size(), 2u);
+        Pump();
+        // The first box has answered as its close button would, or kept itself open.
+        EXPECT_EQ(first.ModalResult(), keep ? mrNone : mrCancel);
+        Press(second.btnOK);
+      });
+      inner = ShowMsgBox("Second", "", 0);
+      if (keep) Press(first.btnOK);
+    });
+    const int outer = ShowMsgBoxEx("First", "", MsgBoxShowCancel, "", "", true, false, nullptr, false, false, keep,
+                                   false, "");
+    EXPECT_EQ(inner, mrOk);
+    EXPECT_EQ(outer, keep ? mrOk : mrCancel);
+  }
+}
+
+TEST_F(MsgBoxTest, WithoutITunesRunningTheWatchAnswersOk) {
+  EXPECT_EQ(ShowMsgBoxEx("Close iTunes, please.", "", MsgBoxShowCancel, "", "", true, false, nullptr, false, true,
+                         false, false, ""),
+            mrOk);
+}
+
+}  // namespace
