@@ -15,6 +15,7 @@
 #include "foundation/web_links.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
+#include "ui/message_texts.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const s
   box.HandleNeeded();
   if (help_key == "Encrypt") {
     box.btnRegHelp->SetHint(
-        box.Language().ReadString("Velmora_FormMsgBox_M", "EncryptHint", "How to uncheck \"Encrypt iPhone backup\"?"));
+        box.Language().ReadString("Velmora_FormMsgBox_M", "EncryptHint", MessageDefault("Velmora_FormMsgBox_M", "EncryptHint")));
     box.btnRegHelp->SetShowHint(true);
   }
   box.ImageNote_Icon->SetImageIndex((flags & MsgBoxSuccessIcon) != 0 ? 1 : 0);

@@ -1,0 +1,107 @@
+#include "ui/language_file.h"
+
+#include <fstream>
+#include <map>
+
+#include "controls/form_translators.h"
+#include "foundation/form_translation.h"
+#include "foundation/language.h"
+#include "platform/vcl/forms.h"
+#include "ui/main_form.h"
+#include "ui/message_texts.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+// A language file that answers every look-up with its default and keeps what was asked, in order.
+class TRecordingIni : public TExtIniFile {
+ public:
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback) override {
+    Record(section, key, fallback);
+    return fallback;
+  }
+  void Record(const std::string& section, const std::string& key, const std::string& text) {
+    auto& keys = sections_[section];
+    for (const auto& [k, v] : keys) {
+      if (k == key) return;
+    }
+    keys.emplace_back(key, text);
+    if (order_.empty() || order_.back() != section) {
+      bool known = false;
+      for (const auto& s : order_) known = known || s == section;
+      if (!known) order_.push_back(section);
+    }
+  }
+  std::vector<std::string> order_;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections_;
+};
+
+constexpr const char* kHeader[] = {
+    "; Tovalin language file: English, the fallback for every other language. Written at build",
+    "; time from the forms' texts and the program's message table: edit those, not this file.",
+    ";",
+    "; Lines are \"key=value\"; lines beginning with \";\" are comments. Sections: [Main] DisplayName;",
+    "; [<prefix>_M] messages; [<prefix>_<form name>] \"<component>.Caption\", \".Hint\",",
+    "; \".Items[n].Caption\" and \".Columns[n].Caption\" of one form. Other languages are files of",
+    "; the same form beside this one.",
+};
+
+// A value on one line: line breaks are written as the two characters "\n".
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void ForEachProgramForm(const std::function<void(TComponent& form, const std::string& prefix)>& visit) {
+  {
+    TComponentPtr<TFormMsgBox> box = MakeOwned<TFormMsgBox>();
+    visit(*box, "Velmora");
+  }
+  {
+    TComponentPtr<TFormTovalinMain> main = MakeOwned<TFormTovalinMain>();
+    visit(*main, "Velmora");
+  }
+}
+
+std::vector<std::string> EnglishLanguageLines() {
+  TRecordingIni ini;
+  ini.Record("Main", "DisplayName", "English");
+  for (const char* prefix : {"Velmora", "Tovalin", "Tovalin_Export"}) ini.sections_[std::string(prefix) + "_M"];
+  for (const TMessageText& m : MessageDefaults()) ini.Record(m.section, m.key, m.text);
+  ForEachProgramForm([&](TComponent& form, const std::string& prefix) {
+    const std::string section = prefix + "_" + form.Name();
+    if (auto* control = dynamic_cast<TControl*>(&form)) ini.Record(section, CaptionKey(form.Name()), control->Caption());
+    TranslateForm(ini, prefix, &form, SkinnedFormTranslators());
+  });
+  std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
+  std::vector<std::string> order = {"Main", "Velmora_M", "Tovalin_M", "Tovalin_Export_M"};
+  for (const auto& s : ini.order_) {
+    bool known = false;
+    for (const auto& o : order) known = known || o == s;
+    if (!known) order.push_back(s);
+  }
+  for (const auto& section : order) {
+    lines.emplace_back();
+    lines.push_back("[" + section + "]");
+    for (const auto& [key, text] : ini.sections_[section]) lines.push_back(key + "=" + OneLine(text));
+  }
+  return lines;
+}
+
+bool WriteEnglishLanguageFile(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << "\xEF\xBB\xBF";
+  for (const std::string& line : EnglishLanguageLines()) out << line << "\r\n";
+  out.flush();
+  return static_cast<bool>(out);
+}
