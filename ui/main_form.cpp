@@ -1,9 +1,31 @@
 #include "ui/main_form.h"
 
+#include "controls/image_note.h"
+#include "controls/page_note.h"
+#include "controls/sk_image_button.h"
+#include "controls/skin_pictures.h"
 #include "foundation/log.h"
 #include "foundation/single_instance.h"
 #include "platform/base/command_line.h"
 #include "platform/base/errors.h"
+#include "platform/vcl/form_builder.h"
+#include "platform/win/input.h"
+
+namespace {
+
+constexpr char kSkin[] = "FormTovalinMain/";
+// Dragging a borderless window by its client area.
+constexpr WPARAM kDragMove = 0xF012;
+
+void LoadFaces(TSkImageButton& button, const std::string& name, bool disabled = false) {
+  const std::string base = std::string(kSkin) + name;
+  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
+  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
+  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
+  if (disabled) LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
+}
+
+}  // namespace
 
 TFormTovalinMain::TFormTovalinMain(TComponent* owner) : TForm(owner) {
   SetName("FormTovalinMain");
@@ -17,11 +39,111 @@ TFormTovalinMain::TFormTovalinMain(TComponent* owner) : TForm(owner) {
   SetScaled(false);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-11);
+  SetDoubleBuffered(true);
+  Build();
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
 }
 
 TFormTovalinMain::~TFormTovalinMain() { ReleaseSingleInstance(); }
+
+void TFormTovalinMain::Build() {
+  TFormBuilder b(this);
+  Image1 = b.Add<TImage>("Image1", this, [&](TImage& i) {
+    i.SetAlign(alClient);
+    i.SetStretch(true);
+    LoadSkinPicture(*i.Picture(), std::string(kSkin) + "Image1");
+  });
+  ImgBGTop = b.Add<TImageNote>("ImgBGTop", this, [&](TImageNote& n) {
+    n.SetBounds(1, 1, 898, 89);
+    n.SetAnchors({akLeft, akTop, akRight});
+    n.SetStretch(true);
+    for (const char* state : {"main", "repair", "detail"}) {
+      TPictureItem* item = n.Items()->Add();
+      item->SetName(state);
+      LoadSkinPicture(*item->Picture(), std::string(kSkin) + "ImgBGTop." + state);
+    }
+    n.SetImageIndex(0);
+    n.OnMouseDown = [this](TObject* s, TMouseButton, TShiftState, int, int) { ImgBGTopMouseDown(s); };
+    n.OnDblClick = [this](TObject* s) { ImgBGTopDblClick(s); };
+  });
+  Image2 = b.Add<TImage>("Image2", this, [&](TImage& i) {
+    i.SetBounds(2, 2, 108, 26);
+    LoadSkinPicture(*i.Picture(), std::string(kSkin) + "Image2");
+    i.OnMouseDown = [this](TObject* s, TMouseButton, TShiftState, int, int) { ImgBGTopMouseDown(s); };
+  });
+  const auto title_button = [&](TSkImageButton& c, const char* name, int left, const char* hint) {
+    c.SetBounds(left, 8, 20, 20);
+    c.SetAnchors({akTop, akRight});
+    LoadFaces(c, name, std::string(name) == "btnSetting");
+    c.SetHint(hint);
+    c.SetShowHint(true);
+  };
+  btnClose = b.Add<TSkImageButton>("btnClose", this, [&](TSkImageButton& c) {
+    title_button(c, "btnClose", 872, "Close");
+    c.OnClick = [this](TObject* s) { btnCloseClick(s); };
+  });
+  btnMin = b.Add<TSkImageButton>("btnMin", this, [&](TSkImageButton& c) {
+    title_button(c, "btnMin", 829, "Minimize");
+    c.OnClick = [this](TObject* s) { btnMinClick(s); };
+  });
+  btnMax = b.Add<TSkImageButton>("btnMax", this, [&](TSkImageButton& c) {
+    title_button(c, "btnMax", 851, "Maximize");
+    c.OnClick = [this](TObject* s) { btnMaxClick(s); };
+  });
+  btnRestore = b.Add<TSkImageButton>("btnRestore", this, [&](TSkImageButton& c) {
+    title_button(c, "btnRestore", 851, "Restore");
+    c.SetVisible(false);
+    c.OnClick = [this](TObject* s) { btnRestoreClick(s); };
+  });
+  btnSetting = b.Add<TSkImageButton>("btnSetting", this, [&](TSkImageButton& c) {
+    title_button(c, "btnSetting", 803, "Options");
+  });
+  PageNoteFrame = b.Add<TPageNote>("PageNoteFrame", this, [&](TPageNote& p) {
+    p.SetBounds(1, 29, 898, 589);
+    p.SetAnchors({akLeft, akTop, akRight, akBottom});
+  });
+  const auto page = [&](TPageTab& t) {
+    t.SetColor(clBlack);
+    t.SetAlign(alClient);
+    PageNoteFrame->AddPage(&t);
+  };
+  ptHomePage = b.Add<TPageTab>("ptHomePage", PageNoteFrame, page);
+  ptHoardexShow = b.Add<TPageTab>("ptHoardexShow", PageNoteFrame, page);
+  ptFixOS = b.Add<TPageTab>("ptFixOS", PageNoteFrame, page);
+  b.Done();
+  // A note read with its form only stores its index; the form stores the picture with it.
+  ImgBGTop->Picture()->Assign(ImgBGTop->Items()->Items(0)->Picture());
+  PageNoteFrame->SetActivePage(ptHomePage);
+}
+
+void TFormTovalinMain::btnMinClick(TObject*) { SetWindowState(wsMinimized); }
+
+void TFormTovalinMain::btnMaxClick(TObject*) {
+  SetWindowState(wsMaximized);
+  btnMax->SetVisible(false);
+  btnRestore->SetVisible(true);
+}
+
+void TFormTovalinMain::btnRestoreClick(TObject*) {
+  SetWindowState(wsNormal);
+  btnRestore->SetVisible(false);
+  btnMax->SetVisible(true);
+}
+
+void TFormTovalinMain::ImgBGTopMouseDown(TObject*) {
+  if (WindowState() == wsMaximized) return;
+  ReleaseCapture();
+  Perform(WM_SYSCOMMAND, kDragMove, 0);
+}
+
+void TFormTovalinMain::ImgBGTopDblClick(TObject* sender) {
+  if (WindowState() == wsMaximized) {
+    btnRestoreClick(sender);
+  } else {
+    btnMaxClick(sender);
+  }
+}
 
 std::string TFormTovalinMain::GetAppTitle() { return "Tovalin"; }
 

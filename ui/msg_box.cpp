@@ -195,6 +195,10 @@ void TFormMsgBox::Build() {
   Image7 = b.Add<TImage>("Image7", this, [&](TImage& i) { line(i, 0, 0, 2, 255, {akLeft, akTop, akBottom}); });
   Image8 = b.Add<TImage>("Image8", this, [&](TImage& i) { line(i, 448, 0, 2, 255, {akTop, akRight, akBottom}); });
   b.Done();
+  // A note read with its form only stores its index; the form stores the picture with it.
+  for (TImageNote* note : {ImageNote_Icon, chkDonotShow}) {
+    note->Picture()->Assign(note->Items()->Items(note->ImageIndex())->Picture());
+  }
 }
 
 void TFormMsgBox::FormCreate(TObject*) {
