@@ -4,12 +4,20 @@
 #include "controls/page_note.h"
 #include "controls/sk_image_button.h"
 #include "controls/skin_pictures.h"
+#include "controls/form_translators.h"
+#include "foundation/language.h"
 #include "foundation/log.h"
+#include "foundation/settings.h"
 #include "foundation/single_instance.h"
 #include "platform/base/command_line.h"
 #include "platform/base/errors.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
+#include "ui/message_texts.h"
+#include "ui/msg_box.h"
+
+std::atomic<bool> Repairing{false};
+std::atomic<bool> DeviceBusy{false};
 
 namespace {
 
@@ -27,7 +35,8 @@ void LoadFaces(TSkImageButton& button, const std::string& name, bool disabled = 
 
 }  // namespace
 
-TFormTovalinMain::TFormTovalinMain(TComponent* owner) : TForm(owner) {
+TFormTovalinMain::TFormTovalinMain(TComponent* owner)
+    : TForm(owner), language_(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
   SetName("FormTovalinMain");
   SetBorderStyle(bsNone);
   SetClientWidth(900);
@@ -152,12 +161,38 @@ void TFormTovalinMain::FormCreate(TObject*) {
   if (FindCmdLineSwitch("testbug")) throw Exception("test bug report");
   SetLogMaxSize(10);
   WriteLog("starting ...");
+  Repairing = false;
   SetCaption(GetAppTitle());
+  SetLanguage("");
 }
 
 void TFormTovalinMain::FormDestroy(TObject*) { ReleaseSingleInstance(); }
 
+void TFormTovalinMain::SetLanguage(const std::string& name) {
+  language_->LoadLanguage(name.empty() ? GetUILanguage() : name);
+  language_->Translate(this);
+  const std::string section = "Velmora_Main_M";
+  const auto text = [&](const char* key) {
+    return language_->ReadString(section, key, MessageDefault(section, key));
+  };
+  quit_ask_ = text("M_AryYouSure");
+  quit_ok_ = text("M_Quit");
+  quit_cancel_ = text("M_Cancel");
+  quit_refused_ = text("M_Notquit");
+}
+
+bool TFormTovalinMain::AsksBeforeQuit() const { return PageNoteFrame->ActivePage() == ptHoardexShow; }
+
 void TFormTovalinMain::btnCloseClick(TObject*) {
+  if (Repairing) {
+    ShowMsgBox(quit_refused_, "", 0, "", "", true);
+    return;
+  }
+  if (AsksBeforeQuit() && ShowMsgBox(quit_ask_, "", MsgBoxShowCancel, quit_ok_, quit_cancel_, true) == mrCancel) return;
+  if (OnQuit) {
+    OnQuit();
+    return;
+  }
   ReleaseSingleInstance();
   Hide();
   Application().Terminate();

@@ -2,6 +2,9 @@
 // The program's main window. It lives as long as the process; its pages arrive later. A second
 // start of the program reaches it through the single-instance pipe, which has the message
 // WM_BRING_TO_FRONT posted to it.
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/ext_ctrls.h"
@@ -11,6 +14,14 @@ class TImageNote;
 class TPageNote;
 class TPageTab;
 class TSkImageButton;
+
+class TLanguage;
+
+// Set while an iOS repair runs: closing is refused meanwhile.
+extern std::atomic<bool> Repairing;
+// Set while a backup, a firmware file dialog, a repair or a recovery to the device runs: device
+// events wait meanwhile.
+extern std::atomic<bool> DeviceBusy;
 
 class TFormTovalinMain : public TForm {
  public:
@@ -44,10 +55,25 @@ class TFormTovalinMain : public TForm {
   void ImgBGTopDblClick(TObject* sender);
   void FormCreate(TObject* sender);
   void FormDestroy(TObject* sender);
-  // Closing (also for WM_CLOSE): gives up the single instance, hides the window and ends the
-  // message loop.
+  // Closing (also for WM_CLOSE): refused while repairing; asks when work would be lost; then
+  // gives up the single instance, hides the window and ends the message loop.
   void btnCloseClick(TObject* sender);
+
+  // Loads the language (the interface language when empty), translates the form and reads the
+  // texts of the close confirmation.
+  void SetLanguage(const std::string& name);
+  // Whether closing asks first: always on the results page; on the start and repair pages only
+  // while they show their progress (those pages answer it once they are built).
+  bool AsksBeforeQuit() const;
+  // Ends the program (the single instance given up, the form hidden, the message loop ended);
+  // tests replace it.
+  std::function<void()> OnQuit;
 
  private:
   void Build();
+  std::unique_ptr<TLanguage> language_;
+  std::string quit_ask_;
+  std::string quit_ok_;
+  std::string quit_cancel_;
+  std::string quit_refused_;
 };

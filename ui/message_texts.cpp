@@ -4,6 +4,10 @@ namespace {
 
 constexpr TMessageText kMessages[] = {
     {"Velmora_FormMsgBox_M", "EncryptHint", "How to uncheck \"Encrypt iPhone backup\"?"},
+    {"Velmora_Main_M", "M_AryYouSure", "Are you sure you want to quit Tovalin?"},
+    {"Velmora_Main_M", "M_Quit", "Quit"},
+    {"Velmora_Main_M", "M_Cancel", "Cancel"},
+    {"Velmora_Main_M", "M_Notquit", "Cannot quit Tovalin now. It is repairing the system."},
 };
 
 }  // namespace

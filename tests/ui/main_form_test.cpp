@@ -40,3 +40,52 @@ TEST_F(MainFormTest, MaximiseAndRestoreSwapTheirButtons) {
 }
 
 }  // namespace
+
+#include "platform/base/main_queue.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+struct TCloseCase {
+  bool repairing;
+  bool results_page;
+  int answer;       // the box's answer, when one is shown
+  bool box_shown;
+  bool quits;
+};
+
+TEST_F(MainFormTest, ClosingAsksOnTheResultsPageAndIsRefusedWhileRepairing) {
+  const TCloseCase cases[] = {
+      {false, false, mrOk, false, true},   // the start page: nothing to lose
+      {false, true, mrOk, true, true},     // the results page: asked, confirmed
+      {false, true, mrCancel, true, false},
+      {true, false, mrOk, true, false},    // repairing: refused, whatever the answer
+      {true, true, mrOk, true, false},
+  };
+  for (const TCloseCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.repairing << c.results_page << c.answer);
+    TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+    bool quit = false;
+    bool shown = false;
+    std::string text;
+    form->OnQuit = [&] { quit = true; };
+    if (c.results_page) form->PageNoteFrame->SetActivePage(form->ptHoardexShow);
+    Repairing = c.repairing;
+    QueueOnMainThread([&] {
+      const auto boxes = OpenMsgBoxes();
+      if (boxes.empty()) return;
+      shown = true;
+      text = boxes.back()->lbl_Des->Caption();
+      boxes.back()->SetModalResult(c.answer);
+    });
+    form->Perform(WM_CLOSE, 0, 0);
+    Pump();
+    Repairing = false;
+    EXPECT_EQ(shown, c.box_shown);
+    EXPECT_EQ(quit, c.quits);
+    if (c.repairing) EXPECT_EQ(text, "Cannot quit Tovalin now. It is repairing the system.");
+    if (!c.repairing && c.box_shown) EXPECT_EQ(text, "Are you sure you want to quit Tovalin?");
+  }
+}
+
+}  // namespace
