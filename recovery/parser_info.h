@@ -24,7 +24,9 @@
 // where the free area ends (the freeblock's end, the next live cell, the page's end), where
 // the record itself ends when its cell header tells its length (its overflow page number and
 // what follows are not its bytes), and where another record's cell begins inside it (a cell
-// written later over its tail). Columns past the end of the stream are unknown to the parser.
+// written later over its tail, whole or freed since, a freeblock header on its head); a cell
+// that begins after the record's page part and overflow page number takes nothing of it.
+// Columns past the end of the stream are unknown to the parser.
 //
 // A damaged file is carved too. Where SQLite refused the file, or the table's b-tree turns out
 // broken (a child that is no page of the table, a page reached twice, records with more
