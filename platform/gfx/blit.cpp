@@ -138,16 +138,18 @@ std::pair<int, int> HalftoneSpan(int i, int target_size, int source_size, bool m
   return {a, b};
 }
 
-// The average of the pixels of `view` at (x, y) for y in [y0, y1) that exist, per byte; false
-// when none does.
-bool AverageOfColumn(const TSourceView& view, int x, int y0, int y1, std::uint32_t& out) {
+// The average, per byte, of the pixels of `view` in [x0, x1) × [y0, y1) that exist; false when
+// none does.
+bool AverageOfBox(const TSourceView& view, int x0, int x1, int y0, int y1, std::uint32_t& out) {
   std::uint64_t sum[4] = {0, 0, 0, 0};
   std::uint64_t count = 0;
   for (int y = y0; y < y1; ++y) {
-    if (!view.Has(x, y)) continue;
-    const std::uint32_t p = view.At(x, y);
-    for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
-    ++count;
+    for (int x = x0; x < x1; ++x) {
+      if (!view.Has(x, y)) continue;
+      const std::uint32_t p = view.At(x, y);
+      for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
+      ++count;
+    }
   }
   if (count == 0) return false;
   out = 0;
@@ -180,7 +182,8 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
         if (py0 != averaged_y0 || py1 != averaged_y1) {
           for (int c = 0; c < sw; ++c) {
             row_present[static_cast<std::size_t>(c)] =
-                AverageOfColumn(view, view.rect.Left + c, py0, py1, row_average[static_cast<std::size_t>(c)]);
+                AverageOfBox(view, view.rect.Left + c, view.rect.Left + c + 1, py0, py1,
+                             row_average[static_cast<std::size_t>(c)]);
           }
           averaged_y0 = py0, averaged_y1 = py1;
         }
@@ -192,20 +195,8 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
       }
       for (int tx = r.Left; tx < r.Right; ++tx) {
         const auto [px0, px1] = columns[static_cast<std::size_t>(tx - rect.Left)];
-        std::uint64_t sum[4] = {0, 0, 0, 0};
-        std::uint64_t count = 0;
-        for (int py = py0; py < py1; ++py) {
-          for (int px = px0; px < px1; ++px) {
-            if (!view.Has(px, py)) continue;
-            const std::uint32_t p = view.At(px, py);
-            for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
-            ++count;
-          }
-        }
-        if (count == 0) continue;
         std::uint32_t p = 0;
-        for (int k = 0; k < 4; ++k) p |= static_cast<std::uint32_t>((sum[k] + count / 2) / count) << (8 * k);
-        line[tx] = op.Apply(p, line[tx]);
+        if (AverageOfBox(view, px0, px1, py0, py1, p)) line[tx] = op.Apply(p, line[tx]);
       }
     }
   }
