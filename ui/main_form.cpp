@@ -18,6 +18,7 @@
 
 std::atomic<bool> Repairing{false};
 std::atomic<bool> DeviceBusy{false};
+TFormTovalinMain* FormTovalinMain = nullptr;
 
 namespace {
 
@@ -50,11 +51,15 @@ TFormTovalinMain::TFormTovalinMain(TComponent* owner)
   Font()->SetHeight(-11);
   SetDoubleBuffered(true);
   Build();
+  FormTovalinMain = this;
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
 }
 
-TFormTovalinMain::~TFormTovalinMain() { ReleaseSingleInstance(); }
+TFormTovalinMain::~TFormTovalinMain() {
+  if (FormTovalinMain == this) FormTovalinMain = nullptr;
+  ReleaseSingleInstance();
+}
 
 void TFormTovalinMain::Build() {
   TFormBuilder b(this);

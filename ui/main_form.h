@@ -16,12 +16,24 @@ class TPageTab;
 class TSkImageButton;
 
 class TLanguage;
+class TAMoblieDevice;
+class TARestoreModeDevice;
+class TFrameHalfPageForm;
+class TFrameHoardexShowForm;
+class TFrameFixOS;
 
 // Set while an iOS repair runs: closing is refused meanwhile.
 extern std::atomic<bool> Repairing;
 // Set while a backup, a firmware file dialog, a repair or a recovery to the device runs: device
 // events wait meanwhile.
 extern std::atomic<bool> DeviceBusy;
+// Where the shown results come from: 1 a backup just made of the connected device, 2 a backup
+// picked from the backup list, 3 set when a repair starts.
+extern std::atomic<unsigned char> ScanSource;
+
+class TFormTovalinMain;
+// The main window while it exists; the pages reach it through this.
+extern TFormTovalinMain* FormTovalinMain;
 
 class TFormTovalinMain : public TForm {
  public:
@@ -68,6 +80,24 @@ class TFormTovalinMain : public TForm {
   // Ends the program (the single instance given up, the form hidden, the message loop ended);
   // tests replace it.
   std::function<void()> OnQuit;
+
+  // The pages and the switching between them.
+  TFrameHalfPageForm* FHomePage = nullptr;
+  TFrameHoardexShowForm* FShowPage = nullptr;
+  TFrameFixOS* FFixOSPage = nullptr;
+  void CreatePages();
+  // Shows the results page and starts its scan of the backup folder Path.
+  void ShowResults(const std::string& path, bool from_device);
+  // Shows the repair page for the device with this ECID, product id and product type.
+  void ShowRepairPage(const std::string& ecid, int product_id, const std::string& product_type);
+  // Goes back to the start page.
+  void BackHome();
+  void SetTaskbarProgress(int percent);
+  void ClearTaskbarProgress();
+
+  // The devices the start page shows (at most one of them is set).
+  TAMoblieDevice* FCurDevice = nullptr;
+  TARestoreModeDevice* FCurRestoreDevice = nullptr;
 
  private:
   void Build();
