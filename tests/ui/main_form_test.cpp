@@ -29,13 +29,21 @@ TEST_F(MainFormTest, MaximiseAndRestoreSwapTheirButtons) {
   Pump();
   EXPECT_TRUE(form->btnMax->Visible());
   EXPECT_FALSE(form->btnRestore->Visible());
+  form->SetBounds(40, 30, 900, 615);
   form->ImgBGTopDblClick(form->ImgBGTop);
-  EXPECT_EQ(form->WindowState(), wsMaximized);
+  // The work area of the window's monitor, never the system's maximised state.
+  const TRect area = Screen().MonitorFromWindow(form->Handle()).WorkareaRect();
+  EXPECT_EQ(form->BoundsRect(), area);
+  EXPECT_EQ(form->WindowState(), wsNormal);
   EXPECT_FALSE(form->btnMax->Visible());
   EXPECT_TRUE(form->btnRestore->Visible());
   form->ImgBGTopDblClick(form->ImgBGTop);
-  EXPECT_EQ(form->WindowState(), wsNormal);
+  EXPECT_EQ(form->BoundsRect(), Rect(40, 30, 940, 645));
   EXPECT_TRUE(form->btnMax->Visible());
+  EXPECT_FALSE(form->btnRestore->Visible());
+  // Disabled buttons are not run.
+  form->btnMax->SetEnabled(false);
+  form->ToggleMaximize();
   EXPECT_FALSE(form->btnRestore->Visible());
 }
 
