@@ -2,6 +2,7 @@
 // A flag that holds device events back while set, and that a waiting thread can sleep on until
 // it is cleared: every store wakes the waiters, so nobody has to poll it.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,11 @@ class TDeviceBusyFlag {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [&] { return !value_.load() || (stop && stop()); });
     return !value_.load();
+  }
+  // Sleeps at most `limit` while the flag is set; answers whether it is clear.
+  bool WaitClearFor(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, limit, [&] { return !value_.load(); });
   }
   // Lets the waiters ask their stop condition again.
   void Wake() {

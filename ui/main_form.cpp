@@ -1,5 +1,7 @@
 #include "ui/main_form.h"
 
+#include <chrono>
+
 #include "controls/image_note.h"
 #include "controls/page_note.h"
 #include "controls/sk_image_button.h"
@@ -10,6 +12,7 @@
 #include "controls/form_translators.h"
 #include "device/device_monitor.h"
 #include "foundation/thread_pool.h"
+#include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
@@ -31,6 +34,8 @@ TFormTovalinMain* FormTovalinMain = nullptr;
 namespace {
 
 constexpr char kSkin[] = "FormTovalinMain/";
+// How long quitting waits for running work to stop.
+constexpr std::chrono::seconds kQuitStopLimit{60};
 // Dragging a borderless window by its client area.
 constexpr WPARAM kDragMove = 0xF012;
 
@@ -266,6 +271,7 @@ void TFormTovalinMain::btnCloseClick(TObject*) {
     return;
   }
   if (AsksBeforeQuit() && ShowMsgBox(quit_ask_, "", MsgBoxShowCancel, quit_ok_, quit_cancel_, true) == mrCancel) return;
+  StopWorkForQuit();
   if (OnQuit) {
     OnQuit();
     return;
@@ -279,6 +285,20 @@ void TFormTovalinMain::btnCloseClick(TObject*) {
     JobWorker(nullptr, &cleanup, nullptr);
   }
   Application().Terminate();
+}
+
+void TFormTovalinMain::StopWorkForQuit() {
+  if (!DeviceBusy) return;
+  // A backup (or a recovery to the device) still runs: stop it and let it finish its own way,
+  // so the backup tool ends and the older backup gets its folder back before the program goes.
+  WriteLog("Stopping the running work before quitting.");
+  ScanAbortFlag = 1;
+  const auto deadline = std::chrono::steady_clock::now() + kQuitStopLimit;
+  while (DeviceBusy && std::chrono::steady_clock::now() < deadline) {
+    Application().ProcessMessages();
+    DeviceBusy.WaitClearFor(std::chrono::milliseconds(20));
+  }
+  if (DeviceBusy) WriteLog("The running work did not stop in time.");
 }
 
 void TFormTovalinMain::Dispatch(TMessage& message) {

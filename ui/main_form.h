@@ -110,6 +110,9 @@ class TFormTovalinMain : public TForm {
   // Whether closing asks first: always on the results page; on the start and repair pages only
   // while they show their progress (those pages answer it once they are built).
   bool AsksBeforeQuit() const;
+  // Before the program ends: stops a backup (or a recovery to the device) that still runs and
+  // waits, handling messages, until it has finished its own way (DeviceBusy cleared).
+  void StopWorkForQuit();
   // Ends the program (the single instance given up, the form hidden, the message loop ended);
   // tests replace it.
   std::function<void()> OnQuit;

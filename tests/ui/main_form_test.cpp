@@ -97,3 +97,33 @@ TEST_F(MainFormTest, ClosingAsksOnTheResultsPageAndIsRefusedWhileRepairing) {
 }
 
 }  // namespace
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/flags.h"
+
+namespace {
+
+TEST_F(MainFormTest, ClosingDuringABackupStopsItAndWaitsUntilTheOlderBackupIsBack) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  ScanAbortFlag = 0;
+  DeviceBusy = true;
+  std::atomic<bool> older_backup_back{false};
+  // Stands for the backup thread: it stops when asked, puts the older backup back, then ends
+  // the busy period.
+  std::thread backup([&] {
+    while (ScanAbortFlag == 0) std::this_thread::yield();
+    older_backup_back = true;
+    DeviceBusy = false;
+  });
+  bool back_at_quit = false;
+  form->OnQuit = [&] { back_at_quit = older_backup_back; };
+  form->Perform(WM_CLOSE, 0, 0);
+  backup.join();
+  EXPECT_TRUE(back_at_quit);
+  EXPECT_EQ(ScanAbortFlag, 1);
+  ScanAbortFlag = 0;
+}
+
+}  // namespace
