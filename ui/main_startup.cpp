@@ -67,6 +67,8 @@ void TFormTovalinMain::StartPools() {
 }
 
 void TFormTovalinMain::StartDeviceLists() {
+  // The device threads post to the window: its handle exists before the first event can come.
+  HandleNeeded();
   mobile_device_ = std::make_unique<TMobileDevice>();
   mobile_device_->OnDeviceConnected = [this](TObject* s, TAMoblieDevice* d) { DeviceConnected(s, d); };
   mobile_device_->OnDeviceDisconnected = [this](TObject* s, TAMoblieDevice* d) { DeviceDisconnected(s, d); };

@@ -127,3 +127,50 @@ TEST_F(MainFormTest, ClosingDuringABackupStopsItAndWaitsUntilTheOlderBackupIsBac
 }
 
 }  // namespace
+
+#include "controls/sk_label.h"
+#include "platform/vcl/std_ctrls.h"
+
+namespace {
+
+TEST_F(MainFormTest, PassiveLabelsAndPicturesDragTheWindow) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  TComponentPtr<TFrame> frame = MakeOwned<TFrame>();
+  struct {
+    TControl* control;
+    bool drags;
+  } cases[] = {
+      {MakeComponent<TSkLabel>(frame.get()), true},
+      {MakeComponent<TImage>(frame.get()), true},
+      {MakeComponent<TLabel>(frame.get()), false},                // not a skinned label
+      {MakeComponent<TSkImageButton>(frame.get()), false},        // not passive
+      {MakeComponent<TImage>(frame.get()), false},                // clicked: keeps its own use
+      {MakeComponent<TSkLabel>(frame.get()), false},              // pressed: keeps its own use
+  };
+  cases[4].control->OnClick = [](TObject*) {};
+  bool own_press = false;
+  cases[5].control->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { own_press = true; };
+  form->MakeDraggable(frame.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control->ClassName());
+    EXPECT_EQ(static_cast<bool>(c.control->OnMouseDown), c.drags || c.control == cases[5].control);
+  }
+  cases[5].control->OnMouseDown(cases[5].control, mbLeft, {}, 0, 0);
+  EXPECT_TRUE(own_press);
+}
+
+TEST_F(MainFormTest, TheLikeButtonStandsBesideTheOptionsButtonAndBothFollowTheWork) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  EXPECT_EQ(form->btnLike->Caption(), "Like");
+  EXPECT_GT(form->btnLike->Width(), 0);
+  EXPECT_EQ(form->btnLike->Left() + form->btnLike->Width() + 6, form->btnSetting->Left());
+  EXPECT_FALSE(form->btnSendFeedback->Visible());
+  form->EnableTitleButtons(false);
+  EXPECT_FALSE(form->btnLike->Enabled());
+  EXPECT_FALSE(form->btnSetting->Enabled());
+  form->EnableTitleButtons(true);
+  EXPECT_TRUE(form->btnLike->Enabled());
+  EXPECT_TRUE(form->btnSetting->Enabled());
+}
+
+}  // namespace
