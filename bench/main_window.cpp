@@ -4,7 +4,8 @@
 //                           target <= 500 ms
 //   BM_MainWindowFirstPaint the same once the process is warm (no target: for comparison)
 //   BM_IdleMainLoop         one second of the main loop with nothing happening: counters
-//                           cpu_ms (CPU time of every thread of the process in that second) and
+//                           cpu_ms (CPU time of every thread of the process in that second),
+//                           main_cpu_ms (of the main thread alone) and
 //                           messages (messages the loop took)            target: cpu_ms ~ 0,
 //                           messages 0 (no polling timers)
 // Headless window system with a backend that copies every presented area (the upload a real
@@ -23,9 +24,9 @@
 
 namespace {
 
-double ProcessCpuMs() {
+double CpuMs(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
@@ -62,9 +63,11 @@ void BM_IdleMainLoop(benchmark::State& state) {
   while (ProcessMessages() > 0) {
   }
   double cpu = 0;
+  double main_cpu = 0;
   double messages = 0;
   for (auto _ : state) {
-    const double before = ProcessCpuMs();
+    const double before = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double main_before = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     // Another thread ends the wait after a second; the main thread sleeps in the loop meanwhile.
     std::thread waker([] {
       std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -79,10 +82,12 @@ void BM_IdleMainLoop(benchmark::State& state) {
       DispatchMessage(&msg);
     }
     waker.join();
-    cpu += ProcessCpuMs() - before;
+    main_cpu += CpuMs(CLOCK_THREAD_CPUTIME_ID) - main_before;
+    cpu += CpuMs(CLOCK_PROCESS_CPUTIME_ID) - before;
     messages += taken;
   }
   state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  state.counters["main_cpu_ms"] = main_cpu / static_cast<double>(state.iterations());
   state.counters["messages"] = messages / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_IdleMainLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
