@@ -11,11 +11,14 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/utf.h"
 #include "platform/win/message_loop.h"
+#include "ui/device_event_target.h"
 #include "ui/main_form.h"
 #include "ui/repair_page.h"
 #include "ui/results_page.h"
 #include "ui/start_page.h"
 #include "ui/work_data.h"
+
+#include <mutex>
 
 namespace {
 
@@ -41,6 +44,47 @@ LPARAM ConnectionId(TAMoblieDevice* device) {
 }
 
 }  // namespace
+
+// The window the device pool posts to, until the window goes.
+struct TDeviceEventTarget {
+  std::mutex lock;
+  HWND window = nullptr;
+
+  void Post(WPARAM event, LPARAM data) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (window != nullptr) PostMessage(window, WM_DEVICE_CHANGE, event, data);
+  }
+  void Close() {
+    std::lock_guard<std::mutex> guard(lock);
+    window = nullptr;
+  }
+};
+
+std::shared_ptr<TDeviceEventTarget> MakeDeviceEventTarget(HWND window) {
+  auto target = std::make_shared<TDeviceEventTarget>();
+  target->window = window;
+  return target;
+}
+
+void CloseDeviceEventTarget(TDeviceEventTarget& target) { target.Close(); }
+
+// Jobs 3, 4, 13 and 14 (and not-ready events handed back) post their message once the busy
+// period is over; other jobs do nothing.
+void DeliverDeviceJob(TDeviceEventTarget& target, TWorkDataObj* work, TPoolThread* thread) {
+  try {
+    const auto* item = dynamic_cast<TWorkData*>(work);
+    if (item == nullptr) return;
+    for (const TDeviceJob& job : kDeviceJobs) {
+      if (job.job != item->Job) continue;
+      // Sleeps until the busy period ends; a pool that stops wakes it for good.
+      if (!DeviceBusy.WaitWhileSet([thread] { return thread != nullptr && thread->Stopped(); })) return;
+      target.Post(job.event, reinterpret_cast<LPARAM>(item->Data));
+      return;
+    }
+  } catch (...) {
+    WriteLog("Device Exception:" + CurrentExceptionMessage());
+  }
+}
 
 void TFormTovalinMain::DeviceConnected(TObject*, TAMoblieDevice* device) {
   const TDeviceDetailInfo info = device->DetailInfo();
@@ -92,19 +136,7 @@ void TFormTovalinMain::RestoreDeviceDisconnected(TObject*, TARestoreModeDevice* 
 }
 
 void TFormTovalinMain::DeviceJobWorker(TQuickThreadPool*, TWorkDataObj* work, TPoolThread* thread) {
-  try {
-    const auto* item = dynamic_cast<TWorkData*>(work);
-    if (item == nullptr) return;
-    for (const TDeviceJob& job : kDeviceJobs) {
-      if (job.job != item->Job) continue;
-      // Sleeps until the busy period ends; a pool that stops wakes it for good.
-      if (!DeviceBusy.WaitWhileSet([thread] { return thread->Stopped(); })) return;
-      PostMessage(Handle(), WM_DEVICE_CHANGE, job.event, reinterpret_cast<LPARAM>(item->Data));
-      return;
-    }
-  } catch (...) {
-    WriteLog("Device Exception:" + CurrentExceptionMessage());
-  }
+  if (device_target_) DeliverDeviceJob(*device_target_, work, thread);
 }
 
 TAMoblieDevice* TFormTovalinMain::LastDevice() const {

@@ -30,6 +30,7 @@ class TPoolThread;
 class TWorkDataObj;
 class TSkMaskLayer;
 class TSkSkinMenu;
+struct TDeviceEventTarget;
 
 // Set while an iOS repair runs: closing is refused meanwhile.
 extern std::atomic<bool> Repairing;
@@ -173,6 +174,8 @@ class TFormTovalinMain : public TForm {
   TMainFormStart start_ = TMainFormStart::FormOnly;
   std::unique_ptr<TQuickThreadPool> FJobPool;
   std::unique_ptr<TQuickThreadPool> FDevicePool;
+  // Where the device pool posts; shared with its worker, which may outlive the window briefly.
+  std::shared_ptr<TDeviceEventTarget> device_target_;
   std::unique_ptr<TMobileDevice> mobile_device_;
   std::unique_ptr<TRestoreModeDevice> restore_mode_device_;
   bool library_bound_ = false;

@@ -19,6 +19,7 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
 #include "platform/base/thread.h"
+#include "ui/device_event_target.h"
 #include "ui/exit_cleanup.h"
 #include "ui/main_form.h"
 #include "ui/start_page.h"
@@ -61,14 +62,19 @@ void TFormTovalinMain::StartPools() {
   FJobPool = std::make_unique<TQuickThreadPool>();
   FJobPool->SetWorkEnv([this](TQuickThreadPool* s, TWorkDataObj* w, TPoolThread* t) { JobWorker(s, w, t); });
   FJobPool->SetThreadCount(2);
+  // The device threads post to the window: its handle exists before the first event can come.
+  HandleNeeded();
+  device_target_ = MakeDeviceEventTarget(Handle());
   FDevicePool = std::make_unique<TQuickThreadPool>();
-  FDevicePool->SetWorkEnv([this](TQuickThreadPool* s, TWorkDataObj* w, TPoolThread* t) { DeviceJobWorker(s, w, t); });
+  // The worker holds the target, not the window, so a worker finishing an item while the
+  // window goes never touches it.
+  FDevicePool->SetWorkEnv([target = device_target_](TQuickThreadPool*, TWorkDataObj* w, TPoolThread* t) {
+    DeliverDeviceJob(*target, w, t);
+  });
   FDevicePool->SetThreadCount(1);
 }
 
 void TFormTovalinMain::StartDeviceLists() {
-  // The device threads post to the window: its handle exists before the first event can come.
-  HandleNeeded();
   mobile_device_ = std::make_unique<TMobileDevice>();
   mobile_device_->OnDeviceConnected = [this](TObject* s, TAMoblieDevice* d) { DeviceConnected(s, d); };
   mobile_device_->OnDeviceDisconnected = [this](TObject* s, TAMoblieDevice* d) { DeviceDisconnected(s, d); };
@@ -88,6 +94,7 @@ void TFormTovalinMain::StopDevicesAndPools() {
   // that is going.
   restore_mode_device_.reset();
   mobile_device_.reset();
+  if (device_target_) CloseDeviceEventTarget(*device_target_);
   FDevicePool.reset();
   FJobPool.reset();
   // A device worker asleep in a busy period ends now.
