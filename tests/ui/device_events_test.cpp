@@ -240,3 +240,33 @@ TEST_F(DeviceEventsTest, GoingHomeForgetsACurrentDeviceThatHasLeft) {
 }
 
 }  // namespace
+
+#include "foundation/flags.h"
+#include "platform/os/registry.h"
+
+namespace {
+
+// Without the device support the window retries every second; once the support is there, the
+// subscription succeeds and the retries stop for good.
+TEST_F(DeviceEventsTest, TheDeviceSupportIsRetriedEverySecondUntilItIsThere) {
+  ScopedTempFolder machine;
+  RegSetHiveFile(HKEY_LOCAL_MACHINE, machine.Path() + "HKLM.reg", true);
+  ITunesReady = false;
+  form_->CheckiTunes->SetEnabled(true);
+  for (int tick = 1; tick <= 3; ++tick) {
+    Advance(1000);
+    EXPECT_EQ(Count("InitialModule..."), tick);
+    EXPECT_TRUE(form_->CheckiTunes->Enabled());
+    EXPECT_FALSE(ITunesReady);
+  }
+  RegResetHiveFiles();
+  Advance(1000);
+  EXPECT_TRUE(ITunesReady);
+  EXPECT_FALSE(form_->CheckiTunes->Enabled());
+  EXPECT_EQ(Count("  Subscribe ok."), 1);
+  EXPECT_EQ(Count("Restore Subscribe ok."), 1);
+  Advance(5000);
+  EXPECT_EQ(Count("InitialModule..."), 4);
+}
+
+}  // namespace
