@@ -172,86 +172,79 @@ void TFormTovalinMain::WMDeviceChange(TMessage& message) {
   }
   auto* device = reinterpret_cast<TAMoblieDevice*>(message.LParam);
   auto* restore = reinterpret_cast<TARestoreModeDevice*>(message.LParam);
-  // After the current device left: the last normal-mode device, else the last restore-mode
-  // one, else nothing.
-  const auto choose_next = [this](bool restore_left) {
-    if (TAMoblieDevice* next = LastDevice()) {
-      FCurDevice = next;
-      FHomePage->ShowDevice(next);
-    } else if (TARestoreModeDevice* next_restore = LastRestoreDevice()) {
-      FCurRestoreDevice = next_restore;
-      FHomePage->ShowRestoreDevice(next_restore);
-    } else if (restore_left) {
-      FHomePage->ClearRestoreDevice();
-    } else {
-      FHomePage->ClearDevice();
-    }
-  };
-  // A device that arrives while one is current is only logged; true when one is current.
-  const auto current_listed = [this]() {
-    if (Listed(mobile_device_, FCurDevice)) {
-      return true;
-    }
-    if (Listed(restore_mode_device_, FCurRestoreDevice)) {
-      WriteLog("restore dev connected " + FCurRestoreDevice->SerialNumber);
-      return true;
-    }
-    return false;
-  };
-  const bool untrusted_allowed = [this] {
-    const bool lost_tab = FHomePage->btnFromBackupPage != nullptr &&
-                          FHomePage->btnFromBackupPage->ButtonState() == TSkImageButton::StateSelected;
-    return FCurDevice == nullptr && FCurRestoreDevice == nullptr && !lost_tab;
-  }();
-
   switch (event) {
     case 1:
+    case 11: {
+      const bool is_restore = event == 11;
+      // A device that arrives while one is current is only logged.
       if (Listed(mobile_device_, FCurDevice)) {
-        WriteLog("normal dev connected " + Udid(device));
+        WriteLog("normal dev connected " + Udid(is_restore ? FCurDevice : device));
         return;
       }
-      if (current_listed()) return;
-      if (!Listed(mobile_device_, device)) return;
-      WriteLog("do conn normal dev " + Udid(device));
-      FCurDevice = device;
-      FHomePage->ShowDevice(device);
+      if (Listed(restore_mode_device_, FCurRestoreDevice)) {
+        WriteLog("restore dev connected " + FCurRestoreDevice->SerialNumber);
+        return;
+      }
+      // Gone again before the message was handled: no trace.
+      if (is_restore ? !Listed(restore_mode_device_, restore) : !Listed(mobile_device_, device)) return;
+      if (is_restore) {
+        WriteLog("do conn restore dev " + restore->ECID);
+        FCurRestoreDevice = restore;
+        FHomePage->ShowRestoreDevice(restore);
+      } else {
+        WriteLog("do conn normal dev " + Udid(device));
+        FCurDevice = device;
+        FHomePage->ShowDevice(device);
+      }
       return;
+    }
     case 0:
-      WriteLog("do disconn normal dev " + Udid(device));
-      if (PageNoteFrame->ActivePage() == ptFixOS && FFixOSPage->IsRepairTarget(device)) BackHome();
-      // Another device leaving leaves the current one as it is.
-      if (FCurDevice != nullptr && FCurDevice != device) return;
-      FCurDevice = nullptr;
-      if (FCurRestoreDevice != nullptr) return;
-      choose_next(false);
-      return;
-    case 11:
-      if (Listed(mobile_device_, FCurDevice)) {
-        WriteLog("normal dev connected " + Udid(FCurDevice));
+    case 10: {
+      const bool is_restore = event == 10;
+      WriteLog(is_restore ? "do disconn restore dev " + restore->ECID : "do disconn normal dev " + Udid(device));
+      const bool repair_target =
+          is_restore ? FFixOSPage->IsRestoreRepairTarget(restore) : FFixOSPage->IsRepairTarget(device);
+      if (PageNoteFrame->ActivePage() == ptFixOS && repair_target) BackHome();
+      // Only the current device leaving changes the current device.
+      if (is_restore ? FCurRestoreDevice != nullptr && FCurRestoreDevice != restore
+                     : FCurDevice != nullptr && FCurDevice != device)
         return;
+      if (is_restore) {
+        FCurRestoreDevice = nullptr;
+      } else {
+        FCurDevice = nullptr;
       }
-      if (current_listed()) return;
-      if (!Listed(restore_mode_device_, restore)) return;
-      WriteLog("do conn restore dev " + restore->ECID);
-      FCurRestoreDevice = restore;
-      FHomePage->ShowRestoreDevice(restore);
+      if (FCurDevice != nullptr || FCurRestoreDevice != nullptr) return;
+      // The last normal-mode device, else the last restore-mode one, else none.
+      if (TAMoblieDevice* next = LastDevice()) {
+        FCurDevice = next;
+        FHomePage->ShowDevice(next);
+      } else if (TARestoreModeDevice* next_restore = LastRestoreDevice()) {
+        FCurRestoreDevice = next_restore;
+        FHomePage->ShowRestoreDevice(next_restore);
+      } else if (is_restore) {
+        FHomePage->ClearRestoreDevice();
+      } else {
+        FHomePage->ClearDevice();
+      }
       return;
-    case 10:
-      WriteLog("do disconn restore dev " + restore->ECID);
-      if (PageNoteFrame->ActivePage() == ptFixOS && FFixOSPage->IsRestoreRepairTarget(restore)) BackHome();
-      if (FCurRestoreDevice != nullptr && FCurRestoreDevice != restore) return;
-      FCurRestoreDevice = nullptr;
-      if (FCurDevice != nullptr) return;
-      choose_next(true);
-      return;
+    }
     case -1:
-      CountUsage(112);
-      CountUsageEx(113);
-      if (untrusted_allowed) FHomePage->ShowNeedTrust();
+    case -2: {
+      if (event == -1) {
+        CountUsage(112);
+        CountUsageEx(113);
+      }
+      const TSkImageButton* lost_tab = FHomePage->btnFromBackupPage;
+      const bool lost_tab_selected = lost_tab != nullptr && lost_tab->ButtonState() == TSkImageButton::StateSelected;
+      if (FCurDevice != nullptr || FCurRestoreDevice != nullptr || lost_tab_selected) return;
+      if (event == -1) {
+        FHomePage->ShowNeedTrust();
+      } else {
+        FHomePage->ClearNeedTrust();
+      }
       return;
-    case -2:
-      if (untrusted_allowed) FHomePage->ClearNeedTrust();
-      return;
+    }
     default:
       return;
   }
