@@ -93,11 +93,13 @@ std::vector<std::string> LeftoverBackupFolders(const std::string& backup_dir) {
   return out;
 }
 
-void CleanWorkFolders(const TCleanupFolders& folders, bool backup_running) {
+void CleanWorkFolders(const TCleanupFolders& folders, const std::function<bool()>& backup_running) {
   if (!folders.FixOSDir.empty() && IsRealFolder(ExcludeTrailingPathDelimiter(folders.FixOSDir))) {
     for (const std::string& sub : SubFolders(folders.FixOSDir)) DeleteFolder(sub);
   }
   if (!folders.ThumbDir.empty()) DeleteFolder(folders.ThumbDir);
-  if (backup_running) return;
-  for (const std::string& folder : LeftoverBackupFolders(folders.BackupDir)) DeleteLeftover(folder);
+  for (const std::string& folder : LeftoverBackupFolders(folders.BackupDir)) {
+    if (backup_running && backup_running()) return;
+    DeleteLeftover(folder);
+  }
 }

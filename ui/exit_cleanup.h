@@ -8,6 +8,7 @@
 // folder named by the id alone) exists beside it, or when the leftover never became a
 // complete backup (it holds Status.plist but no manifest). Nothing is deleted while a backup
 // runs, and links are removed, never followed.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,6 @@ struct TCleanupFolders {
   std::string BackupDir;  // leftover backups go (see above)
 };
 
-// Deletes what the clean-up deletes; failures are ignored. With backup_running nothing in the
-// backup folder is touched.
-void CleanWorkFolders(const TCleanupFolders& folders, bool backup_running);
+// Deletes what the clean-up deletes; failures are ignored. backup_running is asked before each
+// leftover backup goes: while it answers true, nothing in the backup folder is touched.
+void CleanWorkFolders(const TCleanupFolders& folders, const std::function<bool()>& backup_running);

@@ -1,7 +1,7 @@
 #pragma once
-// The program's main window. It lives as long as the process; its pages arrive later. A second
-// start of the program reaches it through the single-instance pipe, which has the message
-// WM_BRING_TO_FRONT posted to it.
+// The program's main window. It lives as long as the process and holds the three pages, the
+// worker pools and the device lists. A second start of the program reaches it through the
+// single-instance pipe, which has the message WM_BRING_TO_FRONT posted to it.
 #include <atomic>
 #include <functional>
 #include <memory>

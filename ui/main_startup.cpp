@@ -160,7 +160,7 @@ void TFormTovalinMain::JobWorker(TQuickThreadPool*, TWorkDataObj* work, TPoolThr
         }
         folders.ThumbDir = GetProgramWriteDir() + "Thumb";
         folders.BackupDir = GetDefaultBackupDir();
-        CleanWorkFolders(folders, DeviceBusy);
+        CleanWorkFolders(folders, [] { return DeviceBusy.load(); });
         break;
       }
       case 8:

@@ -82,7 +82,7 @@ TEST(ExitCleanup, DeletesOnlyOwnLeftoverBackupsBesideTheCurrentOne) {
     const std::string dir = temp.Path() + "Backup/";
     ASSERT_TRUE(ForceDirectories(dir));
     c.make(dir);
-    CleanWorkFolders({"", "", dir}, c.backup_running);
+    CleanWorkFolders({"", "", dir}, [&] { return c.backup_running; });
     EXPECT_EQ(!DirectoryExists(dir + c.folder), c.deleted);
   }
 }
@@ -96,8 +96,8 @@ TEST(ExitCleanup, NeverFollowsLinks) {
   ASSERT_EQ(symlink(elsewhere.c_str(), (dir + kAside).c_str()), 0);
   // The backup folder itself given through a link is not walked either.
   ASSERT_EQ(symlink(dir.c_str(), (temp.Path() + "linked").c_str()), 0);
-  CleanWorkFolders({"", "", temp.Path() + "linked/"}, false);
-  CleanWorkFolders({"", "", dir}, false);
+  CleanWorkFolders({"", "", temp.Path() + "linked/"}, {});
+  CleanWorkFolders({"", "", dir}, {});
   EXPECT_TRUE(FileExists(JoinPath(elsewhere, "Info.plist")));
   EXPECT_TRUE(DirectoryExists(dir + kId));
 }
@@ -108,7 +108,7 @@ TEST(ExitCleanup, EmptiesTheRepairFolderOfFoldersAndRemovesThumbnails) {
   WriteText(fixos + "keep.txt", "x");
   WriteText(fixos + "firmware/part.bin", "x");
   WriteText(temp.Path() + "Thumb/a/b.jpg", "x");
-  CleanWorkFolders({fixos, temp.Path() + "Thumb", ""}, true);
+  CleanWorkFolders({fixos, temp.Path() + "Thumb", ""}, [] { return true; });
   EXPECT_TRUE(FileExists(fixos + "keep.txt"));
   EXPECT_FALSE(DirectoryExists(fixos + "firmware"));
   EXPECT_FALSE(DirectoryExists(temp.Path() + "Thumb"));
