@@ -28,12 +28,11 @@ bool PathTaken(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// Renames without ever replacing what is at the target.
+}  // namespace
+
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
-
-}  // namespace
 
 std::optional<std::string> DeviceBackupFolderName(const std::string& udid) {
   if (udid.empty() || udid.size() > kMaxFolderNameLength) return std::nullopt;

@@ -32,3 +32,7 @@ bool MoveBackupAside(const std::string& backup_dir, const std::string& name, std
 // aside_path (when given) back to it. True when the earlier backup is back under its name (or
 // there was none); false leaves it under aside_path, still whole.
 bool PutBackupBack(const std::string& backup_dir, const std::string& name, const std::string& aside_path);
+
+// Renames a file or folder without ever replacing what is at the target: false when the
+// target is taken or the rename fails.
+bool RenameNoReplace(const std::string& from, const std::string& to);
