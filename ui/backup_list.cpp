@@ -68,6 +68,7 @@ bool TFrameHalfPageForm::IsBackupEncrypted(const std::string& folder) {
 }
 
 void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
+  FBackupListLoaded = true;
   btnScanBackup->SetEnabled(false);
   std::vector<std::string> candidates;
   if (folder.empty() || !IsBackupFolder(folder)) {

@@ -17,7 +17,6 @@
 #include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/settings.h"
-#include "foundation/text_measure.h"
 #include "foundation/usage_statistics.h"
 #include "listview/sk_list_view.h"
 #include "platform/vcl/form_builder.h"
@@ -47,7 +46,9 @@ TFrameHalfPageForm::TFrameHalfPageForm(TComponent* owner)
   FDesignHeight = Height();
   for (TControl* c : DesignTopControls(*this)) c->SetTag(c->Top());
   LayoutTabs(*this);
-  LoadBackupList("");
+  LayoutBackupList(*this);
+  // The list view needs a window for its rows: the list is loaded once the frame has a
+  // parent (EnsureBackupList).
   SetLanguage("");
   FShownOnce = false;
   ShowPage(ptNoDev);
@@ -62,10 +63,17 @@ TFrameHalfPageForm::~TFrameHalfPageForm() {
 void TFrameHalfPageForm::Dispatch(TMessage& message) {
   TFrame::Dispatch(message);
   // The first showing picks the tab without changing the page.
+  if (message.Msg == CM_SHOWINGCHANGED) EnsureBackupList();
   if (message.Msg == CM_SHOWINGCHANGED && Showing() && !FShownOnce) {
     SelectModeButton(ITunesReady || pnlNoBackup->Visible() ? btnFromDevicePage : btnFromBackupPage);
     FShownOnce = true;
   }
+}
+
+void TFrameHalfPageForm::EnsureBackupList() {
+  if (FBackupListLoaded || Parent() == nullptr) return;
+  FBackupListLoaded = true;
+  LoadBackupList("");
 }
 
 TPageTab* TFrameHalfPageForm::ActivePage() const { return PageNote->ActivePage(); }
@@ -179,6 +187,7 @@ void TFrameHalfPageForm::btnFromDevicePageClick(TObject*) {
 }
 
 void TFrameHalfPageForm::btnFromBackupPageClick(TObject*) {
+  EnsureBackupList();
   ShowPage(ptBackupList);
   if (lvBackupList->Enabled() && lvBackupList->CanFocus()) lvBackupList->SetFocus();
   lblImportBackup->SetLeft((pnlNoBackup->Width() - lblImportBackup->Width()) / 2);
@@ -277,6 +286,7 @@ void TFrameHalfPageForm::ClearNeedTrust() {
 }
 
 void TFrameHalfPageForm::RefreshForITunes() {
+  EnsureBackupList();
   if (ITunesReady) {
     if (btnFromDevicePage->ButtonState() == 3) {
       ShowPage(ptNoDev);
@@ -332,7 +342,7 @@ void TFrameHalfPageForm::SetLanguage(const std::string& name) {
 
 void TFrameHalfPageForm::LayoutRepairTitles() {
   const auto layout = [](TSkLabel* title, TSkLabel* below) {
-    const int width = GetTextWidth(title->Canvas(), title->Font(), title->Caption());
+    const int width = TextWidthOf(title->Font(), title->Caption());
     title->SetHeight(width > title->Width() ? 40 : 20);
     below->SetTop(title->Top() + title->Height() + 3);
   };

@@ -231,6 +231,8 @@ class TFrameHalfPageForm : public TFrame {
   void ShowResultsPage(const std::string& path, bool from_device);
   void EnableTitleButtons(bool enabled);
   void UpdateNoBackupPanel();
+  // Loads the default folder's backups once, when the frame has a parent.
+  void EnsureBackupList();
   // Runs on the backup thread.
   static void DoBackup(const std::shared_ptr<TBackupRun>& run, TFrameHalfPageForm* frame);
   void FinishBackup();
@@ -243,6 +245,7 @@ class TFrameHalfPageForm : public TFrame {
   int FDesignWidth = 0;
   int FDesignHeight = 0;
   bool FShownOnce = false;
+  bool FBackupListLoaded = false;
 
   // The backup: FStopState 0 running, -1 while the stop question is open, 1 stopped.
   std::shared_ptr<TBackupRun> FBackup;

@@ -305,7 +305,6 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
   ImgListBack = BackupIcons(this);
   lvBackupList = b.Add<TSkListView>("lvBackupList", ptBackupList, [&](TSkListView& v) {
     v.SetBounds(30, 44, 838, 380);
-    v.SetAnchors({akLeft, akTop, akRight, akBottom});
     v.SetBorderStyle(bsNone);
     v.SetViewStyle(vsReport);
     v.SetReadOnly(true);
@@ -316,14 +315,13 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
     v.HeaderFont()->SetColor(static_cast<TColor>(0xB4AEA8));
     v.SetOpenOwnerDraw(true);
     v.SetItemHeight(46);
-    v.SetSmallImages(ImgListBack);
     v.SetIconImgList(ImgListBack);
     LoadListRows(v);
     TkListColumn* record = v.Columns()->Add();
     record->SetCaption("Backup Record");
-    record->SetAutoSize(true);
+    // It takes the width the date column leaves (FrameResize), at least 550.
     record->SetMinWidth(550);
-    record->SetWidth(600);
+    record->SetWidth(620);
     v.SetColumnType(0, ltNormalIconCaption);
     TkListColumn* date = v.Columns()->Add();
     date->SetCaption("Backup Date");
@@ -337,7 +335,6 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
   });
   pnlNoBackup = b.Add<TPanel>("pnlNoBackup", ptBackupList, [&](TPanel& p) {
     p.SetBounds(30, 72, 838, 352);
-    p.SetAnchors({akLeft, akTop, akRight, akBottom});
     p.SetBevelOuter(bvNone);
     p.SetCaption("");
     p.SetParentBackground(false);
@@ -356,7 +353,6 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
   });
   btnScanBackup = b.Add<TSkImageButton>("btnScanBackup", ptBackupList, [&](TSkImageButton& c) {
     BigButton(c, 346, 448, "btnScanBackup", "SCAN");
-    c.SetAnchors({akBottom});
     c.SetEnabled(false);
     c.OnClick = [this](TObject* s) { btnScanBackupClick(s); };
   });

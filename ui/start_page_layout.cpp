@@ -5,8 +5,11 @@
 
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
+#include "controls/page_note.h"
 #include "controls/sk_progress_bar.h"
+#include "listview/sk_list_view.h"
 #include "foundation/text_measure.h"
+#include "platform/vcl/bitmap.h"
 #include "ui/start_page.h"
 
 namespace {
@@ -19,6 +22,12 @@ struct TTrustItem {
 
 }  // namespace
 
+int TextWidthOf(TFont* font, const std::string& text) {
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  return GetTextWidth(bitmap.Canvas(), font, text);
+}
+
 std::vector<TControl*> DesignTopControls(TFrameHalfPageForm& p) {
   return {p.ImgConnDevIcon, p.lblConnDevName,   p.btnBackupDev,   p.ImgBakDevICO,     p.btnBackupStop,
           p.PB,             p.ImgFixOSICO,      p.btnFixOSNext,   p.lblFixOSDesc,     p.lblFixOSDevName,
@@ -26,7 +35,7 @@ std::vector<TControl*> DesignTopControls(TFrameHalfPageForm& p) {
 }
 
 void LayoutTabs(TFrameHalfPageForm& p) {
-  const auto text_width = [](TSkImageButton* b) { return GetTextWidth(b->Canvas(), b->Font(), b->Caption()); };
+  const auto text_width = [](TSkImageButton* b) { return TextWidthOf(b->Font(), b->Caption()); };
   p.btnFixiOSPage->SetWidth(std::min(text_width(p.btnFixiOSPage) + 200, p.btnFixiOSPage->Width()));
   p.btnFromBackupPage->SetWidth(std::min(text_width(p.btnFromBackupPage) + 200, p.btnFromBackupPage->Width()));
   p.btnFromDevicePage->SetWidth(std::min(text_width(p.btnFromDevicePage) + 160,
@@ -37,6 +46,22 @@ void LayoutTabs(TFrameHalfPageForm& p) {
   p.ImgTopLine->SetBounds(line_left, p.ImgTopLine->Top(), std::max(0, p.Width() - line_left), p.ImgTopLine->Height());
 }
 
+void LayoutBackupList(TFrameHalfPageForm& p) {
+  // The list fills the page above the SCAN button; the panel covers its rows.
+  const int page_width = std::max(p.Width(), 300);
+  const int page_height = std::max(p.Height() - p.PageNote->Top(), 200);
+  const int list_width = page_width - 60;
+  const int list_height = page_height - 44 - 96;
+  p.lvBackupList->SetBounds(30, 44, list_width, list_height);
+  p.pnlNoBackup->SetBounds(30, 72, list_width, list_height - 28);
+  p.btnScanBackup->SetBounds((page_width - p.btnScanBackup->Width()) / 2, page_height - 77, p.btnScanBackup->Width(),
+                             p.btnScanBackup->Height());
+  if (p.lvBackupList->Columns()->Count() == 2)
+    p.lvBackupList->Column(0)->SetWidth(std::max(550, list_width - p.lvBackupList->Column(1)->Width() - 4));
+  p.lblNoBackupTitle->SetWidth(list_width);
+  p.lblImportBackup->SetLeft((p.pnlNoBackup->Width() - p.lblImportBackup->Width()) / 2);
+}
+
 void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_height) {
   for (TControl* c : {static_cast<TControl*>(p.ImgNoDevICO), static_cast<TControl*>(p.ImgConnDevIcon),
                       static_cast<TControl*>(p.btnBackupDev), static_cast<TControl*>(p.ImgBakDevICO),
@@ -45,7 +70,7 @@ void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_heigh
                       static_cast<TControl*>(p.ImgNoiTunesICO)}) {
     c->SetLeft((p.Width() - c->Width()) / 2);
   }
-  p.lblImportBackup->SetLeft((p.pnlNoBackup->Width() - p.lblImportBackup->Width()) / 2);
+  LayoutBackupList(p);
   if (p.ImgConnDevIcon->Tag() == 0 || design_height <= 0 || design_width <= 0) return;
 
   const double r = static_cast<double>(p.Height()) / design_height;
