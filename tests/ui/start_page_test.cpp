@@ -466,3 +466,33 @@ TEST(BackupRecOrder, LaterFirstThenNamesWithoutRegardToCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartPageTest, TrustPageFollowsTheSizeAndComesBackToItsDesignPositions) {
+  page_->SetAlign(alNone);
+  struct TCase {
+    int width;
+    int height;
+    int title_left;
+    int title_top;
+    int image_top;
+  } cases[] = {
+      // q = (800 / 589 - 1) / 2 + 1; lefts grow with 1200 / 898 from 1000 pixels on.
+      {1200, 800, 246, 70, 215},
+      {898, 589, 184, 59, 182},
+      {950, 700, 184, 65, 200},   // narrower than 1000: the design lefts
+      {898, 400, 184, 65, 200},   // below 80 % of the design height: nothing moves
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    page_->SetBounds(0, 0, c.width, c.height);
+    EXPECT_EQ(page_->Label_title->Left(), c.title_left);
+    EXPECT_EQ(page_->img1->Left(), c.width >= 1000 ? c.title_left - 80 : 120);
+    EXPECT_EQ(page_->Label_title->Top(), c.title_top);
+    EXPECT_EQ(page_->Image_trust->Top(), c.image_top);
+    EXPECT_EQ(page_->btnBackupDev->Left(), (c.width - page_->btnBackupDev->Width()) / 2);
+  }
+}
+
+}  // namespace
