@@ -71,16 +71,7 @@ void BigButton(TSkImageButton& c, int left, int top, const std::string& skin, co
 TCustomImageList* BackupIcons(TComponent* owner) {
   auto* list = MakeComponent<TCustomImageList>(owner);
   list->SetSize(18, 18);
-  TPicture strip;
-  if (LoadSkinPicture(strip, Skin("ImgListBack"))) {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf32bit);
-    bitmap.SetSize(strip.Width(), strip.Height());
-    bitmap.Canvas()->Brush()->SetColor(kListColour);
-    bitmap.Canvas()->FillRect({0, 0, strip.Width(), strip.Height()});
-    bitmap.Canvas()->Draw(0, 0, strip.Graphic());
-    list->AddMasked(&bitmap, kListColour);
-  }
+  AddSkinStrip(*list, Skin("ImgListBack"), kListColour);
   return list;
 }
 
