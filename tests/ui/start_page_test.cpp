@@ -496,3 +496,39 @@ TEST_F(StartPageTest, TrustPageFollowsTheSizeAndComesBackToItsDesignPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartPageTest, UnknownEncryptionAsksAndOnlyContinueStartsTheBackup) {
+  Plug([](TVirtualDeviceBuilder& b) { b.AddFault("CopyValue", 1, 100, std::string("WillEncrypt")); });
+  answers_->answer = mrCancel;
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0],
+            "Please make sure your device is connected successfully and your iTunes backup is not encrypted.");
+  EXPECT_EQ(page_->ActivePage(), page_->ptConnectDev);
+  EXPECT_FALSE(DeviceBusy);
+
+  answers_->answer = mrOk;
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  EXPECT_EQ(page_->ActivePage(), page_->ptBackupDev);
+  ASSERT_TRUE(BackupEnded());
+  EXPECT_EQ(results_.size(), 1u);
+}
+
+TEST_F(BackupListTest, ScanOfAnEncryptedEarlierBackupMakesItTheDevicesCurrentOneAgain) {
+  const std::string id = "0123456789abcdef0123456789abcdef01234567";
+  const std::string aside = Backup(id + "_20240101-101010", "Anna", 600000000, true);
+  page_->LoadBackupList("");
+  ASSERT_EQ(page_->lvBackupList->Items()->Count(), 1);
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0], "Please uncheck the \"Encrypt local backup\" on iTunes to start the scan.");
+  const std::string current = GetDefaultBackupDir() + id + "/";
+  EXPECT_TRUE(IsBackupFolder(current));
+  EXPECT_FALSE(FileExists(aside));
+  EXPECT_EQ(page_->lvBackupList->Items()->Item(0)->SubItems()->Strings(1), current);
+  EXPECT_TRUE(results_.empty());
+}
+
+}  // namespace
