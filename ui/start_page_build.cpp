@@ -44,6 +44,13 @@ void Text(TSkLabel& l, int left, int top, int width, int height, const std::stri
   SetTextFont(l, px, colour);
 }
 
+// A label that shows a text the device gives: shown as it is ("&" is no accelerator), cut
+// with an ellipsis when it is too long.
+void DeviceText(TSkLabel& l) {
+  l.SetShowAccelChar(false);
+  l.SetEllipsisPosition(epEndEllipsis);
+}
+
 void Picture(TImage& i, int left, int top, int width, int height, const std::string& name) {
   i.SetBounds(left, top, width, height);
   i.SetCenter(true);
@@ -211,7 +218,7 @@ void TFrameHalfPageForm::BuildDevicePages(TFormBuilder& b) {
   });
   lblConnDevName = b.Add<TSkLabel>("lblConnDevName", ptConnectDev, [&](TSkLabel& l) {
     Text(l, 29, 268, 840, 24, "", 17, kAccent);
-    l.SetEllipsisPosition(epEndEllipsis);
+    DeviceText(l);
   });
   btnBackupDev = b.Add<TSkImageButton>("btnBackupDev", ptConnectDev, [&](TSkImageButton& c) {
     BigButton(c, 346, 330, "btnBackupDev", "SCAN");
@@ -265,7 +272,7 @@ void TFrameHalfPageForm::BuildDevicePages(TFormBuilder& b) {
   });
   lblBakDevName = b.Add<TSkLabel>("lblBakDevName", ptBackupDev, [&](TSkLabel& l) {
     Text(l, 29, 252, 840, 24, "", 17, kAccent);
-    l.SetEllipsisPosition(epEndEllipsis);
+    DeviceText(l);
   });
   PB = b.Add<TSkProgressBar>("PB", ptBackupDev, [&](TSkProgressBar& p) {
     p.SetBounds(149, 305, 600, 9);
@@ -368,7 +375,7 @@ void TFrameHalfPageForm::BuildRepairPages(TFormBuilder& b) {
   });
   lblFixOSDevName = b.Add<TSkLabel>("lblFixOSDevName", ptiOSFix, [&](TSkLabel& l) {
     Text(l, 29, 280, 840, 24, "", 17, kAccent);
-    l.SetEllipsisPosition(epEndEllipsis);
+    DeviceText(l);
   });
   lblFixOSDesc = b.Add<TSkLabel>("lblFixOSDesc", ptiOSFix, [&](TSkLabel& l) { Text(l, 29, 312, 840, 20, kNote, 13, kDimText); });
   btnFixOSNext = b.Add<TSkImageButton>("btnFixOSNext", ptiOSFix, [&](TSkImageButton& c) {
