@@ -5,6 +5,8 @@
 #include "controls/png_image.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/vcl/img_list.h"
 
 std::string SkinFolder() { return GetExecutableDir() + "Skin/"; }
 
@@ -28,5 +30,18 @@ bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale) {
   }
   if (png->GetEmpty()) return false;
   picture.SetGraphic(std::move(png));
+  return true;
+}
+
+bool AddSkinStrip(TCustomImageList& list, const std::string& name, TColor background, int scale) {
+  TPicture strip;
+  if (!LoadSkinPicture(strip, name, scale)) return false;
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetSize(strip.Width(), strip.Height());
+  bitmap.Canvas()->Brush()->SetColor(background);
+  bitmap.Canvas()->FillRect({0, 0, strip.Width(), strip.Height()});
+  bitmap.Canvas()->Draw(0, 0, strip.Graphic());
+  list.AddMasked(&bitmap, background);
   return true;
 }

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/vcl/graphic.h"
+#include "platform/vcl/graphics.h"
+
+class TCustomImageList;
 
 // The folder of the skin pictures, with a trailing "/".
 std::string SkinFolder();
@@ -13,3 +16,7 @@ std::string SkinPicturePath(const std::string& name, int scale = 1);
 // Loads a skin picture into `picture` through the PNG picture class. False (and the picture left
 // as it was) when the file is missing or is not a readable PNG picture.
 bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale = 1);
+// Adds a skin picture that is a strip of icons to the image list, cut at the list's width, each
+// icon drawn over the background colour (which becomes the list's mask colour). False when the
+// picture is missing.
+bool AddSkinStrip(TCustomImageList& list, const std::string& name, TColor background, int scale = 1);

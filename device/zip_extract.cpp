@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "platform/base/files.h"
@@ -64,25 +65,33 @@ void MoveIntoPlace(const std::string& source, const std::string& target) {
   WriteFileAtomic(target, ReadFileToString(source));
 }
 
-int Extract(zip_t* archive, const std::string& destination_folder, const std::vector<std::string>& names,
-            const std::string& password, std::int64_t max_entry_bytes) {
+// The first entry whose stored name equals one of the names without regard to case, opened
+// for reading; no file (and the name, when one matched) for no match or a folder entry.
+struct TOpenEntry {
+  std::unique_ptr<zip_file_t, TZipFileCloser> file;
+  std::string name;
+};
+
+TOpenEntry OpenEntry(zip_t* archive, const std::vector<std::string>& names, const std::string& password,
+                     std::int64_t max_entry_bytes) {
+  TOpenEntry entry;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   zip_int64_t selected = -1;
-  std::string entry_name;
   for (zip_int64_t i = 0; i < count && selected < 0; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     if (name == nullptr) continue;
     for (const std::string& wanted : names) {
       if (SameText(name, wanted)) {
         selected = i;
-        entry_name = name;
+        entry.name = name;
         break;
       }
     }
   }
-  if (selected < 0) return 0;
+  if (selected < 0) return entry;
+  const std::string& entry_name = entry.name;
   if (!IsSafeEntryName(entry_name)) throw EZipError("The archive entry \"" + entry_name + "\" would leave its folder.");
-  if (entry_name.back() == '/') return 0;  // a folder entry: no file to extract
+  if (entry_name.back() == '/') return entry;  // a folder entry: no file to read
 
   zip_stat_t stat;
   zip_stat_init(&stat);
@@ -97,34 +106,48 @@ int Extract(zip_t* archive, const std::string& destination_folder, const std::ve
        !zip_encryption_method_supported(stat.encryption_method, 0)))
     throw EZipError("The archive entry \"" + entry_name + "\" is packed in a way that cannot be read.");
 
-  std::unique_ptr<zip_file_t, TZipFileCloser> file(
-      password.empty() ? zip_fopen_index(archive, static_cast<zip_uint64_t>(selected), 0)
+  entry.file.reset(password.empty()
+                       ? zip_fopen_index(archive, static_cast<zip_uint64_t>(selected), 0)
                        : zip_fopen_index_encrypted(archive, static_cast<zip_uint64_t>(selected), 0, password.c_str()));
-  if (!file) {
+  if (!entry.file) {
     const int code = zip_error_code_zip(zip_get_error(archive));
     if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD) throw EZipError("Wrong password for the archive entry \"" + entry_name + "\".");
     throw EZipError("The archive entry \"" + entry_name + "\" cannot be read: " + ZipErrorText(code));
   }
+  return entry;
+}
+
+// Reads the opened entry to its end, handing each piece to the sink; raises for a wrong
+// password, damaged data and an entry longer than the limit.
+void ReadEntry(TOpenEntry& entry, std::int64_t max_entry_bytes, const std::function<void(const char*, std::size_t)>& sink) {
+  std::int64_t total = 0;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const zip_int64_t n = zip_fread(entry.file.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      const int code = zip_error_code_zip(zip_file_get_error(entry.file.get()));
+      if (code == ZIP_ER_CRC || code == ZIP_ER_WRONGPASSWD)
+        throw EZipError("Wrong password or damaged data in the archive entry \"" + entry.name + "\".");
+      throw EZipError("The archive entry \"" + entry.name + "\" cannot be read: " + ZipErrorText(code));
+    }
+    if (n == 0) break;
+    total += n;
+    if (total > max_entry_bytes) throw EZipError("The archive entry \"" + entry.name + "\" is too large.");
+    sink(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
+int Extract(zip_t* archive, const std::string& destination_folder, const std::vector<std::string>& names,
+            const std::string& password, std::int64_t max_entry_bytes) {
+  TOpenEntry entry = OpenEntry(archive, names, password, max_entry_bytes);
+  if (!entry.file) return 0;
+  const std::string& entry_name = entry.name;
 
   const ScopedTempFile temp("tl_zip_");
   const int fd = open(temp.Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) RaiseLastOSError("Cannot write \"" + temp.Path() + "\".");
-  std::int64_t total = 0;
   try {
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-      const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-      if (n < 0) {
-        const int code = zip_error_code_zip(zip_file_get_error(file.get()));
-        if (code == ZIP_ER_CRC || code == ZIP_ER_WRONGPASSWD)
-          throw EZipError("Wrong password or damaged data in the archive entry \"" + entry_name + "\".");
-        throw EZipError("The archive entry \"" + entry_name + "\" cannot be read: " + ZipErrorText(code));
-      }
-      if (n == 0) break;
-      total += n;
-      if (total > max_entry_bytes) throw EZipError("The archive entry \"" + entry_name + "\" is too large.");
-      WriteAll(fd, buffer.data(), static_cast<std::size_t>(n), temp.Path());
-    }
+    ReadEntry(entry, max_entry_bytes, [&](const char* bytes, std::size_t size) { WriteAll(fd, bytes, size, temp.Path()); });
   } catch (...) {
     close(fd);
     throw;
@@ -168,4 +191,18 @@ int ExtractFromZipBytes(const std::string& destination_folder, std::span<const s
   }
   zip_error_fini(&error);
   return Extract(archive.get(), destination_folder, names, password, max_entry_bytes);
+}
+
+bool ReadZipEntry(const std::string& archive_path, const std::vector<std::string>& names, const std::string& password,
+                  std::string& bytes, std::int64_t max_entry_bytes) {
+  bytes.clear();
+  int error = 0;
+  TZipArchive archive(zip_open(archive_path.c_str(), ZIP_RDONLY, &error));
+  if (!archive) throw EZipError("Cannot open the archive \"" + archive_path + "\": " + ZipErrorText(error));
+  TOpenEntry entry = OpenEntry(archive.get(), names, password, max_entry_bytes);
+  if (!entry.file) return false;
+  std::string read;
+  ReadEntry(entry, max_entry_bytes, [&](const char* piece, std::size_t size) { read.append(piece, size); });
+  bytes = std::move(read);
+  return true;
 }

@@ -35,3 +35,9 @@ int ExtractFromZip(const std::string& destination_folder, const std::string& arc
 int ExtractFromZipBytes(const std::string& destination_folder, std::span<const std::uint8_t> archive,
                         const std::vector<std::string>& names, const std::string& password,
                         std::int64_t max_entry_bytes = kMaxZipEntryBytes);
+
+// The first matching entry (chosen as ExtractFromZip chooses it) read into memory, so nothing
+// of it touches the disk: true and bytes := its content; false (bytes empty) when no entry
+// matched or the match is a folder. Raises EZipError as ExtractFromZip does.
+bool ReadZipEntry(const std::string& archive_path, const std::vector<std::string>& names, const std::string& password,
+                  std::string& bytes, std::int64_t max_entry_bytes = kMaxZipEntryBytes);

@@ -10,6 +10,7 @@
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/start_page.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ void ForEachProgramForm(const std::function<void(TComponent& form, const std::st
   {
     TComponentPtr<TFormTovalinMain> main = MakeOwned<TFormTovalinMain>();
     visit(*main, "Velmora");
+  }
+  {
+    TComponentPtr<TFrameHalfPageForm> start = MakeOwned<TFrameHalfPageForm>();
+    visit(*start, "Velmora");
   }
 }
 

@@ -8,6 +8,17 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Main_M", "M_Quit", "Quit"},
     {"Velmora_Main_M", "M_Cancel", "Cancel"},
     {"Velmora_Main_M", "M_Notquit", "Cannot quit Tovalin now. It is repairing the system."},
+    {"Velmora_FrameHalfPageForm_M", "M_AreYouSure", "Are you sure you want to stop analyzing the device?"},
+    {"Velmora_FrameHalfPageForm_M", "M_Stop", "Stop"},
+    {"Velmora_FrameHalfPageForm_M", "M_Cancel", "Cancel"},
+    {"Velmora_FrameHalfPageForm_M", "M_NoBackUp", "No backup files found in the directory."},
+    {"Velmora_FrameHalfPageForm_M", "M_NoBackUpExist", "The selected backup does not exist. Please select another one."},
+    {"Velmora_FrameHalfPageForm_M", "M_UnCheck", "Please uncheck the \"Encrypt local backup\" on iTunes to start the scan."},
+    {"Velmora_FrameHalfPageForm_M", "M_Discon", "%s disconnected. Please re-connect it and click SCAN to continue analyzing."},
+    {"Velmora_FrameHalfPageForm_M", "M_AnalFail", "Analyze failed. Please make sure your iOS device is connected, or reboot it and try again."},
+    {"Velmora_FrameHalfPageForm_M", "M_Insert", "Please insert your iOS devics."},
+    {"Velmora_FrameHalfPageForm_M", "M_WillEncrypt", "Please make sure your device is connected successfully and your iTunes backup is not encrypted."},
+    {"Velmora_FrameHalfPageForm_M", "M_Continue", "Continue"},
 };
 
 }  // namespace

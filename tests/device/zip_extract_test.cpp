@@ -106,3 +106,33 @@ TEST_F(ZipTest, MissingOrDamagedArchiveRaises) {
   WriteTestFile(work_.Path() + "damaged.zip", "PK\x03\x04 not really a zip");
   EXPECT_THROW(ExtractFromZip(out_.Path(), work_.Path() + "damaged.zip", {"a"}, ""), EZipError);
 }
+
+namespace {
+
+TEST_F(ZipTest, EntryIsReadIntoMemory) {
+  const std::string zip = Archive({{"Folder/", ""}, {"iOSCfg.dat", "list"}});
+  const std::string secret = Archive({{"iOSCfg.dat", "secret list"}}, "Qx7Lm2Vb9Tr4Ws1K");
+  struct TCase {
+    std::string archive;
+    std::string name;
+    std::string password;
+    bool found;
+    std::string bytes;
+  } cases[] = {
+      {zip, "IOSCFG.DAT", "", true, "list"},
+      {zip, "other", "", false, ""},
+      {zip, "folder/", "", false, ""},
+      {secret, "iOSCfg.dat", "Qx7Lm2Vb9Tr4Ws1K", true, "secret list"},
+  };
+  for (const TCase& c : cases) {
+    std::string bytes = "stale";
+    EXPECT_EQ(ReadZipEntry(c.archive, {c.name}, c.password, bytes), c.found) << c.name;
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  std::string bytes;
+  EXPECT_THROW(ReadZipEntry(secret, {"iOSCfg.dat"}, "wrong password!!", bytes), EZipError);
+  EXPECT_THROW(ReadZipEntry(work_.Path() + "missing.zip", {"a"}, "", bytes), EZipError);
+  EXPECT_THROW(ReadZipEntry(Archive({{"big", std::string(5000, 'z')}}), {"big"}, "", bytes, 4096), EZipError);
+}
+
+}  // namespace

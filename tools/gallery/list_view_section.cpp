@@ -75,16 +75,7 @@ TCustomImageList* SortArrows(TComponent* owner, int scale) {
 TCustomImageList* RecordIcons(TComponent* owner, int scale) {
   auto* list = MakeComponent<TCustomImageList>(owner);
   list->SetSize(18 * scale, 18 * scale);
-  TPicture strip;
-  if (LoadSkinPicture(strip, "RestoreFrameTemplate/ImgListIco", scale)) {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf32bit);
-    bitmap.SetSize(strip.Width(), strip.Height());
-    bitmap.Canvas()->Brush()->SetColor(kPage);
-    bitmap.Canvas()->FillRect({0, 0, strip.Width(), strip.Height()});
-    bitmap.Canvas()->Draw(0, 0, strip.Graphic());
-    list->AddMasked(&bitmap, kPage);
-  }
+  AddSkinStrip(*list, "RestoreFrameTemplate/ImgListIco", kPage, scale);
   return list;
 }
 

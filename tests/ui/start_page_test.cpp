@@ -1,0 +1,534 @@
+// The start page: its pages as devices come and go, the device backup through the backup tool
+// (progress, failure, unplugging, stop, closing) and the backup list.
+#include "ui/start_page.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "controls/page_note.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/sk_progress_bar.h"
+#include "device/backup_folder.h"
+#include "device/backup_rotation.h"
+#include "device/device_backup.h"
+#include "device/device_monitor.h"
+#include "foundation/file_helpers.h"
+#include "foundation/flags.h"
+#include "listview/item_quick_list.h"
+#include "listview/list_item.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "tests/device/virtual_device_support.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/test_support.h"
+#include "tools/backupbuilder/backup_builder.h"
+#include "ui/main_form.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+// Answers every message box that opens with `answer` and keeps its text.
+struct TBoxAnswers {
+  std::vector<std::string> texts;
+  int answer = mrOk;
+  bool stop = false;
+};
+
+void AnswerBoxes(const std::shared_ptr<TBoxAnswers>& a) {
+  QueueOnMainThread([a] {
+    if (a->stop) return;
+    for (TFormMsgBox* box : OpenMsgBoxes()) {
+      if (box->ModalResult() != 0 || !box->Visible()) continue;
+      a->texts.push_back(box->lbl_Des->Caption());
+      box->SetModalResult(a->answer);
+    }
+    AnswerBoxes(a);
+  });
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+  std::vector<std::string> files;
+  ListFiles(folder, files, 0, true, "");
+  std::map<std::string, std::string> content;
+  for (const std::string& f : files) content[f.substr(folder.size())] = ReadFileToString(f);
+  return content;
+}
+
+class StartPageTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    VirtualControls();
+    ITunesReady = true;
+    ScanAbortFlag = 0;
+    DeviceBusy = false;
+    ScanSource = 0;
+    TBackupTimeouts limits;
+    limits.NoProgressMs = 20000;
+    limits.AfterKillMs = 10000;
+    SetBackupTimeouts(limits);
+    form_ = MakeOwned<TFormTovalinMain>();
+    page_ = MakeComponent<TFrameHalfPageForm>(form_.get());
+    page_->SetParent(form_->ptHomePage);
+    page_->SetAlign(alClient);
+    page_->ProgressStepMs = 0;
+    page_->FinalStepMs = 0;
+    page_->OnShowResults = [this](const std::string& path, bool from_device) {
+      results_.push_back(path);
+      results_from_device_ = from_device;
+    };
+    form_->Show();
+    Pump();
+    answers_ = std::make_shared<TBoxAnswers>();
+    AnswerBoxes(answers_);
+  }
+
+  void TearDown() override {
+    answers_->stop = true;
+    PumpMainThreadQueue();
+    page_->CancelBackupForClose();
+    form_->FCurDevice = nullptr;
+    form_.reset();
+    plugged_.reset();
+    if (monitor_) {
+      monitor_.reset();
+    }
+    ITunesReady = false;
+    ScanAbortFlag = 0;
+    DeviceBusy = false;
+    IsIOS10OrLater = false;
+    VclTest::TearDown();
+  }
+
+  // A device plugged in, accepted by a monitor and made the main window's current device.
+  TAMoblieDevice* Plug(const std::function<void(TVirtualDeviceBuilder&)>& edit = {},
+                       const TVirtualBackupScript& script = {}) {
+    // The monitor first: devices it finds when it subscribes would stay plugged in.
+    monitor_ = std::make_unique<TMobileDevice>();
+    GlobalMobileDevice = monitor_.get();
+    EXPECT_TRUE(monitor_->Subscribe());
+    const std::string folder = MakeDeviceFolder(devices_.Path(), "device", [&](TVirtualDeviceBuilder& b) {
+      b.SetValue("ProductVersion", "9.3.5");
+      b.SetValue("ProductType", "iPhone10,4");
+      if (edit) edit(b);
+      b.WriteBackupFixture(
+          TManifestKind::ManifestDb,
+          [](TBackupBuilder& backup) { backup.AddFile("HomeDomain", "Library/Notes/new.txt", "the fresh backup"); }, {"basic"});
+      b.WriteBackupToolScript(script);
+    });
+    plugged_ = std::make_unique<TPluggedDevice>(folder);
+    WaitForNotifications();
+    TAMoblieDevice* device = monitor_->GetDevice(0);
+    EXPECT_NE(device, nullptr);
+    form_->FCurDevice = device;
+    page_->ShowDevice(device);
+    return device;
+  }
+
+  // The device's earlier backup in the default backup folder.
+  std::string MakeEarlierBackup() {
+    const std::string folder = GetDefaultBackupDir() + kTestUdid;
+    TBackupBuilder b(folder, TManifestKind::ManifestDb);
+    b.Device().DeviceName = "Anna's iPhone";
+    b.Device().UniqueDeviceID = kTestUdid;
+    b.AddFile("HomeDomain", "Library/Notes/old.txt", "what the user had");
+    b.Write();
+    return folder + "/";
+  }
+
+  // Pumps, moves the clock (the page's timer) and waits until the condition holds.
+  bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (std::chrono::steady_clock::now() < end) {
+      PumpMainThreadQueue();
+      Pump();
+      Advance(10);
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  bool BackupEnded() { return WaitUntil([this] { return page_->BackupResult() == 0 && !DeviceBusy && !page_->Timer->Enabled(); }); }
+
+  ScopedTempFolder config_;
+  ScopedEnv config_env_{"XDG_CONFIG_HOME", config_.Path()};
+  ScopedTempFolder devices_;
+  ScopedEnv virtual_env_{TOVALIN_VIRTUAL_DEVICE_ENV, devices_.Path()};
+  TComponentPtr<TFormTovalinMain> form_;
+  TFrameHalfPageForm* page_ = nullptr;
+  std::unique_ptr<TMobileDevice> monitor_;
+  std::unique_ptr<TPluggedDevice> plugged_;
+  std::shared_ptr<TBoxAnswers> answers_;
+  std::vector<std::string> results_;
+  bool results_from_device_ = false;
+};
+
+TEST_F(StartPageTest, PagesFollowTheDeviceEvents) {
+  EXPECT_EQ(page_->ActivePage(), page_->ptNoDev);
+  page_->SelectModeButton(page_->btnFromDevicePage);
+  TAMoblieDevice* device = Plug();
+  EXPECT_EQ(page_->ActivePage(), page_->ptConnectDev);
+  // The model name comes from the repair configuration beside the program.
+  EXPECT_EQ(page_->lblConnDevName->Caption(), "Anna's iPhone (iPhone 8)");
+  EXPECT_EQ(page_->lblFixOSDevName->Caption(), "Anna's iPhone (iPhone 8)");
+  EXPECT_EQ(page_->FixProductType(), "iPhone10,4");
+
+  struct TStep {
+    const char* what;
+    std::function<void()> event;
+    TPageTab* TFrameHalfPageForm::*page;
+  } steps[] = {
+      {"untrusted device", [&] { page_->ShowNeedTrust(); }, &TFrameHalfPageForm::ptNeedTrust},
+      {"trusted now", [&] { page_->ShowDevice(device); }, &TFrameHalfPageForm::ptConnectDev},
+      {"device left", [&] { page_->ClearDevice(); }, &TFrameHalfPageForm::ptNoDev},
+      {"device back", [&] { page_->ShowDevice(device); }, &TFrameHalfPageForm::ptConnectDev},
+      {"repair tab", [&] { page_->btnFixiOSPageClick(page_->btnFixiOSPage); }, &TFrameHalfPageForm::ptiOSFix},
+      {"untrusted on the repair tab", [&] { page_->ShowNeedTrust(); }, &TFrameHalfPageForm::ptNeedTrust},
+      {"untrusted one unplugged", [&] { page_->ClearNeedTrust(); }, &TFrameHalfPageForm::ptFixOSNoDev},
+      {"device again", [&] { page_->ShowDevice(device); }, &TFrameHalfPageForm::ptiOSFix},
+      {"restore-mode device left", [&] { page_->ClearRestoreDevice(); }, &TFrameHalfPageForm::ptFixOSNoDev},
+      {"backup tab", [&] { page_->btnFromBackupPageClick(page_->btnFromBackupPage); }, &TFrameHalfPageForm::ptBackupList},
+  };
+  for (const TStep& step : steps) {
+    step.event();
+    EXPECT_EQ(page_->ActivePage(), page_->*step.page) << step.what;
+  }
+  EXPECT_EQ(page_->btnFromBackupPage->ButtonState(), 3);
+
+  // Without the device library and without backups: the no-iTunes page on the first tab.
+  ITunesReady = false;
+  page_->RefreshForITunes();
+  EXPECT_EQ(page_->ActivePage(), page_->ptNoiTunes);
+  EXPECT_EQ(page_->btnFromDevicePage->ButtonState(), 3);
+}
+
+TEST_F(StartPageTest, NextWithoutADeviceAsksForOne) {
+  page_->btnFixOSNextClick(page_->btnFixOSNext);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0], "Please insert your iOS devics.");
+}
+
+TEST_F(StartPageTest, DeviceThatEncryptsItsBackupsIsRefusedAndNothingMoves) {
+  Plug([](TVirtualDeviceBuilder& b) { b.SetBoolValue("WillEncrypt", true, "com.apple.mobile.backup"); });
+  const std::string earlier = MakeEarlierBackup();
+  const auto before = FolderContent(earlier);
+  TLogCapture log;
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_EQ(answers_->texts.size(), 1u) << log.Text();
+  EXPECT_EQ(answers_->texts[0], "Please uncheck the \"Encrypt local backup\" on iTunes to start the scan.");
+  EXPECT_EQ(page_->ActivePage(), page_->ptConnectDev);
+  EXPECT_FALSE(DeviceBusy);
+  EXPECT_EQ(FolderContent(earlier), before);
+}
+
+TEST_F(StartPageTest, BackupRunsToTheResultsPageAndKeepsTheEarlierBackupAside) {
+  Plug();
+  const std::string earlier = MakeEarlierBackup();
+  const auto before = FolderContent(earlier);
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  EXPECT_EQ(page_->ActivePage(), page_->ptBackupDev);
+  EXPECT_TRUE(DeviceBusy);
+  EXPECT_FALSE(page_->btnFromBackupPage->Enabled());
+  ASSERT_TRUE(BackupEnded());
+
+  ASSERT_EQ(results_.size(), 1u) << (answers_->texts.empty() ? "" : answers_->texts[0]);
+  EXPECT_EQ(results_[0], earlier);
+  EXPECT_TRUE(results_from_device_);
+  EXPECT_EQ(ScanSource, 1);
+  EXPECT_EQ(page_->PB->Position(), page_->PB->Max());
+  EXPECT_EQ(page_->lblBakProgress->Caption(), "100%");
+  EXPECT_TRUE(answers_->texts.empty());
+  EXPECT_TRUE(IsBackupFolder(earlier));
+  EXPECT_FALSE(FileExists(earlier + "Manifest.db.incomplete"));
+  // The earlier backup lies beside it under the device id and its creation time, untouched.
+  std::vector<std::string> folders;
+  ListFiles(GetDefaultBackupDir(), folders, 1, false, "");
+  ASSERT_EQ(folders.size(), 2u);
+  std::string aside;
+  for (const std::string& f : folders) {
+    if (AsideBackupBase(ExtractFileName(ExcludeTrailingPathDelimiter(f))) == std::optional<std::string>(kTestUdid))
+      aside = IncludeTrailingPathDelimiter(f);
+  }
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(FolderContent(aside), before);
+  EXPECT_TRUE(page_->btnFromBackupPage->Enabled());
+}
+
+TEST_F(StartPageTest, FailedBackupPutsTheEarlierOneBackAndSaysSo) {
+  TVirtualBackupScript script;
+  script.ErrorCode = 0xE8000015u;
+  Plug({}, script);
+  const std::string earlier = MakeEarlierBackup();
+  const auto before = FolderContent(earlier);
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_TRUE(BackupEnded());
+  EXPECT_TRUE(results_.empty());
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0],
+            "Analyze failed. Please make sure your iOS device is connected, or reboot it and try again.");
+  EXPECT_EQ(FolderContent(earlier), before);
+  EXPECT_EQ(page_->ActivePage(), page_->ptConnectDev);
+}
+
+TEST_F(StartPageTest, UnpluggingDuringTheBackupNamesTheDeviceAndRestoresTheEarlierBackup) {
+  TVirtualBackupScript script;
+  script.Progress = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  script.StepMs = 300;
+  Plug({}, script);
+  const std::string earlier = MakeEarlierBackup();
+  const auto before = FolderContent(earlier);
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_TRUE(WaitUntil([this] { return BackupPercent >= 2; }));
+  // What the main window does when the device in use leaves.
+  ScanAbortFlag = 3;
+  plugged_->Unplug();
+  WaitForNotifications();
+  form_->FCurDevice = nullptr;
+  ASSERT_TRUE(BackupEnded());
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0], "Anna's iPhone disconnected. Please re-connect it and click SCAN to continue analyzing.");
+  EXPECT_EQ(FolderContent(earlier), before);
+  EXPECT_EQ(page_->ActivePage(), page_->ptNoDev);
+  EXPECT_TRUE(results_.empty());
+}
+
+TEST_F(StartPageTest, StopAsksEndsTheToolAndRestoresWithoutAMessage) {
+  TVirtualBackupScript script;
+  script.Progress = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  script.StepMs = 300;
+  Plug({}, script);
+  const std::string earlier = MakeEarlierBackup();
+  const auto before = FolderContent(earlier);
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_TRUE(WaitUntil([this] { return BackupPercent >= 2; }));
+  EXPECT_TRUE(page_->ShowsProgress());
+  // Cancel first: the backup goes on.
+  answers_->answer = mrCancel;
+  page_->btnBackupStopClick(page_->btnBackupStop);
+  EXPECT_EQ(ScanAbortFlag, 0);
+  EXPECT_EQ(page_->ActivePage(), page_->ptBackupDev);
+  answers_->answer = mrOk;
+  page_->btnBackupStopClick(page_->btnBackupStop);
+  EXPECT_EQ(ScanAbortFlag, 1);
+  EXPECT_EQ(page_->ActivePage(), page_->ptConnectDev);
+  // A second SCAN waits until the stopped backup has put the earlier one back.
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_TRUE(BackupEnded());
+  ASSERT_EQ(answers_->texts.size(), 2u);
+  EXPECT_EQ(answers_->texts[0], "Are you sure you want to stop analyzing the device?");
+  EXPECT_EQ(answers_->texts[1], answers_->texts[0]);
+  EXPECT_EQ(FolderContent(earlier), before);
+  EXPECT_TRUE(results_.empty());
+}
+
+TEST_F(StartPageTest, ClosingDuringTheBackupWaitsForTheEarlierBackupToComeBack) {
+  TVirtualBackupScript script;
+  script.Progress = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  script.StepMs = 300;
+  Plug({}, script);
+  const std::string earlier = MakeEarlierBackup();
+  const auto before = FolderContent(earlier);
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_TRUE(WaitUntil([this] { return BackupPercent >= 2; }));
+  page_->CancelBackupForClose();
+  EXPECT_FALSE(DeviceBusy);
+  EXPECT_EQ(page_->BackupResult(), 0);
+  EXPECT_EQ(FolderContent(earlier), before);
+}
+
+// ---- the backup list --------------------------------------------------------------------------
+
+class BackupListTest : public StartPageTest {
+ protected:
+  std::string Backup(const std::string& name, const std::string& device, std::int64_t date, bool encrypted = false,
+                     const std::function<void(TBackupBuilder&)>& edit = {}) {
+    const std::string folder = GetDefaultBackupDir() + name;
+    TBackupBuilder b(folder, TManifestKind::ManifestDb);
+    b.Device().DeviceName = device;
+    b.Device().LastBackupDate = date;
+    b.Device().IsEncrypted = encrypted;
+    if (edit) edit(b);
+    b.Write();
+    return folder + "/";
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int i = 0; i < page_->lvBackupList->Items()->Count(); ++i) {
+      TListItem* item = page_->lvBackupList->Items()->Item(i);
+      rows.push_back(GetItemCaption(item) + (item->ImageIndex() == 1 ? " [encrypted]" : ""));
+    }
+    return rows;
+  }
+};
+
+TEST_F(BackupListTest, NoBackupsShowsThePanel) {
+  page_->LoadBackupList("");
+  EXPECT_TRUE(page_->pnlNoBackup->Visible());
+  EXPECT_FALSE(page_->lvBackupList->Enabled());
+  EXPECT_FALSE(page_->btnScanBackup->Enabled());
+  // Another folder without backups: the message and the panel.
+  ScopedTempFolder empty;
+  page_->OnPickFolder = [&](std::string& folder) {
+    folder = empty.Path();
+    return true;
+  };
+  page_->lblImportBackupClick(page_->lblImportBackup);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0], "No backup files found in the directory.");
+}
+
+TEST_F(BackupListTest, BackupsAreListedNewestFirstAndBrokenOnesLeftOut) {
+  Backup("a", "anna", 600000000);
+  Backup("b", "Ben", 600000000);
+  Backup("c", "Carla", 700000000, true);
+  Backup("d", "Dora", 500000000);
+  // Info.plist that does not read: no device name, not listed.
+  const std::string broken = Backup("e", "Erik", 800000000);
+  WriteTestFile(broken + "Info.plist", "<plist><dict><key>Device Name");
+  // An earlier backup the program moved aside while the device's current one is there.
+  Backup("0123456789abcdef0123456789abcdef01234567", "Anna current", 650000000);
+  Backup("0123456789abcdef0123456789abcdef01234567_20240101-101010", "Anna aside", 640000000, false,
+         [](TBackupBuilder& b) { b.Device().ExtraInfo.push_back({GetBackupVersionKey(), "1.0.0.1"}); });
+  // A link to a backup elsewhere is not read.
+  ScopedTempFolder elsewhere;
+  TBackupBuilder(elsewhere.Path() + "x", TManifestKind::ManifestDb).Write();
+  ASSERT_EQ(symlink((elsewhere.Path() + "x").c_str(), (GetDefaultBackupDir() + "linked").c_str()), 0);
+
+  page_->LoadBackupList("");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Carla [encrypted]", "Anna current", "anna", "Ben", "Dora"}));
+  EXPECT_FALSE(page_->pnlNoBackup->Visible());
+  EXPECT_TRUE(page_->btnScanBackup->Enabled());
+  ASSERT_NE(page_->lvBackupList->Selected(), nullptr);
+  EXPECT_EQ(GetItemCaption(page_->lvBackupList->Selected()), "Carla");
+
+  // Another folder without backups while the list shows backups: nothing changes, no message.
+  ScopedTempFolder empty;
+  page_->OnPickFolder = [&](std::string& folder) {
+    folder = empty.Path();
+    return true;
+  };
+  page_->lblImportBackupClick(page_->lblImportBackup);
+  EXPECT_TRUE(answers_->texts.empty());
+  EXPECT_EQ(Rows().size(), 5u);
+}
+
+TEST_F(BackupListTest, ScanHandsThePlainBackupOnAndRefusesOthers) {
+  const std::string plain = Backup("plain", "Plain", 700000000);
+  const std::string locked = Backup("locked", "Locked", 600000000, true);
+  const std::string vanishing = Backup("gone", "Gone", 500000000);
+  page_->LoadBackupList("");
+  TkListItems* items = page_->lvBackupList->Items();
+  ASSERT_EQ(items->Count(), 3);
+
+  page_->lvBackupList->SetSelected(items->Item(1));
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0], "Please uncheck the \"Encrypt local backup\" on iTunes to start the scan.");
+  EXPECT_TRUE(results_.empty());
+
+  DeleteFolder(ExcludeTrailingPathDelimiter(vanishing));
+  page_->lvBackupList->SetSelected(items->Item(2));
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  ASSERT_EQ(answers_->texts.size(), 2u);
+  EXPECT_EQ(answers_->texts[1], "The selected backup does not exist. Please select another one.");
+  EXPECT_EQ(items->Count(), 2);
+
+  page_->lvBackupList->SetSelected(items->Item(0));
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0], plain);
+  EXPECT_FALSE(results_from_device_);
+  EXPECT_EQ(ScanSource, 2);
+}
+
+TEST(BackupRecOrder, LaterFirstThenNamesWithoutRegardToCase) {
+  const struct {
+    TBackupRec a;
+    TBackupRec b;
+    int result;
+  } cases[] = {
+      {{"", "a", 2.0, ""}, {"", "b", 1.0, ""}, -1},
+      {{"", "a", 1.0, ""}, {"", "b", 2.0, ""}, 1},
+      {{"", "Anna", 1.0, ""}, {"", "ben", 1.0, ""}, -1},
+      {{"", "anna", 1.0, ""}, {"", "ANNA", 1.0, ""}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompareBackupRecs(c.a, c.b), c.result) << c.a.DeviceName << " " << c.b.DeviceName;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartPageTest, TrustPageFollowsTheSizeAndComesBackToItsDesignPositions) {
+  page_->SetAlign(alNone);
+  struct TCase {
+    int width;
+    int height;
+    int title_left;
+    int title_top;
+    int image_top;
+  } cases[] = {
+      // q = (800 / 589 - 1) / 2 + 1; lefts grow with 1200 / 898 from 1000 pixels on.
+      {1200, 800, 246, 70, 215},
+      {898, 589, 184, 59, 182},
+      {950, 700, 184, 65, 200},   // narrower than 1000: the design lefts
+      {898, 400, 184, 65, 200},   // below 80 % of the design height: nothing moves
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    page_->SetBounds(0, 0, c.width, c.height);
+    EXPECT_EQ(page_->Label_title->Left(), c.title_left);
+    EXPECT_EQ(page_->img1->Left(), c.width >= 1000 ? c.title_left - 80 : 120);
+    EXPECT_EQ(page_->Label_title->Top(), c.title_top);
+    EXPECT_EQ(page_->Image_trust->Top(), c.image_top);
+    EXPECT_EQ(page_->btnBackupDev->Left(), (c.width - page_->btnBackupDev->Width()) / 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartPageTest, UnknownEncryptionAsksAndOnlyContinueStartsTheBackup) {
+  Plug([](TVirtualDeviceBuilder& b) { b.AddFault("CopyValue", 1, 100, std::string("WillEncrypt")); });
+  answers_->answer = mrCancel;
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0],
+            "Please make sure your device is connected successfully and your iTunes backup is not encrypted.");
+  EXPECT_EQ(page_->ActivePage(), page_->ptConnectDev);
+  EXPECT_FALSE(DeviceBusy);
+
+  answers_->answer = mrOk;
+  page_->btnBackupDevClick(page_->btnBackupDev);
+  EXPECT_EQ(page_->ActivePage(), page_->ptBackupDev);
+  ASSERT_TRUE(BackupEnded());
+  EXPECT_EQ(results_.size(), 1u);
+}
+
+TEST_F(BackupListTest, ScanOfAnEncryptedEarlierBackupMakesItTheDevicesCurrentOneAgain) {
+  const std::string id = "0123456789abcdef0123456789abcdef01234567";
+  const std::string aside = Backup(id + "_20240101-101010", "Anna", 600000000, true);
+  page_->LoadBackupList("");
+  ASSERT_EQ(page_->lvBackupList->Items()->Count(), 1);
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0], "Please uncheck the \"Encrypt local backup\" on iTunes to start the scan.");
+  const std::string current = GetDefaultBackupDir() + id + "/";
+  EXPECT_TRUE(IsBackupFolder(current));
+  EXPECT_FALSE(FileExists(aside));
+  EXPECT_EQ(page_->lvBackupList->Items()->Item(0)->SubItems()->Strings(1), current);
+  EXPECT_TRUE(results_.empty());
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The start page's backup list: the backups of a folder, newest first, and the scan of one.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "controls/page_note.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "device/backup_folder.h"
+#include "device/backup_rotation.h"
+#include "device/plist_helpers.h"
+#include "foundation/file_helpers.h"
+#include "foundation/flags.h"
+#include "foundation/folder_pickers.h"
+#include "foundation/usage_statistics.h"
+#include "listview/item_quick_list.h"
+#include "listview/list_item.h"
+#include "listview/list_items.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "ui/main_form.h"
+#include "ui/msg_box.h"
+#include "ui/start_page.h"
+
+namespace {
+
+// A folder itself, not a link to one: a backup is read only where it lies.
+bool IsPlainFolder(const std::string& path) {
+  struct stat st;
+  return lstat(ExcludeTrailingPathDelimiter(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A device-given name as a list row shows it: control characters (which the list reads as
+// cell kinds and line breaks) become blanks.
+std::string ShownName(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return Trim(shown);
+}
+
+int CompareNames(const std::string& a, const std::string& b) {
+  const int c = AsciiLower(a).compare(AsciiLower(b));
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::string FolderOf(TListItem* item) {
+  return item != nullptr && item->SubItems()->Count() > 1 ? item->SubItems()->Strings(1) : std::string();
+}
+
+}  // namespace
+
+int CompareBackupRecs(const TBackupRec& a, const TBackupRec& b) {
+  if (a.Date > b.Date) return -1;
+  if (a.Date < b.Date) return 1;
+  return CompareNames(a.DeviceName, b.DeviceName);
+}
+
+bool TFrameHalfPageForm::IsBackupEncrypted(const std::string& folder) {
+  cdl_plist_t root = nullptr;
+  if (!PlistFromFile(root, IncludeTrailingPathDelimiter(folder) + "Manifest.plist")) return false;
+  const TPlistPtr manifest(root);
+  return manifest && PlistDictGetBool(manifest.get(), "IsEncrypted", false);
+}
+
+void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
+  FBackupListLoaded = true;
+  btnScanBackup->SetEnabled(false);
+  std::vector<std::string> candidates;
+  if (folder.empty() || !IsBackupFolder(folder)) {
+    const std::string parent = folder.empty() ? GetDefaultBackupDir() : folder;
+    if (!parent.empty()) ListFiles(parent, candidates, 1, false, "");
+  } else {
+    candidates.push_back(folder);
+  }
+  for (std::string& c : candidates) c = ExcludeTrailingPathDelimiter(c);
+  candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                  [](const std::string& c) { return !IsPlainFolder(c) || !IsBackupFolder(c); }),
+                   candidates.end());
+  if (candidates.empty()) {
+    UpdateNoBackupPanel();
+    return;
+  }
+
+  std::vector<TBackupRec> recs;
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    const std::string& path = *it;
+    if (!FileExists(path + "/Info.plist")) continue;
+    TBackupRec rec;
+    bool own = false;
+    ReadBackupSummary(path, rec.DeviceName, &rec.Date, &own, &rec.ProductVersion);
+    if (rec.DeviceName.empty()) continue;
+    // An earlier backup this program moved aside while the device's current one is there.
+    if (own) {
+      const std::optional<std::string> base = AsideBackupBase(ExtractFileName(path));
+      if (base && IsPlainFolder(ExtractFilePath(path) + *base)) continue;
+    }
+    rec.Path = path;
+    recs.push_back(std::move(rec));
+  }
+  std::stable_sort(recs.begin(), recs.end(), [](const TBackupRec& a, const TBackupRec& b) { return CompareBackupRecs(a, b) < 0; });
+
+  TkListItems* items = lvBackupList->Items();
+  items->BeginUpdate();
+  try {
+    items->Clear();
+    for (const TBackupRec& rec : recs) {
+      TkListItem* item = items->AddToGroup(-1);
+      SetItemCaption(item, ShownName(rec.DeviceName));
+      item->SubItems()->Add(DateTimeToStr(rec.Date));
+      item->SubItems()->Add(IncludeTrailingPathDelimiter(rec.Path));
+      item->SubItems()->Add(rec.ProductVersion);
+      item->SetImageIndex(IsBackupEncrypted(rec.Path) ? 1 : 0);
+    }
+  } catch (...) {
+    items->EndUpdate();
+    throw;
+  }
+  items->EndUpdate();
+  if (items->Count() > 0) {
+    lvBackupList->SetSelected(items->Item(0));
+    btnScanBackup->SetEnabled(true);
+  }
+  UpdateNoBackupPanel();
+}
+
+void TFrameHalfPageForm::UpdateNoBackupPanel() {
+  const bool empty = lvBackupList->AllItems.GetCount() == 0;
+  pnlNoBackup->SetVisible(empty);
+  if (empty) pnlNoBackup->BringToFront();
+  lvBackupList->SetEnabled(!empty);
+}
+
+void TFrameHalfPageForm::btnScanBackupClick(TObject*) {
+  TListItem* item = lvBackupList->Selected();
+  if (item == nullptr) return;
+  const std::string folder = FolderOf(item);
+  if (!IsBackupFolder(folder)) {
+    ShowMessage(FNoBackUpExist);
+    item->Delete();
+    if (lvBackupList->AllItems.GetCount() == 0) UpdateNoBackupPanel();
+    btnScanBackup->SetEnabled(lvBackupList->Selected() != nullptr);
+    return;
+  }
+  if (IsBackupEncrypted(folder)) {
+    // An earlier backup of a device in the default folder becomes the device's current one
+    // again; the current one is moved aside, nothing is replaced.
+    const std::string path = ExcludeTrailingPathDelimiter(folder);
+    const std::string parent = ExtractFilePath(path);
+    const std::optional<std::string> id = AsideBackupBase(ExtractFileName(path));
+    if (id && SameText(parent, IncludeTrailingPathDelimiter(GetDefaultBackupDir()))) {
+      const std::string current = parent + *id;
+      std::string moved;
+      if (FileExists(current) || DirectoryExists(current)) {
+        if (MoveBackupAside(parent, *id, moved) && !moved.empty()) {
+          for (int i = 0; i < lvBackupList->Items()->Count(); ++i) {
+            TListItem* row = lvBackupList->Items()->Item(i);
+            if (FolderOf(row) == current + "/") row->SubItems()->SetStrings(1, moved + "/");
+          }
+        }
+      }
+      if (!DirectoryExists(current) && RenameNoReplace(path, current)) {
+        item->SubItems()->SetStrings(1, current + "/");
+      }
+    }
+    ShowEncryptHelpBox(FUnCheck);
+    return;
+  }
+  EnableTitleButtons(false);
+  ScanSource = 2;
+  SetIOSVersionFlag(item->SubItems()->Count() > 2 ? item->SubItems()->Strings(2) : std::string());
+  ShowResultsPage(folder, false);
+  CountUsage(300);
+  CountUsageEx(301);
+}
+
+void TFrameHalfPageForm::lvBackupListClick(TObject*) { btnScanBackup->SetEnabled(lvBackupList->Selected() != nullptr); }
+
+void TFrameHalfPageForm::lvBackupListSelectItem(TObject*, TListItem*, bool) {
+  btnScanBackup->SetEnabled(lvBackupList->Selected() != nullptr);
+}
+
+void TFrameHalfPageForm::lvBackupListColumnClick(TObject*, TListColumn* column) {
+  if (column != nullptr) lvBackupList->SortByColumn(column->Index());
+}
+
+void TFrameHalfPageForm::lvBackupListCompare(TObject*, TListItem* a, TListItem* b, std::intptr_t data, int& compare) {
+  compare = 0;
+  if (data == 0) {
+    compare = CompareNames(Trim(GetItemCaption(a)), Trim(GetItemCaption(b)));
+  } else if (data == 1) {
+    // The date texts ("yyyy/mm/dd hh:nn:ss", the date alone at midnight) order as their times.
+    const std::string x = a->SubItems()->Count() > 0 ? a->SubItems()->Strings(0) : std::string();
+    const std::string y = b->SubItems()->Count() > 0 ? b->SubItems()->Strings(0) : std::string();
+    compare = x > y ? 1 : x < y ? -1 : 0;
+  }
+  if (lvBackupList->FSortState == ssDesc) compare = -compare;
+}
+
+void TFrameHalfPageForm::SkImageButton1Click(TObject*) {
+  std::string folder;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr) folder = IncludeTrailingPathDelimiter(home);
+  const bool chosen = OnPickFolder ? OnPickFolder(folder) : PickFolder(nullptr, "Select a Directory", "", folder);
+  if (!chosen) return;
+  LoadBackupList(folder);
+  if (pnlNoBackup->Visible()) ShowMessage(FNoBackUp);
+}
+
+void TFrameHalfPageForm::lblImportBackupClick(TObject* sender) {
+  SkImageButton1Click(sender);
+  UpdateNoBackupPanel();
+}
+
+void TFrameHalfPageForm::lblImportBackupMouseEnter(TObject*) {
+  lblImportBackup->Font()->SetColor(static_cast<TColor>(16756788));
+}
+
+void TFrameHalfPageForm::lblImportBackupMouseLeave(TObject*) {
+  lblImportBackup->Font()->SetColor(static_cast<TColor>(13930533));
+}
