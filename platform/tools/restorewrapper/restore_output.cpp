@@ -42,10 +42,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 int RestoreStageOfLine(std::string_view line) {
@@ -98,8 +94,9 @@ void TRestoreOutputReader::Line(std::string_view raw) {
   const std::string valid = WithInvalidUtf8Replaced(raw);
   const std::string_view line = Trimmed(valid);
   if (line.empty()) return;
-  if (StartsWith(line, "ERROR:")) {
-    last_error_ = std::string(Trimmed(line.substr(6)).substr(0, kErrorMax));
+  // An error may follow a progress bar that was not ended.
+  if (const auto error = line.find("ERROR:"); error != std::string_view::npos) {
+    last_error_ = std::string(Trimmed(line.substr(error + 6)).substr(0, kErrorMax));
     return;
   }
   const int stage = RestoreStageOfLine(line);

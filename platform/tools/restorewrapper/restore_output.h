@@ -11,8 +11,9 @@
 //   5  the device finishes and restarts
 //
 // A line that names a later stage moves to it (never back); a percentage at the end of a line
-// ("45%", "45.3%") is the progress within the current stage; a line beginning "ERROR:" is kept
-// as the reason to show when the restore fails.
+// ("45%", "45.3%") is the progress within the current stage; the text after "ERROR:" (at the
+// start of a line, or after a progress bar left unfinished) is kept as the reason to show when
+// the restore fails.
 #include <cstdint>
 #include <functional>
 #include <string>

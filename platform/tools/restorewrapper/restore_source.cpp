@@ -81,6 +81,7 @@ int RunRestoreScript(const std::string& folder, const TRestoreRequest& request, 
     return kRestoreNoDevice;
   }
   bool device_found = false;
+  bool in_bar = false;  // a bar is drawn and its line not ended
   for (const std::string& raw : SplitTextLines(bytes)) {
     std::string_view line = raw;
     if (line.empty() || line.front() == '#') continue;
@@ -100,9 +101,11 @@ int RunRestoreScript(const std::string& folder, const TRestoreRequest& request, 
       return kRestoreNoDevice;
     }
     if (word == "out") {
-      output(std::string(rest) + "\n");
+      output((in_bar ? "\n" : "") + std::string(rest) + "\n");
+      in_bar = false;
     } else if (word == "bar") {
       output(BarLine(std::clamp(NumberOf(rest).value_or(0), 0, 100)));
+      in_bar = true;
     } else if (word == "sleep") {
       const int ms = std::clamp(NumberOf(rest).value_or(0), 0, kScriptSleepMax);
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -85,6 +85,8 @@ TEST(RestoreOutput, ProgressMovesForwardThroughTheStages) {
   reader.Feed("ERROR: first\nERROR:   Unable to send iBEC  \nlast line without end");
   reader.Finish();
   EXPECT_EQ(reader.LastError(), "Unable to send iBEC");
+  reader.Feed("\r[====    ] 40.0%ERROR: Device did not reconnect\n");
+  EXPECT_EQ(reader.LastError(), "Device did not reconnect");
 }
 
 TEST(RestoreOutput, AnEndlessLineIsCut) {
