@@ -59,6 +59,7 @@ void LoadFaces(TSkImageButton& button, const std::string& name) {
 }
 
 void TextLabel(TSkLabel& label, int left, int top, int width, int height, TColor colour, int font_height) {
+  label.SetAutoSize(false);
   label.SetBounds(left, top, width, height);
   label.SetTransparent(true);
   label.Font()->SetColor(colour);
@@ -167,6 +168,7 @@ void TFrameFixOS::Build() {
     c.SetBounds(60, 214, 420, 28);
     LoadSkinPicture(*c.ImageNormal(), std::string(kSkin) + "SkImageButton1.ImageNormal");
     LoadSkinPicture(*c.ImageOver(), std::string(kSkin) + "SkImageButton1.ImageOver");
+    c.ImageOption()->SetMargins(5, 5, 5, 5);
   });
   edtIPSWFile = b.Add<TEdit>("edtIPSWFile", ptDownloadIPSW, [](TEdit& e) {
     e.SetBounds(66, 219, 408, 18);
@@ -218,6 +220,9 @@ void TFrameFixOS::Build() {
     p.SetBounds(150, 300, 600, 9);
     LoadSkinPicture(*p.ImgBackground(), std::string(kSkin) + "PB.ImgBackground");
     LoadSkinPicture(*p.ImgBar(), std::string(kSkin) + "PB.ImgBar");
+    // Nine-slice: the ends keep their size, the middle stretches.
+    p.ImgBackgroundOption()->SetMargins(4, 3, -1000, -1000);
+    p.ImgBarOption()->SetMargins(4, 3, -1000, -1000);
     p.SetMax(kBarMax);
     p.SetPosition(1);
   });
