@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/text_helpers.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -34,8 +35,5 @@ int RepairAnimationEnd(int max, int target, bool full) {
 std::string RepairStatusLine(const std::string& text) {
   std::string line = text;
   if (const auto dots = line.find("..."); dots != std::string::npos) line.erase(dots, 3);
-  const auto first = line.find_first_not_of(" \t");
-  const auto last = line.find_last_not_of(" \t");
-  line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-  return line + " ...";
+  return Trim(line) + " ...";
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/base/text.h"
 #include "platform/base/utf.h"
 
 namespace {
@@ -36,12 +37,6 @@ constexpr TStageMark kStageMarks[] = {
     {"cleaning up", 5},
 };
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 int RestoreStageOfLine(std::string_view line) {
@@ -54,7 +49,8 @@ int RestoreStageOfLine(std::string_view line) {
 }
 
 int RestorePercentOfLine(std::string_view line) {
-  line = Trimmed(line);
+  const std::string trimmed = Trim(line);
+  line = trimmed;
   if (line.empty() || line.back() != '%') return -1;
   line.remove_suffix(1);
   std::size_t end = line.size();
@@ -91,12 +87,12 @@ void TRestoreOutputReader::Finish() {
 }
 
 void TRestoreOutputReader::Line(std::string_view raw) {
-  const std::string valid = WithInvalidUtf8Replaced(raw);
-  const std::string_view line = Trimmed(valid);
+  const std::string trimmed = Trim(WithInvalidUtf8Replaced(raw));
+  const std::string_view line = trimmed;
   if (line.empty()) return;
   // An error may follow a progress bar that was not ended.
   if (const auto error = line.find("ERROR:"); error != std::string_view::npos) {
-    last_error_ = std::string(Trimmed(line.substr(error + 6)).substr(0, kErrorMax));
+    last_error_ = Trim(line.substr(error + 6)).substr(0, kErrorMax);
     return;
   }
   const int stage = RestoreStageOfLine(line);

@@ -15,6 +15,7 @@
 
 #include "platform/base/child_process.h"
 #include "platform/base/text_file.h"
+#include "platform/base/utf.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ std::string BarLine(int percent) {
   const int filled = percent / 2;
   return "\r[" + std::string(static_cast<std::size_t>(filled), '=') + std::string(static_cast<std::size_t>(50 - filled), ' ') +
          "] " + std::to_string(percent) + ".0%";
-}
-
-bool SameEcid(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -89,7 +82,7 @@ int RunRestoreScript(const std::string& folder, const TRestoreRequest& request, 
     const std::string_view word = line.substr(0, blank);
     const std::string_view rest = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
     if (word == "ecid") {
-      device_found = SameEcid(rest, request.ecid);
+      device_found = SameText(rest, request.ecid);
       if (!device_found) {
         output("ERROR: No device found with ECID " + request.ecid + "\n");
         return kRestoreNoDevice;
