@@ -28,6 +28,7 @@
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/repair_monitor.h"
 #include "ui/repair_progress.h"
 
 namespace {
@@ -426,29 +427,20 @@ void TFrameFixOS::EndRunningTools() {
 }
 
 void TFrameFixOS::StartMonitor() {
-  StopMonitor();
-  {
-    std::lock_guard guard(monitor_lock_);
-    monitor_stop_ = false;
-  }
-  monitor_ = std::thread([this] {
-    std::string itunes;
-    GetiTunesDir(itunes);
-    std::unique_lock lock(monitor_lock_);
-    while (!monitor_stop_ && Repairing) {
-      if (!itunes.empty()) EndProcess(FindProcessByPath(itunes + kITunesProgram));
-      monitor_wake_.wait_for(lock, std::chrono::milliseconds(kMonitorPeriodMs));
-    }
-  });
+  std::string itunes;
+  GetiTunesDir(itunes);
+  auto monitor = std::make_unique<TMonitorThread>(itunes.empty() ? std::string() : itunes + kITunesProgram, Repairing,
+                                                  kMonitorPeriodMs);
+  std::lock_guard guard(monitor_lock_);
+  monitor_ = std::move(monitor);
 }
 
 void TFrameFixOS::StopMonitor() {
+  std::unique_ptr<TMonitorThread> monitor;
   {
     std::lock_guard guard(monitor_lock_);
-    monitor_stop_ = true;
+    monitor = std::move(monitor_);
   }
-  monitor_wake_.notify_all();
-  if (monitor_.joinable() && monitor_.get_id() != std::this_thread::get_id()) monitor_.join();
 }
 
 void TFrameFixOS::RepairPipeHandler(std::span<const std::uint8_t> request) {

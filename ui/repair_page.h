@@ -8,7 +8,6 @@
 // it runs. While a repair runs, Repairing (closing refused) and DeviceBusy (device events wait)
 // are set, and a monitor keeps iTunes closed.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,6 +28,7 @@
 class TAMoblieDevice;
 class TARestoreModeDevice;
 class TChildProcess;
+class TMonitorThread;
 class TPageNote;
 class TPageTab;
 class TSkImageButton;
@@ -139,8 +139,6 @@ class TFrameFixOS : public TFrame {
   std::unique_ptr<TChildProcess> child_;  // the running wrapper
   bool closing_ = false;                  // the page goes: start no wrapper
 
-  std::thread monitor_;
   std::mutex monitor_lock_;
-  std::condition_variable monitor_wake_;
-  bool monitor_stop_ = false;
+  std::unique_ptr<TMonitorThread> monitor_;  // while a repair runs
 };
