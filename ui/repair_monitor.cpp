@@ -7,6 +7,13 @@
 
 #include "foundation/processes.h"
 
+void EndProcessesByPath(const std::string& program_path) {
+  if (program_path.empty()) return;
+  for (std::uint32_t pid : FindProcessesByPath(program_path)) {
+    if (static_cast<pid_t>(pid) != getpid()) kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+}
+
 TMonitorThread::TMonitorThread(std::string program_path, const std::atomic<bool>& running, int period_ms)
     : program_path_(std::move(program_path)), running_(running), period_ms_(period_ms), thread_([this] { Run(); }) {}
 
@@ -22,11 +29,7 @@ TMonitorThread::~TMonitorThread() {
 void TMonitorThread::Run() {
   std::unique_lock lock(lock_);
   while (!stop_ && running_) {
-    if (!program_path_.empty()) {
-      for (std::uint32_t pid : FindProcessesByPath(program_path_)) {
-        if (static_cast<pid_t>(pid) != getpid()) kill(static_cast<pid_t>(pid), SIGKILL);
-      }
-    }
+    EndProcessesByPath(program_path_);
     wake_.wait_for(lock, std::chrono::milliseconds(period_ms_), [this] { return stop_; });
   }
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <thread>
 
+// Ends (SIGKILL) every process started from exactly that path, never this process itself.
+void EndProcessesByPath(const std::string& program_path);
+
 class TMonitorThread {
  public:
   // Starts watching at once; `running` is the flag that says the repair still runs. An empty

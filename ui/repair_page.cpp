@@ -1,7 +1,6 @@
 #include "ui/repair_page.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +17,6 @@
 #include "foundation/file_helpers.h"
 #include "foundation/log.h"
 #include "foundation/named_pipe.h"
-#include "foundation/processes.h"
 #include "foundation/usage_statistics.h"
 #include "foundation/work_folders.h"
 #include "platform/base/child_process.h"
@@ -65,11 +63,6 @@ void TextLabel(TSkLabel& label, int left, int top, int width, int height, TColor
   label.SetTransparent(true);
   label.Font()->SetColor(colour);
   label.Font()->SetHeight(font_height);
-}
-
-// Ends a process found by its exact executable path.
-void EndProcess(std::uint32_t pid) {
-  if (pid != 0 && static_cast<pid_t>(pid) != getpid()) kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 // Removes every file below the folder (links as links, never followed) except its own
@@ -345,7 +338,7 @@ void TFrameFixOS::btnFixOSNextClick(TObject*) {
   if (ShowMessage(Msg("M_CloseiTunes"), MsgBoxShowCancel, Msg("M_Close"), Msg("M_Cancel")) != mrOk) return;
   std::string itunes;
   GetiTunesDir(itunes);
-  if (!itunes.empty()) EndProcess(FindProcessByPath(itunes + kITunesProgram));
+  if (!itunes.empty()) EndProcessesByPath(itunes + kITunesProgram);
 
   if (repair_thread_.joinable()) repair_thread_.join();  // the last repair's worker has ended
   Repairing = true;
@@ -422,9 +415,7 @@ bool TFrameFixOS::RunRestoreTool(const std::string& work_folder) {
   return true;
 }
 
-void TFrameFixOS::EndRunningTools() {
-  for (std::uint32_t pid : FindProcessesByPath(RestoreToolPath)) EndProcess(pid);
-}
+void TFrameFixOS::EndRunningTools() { EndProcessesByPath(RestoreToolPath); }
 
 void TFrameFixOS::StartMonitor() {
   std::string itunes;
