@@ -322,7 +322,14 @@ void TFrameFixOS::btnSelectIPSWClick(TObject*) {
 
 void TFrameFixOS::btnFixOSNextClick(TObject*) {
   CountUsage(610);
-  const std::string firmware = edtIPSWFile->Text();
+  // The restore gets the file's full path: a typed name that begins with "-" must never read as
+  // one of its options.
+  std::string firmware = edtIPSWFile->Text();
+  if (!firmware.empty() && !IsAbsolutePath(firmware)) {
+    std::error_code error;
+    firmware = std::filesystem::absolute(firmware, error).string();
+    if (error) firmware.clear();
+  }
   if (firmware.empty() || !FileExists(firmware)) {
     ShowMessage(Msg("M_SelFirm"), 0, "", "");
     return;

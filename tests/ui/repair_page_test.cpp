@@ -315,3 +315,15 @@ TEST_F(RepairPageTest, ClosingIsRefusedWhileRepairing) {
   Pump();
   EXPECT_TRUE(quit);
 }
+
+TEST_F(RepairPageTest, ATypedFileNameIsNeverReadAsAnOption) {
+  WriteTestFile(device_.Path() + "-e.ipsw", "zip");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(device_.Path());
+  Script("out Restore Finished\n");
+  page_->edtIPSWFile->SetText("-e.ipsw");
+  page_->btnFixOSNext->OnClick(page_->btnFixOSNext);
+  std::filesystem::current_path(before);
+  WaitForEnd();
+  EXPECT_EQ(shown_, (std::vector<std::string>{page_question_, "Repaired successfully."}));
+}
