@@ -226,3 +226,12 @@ TEST(RestoreWrapperProgram, ReportsOverTheRepairPipe) {
   EXPECT_EQ(received[received.size() - 2], Status("Device did not reconnect", 1));
   EXPECT_EQ(received.back(), Finished(255));
 }
+
+TEST(RestoreProgram, ItsOutputAndErrorsArriveAndItsExitCodeCounts) {
+  std::string output;
+  const TRestoreOutput collect = [&](std::string_view bytes) { output += bytes; };
+  EXPECT_EQ(RunRestoreProgram({"/bin/sh", "-c", "echo Extracting filesystem; echo 'ERROR: no signature' >&2; exit 3"}, collect), 3);
+  EXPECT_EQ(output, "Extracting filesystem\nERROR: no signature\n");
+  EXPECT_EQ(RunRestoreProgram({"/bin/sh", "-c", "kill -9 $$"}, collect), 128 + 9);
+  EXPECT_EQ(RunRestoreProgram({"/nonexistent/idevicerestore"}, collect), -1);
+}
