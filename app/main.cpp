@@ -34,7 +34,7 @@ void CreateMainForm() {
     }
     InstallWindowBackend(std::move(backend));
   }
-  Application().CreateForm<TFormTovalinMain>();
+  Application().CreateForm<TFormTovalinMain>(TMainFormStart::Program);
 }
 
 }  // namespace

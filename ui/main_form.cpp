@@ -1,10 +1,18 @@
 #include "ui/main_form.h"
 
+#include <chrono>
+
 #include "controls/image_note.h"
 #include "controls/page_note.h"
 #include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/sk_mask_layer.h"
+#include "controls/sk_skin_menu.h"
 #include "controls/skin_pictures.h"
 #include "controls/form_translators.h"
+#include "device/device_monitor.h"
+#include "foundation/thread_pool.h"
+#include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
@@ -15,14 +23,19 @@
 #include "platform/win/input.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/repair_page.h"
+#include "ui/start_page.h"
+#include "ui/work_data.h"
 
 std::atomic<bool> Repairing{false};
-std::atomic<bool> DeviceBusy{false};
+TDeviceBusyFlag DeviceBusy;
 TFormTovalinMain* FormTovalinMain = nullptr;
 
 namespace {
 
 constexpr char kSkin[] = "FormTovalinMain/";
+// How long quitting waits for running work to stop.
+constexpr std::chrono::seconds kQuitStopLimit{60};
 // Dragging a borderless window by its client area.
 constexpr WPARAM kDragMove = 0xF012;
 
@@ -36,8 +49,10 @@ void LoadFaces(TSkImageButton& button, const std::string& name, bool disabled = 
 
 }  // namespace
 
-TFormTovalinMain::TFormTovalinMain(TComponent* owner)
-    : TForm(owner), language_(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
+TFormTovalinMain::TFormTovalinMain(TComponent* owner) : TFormTovalinMain(owner, TMainFormStart::FormOnly) {}
+
+TFormTovalinMain::TFormTovalinMain(TComponent* owner, TMainFormStart start)
+    : TForm(owner), start_(start), language_(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
   SetName("FormTovalinMain");
   SetBorderStyle(bsNone);
   SetClientWidth(900);
@@ -58,6 +73,7 @@ TFormTovalinMain::TFormTovalinMain(TComponent* owner)
 
 TFormTovalinMain::~TFormTovalinMain() {
   if (FormTovalinMain == this) FormTovalinMain = nullptr;
+  StopDevicesAndPools();
   ReleaseSingleInstance();
 }
 
@@ -113,6 +129,46 @@ void TFormTovalinMain::Build() {
   btnSetting = b.Add<TSkImageButton>("btnSetting", this, [&](TSkImageButton& c) {
     title_button(c, "btnSetting", 803, "Options");
   });
+  const auto text_button = [&](TSkImageButton& c, const char* name, const char* caption,
+                               std::initializer_list<const char*> icons) {
+    c.SetBounds(740, 8, 57, 20);
+    c.SetAnchors({akTop, akRight});
+    LoadFaces(c, name, true);
+    const std::string base = std::string(kSkin) + name + ".";
+    for (const char* icon : icons) {
+      TPicture* picture = std::string(icon) == "DnNormalIcon"  ? c.DnNormalIcon()
+                          : std::string(icon) == "DnHoverIcon" ? c.DnHoverIcon()
+                          : std::string(icon) == "DnDownIcon"  ? c.DnDownIcon()
+                                                               : c.DnDisableIcon();
+      LoadSkinPicture(*picture, base + icon);
+    }
+    c.SetIconVisible(true);
+    c.SetIconAlign(taLeftJustify);
+    c.SetIconOffset(4);
+    c.SetTextLeftMargin(22);
+    c.SetTextRightMargin(6);
+    c.Font()->SetColor(clWhite);
+    c.SetCaption(caption);
+    c.SetAutoSizeByText(true);
+  };
+  btnLike = b.Add<TSkImageButton>("btnLike", this, [&](TSkImageButton& c) {
+    text_button(c, "btnLike", "Like", {"DnNormalIcon", "DnHoverIcon", "DnDisableIcon"});
+    c.OnMouseEnter = [&c](TObject*) { c.SetIconState(TSkImageButton::IconHover); };
+    c.OnMouseLeave = [&c](TObject*) { c.SetIconState(TSkImageButton::IconNormal); };
+  });
+  btnSendFeedback = b.Add<TSkImageButton>("btnSendFeedback", this, [&](TSkImageButton& c) {
+    text_button(c, "btnSendFeedback", "Feedback", {"DnNormalIcon", "DnDownIcon", "DnHoverIcon"});
+    c.SetVisible(false);
+  });
+  pmMain = b.Add<TSkSkinMenu>("pmMain", this, [](TSkSkinMenu&) {});
+  MaskLayer = b.Add<TSkMaskLayer>("MaskLayer", this, [&](TSkMaskLayer& m) {
+    LoadSkinPicture(*m.Image(), std::string(kSkin) + "MaskLayer");
+  });
+  CheckiTunes = b.Add<TTimer>("CheckiTunes", this, [&](TTimer& t) {
+    t.SetEnabled(false);
+    t.SetInterval(1000);
+    t.SetOnTimer([this](TObject* sender) { CheckiTunesTimer(sender); });
+  });
   PageNoteFrame = b.Add<TPageNote>("PageNoteFrame", this, [&](TPageNote& p) {
     p.SetBounds(1, 29, 898, 589);
     p.SetAnchors({akLeft, akTop, akRight, akBottom});
@@ -133,43 +189,56 @@ void TFormTovalinMain::Build() {
 
 void TFormTovalinMain::btnMinClick(TObject*) { SetWindowState(wsMinimized); }
 
+// The window is never put into the maximised state: it takes the work area of its monitor and
+// keeps its place to come back to.
 void TFormTovalinMain::btnMaxClick(TObject*) {
-  SetWindowState(wsMaximized);
+  FSavedLeft = Left();
+  FSavedTop = Top();
+  const TRect area = Screen().MonitorFromWindow(Handle()).WorkareaRect();
+  SetBounds(area.Left, area.Top, area.Width(), area.Height());
   btnMax->SetVisible(false);
   btnRestore->SetVisible(true);
 }
 
 void TFormTovalinMain::btnRestoreClick(TObject*) {
-  SetWindowState(wsNormal);
-  btnRestore->SetVisible(false);
+  SetBounds(FSavedLeft, FSavedTop, 900, 615);
   btnMax->SetVisible(true);
+  btnRestore->SetVisible(false);
 }
 
 void TFormTovalinMain::ImgBGTopMouseDown(TObject*) {
-  if (WindowState() == wsMaximized) return;
+  if (btnRestore->Visible()) return;
   ReleaseCapture();
   Perform(WM_SYSCOMMAND, kDragMove, 0);
 }
 
 void TFormTovalinMain::ImgBGTopDblClick(TObject* sender) {
-  if (WindowState() == wsMaximized) {
+  if (!btnRestore->Visible()) {
+    if (btnMax->Enabled()) btnMaxClick(sender);
+  } else if (btnRestore->Enabled()) {
     btnRestoreClick(sender);
-  } else {
-    btnMaxClick(sender);
+  }
+}
+
+void TFormTovalinMain::ToggleMaximize() { ImgBGTopDblClick(ImgBGTop); }
+
+void TFormTovalinMain::EnableTitleButtons(bool enabled) {
+  btnLike->SetEnabled(enabled);
+  btnSetting->SetEnabled(enabled);
+}
+
+void TFormTovalinMain::MakeDraggable(TComponent* frame) {
+  if (frame == nullptr) return;
+  for (int i = 0; i < frame->ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(frame->Components(i));
+    if (control == nullptr) continue;
+    const bool passive = control->ClassName() == "TSkLabel" || dynamic_cast<TImage*>(control) != nullptr;
+    if (!passive || control->OnMouseDown || control->OnClick) continue;
+    control->OnMouseDown = [this](TObject* s, TMouseButton, TShiftState, int, int) { ImgBGTopMouseDown(s); };
   }
 }
 
 std::string TFormTovalinMain::GetAppTitle() { return "Tovalin"; }
-
-void TFormTovalinMain::FormCreate(TObject*) {
-  // A deliberate failure, to see a crash report being made.
-  if (FindCmdLineSwitch("testbug")) throw Exception("test bug report");
-  SetLogMaxSize(10);
-  WriteLog("starting ...");
-  Repairing = false;
-  SetCaption(GetAppTitle());
-  SetLanguage("");
-}
 
 void TFormTovalinMain::FormDestroy(TObject*) { ReleaseSingleInstance(); }
 
@@ -184,9 +253,17 @@ void TFormTovalinMain::SetLanguage(const std::string& name) {
   quit_ok_ = text("M_Quit");
   quit_cancel_ = text("M_Cancel");
   quit_refused_ = text("M_Notquit");
+  // The translated caption changes the button's width.
+  btnLike->SetLeft(btnSetting->Left() - btnLike->Width() - 6);
 }
 
-bool TFormTovalinMain::AsksBeforeQuit() const { return PageNoteFrame->ActivePage() == ptHoardexShow; }
+bool TFormTovalinMain::AsksBeforeQuit() const {
+  const TPageTab* page = PageNoteFrame->ActivePage();
+  if (page == ptHoardexShow) return true;
+  if (page == ptHomePage) return FHomePage != nullptr && FHomePage->ShowsProgress();
+  if (page == ptFixOS) return FFixOSPage != nullptr && FFixOSPage->ShowsProgress();
+  return false;
+}
 
 void TFormTovalinMain::btnCloseClick(TObject*) {
   if (Repairing) {
@@ -194,13 +271,34 @@ void TFormTovalinMain::btnCloseClick(TObject*) {
     return;
   }
   if (AsksBeforeQuit() && ShowMsgBox(quit_ask_, "", MsgBoxShowCancel, quit_ok_, quit_cancel_, true) == mrCancel) return;
+  StopWorkForQuit();
   if (OnQuit) {
     OnQuit();
     return;
   }
   ReleaseSingleInstance();
   Hide();
+  if (start_ == TMainFormStart::Program) {
+    // The clean-up runs here and now; with a backup still running it leaves the backups alone.
+    TWorkData cleanup;
+    cleanup.Job = 6;
+    JobWorker(nullptr, &cleanup, nullptr);
+  }
   Application().Terminate();
+}
+
+void TFormTovalinMain::StopWorkForQuit() {
+  if (!DeviceBusy) return;
+  // A backup (or a recovery to the device) still runs: stop it and let it finish its own way,
+  // so the backup tool ends and the older backup gets its folder back before the program goes.
+  WriteLog("Stopping the running work before quitting.");
+  ScanAbortFlag = 1;
+  const auto deadline = std::chrono::steady_clock::now() + kQuitStopLimit;
+  while (DeviceBusy && std::chrono::steady_clock::now() < deadline) {
+    Application().ProcessMessages();
+    DeviceBusy.WaitClearFor(std::chrono::milliseconds(20));
+  }
+  if (DeviceBusy) WriteLog("The running work did not stop in time.");
 }
 
 void TFormTovalinMain::Dispatch(TMessage& message) {
@@ -210,6 +308,9 @@ void TFormTovalinMain::Dispatch(TMessage& message) {
       return;
     case WM_CLOSE:
       btnCloseClick(this);
+      return;
+    case WM_DEVICE_CHANGE:
+      WMDeviceChange(message);
       return;
     default:
       TForm::Dispatch(message);

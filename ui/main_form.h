@@ -1,7 +1,7 @@
 #pragma once
-// The program's main window. It lives as long as the process; its pages arrive later. A second
-// start of the program reaches it through the single-instance pipe, which has the message
-// WM_BRING_TO_FRONT posted to it.
+// The program's main window. It lives as long as the process and holds the three pages, the
+// worker pools and the device lists. A second start of the program reaches it through the
+// single-instance pipe, which has the message WM_BRING_TO_FRONT posted to it.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -9,6 +9,8 @@
 
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/win_types.h"
+#include "ui/device_busy.h"
 
 class TImageNote;
 class TPageNote;
@@ -21,15 +23,33 @@ class TARestoreModeDevice;
 class TFrameHalfPageForm;
 class TFrameHoardexShowForm;
 class TFrameFixOS;
+class TMobileDevice;
+class TRestoreModeDevice;
+class TQuickThreadPool;
+class TPoolThread;
+class TWorkDataObj;
+class TSkMaskLayer;
+class TSkSkinMenu;
+struct TDeviceEventTarget;
 
 // Set while an iOS repair runs: closing is refused meanwhile.
 extern std::atomic<bool> Repairing;
 // Set while a backup, a firmware file dialog, a repair or a recovery to the device runs: device
 // events wait meanwhile.
-extern std::atomic<bool> DeviceBusy;
+extern TDeviceBusyFlag DeviceBusy;
 // Where the shown results come from: 1 a backup just made of the connected device, 2 a backup
 // picked from the backup list, 3 set when a repair starts.
 extern std::atomic<unsigned char> ScanSource;
+
+// The device-change message: WParam says what happened (1 / 0 a normal-mode device arrived /
+// left, 11 / 10 the same for a restore-mode device, -1 / -2 a device that is not paired yet),
+// LParam carries the device object (for -1 and -2 a device number, unused).
+constexpr UINT WM_DEVICE_CHANGE = 0x8000 + 0x101;
+
+// How much of the program a new main window starts: only the form (the language tool and the
+// page tests), the form with its pools and device lists (device tests), or everything the
+// program needs (the program itself).
+enum class TMainFormStart { FormOnly, Devices, Program };
 
 class TFormTovalinMain;
 // The main window while it exists; the pages reach it through this.
@@ -38,6 +58,7 @@ extern TFormTovalinMain* FormTovalinMain;
 class TFormTovalinMain : public TForm {
  public:
   explicit TFormTovalinMain(TComponent* owner);
+  TFormTovalinMain(TComponent* owner, TMainFormStart start);
   ~TFormTovalinMain() override;
 
   // "Tovalin": the caption, and with the class name what the single-instance code looks for.
@@ -58,6 +79,12 @@ class TFormTovalinMain : public TForm {
   TPageTab* ptHomePage = nullptr;
   TPageTab* ptHoardexShow = nullptr;
   TPageTab* ptFixOS = nullptr;
+  TSkImageButton* btnLike = nullptr;
+  TSkImageButton* btnSendFeedback = nullptr;
+  TSkSkinMenu* pmMain = nullptr;
+  TSkMaskLayer* MaskLayer = nullptr;
+  // Retries binding the device library every second while it is missing.
+  TTimer* CheckiTunes = nullptr;
 
   // Event handlers.
   void btnMinClick(TObject* sender);
@@ -67,6 +94,13 @@ class TFormTovalinMain : public TForm {
   void ImgBGTopDblClick(TObject* sender);
   void FormCreate(TObject* sender);
   void FormDestroy(TObject* sender);
+  void CheckiTunesTimer(TObject* sender);
+  // Maximise or restore, as a double click on the title does.
+  void ToggleMaximize();
+  // Switches the title buttons that must not be used while work runs.
+  void EnableTitleButtons(bool enabled);
+  // Lets the window be dragged by every passive label and picture that the frame owns.
+  void MakeDraggable(TComponent* frame);
   // Closing (also for WM_CLOSE): refused while repairing; asks when work would be lost; then
   // gives up the single instance, hides the window and ends the message loop.
   void btnCloseClick(TObject* sender);
@@ -77,6 +111,9 @@ class TFormTovalinMain : public TForm {
   // Whether closing asks first: always on the results page; on the start and repair pages only
   // while they show their progress (those pages answer it once they are built).
   bool AsksBeforeQuit() const;
+  // Before the program ends: stops a backup (or a recovery to the device) that still runs and
+  // waits, handling messages, until it has finished its own way (DeviceBusy cleared).
+  void StopWorkForQuit();
   // Ends the program (the single instance given up, the form hidden, the message loop ended);
   // tests replace it.
   std::function<void()> OnQuit;
@@ -94,6 +131,32 @@ class TFormTovalinMain : public TForm {
   void BackHome();
   void SetTaskbarProgress(int percent);
   void ClearTaskbarProgress();
+  void SetTaskbarTooltip();
+
+  // Work for the two pools: general jobs (5 taskbar tooltip, 6 clean-up of work folders and
+  // leftover backups, 8 device service check) and device jobs (3 / 4 a normal-mode device
+  // arrived / left, 13 / 14 the same for a restore-mode device).
+  void PostJob(int job, void* data);
+  void PostDeviceJob(int job, void* data);
+  void JobWorker(TQuickThreadPool* sender, TWorkDataObj* work, TPoolThread* thread);
+  void DeviceJobWorker(TQuickThreadPool* sender, TWorkDataObj* work, TPoolThread* thread);
+
+  // The device lists' events; they run on the device library's notification thread.
+  void DeviceConnected(TObject* sender, TAMoblieDevice* device);
+  void DeviceDisconnected(TObject* sender, TAMoblieDevice* device);
+  void DeviceNotReady(TObject* sender, TAMoblieDevice* device);
+  void NotReadyDeviceRemoved(TObject* sender, TAMoblieDevice* device);
+  void RestoreDeviceConnected(TObject* sender, TARestoreModeDevice* device);
+  void RestoreDeviceDisconnected(TObject* sender, TARestoreModeDevice* device);
+  // The handler of WM_DEVICE_CHANGE on the main thread: picks the current device and tells the
+  // start page or the repair page.
+  void WMDeviceChange(TMessage& message);
+  // The device of each kind that connected last, or null.
+  TAMoblieDevice* LastDevice() const;
+  TARestoreModeDevice* LastRestoreDevice() const;
+  // The device lists (null before they are made).
+  TMobileDevice* MobileDevice() const { return mobile_device_.get(); }
+  TRestoreModeDevice* RestoreModeDevice() const { return restore_mode_device_.get(); }
 
   // The devices the start page shows (at most one of them is set).
   TAMoblieDevice* FCurDevice = nullptr;
@@ -101,6 +164,23 @@ class TFormTovalinMain : public TForm {
 
  private:
   void Build();
+  void StartPools();
+  void StartDeviceLists();
+  // Binds the device library and subscribes to its notifications; true once both succeeded.
+  bool SubscribeDevices();
+  bool PrepareDeviceLibrary();
+  // Stops the device lists first (no event reaches the window after that), then the pools.
+  void StopDevicesAndPools();
+  TMainFormStart start_ = TMainFormStart::FormOnly;
+  std::unique_ptr<TQuickThreadPool> FJobPool;
+  std::unique_ptr<TQuickThreadPool> FDevicePool;
+  // Where the device pool posts; shared with its worker, which may outlive the window briefly.
+  std::shared_ptr<TDeviceEventTarget> device_target_;
+  std::unique_ptr<TMobileDevice> mobile_device_;
+  std::unique_ptr<TRestoreModeDevice> restore_mode_device_;
+  bool library_bound_ = false;
+  int FSavedLeft = 0;
+  int FSavedTop = 0;
   std::unique_ptr<TLanguage> language_;
   std::string quit_ask_;
   std::string quit_ok_;

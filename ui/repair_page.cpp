@@ -22,6 +22,7 @@
 #include "platform/base/child_process.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
+#include "platform/base/main_queue.h"
 #include "platform/vcl/form_builder.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
@@ -105,6 +106,7 @@ TFrameFixOS::TFrameFixOS(TComponent* owner) : TFrame(owner), FLanguage("Velmora"
   Config = MakeRepairPageConfig();
   RestoreToolPath = GetExecutableDir() + kRestoreToolName;
   WorkFolder = [] { return GetFixOSDir(); };
+  if (FormTovalinMain) FormTovalinMain->MakeDraggable(this);
   SetLanguage("");
 }
 
@@ -350,6 +352,7 @@ void TFrameFixOS::btnFixOSNextClick(TObject*) {
   if (repair_thread_.joinable()) repair_thread_.join();  // the last repair's worker has ended
   Repairing = true;
   StartMonitor();
+  if (FormTovalinMain) FormTovalinMain->EnableTitleButtons(false);
   WriteLog("Start fix device " + FEcid + " " + FModelName + " ...");
   DeviceBusy = true;
 
@@ -384,6 +387,10 @@ void TFrameFixOS::RepairThread() {
   WriteLog("idevicerestore start " + FProductType + " by " + ExtractFileName(FFirmware) + " ...");
   if (!work_folder.empty()) RunRestoreTool(work_folder);
   WriteLog("idevicerestore end.");
+  // The main window is the main thread's.
+  QueueOnMainThread([] {
+    if (FormTovalinMain) FormTovalinMain->EnableTitleButtons(true);
+  });
   FToolEnded = true;
   if (!work_folder.empty()) CleanWorkFolder(work_folder);
   StopMonitor();
@@ -547,6 +554,7 @@ void TFrameFixOS::btnBackHomeClick(TObject*) {
 }
 
 void TFrameFixOS::btnStopFixClick(TObject* sender) {
+  if (FormTovalinMain) FormTovalinMain->EnableTitleButtons(true);
   if (ShowMessage(Msg("M_AreYouSure"), MsgBoxShowCancel, "", "") == mrCancel) return;
   FStopped = true;
   {

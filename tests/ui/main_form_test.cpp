@@ -29,13 +29,21 @@ TEST_F(MainFormTest, MaximiseAndRestoreSwapTheirButtons) {
   Pump();
   EXPECT_TRUE(form->btnMax->Visible());
   EXPECT_FALSE(form->btnRestore->Visible());
+  form->SetBounds(40, 30, 900, 615);
   form->ImgBGTopDblClick(form->ImgBGTop);
-  EXPECT_EQ(form->WindowState(), wsMaximized);
+  // The work area of the window's monitor, never the system's maximised state.
+  const TRect area = Screen().MonitorFromWindow(form->Handle()).WorkareaRect();
+  EXPECT_EQ(form->BoundsRect(), area);
+  EXPECT_EQ(form->WindowState(), wsNormal);
   EXPECT_FALSE(form->btnMax->Visible());
   EXPECT_TRUE(form->btnRestore->Visible());
   form->ImgBGTopDblClick(form->ImgBGTop);
-  EXPECT_EQ(form->WindowState(), wsNormal);
+  EXPECT_EQ(form->BoundsRect(), Rect(40, 30, 940, 645));
   EXPECT_TRUE(form->btnMax->Visible());
+  EXPECT_FALSE(form->btnRestore->Visible());
+  // Disabled buttons are not run.
+  form->btnMax->SetEnabled(false);
+  form->ToggleMaximize();
   EXPECT_FALSE(form->btnRestore->Visible());
 }
 
@@ -86,6 +94,83 @@ TEST_F(MainFormTest, ClosingAsksOnTheResultsPageAndIsRefusedWhileRepairing) {
     if (c.repairing) EXPECT_EQ(text, "Cannot quit Tovalin now. It is repairing the system.");
     if (!c.repairing && c.box_shown) EXPECT_EQ(text, "Are you sure you want to quit Tovalin?");
   }
+}
+
+}  // namespace
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/flags.h"
+
+namespace {
+
+TEST_F(MainFormTest, ClosingDuringABackupStopsItAndWaitsUntilTheOlderBackupIsBack) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  ScanAbortFlag = 0;
+  DeviceBusy = true;
+  std::atomic<bool> older_backup_back{false};
+  // Stands for the backup thread: it stops when asked, puts the older backup back, then ends
+  // the busy period.
+  std::thread backup([&] {
+    while (ScanAbortFlag == 0) std::this_thread::yield();
+    older_backup_back = true;
+    DeviceBusy = false;
+  });
+  bool back_at_quit = false;
+  form->OnQuit = [&] { back_at_quit = older_backup_back; };
+  form->Perform(WM_CLOSE, 0, 0);
+  backup.join();
+  EXPECT_TRUE(back_at_quit);
+  EXPECT_EQ(ScanAbortFlag, 1);
+  ScanAbortFlag = 0;
+}
+
+}  // namespace
+
+#include "controls/sk_label.h"
+#include "platform/vcl/std_ctrls.h"
+
+namespace {
+
+TEST_F(MainFormTest, PassiveLabelsAndPicturesDragTheWindow) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  TComponentPtr<TFrame> frame = MakeOwned<TFrame>();
+  struct {
+    TControl* control;
+    bool drags;
+  } cases[] = {
+      {MakeComponent<TSkLabel>(frame.get()), true},
+      {MakeComponent<TImage>(frame.get()), true},
+      {MakeComponent<TLabel>(frame.get()), false},                // not a skinned label
+      {MakeComponent<TSkImageButton>(frame.get()), false},        // not passive
+      {MakeComponent<TImage>(frame.get()), false},                // clicked: keeps its own use
+      {MakeComponent<TSkLabel>(frame.get()), false},              // pressed: keeps its own use
+  };
+  cases[4].control->OnClick = [](TObject*) {};
+  bool own_press = false;
+  cases[5].control->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { own_press = true; };
+  form->MakeDraggable(frame.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control->ClassName());
+    EXPECT_EQ(static_cast<bool>(c.control->OnMouseDown), c.drags || c.control == cases[5].control);
+  }
+  cases[5].control->OnMouseDown(cases[5].control, mbLeft, {}, 0, 0);
+  EXPECT_TRUE(own_press);
+}
+
+TEST_F(MainFormTest, TheLikeButtonStandsBesideTheOptionsButtonAndBothFollowTheWork) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  EXPECT_EQ(form->btnLike->Caption(), "Like");
+  EXPECT_GT(form->btnLike->Width(), 0);
+  EXPECT_EQ(form->btnLike->Left() + form->btnLike->Width() + 6, form->btnSetting->Left());
+  EXPECT_FALSE(form->btnSendFeedback->Visible());
+  form->EnableTitleButtons(false);
+  EXPECT_FALSE(form->btnLike->Enabled());
+  EXPECT_FALSE(form->btnSetting->Enabled());
+  form->EnableTitleButtons(true);
+  EXPECT_TRUE(form->btnLike->Enabled());
+  EXPECT_TRUE(form->btnSetting->Enabled());
 }
 
 }  // namespace
