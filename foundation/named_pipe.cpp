@@ -213,6 +213,18 @@ bool StopPipeServer(const std::string& name) {
   return true;
 }
 
+bool SetPipeServerPeer(const std::string& name, const TPeerRule& rule) {
+  TPipeServerList& servers = Servers();
+  std::lock_guard guard(servers.lock);
+  for (const auto& record : servers.records) {
+    if (record->name == name) {
+      record->state->listener->SetPeerRule(rule);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool SendPipeBuffer(const std::string& name, std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                     std::size_t& reply_size, int timeout_ms) {
   if (request.empty() || request.size() > kPipeBufferSize) {

@@ -57,6 +57,11 @@ bool CreatePipeServer(const std::string& name, TPipeRequestHandler simple, TPipe
 // its own thread. False when no server of that name runs in this process.
 bool StopPipeServer(const std::string& name);
 
+// Changes who may connect to the server of that name from its next client on (a server for a
+// child program learns the child's process id once it has started it). False when no server
+// of that name runs in this process.
+bool SetPipeServerPeer(const std::string& name, const TPeerRule& rule);
+
 // One exchange as a client: sends the request (1 to 4096 bytes), copies the reply (at most the
 // reply buffer's size) and sets reply_size to the bytes copied. False when there is no server,
 // the server stays busy beyond timeout_ms (reply_size then unchanged), or the exchange fails.

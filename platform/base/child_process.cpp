@@ -28,9 +28,10 @@ int StatusOf(const siginfo_t& info) {
 }  // namespace
 
 std::unique_ptr<TChildProcess> TChildProcess::Start(const std::vector<std::string>& argv,
-                                                    const std::string& working_folder) {
+                                                    const std::string& working_folder,
+                                                    const TChildHandles& handles) {
   if (argv.empty() || argv[0].find('/') == std::string::npos) return nullptr;
-  const pid_t pid = SpawnChild(argv, working_folder);
+  const pid_t pid = SpawnChild(argv, working_folder, handles);
   if (pid <= 0) return nullptr;
 
   // The child is not reaped before we do, so its id cannot have been reused yet.

@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/spawn.h"
+
 class TChildProcess {
  public:
   // Starts argv[0] (a path) with its arguments, never through a shell, its standard handles on
-  // /dev/null, in the working folder when one is given. Null when it could not be started.
+  // /dev/null unless handles names others, in the working folder when one is given. Null when
+  // it could not be started.
   static std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& argv,
-                                              const std::string& working_folder = {});
+                                              const std::string& working_folder = {},
+                                              const TChildHandles& handles = {});
   // A child that still runs is left running; it is reaped by a thread of its own when it ends.
   ~TChildProcess();
   TChildProcess(const TChildProcess&) = delete;

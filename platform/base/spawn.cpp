@@ -10,7 +10,8 @@
 
 extern char** environ;
 
-pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& working_folder) {
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& working_folder,
+                 const TChildHandles& handles) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -18,9 +19,18 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& workin
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (handles.input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, handles.input, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (handles.output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, handles.output, 1);
+    posix_spawn_file_actions_adddup2(&actions, handles.output, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
 
   pid_t pid = -1;

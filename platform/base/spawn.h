@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+// Standard handles to give a child: a descriptor of this process, or -1 for /dev/null.
+struct TChildHandles {
+  int input = -1;   // standard input
+  int output = -1;  // standard output and standard error
+};
+
 // Starts argv[0] (a path, or a name looked up in PATH) with the arguments, in the working
-// folder when one is given, its standard handles on /dev/null. Returns the child's process id,
-// or -1 when it could not be started; the caller reaps the child.
-pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& working_folder = {});
+// folder when one is given, its standard handles on /dev/null unless handles names others.
+// Returns the child's process id, or -1 when it could not be started; the caller reaps the child.
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& working_folder = {},
+                 const TChildHandles& handles = {});
 
 // Starts the program like SpawnChild; the child is reaped by a thread of its own.
 // Returns the child's process id, or -1 when it could not be started.
