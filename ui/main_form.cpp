@@ -288,6 +288,8 @@ void TFormTovalinMain::btnCloseClick(TObject*) {
 }
 
 void TFormTovalinMain::StopWorkForQuit() {
+  // A backup of the start page ends its tool and puts the older backup back before it returns.
+  if (FHomePage != nullptr) FHomePage->CancelBackupForClose();
   if (!DeviceBusy) return;
   // A backup (or a recovery to the device) still runs: stop it and let it finish its own way,
   // so the backup tool ends and the older backup gets its folder back before the program goes.

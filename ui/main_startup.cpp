@@ -55,6 +55,7 @@ void TFormTovalinMain::FormCreate(TObject*) {
   if (devices) StartDeviceLists();
   // Only a missing or too old device library is retried; a failed subscription is not.
   if (program && !SubscribeDevices() && !library_bound_) CheckiTunes->SetEnabled(true);
+  if (FHomePage != nullptr) FHomePage->RefreshForITunes();
   if (program) RunUpdater(false);
 }
 
@@ -123,7 +124,11 @@ bool TFormTovalinMain::SubscribeDevices() {
 void TFormTovalinMain::CheckiTunesTimer(TObject*) {
   CheckiTunes->SetEnabled(false);
   WriteLog("InitialModule...");
-  if (SubscribeDevices()) return;  // the timer stays off for good
+  if (SubscribeDevices()) {
+    // The timer stays off for good.
+    if (FHomePage != nullptr) FHomePage->RefreshForITunes();
+    return;
+  }
   CheckiTunes->SetEnabled(true);
 }
 

@@ -14,6 +14,7 @@
 #include "controls/skin_pictures.h"
 #include "device/itunes_environment.h"
 #include "device/mobile_device.h"
+#include "device/repair_config.h"
 #include "foundation/file_helpers.h"
 #include "foundation/log.h"
 #include "foundation/named_pipe.h"
@@ -282,7 +283,7 @@ void TFrameFixOS::EnterRepair(const std::string& ecid, int product_id, const std
   btnFixOSNext->SetEnabled(true);
   edtIPSWFile->Clear();
   Config->LoadModelInfo(FProductType, FProductId, FDownloadURL, FModelName);
-  if (FDownloadURL.empty()) FDownloadURL = kRepairFallbackUrl;
+  if (FDownloadURL.empty()) FDownloadURL = kAppleWebSite;
   lblDownloadURL->SetHint(FDownloadURL);
   lblStep1->SetCaption(FormatStep1(Msg("M_Step1"), FModelName));
   LayoutLink();
@@ -343,7 +344,11 @@ void TFrameFixOS::btnFixOSNextClick(TObject*) {
   } catch (...) {
   }
   std::string product_version;
-  if (!Config->CheckFirmware(firmware, product_version)) return;
+  std::string refusal_key;
+  if (!Config->CheckFirmware(firmware, product_version, refusal_key)) {
+    if (!refusal_key.empty()) ShowMessage(Msg(refusal_key.c_str()), 0, "", "");
+    return;
+  }
   if (ShowMessage(Msg("M_CloseiTunes"), MsgBoxShowCancel, Msg("M_Close"), Msg("M_Cancel")) != mrOk) return;
   std::string itunes;
   GetiTunesDir(itunes);

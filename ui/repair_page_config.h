@@ -12,12 +12,11 @@ class TRepairPageConfig {
   virtual void LoadModelInfo(const std::string& product_type, int product_id, std::string& download_url,
                              std::string& model_name) = 0;
   // CheckFirmware: whether the firmware file fits the main window's current device, with the
-  // firmware's system version; shows its own message when it does not.
-  virtual bool CheckFirmware(const std::string& firmware_file, std::string& product_version) = 0;
+  // firmware's system version; when it does not, refusal_key names the message the page shows
+  // ("" for none).
+  virtual bool CheckFirmware(const std::string& firmware_file, std::string& product_version,
+                             std::string& refusal_key) = 0;
 };
-
-// The address used when the configuration names none.
-inline constexpr char kRepairFallbackUrl[] = "https://www.apple.com/";
 
 // The configuration the page uses unless it is given another.
 std::unique_ptr<TRepairPageConfig> MakeRepairPageConfig();

@@ -46,6 +46,8 @@ TFrameHalfPageForm::TFrameHalfPageForm(TComponent* owner)
   FDesignHeight = Height();
   for (TControl* c : DesignTopControls(*this)) c->SetTag(c->Top());
   LayoutTabs(*this);
+  // Passive labels and pictures drag the borderless window.
+  if (FormTovalinMain != nullptr) FormTovalinMain->MakeDraggable(this);
   LayoutBackupList(*this);
   // The list view needs a window for its rows: the list is loaded once the frame has a
   // parent (EnsureBackupList).
@@ -99,7 +101,7 @@ void TFrameHalfPageForm::ShowResultsPage(const std::string& path, bool from_devi
 }
 
 void TFrameHalfPageForm::EnableTitleButtons(bool enabled) {
-  if (FormTovalinMain != nullptr && FormTovalinMain->btnSetting != nullptr) FormTovalinMain->btnSetting->SetEnabled(enabled);
+  if (FormTovalinMain != nullptr) FormTovalinMain->EnableTitleButtons(enabled);
 }
 
 void TFrameHalfPageForm::ShowMessage(const std::string& text) { ShowMsgBox(text, "", 0, "", "", true); }

@@ -38,8 +38,9 @@ class TFittingFirmware : public TRepairPageConfig {
     url = "https://example.test/firmware";
     name = "iPhone 6";
   }
-  bool CheckFirmware(const std::string&, std::string& version) override {
+  bool CheckFirmware(const std::string&, std::string& version, std::string& refusal_key) override {
     version = "12.5.7";
+    refusal_key.clear();
     return true;
   }
 };

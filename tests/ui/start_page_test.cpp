@@ -77,9 +77,8 @@ class StartPageTest : public VclTest {
     limits.AfterKillMs = 10000;
     SetBackupTimeouts(limits);
     form_ = MakeOwned<TFormTovalinMain>();
-    page_ = MakeComponent<TFrameHalfPageForm>(form_.get());
-    page_->SetParent(form_->ptHomePage);
-    page_->SetAlign(alClient);
+    // The window's own start page.
+    page_ = form_->FHomePage;
     page_->ProgressStepMs = 0;
     page_->FinalStepMs = 0;
     page_->OnShowResults = [this](const std::string& path, bool from_device) {
@@ -288,7 +287,7 @@ TEST_F(StartPageTest, UnpluggingDuringTheBackupNamesTheDeviceAndRestoresTheEarli
   const std::string earlier = MakeEarlierBackup();
   const auto before = FolderContent(earlier);
   page_->btnBackupDevClick(page_->btnBackupDev);
-  ASSERT_TRUE(WaitUntil([this] { return BackupPercent >= 2; }));
+  ASSERT_TRUE(WaitUntil([] { return BackupPercent >= 2; }));
   // What the main window does when the device in use leaves.
   ScanAbortFlag = 3;
   plugged_->Unplug();
@@ -310,7 +309,7 @@ TEST_F(StartPageTest, StopAsksEndsTheToolAndRestoresWithoutAMessage) {
   const std::string earlier = MakeEarlierBackup();
   const auto before = FolderContent(earlier);
   page_->btnBackupDevClick(page_->btnBackupDev);
-  ASSERT_TRUE(WaitUntil([this] { return BackupPercent >= 2; }));
+  ASSERT_TRUE(WaitUntil([] { return BackupPercent >= 2; }));
   EXPECT_TRUE(page_->ShowsProgress());
   // Cancel first: the backup goes on.
   answers_->answer = mrCancel;
@@ -339,7 +338,7 @@ TEST_F(StartPageTest, ClosingDuringTheBackupWaitsForTheEarlierBackupToComeBack) 
   const std::string earlier = MakeEarlierBackup();
   const auto before = FolderContent(earlier);
   page_->btnBackupDevClick(page_->btnBackupDev);
-  ASSERT_TRUE(WaitUntil([this] { return BackupPercent >= 2; }));
+  ASSERT_TRUE(WaitUntil([] { return BackupPercent >= 2; }));
   page_->CancelBackupForClose();
   EXPECT_FALSE(DeviceBusy);
   EXPECT_EQ(page_->BackupResult(), 0);
