@@ -30,41 +30,6 @@ void TSkListView::UnhookHeader() {
   FHeaderDefWndProc = nullptr;
 }
 
-void TSkListView::WndProc(TMessage& m) {
-  switch (m.Msg) {
-    case WM_PAINT:
-    case WM_PRINT:
-    case WM_PRINTCLIENT: {
-      TValueScope<int> depth(FPaintDepth, FPaintDepth + 1);
-      row_painted_in_cycle_ = -1;
-      TListView::WndProc(m);
-      row_painted_in_cycle_ = -1;
-      return;
-    }
-    case LVM_FINDITEMA:
-    case LVM_FINDITEMW: {
-      TValueScope<bool> explicit_find(FExplicitFind, true);
-      TListView::WndProc(m);
-      return;
-    }
-    default: TListView::WndProc(m); return;
-  }
-}
-
-void TSkListView::Dispatch(TMessage& m) {
-  if (m.Msg == WM_PARENTNOTIFY) {
-    const UINT event = LOWORD(m.WParam);
-    const auto child = reinterpret_cast<HWND>(m.LParam);
-    const bool header = (event == WM_CREATE || event == WM_DESTROY) && child != nullptr &&
-                        SameText(GetClassName(child).substr(0, 96), WC_HEADER);
-    if (header && event == WM_DESTROY && child == FHeaderHandle) UnhookHeader();
-    TListView::Dispatch(m);
-    if (header && event == WM_CREATE) HookHeader(child);
-    return;
-  }
-  TListView::Dispatch(m);
-}
-
 bool TSkListView::HeaderTrackNotify(TMessage& m) {
   auto& nm = *reinterpret_cast<NMHEADER*>(m.LParam);
   const int code = nm.hdr.code;

@@ -77,6 +77,8 @@ class TSkListView : public TListView {
   int FNoRealignCount = 0;
   int FLayoutLock = 0;
   int FAutoSizeLock = 0;
+  // Raised while the deferred column sizing runs.
+  int FScrollSyncLock = 0;
   // The control's header window once it is found.
   HWND FHeaderHandle = nullptr;
   TRect FHeaderCheckRect;
@@ -313,6 +315,16 @@ class TSkListView : public TListView {
   void RecountChecked();
   // Empties the list: the groups' rows and hidden items go, then every row.
   void Clear() override;
+  // Reports every selected item as deleted (OnDeletion), last row first; the rows stay.
+  void DeleteSelected() override;
+  // Carries out a deferred layout command (the wParam of WM_LVDEFERRED): 100 makes the window
+  // again, 101 sizes the columns, 102 scrolls in place and sizes the columns, 104 arranges icons
+  // afresh, anything else realigns and lays the own bars out.
+  void RunDeferred(WPARAM code);
+  // The component is loading or its window is being made.
+  bool LoadingOrCreating() const;
+  // Takes the in-place editors off the view.
+  void HideInplaceEditors();
 
   // Sorting the store. A compare answers below 0 when the first item goes first; the default one
   // keeps groups together (group rows first) and orders the members by OnCompare, else by
@@ -494,8 +506,13 @@ class TSkListView : public TListView {
   bool CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage) override;
   bool CustomDrawSubItem(TListItem* item, int sub_item, TCustomDrawState state, TCustomDrawStage stage) override;
   void WMNotify(TMessage& message) override;
+  void CNNotify(TMessage& message) override;
 
  private:
+  // The control deletes every row: the view's bracket and check state round it.
+  void DeleteAllNotify(TMessage& message);
+  // Rows whose selection or focus changed are painted again (own row drawing).
+  void ItemChangedRepaint(const NMLISTVIEW& change);
   // What destruction does while the whole view still exists (once).
   void Teardown();
   // Deletes the group header rows (known by their flag) and builds the group rows again.
