@@ -109,8 +109,9 @@ void TSkListView::Dispatch(TMessage& m) {
       return;
     }
     case WM_CONTEXTMENU:
-      // A menu request that names its window already is someone else's.
-      if (m.WParam != 0) return;
+      // A menu request that names another window is someone else's; the control names itself
+      // when it asks for the menu of a right click.
+      if (m.WParam != 0 && (!HandleAllocated() || reinterpret_cast<HWND>(m.WParam) != WindowHandle())) return;
       m.WParam = reinterpret_cast<WPARAM>(WindowHandle());
       break;
     case WM_LVDEFERRED: RunDeferred(m.WParam); return;

@@ -1,0 +1,210 @@
+// The view's message layer: the control deleting every row, the refused check-box change after a
+// press the view handled, the deferred layout commands, colour requests of children, and
+// reporting the selection as deleted.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/gdi_objects.h"
+#include "platform/vcl/ext_ctrls.h"
+#include "platform/win/message_loop.h"
+#include "tests/listview/list_view_fixture.h"
+
+namespace {
+
+class MessagesTest : public SkListViewTest {
+ protected:
+  void TearDown() override {
+    StopCounting();
+    SkListViewTest::TearDown();
+  }
+  // Counts every message that reaches the view's window procedure from now on.
+  void CountMessages() {
+    counts_.clear();
+    if (!counting_) previous_ = view_->WindowProc();
+    counting_ = true;
+    view_->SetWindowProc(MakeWndMethod([this](TMessage& m) {
+      ++counts_[m.Msg];
+      view_->WndProc(m);
+    }));
+  }
+  void StopCounting() {
+    if (counting_) view_->SetWindowProc(previous_);
+    counting_ = false;
+  }
+  int Count(UINT msg) { return counts_.count(msg) != 0 ? counts_[msg] : 0; }
+  // A state change of a row as the control reports it before making it.
+  LRESULT ItemChanging(int row, UINT old_state, UINT new_state, UINT changed = LVIF_STATE) {
+    NMLISTVIEW nm;
+    nm.hdr.hwndFrom = view_->Handle();
+    nm.hdr.code = LVN_ITEMCHANGING;
+    nm.iItem = row;
+    nm.uOldState = old_state;
+    nm.uNewState = new_state;
+    nm.uChanged = changed;
+    return view_->Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+  }
+
+  std::map<UINT, int> counts_;
+  TWndMethod previous_;
+  bool counting_ = false;
+};
+
+TEST_F(MessagesTest, DeletingEveryRowRunsInABracketAndClearsEveryCheckState) {
+  AddColumns({100, 100});
+  view_->SetCheckBoxes(true);
+  view_->Groups()->Add();
+  for (int i = 0; i < 3; ++i) view_->Items()->AddToGroup(0)->SetCaption("m" + std::to_string(i));
+  for (TListItem* item : view_->Items()->Store()) item->SetChecked(true);
+  view_->Groups()->Items(0)->GroupChecked = true;
+  view_->StoreCheckAll(true);
+  ASSERT_GT(view_->FCheckedCount, 0);
+  int deleting_all_seen = 0;
+  int outside_bracket = 0;
+  view_->OnDeletion = [&](TObject*, TListItem*) {
+    if (view_->FDeletingAll) ++deleting_all_seen;
+    if (view_->Items()->UpdateCount() == 0) ++outside_bracket;
+  };
+  const int rows = NativeCount();
+  SendMessage(view_->Handle(), LVM_DELETEALLITEMS, 0, 0);
+  EXPECT_EQ(deleting_all_seen, rows) << "every deletion happens while the view knows all rows go";
+  EXPECT_EQ(outside_bracket, 0) << "and inside an Items bracket";
+  EXPECT_FALSE(view_->FDeletingAll);
+  EXPECT_EQ(view_->Items()->UpdateCount(), 0) << "the bracket closes";
+  EXPECT_EQ(view_->FCheckedCount, 0);
+  EXPECT_FALSE(view_->CheckAll());
+  EXPECT_FALSE(view_->Groups()->Items(0)->GroupChecked);
+  EXPECT_EQ(NativeCount(), 0);
+  view_->OnDeletion = nullptr;
+}
+
+TEST_F(MessagesTest, APressOnTheCheckBoxAreaRefusesTheControlsOwnToggleOnce) {
+  AddColumns({100});
+  view_->SetCheckBoxes(true);
+  AddItems(2);
+  const UINT unchecked = INDEXTOSTATEIMAGEMASK(1);
+  const UINT checked = INDEXTOSTATEIMAGEMASK(2);
+  struct Case {
+    const char* what;
+    bool hit_before;
+    UINT old_state, new_state, changed;
+    LRESULT result;
+    bool hit_after;
+  };
+  const Case cases[] = {
+      {"a check-box toggle after a press there is refused", true, unchecked, checked, LVIF_STATE, 1, false},
+      {"a toggle without such a press goes through", false, unchecked, checked, LVIF_STATE, 0, false},
+      {"a selection change keeps the mark for the toggle", true, 0, LVIS_SELECTED, LVIF_STATE, 0, true},
+      {"a state image among other changes is not the toggle", true, unchecked, checked, LVIF_STATE | LVIF_TEXT, 0,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->FCheckBoxHit = c.hit_before;
+    EXPECT_EQ(ItemChanging(0, c.old_state, c.new_state, c.changed), c.result);
+    EXPECT_EQ(view_->FCheckBoxHit, c.hit_after);
+  }
+}
+
+TEST_F(MessagesTest, DeferredCommandsDoWhatTheirCodeSays) {
+  AddColumns({100, 100});
+  AddItems(3);
+  Pump();
+  struct Case {
+    WPARAM code;
+    int redraw_switches;  // WM_SETREDRAW off and on (-1: the new window's own making decides)
+    int scrolls;          // LVM_SCROLL in place (-1: likewise)
+    bool new_window;
+  };
+  const Case cases[] = {
+      {0, 0, 1, false},   {100, -1, -1, true}, {101, 2, 0, false},
+      {102, 0, 1, false}, {103, 0, 1, false}, {104, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const HWND before = view_->Handle();
+    CountMessages();
+    SendMessage(before, WM_LVDEFERRED, c.code, 0);
+    StopCounting();
+    if (c.redraw_switches >= 0) EXPECT_EQ(Count(WM_SETREDRAW), c.redraw_switches);
+    if (c.scrolls >= 0) EXPECT_EQ(Count(LVM_SCROLL), c.scrolls);
+    EXPECT_EQ(view_->Handle() != before, c.new_window);
+    EXPECT_EQ(NativeCount(), 3) << "the rows stay";
+    EXPECT_EQ(view_->FAutoSizeLock, 0);
+    EXPECT_EQ(view_->FScrollSyncLock, 0);
+    EXPECT_EQ(view_->FLayoutLock, 0);
+    Pump();
+  }
+}
+
+TEST_F(MessagesTest, DeferredColumnSizingWaitsForAShowingView) {
+  AddColumns({100});
+  Pump();
+  form_->Hide();
+  CountMessages();
+  SendMessage(view_->Handle(), WM_LVDEFERRED, 101, 0);
+  StopCounting();
+  EXPECT_EQ(Count(WM_SETREDRAW), 0);
+}
+
+TEST_F(MessagesTest, ColourRequestsOfChildrenFallBackToTheWhiteBrush) {
+  auto* panel = MakeComponent<TPanel>(form_);
+  panel->SetParent(view_);
+  const auto white = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+  struct Case {
+    const char* what;
+    UINT msg;
+    HWND child;
+  };
+  const Case cases[] = {
+      {"no child named", WM_CTLCOLOREDIT, nullptr},
+      {"a child that does not colour itself", WM_CTLCOLORSTATIC, panel->Handle()},
+      {"the first of the range", WM_CTLCOLORMSGBOX, panel->Handle()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SendMessage(view_->Handle(), c.msg, 0, reinterpret_cast<LPARAM>(c.child)), white);
+  }
+}
+
+TEST_F(MessagesTest, DeleteSelectedReportsTheSelectionLastFirstAndKeepsTheRows) {
+  AddColumns({100});
+  view_->SetMultiSelect(true);
+  AddItems(4);
+  view_->Items()->Item(0)->SetSelected(true);
+  view_->Items()->Item(2)->SetSelected(true);
+  std::vector<std::string> reported;
+  view_->OnDeletion = [&](TObject*, TListItem* item) { reported.push_back(item->Caption()); };
+  view_->DeleteSelected();
+  view_->OnDeletion = nullptr;
+  EXPECT_EQ(reported, (std::vector<std::string>{"Item 2", "Item 0"}));
+  EXPECT_EQ(NativeCount(), 4);
+  EXPECT_EQ(view_->Items()->UpdateCount(), 0);
+}
+
+TEST_F(MessagesTest, AMenuRequestForAnotherWindowIsLeftAlone) {
+  AddColumns({100});
+  struct Case {
+    const char* what;
+    HWND named;
+    bool reaches_view;
+  };
+  const Case cases[] = {
+      {"another window", form_->Handle(), false},
+      {"the view itself (a right click)", view_->Handle(), true},
+      {"no window (the keyboard)", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool asked = false;
+    view_->OnContextPopup = [&](TObject*, TPoint, bool& handled) {
+      asked = true;
+      handled = true;
+    };
+    SendMessage(view_->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c.named), MAKELPARAM(5, 5));
+    EXPECT_EQ(asked, c.reaches_view);
+  }
+  view_->OnContextPopup = nullptr;
+}
+
+}  // namespace
