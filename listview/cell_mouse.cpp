@@ -322,3 +322,41 @@ void TSkListView::CellMouseUp(TShiftState, int x, int y) {
     default: break;
   }
 }
+
+bool TSkListView::CellMouseDown(TListItem* item, int row, int column, TPoint p) {
+  bool exists = false;
+  TCellPaint cell = CellAt(this, item, row, column, exists);
+  if (!exists) return false;
+  switch (cell.kind) {
+    case ltButton: {
+      TRect button = cell.rect;
+      TLVPicture* picture = AllSkinItem()->ButtonNormalImage();
+      GetCellButtonRect(column, button, picture->Width() > 0 ? picture->Graphic() : nullptr);
+      if (GetItemEnabled(item) && button.Contains(p) && FHotCellKind != 2) {
+        FHotCellKind = 2;
+        RepaintRow(item, row, column, false);
+      }
+      return false;
+    }
+    case ltCheckbox: return ToggleCheckBoxCell(cell, p);
+    default: return false;
+  }
+}
+
+void TSkListView::CellDoubleClick(TListItem* item, int row, int column, TPoint p) {
+  bool exists = false;
+  TCellPaint cell = CellAt(this, item, row, column, exists);
+  if (exists && cell.kind == ltCheckbox) ToggleCheckBoxCell(cell, p);
+}
+
+bool TSkListView::ToggleCheckBoxCell(TCellPaint& cell, TPoint p) {
+  TCellPaint box = cell;
+  box.canvas = nullptr;
+  PaintCheckBoxCell(box);
+  if (!box.rect.Contains(p)) return false;
+  auto* own = dynamic_cast<TkListItem*>(cell.item);
+  if (own == nullptr) return false;
+  SetCellChecked(own, cell.column_index, !GetCellChecked(own, cell.column_index));
+  RepaintRow(cell.item, cell.row, cell.column_index, false);
+  return true;
+}

@@ -115,6 +115,11 @@ void TSkListView::Dispatch(TMessage& m) {
       m.WParam = reinterpret_cast<WPARAM>(WindowHandle());
       break;
     case WM_LVDEFERRED: RunDeferred(m.WParam); return;
+    case WM_LBUTTONDOWN: ViewLButtonDown(m); return;
+    case WM_LBUTTONDBLCLK: ViewLButtonDblClk(m); return;
+    case WM_LBUTTONUP: ViewLButtonUp(m); return;
+    case WM_MOUSEMOVE: ViewMouseMove(m); return;
+    case WM_MOUSELEAVE: ViewMouseLeave(m); return;
     default: break;
   }
   TListView::Dispatch(m);
@@ -177,6 +182,7 @@ void TSkListView::CNNotify(TMessage& m) {
 
 void TSkListView::DeleteAllNotify(TMessage& m) {
   FDeletingAll = true;
+  ResetMouseState();
   TkListItems* items = Items();
   const int count = items->Count();
   items->BeginUpdate(-count);

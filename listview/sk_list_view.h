@@ -399,6 +399,13 @@ class TSkListView : public TListView {
   void CellMouseUp(TShiftState shift, int x, int y);
   // Sets the hot cell state and the cursor that goes with it.
   void SetHotCellKind(std::uint8_t kind);
+  // A press on a member row's cell: a button cell turns pressed, a check-box cell toggles when the
+  // press is on its box; true when the press is used up.
+  bool CellMouseDown(TListItem* item, int row, int column, TPoint point);
+  // The second press of a double click on a cell (a check-box cell toggles again).
+  void CellDoubleClick(TListItem* item, int row, int column, TPoint point);
+  // Forgets the pressed, hover and hot group-row state of the mouse.
+  void ResetMouseState();
 
   // The header. The view paints it whole itself; its window procedure adds hot and pressed
   // sections, the check-all box and the sort toggle. PaintHeader: 0 paints between BeginPaint
@@ -509,6 +516,22 @@ class TSkListView : public TListView {
   void CNNotify(TMessage& message) override;
 
  private:
+  // The mouse: whether presses reach the view at all (it, its parent and its window showing),
+  // the handlers of the buttons, moves and leaving, and their parts.
+  bool PressesReachView();
+  void ViewLButtonDown(TMessage& message);
+  void ViewLButtonDblClk(TMessage& message);
+  void ViewLButtonUp(TMessage& message);
+  void ViewMouseMove(TMessage& message);
+  void ViewMouseLeave(TMessage& message);
+  // A press on a row in report style; true when it is used up (the control never sees it).
+  bool PressOnRow(TListItem* item, int row, int column, TPoint point);
+  void DoubleClickOnRow(TListItem* item, int row, int column, TPoint point);
+  void PressGroupButton(TListItem* item);
+  // Focuses the row and opens or closes its group.
+  void ToggleGroupOfRow(TListItem* item);
+  // Inverts a check-box cell when the point is on its box.
+  bool ToggleCheckBoxCell(TCellPaint& cell, TPoint point);
   // The control deletes every row: the view's bracket and check state round it.
   void DeleteAllNotify(TMessage& message);
   // Rows whose selection or focus changed are painted again (own row drawing).
