@@ -1,0 +1,182 @@
+// The mouse buttons on the view: item check boxes (the order of their events, the selection
+// left alone, double clicks), group rows with and without GroupClickExpand, and check-box cells
+// that their event may veto.
+#include <string>
+#include <vector>
+
+#include "listview/sub_items.h"
+#include "platform/win/message_loop.h"
+#include "tests/listview/list_view_fixture.h"
+
+namespace {
+
+class MouseTest : public SkListViewTest {
+ protected:
+  void SetUp() override {
+    SkListViewTest::SetUp();
+    AddColumns({120, 100});
+    view_->SetCheckBoxes(true);
+    view_->SetOpenOwnerDraw(true);
+    view_->SetItemHeight(24);
+  }
+  TRect Bounds(TListItem* item) {
+    TRect r;
+    GetItemDisplayRect(item, drBounds, r);
+    return r;
+  }
+  // The middle of the item's check box.
+  TPoint OnCheckBox(TListItem* item) {
+    const TRect r = Bounds(item);
+    return {r.Left + view_->ItemCheckBoxLeftOffset() + view_->ItemCheckBoxSize().cx / 2, (r.Top + r.Bottom) / 2};
+  }
+  void Send(UINT msg, TPoint p, WPARAM keys = 0) {
+    SendMessage(view_->Handle(), msg, keys, MAKELPARAM(p.X, p.Y));
+  }
+  // A press and its release as the system delivers them: the release waits in the queue, where
+  // the control's own button loop finds it.
+  void Click(TPoint p) {
+    PostMessage(view_->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+    Send(WM_LBUTTONDOWN, p, MK_LBUTTON);
+    Pump();
+  }
+  void DoubleClick(TPoint p) {
+    Click(p);
+    PostMessage(view_->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+    Send(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+    Pump();
+  }
+};
+
+TEST_F(MouseTest, ACheckBoxClickTogglesBetweenItsEventsAndLeavesTheSelection) {
+  std::vector<TkListItem*> items = AddItems(3);
+  view_->Items()->Item(2)->SetSelected(true);
+  Pump();
+  std::vector<std::string> events;
+  view_->OnItemCheckBoxClick = [&](TListItem* item) { events.push_back("click " + item->Caption()); };
+  view_->OnItemChecked = [&](TObject*, TListItem* item) {
+    events.push_back(std::string(item->Checked() ? "checked " : "unchecked ") + item->Caption());
+  };
+  view_->OnItemCheckBoxClickEnd = [&](TListItem* item) { events.push_back("end " + item->Caption()); };
+  Click(OnCheckBox(items[1]));
+  EXPECT_EQ(events, (std::vector<std::string>{"click Item 1", "checked Item 1", "end Item 1"}));
+  EXPECT_TRUE(items[1]->Checked());
+  EXPECT_EQ(RowsWith(LVIS_SELECTED), std::vector<int>{2}) << "the selection stays where it was";
+  EXPECT_FALSE(view_->FCheckBoxHit);
+  EXPECT_EQ(view_->PressedRow, -1) << "the release forgets the press";
+}
+
+TEST_F(MouseTest, ADoubleClickOnACheckBoxTogglesTwiceAndIsNoDoubleClick) {
+  std::vector<TkListItem*> items = AddItems(2);
+  int toggles = 0;
+  int double_clicks = 0;
+  view_->OnItemCheckBoxClickEnd = [&](TListItem*) { ++toggles; };
+  view_->OnDblClick = [&](TObject*) { ++double_clicks; };
+  DoubleClick(OnCheckBox(items[0]));
+  EXPECT_EQ(toggles, 2);
+  EXPECT_FALSE(items[0]->Checked());
+  EXPECT_EQ(double_clicks, 0);
+  EXPECT_TRUE(view_->ControlStyle().Contains(csClickEvents)) << "the click events come back";
+  // Beside the box a double click is one.
+  const TRect r = Bounds(items[1]);
+  DoubleClick({r.Left + 60, (r.Top + r.Bottom) / 2});
+  EXPECT_EQ(double_clicks, 1);
+  EXPECT_EQ(toggles, 2);
+}
+
+TEST_F(MouseTest, GroupRowsOpenAndCloseByClickAsGroupClickExpandSays) {
+  view_->SetOpenGroupDraw(true);
+  view_->Groups()->Add();
+  for (int i = 0; i < 2; ++i) view_->Items()->AddToGroup(0)->SetCaption("m" + std::to_string(i));
+  TkListGroup* group = view_->Groups()->Items(0);
+  TkListItem* row = group->GroupRow;
+  ASSERT_NE(row, nullptr);
+  group->SetGroupExpandBtnAlign(tkgRight);
+  int toggles = 0;
+  view_->GroupShowHide = [&](TSkListView*, TkListGroup*, bool&) { ++toggles; };
+  TRect client;
+  ::GetClientRect(view_->Handle(), &client);
+  struct Case {
+    const char* what;
+    bool click_expand;
+    bool on_button;
+    bool twice;
+    int toggles;
+  };
+  const Case cases[] = {
+      {"on: a click beside the button toggles", true, false, false, 1},
+      {"on: a double click beside it toggles once, by its first press", true, false, true, 1},
+      {"off: a click beside the button does nothing", false, false, false, 0},
+      {"off: a double click beside it toggles once", false, false, true, 1},
+      {"on: a click on the button toggles on release", true, true, false, 1},
+      {"off: a click on the button toggles on release", false, true, false, 1},
+      {"on: a double click on the button toggles twice", true, true, true, 2},
+      {"off: a double click on the button toggles twice", false, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->SetGroupClickExpand(c.click_expand);
+    const TRect r = Bounds(row);
+    const int middle = (r.Top + r.Bottom) / 2;
+    const TPoint p = c.on_button ? TPoint{client.Right - 15 - 8, middle} : TPoint{r.Left + 100, middle};
+    ASSERT_EQ(view_->GroupButtonHit(row, p), c.on_button);
+    // The mouse comes over the row first.
+    Send(WM_MOUSEMOVE, p);
+    toggles = 0;
+    const bool was_open = group->GroupExpand;
+    if (c.twice) {
+      DoubleClick(p);
+    } else {
+      Click(p);
+    }
+    EXPECT_EQ(toggles, c.toggles);
+    EXPECT_EQ(group->GroupExpand, c.toggles % 2 == 0 ? was_open : !was_open);
+    EXPECT_FALSE(view_->FHotItemPressed);
+  }
+}
+
+TEST_F(MouseTest, AClickOnACheckBoxCellTogglesItUnlessItsEventVetoes) {
+  view_->SetColumnType(1, ltCheckbox);
+  std::vector<TkListItem*> items = AddItems(1);
+  items[0]->SubItems()->Put(0, "");
+  Pump();
+  TRect cell{LVIR_LABEL, 1, 0, 0};
+  SendMessage(view_->Handle(), LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
+  const TPoint on_box{cell.Left + view_->TextOffset() + 4, (cell.Top + cell.Bottom) / 2};
+  bool veto = false;
+  int checked_events = 0;
+  view_->OnSubItemChecking = [&](TObject*, TkListItem*, int, bool& checked) {
+    if (veto) checked = !checked;
+  };
+  view_->OnSubItemChecked = [&](TObject*, TkListItem*, int, bool&) { ++checked_events; };
+  struct Case {
+    const char* what;
+    bool veto;
+    TPoint point;
+    bool checked_after;
+  };
+  const Case cases[] = {
+      {"a click on the box checks the cell", false, on_box, true},
+      {"a vetoed click leaves it checked", true, on_box, true},
+      {"a click beside the box leaves it", false, {cell.Left + 60, on_box.Y}, true},
+      {"a click on the box unchecks it", false, on_box, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    veto = c.veto;
+    Click(c.point);
+    EXPECT_EQ(GetCellChecked(items[0], 1), c.checked_after);
+  }
+  EXPECT_GE(checked_events, 2);
+  EXPECT_TRUE(RowsWith(LVIS_SELECTED).size() <= 1);
+}
+
+TEST_F(MouseTest, PressesOnAHiddenViewDoNothing) {
+  std::vector<TkListItem*> items = AddItems(1);
+  const TPoint p = OnCheckBox(items[0]);
+  view_->Hide();
+  Click(p);
+  EXPECT_FALSE(items[0]->Checked());
+  EXPECT_EQ(view_->PressedRow, -1);
+}
+
+}  // namespace
