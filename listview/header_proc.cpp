@@ -14,6 +14,18 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
 
+namespace {
+
+// The view's form text holds every record it shows: only a debug build hands it to the
+// clipboard on the header gesture (Shift+Alt+middle double click on the first section).
+#ifdef NDEBUG
+constexpr bool kHeaderCopiesFormText = false;
+#else
+constexpr bool kHeaderCopiesFormText = true;
+#endif
+
+}  // namespace
+
 void TSkListView::HookHeader(HWND header) {
   if (header == nullptr) return;
   if (FHeaderHandle != nullptr && FHeaderHandle != header) UnhookHeader();
@@ -157,7 +169,7 @@ void TSkListView::HeaderWndProc(TMessage& m) {
         }
         break;
       case WM_MBUTTONDBLCLK:
-        if (HeaderSectionAt(p, section) == 0 && KeysToShiftState(m.WParam) == TShiftState{ssShift, ssAlt, ssMiddle}) {
+        if (kHeaderCopiesFormText && HeaderSectionAt(p, section) == 0 && KeysToShiftState(m.WParam) == TShiftState{ssShift, ssAlt, ssMiddle}) {
           CopyToClipboardAsText();
         }
         pass();

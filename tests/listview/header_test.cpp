@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/vcl/bitmap.h"
+#include "platform/vcl/clipbrd.h"
 #include "platform/vcl/header_messages.h"
 #include "platform/vcl/img_list.h"
 #include "platform/win/message_loop.h"
@@ -267,4 +268,28 @@ TEST_F(HeaderTest, SectionsPaintTheirBackgroundDividersBoxAndSortIcon) {
   view_->Invalidate();
   Pump();
   EXPECT_EQ(PixelAt(view_, second.Right - 4, icon_y), ColorToRGB(0x0000FF));
+}
+
+TEST_F(HeaderTest, OnlyADebugBuildCopiesTheFormTextOnTheHeaderGesture) {
+#ifdef NDEBUG
+  const bool copies = false;
+#else
+  const bool copies = true;
+#endif
+  Clipboard().SetAsText("before");
+  KeyDown(VK_SHIFT);
+  KeyDown(VK_MENU);
+  Mouse(WM_MBUTTONDBLCLK, Middle(0), MK_SHIFT | MK_MBUTTON);
+  KeyUp(VK_MENU);
+  KeyUp(VK_SHIFT);
+  if (copies) {
+    EXPECT_NE(Clipboard().AsText(), "before");
+    EXPECT_NE(Clipboard().AsText().find(view_->Name()), std::string::npos);
+  } else {
+    EXPECT_EQ(Clipboard().AsText(), "before");
+  }
+  // Without Alt the gesture is none.
+  Clipboard().SetAsText("before");
+  Mouse(WM_MBUTTONDBLCLK, Middle(0), MK_SHIFT | MK_MBUTTON);
+  EXPECT_EQ(Clipboard().AsText(), "before");
 }
