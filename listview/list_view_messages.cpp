@@ -61,8 +61,11 @@ void TSkListView::WndProc(TMessage& m) {
     case WM_TIMER:
       if (m.WParam == kSwallowedTimer) return;
       break;
-    case WM_HSCROLL:
-    case WM_VSCROLL: HideInplaceEditors(); break;
+    case WM_HSCROLL: HideInplaceEditors(); break;
+    case WM_VSCROLL:
+      HideInplaceEditors();
+      if (VertScrollCommand(m.WParam)) return;
+      break;
     case LVM_FINDITEMA:
     case LVM_FINDITEMW: {
       TValueScope<bool> explicit_find(FExplicitFind, true);
@@ -120,6 +123,7 @@ void TSkListView::Dispatch(TMessage& m) {
     case WM_LBUTTONUP: ViewLButtonUp(m); return;
     case WM_MOUSEMOVE: ViewMouseMove(m); return;
     case WM_MOUSELEAVE: ViewMouseLeave(m); return;
+    case WM_KEYDOWN: ViewKeyDown(m); return;
     default: break;
   }
   TListView::Dispatch(m);

@@ -123,6 +123,10 @@ class TSkListView : public TListView {
   bool FIgnoreDelete = false;
   bool FCheckBoxHit = false;
   bool FSyncingScroll = false;
+  // The view sends its own thumb-track scroll messages, with these positions.
+  bool FOwnBarTracking = false;
+  int FVertTrackPos = 0;
+  int FHorzTrackPos = 0;
   bool FUpdatingBars = false;
   DWORD FLastMouseMoveTick = 0;
   int FHotIndex = -1;
@@ -406,6 +410,17 @@ class TSkListView : public TListView {
   void CellDoubleClick(TListItem* item, int row, int column, TPoint point);
   // Forgets the pressed, hover and hot group-row state of the mouse.
   void ResetMouseState();
+  // Moves the control and the own bars together. An absolute position of -2 is the end, other
+  // negative ones 0; relative positions add to the current one; a vertical position in pixels is
+  // turned into rows.
+  void ScrollTo(int horz_pos, int vert_pos, bool vert_in_pixels, bool horz_absolute, bool vert_absolute);
+  // A horizontal thumb-track scroll to `pos`.
+  void ScrollHorzTo(int pos);
+  // Scrolls the control by pixels; a scroll it cannot do is none.
+  void ScrollPixels(int dx, int dy);
+  // The wheel when nobody took it: three rows of the own vertical bar, else twice the small
+  // change of the own horizontal bar; handled when the bar moved.
+  void WheelScroll(TObject* sender, TShiftState shift, int wheel_delta, TPoint mouse_pos, bool& handled);
 
   // The header. The view paints it whole itself; its window procedure adds hot and pressed
   // sections, the check-all box and the sort toggle. PaintHeader: 0 paints between BeginPaint
@@ -514,6 +529,7 @@ class TSkListView : public TListView {
   bool CustomDrawSubItem(TListItem* item, int sub_item, TCustomDrawState state, TCustomDrawStage stage) override;
   void WMNotify(TMessage& message) override;
   void CNNotify(TMessage& message) override;
+  bool DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_pos) override;
 
  private:
   // The mouse: whether presses reach the view at all (it, its parent and its window showing),
@@ -524,6 +540,14 @@ class TSkListView : public TListView {
   void ViewLButtonUp(TMessage& message);
   void ViewMouseMove(TMessage& message);
   void ViewMouseLeave(TMessage& message);
+  void ViewKeyDown(TMessage& message);
+  // The line and end codes of a vertical scroll, carried out by ScrollTo; false for other codes.
+  bool VertScrollCommand(WPARAM code);
+  TSkScrollBar* OwnBar(TScrollBarKind kind) const;
+  // The end and the current position of a direction: the own bar's when it shows, else the
+  // native bar's.
+  int ScrollEnd(TScrollBarKind kind);
+  int ScrollCurrent(TScrollBarKind kind);
   // A press on a row in report style; true when it is used up (the control never sees it).
   bool PressOnRow(TListItem* item, int row, int column, TPoint point);
   void DoubleClickOnRow(TListItem* item, int row, int column, TPoint point);
