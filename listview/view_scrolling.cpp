@@ -1,5 +1,6 @@
 // TSkListView: its own scroll commands, which move the control and the own scroll bars together,
 // the wheel when nobody else took it, and the navigation keys that the view answers itself.
+#include <algorithm>
 #include <cmath>
 
 #include "controls/sk_scroll_bar.h"
@@ -56,8 +57,9 @@ void TSkListView::ScrollTo(int horz_pos, int vert_pos, bool vert_in_pixels, bool
       vert_pos = static_cast<int>(std::lround(static_cast<double>(vert_pos) / first.Height()));
     }
   }
-  if (horizontal && !horz_absolute) horz_pos += ScrollCurrent(sbHorizontal);
-  if (vertical && !vert_absolute) vert_pos += ScrollCurrent(sbVertical);
+  // A relative step before the start stops there (the message's 16 bits would wrap it to the end).
+  if (horizontal && !horz_absolute) horz_pos = std::max(horz_pos + ScrollCurrent(sbHorizontal), 0);
+  if (vertical && !vert_absolute) vert_pos = std::max(vert_pos + ScrollCurrent(sbVertical), 0);
   TValueScope<bool> syncing(FSyncingScroll, true);
   TValueScope<bool> tracking(FOwnBarTracking, true);
   ScrollHook();

@@ -180,3 +180,71 @@ TEST_F(MouseTest, PressesOnAHiddenViewDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class KeysTest : public SkListViewTest {
+ protected:
+  void SetUp() override {
+    SkListViewTest::SetUp();
+    AddColumns({120, 100});
+    view_->SetOpenOwnerDraw(true);
+    view_->SetItemHeight(24);
+  }
+  int Top() { return static_cast<int>(SendMessage(view_->Handle(), LVM_GETTOPINDEX, 0, 0)); }
+  int PerPage() { return static_cast<int>(SendMessage(view_->Handle(), LVM_GETCOUNTPERPAGE, 0, 0)); }
+  void Key(WPARAM key) { SendMessage(view_->Handle(), WM_KEYDOWN, key, 0); }
+  void Scroll(WPARAM code) { SendMessage(view_->Handle(), WM_VSCROLL, code, 0); }
+};
+
+}  // namespace
+
+TEST_F(KeysTest, HomeAndEndSelectTheFirstMemberAndTheLastRowAndScrollThere) {
+  view_->SetOpenGroupDraw(true);
+  view_->Groups()->Add();
+  view_->Groups()->Add();
+  for (int i = 0; i < 30; ++i) view_->Items()->AddToGroup(i < 15 ? 0 : 1)->SetCaption("m" + std::to_string(i));
+  Pump();
+  ASSERT_GT(NativeCount(), PerPage());
+  ASSERT_TRUE(IsGroupItem(view_->Items()->Item(0)));
+  view_->Items()->Item(3)->SetSelected(true);
+  Key(VK_END);
+  const int last = NativeCount() - 1;
+  EXPECT_EQ(RowsWith(LVIS_SELECTED), std::vector<int>{last});
+  EXPECT_EQ(RowsWith(LVIS_FOCUSED), std::vector<int>{last});
+  EXPECT_GT(Top(), 0) << "the view scrolled to the end";
+  EXPECT_GE(Top() + PerPage(), NativeCount());
+  Key(VK_HOME);
+  EXPECT_EQ(RowsWith(LVIS_SELECTED), std::vector<int>{1}) << "the group row at the top is passed over";
+  EXPECT_EQ(Top(), 0);
+  EXPECT_EQ(view_->FTopIndex, 0);
+}
+
+TEST_F(KeysTest, LineAndEndCodesOfTheVerticalBarMoveByRows) {
+  AddItems(40);
+  Pump();
+  struct Case {
+    const char* what;
+    WPARAM code;
+    int top;  // -1: the last page
+  };
+  const Case cases[] = {
+      {"a line down", SB_LINEDOWN, 1},
+      {"another", SB_LINEDOWN, 2},
+      {"a line up", SB_LINEUP, 1},
+      {"the bottom", SB_BOTTOM, -1},
+      {"the top", SB_TOP, 0},
+      {"no line above the top", SB_LINEUP, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scroll(c.code);
+    if (c.top >= 0) {
+      EXPECT_EQ(Top(), c.top);
+    } else {
+      EXPECT_GE(Top() + PerPage(), NativeCount());
+      EXPECT_GT(Top(), 0);
+    }
+    EXPECT_FALSE(view_->FSyncingScroll);
+  }
+}
