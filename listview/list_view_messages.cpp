@@ -180,8 +180,29 @@ void TSkListView::CNNotify(TMessage& m) {
       }
       break;
     case LVN_ITEMCHANGED: ItemChangedRepaint(*reinterpret_cast<NMLISTVIEW*>(header)); break;
+    case LVN_GETDISPINFOA:
+    case LVN_GETDISPINFOW: CompleteDisplayInfo(reinterpret_cast<NMLVDISPINFO*>(header)->item); break;
     default: break;
   }
+}
+
+void TSkListView::CompleteDisplayInfo(LVITEM& record) {
+  TListItem* item = ItemFromNativeRecord(record);
+  if (item == nullptr) return;
+  if (GroupView() || (record.mask & LVIF_GROUPID) != 0) {
+    record.mask |= LVIF_GROUPID;
+    record.iGroupId = GetItemGroupID(item);
+  }
+  if (!CheckBoxes() || record.iSubItem != 0) return;
+  const auto* own = dynamic_cast<TkListItem*>(item);
+  bool box = true;
+  if (own != nullptr && own->Group != nullptr) box = own->GroupItem ? own->Group->GroupHeadCheckbox : own->Group->GroupCheckboxes;
+  record.mask |= LVIF_STATE;
+  record.stateMask |= 0xFF00;
+  record.state &= ~0xFF00u;
+  record.state |= INDEXTOOVERLAYMASK(static_cast<UINT>(item->OverlayIndex() + 1));
+  // A row whose group shows no box has no state image at all.
+  if (box) record.state |= INDEXTOSTATEIMAGEMASK(GetItemChecked(item) ? 2 : 1);
 }
 
 void TSkListView::DeleteAllNotify(TMessage& m) {

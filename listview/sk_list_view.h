@@ -558,6 +558,9 @@ class TSkListView : public TListView {
   bool ToggleCheckBoxCell(TCellPaint& cell, TPoint point);
   // The control deletes every row: the view's bracket and check state round it.
   void DeleteAllNotify(TMessage& message);
+  // What the control is told of a row beyond the class library's answer: its group id, and in
+  // column 0 the overlay and the check box (none where its group shows none).
+  void CompleteDisplayInfo(LVITEM& record);
   // Rows whose selection or focus changed are painted again (own row drawing).
   void ItemChangedRepaint(const NMLISTVIEW& change);
   // What destruction does while the whole view still exists (once).

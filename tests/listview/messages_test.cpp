@@ -208,3 +208,46 @@ TEST_F(MessagesTest, AMenuRequestForAnotherWindowIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessagesTest, RowsTellTheControlOfACheckBoxOnlyWhereTheirGroupShowsOne) {
+  AddColumns({100});
+  view_->SetCheckBoxes(true);
+  view_->SetOpenGroupDraw(true);
+  view_->Groups()->Add();
+  TkListItem* member = view_->Items()->AddToGroup(0);
+  member->SetChecked(true);
+  TkListGroup* group = view_->Groups()->Items(0);
+  TkListItem* row = group->GroupRow;
+  ASSERT_NE(row, nullptr);
+  struct Case {
+    const char* what;
+    TkListItem* item;
+    bool head_box, member_boxes;
+    UINT image;  // state image index, 0: none
+  };
+  const Case cases[] = {
+      {"a group row without its box", row, false, true, 0},
+      {"its checked member with boxes", member, false, true, 2},
+      {"a group row with its box, checked like its only member", row, true, true, 2},
+      {"a member whose group shows no boxes", member, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    group->GroupHeadCheckbox = c.head_box;
+    group->GroupCheckboxes = c.member_boxes;
+    NMLVDISPINFO info;
+    info.hdr.hwndFrom = view_->Handle();
+    info.hdr.code = LVN_GETDISPINFOW;
+    info.item.mask = LVIF_STATE;
+    info.item.stateMask = LVIS_STATEIMAGEMASK;
+    info.item.iItem = c.item->Index();
+    info.item.iSubItem = 0;
+    view_->Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(STATEIMAGEMASKTOINDEX(info.item.state), c.image);
+    EXPECT_NE(info.item.mask & LVIF_STATE, 0u);
+  }
+}
+
+}  // namespace
