@@ -4,6 +4,7 @@
 // limits).
 #include <algorithm>
 
+#include "controls/sk_scroll_bar.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
 #include "platform/vcl/clipbrd.h"
@@ -87,6 +88,14 @@ void TSkListView::WMNotify(TMessage& m) {
   TListView::WMNotify(m);
   if (header->code == HDN_ENDTRACKA || header->code == HDN_ENDTRACKW) {
     FHeaderTracking = false;
+    if (Columns()->Count() > 0 && FAutoSizeLock == 0) {
+      // The first column takes its place again after the drag, without auto-sizing meanwhile.
+      {
+        TValueScope<int> lock(FAutoSizeLock, FAutoSizeLock + 1);
+        UpdateColumn(0);
+      }
+      if (OwnBarShowing(sbVertical)) FVertScrollBar->Invalidate();
+    }
     FTrackColumn = -1;
   }
   if (open_owner_draw_ && HandleAllocated()) InvalidateRect(WindowHandle(), nullptr, false);

@@ -185,10 +185,12 @@ TEST_F(HeaderTest, DividerDragsKeepToFixedWidthsAndTheColumnsLimits) {
   const TRect second = Section(1);
   Mouse(WM_LBUTTONDOWN, {second.Right, 5}, MK_LBUTTON);
   EXPECT_TRUE(view_->FHeaderTracking);
+  EXPECT_EQ(view_->FTrackColumn, 1);
   Mouse(WM_MOUSEMOVE, {second.Left + 30, 5}, MK_LBUTTON);
   Mouse(WM_LBUTTONUP, {second.Left + 30, 5});
   EXPECT_FALSE(view_->FHeaderTracking);
   EXPECT_EQ(view_->FTrackColumn, -1);
+  EXPECT_EQ(view_->FAutoSizeLock, 0) << "the lock round the first column's update is given back";
   EXPECT_GE(Section(1).Width(), 50);
   // The fixed column's divider cannot be caught at all.
   const TRect first = Section(0);
