@@ -12,8 +12,6 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/scroll_info.h"
 
-namespace {
-
 // The cell as the row painter lays it out, in client coordinates: the label rectangle, column 0
 // from the row's left edge or just after the check box.
 TRect CellClientRect(TSkListView* view, TListItem* item, int row, int column) {
@@ -47,6 +45,8 @@ TCellPaint CellAt(TSkListView* view, TListItem* item, int row, int column, bool&
                           : own != nullptr ? GetCellType(own, column) : cell.column->ColumnType();
   return cell;
 }
+
+namespace {
 
 // The caption strip of a star cell.
 TRect StarCaptionStrip(const TCellPaint& cell) {

@@ -82,6 +82,7 @@ void TSkListView::WMNotify(TMessage& m) {
   auto* header = reinterpret_cast<NMHDR*>(m.LParam);
   if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
     TListView::WMNotify(m);
+    if (header != nullptr) CellTipNotify(m);
     return;
   }
   if (HeaderTrackNotify(m)) return;

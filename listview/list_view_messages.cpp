@@ -118,6 +118,7 @@ void TSkListView::Dispatch(TMessage& m) {
       m.WParam = reinterpret_cast<WPARAM>(WindowHandle());
       break;
     case WM_LVDEFERRED: RunDeferred(m.WParam); return;
+    case WM_NCPAINT: WMNCPaint(m); return;
     case WM_LBUTTONDOWN: ViewLButtonDown(m); return;
     case WM_LBUTTONDBLCLK: ViewLButtonDblClk(m); return;
     case WM_LBUTTONUP: ViewLButtonUp(m); return;

@@ -44,6 +44,7 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
     HeaderWndProc(message);
     return message.Result;
   });
+  MakeOwnScrollBars();
   FLifeState = 0;
 }
 
@@ -60,6 +61,7 @@ void TSkListView::Teardown() {
   FLifeState = 1;
   UnhookHeader();
   DestroyHandle();
+  ReleaseOwnScrollBars();
   // The row-height images go with this part of the view: the class library must not keep them.
   if (SmallImages() == row_height_images_.get()) SetSmallImages(nullptr);
   FreeHiddenItems();

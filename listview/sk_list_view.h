@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/scroll_bar_types.h"
 #include "controls/sk_bitmap.h"
 #include "listview/item_quick_list.h"
 #include "listview/list_columns.h"
@@ -31,7 +32,9 @@
 
 // The own scroll bars, made and driven by the scroll-bar code of the view.
 class TSkScrollBar;
+class TSkScrollBarImages;
 struct TCellPaint;
+struct NMTTDISPINFO;
 
 // What the row painter paints of a row: all of it, or the one cell queued in FPendingCell.
 enum TRowPaintMode { rpWholeRow, rpPendingCell };
@@ -473,6 +476,20 @@ class TSkListView : public TListView {
   bool OwnBarShowing(TScrollBarKind kind) const;
   int OwnBarPosition(TScrollBarKind kind) const;
   int OwnBarThickness(TScrollBarKind kind) const;
+  // The own bars' picture sets: the bar's own set, and copying a set into it.
+  TSkScrollBarImages* AllSkinVertScroll() const;
+  void SetAllSkinVertScroll(TSkScrollBarImages* images);
+  TSkScrollBarImages* AllSkinHorzScroll() const;
+  void SetAllSkinHorzScroll(TSkScrollBarImages* images);
+  // Copy the control's scroll range, page and position into one own bar; the size given (-1:
+  // the view's client size) is less the header and the other own bar where they show.
+  void SyncVertBar(int client_height = -1);
+  void SyncHorzBar(int client_width = -1);
+  // Takes the native bars' styles off the window where they are not allowed; true when a style
+  // was taken off.
+  bool StripNativeScrollStyles();
+  // The text the cell tool tip shows, kept while the tip shows it.
+  std::string FToolTipText;
 
   // The control's header window (null without one).
   using TListView::HeaderHandle;
@@ -531,6 +548,24 @@ class TSkListView : public TListView {
   bool DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_pos) override;
 
  private:
+  // The own scroll bars: made with the view, let go of when it goes; what the user does on them
+  // and their size changes.
+  void MakeOwnScrollBars();
+  void ReleaseOwnScrollBars();
+  void PlaceOwnBar(TScrollBarKind kind, const TRect& client);
+  void VertBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
+  void HorzBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
+  void BarResize(TObject* sender);
+  // The one-pixel frame in FrameColor round the client area.
+  void WMNCPaint(TMessage& message);
+  // The cell tool tips: the tool tip's notifications (false for other codes), its text, the
+  // text of the cell under the cursor, its place, and how far the cursor reaches below its hot
+  // spot.
+  bool CellTipNotify(TMessage& message);
+  void TipDispInfo(NMTTDISPINFO& info);
+  void TipText(NMTTDISPINFO& info);
+  void TipPosition(HWND tip);
+  int CursorHeightBelowHotSpot();
   // The mouse: whether presses reach the view at all (it, its parent and its window showing),
   // the handlers of the buttons, moves and leaving, and their parts.
   bool PressesReachView();

@@ -220,14 +220,3 @@ void TSkListView::SetRowState(int row, UINT state, UINT mask) {
   record.stateMask = mask;
   SendMessage(WindowHandle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&record));
 }
-
-// The own scroll bars are made and laid out by the view's scroll-bar code; until it has made
-// them, none shows.
-
-void TSkListView::UpdateOwnScrollBars() {}
-
-bool TSkListView::OwnBarShowing(TScrollBarKind) const { return false; }
-
-int TSkListView::OwnBarPosition(TScrollBarKind) const { return -1; }
-
-int TSkListView::OwnBarThickness(TScrollBarKind) const { return 0; }
