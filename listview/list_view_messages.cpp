@@ -52,6 +52,9 @@ void TSkListView::WndProc(TMessage& m) {
       return;
     case WM_NCCALCSIZE:
       if (!FUpdatingBars) UpdateOwnScrollBars();
+      // The control shows its bars again whenever its range changes, also while the own bars
+      // are being laid out: a bar that is not allowed never takes client room.
+      if (FUpdatingBars) StripNativeScrollStyles();
       break;
     case WM_STYLECHANGED:
       TListView::WndProc(m);
