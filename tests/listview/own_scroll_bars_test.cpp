@@ -151,6 +151,24 @@ TEST_F(OwnBarsTest, TheHorizontalBarRunsBelowTheRowsAndShortensThePage) {
   EXPECT_FALSE(view_->OwnBarShowing(sbHorizontal)) << "every column fits";
 }
 
+TEST_F(OwnBarsTest, ABarThatChangesItsThicknessIsPlacedAgain) {
+  view_->SetShowCustomVertScroll(true);
+  view_->SetShowCustomHorzScroll(true);
+  view_->Column(0)->SetWidth(500);
+  AddMany(100);
+  RowsBelowHeader(10);
+  ASSERT_TRUE(view_->OwnBarShowing(sbVertical));
+  ASSERT_TRUE(view_->OwnBarShowing(sbHorizontal));
+  // The bar sizes itself to its pictures.
+  TPicture wide;
+  SolidPicture(wide, 24, 24, clGray);
+  view_->AllSkinVertScroll()->GetPicture(sbpScrollBg)->Assign(&wide);
+  Pump();
+  EXPECT_EQ(Vert()->Width(), 24);
+  EXPECT_EQ(Vert()->Left(), 400 - 24);
+  EXPECT_EQ(Horz()->Width(), 400 - 24) << "the horizontal bar ends at the wider vertical one";
+}
+
 TEST_F(OwnBarsTest, TheSwitchesChooseBetweenTheNativeAndTheOwnBars) {
   AddMany(100);
   RowsBelowHeader(10);
@@ -303,6 +321,11 @@ TEST_F(CellTipTest, OnlyACellWhoseTextIsCutShowsItWhole) {
       {"a sub-item that is cut", "x", "a sub-item too long", 1, "a sub-item too long"},
       {"an empty cell", "x", "", 1, ""},
       {"the kind marker is not shown", "x", std::string("\x01") + std::string(20, 'b'), 1, std::string(20, 'b')},
+      // An edit cell's box leaves 24 pixels less than the cell; eight characters fit a plain cell.
+      {"eight characters in a plain cell", "x", "abcdefgh", 1, ""},
+      {"the same in an edit cell", "x", "\x08" "abcdefgh", 1, "abcdefgh"},
+      {"an icon caption shows its lines without markers", "\x02@@" + std::string(25, 'n') + "\r\r//note", "x", 0,
+       std::string(25, 'n') + "\r\nnote"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
