@@ -1,6 +1,7 @@
 // The view's own skinned scroll bars: which bar shows, where it sits, how it follows the control
 // (range, page, position, both directions) and scrolls it, the frame drawn round the view, and
 // the cell tool tips (when one shows, its text and its place).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -403,4 +404,54 @@ TEST_F(CellTipTest, TheTipLiesOverTheCellsTextOrBelowThePointer) {
     EXPECT_EQ(tip.Width(), 80) << "the size stays";
     EXPECT_EQ(view_->FLastMouseMoveTick, 0u);
   }
+}
+
+TEST_F(CellTipTest, RestingOnACutCellShowsTheTipWithItsTextOverTheCellsText) {
+  TkListItem* item = AddItems(1).front();
+  item->SetCaption(std::string(40, 'f'));
+  item->SubItems()->Put(0, "ok");
+  Pump();
+  Over(0, 0);
+  Advance(1000);
+  ASSERT_TRUE(IsWindowVisible(tips_));
+  char text[128] = {};
+  TOOLINFO tool;
+  tool.lpszText = text;
+  SendMessage(tips_, TTM_GETTEXTW, sizeof(text), reinterpret_cast<LPARAM>(&tool));
+  EXPECT_EQ(std::string(text), std::string(40, 'f'));
+  TRect tip;
+  GetWindowRect(tips_, &tip);
+  TRect margin{0, 0, 0, 0};
+  SendMessage(tips_, TTM_ADJUSTRECT, 1, reinterpret_cast<LPARAM>(&margin));
+  // The row painter puts the text TextOffset into the cell; the control's label, which the tip
+  // starts from, begins after the one-pixel image that sets the row height.
+  const TPoint cell_text = view_->ClientToScreen({RowBounds(0).Left + view_->TextOffset(), 0});
+  EXPECT_NEAR(tip.Left - margin.Left, cell_text.X, 1);
+
+  // On a cell that shows all of its text no tip comes.
+  MoveTo(view_, 1, 1);
+  Advance(6000);
+  Over(0, 1);
+  Advance(1000);
+  EXPECT_FALSE(IsWindowVisible(tips_));
+}
+
+TEST_F(OwnBarsTest, TheColumnsAreSizedAgainWhenTheVerticalBarComesOrGoes) {
+  view_->SetShowCustomVertScroll(true);
+  RowsBelowHeader(10);
+  std::vector<WPARAM> deferred;
+  const TWndMethod previous = view_->WindowProc();
+  view_->SetWindowProc(MakeWndMethod([&](TMessage& m) {
+    if (m.Msg == WM_LVDEFERRED) deferred.push_back(m.WParam);
+    (*previous)(m);
+  }));
+  AddMany(5);
+  EXPECT_EQ(std::count(deferred.begin(), deferred.end(), 101), 0) << "the bar stays hidden";
+  AddMany(20);
+  ASSERT_TRUE(view_->OwnBarShowing(sbVertical));
+  EXPECT_EQ(std::count(deferred.begin(), deferred.end(), 101), 1);
+  view_->Clear();
+  Pump();
+  EXPECT_EQ(std::count(deferred.begin(), deferred.end(), 101), 2);
+  view_->SetWindowProc(previous);
 }
