@@ -455,3 +455,22 @@ TEST_F(OwnBarsTest, TheColumnsAreSizedAgainWhenTheVerticalBarComesOrGoes) {
   EXPECT_EQ(std::count(deferred.begin(), deferred.end(), 101), 2);
   view_->SetWindowProc(previous);
 }
+
+TEST_F(OwnBarsTest, InIconViewsTheBarsCountPixelsOfTheItemsArea) {
+  view_->SetShowCustomVertScroll(true);
+  AddMany(200);
+  view_->SetViewStyle(vsIcon);
+  Pump();
+  view_->UpdateOwnScrollBars();
+  const TRect area = view_->GetBoundingRect();
+  ASSERT_GT(area.Height(), view_->ClientHeight()) << "the icons need more than the view's height";
+  ASSERT_TRUE(view_->OwnBarShowing(sbVertical));
+  EXPECT_EQ(Vert()->PageSize(), view_->ClientHeight());
+  EXPECT_EQ(Vert()->Position(), 0);
+  EXPECT_GE(Vert()->SmallChange(), 10);
+  EXPECT_EQ(Vert()->LargeChange(), view_->ClientHeight());
+  Vert()->ScrollBy(smAdd, true, 40, SB_THUMBTRACK);
+  EXPECT_EQ(view_->GetBoundingRect().Top, area.Top - 40) << "the items moved up by the bar's pixels";
+  view_->UpdateOwnScrollBars();
+  EXPECT_EQ(Vert()->Position(), 40);
+}
