@@ -5,6 +5,7 @@
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
+#include "platform/win/input.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -81,9 +82,55 @@ void TSkListView::ViewLButtonDown(TMessage& m) {
     TListView::Dispatch(m);
   } catch (...) {
     FCheckBoxHit = false;
+    EndEarlyMouseDown(true);
     throw;
   }
   FCheckBoxHit = false;
+  EndEarlyMouseDown(true);
+}
+
+void TSkListView::EndEarlyMouseDown(bool click_events) {
+  if (FMouseDownFired == 1) {
+    FMouseDownFired = 0;
+    SetControlStyle(ControlStyle() - csNoStdEvents);
+  }
+  if (click_events && FClickEventsRemoved == 1) {
+    FClickEventsRemoved = 0;
+    SetControlStyle(ControlStyle() + csClickEvents);
+  }
+}
+
+void TSkListView::ViewRButtonDown(TMessage& m) {
+  SetRightClickReported(false);
+  SetFocus();
+  try {
+    TListView::Dispatch(m);
+  } catch (...) {
+    EndEarlyMouseDown(false);
+    throw;
+  }
+  EndEarlyMouseDown(false);
+  if (!RightClickReported() || !HandleAllocated()) return;
+  // The control's loop took the release: the view hears it now, where the pointer is.
+  TPoint p;
+  GetCursorPos(&p);
+  ::ScreenToClient(WindowHandle(), &p);
+  Perform(WM_RBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+  SetRightClickReported(false);
+}
+
+void TSkListView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && LeftClickReported() && GetItemAt(x, y) == nullptr) return;
+  if (button != mbRight) {
+    TListView::MouseUp(button, shift, x, y);
+    return;
+  }
+  if (RightClickReported() && GetItemAt(x, y) == nullptr) return;
+  TListView::MouseUp(button, shift, x, y);
+  if (!HandleAllocated()) return;
+  TPoint screen;
+  GetCursorPos(&screen);
+  Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MAKELPARAM(screen.X, screen.Y));
 }
 
 bool TSkListView::PressOnRow(TListItem* item, int row, int column, TPoint p) {

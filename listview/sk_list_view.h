@@ -32,6 +32,7 @@
 // The own scroll bars, made and driven by the scroll-bar code of the view.
 class TSkScrollBar;
 struct TCellPaint;
+struct NMTTDISPINFO;
 
 // What the row painter paints of a row: all of it, or the one cell queued in FPendingCell.
 enum TRowPaintMode { rpWholeRow, rpPendingCell };
@@ -55,6 +56,10 @@ enum TLVSkinPicture {
   lvpHeaderDividingPic,
   lvpCount
 };
+
+// Whether the system drags windows whole (read again when a header divider drag starts); while
+// it is off the columns follow a divider only when the drag ends.
+extern bool DragFullWindows;
 
 class TSkListView : public TListView {
  public:
@@ -122,6 +127,11 @@ class TSkListView : public TListView {
   // Delete (the deletion report) does nothing.
   bool FIgnoreDelete = false;
   bool FCheckBoxHit = false;
+  // The view fired the mouse-down event of a press itself before the control's button loop and
+  // suppresses the standard mouse events meanwhile (1), and it took csClickEvents away from a
+  // press the control reported no click for (1); both are given back when the press is done.
+  int FMouseDownFired = 0;
+  int FClickEventsRemoved = 0;
   bool FSyncingScroll = false;
   // The view sends its own thumb-track scroll messages, with these positions.
   bool FOwnBarTracking = false;
@@ -327,6 +337,13 @@ class TSkListView : public TListView {
   void RunDeferred(WPARAM code);
   // The component is loading or its window is being made.
   bool LoadingOrCreating() const;
+  // The end of a drag: in owner-data mode no row stays drop-highlighted from the top row on.
+  void DoEndDrag(TObject* target, int x, int y) override;
+  // The end of a label edit: icon views arrange their items again.
+  void Edit(const LVITEM& item) override;
+  // Whether the form writes the items: not for an owner-data view without any (and without rows
+  // kept for a window being made again).
+  bool IsItemsStored();
   // Takes the in-place editors off the view.
   void HideInplaceEditors();
 
@@ -473,6 +490,11 @@ class TSkListView : public TListView {
   bool OwnBarShowing(TScrollBarKind kind) const;
   int OwnBarPosition(TScrollBarKind kind) const;
   int OwnBarThickness(TScrollBarKind kind) const;
+  // Removes the native scroll-bar styles that ShowVertScroll and ShowHorzScroll do not allow.
+  void StripNativeScrollStyles();
+  // The cell tool tips: the text of the tip asked for, and where it shows (true when placed).
+  void TipDispInfo(NMTTDISPINFO& info);
+  bool TipPosition(HWND tip_window);
 
   // The control's header window (null without one).
   using TListView::HeaderHandle;
@@ -529,6 +551,9 @@ class TSkListView : public TListView {
   void WMNotify(TMessage& message) override;
   void CNNotify(TMessage& message) override;
   bool DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_pos) override;
+  // A release the control reported as a click away from every row is none; the right button's
+  // release asks for the context menu.
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
   // The mouse: whether presses reach the view at all (it, its parent and its window showing),
@@ -537,6 +562,11 @@ class TSkListView : public TListView {
   void ViewLButtonDown(TMessage& message);
   void ViewLButtonDblClk(TMessage& message);
   void ViewLButtonUp(TMessage& message);
+  void ViewRButtonDown(TMessage& message);
+  // The class library's default handling of a message; a failure there is swallowed.
+  void PassOnToControl(TMessage& message);
+  // Gives back the standard mouse events after a press (and with `click_events` csClickEvents).
+  void EndEarlyMouseDown(bool click_events);
   void ViewMouseMove(TMessage& message);
   void ViewMouseLeave(TMessage& message);
   void ViewKeyDown(TMessage& message);
@@ -562,6 +592,13 @@ class TSkListView : public TListView {
   void CompleteDisplayInfo(LVITEM& record);
   // Rows whose selection or focus changed are painted again (own row drawing).
   void ItemChangedRepaint(const NMLISTVIEW& change);
+  // The view's font goes to the columns and label lines that follow it.
+  void CMFontChanged(TMessage& message);
+  void CMShowingChanged(TMessage& message);
+  // Makes the control arrange its icons afresh (auto-arrange switched and set back).
+  void RearrangeIcons();
+  // The part of a row right of the last column, at the row's custom-draw stage.
+  void PaintStripAfterRow(const NMLVCUSTOMDRAW& draw);
   // What destruction does while the whole view still exists (once).
   void Teardown();
   // Deletes the group header rows (known by their flag) and builds the group rows again.
@@ -608,6 +645,11 @@ class TSkListView : public TListView {
   void HeaderCheckAllToggle();
   // The header's notifications about divider drags.
   bool HeaderTrackNotify(TMessage& message);
+  // After a width change of a header section: the horizontal range follows the header.
+  void FollowHeaderWidth(TMessage& message);
+  void SyncHorzRangeToHeader(TMessage& message);
+  // The horizontal bar in use shows: the native one with ShowHorzScroll, else the own one.
+  bool HorzBarVisible();
 
   bool open_owner_draw_ = false;
   bool open_group_draw_ = false;
