@@ -118,6 +118,10 @@ void TSkListView::Dispatch(TMessage& m) {
       const auto child = reinterpret_cast<HWND>(m.LParam);
       const bool header = (event == WM_CREATE || event == WM_DESTROY) && child != nullptr &&
                           SameText(GetClassName(child).substr(0, 96), WC_HEADER);
+      if (event == WM_CREATE && !header) {
+        DefaultHandler(m);
+        return;
+      }
       if (header && event == WM_DESTROY && child == FHeaderHandle) UnhookHeader();
       TListView::Dispatch(m);
       if (header && event == WM_CREATE) HookHeader(child);

@@ -396,8 +396,10 @@ class TSkListView : public TListView {
   TListItem* GetItemAt(int x, int y, int* index = nullptr, bool ignore_x = false);
   // The item and column under a client point (column -1 when none, or the last column with
   // `column_default_to_last` and `ignore_x`).
+  // With `hit_flags` (and outside report style) the control's sub-item hit test answers, and
+  // `hit_flags` gets its LVHT_* flags.
   TListItem* GetCellAt(int x, int y, int& column, int* index = nullptr, bool ignore_x = false,
-                       bool column_default_to_last = false);
+                       bool column_default_to_last = false, UINT* hit_flags = nullptr);
   // The column under an x coordinate of the client area (`x_offset`: added instead of the
   // scroll position); `fallback` beyond the last column.
   int GetColumnAtX(int x, int fallback, const int* x_offset = nullptr);
@@ -581,6 +583,11 @@ class TSkListView : public TListView {
   bool PressOnRow(TListItem* item, int row, int column, TPoint point);
   void DoubleClickOnRow(TListItem* item, int row, int column, TPoint point);
   void PressGroupButton(TListItem* item);
+  // The control's hit test puts the point on a row's state icon (its check box).
+  bool OnStateIcon(TPoint point);
+  // A press or double click on a row's state icon outside own row drawing toggles its check box;
+  // the control's own toggle of the press is then refused.
+  bool ToggleStateIcon(TListItem* item, TPoint point);
   // Focuses the row and opens or closes its group.
   void ToggleGroupOfRow(TListItem* item);
   // Inverts a check-box cell when the point is on its box.

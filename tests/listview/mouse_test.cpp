@@ -229,6 +229,53 @@ TEST_F(MouseTest, PressesFireMouseDownFirstAndOnlyARowGetsTheReleaseAndTheMenu) 
   view_->OnContextPopup = nullptr;
 }
 
+TEST_F(MouseTest, StateIconsWithoutOwnRowDrawingToggleOncePerPress) {
+  view_->SetOpenOwnerDraw(false);
+  std::vector<TkListItem*> items = AddItems(3);
+  int box_clicks = 0;
+  view_->OnItemCheckBoxClick = [&](TListItem*) { ++box_clicks; };
+  struct Case {
+    const char* what;
+    TViewStyle style;
+    bool double_click;
+    bool checked_after;
+    int box_clicks;
+  };
+  const Case cases[] = {
+      {"a click in report view", vsReport, false, true, 1},
+      {"a double click in report view toggles on both presses", vsReport, true, false, 2},
+      {"a click on small icons", vsSmallIcon, false, true, 1},
+      {"a double click on small icons", vsSmallIcon, true, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->SetViewStyle(c.style);
+    items[1]->SetChecked(false);
+    Pump();
+    // A point on the row's state icon, as the control's hit test tells it.
+    TRect r;
+    SendMessage(view_->Handle(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    TPoint on_icon{-1, -1};
+    for (int x = r.Left; x < r.Right && on_icon.X < 0; ++x) {
+      LVHITTESTINFO hit;
+      hit.pt = {x, (r.Top + r.Bottom) / 2};
+      SendMessage(view_->Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      if (hit.iItem == 1 && (hit.flags & LVHT_ONITEMSTATEICON) != 0) on_icon = hit.pt;
+    }
+    ASSERT_GE(on_icon.X, 0);
+    box_clicks = 0;
+    if (c.double_click) {
+      DoubleClick(on_icon);
+    } else {
+      Click(on_icon);
+    }
+    EXPECT_EQ(items[1]->Checked(), c.checked_after) << "each press toggles once";
+    EXPECT_EQ(box_clicks, c.box_clicks);
+    EXPECT_FALSE(view_->FCheckBoxHit);
+  }
+  view_->OnItemCheckBoxClick = nullptr;
+}
+
 TEST_F(MouseTest, PressesOnAHiddenViewDoNothing) {
   std::vector<TkListItem*> items = AddItems(1);
   const TPoint p = OnCheckBox(items[0]);
