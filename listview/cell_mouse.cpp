@@ -77,10 +77,22 @@ int TSkListView::GetColumnAtX(int x, int fallback, const int* x_offset) {
   return fallback;
 }
 
-TListItem* TSkListView::GetCellAt(int x, int y, int& column, int* index, bool ignore_x, bool column_default_to_last) {
+TListItem* TSkListView::GetCellAt(int x, int y, int& column, int* index, bool ignore_x, bool column_default_to_last,
+                                  UINT* hit_flags) {
   column = -1;
   if (index != nullptr) *index = -1;
+  if (hit_flags != nullptr) *hit_flags = 0;
   if (!HandleAllocated()) return nullptr;
+  if (hit_flags != nullptr || ViewStyle() != vsReport || (GroupView() && !OwnerData())) {
+    LVHITTESTINFO hit;
+    hit.pt = {x, y};
+    SendMessage(WindowHandle(), LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    TListItem* item = hit.iItem >= 0 && hit.iItem < Items()->Count() ? Items()->Item(hit.iItem) : nullptr;
+    if (item != nullptr && index != nullptr) *index = hit.iItem;
+    if (hit_flags != nullptr) *hit_flags = hit.flags;
+    column = hit.iSubItem;
+    return item;
+  }
   int row = -1;
   TListItem* item = GetItemAt(x, y, &row, ignore_x);
   if (item != nullptr && index != nullptr) *index = row;

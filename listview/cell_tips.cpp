@@ -47,16 +47,6 @@ bool IconCaptionFits(const TCellPaint& cell, TCanvas* canvas, std::string& plain
 
 }  // namespace
 
-bool TSkListView::CellTipNotify(TMessage& m) {
-  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
-  switch (header->code) {
-    case TTN_GETDISPINFOW: TipDispInfo(*reinterpret_cast<NMTTDISPINFO*>(header)); return true;
-    case TTN_SHOW: TipPosition(header->hwndFrom); return true;
-    case TTN_POP: FLastMouseMoveTick = 0; return true;
-    default: return false;
-  }
-}
-
 void TSkListView::TipDispInfo(NMTTDISPINFO& info) {
   info.uFlags |= TTF_TRANSPARENT;
   if (!show_tool_tip_) {
@@ -129,10 +119,10 @@ void TSkListView::TipText(NMTTDISPINFO& info) {
   info.lpszText = FToolTipText.data();
 }
 
-void TSkListView::TipPosition(HWND tip) {
+bool TSkListView::TipPosition(HWND tip) {
   FLastMouseMoveTick = 0;
   TRect rect;
-  if (tip == nullptr || !HandleAllocated() || !GetWindowRect(tip, &rect) || ViewStyle() != vsReport) return;
+  if (tip == nullptr || !HandleAllocated() || !GetWindowRect(tip, &rect) || ViewStyle() != vsReport) return false;
   TPoint cursor;
   GetCursorPos(&cursor);
   TPoint place = rect.TopLeft();
@@ -144,7 +134,7 @@ void TSkListView::TipPosition(HWND tip) {
     int column = -1;
     int row = -1;
     TListItem* item = GetCellAt(p.X, p.Y, column, &row, false, true);
-    if (item == nullptr || column < 0 || column >= Columns()->Count()) return;
+    if (item == nullptr || column < 0 || column >= Columns()->Count()) return false;
     bool exists = false;
     TCellPaint cell = CellAt(this, item, row, column, exists);
     // The tip's own margin round its text (negative on the left).
@@ -165,6 +155,7 @@ void TSkListView::TipPosition(HWND tip) {
   }
   SetWindowPos(tip, HWND_TOPMOST, place.X, place.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessage(tip, WM_SETFONT, reinterpret_cast<WPARAM>(Screen().HintFont()->Handle()), 0);
+  return true;
 }
 
 int TSkListView::CursorHeightBelowHotSpot() {

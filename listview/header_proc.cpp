@@ -5,15 +5,18 @@
 #include <algorithm>
 
 #include "controls/sk_scroll_bar.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/component_dump.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/header_messages.h"
+#include "platform/vcl/tool_tip_messages.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
+#include "platform/win/screen.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ constexpr bool kHeaderCopiesFormText = true;
 #endif
 
 }  // namespace
+
+bool DragFullWindows = false;
 
 void TSkListView::HookHeader(HWND header) {
   if (header == nullptr) return;
@@ -47,12 +52,13 @@ bool TSkListView::HeaderTrackNotify(TMessage& m) {
   auto& nm = *reinterpret_cast<NMHEADER*>(m.LParam);
   const int code = nm.hdr.code;
   if (code == HDN_BEGINTRACKA || code == HDN_BEGINTRACKW) {
+    int full_drag = 0;
+    DragFullWindows = SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full_drag, 0) && full_drag != 0;
     FHeaderTracking = true;
     if (HandleAllocated()) InvalidateRect(WindowHandle(), nullptr, false);
   }
   const bool sizing = code == HDN_TRACKA || code == HDN_TRACKW || code == HDN_BEGINTRACKA ||
                       code == HDN_BEGINTRACKW || code == HDN_ITEMCHANGINGW;
-  if (code == HDN_ITEMCHANGINGW && (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0)) return false;
   if (!sizing || nm.iItem < 0 || nm.iItem >= Columns()->Count() || nm.pitem == nullptr) return false;
   TkListColumn* column = Column(nm.iItem);
   if (column->FixedWidth() && !ComponentState().Contains(csDesigning)) {
@@ -80,26 +86,102 @@ bool TSkListView::HeaderTrackNotify(TMessage& m) {
 
 void TSkListView::WMNotify(TMessage& m) {
   auto* header = reinterpret_cast<NMHDR*>(m.LParam);
-  if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
+  if (header == nullptr) {
     TListView::WMNotify(m);
-    if (header != nullptr) CellTipNotify(m);
+    return;
+  }
+  const int code = header->code;
+  switch (code) {
+    case TTN_GETDISPINFOW:
+      TListView::WMNotify(m);
+      TipDispInfo(*reinterpret_cast<NMTTDISPINFO*>(header));
+      return;
+    case TTN_SHOW: {
+      TListView::WMNotify(m);
+      if (TipPosition(header->hwndFrom)) m.Result = 1;
+      return;
+    }
+    case TTN_POP:
+      TListView::WMNotify(m);
+      FLastMouseMoveTick = 0;
+      return;
+    default: break;
+  }
+  if (header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
+    TListView::WMNotify(m);
+    return;
+  }
+  if (code == HDN_ITEMCHANGINGW) {
+    auto& nm = *reinterpret_cast<NMHEADER*>(header);
+    if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
+      TListView::WMNotify(m);
+      return;
+    }
+    if (HeaderTrackNotify(m)) return;
+    TListView::WMNotify(m);
+    // Without full-window drags the columns follow at the end of the drag.
+    if (FHeaderTracking && !DragFullWindows) return;
+    FollowHeaderWidth(m);
     return;
   }
   if (HeaderTrackNotify(m)) return;
   TListView::WMNotify(m);
-  if (header->code == HDN_ENDTRACKA || header->code == HDN_ENDTRACKW) {
-    FHeaderTracking = false;
-    if (Columns()->Count() > 0 && FAutoSizeLock == 0) {
-      // The first column takes its place again after the drag, without auto-sizing meanwhile.
-      {
-        TValueScope<int> lock(FAutoSizeLock, FAutoSizeLock + 1);
-        UpdateColumn(0);
-      }
-      if (OwnBarShowing(sbVertical)) FVertScrollBar->Invalidate();
+  if (code != HDN_ENDTRACKA && code != HDN_ENDTRACKW) return;
+  FHeaderTracking = false;
+  if (Columns()->Count() > 0 && FAutoSizeLock == 0) {
+    // The first column takes its place again after the drag, without auto-sizing meanwhile.
+    {
+      TValueScope<int> lock(FAutoSizeLock, FAutoSizeLock + 1);
+      UpdateColumn(0);
     }
-    FTrackColumn = -1;
+    if (OwnBarShowing(sbVertical)) FVertScrollBar->Invalidate();
+  }
+  FTrackColumn = -1;
+  FollowHeaderWidth(m);
+}
+
+void TSkListView::FollowHeaderWidth(TMessage& m) {
+  if (FAutoSizeLock > 0 && ViewStyle() == vsReport) {
+    TListView::WMNotify(m);
+    return;
+  }
+  if (FCreatingWnd == 0 && !ComponentState().Contains(csLoading) && HandleAllocated()) {
+    SyncHorzRangeToHeader(m);
   }
   if (open_owner_draw_ && HandleAllocated()) InvalidateRect(WindowHandle(), nullptr, false);
+}
+
+bool TSkListView::HorzBarVisible() {
+  if (show_horz_scroll_) {
+    return HandleAllocated() && (GetWindowLongPtr(WindowHandle(), GWL_STYLE) & static_cast<LONG_PTR>(WS_HSCROLL)) != 0;
+  }
+  return OwnBarShowing(sbHorizontal);
+}
+
+void TSkListView::SyncHorzRangeToHeader(TMessage& m) {
+  if (!show_custom_horz_scroll_) {
+    if (OwnBarShowing(sbHorizontal)) UpdateOwnScrollBars();
+    return;
+  }
+  const HWND hwnd = WindowHandle();
+  TRect client;
+  GetClientRectWithoutBars(client);
+  const int max = GetHeaderRight() - 1;
+  const int page = client.Width();
+  const int pos = SetScrollPage(hwnd, SB_HORZ, page, max, !OwnBarShowing(sbHorizontal));
+  // A drag at the right end keeps the columns where the control puts them.
+  if (FHeaderTracking && pos > 0 && pos + page - 1 >= max) TListView::WMNotify(m);
+  const bool before = HorzBarVisible();
+  UpdateOwnScrollBars();
+  if (!HandleAllocated()) return;
+  const bool after = HorzBarVisible();
+  if (!before && after) {
+    TListView::WMNotify(m);
+  } else if (before && !after) {
+    // The bar that went takes the drag with it.
+    FHeaderTracking = false;
+    TListView::WMNotify(m);
+  }
 }
 
 void TSkListView::HeaderSortToggle(TPoint p) {

@@ -2,6 +2,8 @@
 // class library's list view, the list-view notifications the control reflects back, the deferred
 // layout commands the view posts to itself, and the small overrides that sit on messages
 // (deleting the selection, the context menu).
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -51,10 +53,11 @@ void TSkListView::WndProc(TMessage& m) {
       if (!FUpdatingBars) UpdateOwnScrollBars();
       return;
     case WM_NCCALCSIZE:
-      if (!FUpdatingBars) UpdateOwnScrollBars();
-      // The control shows its bars again whenever its range changes, also while the own bars
-      // are being laid out: a bar that is not allowed never takes client room.
-      if (FUpdatingBars) StripNativeScrollStyles();
+      if (FUpdatingBars) {
+        StripNativeScrollStyles();
+      } else {
+        UpdateOwnScrollBars();
+      }
       break;
     case WM_STYLECHANGED:
       TListView::WndProc(m);
@@ -63,6 +66,12 @@ void TSkListView::WndProc(TMessage& m) {
       return;
     case WM_TIMER:
       if (m.WParam == kSwallowedTimer) return;
+      break;
+    case WM_LBUTTONUP:
+      if (LeftClickReported() && FMouseDownFired == 1) EndEarlyMouseDown(false);
+      break;
+    case WM_RBUTTONUP:
+      if (RightClickReported() && FMouseDownFired == 1) EndEarlyMouseDown(false);
       break;
     case WM_HSCROLL: HideInplaceEditors(); break;
     case WM_VSCROLL:
@@ -109,6 +118,10 @@ void TSkListView::Dispatch(TMessage& m) {
       const auto child = reinterpret_cast<HWND>(m.LParam);
       const bool header = (event == WM_CREATE || event == WM_DESTROY) && child != nullptr &&
                           SameText(GetClassName(child).substr(0, 96), WC_HEADER);
+      if (event == WM_CREATE && !header) {
+        DefaultHandler(m);
+        return;
+      }
       if (header && event == WM_DESTROY && child == FHeaderHandle) UnhookHeader();
       TListView::Dispatch(m);
       if (header && event == WM_CREATE) HookHeader(child);
@@ -121,10 +134,13 @@ void TSkListView::Dispatch(TMessage& m) {
       m.WParam = reinterpret_cast<WPARAM>(WindowHandle());
       break;
     case WM_LVDEFERRED: RunDeferred(m.WParam); return;
+    case CM_FONTCHANGED: CMFontChanged(m); return;
+    case CM_SHOWINGCHANGED: CMShowingChanged(m); return;
     case WM_NCPAINT: WMNCPaint(m); return;
     case WM_LBUTTONDOWN: ViewLButtonDown(m); return;
     case WM_LBUTTONDBLCLK: ViewLButtonDblClk(m); return;
     case WM_LBUTTONUP: ViewLButtonUp(m); return;
+    case WM_RBUTTONDOWN: ViewRButtonDown(m); return;
     case WM_MOUSEMOVE: ViewMouseMove(m); return;
     case WM_MOUSELEAVE: ViewMouseLeave(m); return;
     case WM_KEYDOWN: ViewKeyDown(m); return;
@@ -186,13 +202,39 @@ void TSkListView::CNNotify(TMessage& m) {
     case LVN_ITEMCHANGED: ItemChangedRepaint(*reinterpret_cast<NMLISTVIEW*>(header)); break;
     case LVN_GETDISPINFOA:
     case LVN_GETDISPINFOW: CompleteDisplayInfo(reinterpret_cast<NMLVDISPINFO*>(header)->item); break;
+    case NM_CUSTOMDRAW: PaintStripAfterRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(header)); break;
+    case NM_RCLICK:
+      // The view asks for the context menu itself once the release is done (MouseUp): the
+      // control must not ask for a second one.
+      m.Result = 1;
+      break;
     default: break;
   }
+}
+
+void TSkListView::PaintStripAfterRow(const NMLVCUSTOMDRAW& draw) {
+  const DWORD stage = draw.nmcd.dwDrawStage;
+  const bool row_stage = stage == CDDS_ITEMPREPAINT || (stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) && draw.iSubItem != 0);
+  if (!open_owner_draw_ || !row_stage || Canvas() == nullptr || ViewStyle() != vsReport || !HandleAllocated()) return;
+  const auto row = static_cast<int>(draw.nmcd.dwItemSpec);
+  if (row < 0 || row >= Items()->Count()) return;
+  TRect bounds{LVIR_BOUNDS, 0, 0, 0};
+  if (SendMessage(WindowHandle(), LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)) == 0) {
+    return;
+  }
+  // The part of the row right of the last column is the view's to paint.
+  if (bounds.Width() < ClientWidth()) RepaintRow(Items()->Item(row), row, Columns()->Count(), false);
 }
 
 void TSkListView::CompleteDisplayInfo(LVITEM& record) {
   TListItem* item = ItemFromNativeRecord(record);
   if (item == nullptr) return;
+  if ((record.mask & LVIF_TEXT) != 0 && record.pszText != nullptr && record.pszText != LPSTR_TEXTCALLBACK &&
+      record.cchTextMax > 0) {
+    // The length of the text given, never beyond the buffer it was given in.
+    const auto room = static_cast<std::size_t>(record.cchTextMax);
+    record.cchTextMax = static_cast<int>(std::min(strnlen(record.pszText, room), room - 1)) + 1;
+  }
   if (GroupView() || (record.mask & LVIF_GROUPID) != 0) {
     record.mask |= LVIF_GROUPID;
     record.iGroupId = GetItemGroupID(item);
@@ -321,10 +363,7 @@ void TSkListView::RunDeferred(WPARAM code) {
       return;
     }
     case 104:
-      if (hwnd != nullptr && (ViewStyle() == vsIcon || ViewStyle() == vsSmallIcon)) {
-        SetWindowStyleBit(!IconOptions()->AutoArrange(), LVS_AUTOARRANGE, false);
-        SetWindowStyleBit(IconOptions()->AutoArrange(), LVS_AUTOARRANGE, false);
-      }
+      if (hwnd != nullptr && (ViewStyle() == vsIcon || ViewStyle() == vsSmallIcon)) RearrangeIcons();
       return;
     default:
       if (FUpdatingBars || hwnd == nullptr || Parent() == nullptr || !Parent()->Showing()) return;

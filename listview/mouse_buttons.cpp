@@ -5,6 +5,8 @@
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
+#include "platform/win/input.h"
+#include "platform/win/message_loop.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -63,6 +65,21 @@ void TSkListView::PressGroupButton(TListItem* item) {
   DrawGroupRow(item, 2, TCustomDrawState{});
 }
 
+bool TSkListView::OnStateIcon(TPoint p) {
+  if (!HandleAllocated()) return false;
+  LVHITTESTINFO hit;
+  hit.pt = p;
+  SendMessage(WindowHandle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  return hit.iItem >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) != 0;
+}
+
+bool TSkListView::ToggleStateIcon(TListItem* item, TPoint p) {
+  if (!ClickItemCheckBox(true, item, p, kCheckBoxKnownHit)) return false;
+  // The control would toggle the box of this press once more.
+  FCheckBoxHit = true;
+  return true;
+}
+
 void TSkListView::ViewLButtonDown(TMessage& m) {
   HideInplaceEditors();
   if (!PressesReachView()) return;
@@ -75,15 +92,66 @@ void TSkListView::ViewLButtonDown(TMessage& m) {
     int row = -1;
     TListItem* item = GetCellAt(p.X, p.Y, column, &row, true, true);
     if (item != nullptr && PressOnRow(item, row, column, p)) return;
+  } else if (OwnerData() && CheckBoxes()) {
+    int column = -1;
+    UINT flags = 0;
+    TListItem* item = GetCellAt(p.X, p.Y, column, nullptr, false, true, &flags);
+    if (item != nullptr && (flags & LVHT_ONITEMSTATEICON) != 0) ToggleStateIcon(item, p);
   }
   // The control's own handling: selection, its button loop, OnClick.
   try {
     TListView::Dispatch(m);
   } catch (...) {
     FCheckBoxHit = false;
+    EndEarlyMouseDown(true);
     throw;
   }
   FCheckBoxHit = false;
+  EndEarlyMouseDown(true);
+}
+
+void TSkListView::EndEarlyMouseDown(bool click_events) {
+  if (FMouseDownFired == 1) {
+    FMouseDownFired = 0;
+    SetControlStyle(ControlStyle() - csNoStdEvents);
+  }
+  if (click_events && FClickEventsRemoved == 1) {
+    FClickEventsRemoved = 0;
+    SetControlStyle(ControlStyle() + csClickEvents);
+  }
+}
+
+void TSkListView::ViewRButtonDown(TMessage& m) {
+  SetRightClickReported(false);
+  SetFocus();
+  try {
+    TListView::Dispatch(m);
+  } catch (...) {
+    EndEarlyMouseDown(false);
+    throw;
+  }
+  EndEarlyMouseDown(false);
+  if (!RightClickReported() || !HandleAllocated()) return;
+  // The control's loop took the release: the view hears it now, where the pointer is.
+  TPoint p;
+  GetCursorPos(&p);
+  ::ScreenToClient(WindowHandle(), &p);
+  Perform(WM_RBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+  SetRightClickReported(false);
+}
+
+void TSkListView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && LeftClickReported() && GetItemAt(x, y) == nullptr) return;
+  if (button != mbRight) {
+    TListView::MouseUp(button, shift, x, y);
+    return;
+  }
+  if (RightClickReported() && GetItemAt(x, y) == nullptr) return;
+  TListView::MouseUp(button, shift, x, y);
+  if (!HandleAllocated()) return;
+  TPoint screen;
+  GetCursorPos(&screen);
+  Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowHandle()), MAKELPARAM(screen.X, screen.Y));
 }
 
 bool TSkListView::PressOnRow(TListItem* item, int row, int column, TPoint p) {
@@ -105,6 +173,8 @@ bool TSkListView::PressOnRow(TListItem* item, int row, int column, TPoint p) {
       FCheckBoxHit = true;
       return false;
     }
+  } else if (OwnerData() && CheckBoxes() && OnStateIcon(p) && ToggleStateIcon(item, p)) {
+    return false;
   }
   if (group_row) {
     if (group_click_expand_) {
@@ -152,13 +222,25 @@ void TSkListView::ViewLButtonDblClk(TMessage& m) {
     TListView::Dispatch(m);
   }
   FCheckBoxHit = false;
-  if (!report || item == nullptr) return;
+  const bool state_icons = OwnerData() && CheckBoxes() && (!report || !open_owner_draw_);
+  if (!report) {
+    int state_column = -1;
+    UINT flags = 0;
+    TListItem* under = state_icons ? GetCellAt(p.X, p.Y, state_column, nullptr, false, true, &flags) : nullptr;
+    if (under != nullptr && (flags & LVHT_ONITEMSTATEICON) != 0) ClickItemCheckBox(true, under, p, kCheckBoxKnownHit);
+    return;
+  }
+  if (item == nullptr) return;
   // The handling may have changed the rows: only the same item goes on.
   int again_row = -1;
   int again_column = -1;
   TListItem* again = GetCellAt(p.X, p.Y, again_column, &again_row, true, true);
   auto* own = dynamic_cast<TkListItem*>(again);
   if (own == nullptr || own->SequenceNo != sequence) return;
+  if (state_icons && OnStateIcon(p)) {
+    ClickItemCheckBox(true, again, p, kCheckBoxKnownHit);
+    return;
+  }
   DoubleClickOnRow(again, again_row, again_column, p);
 }
 

@@ -8,7 +8,6 @@
 #include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
-#include "platform/vcl/hook_points.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/scroll_info.h"
 
@@ -16,24 +15,22 @@ namespace {
 
 constexpr int kOwnBarThickness = 16;
 
-// The function the control read its scroll bars with before the views answered track positions.
-TListViewGetScrollInfo g_saved_get_scroll_info = nullptr;
-
-// While a view sends its own thumb-track messages, the track position the control asks for is the
-// view's full position, so positions beyond the message's 16 bits arrive whole.
-bool ScrollInfoHook(HWND hwnd, int bar, SCROLLINFO* info) {
-  const bool answer = g_saved_get_scroll_info != nullptr && g_saved_get_scroll_info(hwnd, bar, info);
-  if (info == nullptr || (info->fMask & SIF_TRACKPOS) == 0) return answer;
-  auto* view = dynamic_cast<TSkListView*>(FindControl(hwnd));
-  if (view == nullptr || !view->FOwnBarTracking) return answer;
-  if (bar == SB_HORZ) info->nTrackPos = view->FHorzTrackPos;
-  if (bar == SB_VERT) info->nTrackPos = view->FVertTrackPos;
-  return true;
-}
-
 // A bar parented outside the view that keeps the plain place of a control beside it.
 bool PlacedBesideView(const TSkScrollBar* bar) {
   return bar->Align() == alNone && bar->Anchors() == TAnchors{akLeft, akTop};
+}
+
+// Whether the window's client area is still narrower or lower than its frame leaves room for: a
+// native bar taken off just now while the window's frame is not being worked out already.
+bool ClientLacksRoom(HWND hwnd) {
+  TRect window;
+  TRect client;
+  if (!GetWindowRect(hwnd, &window) || !::GetClientRect(hwnd, &client)) return false;
+  TPoint origin{0, 0};
+  ::ClientToScreen(hwnd, &origin);
+  const int border_x = origin.X - window.Left;
+  const int border_y = origin.Y - window.Top;
+  return client.Width() < window.Width() - 2 * border_x || client.Height() < window.Height() - 2 * border_y;
 }
 
 // The height or width of the view's first row (0 without one).
@@ -47,9 +44,6 @@ int FirstRowExtent(TSkListView* view, bool height) {
 }  // namespace
 
 void TSkListView::MakeOwnScrollBars() {
-  if (g_saved_get_scroll_info == nullptr) {
-    g_saved_get_scroll_info = ReplaceHookFunction<TListViewGetScrollInfo>("ListView_GetScrollInfo", &ScrollInfoHook);
-  }
   for (TScrollBarKind kind : {sbVertical, sbHorizontal}) {
     auto* bar = MakeComponent<TSkScrollBar>(this);
     TComponentStyle style = bar->ComponentStyle();
@@ -181,7 +175,7 @@ void TSkListView::UpdateOwnScrollBars() {
   const bool stripped = StripNativeScrollStyles();
   if (!show_custom_horz_scroll_) horz->SetVisible(false);
   if (!show_custom_vert_scroll_) vert->SetVisible(false);
-  if (stripped) {
+  if (stripped && ClientLacksRoom(WindowHandle())) {
     // The client area grows by the native bars just taken away.
     SetWindowPos(WindowHandle(), nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);

@@ -3,12 +3,14 @@
 #include "listview/sk_list_view.h"
 
 #include "listview/list_view_helpers.h"
+#include "listview/scroll_info_hook.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
 
 TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 10000) {
   FLifeState = -1;
+  InstallScrollInfoHook();
   SetTabStop(true);
   icon_img_list_link_.OnChange = [this](TObject* sender) { ImageListChanged(sender); };
   sort_image_link_.OnChange = [this](TObject* sender) { ImageListChanged(sender); };

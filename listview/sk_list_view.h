@@ -59,6 +59,10 @@ enum TLVSkinPicture {
   lvpCount
 };
 
+// Whether the system drags windows whole (read again when a header divider drag starts); while
+// it is off the columns follow a divider only when the drag ends.
+extern bool DragFullWindows;
+
 class TSkListView : public TListView {
  public:
   explicit TSkListView(TComponent* owner);
@@ -125,6 +129,11 @@ class TSkListView : public TListView {
   // Delete (the deletion report) does nothing.
   bool FIgnoreDelete = false;
   bool FCheckBoxHit = false;
+  // The view fired the mouse-down event of a press itself before the control's button loop and
+  // suppresses the standard mouse events meanwhile (1), and it took csClickEvents away from a
+  // press the control reported no click for (1); both are given back when the press is done.
+  int FMouseDownFired = 0;
+  int FClickEventsRemoved = 0;
   bool FSyncingScroll = false;
   // The view sends its own thumb-track scroll messages, with these positions.
   bool FOwnBarTracking = false;
@@ -330,6 +339,13 @@ class TSkListView : public TListView {
   void RunDeferred(WPARAM code);
   // The component is loading or its window is being made.
   bool LoadingOrCreating() const;
+  // The end of a drag: in owner-data mode no row stays drop-highlighted from the top row on.
+  void DoEndDrag(TObject* target, int x, int y) override;
+  // The end of a label edit: icon views arrange their items again.
+  void Edit(const LVITEM& item) override;
+  // Whether the form writes the items: not for an owner-data view without any (and without rows
+  // kept for a window being made again).
+  bool IsItemsStored();
   // Takes the in-place editors off the view.
   void HideInplaceEditors();
 
@@ -382,8 +398,10 @@ class TSkListView : public TListView {
   TListItem* GetItemAt(int x, int y, int* index = nullptr, bool ignore_x = false);
   // The item and column under a client point (column -1 when none, or the last column with
   // `column_default_to_last` and `ignore_x`).
+  // With `hit_flags` (and outside report style) the control's sub-item hit test answers, and
+  // `hit_flags` gets its LVHT_* flags.
   TListItem* GetCellAt(int x, int y, int& column, int* index = nullptr, bool ignore_x = false,
-                       bool column_default_to_last = false);
+                       bool column_default_to_last = false, UINT* hit_flags = nullptr);
   // The column under an x coordinate of the client area (`x_offset`: added instead of the
   // scroll position); `fallback` beyond the last column.
   int GetColumnAtX(int x, int fallback, const int* x_offset = nullptr);
@@ -488,6 +506,9 @@ class TSkListView : public TListView {
   // Takes the native bars' styles off the window where they are not allowed; true when a style
   // was taken off.
   bool StripNativeScrollStyles();
+  // The cell tool tips: the text of the tip asked for, and where it shows (true when placed).
+  void TipDispInfo(NMTTDISPINFO& info);
+  bool TipPosition(HWND tip_window);
   // The text the cell tool tip shows, kept while the tip shows it.
   std::string FToolTipText;
 
@@ -546,6 +567,9 @@ class TSkListView : public TListView {
   void WMNotify(TMessage& message) override;
   void CNNotify(TMessage& message) override;
   bool DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_pos) override;
+  // A release the control reported as a click away from every row is none; the right button's
+  // release asks for the context menu.
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
   // The own scroll bars: made with the view, let go of when it goes; what the user does on them
@@ -558,13 +582,9 @@ class TSkListView : public TListView {
   void BarResize(TObject* sender);
   // The one-pixel frame in FrameColor round the client area.
   void WMNCPaint(TMessage& message);
-  // The cell tool tips: the tool tip's notifications (false for other codes), its text, the
-  // text of the cell under the cursor, its place, and how far the cursor reaches below its hot
-  // spot.
-  bool CellTipNotify(TMessage& message);
-  void TipDispInfo(NMTTDISPINFO& info);
+  // The cell tool tips: the text of the cell under the cursor, and how far the cursor reaches
+  // below its hot spot.
   void TipText(NMTTDISPINFO& info);
-  void TipPosition(HWND tip);
   int CursorHeightBelowHotSpot();
   // The mouse: whether presses reach the view at all (it, its parent and its window showing),
   // the handlers of the buttons, moves and leaving, and their parts.
@@ -572,6 +592,11 @@ class TSkListView : public TListView {
   void ViewLButtonDown(TMessage& message);
   void ViewLButtonDblClk(TMessage& message);
   void ViewLButtonUp(TMessage& message);
+  void ViewRButtonDown(TMessage& message);
+  // The class library's default handling of a message; a failure there is swallowed.
+  void PassOnToControl(TMessage& message);
+  // Gives back the standard mouse events after a press (and with `click_events` csClickEvents).
+  void EndEarlyMouseDown(bool click_events);
   void ViewMouseMove(TMessage& message);
   void ViewMouseLeave(TMessage& message);
   void ViewKeyDown(TMessage& message);
@@ -586,6 +611,11 @@ class TSkListView : public TListView {
   bool PressOnRow(TListItem* item, int row, int column, TPoint point);
   void DoubleClickOnRow(TListItem* item, int row, int column, TPoint point);
   void PressGroupButton(TListItem* item);
+  // The control's hit test puts the point on a row's state icon (its check box).
+  bool OnStateIcon(TPoint point);
+  // A press or double click on a row's state icon outside own row drawing toggles its check box;
+  // the control's own toggle of the press is then refused.
+  bool ToggleStateIcon(TListItem* item, TPoint point);
   // Focuses the row and opens or closes its group.
   void ToggleGroupOfRow(TListItem* item);
   // Inverts a check-box cell when the point is on its box.
@@ -597,6 +627,13 @@ class TSkListView : public TListView {
   void CompleteDisplayInfo(LVITEM& record);
   // Rows whose selection or focus changed are painted again (own row drawing).
   void ItemChangedRepaint(const NMLISTVIEW& change);
+  // The view's font goes to the columns and label lines that follow it.
+  void CMFontChanged(TMessage& message);
+  void CMShowingChanged(TMessage& message);
+  // Makes the control arrange its icons afresh (auto-arrange switched and set back).
+  void RearrangeIcons();
+  // The part of a row right of the last column, at the row's custom-draw stage.
+  void PaintStripAfterRow(const NMLVCUSTOMDRAW& draw);
   // What destruction does while the whole view still exists (once).
   void Teardown();
   // Deletes the group header rows (known by their flag) and builds the group rows again.
@@ -643,6 +680,11 @@ class TSkListView : public TListView {
   void HeaderCheckAllToggle();
   // The header's notifications about divider drags.
   bool HeaderTrackNotify(TMessage& message);
+  // After a width change of a header section: the horizontal range follows the header.
+  void FollowHeaderWidth(TMessage& message);
+  void SyncHorzRangeToHeader(TMessage& message);
+  // The horizontal bar in use shows: the native one with ShowHorzScroll, else the own one.
+  bool HorzBarVisible();
 
   bool open_owner_draw_ = false;
   bool open_group_draw_ = false;

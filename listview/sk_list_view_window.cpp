@@ -129,6 +129,22 @@ void TSkListView::DefaultHandler(TMessage& m) {
         FLastMouseMoveTick = now;
       }
       break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      // The control keeps the press until the button comes up: the mouse-down event fires now,
+      // and the standard one after the control's loop is held back.
+      const TPoint p = m.Pos();
+      MouseDown(m.Msg == WM_LBUTTONDOWN ? mbLeft : mbRight, KeysToShiftState(m.WParam), p.X, p.Y);
+      FMouseDownFired = 1;
+      SetControlStyle(ControlStyle() + csNoStdEvents);
+      PassOnToControl(m);
+      if (m.Msg == WM_LBUTTONDOWN && !LeftClickReported() && ControlStyle().Contains(csClickEvents)) {
+        // No click: a release that reaches the view later makes none either.
+        FClickEventsRemoved = 1;
+        SetControlStyle(ControlStyle() - csClickEvents);
+      }
+      return;
+    }
     case LVM_GETTOPINDEX:
     case LVM_GETCOUNTPERPAGE:
       if (FInCreateWindowHandle) {
@@ -138,6 +154,10 @@ void TSkListView::DefaultHandler(TMessage& m) {
       break;
     default: break;
   }
+  PassOnToControl(m);
+}
+
+void TSkListView::PassOnToControl(TMessage& m) {
   try {
     TListView::DefaultHandler(m);
   } catch (const std::exception&) {

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/gdi_objects.h"
 #include "platform/vcl/ext_ctrls.h"
+#include "platform/vcl/hook_points.h"
 #include "platform/win/message_loop.h"
 #include "tests/listview/list_view_fixture.h"
 
@@ -248,6 +249,156 @@ TEST_F(MessagesTest, RowsTellTheControlOfACheckBoxOnlyWhereTheirGroupShowsOne) {
     EXPECT_EQ(STATEIMAGEMASKTOINDEX(info.item.state), c.image);
     EXPECT_NE(info.item.mask & LVIF_STATE, 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessagesTest, DisplayInfoTellsTheLengthOfTheTextGivenWithinItsBuffer) {
+  AddColumns({100, 100});
+  AddItems(1);
+  struct Case {
+    const char* what;
+    int buffer;
+    int sub_item;
+    int length_field;
+  };
+  // "Item 0" and its sub-item "Sub 0" (the fixture's texts).
+  const Case cases[] = {
+      {"a caption in a large buffer", 64, 0, 7},
+      {"a sub-item", 64, 1, 6},
+      {"a caption cut by a small buffer", 4, 0, 4},
+      {"a buffer of one byte", 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<char> buffer(static_cast<std::size_t>(c.buffer), 'x');
+    NMLVDISPINFO info;
+    info.hdr.hwndFrom = view_->Handle();
+    info.hdr.code = LVN_GETDISPINFOW;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = 0;
+    info.item.iSubItem = c.sub_item;
+    info.item.pszText = buffer.data();
+    info.item.cchTextMax = c.buffer;
+    view_->Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.item.cchTextMax, c.length_field);
+  }
+}
+
+TEST_F(MessagesTest, TheViewsFontReachesTheColumnsAndLabelLinesThatFollowIt) {
+  AddColumns({100, 100});
+  TkListColumn* following = view_->Column(0);
+  TkListColumn* own = view_->Column(1);
+  TFont bold;
+  bold.Assign(view_->Font());
+  bold.SetName("DejaVu Serif");
+  own->SetColumnFont(&bold);
+  ASSERT_FALSE(own->ParentFont());
+  ASSERT_TRUE(following->ParentFont());
+  ASSERT_TRUE(view_->AllSkinItem()->LabelFontParent());
+  view_->Font()->SetSize(view_->Font()->Size() + 5);
+  const int size = view_->Font()->Size();
+  EXPECT_EQ(following->ColumnFont()->Size(), size);
+  EXPECT_TRUE(following->ParentFont()) << "the copy leaves the column following the view";
+  EXPECT_NE(own->ColumnFont()->Size(), size);
+  EXPECT_EQ(own->ColumnFont()->Name(), "DejaVu Serif");
+  EXPECT_EQ(view_->AllSkinItem()->LabelFont()->Size(), size);
+  EXPECT_TRUE(view_->AllSkinItem()->LabelFontParent());
+}
+
+TEST_F(MessagesTest, TheEndOfADragLeavesNoRowDropHighlightedFromTheTopRowOn) {
+  AddColumns({100});
+  AddItems(40);
+  Pump();
+  for (int row = 0; row < 40; ++row) view_->SetRowState(row, LVIS_DROPHILITED, LVIS_DROPHILITED);
+  SendMessage(view_->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  SendMessage(view_->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  const int top = static_cast<int>(SendMessage(view_->Handle(), LVM_GETTOPINDEX, 0, 0));
+  ASSERT_EQ(top, 2);
+  view_->DoEndDrag(nullptr, 0, 0);
+  EXPECT_EQ(RowsWith(LVIS_DROPHILITED), (std::vector<int>{0, 1})) << "rows above the top row are left";
+}
+
+TEST_F(MessagesTest, TheEndOfALabelEditArrangesOnlyIconViews) {
+  AddColumns({100});
+  AddItems(3);
+  struct Case {
+    const char* what;
+    TViewStyle style;
+    bool bracket;
+    int arranged;
+  };
+  const Case cases[] = {
+      {"report view", vsReport, false, 0},
+      {"list view", vsList, false, 0},
+      {"icon view", vsIcon, false, 1},
+      {"small icons", vsSmallIcon, false, 1},
+      {"icon view inside an Items bracket", vsIcon, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->SetViewStyle(c.style);
+    Pump();
+    if (c.bracket) view_->Items()->BeginUpdate();
+    WatchMessage(LVM_ARRANGE);
+    view_->Edit(LVITEM{});
+    EXPECT_EQ(Watched(), c.arranged);
+    if (c.bracket) view_->Items()->EndUpdate();
+  }
+}
+
+TEST_F(MessagesTest, AnOwnerDataViewWithoutItemsWritesNone) {
+  AddColumns({100});
+  EXPECT_FALSE(view_->IsItemsStored());
+  AddItems(1);
+  EXPECT_TRUE(view_->IsItemsStored());
+}
+
+TEST_F(MessagesTest, TheViewsOwnThumbTrackPositionsArriveWhole) {
+  AddColumns({100});
+  const auto get = HookFunction<TListViewGetScrollInfo>("ListView_GetScrollInfo");
+  ASSERT_NE(get, nullptr);
+  struct Case {
+    const char* what;
+    bool tracking;
+    int bar;
+    HWND window;
+    int track_pos;  // -1: the native answer
+  };
+  const Case cases[] = {
+      {"the vertical position the view sent", true, SB_VERT, view_->Handle(), 70000},
+      {"the horizontal one", true, SB_HORZ, view_->Handle(), 90000},
+      {"not while the view is not scrolling itself", false, SB_VERT, view_->Handle(), -1},
+      {"not for another window", true, SB_VERT, form_->Handle(), -1},
+  };
+  view_->FVertTrackPos = 70000;
+  view_->FHorzTrackPos = 90000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->FOwnBarTracking = c.tracking;
+    SCROLLINFO info;
+    info.fMask = SIF_TRACKPOS;
+    info.nTrackPos = -1;
+    SCROLLINFO native;
+    native.fMask = SIF_TRACKPOS;
+    native.nTrackPos = -1;
+    GetScrollInfo(c.window, c.bar, &native);
+    get(c.window, c.bar, &info);
+    EXPECT_EQ(info.nTrackPos, c.track_pos >= 0 ? c.track_pos : native.nTrackPos);
+  }
+  view_->FOwnBarTracking = false;
+}
+
+TEST_F(MessagesTest, ScrollingToARowBeyondSixteenBitsGetsThere) {
+  AddColumns({100});
+  Pump();
+  // The control's rows alone: the rows above the page are never asked for.
+  SendMessage(view_->Handle(), LVM_SETITEMCOUNT, 80000, 0);
+  ASSERT_EQ(NativeCount(), 80000);
+  view_->ScrollTo(0, 70000, false, false, true);
+  EXPECT_EQ(SendMessage(view_->Handle(), LVM_GETTOPINDEX, 0, 0), 70000);
 }
 
 }  // namespace

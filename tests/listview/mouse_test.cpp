@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "listview/sub_items.h"
+#include "platform/win/input.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/window.h"
 #include "tests/listview/list_view_fixture.h"
 
 namespace {
@@ -168,6 +170,110 @@ TEST_F(MouseTest, AClickOnACheckBoxCellTogglesItUnlessItsEventVetoes) {
   }
   EXPECT_GE(checked_events, 2);
   EXPECT_TRUE(RowsWith(LVIS_SELECTED).size() <= 1);
+}
+
+TEST_F(MouseTest, PressesFireMouseDownFirstAndOnlyARowGetsTheReleaseAndTheMenu) {
+  std::vector<TkListItem*> items = AddItems(2);
+  Pump();
+  std::vector<std::string> events;
+  const auto button_name = [](TMouseButton button) { return button == mbLeft ? "left" : "right"; };
+  view_->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int, int) {
+    events.push_back(std::string("down ") + button_name(button));
+  };
+  view_->OnMouseUp = [&](TObject*, TMouseButton button, TShiftState, int, int) {
+    events.push_back(std::string("up ") + button_name(button));
+  };
+  view_->OnClick = [&](TObject*) { events.push_back("click"); };
+  view_->OnContextPopup = [&](TObject*, TPoint, bool& handled) {
+    events.push_back("menu");
+    handled = true;
+  };
+  const TRect row = Bounds(items[1]);
+  const TPoint on_row{row.Left + 150, (row.Top + row.Bottom) / 2};
+  const TPoint below_rows{on_row.X, row.Bottom + 3 * row.Height()};
+  struct Case {
+    const char* what;
+    bool right;
+    TPoint point;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"a left click on a row", false, on_row, {"down left", "click", "up left"}},
+      {"a left click below the rows is no release", false, below_rows, {"down left", "click"}},
+      {"a right click on a row asks for one menu", true, on_row, {"down right", "up right", "menu"}},
+      {"a right click below the rows asks for none", true, below_rows, {"down right"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events.clear();
+    if (c.right) {
+      TPoint screen = c.point;
+      ClientToScreen(view_->Handle(), &screen);
+      SetCursorPos(screen.X, screen.Y);
+      Pump();
+      PostMessage(view_->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(c.point.X, c.point.Y));
+      Send(WM_RBUTTONDOWN, c.point, MK_RBUTTON);
+      Pump();
+    } else {
+      Click(c.point);
+    }
+    EXPECT_EQ(events, c.events);
+    EXPECT_FALSE(view_->ControlStyle().Contains(csNoStdEvents)) << "the standard mouse events are back";
+    EXPECT_TRUE(view_->ControlStyle().Contains(csClickEvents));
+    EXPECT_EQ(view_->FMouseDownFired, 0);
+    EXPECT_EQ(view_->FClickEventsRemoved, 0);
+  }
+  view_->OnMouseDown = nullptr;
+  view_->OnMouseUp = nullptr;
+  view_->OnClick = nullptr;
+  view_->OnContextPopup = nullptr;
+}
+
+TEST_F(MouseTest, StateIconsWithoutOwnRowDrawingToggleOncePerPress) {
+  view_->SetOpenOwnerDraw(false);
+  std::vector<TkListItem*> items = AddItems(3);
+  int box_clicks = 0;
+  view_->OnItemCheckBoxClick = [&](TListItem*) { ++box_clicks; };
+  struct Case {
+    const char* what;
+    TViewStyle style;
+    bool double_click;
+    bool checked_after;
+    int box_clicks;
+  };
+  const Case cases[] = {
+      {"a click in report view", vsReport, false, true, 1},
+      {"a double click in report view toggles on both presses", vsReport, true, false, 2},
+      {"a click on small icons", vsSmallIcon, false, true, 1},
+      {"a double click on small icons", vsSmallIcon, true, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->SetViewStyle(c.style);
+    items[1]->SetChecked(false);
+    Pump();
+    // A point on the row's state icon, as the control's hit test tells it.
+    TRect r;
+    SendMessage(view_->Handle(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    TPoint on_icon{-1, -1};
+    for (int x = r.Left; x < r.Right && on_icon.X < 0; ++x) {
+      LVHITTESTINFO hit;
+      hit.pt = {x, (r.Top + r.Bottom) / 2};
+      SendMessage(view_->Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      if (hit.iItem == 1 && (hit.flags & LVHT_ONITEMSTATEICON) != 0) on_icon = hit.pt;
+    }
+    ASSERT_GE(on_icon.X, 0);
+    box_clicks = 0;
+    if (c.double_click) {
+      DoubleClick(on_icon);
+    } else {
+      Click(on_icon);
+    }
+    EXPECT_EQ(items[1]->Checked(), c.checked_after) << "each press toggles once";
+    EXPECT_EQ(box_clicks, c.box_clicks);
+    EXPECT_FALSE(view_->FCheckBoxHit);
+  }
+  view_->OnItemCheckBoxClick = nullptr;
 }
 
 TEST_F(MouseTest, PressesOnAHiddenViewDoNothing) {
