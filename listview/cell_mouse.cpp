@@ -12,6 +12,8 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/scroll_info.h"
 
+namespace {
+
 // The cell as the row painter lays it out, in client coordinates: the label rectangle, column 0
 // from the row's left edge or just after the check box.
 TRect CellClientRect(TSkListView* view, TListItem* item, int row, int column) {
@@ -46,8 +48,6 @@ TCellPaint CellAt(TSkListView* view, TListItem* item, int row, int column, bool&
   return cell;
 }
 
-namespace {
-
 // The caption strip of a star cell.
 TRect StarCaptionStrip(const TCellPaint& cell) {
   const int inset = (cell.rect.Height() - 16) / 2 + 2;
@@ -56,6 +56,10 @@ TRect StarCaptionStrip(const TCellPaint& cell) {
 }
 
 }  // namespace
+
+TCellPaint ViewCellAt(TSkListView* view, TListItem* item, int row, int column, bool& exists) {
+  return CellAt(view, item, row, column, exists);
+}
 
 int TSkListView::GetColumnAtX(int x, int fallback, const int* x_offset) {
   if (!HandleAllocated()) return fallback;

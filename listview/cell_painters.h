@@ -28,11 +28,9 @@ struct TCellPaint {
   bool hovered = false;
 };
 
-// A row's cell as the row painter lays it out, in client coordinates: the label rectangle,
-// column 0 from the row's left edge or just after the check box; CellAt adds the cell's text and
-// kind, and whether the item has the cell at all.
-TRect CellClientRect(TSkListView* view, TListItem* item, int row, int column);
-TCellPaint CellAt(TSkListView* view, TListItem* item, int row, int column, bool& exists);
+// A cell of the view as the row painter lays it out, in client coordinates, with its text and kind;
+// `exists` is false where the item has no text for the column.
+TCellPaint ViewCellAt(TSkListView* view, TListItem* item, int row, int column, bool& exists);
 
 // The lead and the offset of the cell's text (see above).
 int CellLead(const TCellPaint& cell);

@@ -76,7 +76,7 @@ void TSkListView::TipText(NMTTDISPINFO& info) {
     if (!answer.empty()) proposed = answer;
   }
   bool exists = false;
-  TCellPaint cell = CellAt(this, item, row, column, exists);
+  TCellPaint cell = ViewCellAt(this, item, row, column, exists);
   std::string text = proposed.empty() ? cell.text : proposed;
   // The kind marker in front of a cell's text is never shown.
   if (!text.empty() && static_cast<unsigned char>(text.front()) <= kListColumnTypeCount) text.erase(0, 1);
@@ -136,7 +136,7 @@ bool TSkListView::TipPosition(HWND tip) {
     TListItem* item = GetCellAt(p.X, p.Y, column, &row, false, true);
     if (item == nullptr || column < 0 || column >= Columns()->Count()) return false;
     bool exists = false;
-    TCellPaint cell = CellAt(this, item, row, column, exists);
+    TCellPaint cell = ViewCellAt(this, item, row, column, exists);
     // The tip's own margin round its text (negative on the left).
     TRect margin{0, 0, 0, 0};
     SendMessage(tip, TTM_ADJUSTRECT, 1, reinterpret_cast<LPARAM>(&margin));

@@ -24,6 +24,7 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
   TListView::SetReadOnly(true);
   SetRowSelect(true);
   SetDoubleBuffered(true);
+  MakeOwnScrollBars();
   header_font_.OnChange = [this](TObject* sender) { FontChanged(sender); };
   row_height_images_.reset(MakeComponent<TCustomImageList>(nullptr));
   row_height_images_->SetSize(1, 26);
@@ -46,7 +47,6 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
     HeaderWndProc(message);
     return message.Result;
   });
-  MakeOwnScrollBars();
   FLifeState = 0;
 }
 
