@@ -572,20 +572,6 @@ class TSkListView : public TListView {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
-  // The own scroll bars: made with the view, let go of when it goes; what the user does on them
-  // and their size changes.
-  void MakeOwnScrollBars();
-  void ReleaseOwnScrollBars();
-  void PlaceOwnBar(TScrollBarKind kind, const TRect& client);
-  void VertBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
-  void HorzBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
-  void BarResize(TObject* sender);
-  // The one-pixel frame in FrameColor round the client area.
-  void WMNCPaint(TMessage& message);
-  // The cell tool tips: the text of the cell under the cursor, and how far the cursor reaches
-  // below its hot spot.
-  void TipText(NMTTDISPINFO& info);
-  int CursorHeightBelowHotSpot();
   // The mouse: whether presses reach the view at all (it, its parent and its window showing),
   // the handlers of the buttons, moves and leaving, and their parts.
   bool PressesReachView();
@@ -657,6 +643,20 @@ class TSkListView : public TListView {
   void ImageListChanged(TObject* sender);
   void RowFontChanged(TObject* sender);
   void ScrollSwitchesChanged(bool custom);
+  // The own scroll bars: made with the view, let go of when it goes; what the user does on them
+  // and their size changes.
+  void MakeOwnScrollBars();
+  void ReleaseOwnScrollBars();
+  void PlaceOwnBar(TScrollBarKind kind, const TRect& client);
+  void VertBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
+  void HorzBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
+  void BarResize(TObject* sender);
+  // The one-pixel frame in FrameColor round the client area.
+  void WMNCPaint(TMessage& message);
+  // The cell tool tips: the text of the cell under the cursor, and how far the cursor reaches
+  // below its hot spot.
+  void TipText(NMTTDISPINFO& info);
+  int CursorHeightBelowHotSpot();
   void SwapImageList(TCustomImageList*& field, TCustomImageList* list, TChangeLink& link);
   void InvalidateIfWindow();
   // The owner's custom drawing of a row: the canvas font taken before, and put back after when
