@@ -12,7 +12,6 @@
 #include "platform/vcl/component_dump.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/header_messages.h"
-#include "platform/vcl/tool_tip_messages.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
@@ -91,24 +90,10 @@ void TSkListView::WMNotify(TMessage& m) {
     return;
   }
   const int code = header->code;
-  switch (code) {
-    case TTN_GETDISPINFOW:
-      TListView::WMNotify(m);
-      TipDispInfo(*reinterpret_cast<NMTTDISPINFO*>(header));
-      return;
-    case TTN_SHOW: {
-      TListView::WMNotify(m);
-      if (TipPosition(header->hwndFrom)) m.Result = 1;
-      return;
-    }
-    case TTN_POP:
-      TListView::WMNotify(m);
-      FLastMouseMoveTick = 0;
-      return;
-    default: break;
-  }
   if (header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
+    // The tool tip's notifications go on to the cell tips after the control's own handling.
     TListView::WMNotify(m);
+    CellTipNotify(m);
     return;
   }
   if (code == HDN_ITEMCHANGINGW) {

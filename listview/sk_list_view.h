@@ -32,7 +32,6 @@
 // The own scroll bars, made and driven by the scroll-bar code of the view.
 class TSkScrollBar;
 struct TCellPaint;
-struct NMTTDISPINFO;
 
 // What the row painter paints of a row: all of it, or the one cell queued in FPendingCell.
 enum TRowPaintMode { rpWholeRow, rpPendingCell };
@@ -492,11 +491,9 @@ class TSkListView : public TListView {
   bool OwnBarShowing(TScrollBarKind kind) const;
   int OwnBarPosition(TScrollBarKind kind) const;
   int OwnBarThickness(TScrollBarKind kind) const;
-  // Removes the native scroll-bar styles that ShowVertScroll and ShowHorzScroll do not allow.
-  void StripNativeScrollStyles();
-  // The cell tool tips: the text of the tip asked for, and where it shows (true when placed).
-  void TipDispInfo(NMTTDISPINFO& info);
-  bool TipPosition(HWND tip_window);
+  // Takes the native bars' styles off the window where they are not allowed; true when a style
+  // was taken off.
+  bool StripNativeScrollStyles();
 
   // The control's header window (null without one).
   using TListView::HeaderHandle;
@@ -652,6 +649,8 @@ class TSkListView : public TListView {
   void HeaderCheckAllToggle();
   // The header's notifications about divider drags.
   bool HeaderTrackNotify(TMessage& message);
+  // The cell tool tips: the tool tip's notifications (false for other codes).
+  bool CellTipNotify(TMessage& message);
   // After a width change of a header section: the horizontal range follows the header.
   void FollowHeaderWidth(TMessage& message);
   void SyncHorzRangeToHeader(TMessage& message);

@@ -252,10 +252,8 @@ int TSkListView::OwnBarPosition(TScrollBarKind) const { return -1; }
 
 int TSkListView::OwnBarThickness(TScrollBarKind) const { return 0; }
 
-void TSkListView::StripNativeScrollStyles() {}
+bool TSkListView::StripNativeScrollStyles() { return false; }
 
 // The control's own tool tip shows as it is until the view's tip code steers it.
 
-void TSkListView::TipDispInfo(NMTTDISPINFO&) {}
-
-bool TSkListView::TipPosition(HWND) { return false; }
+bool TSkListView::CellTipNotify(TMessage&) { return false; }
