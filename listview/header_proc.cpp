@@ -85,17 +85,12 @@ bool TSkListView::HeaderTrackNotify(TMessage& m) {
 
 void TSkListView::WMNotify(TMessage& m) {
   auto* header = reinterpret_cast<NMHDR*>(m.LParam);
-  if (header == nullptr) {
+  if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
     TListView::WMNotify(m);
+    if (header != nullptr) CellTipNotify(m);
     return;
   }
   const int code = header->code;
-  if (header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
-    // The tool tip's notifications go on to the cell tips after the control's own handling.
-    TListView::WMNotify(m);
-    CellTipNotify(m);
-    return;
-  }
   if (code == HDN_ITEMCHANGINGW) {
     auto& nm = *reinterpret_cast<NMHEADER*>(header);
     if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
