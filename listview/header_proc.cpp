@@ -92,21 +92,27 @@ void TSkListView::WMNotify(TMessage& m) {
   }
   const int code = header->code;
   if (code == HDN_ITEMCHANGINGW) {
-    auto& nm = *reinterpret_cast<NMHEADER*>(header);
-    if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
-      TListView::WMNotify(m);
-      return;
-    }
-    if (HeaderTrackNotify(m)) return;
+    WidthChangingNotify(m);
+  } else if (!HeaderTrackNotify(m)) {
     TListView::WMNotify(m);
-    // Without full-window drags the columns follow at the end of the drag.
-    if (FHeaderTracking && !DragFullWindows) return;
-    FollowHeaderWidth(m);
+    if (code == HDN_ENDTRACKA || code == HDN_ENDTRACKW) EndTrackNotify(m);
+  }
+}
+
+void TSkListView::WidthChangingNotify(TMessage& m) {
+  auto& nm = *reinterpret_cast<NMHEADER*>(m.LParam);
+  if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
+    TListView::WMNotify(m);
     return;
   }
   if (HeaderTrackNotify(m)) return;
   TListView::WMNotify(m);
-  if (code != HDN_ENDTRACKA && code != HDN_ENDTRACKW) return;
+  // Without full-window drags the columns follow at the end of the drag.
+  if (FHeaderTracking && !DragFullWindows) return;
+  FollowHeaderWidth(m);
+}
+
+void TSkListView::EndTrackNotify(TMessage& m) {
   FHeaderTracking = false;
   if (Columns()->Count() > 0 && FAutoSizeLock == 0) {
     // The first column takes its place again after the drag, without auto-sizing meanwhile.

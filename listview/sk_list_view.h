@@ -651,6 +651,9 @@ class TSkListView : public TListView {
   bool HeaderTrackNotify(TMessage& message);
   // The cell tool tips: the tool tip's notifications (false for other codes).
   bool CellTipNotify(TMessage& message);
+  // A width change of a header section as it is made, and the end of a divider drag.
+  void WidthChangingNotify(TMessage& message);
+  void EndTrackNotify(TMessage& message);
   // After a width change of a header section: the horizontal range follows the header.
   void FollowHeaderWidth(TMessage& message);
   void SyncHorzRangeToHeader(TMessage& message);
