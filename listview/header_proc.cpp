@@ -83,22 +83,6 @@ bool TSkListView::HeaderTrackNotify(TMessage& m) {
   return false;
 }
 
-void TSkListView::WMNotify(TMessage& m) {
-  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
-  if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
-    TListView::WMNotify(m);
-    if (header != nullptr) CellTipNotify(m);
-    return;
-  }
-  const int code = header->code;
-  if (code == HDN_ITEMCHANGINGW) {
-    WidthChangingNotify(m);
-  } else if (!HeaderTrackNotify(m)) {
-    TListView::WMNotify(m);
-    if (code == HDN_ENDTRACKA || code == HDN_ENDTRACKW) EndTrackNotify(m);
-  }
-}
-
 void TSkListView::WidthChangingNotify(TMessage& m) {
   auto& nm = *reinterpret_cast<NMHEADER*>(m.LParam);
   if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
@@ -124,6 +108,22 @@ void TSkListView::EndTrackNotify(TMessage& m) {
   }
   FTrackColumn = -1;
   FollowHeaderWidth(m);
+}
+
+void TSkListView::WMNotify(TMessage& m) {
+  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
+  if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
+    TListView::WMNotify(m);
+    if (header != nullptr) CellTipNotify(m);
+    return;
+  }
+  const int code = header->code;
+  if (code == HDN_ITEMCHANGINGW) {
+    WidthChangingNotify(m);
+  } else if (!HeaderTrackNotify(m)) {
+    TListView::WMNotify(m);
+    if (code == HDN_ENDTRACKA || code == HDN_ENDTRACKW) EndTrackNotify(m);
+  }
 }
 
 void TSkListView::FollowHeaderWidth(TMessage& m) {
