@@ -47,6 +47,18 @@ bool IconCaptionFits(const TCellPaint& cell, TCanvas* canvas, std::string& plain
 
 }  // namespace
 
+bool TSkListView::CellTipNotify(TMessage& m) {
+  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
+  switch (header->code) {
+    case TTN_GETDISPINFOW: TipDispInfo(*reinterpret_cast<NMTTDISPINFO*>(header)); return true;
+    case TTN_SHOW:
+      if (TipPosition(header->hwndFrom)) m.Result = 1;
+      return true;
+    case TTN_POP: FLastMouseMoveTick = 0; return true;
+    default: return false;
+  }
+}
+
 void TSkListView::TipDispInfo(NMTTDISPINFO& info) {
   info.uFlags |= TTF_TRANSPARENT;
   if (!show_tool_tip_) {

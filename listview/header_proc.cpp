@@ -12,7 +12,6 @@
 #include "platform/vcl/component_dump.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/header_messages.h"
-#include "platform/vcl/tool_tip_messages.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
@@ -84,49 +83,20 @@ bool TSkListView::HeaderTrackNotify(TMessage& m) {
   return false;
 }
 
-void TSkListView::WMNotify(TMessage& m) {
-  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
-  if (header == nullptr) {
+void TSkListView::WidthChangingNotify(TMessage& m) {
+  auto& nm = *reinterpret_cast<NMHEADER*>(m.LParam);
+  if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
     TListView::WMNotify(m);
-    return;
-  }
-  const int code = header->code;
-  switch (code) {
-    case TTN_GETDISPINFOW:
-      TListView::WMNotify(m);
-      TipDispInfo(*reinterpret_cast<NMTTDISPINFO*>(header));
-      return;
-    case TTN_SHOW: {
-      TListView::WMNotify(m);
-      if (TipPosition(header->hwndFrom)) m.Result = 1;
-      return;
-    }
-    case TTN_POP:
-      TListView::WMNotify(m);
-      FLastMouseMoveTick = 0;
-      return;
-    default: break;
-  }
-  if (header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
-    TListView::WMNotify(m);
-    return;
-  }
-  if (code == HDN_ITEMCHANGINGW) {
-    auto& nm = *reinterpret_cast<NMHEADER*>(header);
-    if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
-      TListView::WMNotify(m);
-      return;
-    }
-    if (HeaderTrackNotify(m)) return;
-    TListView::WMNotify(m);
-    // Without full-window drags the columns follow at the end of the drag.
-    if (FHeaderTracking && !DragFullWindows) return;
-    FollowHeaderWidth(m);
     return;
   }
   if (HeaderTrackNotify(m)) return;
   TListView::WMNotify(m);
-  if (code != HDN_ENDTRACKA && code != HDN_ENDTRACKW) return;
+  // Without full-window drags the columns follow at the end of the drag.
+  if (FHeaderTracking && !DragFullWindows) return;
+  FollowHeaderWidth(m);
+}
+
+void TSkListView::EndTrackNotify(TMessage& m) {
   FHeaderTracking = false;
   if (Columns()->Count() > 0 && FAutoSizeLock == 0) {
     // The first column takes its place again after the drag, without auto-sizing meanwhile.
@@ -138,6 +108,22 @@ void TSkListView::WMNotify(TMessage& m) {
   }
   FTrackColumn = -1;
   FollowHeaderWidth(m);
+}
+
+void TSkListView::WMNotify(TMessage& m) {
+  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
+  if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
+    TListView::WMNotify(m);
+    if (header != nullptr) CellTipNotify(m);
+    return;
+  }
+  const int code = header->code;
+  if (code == HDN_ITEMCHANGINGW) {
+    WidthChangingNotify(m);
+  } else if (!HeaderTrackNotify(m)) {
+    TListView::WMNotify(m);
+    if (code == HDN_ENDTRACKA || code == HDN_ENDTRACKW) EndTrackNotify(m);
+  }
 }
 
 void TSkListView::FollowHeaderWidth(TMessage& m) {

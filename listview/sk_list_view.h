@@ -33,8 +33,8 @@
 // The own scroll bars, made and driven by the scroll-bar code of the view.
 class TSkScrollBar;
 class TSkScrollBarImages;
-struct TCellPaint;
 struct NMTTDISPINFO;
+struct TCellPaint;
 
 // What the row painter paints of a row: all of it, or the one cell queued in FPendingCell.
 enum TRowPaintMode { rpWholeRow, rpPendingCell };
@@ -506,9 +506,6 @@ class TSkListView : public TListView {
   // Takes the native bars' styles off the window where they are not allowed; true when a style
   // was taken off.
   bool StripNativeScrollStyles();
-  // The cell tool tips: the text of the tip asked for, and where it shows (true when placed).
-  void TipDispInfo(NMTTDISPINFO& info);
-  bool TipPosition(HWND tip_window);
   // The text the cell tool tip shows, kept while the tip shows it.
   std::string FToolTipText;
 
@@ -653,9 +650,11 @@ class TSkListView : public TListView {
   void BarResize(TObject* sender);
   // The one-pixel frame in FrameColor round the client area.
   void WMNCPaint(TMessage& message);
-  // The cell tool tips: the text of the cell under the cursor, and how far the cursor reaches
-  // below its hot spot.
+  // The cell tool tips: the text of the tip asked for, the text of the cell under the cursor,
+  // where the tip shows (true when placed) and how far the cursor reaches below its hot spot.
+  void TipDispInfo(NMTTDISPINFO& info);
   void TipText(NMTTDISPINFO& info);
+  bool TipPosition(HWND tip);
   int CursorHeightBelowHotSpot();
   void SwapImageList(TCustomImageList*& field, TCustomImageList* list, TChangeLink& link);
   void InvalidateIfWindow();
@@ -680,6 +679,11 @@ class TSkListView : public TListView {
   void HeaderCheckAllToggle();
   // The header's notifications about divider drags.
   bool HeaderTrackNotify(TMessage& message);
+  // The cell tool tips: the tool tip's notifications (false for other codes).
+  bool CellTipNotify(TMessage& message);
+  // A width change of a header section as it is made, and the end of a divider drag.
+  void WidthChangingNotify(TMessage& message);
+  void EndTrackNotify(TMessage& message);
   // After a width change of a header section: the horizontal range follows the header.
   void FollowHeaderWidth(TMessage& message);
   void SyncHorzRangeToHeader(TMessage& message);

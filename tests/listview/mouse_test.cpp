@@ -354,3 +354,36 @@ TEST_F(KeysTest, LineAndEndCodesOfTheVerticalBarMoveByRows) {
     EXPECT_FALSE(view_->FSyncingScroll);
   }
 }
+
+TEST_F(KeysTest, AWheelNotchMovesThreeRows) {
+  AddItems(40);
+  Pump();
+  struct Case {
+    const char* what;
+    bool own_bars;
+    int delta;
+    int top_after;
+  };
+  const Case cases[] = {
+      {"down with the native bars", false, -WHEEL_DELTA, 3},
+      {"down again", false, -WHEEL_DELTA, 6},
+      {"up", false, WHEEL_DELTA, 3},
+      {"down with the own bars", true, -WHEEL_DELTA, 6},
+      {"up with the own bars", true, WHEEL_DELTA, 3},
+      {"up to the top", true, WHEEL_DELTA, 0},
+      {"never above it", true, WHEEL_DELTA, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->SetShowCustomVertScroll(c.own_bars);
+    Pump();
+    const TRect r = view_->ClientRect();
+    TPoint screen{r.Width() / 2, r.Height() / 2};
+    ClientToScreen(view_->Handle(), &screen);
+    SendMessage(view_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)),
+                MAKELPARAM(screen.X, screen.Y));
+    Pump();
+    EXPECT_EQ(Top(), c.top_after);
+  }
+}
+
