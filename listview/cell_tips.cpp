@@ -123,7 +123,6 @@ void TSkListView::TipText(NMTTDISPINFO& info) {
       GetLabelTextRect(cell.rect, text_rect, false, false, column, col, text);
       inner = text_rect.Width();
     }
-    canvas->Font()->Assign(col->ColumnFont());
     fits = inner >= unbounded;
   }
   if (fits || shown.empty()) return;
