@@ -57,6 +57,10 @@ TRect StarCaptionStrip(const TCellPaint& cell) {
 
 }  // namespace
 
+TCellPaint ViewCellAt(TSkListView* view, TListItem* item, int row, int column, bool& exists) {
+  return CellAt(view, item, row, column, exists);
+}
+
 int TSkListView::GetColumnAtX(int x, int fallback, const int* x_offset) {
   if (!HandleAllocated()) return fallback;
   const HWND hwnd = WindowHandle();
@@ -77,10 +81,22 @@ int TSkListView::GetColumnAtX(int x, int fallback, const int* x_offset) {
   return fallback;
 }
 
-TListItem* TSkListView::GetCellAt(int x, int y, int& column, int* index, bool ignore_x, bool column_default_to_last) {
+TListItem* TSkListView::GetCellAt(int x, int y, int& column, int* index, bool ignore_x, bool column_default_to_last,
+                                  UINT* hit_flags) {
   column = -1;
   if (index != nullptr) *index = -1;
+  if (hit_flags != nullptr) *hit_flags = 0;
   if (!HandleAllocated()) return nullptr;
+  if (hit_flags != nullptr || ViewStyle() != vsReport || (GroupView() && !OwnerData())) {
+    LVHITTESTINFO hit;
+    hit.pt = {x, y};
+    SendMessage(WindowHandle(), LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    TListItem* item = hit.iItem >= 0 && hit.iItem < Items()->Count() ? Items()->Item(hit.iItem) : nullptr;
+    if (item != nullptr && index != nullptr) *index = hit.iItem;
+    if (hit_flags != nullptr) *hit_flags = hit.flags;
+    column = hit.iSubItem;
+    return item;
+  }
   int row = -1;
   TListItem* item = GetItemAt(x, y, &row, ignore_x);
   if (item != nullptr && index != nullptr) *index = row;
@@ -321,4 +337,42 @@ void TSkListView::CellMouseUp(TShiftState, int x, int y) {
       break;
     default: break;
   }
+}
+
+bool TSkListView::CellMouseDown(TListItem* item, int row, int column, TPoint p) {
+  bool exists = false;
+  TCellPaint cell = CellAt(this, item, row, column, exists);
+  if (!exists) return false;
+  switch (cell.kind) {
+    case ltButton: {
+      TRect button = cell.rect;
+      TLVPicture* picture = AllSkinItem()->ButtonNormalImage();
+      GetCellButtonRect(column, button, picture->Width() > 0 ? picture->Graphic() : nullptr);
+      if (GetItemEnabled(item) && button.Contains(p) && FHotCellKind != 2) {
+        FHotCellKind = 2;
+        RepaintRow(item, row, column, false);
+      }
+      return false;
+    }
+    case ltCheckbox: return ToggleCheckBoxCell(cell, p);
+    default: return false;
+  }
+}
+
+void TSkListView::CellDoubleClick(TListItem* item, int row, int column, TPoint p) {
+  bool exists = false;
+  TCellPaint cell = CellAt(this, item, row, column, exists);
+  if (exists && cell.kind == ltCheckbox) ToggleCheckBoxCell(cell, p);
+}
+
+bool TSkListView::ToggleCheckBoxCell(TCellPaint& cell, TPoint p) {
+  TCellPaint box = cell;
+  box.canvas = nullptr;
+  PaintCheckBoxCell(box);
+  if (!box.rect.Contains(p)) return false;
+  auto* own = dynamic_cast<TkListItem*>(cell.item);
+  if (own == nullptr) return false;
+  SetCellChecked(own, cell.column_index, !GetCellChecked(own, cell.column_index));
+  RepaintRow(cell.item, cell.row, cell.column_index, false);
+  return true;
 }

@@ -119,6 +119,7 @@ void TSkListView::RebuildRowsAndCounts(bool keep_layout) {
 }
 
 void TSkListView::Clear() {
+  ResetMouseState();
   TkListItems* items = Items();
   InItemsBracket(items, [this, items] {
     ResetGroups(true, false);

@@ -4,6 +4,8 @@
 // limits).
 #include <algorithm>
 
+#include "controls/sk_scroll_bar.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
 #include "platform/vcl/clipbrd.h"
@@ -13,6 +15,21 @@
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
+#include "platform/win/screen.h"
+
+namespace {
+
+// The view's form text holds every record it shows: only a debug build hands it to the
+// clipboard on the header gesture (Shift+Alt+middle double click on the first section).
+#ifdef NDEBUG
+constexpr bool kHeaderCopiesFormText = false;
+#else
+constexpr bool kHeaderCopiesFormText = true;
+#endif
+
+}  // namespace
+
+bool DragFullWindows = false;
 
 void TSkListView::HookHeader(HWND header) {
   if (header == nullptr) return;
@@ -30,51 +47,17 @@ void TSkListView::UnhookHeader() {
   FHeaderDefWndProc = nullptr;
 }
 
-void TSkListView::WndProc(TMessage& m) {
-  switch (m.Msg) {
-    case WM_PAINT:
-    case WM_PRINT:
-    case WM_PRINTCLIENT: {
-      TValueScope<int> depth(FPaintDepth, FPaintDepth + 1);
-      row_painted_in_cycle_ = -1;
-      TListView::WndProc(m);
-      row_painted_in_cycle_ = -1;
-      return;
-    }
-    case LVM_FINDITEMA:
-    case LVM_FINDITEMW: {
-      TValueScope<bool> explicit_find(FExplicitFind, true);
-      TListView::WndProc(m);
-      return;
-    }
-    default: TListView::WndProc(m); return;
-  }
-}
-
-void TSkListView::Dispatch(TMessage& m) {
-  if (m.Msg == WM_PARENTNOTIFY) {
-    const UINT event = LOWORD(m.WParam);
-    const auto child = reinterpret_cast<HWND>(m.LParam);
-    const bool header = (event == WM_CREATE || event == WM_DESTROY) && child != nullptr &&
-                        SameText(GetClassName(child).substr(0, 96), WC_HEADER);
-    if (header && event == WM_DESTROY && child == FHeaderHandle) UnhookHeader();
-    TListView::Dispatch(m);
-    if (header && event == WM_CREATE) HookHeader(child);
-    return;
-  }
-  TListView::Dispatch(m);
-}
-
 bool TSkListView::HeaderTrackNotify(TMessage& m) {
   auto& nm = *reinterpret_cast<NMHEADER*>(m.LParam);
   const int code = nm.hdr.code;
   if (code == HDN_BEGINTRACKA || code == HDN_BEGINTRACKW) {
+    int full_drag = 0;
+    DragFullWindows = SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full_drag, 0) && full_drag != 0;
     FHeaderTracking = true;
     if (HandleAllocated()) InvalidateRect(WindowHandle(), nullptr, false);
   }
   const bool sizing = code == HDN_TRACKA || code == HDN_TRACKW || code == HDN_BEGINTRACKA ||
                       code == HDN_BEGINTRACKW || code == HDN_ITEMCHANGINGW;
-  if (code == HDN_ITEMCHANGINGW && (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0)) return false;
   if (!sizing || nm.iItem < 0 || nm.iItem >= Columns()->Count() || nm.pitem == nullptr) return false;
   TkListColumn* column = Column(nm.iItem);
   if (column->FixedWidth() && !ComponentState().Contains(csDesigning)) {
@@ -100,19 +83,91 @@ bool TSkListView::HeaderTrackNotify(TMessage& m) {
   return false;
 }
 
-void TSkListView::WMNotify(TMessage& m) {
-  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
-  if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
+void TSkListView::WidthChangingNotify(TMessage& m) {
+  auto& nm = *reinterpret_cast<NMHEADER*>(m.LParam);
+  if (nm.pitem == nullptr || (nm.pitem->mask & HDI_WIDTH) == 0) {
     TListView::WMNotify(m);
     return;
   }
   if (HeaderTrackNotify(m)) return;
   TListView::WMNotify(m);
-  if (header->code == HDN_ENDTRACKA || header->code == HDN_ENDTRACKW) {
-    FHeaderTracking = false;
-    FTrackColumn = -1;
+  // Without full-window drags the columns follow at the end of the drag.
+  if (FHeaderTracking && !DragFullWindows) return;
+  FollowHeaderWidth(m);
+}
+
+void TSkListView::EndTrackNotify(TMessage& m) {
+  FHeaderTracking = false;
+  if (Columns()->Count() > 0 && FAutoSizeLock == 0) {
+    // The first column takes its place again after the drag, without auto-sizing meanwhile.
+    {
+      TValueScope<int> lock(FAutoSizeLock, FAutoSizeLock + 1);
+      UpdateColumn(0);
+    }
+    if (OwnBarShowing(sbVertical)) FVertScrollBar->Invalidate();
+  }
+  FTrackColumn = -1;
+  FollowHeaderWidth(m);
+}
+
+void TSkListView::WMNotify(TMessage& m) {
+  auto* header = reinterpret_cast<NMHDR*>(m.LParam);
+  if (header == nullptr || header->hwndFrom != FHeaderHandle || FHeaderHandle == nullptr) {
+    TListView::WMNotify(m);
+    if (header != nullptr) CellTipNotify(m);
+    return;
+  }
+  const int code = header->code;
+  if (code == HDN_ITEMCHANGINGW) {
+    WidthChangingNotify(m);
+  } else if (!HeaderTrackNotify(m)) {
+    TListView::WMNotify(m);
+    if (code == HDN_ENDTRACKA || code == HDN_ENDTRACKW) EndTrackNotify(m);
+  }
+}
+
+void TSkListView::FollowHeaderWidth(TMessage& m) {
+  if (FAutoSizeLock > 0 && ViewStyle() == vsReport) {
+    TListView::WMNotify(m);
+    return;
+  }
+  if (FCreatingWnd == 0 && !ComponentState().Contains(csLoading) && HandleAllocated()) {
+    SyncHorzRangeToHeader(m);
   }
   if (open_owner_draw_ && HandleAllocated()) InvalidateRect(WindowHandle(), nullptr, false);
+}
+
+bool TSkListView::HorzBarVisible() {
+  if (show_horz_scroll_) {
+    return HandleAllocated() && (GetWindowLongPtr(WindowHandle(), GWL_STYLE) & static_cast<LONG_PTR>(WS_HSCROLL)) != 0;
+  }
+  return OwnBarShowing(sbHorizontal);
+}
+
+void TSkListView::SyncHorzRangeToHeader(TMessage& m) {
+  if (!show_custom_horz_scroll_) {
+    if (OwnBarShowing(sbHorizontal)) UpdateOwnScrollBars();
+    return;
+  }
+  const HWND hwnd = WindowHandle();
+  TRect client;
+  GetClientRectWithoutBars(client);
+  const int max = GetHeaderRight() - 1;
+  const int page = client.Width();
+  const int pos = SetScrollPage(hwnd, SB_HORZ, page, max, !OwnBarShowing(sbHorizontal));
+  // A drag at the right end keeps the columns where the control puts them.
+  if (FHeaderTracking && pos > 0 && pos + page - 1 >= max) TListView::WMNotify(m);
+  const bool before = HorzBarVisible();
+  UpdateOwnScrollBars();
+  if (!HandleAllocated()) return;
+  const bool after = HorzBarVisible();
+  if (!before && after) {
+    TListView::WMNotify(m);
+  } else if (before && !after) {
+    // The bar that went takes the drag with it.
+    FHeaderTracking = false;
+    TListView::WMNotify(m);
+  }
 }
 
 void TSkListView::HeaderSortToggle(TPoint p) {
@@ -192,7 +247,7 @@ void TSkListView::HeaderWndProc(TMessage& m) {
         }
         break;
       case WM_MBUTTONDBLCLK:
-        if (HeaderSectionAt(p, section) == 0 && KeysToShiftState(m.WParam) == TShiftState{ssShift, ssAlt, ssMiddle}) {
+        if (kHeaderCopiesFormText && HeaderSectionAt(p, section) == 0 && KeysToShiftState(m.WParam) == TShiftState{ssShift, ssAlt, ssMiddle}) {
           CopyToClipboardAsText();
         }
         pass();

@@ -3,12 +3,14 @@
 #include "listview/sk_list_view.h"
 
 #include "listview/list_view_helpers.h"
+#include "listview/scroll_info_hook.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
 
 TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 10000) {
   FLifeState = -1;
+  InstallScrollInfoHook();
   SetTabStop(true);
   icon_img_list_link_.OnChange = [this](TObject* sender) { ImageListChanged(sender); };
   sort_image_link_.OnChange = [this](TObject* sender) { ImageListChanged(sender); };
@@ -22,6 +24,7 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
   TListView::SetReadOnly(true);
   SetRowSelect(true);
   SetDoubleBuffered(true);
+  MakeOwnScrollBars();
   header_font_.OnChange = [this](TObject* sender) { FontChanged(sender); };
   row_height_images_.reset(MakeComponent<TCustomImageList>(nullptr));
   row_height_images_->SetSize(1, 26);
@@ -60,6 +63,7 @@ void TSkListView::Teardown() {
   FLifeState = 1;
   UnhookHeader();
   DestroyHandle();
+  ReleaseOwnScrollBars();
   // The row-height images go with this part of the view: the class library must not keep them.
   if (SmallImages() == row_height_images_.get()) SetSmallImages(nullptr);
   FreeHiddenItems();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/scroll_bar_types.h"
 #include "controls/sk_bitmap.h"
 #include "listview/item_quick_list.h"
 #include "listview/list_columns.h"
@@ -31,6 +32,8 @@
 
 // The own scroll bars, made and driven by the scroll-bar code of the view.
 class TSkScrollBar;
+class TSkScrollBarImages;
+struct NMTTDISPINFO;
 struct TCellPaint;
 
 // What the row painter paints of a row: all of it, or the one cell queued in FPendingCell.
@@ -56,6 +59,10 @@ enum TLVSkinPicture {
   lvpCount
 };
 
+// Whether the system drags windows whole (read again when a header divider drag starts); while
+// it is off the columns follow a divider only when the drag ends.
+extern bool DragFullWindows;
+
 class TSkListView : public TListView {
  public:
   explicit TSkListView(TComponent* owner);
@@ -77,6 +84,8 @@ class TSkListView : public TListView {
   int FNoRealignCount = 0;
   int FLayoutLock = 0;
   int FAutoSizeLock = 0;
+  // Raised while the deferred column sizing runs.
+  int FScrollSyncLock = 0;
   // The control's header window once it is found.
   HWND FHeaderHandle = nullptr;
   TRect FHeaderCheckRect;
@@ -120,7 +129,16 @@ class TSkListView : public TListView {
   // Delete (the deletion report) does nothing.
   bool FIgnoreDelete = false;
   bool FCheckBoxHit = false;
+  // The view fired the mouse-down event of a press itself before the control's button loop and
+  // suppresses the standard mouse events meanwhile (1), and it took csClickEvents away from a
+  // press the control reported no click for (1); both are given back when the press is done.
+  int FMouseDownFired = 0;
+  int FClickEventsRemoved = 0;
   bool FSyncingScroll = false;
+  // The view sends its own thumb-track scroll messages, with these positions.
+  bool FOwnBarTracking = false;
+  int FVertTrackPos = 0;
+  int FHorzTrackPos = 0;
   bool FUpdatingBars = false;
   DWORD FLastMouseMoveTick = 0;
   int FHotIndex = -1;
@@ -313,6 +331,23 @@ class TSkListView : public TListView {
   void RecountChecked();
   // Empties the list: the groups' rows and hidden items go, then every row.
   void Clear() override;
+  // Reports every selected item as deleted (OnDeletion), last row first; the rows stay.
+  void DeleteSelected() override;
+  // Carries out a deferred layout command (the wParam of WM_LVDEFERRED): 100 makes the window
+  // again, 101 sizes the columns, 102 scrolls in place and sizes the columns, 104 arranges icons
+  // afresh, anything else realigns and lays the own bars out.
+  void RunDeferred(WPARAM code);
+  // The component is loading or its window is being made.
+  bool LoadingOrCreating() const;
+  // The end of a drag: in owner-data mode no row stays drop-highlighted from the top row on.
+  void DoEndDrag(TObject* target, int x, int y) override;
+  // The end of a label edit: icon views arrange their items again.
+  void Edit(const LVITEM& item) override;
+  // Whether the form writes the items: not for an owner-data view without any (and without rows
+  // kept for a window being made again).
+  bool IsItemsStored();
+  // Takes the in-place editors off the view.
+  void HideInplaceEditors();
 
   // Sorting the store. A compare answers below 0 when the first item goes first; the default one
   // keeps groups together (group rows first) and orders the members by OnCompare, else by
@@ -363,8 +398,10 @@ class TSkListView : public TListView {
   TListItem* GetItemAt(int x, int y, int* index = nullptr, bool ignore_x = false);
   // The item and column under a client point (column -1 when none, or the last column with
   // `column_default_to_last` and `ignore_x`).
+  // With `hit_flags` (and outside report style) the control's sub-item hit test answers, and
+  // `hit_flags` gets its LVHT_* flags.
   TListItem* GetCellAt(int x, int y, int& column, int* index = nullptr, bool ignore_x = false,
-                       bool column_default_to_last = false);
+                       bool column_default_to_last = false, UINT* hit_flags = nullptr);
   // The column under an x coordinate of the client area (`x_offset`: added instead of the
   // scroll position); `fallback` beyond the last column.
   int GetColumnAtX(int x, int fallback, const int* x_offset = nullptr);
@@ -387,6 +424,24 @@ class TSkListView : public TListView {
   void CellMouseUp(TShiftState shift, int x, int y);
   // Sets the hot cell state and the cursor that goes with it.
   void SetHotCellKind(std::uint8_t kind);
+  // A press on a member row's cell: a button cell turns pressed, a check-box cell toggles when the
+  // press is on its box; true when the press is used up.
+  bool CellMouseDown(TListItem* item, int row, int column, TPoint point);
+  // The second press of a double click on a cell (a check-box cell toggles again).
+  void CellDoubleClick(TListItem* item, int row, int column, TPoint point);
+  // Forgets the pressed, hover and hot group-row state of the mouse.
+  void ResetMouseState();
+  // Moves the control and the own bars together. An absolute position of -2 is the end, other
+  // negative ones 0; relative positions add to the current one; a vertical position in pixels is
+  // turned into rows.
+  void ScrollTo(int horz_pos, int vert_pos, bool vert_in_pixels, bool horz_absolute, bool vert_absolute);
+  // A horizontal thumb-track scroll to `pos`.
+  void ScrollHorzTo(int pos);
+  // Scrolls the control by pixels; a scroll it cannot do is none.
+  void ScrollPixels(int dx, int dy);
+  // The wheel when nobody took it: three rows of the own vertical bar, else twice the small
+  // change of the own horizontal bar; handled when the bar moved.
+  void WheelScroll(TObject* sender, TShiftState shift, int wheel_delta, TPoint mouse_pos, bool& handled);
 
   // The header. The view paints it whole itself; its window procedure adds hot and pressed
   // sections, the check-all box and the sort toggle. PaintHeader: 0 paints between BeginPaint
@@ -439,6 +494,20 @@ class TSkListView : public TListView {
   bool OwnBarShowing(TScrollBarKind kind) const;
   int OwnBarPosition(TScrollBarKind kind) const;
   int OwnBarThickness(TScrollBarKind kind) const;
+  // The own bars' picture sets: the bar's own set, and copying a set into it.
+  TSkScrollBarImages* AllSkinVertScroll() const;
+  void SetAllSkinVertScroll(TSkScrollBarImages* images);
+  TSkScrollBarImages* AllSkinHorzScroll() const;
+  void SetAllSkinHorzScroll(TSkScrollBarImages* images);
+  // Copy the control's scroll range, page and position into one own bar; the size given (-1:
+  // the view's client size) is less the header and the other own bar where they show.
+  void SyncVertBar(int client_height = -1);
+  void SyncHorzBar(int client_width = -1);
+  // Takes the native bars' styles off the window where they are not allowed; true when a style
+  // was taken off.
+  bool StripNativeScrollStyles();
+  // The text the cell tool tip shows, kept while the tip shows it.
+  std::string FToolTipText;
 
   // The control's header window (null without one).
   using TListView::HeaderHandle;
@@ -493,8 +562,61 @@ class TSkListView : public TListView {
   bool CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage) override;
   bool CustomDrawSubItem(TListItem* item, int sub_item, TCustomDrawState state, TCustomDrawStage stage) override;
   void WMNotify(TMessage& message) override;
+  void CNNotify(TMessage& message) override;
+  bool DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_pos) override;
+  // A release the control reported as a click away from every row is none; the right button's
+  // release asks for the context menu.
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
+  // The mouse: whether presses reach the view at all (it, its parent and its window showing),
+  // the handlers of the buttons, moves and leaving, and their parts.
+  bool PressesReachView();
+  void ViewLButtonDown(TMessage& message);
+  void ViewLButtonDblClk(TMessage& message);
+  void ViewLButtonUp(TMessage& message);
+  void ViewRButtonDown(TMessage& message);
+  // The class library's default handling of a message; a failure there is swallowed.
+  void PassOnToControl(TMessage& message);
+  // Gives back the standard mouse events after a press (and with `click_events` csClickEvents).
+  void EndEarlyMouseDown(bool click_events);
+  void ViewMouseMove(TMessage& message);
+  void ViewMouseLeave(TMessage& message);
+  void ViewKeyDown(TMessage& message);
+  // The line and end codes of a vertical scroll, carried out by ScrollTo; false for other codes.
+  bool VertScrollCommand(WPARAM code);
+  TSkScrollBar* OwnBar(TScrollBarKind kind) const;
+  // The end and the current position of a direction: the own bar's when it shows, else the
+  // native bar's.
+  int ScrollEnd(TScrollBarKind kind);
+  int ScrollCurrent(TScrollBarKind kind);
+  // A press on a row in report style; true when it is used up (the control never sees it).
+  bool PressOnRow(TListItem* item, int row, int column, TPoint point);
+  void DoubleClickOnRow(TListItem* item, int row, int column, TPoint point);
+  void PressGroupButton(TListItem* item);
+  // The control's hit test puts the point on a row's state icon (its check box).
+  bool OnStateIcon(TPoint point);
+  // A press or double click on a row's state icon outside own row drawing toggles its check box;
+  // the control's own toggle of the press is then refused.
+  bool ToggleStateIcon(TListItem* item, TPoint point);
+  // Focuses the row and opens or closes its group.
+  void ToggleGroupOfRow(TListItem* item);
+  // Inverts a check-box cell when the point is on its box.
+  bool ToggleCheckBoxCell(TCellPaint& cell, TPoint point);
+  // The control deletes every row: the view's bracket and check state round it.
+  void DeleteAllNotify(TMessage& message);
+  // What the control is told of a row beyond the class library's answer: its group id, and in
+  // column 0 the overlay and the check box (none where its group shows none).
+  void CompleteDisplayInfo(LVITEM& record);
+  // Rows whose selection or focus changed are painted again (own row drawing).
+  void ItemChangedRepaint(const NMLISTVIEW& change);
+  // The view's font goes to the columns and label lines that follow it.
+  void CMFontChanged(TMessage& message);
+  void CMShowingChanged(TMessage& message);
+  // Makes the control arrange its icons afresh (auto-arrange switched and set back).
+  void RearrangeIcons();
+  // The part of a row right of the last column, at the row's custom-draw stage.
+  void PaintStripAfterRow(const NMLVCUSTOMDRAW& draw);
   // What destruction does while the whole view still exists (once).
   void Teardown();
   // Deletes the group header rows (known by their flag) and builds the group rows again.
@@ -518,6 +640,22 @@ class TSkListView : public TListView {
   void ImageListChanged(TObject* sender);
   void RowFontChanged(TObject* sender);
   void ScrollSwitchesChanged(bool custom);
+  // The own scroll bars: made with the view, let go of when it goes; what the user does on them
+  // and their size changes.
+  void MakeOwnScrollBars();
+  void ReleaseOwnScrollBars();
+  void PlaceOwnBar(TScrollBarKind kind, const TRect& client);
+  void VertBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
+  void HorzBarScroll(TObject* sender, bool start_change, TIScrollCode code, TScrollMode mode, int change_value);
+  void BarResize(TObject* sender);
+  // The one-pixel frame in FrameColor round the client area.
+  void WMNCPaint(TMessage& message);
+  // The cell tool tips: the text of the tip asked for, the text of the cell under the cursor,
+  // where the tip shows (true when placed) and how far the cursor reaches below its hot spot.
+  void TipDispInfo(NMTTDISPINFO& info);
+  void TipText(NMTTDISPINFO& info);
+  bool TipPosition(HWND tip);
+  int CursorHeightBelowHotSpot();
   void SwapImageList(TCustomImageList*& field, TCustomImageList* list, TChangeLink& link);
   void InvalidateIfWindow();
   // The owner's custom drawing of a row: the canvas font taken before, and put back after when
@@ -541,6 +679,16 @@ class TSkListView : public TListView {
   void HeaderCheckAllToggle();
   // The header's notifications about divider drags.
   bool HeaderTrackNotify(TMessage& message);
+  // The cell tool tips: the tool tip's notifications (false for other codes).
+  bool CellTipNotify(TMessage& message);
+  // A width change of a header section as it is made, and the end of a divider drag.
+  void WidthChangingNotify(TMessage& message);
+  void EndTrackNotify(TMessage& message);
+  // After a width change of a header section: the horizontal range follows the header.
+  void FollowHeaderWidth(TMessage& message);
+  void SyncHorzRangeToHeader(TMessage& message);
+  // The horizontal bar in use shows: the native one with ShowHorzScroll, else the own one.
+  bool HorzBarVisible();
 
   bool open_owner_draw_ = false;
   bool open_group_draw_ = false;

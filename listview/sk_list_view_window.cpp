@@ -129,6 +129,22 @@ void TSkListView::DefaultHandler(TMessage& m) {
         FLastMouseMoveTick = now;
       }
       break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      // The control keeps the press until the button comes up: the mouse-down event fires now,
+      // and the standard one after the control's loop is held back.
+      const TPoint p = m.Pos();
+      MouseDown(m.Msg == WM_LBUTTONDOWN ? mbLeft : mbRight, KeysToShiftState(m.WParam), p.X, p.Y);
+      FMouseDownFired = 1;
+      SetControlStyle(ControlStyle() + csNoStdEvents);
+      PassOnToControl(m);
+      if (m.Msg == WM_LBUTTONDOWN && !LeftClickReported() && ControlStyle().Contains(csClickEvents)) {
+        // No click: a release that reaches the view later makes none either.
+        FClickEventsRemoved = 1;
+        SetControlStyle(ControlStyle() - csClickEvents);
+      }
+      return;
+    }
     case LVM_GETTOPINDEX:
     case LVM_GETCOUNTPERPAGE:
       if (FInCreateWindowHandle) {
@@ -138,6 +154,10 @@ void TSkListView::DefaultHandler(TMessage& m) {
       break;
     default: break;
   }
+  PassOnToControl(m);
+}
+
+void TSkListView::PassOnToControl(TMessage& m) {
   try {
     TListView::DefaultHandler(m);
   } catch (const std::exception&) {
@@ -220,14 +240,3 @@ void TSkListView::SetRowState(int row, UINT state, UINT mask) {
   record.stateMask = mask;
   SendMessage(WindowHandle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&record));
 }
-
-// The own scroll bars are made and laid out by the view's scroll-bar code; until it has made
-// them, none shows.
-
-void TSkListView::UpdateOwnScrollBars() {}
-
-bool TSkListView::OwnBarShowing(TScrollBarKind) const { return false; }
-
-int TSkListView::OwnBarPosition(TScrollBarKind) const { return -1; }
-
-int TSkListView::OwnBarThickness(TScrollBarKind) const { return 0; }

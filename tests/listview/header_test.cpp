@@ -1,9 +1,12 @@
 // The header the view paints and drives itself: the sort toggle, the check-all box, divider drags
 // within the columns' limits, its painting and its paint requests.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/bitmap.h"
+#include "platform/vcl/clipbrd.h"
 #include "platform/vcl/header_messages.h"
 #include "platform/vcl/img_list.h"
 #include "platform/win/message_loop.h"
@@ -184,10 +187,12 @@ TEST_F(HeaderTest, DividerDragsKeepToFixedWidthsAndTheColumnsLimits) {
   const TRect second = Section(1);
   Mouse(WM_LBUTTONDOWN, {second.Right, 5}, MK_LBUTTON);
   EXPECT_TRUE(view_->FHeaderTracking);
+  EXPECT_EQ(view_->FTrackColumn, 1);
   Mouse(WM_MOUSEMOVE, {second.Left + 30, 5}, MK_LBUTTON);
   Mouse(WM_LBUTTONUP, {second.Left + 30, 5});
   EXPECT_FALSE(view_->FHeaderTracking);
   EXPECT_EQ(view_->FTrackColumn, -1);
+  EXPECT_EQ(view_->FAutoSizeLock, 0) << "the lock round the first column's update is given back";
   EXPECT_GE(Section(1).Width(), 50);
   // The fixed column's divider cannot be caught at all.
   const TRect first = Section(0);
@@ -267,4 +272,99 @@ TEST_F(HeaderTest, SectionsPaintTheirBackgroundDividersBoxAndSortIcon) {
   view_->Invalidate();
   Pump();
   EXPECT_EQ(PixelAt(view_, second.Right - 4, icon_y), ColorToRGB(0x0000FF));
+}
+
+TEST_F(HeaderTest, OnlyADebugBuildCopiesTheFormTextOnTheHeaderGesture) {
+#ifdef NDEBUG
+  const bool copies = false;
+#else
+  const bool copies = true;
+#endif
+  Clipboard().SetAsText("before");
+  KeyDown(VK_SHIFT);
+  KeyDown(VK_MENU);
+  Mouse(WM_MBUTTONDBLCLK, Middle(0), MK_SHIFT | MK_MBUTTON);
+  KeyUp(VK_MENU);
+  KeyUp(VK_SHIFT);
+  if (copies) {
+    EXPECT_NE(Clipboard().AsText(), "before");
+    EXPECT_NE(Clipboard().AsText().find(view_->Name()), std::string::npos);
+  } else {
+    EXPECT_EQ(Clipboard().AsText(), "before");
+  }
+  // Without Alt the gesture is none.
+  Clipboard().SetAsText("before");
+  Mouse(WM_MBUTTONDBLCLK, Middle(0), MK_SHIFT | MK_MBUTTON);
+  EXPECT_EQ(Clipboard().AsText(), "before");
+}
+
+namespace {
+
+// The control's horizontal range: its maximum and page.
+std::pair<int, int> HorzRange(HWND hwnd) {
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  GetScrollInfo(hwnd, SB_HORZ, &info);
+  return {info.nMax, static_cast<int>(info.nPage)};
+}
+
+}  // namespace
+
+TEST_F(HeaderTest, WidthChangesOfTheHeaderCarryTheHorizontalRange) {
+  view_->SetShowCustomHorzScroll(true);
+  const HWND hwnd = view_->Handle();
+  struct TCase {
+    const char* what;
+    int code;
+    bool with_width;
+    bool tracking;
+    bool full_drag;
+    int auto_size_lock;
+    bool custom_bar;
+    bool follows;
+  };
+  const TCase cases[] = {
+      {"the end of a drag", HDN_ENDTRACKW, true, true, true, 0, true, true},
+      {"a change during a drag that moves whole windows", HDN_ITEMCHANGINGW, true, true, true, 0, true, true},
+      {"a change during an outline drag waits for its end", HDN_ITEMCHANGINGW, true, true, false, 0, true, false},
+      {"a change outside a drag", HDN_ITEMCHANGINGW, true, false, false, 0, true, true},
+      {"a change that is no width", HDN_ITEMCHANGINGW, false, false, true, 0, true, false},
+      {"while the columns are sized", HDN_ENDTRACKW, true, true, true, 1, true, false},
+      {"without the own horizontal bar", HDN_ITEMCHANGINGW, true, false, true, 0, false, false},
+      {"the start of a drag", HDN_BEGINTRACKW, true, false, true, 0, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->SetShowCustomHorzScroll(c.custom_bar);
+    // A range with nothing to scroll: the control does not show its bar for it, so the view
+    // does not take that bar away (which would make the control lay its range out anew).
+    SCROLLINFO odd;
+    odd.fMask = SIF_RANGE | SIF_PAGE;
+    odd.nMin = 0;
+    odd.nMax = 7;
+    odd.nPage = 8;
+    SetScrollInfo(hwnd, SB_HORZ, &odd, false);
+    view_->FHeaderTracking = c.tracking;
+    DragFullWindows = c.full_drag;
+    view_->FAutoSizeLock = c.auto_size_lock;
+    HDITEM hdi;
+    hdi.mask = c.with_width ? HDI_WIDTH : HDI_TEXT;
+    hdi.cxy = 100;
+    NMHEADER nm;
+    nm.hdr.hwndFrom = header_;
+    nm.hdr.code = c.code;
+    nm.iItem = 1;
+    nm.pitem = &hdi;
+    SendMessage(hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+    view_->FAutoSizeLock = 0;
+    TRect client;
+    view_->GetClientRectWithoutBars(client);
+    // A page is never larger than the range.
+    const int max = Section(2).Right - 1;
+    const std::pair<int, int> expected =
+        c.follows ? std::pair<int, int>{max, std::min(client.Width(), max + 1)} : std::pair<int, int>{7, 8};
+    EXPECT_EQ(HorzRange(hwnd), expected);
+    if (c.code == HDN_ENDTRACKW) EXPECT_FALSE(view_->FHeaderTracking);
+  }
+  view_->FHeaderTracking = false;
 }

@@ -12,6 +12,7 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
       {"Skinned list view", BuildListViewSection},
+      {"List view with own scroll bars", BuildListViewBarsSection},
       {"Skinned popup menu", BuildMenuSection},
       {"Skinned hint", BuildHintSection},
       {"HTML label", BuildHtmlLabelSection},

@@ -43,6 +43,9 @@ void BuildScrollBarSection(TGalleryLayout& layout);
 void BuildScrollBoxSection(TGalleryLayout& layout);
 // The skinned list view with the results page's skin in its row states, and each cell kind.
 void BuildListViewSection(TGalleryLayout& layout);
+// The skinned list view with its own skinned scroll bars and its frame, scrolled both ways, with the
+// vertical bar beside the header, and with rows that fit.
+void BuildListViewBarsSection(TGalleryLayout& layout);
 // The skinned popup menu open: at rest, with a hot item and with a submenu, in the options
 // menu's colours and in the class defaults; and a button that opens it.
 void BuildMenuSection(TGalleryLayout& layout);

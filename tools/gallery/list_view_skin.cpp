@@ -5,6 +5,7 @@
 
 #include "controls/skin_pictures.h"
 #include "listview/sk_list_view.h"
+#include "tools/gallery/gallery_sections.h"
 #include "platform/vcl/graphic.h"
 
 namespace {
@@ -43,4 +44,6 @@ void LoadListViewSkin(TSkListView* view, int scale) {
       view->AllSkinHeader()->SetPicture(i, &picture);
     }
   }
+  LoadBarSkin(view->AllSkinVertScroll(), std::string(kSkin) + "AllSkinVertScroll", scale);
+  LoadBarSkin(view->AllSkinHorzScroll(), std::string(kSkin) + "AllSkinHorzScroll", scale);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The results page's list-view skin (FrameHoardexShowForm/lv.*) loaded into a skinned list view:
-// its item, group and header pictures, at the screen's scale. Missing pictures are left out.
+// its item, group, header and scroll-bar pictures, at the screen's scale. Missing pictures are
+// left out.
 class TSkListView;
 
 // The group pictures of the skin (the group part's pictures 0 .. 8).
