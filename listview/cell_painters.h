@@ -28,6 +28,10 @@ struct TCellPaint {
   bool hovered = false;
 };
 
+// A cell of the view as the row painter lays it out, in client coordinates, with its text and kind;
+// `exists` is false where the item has no text for the column.
+TCellPaint ViewCellAt(TSkListView* view, TListItem* item, int row, int column, bool& exists);
+
 // The lead and the offset of the cell's text (see above).
 int CellLead(const TCellPaint& cell);
 int CellTextOffset(const TCellPaint& cell);

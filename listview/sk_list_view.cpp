@@ -44,6 +44,7 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
     HeaderWndProc(message);
     return message.Result;
   });
+  MakeInplaceEditors();
   FLifeState = 0;
 }
 
@@ -59,6 +60,7 @@ void TSkListView::Teardown() {
   destroy_started_ = true;
   FLifeState = 1;
   UnhookHeader();
+  FreeInplaceEditors();
   DestroyHandle();
   // The row-height images go with this part of the view: the class library must not keep them.
   if (SmallImages() == row_height_images_.get()) SetSmallImages(nullptr);
