@@ -67,7 +67,11 @@ TStrings* TSkListView::InplaceComboItems() {
 
 void TSkListView::HideInplaceEditors() {
   EditorShown = false;
-  if (FInplaceEdit != nullptr) FInplaceEdit->SetVisible(false);
+  if (FInplaceEdit != nullptr) {
+    // An edit box that has the focus gives it to the view first, so that its exit runs.
+    if (FInplaceEdit->Visible() && FInplaceEdit->Focused() && CanFocus()) SetFocus();
+    FInplaceEdit->SetVisible(false);
+  }
   if (FInplaceCombo == nullptr) return;
   try {
     if (FInplaceCombo->Visible()) {
@@ -252,7 +256,9 @@ void TSkListView::ComboDropDown(TObject*) {
   combo->StartItemIndex = combo->ItemIndex();
 }
 
-void TSkListView::ComboCloseUp(TObject* sender) { ComboExit(sender); }
+void TSkListView::ComboCloseUp(TObject* sender) {
+  ComboExit(sender);
+}
 
 void TSkListView::ComboExit(TObject* sender) {
   TkInplaceComboBox* combo = FInplaceCombo;

@@ -28,6 +28,13 @@ class TkInplaceComboList : public TListBox {
       case WM_CONTEXTMENU:
       case WM_RBUTTONDOWN:
       case WM_RBUTTONUP: return;
+      case CM_HINTSHOW:
+        // The list stands in for the combo box, which answers for its entries.
+        if (combo_ != nullptr) {
+          m.Result = combo_->Perform(m.Msg, m.WParam, m.LParam);
+          return;
+        }
+        break;
       case CN_DRAWITEM:
         // The combo box paints its entries.
         if (combo_ != nullptr && m.LParam != 0) {
@@ -137,7 +144,9 @@ TkInplaceComboBox::TkInplaceComboBox(TComponent* owner) : TComboBox(owner) {
   });
 }
 
-TkInplaceComboBox::~TkInplaceComboBox() { TkInplaceComboBox::BeforeDestruction(); }
+TkInplaceComboBox::~TkInplaceComboBox() {
+  TkInplaceComboBox::BeforeDestruction();
+}
 
 void TkInplaceComboBox::BeforeDestruction() {
   if (destroying_) return;
@@ -152,7 +161,9 @@ void TkInplaceComboBox::BeforeDestruction() {
   drop_down_ = nullptr;
 }
 
-TCustomListBox* TkInplaceComboBox::List() const { return drop_down_ != nullptr ? drop_down_->List() : nullptr; }
+TCustomListBox* TkInplaceComboBox::List() const {
+  return drop_down_ != nullptr ? drop_down_->List() : nullptr;
+}
 
 TColor TkInplaceComboBox::ListBackColor() const {
   if (item_bg_color_ == clDefault) return view_ != nullptr ? view_->Color() : clWindow;
@@ -188,8 +199,9 @@ void TkInplaceComboBox::AdjustDropDown() {
   const int rows = std::min(DropDownCount(), std::max(Items()->Count(), 1));
   drop_down_->SetBounds(0, 0, std::max(Width(), 16), rows * ItemHeight() + 2);
   drop_down_->HandleNeeded();
-  const TPoint origin = ClientToScreen({0, 0});
-  drop_down_->DropDownFrom(Bounds(origin.X, origin.Y, Width(), Height()));
+  TRect anchor;
+  GetWindowRect(WindowHandle(), &anchor);
+  drop_down_->DropDownFrom(anchor);
   if (CanFocus()) SetFocus();
 }
 
