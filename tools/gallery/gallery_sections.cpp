@@ -12,6 +12,7 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Skinned scroll bar", BuildScrollBarSection},
       {"Skinned scroll box", BuildScrollBoxSection},
       {"Skinned list view", BuildListViewSection},
+      {"List view cell editors", BuildListViewEditorSection},
       {"Skinned popup menu", BuildMenuSection},
       {"Skinned hint", BuildHintSection},
       {"HTML label", BuildHtmlLabelSection},

@@ -43,6 +43,8 @@ void BuildScrollBarSection(TGalleryLayout& layout);
 void BuildScrollBoxSection(TGalleryLayout& layout);
 // The skinned list view with the results page's skin in its row states, and each cell kind.
 void BuildListViewSection(TGalleryLayout& layout);
+// The list view's in-place editors open: an edit cell and a combo-box cell with its list down.
+void BuildListViewEditorSection(TGalleryLayout& layout);
 // The skinned popup menu open: at rest, with a hot item and with a submenu, in the options
 // menu's colours and in the class defaults; and a button that opens it.
 void BuildMenuSection(TGalleryLayout& layout);
