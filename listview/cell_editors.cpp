@@ -78,7 +78,7 @@ void TSkListView::HideInplaceEditors() {
       if (FInplaceCombo->DroppedDown()) FInplaceCombo->SetDroppedDown(false);
       FInplaceCombo->SetVisible(false);
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     // Closing the drop-down never fails the caller.
   }
 }

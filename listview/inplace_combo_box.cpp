@@ -188,6 +188,10 @@ void TkInplaceComboBox::AdjustDropDown() {
     drop_down_->SetPopupOwner(this);
   }
   TkInplaceComboList* list = drop_down_->List();
+  // Entries are at least as high as the font's text, so that none is cut.
+  TCanvas* canvas = Canvas();
+  canvas->SetFont(Font());
+  SetItemHeight(std::max(ItemHeight(), canvas->TextHeight("Wg") + 2));
   drop_down_->SetColor(ListBackColor());
   list->SetColor(ListBackColor());
   list->SetItemHeight(ItemHeight());
@@ -384,10 +388,10 @@ void TkInplaceComboBox::TrackListHint(TPoint pos) {
   list->SetShowHint(true);
   if (entry >= 0) {
     if (TCustomHint* custom = GetCustomHint()) {
-      const std::string saved_hint = Hint();
-      SetHint(Items()->Get(entry));
-      custom->ShowHint(list);
-      SetHint(saved_hint);
+      // The custom hint shows under the entry.
+      const TRect entry_rect = list->ItemRect(entry);
+      Application().SetHintControl(list);
+      custom->ShowHint(list->ClientToScreen({(entry_rect.Left + entry_rect.Right) / 2, entry_rect.Bottom}));
       return;
     }
     Application().HideHint();

@@ -2,6 +2,7 @@
 // what leaving them writes back (the cell's kind character kept), and the combo box's drop-down
 // list: its window (id 1000) taken over and given back, Enter swallowed, its frame and the hints
 // of entries too wide to read.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -367,21 +368,47 @@ TEST_F(CellEditorsTest, TheListTakesTheSkinColours) {
 TEST_F(CellEditorsTest, ScrollingAndPressesTakeTheEditorsOff) {
   struct TCase {
     const char* what;
-    UINT msg;
+    std::function<void()> act;
   };
-  const TCase cases[] = {{"a vertical scroll", WM_VSCROLL}, {"a horizontal scroll", WM_HSCROLL}};
+  const TCase cases[] = {
+      {"a vertical scroll", [&] { SendMessage(view_->Handle(), WM_VSCROLL, SB_ENDSCROLL, 0); }},
+      {"a horizontal scroll", [&] { SendMessage(view_->Handle(), WM_HSCROLL, SB_ENDSCROLL, 0); }},
+      {"a press on a plain cell", [&] { Click(Middle(2, 0)); }},
+      {"a press on the header",
+       [&] {
+         const HWND header = view_->HeaderHandle();
+         PostMessage(header, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+         SendMessage(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+         Pump();
+       }},
+  };
   for (const TCase& c : cases) {
     Click(Middle(0, 1));
     ASSERT_TRUE(view_->FInplaceEdit->Visible()) << c.what;
-    SendMessage(view_->Handle(), c.msg, SB_ENDSCROLL, 0);
+    Type("Kept");
+    c.act();
     EXPECT_FALSE(view_->FInplaceEdit->Visible()) << c.what;
     EXPECT_FALSE(view_->EditorShown) << c.what;
+    // Leaving the edit box wrote the text back.
+    EXPECT_EQ(Raw(0, 1), "Kept") << c.what;
+    items_[0]->SubItems()->Put(0, "Sub 0");
   }
   Click(Middle(0, 2));
   ASSERT_TRUE(Combo()->DroppedDown());
   view_->HideInplaceEditors();
   EXPECT_FALSE(Combo()->Visible());
   EXPECT_FALSE(Combo()->DroppedDown());
+}
+
+TEST_F(CellEditorsTest, AnItemDeletedWhileEditedIsNotWrittenTo) {
+  Click(Middle(1, 1));
+  Type("Late");
+  view_->Items()->Delete(1);
+  EXPECT_EQ(view_->FEditItem, nullptr);
+  view_->SetFocus();
+  Pump();
+  EXPECT_FALSE(view_->FInplaceEdit->Visible());
+  EXPECT_EQ(view_->Items()->Item(1)->SubItems()->Get(0), "Sub 2");
 }
 
 TEST_F(CellEditorsTest, FreeingTheViewWithTheListDownLetsTheListGo) {
