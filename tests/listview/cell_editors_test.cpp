@@ -11,6 +11,7 @@
 #include "platform/vcl/popup_window.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/paint.h"
 #include "tests/listview/list_view_fixture.h"
 
 namespace {
@@ -363,6 +364,60 @@ TEST_F(CellEditorsTest, TheListTakesTheSkinColours) {
   EXPECT_EQ(skin->ComboBoxListFrameColor(), static_cast<TColor>(0x0000FF));
   // clDefault: the view's colour.
   EXPECT_EQ(Combo()->ListBackColor(), static_cast<TColor>(0x00FF00));
+}
+
+TEST_F(CellEditorsTest, TheListIsDrawnInTheSkinColoursInsideItsFrame) {
+  const TColor frame = static_cast<TColor>(0x0000FF);
+  const TColor hot = static_cast<TColor>(0x00FF00);
+  const TColor back = static_cast<TColor>(0x404040);
+  TkLVSkinItem* skin = view_->AllSkinItem();
+  skin->SetComboBoxListFrameColor(frame);
+  skin->SetComboBoxItemHotBgColor(hot);
+  skin->SetComboBoxItemBgColor(back);
+  Click(Middle(0, 2));
+  ASSERT_NE(List(), nullptr);
+  Pump();
+  const HWND popup = GetAncestor(List(), GA_ROOT);
+  const TSurfacePtr pixels = GetWindowBackBuffer(popup);
+  ASSERT_NE(pixels, nullptr);
+  TRect list_rect;
+  GetWindowRect(List(), &list_rect);
+  const int row = Combo()->ItemHeight();
+  struct TCase {
+    const char* what;
+    int x;
+    int y;
+    TColor colour;
+  };
+  // The cell reads "Medium": the second entry is the selected one.
+  const TCase cases[] = {
+      {"the frame's top left", 0, 0, frame},
+      {"the frame's bottom", list_rect.Width() / 2, list_rect.Height() - 1, frame},
+      {"the first entry", list_rect.Width() - 8, 1 + row / 2, back},
+      {"the selected entry", list_rect.Width() - 8, 1 + row + row / 2, hot},
+      {"the third entry", list_rect.Width() - 8, 1 + 2 * row + row / 2, back},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(PixelColor(pixels->At(c.x, c.y)), ColorToRGB(c.colour)) << c.what;
+  }
+  Combo()->SetDroppedDown(false);
+  Pump();
+}
+
+TEST_F(CellEditorsTest, TheWheelOverTheComboBoxScrollsTheListAndItsHintsShowAtOnce) {
+  TStringList entries;
+  for (int i = 0; i < 30; ++i) entries.Add("Entry " + std::to_string(i));
+  view_->Column(2)->SetComboBoxItems(&entries);
+  Click(Middle(0, 2));
+  ASSERT_NE(Combo()->List(), nullptr);
+  EXPECT_EQ(Combo()->List()->TopIndex(), 0);
+  Combo()->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_GT(Combo()->List()->TopIndex(), 0);
+  int pause = 500;
+  SendMessage(List(), CM_HINTSHOWPAUSE, 0, reinterpret_cast<LPARAM>(&pause));
+  EXPECT_EQ(pause, 0);
+  Combo()->SetDroppedDown(false);
+  Pump();
 }
 
 TEST_F(CellEditorsTest, ScrollingAndPressesTakeTheEditorsOff) {
