@@ -5,6 +5,7 @@
 
 #include "listview/cell_painters.h"
 #include "listview/icon_caption.h"
+#include "listview/inplace_combo_box.h"
 #include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "listview/sub_items.h"
@@ -278,7 +279,7 @@ void TSkListView::CellMouseMove(TShiftState shift, int x, int y) {
   }
 }
 
-void TSkListView::CellMouseUp(TShiftState, int x, int y) {
+void TSkListView::CellMouseUp(TShiftState shift, int x, int y) {
   const int pressed_row = PressedRow;
   const int pressed_column = PressedColumn;
   PressedRow = -1;
@@ -335,6 +336,13 @@ void TSkListView::CellMouseUp(TShiftState, int x, int y) {
     case ltStar:
       if (StarCaptionStrip(cell).Contains(p) && OnStarCaptionClick) OnStarCaptionClick(item, column);
       break;
+    case ltEdit:
+      // The press opened the edit box; a release outside its box takes the editors off.
+      if (FInplaceEdit != nullptr && !FInplaceEdit->Visible()) StartCellEditor(item, {ssLeft, ssMiddle}, x, y, column);
+      break;
+    case ltComboBox:
+      if (FInplaceCombo != nullptr && !FInplaceCombo->Visible()) StartCellEditor(item, shift, x, y, column);
+      break;
     default: break;
   }
 }
@@ -355,6 +363,8 @@ bool TSkListView::CellMouseDown(TListItem* item, int row, int column, TPoint p) 
       return false;
     }
     case ltCheckbox: return ToggleCheckBoxCell(cell, p);
+    case ltEdit:
+    case ltComboBox: return StartCellEditor(item, TShiftState{}, p.X, p.Y, column);
     default: return false;
   }
 }

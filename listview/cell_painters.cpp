@@ -15,6 +15,7 @@
 #include "platform/gfx/shapes.h"
 #include "platform/vcl/common_controls.h"
 #include "platform/vcl/img_list.h"
+#include "platform/vcl/std_ctrls.h"
 
 namespace {
 
@@ -283,7 +284,11 @@ void PaintEditCell(TCellPaint& cell) {
   cell.rect = inner;
   if (cell.canvas == nullptr) return;
   FrameIn(cell.canvas, frame, combo ? view->ComboBoxBorderColor() : view->EditBorderColor());
-  FillIn(cell.canvas, inner, view->Color());
+  // The cell being edited shows the edit box's colour around the box.
+  const TEdit* edit = view->FInplaceEdit;
+  const bool editing = !combo && edit != nullptr && edit->Visible() && view->FEditItem == cell.item &&
+                       edit->Tag() == cell.column_index;
+  FillIn(cell.canvas, inner, editing ? edit->Color() : view->Color());
   TRect text = inner;
   InflateRect(text, -2, 0);
   if (cell.column != nullptr && cell.column->ColumnType() == ltComboBox) text.Right -= inner.Height();

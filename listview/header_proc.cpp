@@ -315,6 +315,7 @@ void TSkListView::HeaderWndProc(TMessage& m) {
         return;
       }
       case WM_LBUTTONDOWN:
+        HideInplaceEditors();
         FHeaderDownIndex = HeaderSectionAt(p, section);
         if (FHeaderDownIndex >= 0) {
           FHeaderMouseDown = true;

@@ -28,8 +28,6 @@ bool IsCtlColor(UINT msg) { return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLO
 
 bool TSkListView::LoadingOrCreating() const { return ComponentState().Contains(csLoading) || FCreatingWnd > 0; }
 
-void TSkListView::HideInplaceEditors() { EditorShown = false; }
-
 void TSkListView::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_DESTROY:

@@ -47,6 +47,7 @@ TSkListView::TSkListView(TComponent* owner) : TListView(owner), AllItems(this, 1
     HeaderWndProc(message);
     return message.Result;
   });
+  MakeInplaceEditors();
   FLifeState = 0;
 }
 
@@ -62,6 +63,7 @@ void TSkListView::Teardown() {
   destroy_started_ = true;
   FLifeState = 1;
   UnhookHeader();
+  FreeInplaceEditors();
   DestroyHandle();
   ReleaseOwnScrollBars();
   // The row-height images go with this part of the view: the class library must not keep them.

@@ -35,6 +35,8 @@ class TSkScrollBar;
 class TSkScrollBarImages;
 struct NMTTDISPINFO;
 struct TCellPaint;
+class TEdit;
+class TkInplaceComboBox;
 
 // What the row painter paints of a row: all of it, or the one cell queued in FPendingCell.
 enum TRowPaintMode { rpWholeRow, rpPendingCell };
@@ -349,6 +351,25 @@ class TSkListView : public TListView {
   // Takes the in-place editors off the view.
   void HideInplaceEditors();
 
+  // The in-place editors: an edit box for ltEdit cells and a combo box for ltComboBox cells,
+  // children of the view, hidden until a press on such a cell opens one over it. An open editor
+  // holds its column in Tag and the cell's kind character (when the kind came from one) in
+  // HelpKeyword; the character is put back in front of the edited text.
+  TEdit* FInplaceEdit = nullptr;
+  TkInplaceComboBox* FInplaceCombo = nullptr;
+  // Opens the editor of the cell under (x, y) of `item` (null: the item and column there). A
+  // Shift of exactly [ssLeft, ssMiddle] only asks whether a press there would open one.
+  bool StartCellEditor(TListItem* item, TShiftState shift, int x, int y, int column);
+  // The editors' event handlers.
+  void EditChange(TObject* sender);
+  void EditEnter(TObject* sender);
+  void EditExit(TObject* sender);
+  void EditKeyPress(TObject* sender, char32_t& key);
+  void ComboSelect(TObject* sender);
+  void ComboDropDown(TObject* sender);
+  void ComboExit(TObject* sender);
+  void ComboCloseUp(TObject* sender);
+
   // Sorting the store. A compare answers below 0 when the first item goes first; the default one
   // keeps groups together (group rows first) and orders the members by OnCompare, else by
   // caption. Sorting keeps the rows' selected, focused, cut and drop-highlighted states with
@@ -512,7 +533,7 @@ class TSkListView : public TListView {
   // The control's header window (null without one).
   using TListView::HeaderHandle;
   // The items of the in-place combo box while it is open (null while there is none).
-  TStrings* InplaceComboItems() { return nullptr; }
+  TStrings* InplaceComboItems();
   // Makes the window when it can be (a view without a parent has none).
   void WindowNeeded() {
     if (!HandleAllocated() && HasParent()) HandleNeeded();
@@ -569,6 +590,12 @@ class TSkListView : public TListView {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
  private:
+  // The in-place editors are made with the view and freed by its teardown.
+  void MakeInplaceEditors();
+  void FreeInplaceEditors();
+  // Writes an edited text back into the cell (column 0: the caption, n: sub-item n - 1 when the
+  // item has it); `what` names the editor in the error raised when the sub-items refuse it.
+  void WriteBackCell(int column, const std::string& text, const char* what);
   // The mouse: whether presses reach the view at all (it, its parent and its window showing),
   // the handlers of the buttons, moves and leaving, and their parts.
   bool PressesReachView();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "listview/inplace_combo_box.h"
 #include "listview/list_groups.h"
 #include "listview/sk_list_view.h"
 #include "platform/vcl/bitmap.h"
@@ -104,6 +105,7 @@ void TkLVSkinItem::SetInteger(int index, int value) {
 }
 
 TColor TkLVSkinItem::GetColor(int index) const {
+  const TkInplaceComboBox* combo = view_->FInplaceCombo;
   switch (index) {
     case 2000: return view_->ItemGridColor();
     case 2001: return view_->ComboBoxBorderColor();
@@ -116,11 +118,12 @@ TColor TkLVSkinItem::GetColor(int index) const {
     case 2008: return item_draw_step_color_;
     case 2009: return item_hover_color_;
     case 2010: return item_select_color_;
-    case 2011: return combo_box_item_hot_bg_color_;
-    case 2012: return combo_box_item_hot_color_;
-    case 2013: return combo_box_item_bg_color_;
-    case 2014: return combo_box_list_frame_color_;
-    case 2015: return combo_box_item_color_;
+    // The in-place combo box's colours (kept here while the view has none).
+    case 2011: return combo != nullptr ? combo->ItemHotBgColor() : combo_box_item_hot_bg_color_;
+    case 2012: return combo != nullptr ? combo->ItemHotColor() : combo_box_item_hot_color_;
+    case 2013: return combo != nullptr ? combo->ItemBgColor() : combo_box_item_bg_color_;
+    case 2014: return combo != nullptr ? combo->ListFrameColor() : combo_box_list_frame_color_;
+    case 2015: return combo != nullptr ? combo->ItemColor() : combo_box_item_color_;
     default: return 0;
   }
 }
@@ -147,11 +150,26 @@ void TkLVSkinItem::SetColor(int index, TColor value) {
       item_select_color_ = value == clDefault ? 0xDAB5FF : value;
       Invalidate();
       break;
-    case 2011: combo_box_item_hot_bg_color_ = value; break;
-    case 2012: combo_box_item_hot_color_ = value; break;
-    case 2013: combo_box_item_bg_color_ = value; break;
-    case 2014: combo_box_list_frame_color_ = value; break;
-    case 2015: combo_box_item_color_ = value; break;
+    case 2011:
+      combo_box_item_hot_bg_color_ = value;
+      if (view_->FInplaceCombo != nullptr) view_->FInplaceCombo->SetItemHotBgColor(value);
+      break;
+    case 2012:
+      combo_box_item_hot_color_ = value;
+      if (view_->FInplaceCombo != nullptr) view_->FInplaceCombo->SetItemHotColor(value);
+      break;
+    case 2013:
+      combo_box_item_bg_color_ = value;
+      if (view_->FInplaceCombo != nullptr) view_->FInplaceCombo->SetItemBgColor(value);
+      break;
+    case 2014:
+      combo_box_list_frame_color_ = value;
+      if (view_->FInplaceCombo != nullptr) view_->FInplaceCombo->SetListFrameColor(value);
+      break;
+    case 2015:
+      combo_box_item_color_ = value;
+      if (view_->FInplaceCombo != nullptr) view_->FInplaceCombo->SetItemColor(value);
+      break;
     default: break;
   }
 }

@@ -500,6 +500,8 @@ struct TCreateParams {
   int Width = 0;
   int Height = 0;
   HWND WndParent = nullptr;
+  // The control identifier of a child window.
+  UINT_PTR ID = 0;
   void* Param = nullptr;
   WNDCLASS WindowClass;
   std::string WinClassName;

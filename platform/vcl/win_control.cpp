@@ -114,7 +114,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
   TWinControl* outer = g_creating;
   g_creating = this;
   const HWND hwnd = CreateWindowEx(params.ExStyle, params.WinClassName, params.Caption, params.Style, params.X,
-                                   params.Y, params.Width, params.Height, params.WndParent, 0, params.Param);
+                                   params.Y, params.Width, params.Height, params.WndParent, params.ID, params.Param);
   g_creating = outer;
   if (hwnd != nullptr && handle_ == nullptr) BindHandle(hwnd);
 }

@@ -13,6 +13,7 @@ const std::vector<TGallerySection>& GallerySections() {
       {"Skinned scroll box", BuildScrollBoxSection},
       {"Skinned list view", BuildListViewSection},
       {"List view with own scroll bars", BuildListViewBarsSection},
+      {"List view cell editors", BuildListViewEditorSection},
       {"Skinned popup menu", BuildMenuSection},
       {"Skinned hint", BuildHintSection},
       {"HTML label", BuildHtmlLabelSection},

@@ -46,6 +46,8 @@ void BuildListViewSection(TGalleryLayout& layout);
 // The skinned list view with its own skinned scroll bars and its frame, scrolled both ways, with the
 // vertical bar beside the header, and with rows that fit.
 void BuildListViewBarsSection(TGalleryLayout& layout);
+// The list view's in-place editors open: an edit cell and a combo-box cell with its list down.
+void BuildListViewEditorSection(TGalleryLayout& layout);
 // The skinned popup menu open: at rest, with a hot item and with a submenu, in the options
 // menu's colours and in the class defaults; and a button that opens it.
 void BuildMenuSection(TGalleryLayout& layout);
