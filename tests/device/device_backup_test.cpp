@@ -236,7 +236,8 @@ TEST_F(BackupTest, AbortEndsTheToolAndLeavesNoCompleteBackup) {
 
 TEST_F(BackupTest, ClientOtherThanTheStartedToolIsRefused) {
   Plug();
-  ScopedEnv delay("TOVALIN_BACKUPTOOL_CONNECT_DELAY_MS", "1000");
+  // The tool connects late enough that the intruder is first even on a loaded machine.
+  ScopedEnv delay("TOVALIN_BACKUPTOOL_CONNECT_DELAY_MS", "3000");
   std::atomic<bool> refused{false};
   std::thread intruder([&] {
     const std::string folder = RuntimeDir();
