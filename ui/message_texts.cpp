@@ -36,6 +36,7 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_Failed", "Failed to recover %s."},
     {"Velmora_Show_M", "M_Failed1", "Please recheck %s and click Recover button to recover them again."},
     {"Velmora_Show_M", "M_NoFolder", "Cannot create the folder %s. Please choose another folder and recover again."},
+    {"Velmora_Show_M", "M_ScanFail", "The backup could not be read: %s"},
     {"Velmora_Show_M", "M_SureBack", "Are you sure you want to back?"},
     {"Velmora_Show_M", "M_Des",
      "The current scan results will not be saved. You will need to run a new scan to locate these items."},

@@ -18,8 +18,8 @@
 #include "listview/sk_list_view.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/main_queue.h"
-#include "platform/base/thread.h"
 #include "platform/vcl/form_builder.h"
+#include "ui/joinable_thread.h"
 
 namespace {
 
@@ -34,23 +34,6 @@ std::string Trimmed(const std::string& text) {
 }
 
 }  // namespace
-
-// The page's load: one method on a thread of its own, joined by its page.
-class TPageLoadThread final : public TThread {
- public:
-  explicit TPageLoadThread(std::function<void()> body) : TThread(false), body_(std::move(body)) {
-    AfterConstruction();
-  }
-  ~TPageLoadThread() override {
-    if (Started() && !Finished()) WaitFor();
-  }
-
- protected:
-  void Execute() override { body_(); }
-
- private:
-  std::function<void()> body_;
-};
 
 TRestoreFrameTemplate::TRestoreFrameTemplate(TComponent* owner)
     : TFrame(owner), Language(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
@@ -246,7 +229,7 @@ void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared
     const std::lock_guard<std::mutex> lock(error_lock_);
     load_error_.clear();
   }
-  load_thread_ = std::make_unique<TPageLoadThread>([this] { DoScan(); });
+  load_thread_ = std::make_unique<TJoinableThread>([this] { DoScan(); });
 }
 
 void TRestoreFrameTemplate::DoScan() {

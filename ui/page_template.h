@@ -22,7 +22,7 @@
 class TImageNote;
 class TLanguage;
 class TListItem;
-class TPageLoadThread;
+class TJoinableThread;
 class TSkComboBox;
 class TSkImageButton;
 class TSkLabel;
@@ -159,7 +159,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int SaveChecked(bool to_device);
   void JoinLoad();
 
-  std::unique_ptr<TPageLoadThread> load_thread_;
+  std::unique_ptr<TJoinableThread> load_thread_;
   mutable std::mutex error_lock_;
   std::string load_error_;
 };
