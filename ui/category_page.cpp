@@ -48,7 +48,7 @@ const TCategoryTexts& TextsOf(int category) {
 TCategoryPage::TCategoryPage(TComponent* owner, int category)
     : TRestoreFrameTemplate(owner), category_(category), records_(MakeCategoryRecords(category)) {
   SetName(TextsOf(category).name);
-  for (const auto& [caption, width] : {std::pair{"Title", 200}, {"Date", 130}, {"Content", 330}}) {
+  for (const auto& [caption, width] : {std::pair{"Title", 190}, {"Date", 145}, {"Content", 305}}) {
     TkListColumn* column = lv->Columns()->Add();
     column->SetCaption(caption);
     column->SetWidth(width);

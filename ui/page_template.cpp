@@ -199,6 +199,8 @@ void TRestoreFrameTemplate::Build() {
     l.SetAnchors({akLeft, akTop, akRight});
   });
   b.Done();
+  // Notes built with the form keep only their index until it is set again.
+  ImgSearchBg->SetImageIndex(ImgSearchBg->ImageIndex());
   OnResize = [this](TObject* s) { FrameResize(s); };
 }
 

@@ -151,6 +151,7 @@ void TFormRecoverConfirm::Build() {
     c.OnChange = [this](TObject* s) { edtPathChange(s); };
   });
   lblToDevDesc = b.Add<TSkLabel>("lblToDevDesc", this, [&](TSkLabel& l) {
+    l.SetAutoSize(false);
     l.SetBounds(42, 154, 392, 45);
     l.SetWordWrap(true);
     SetTextFont(l, 12, static_cast<TColor>(11711154));
@@ -188,6 +189,9 @@ void TFormRecoverConfirm::Build() {
   Image7 = b.Add<TImage>("Image7", this, [&](TImage& i) { line(i, 0, 0, 2, 235); });
   Image8 = b.Add<TImage>("Image8", this, [&](TImage& i) { line(i, 598, 0, 2, 235); });
   b.Done();
+  // Notes built with the form keep only their index until it is set again.
+  chkToLocal->SetImageIndex(chkToLocal->ImageIndex());
+  chkToDevice->SetImageIndex(chkToDevice->ImageIndex());
 }
 
 void TFormRecoverConfirm::FormCreate(TObject*) {
@@ -209,10 +213,12 @@ void TFormRecoverConfirm::ApplyTexts(const std::string& language_name) {
   DeviceHintText = text("Velmora_FormRecoverConfirm", "lblToDevDesc.Caption");
   NoDeviceText = text("Velmora_FormRecoverConfirm_M", "M_NoDes");
   cbxDevice->SetLeft(lblToDevice->Left() + lblToDevice->Width() + 10);
-  edtPath->SetLeft(lblToLocal->Left() + lblToLocal->Width() + 10);
-  edtPath->SetWidth(btnSelect->Left() - edtPath->Left() - 10);
-  SkImageButton1->SetBounds(edtPath->Left() - 2 - 8, SkImageButton1->Top(), edtPath->Width() + 4 + 8,
+  // The frame picture takes the edit's place; the edit sits inside it, clear of its border.
+  const int frame_left = lblToLocal->Left() + lblToLocal->Width() + 10;
+  SkImageButton1->SetBounds(frame_left, SkImageButton1->Top(), btnSelect->Left() - 10 - frame_left,
                             SkImageButton1->Height());
+  edtPath->SetLeft(frame_left + 8);
+  edtPath->SetWidth(SkImageButton1->Width() - 16);
   UpdateControls();
 }
 

@@ -362,6 +362,7 @@ void TFrameHoardexShowForm::Build() {
     }
   });
   pnlBottom = b.Add<TPanel>("pnlBottom", this, [&](TPanel& p) {
+    p.SetBounds(0, 525, 898, 64);
     p.SetAlign(alBottom);
     p.SetHeight(64);
     p.SetBevelOuter(bvNone);
