@@ -65,8 +65,9 @@ void TCategoryPage::LoadData() {
   std::vector<TRowRecord> rows;
   rows.reserve(records_->Count());
   for (int i = 0; i < records_->Count(); ++i) {
-    const TCategoryRow row = records_->Row(i);
-    rows.push_back({i, row.Deleted, Lower(row.Title + "\n" + row.Date + "\n" + row.Content)});
+    TCategoryRow row = records_->Row(i);
+    std::string search = Lower(row.Title + "\n" + row.Date + "\n" + row.Content);
+    rows.push_back({i, std::move(row), std::move(search)});
   }
   RunOnMainThreadAndWait([&] { rows_ = std::move(rows); });
 }
@@ -75,21 +76,29 @@ void TCategoryPage::FillList() { AddRows(kFilterAll, ""); }
 
 void TCategoryPage::AddRows(std::uint8_t mode, const std::string& search_text) {
   const std::string needle = Lower(search_text);
-  InItemsBracket(lv->Items(), [&] {
-    lv->Items()->Clear();
-    for (TRowRecord& record : rows_) {
-      if (mode == kFilterDeleted && !record.deleted) continue;
-      if (mode == kFilterExisting && record.deleted) continue;
-      if (!needle.empty() && record.search_text.find(needle) == std::string::npos) continue;
-      const TCategoryRow row = records_->Row(record.index);
-      TListItem* item = lv->Items()->Add();
-      item->SetCaption(row.Title);
-      item->SubItems()->Add(row.Date);
-      item->SubItems()->Add(row.Content);
-      item->SetData(&record);
-      SetItemChecked(item, true);
-    }
-  });
+  std::vector<TRowRecord*> shown;
+  shown.reserve(rows_.size());
+  for (TRowRecord& record : rows_) {
+    if (mode == kFilterDeleted && !record.row.Deleted) continue;
+    if (mode == kFilterExisting && record.row.Deleted) continue;
+    if (!needle.empty() && record.search_text.find(needle) == std::string::npos) continue;
+    shown.push_back(&record);
+  }
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  // The control learns the new row count once, not row by row.
+  InItemsBracket(
+      lv->Items(),
+      [&] {
+        for (TRowRecord* record : shown) {
+          TListItem* item = lv->Items()->Add();
+          item->SetCaption(record->row.Title);
+          item->SubItems()->Add(record->row.Date);
+          item->SubItems()->Add(record->row.Content);
+          item->SetData(record);
+          SetItemChecked(item, true);
+        }
+      },
+      static_cast<int>(shown.size()));
 }
 
 void TCategoryPage::ApplyFilter(std::uint8_t mode, const std::string& search_text) { AddRows(mode, search_text); }
@@ -98,10 +107,10 @@ std::string TCategoryPage::GetSearchHint() { return TextsOf(category_).search_hi
 
 std::string TCategoryPage::GetNoDataText() { return TextsOf(category_).no_data; }
 
-bool TCategoryPage::IsDeleted(void* record) { return static_cast<TRowRecord*>(record)->deleted; }
+bool TCategoryPage::IsDeleted(void* record) { return static_cast<TRowRecord*>(record)->row.Deleted; }
 
 int TCategoryPage::GetDeletedCount() {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const TRowRecord& r) { return r.deleted; }));
+  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const TRowRecord& r) { return r.row.Deleted; }));
 }
 
 int TCategoryPage::RestoreToDevice(TAMoblieDevice* device) {

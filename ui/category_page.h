@@ -36,7 +36,7 @@ class TCategoryPage : public TRestoreFrameTemplate {
  private:
   struct TRowRecord {
     int index;
-    bool deleted;
+    TCategoryRow row;         // made on the load thread, so filling the list only copies
     std::string search_text;  // title, date and content, lower case
   };
   void AddRows(std::uint8_t mode, const std::string& search_text);
