@@ -1,20 +1,14 @@
 #include "ui/category_page.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "device/mobile_device.h"
 #include "listview/items_bracket.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/utf.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 struct TCategoryTexts {
   int category;
@@ -66,7 +60,7 @@ void TCategoryPage::LoadData() {
   rows.reserve(records_->Count());
   for (int i = 0; i < records_->Count(); ++i) {
     TCategoryRow row = records_->Row(i);
-    std::string search = Lower(row.Title + "\n" + row.Date + "\n" + row.Content);
+    std::string search = AsciiLower(row.Title + "\n" + row.Date + "\n" + row.Content);
     rows.push_back({i, std::move(row), std::move(search)});
   }
   RunOnMainThreadAndWait([&] { rows_ = std::move(rows); });
@@ -75,7 +69,7 @@ void TCategoryPage::LoadData() {
 void TCategoryPage::FillList() { AddRows(kFilterAll, ""); }
 
 void TCategoryPage::AddRows(std::uint8_t mode, const std::string& search_text) {
-  const std::string needle = Lower(search_text);
+  const std::string needle = AsciiLower(search_text);
   std::vector<TRowRecord*> shown;
   shown.reserve(rows_.size());
   for (TRowRecord& record : rows_) {

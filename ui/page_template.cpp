@@ -18,6 +18,7 @@
 #include "listview/sk_list_view.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/text.h"
 #include "platform/vcl/form_builder.h"
 #include "ui/joinable_thread.h"
 
@@ -27,11 +28,6 @@ constexpr char kSkin[] = "RestoreFrameTemplate/";
 constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
 constexpr TColor kSearchBoxColor = static_cast<TColor>(0x2C2720);
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 }  // namespace
 
@@ -406,7 +402,7 @@ std::uint8_t TRestoreFrameTemplate::GetFilterMode() const {
 
 std::string TRestoreFrameTemplate::SearchText() const {
   const std::string& text = editSearch->Text();
-  if (text == editSearch->Hint() || Trimmed(text).empty()) return {};
+  if (text == editSearch->Hint() || Trim(text).empty()) return {};
   return text;
 }
 
@@ -449,7 +445,7 @@ void TRestoreFrameTemplate::editSearchMouseDown(TObject*) {
 }
 
 void TRestoreFrameTemplate::editSearchExit(TObject*) {
-  if (!Trimmed(editSearch->Text()).empty()) return;
+  if (!Trim(editSearch->Text()).empty()) return;
   editSearch->SetTag(1);
   editSearch->SetText(editSearch->Hint());
   editSearch->SetTag(0);

@@ -18,6 +18,7 @@
 #include "platform/win/input.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/results_page_parts.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ constexpr WPARAM kDragFromTitle = 0xF011;
 constexpr int kDesktopFolder = 7;
 constexpr TColor kTextColour = static_cast<TColor>(0xF5F5F5);
 
-// The text with its first "%s" replaced by the argument.
-std::string FormatOne(const std::string& text, const std::string& argument) {
-  const auto at = text.find("%s");
-  if (at == std::string::npos) return text;
-  return text.substr(0, at) + argument + text.substr(at + 2);
-}
 
 void LoadFaces(TSkImageButton& button, const std::string& name) {
   const std::string base = std::string(kSkin) + name;
@@ -322,7 +317,7 @@ void TFormRecoverConfirm::btnOKClick(TObject*) {
       SetModalResult(kRecoverToDevice);
       return;
     }
-    ShowMsgBox(FormatOne(DisconnectText, cbxDevice->Text()), "", 0, "", "", true);
+    ShowMsgBox(ReplaceFirst(DisconnectText, "%s", cbxDevice->Text()), "", 0, "", "", true);
     return;
   }
   const std::string folder = IncludeTrailingPathDelimiter(edtPath->Text());

@@ -1,6 +1,6 @@
 #pragma once
-// What the two source files of the results page share: the kinds of events its progress queue
-// carries, the state that queue shares with the page, and two text helpers.
+// What the results page's source files and its recover-confirm dialog share: the kinds of events
+// its progress queue carries, the state that queue shares with the page, and two text helpers.
 #include <atomic>
 #include <string>
 
