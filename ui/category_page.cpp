@@ -78,6 +78,11 @@ void TCategoryPage::AddRows(std::uint8_t mode, const std::string& search_text) {
     if (!needle.empty() && record.search_text.find(needle) == std::string::npos) continue;
     shown.push_back(&record);
   }
+  // The check marks stay with the records while the rows are rebuilt.
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (!item->GroupItem && item->Data() != nullptr) static_cast<TRowRecord*>(item->Data())->checked = GetItemChecked(item);
+  }
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
   // The control learns the new row count once, not row by row.
   InItemsBracket(
@@ -89,7 +94,7 @@ void TCategoryPage::AddRows(std::uint8_t mode, const std::string& search_text) {
           item->SubItems()->Add(record->row.Date);
           item->SubItems()->Add(record->row.Content);
           item->SetData(record);
-          SetItemChecked(item, true);
+          SetItemChecked(item, record->checked);
         }
       },
       static_cast<int>(shown.size()));

@@ -38,6 +38,7 @@ class TCategoryPage : public TRestoreFrameTemplate {
     int index;
     TCategoryRow row;         // made on the load thread, so filling the list only copies
     std::string search_text;  // title, date and content, lower case
+    bool checked = true;      // kept while a filter hides the row
   };
   void AddRows(std::uint8_t mode, const std::string& search_text);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
 #include "device/device_monitor.h"
 #include "device/manifest_file.h"
@@ -239,6 +240,14 @@ TEST_F(ResultsPageTest, RecoveryToTheComputerSavesOnlyCheckedRecordsIntoTheDated
   TSkListView* list = notes->Frame->GetListView();
   SetItemChecked(list->AllItems.GetItem(0), false);
   const int checked_notes = notes->Frame->GetCheckedCount();
+  // A filter that hides rows and shows them again keeps their check marks.
+  auto* notes_page = dynamic_cast<TRestoreFrameTemplate*>(notes->Page);
+  ASSERT_NE(notes_page, nullptr);
+  for (int filter : {1, 2, 0}) {
+    notes_page->skCombox->SetItemIndex(filter);
+    notes_page->skComboxChange(notes_page->skCombox);
+  }
+  EXPECT_EQ(notes->Frame->GetCheckedCount(), checked_notes);
   std::map<std::string, std::string> before;
   Snapshot(backup_, before);
 
