@@ -22,6 +22,7 @@
 #include "ui/device_event_target.h"
 #include "ui/exit_cleanup.h"
 #include "ui/main_form.h"
+#include "ui/results_page.h"
 #include "ui/start_page.h"
 #include "ui/work_data.h"
 
@@ -88,6 +89,8 @@ void TFormTovalinMain::StartDeviceLists() {
     RestoreDeviceDisconnected(s, d);
   };
   GlobalRestoreModeDevice = restore_mode_device_.get();
+  // The results page finds the device a recovery writes to.
+  if (FShowPage != nullptr) FShowPage->DeviceMonitor = mobile_device_.get();
 }
 
 void TFormTovalinMain::StopDevicesAndPools() {

@@ -1,10 +1,953 @@
 #include "ui/results_page.h"
 
-TFrameHoardexShowForm::TFrameHoardexShowForm(TComponent* owner) : TFrame(owner) {
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <thread>
+
+#include "controls/form_translators.h"
+#include "controls/image_note.h"
+#include "controls/page_note.h"
+#include "controls/rotate_pointer.h"
+#include "controls/sk_htm_label.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/sk_progress_bar.h"
+#include "controls/skin_pictures.h"
+#include "device/backup_folder.h"
+#include "device/device_monitor.h"
+#include "device/icloud_check.h"
+#include "device/manifest_file.h"
+#include "device/mobile_device.h"
+#include "foundation/check_helpers.h"
+#include "foundation/flags.h"
+#include "foundation/ini_files.h"
+#include "foundation/language.h"
+#include "foundation/log.h"
+#include "foundation/settings.h"
+#include "foundation/system_folders.h"
+#include "foundation/thread_pool.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/datetime.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/vcl/form_builder.h"
+#include "ui/category_pages.h"
+#include "ui/category_records.h"
+#include "ui/joinable_thread.h"
+#include "ui/main_form.h"
+#include "ui/message_texts.h"
+#include "ui/msg_box.h"
+#include "ui/results_page_parts.h"
+
+namespace {
+
+constexpr char kSkin[] = "FrameHoardexShowForm/";
+constexpr TColor kPageColor = static_cast<TColor>(0x29241E);
+constexpr TColor kMenuLabelColor = static_cast<TColor>(0xA8A7A5);
+constexpr TColor kMenuCurrentColor = static_cast<TColor>(0xF5F5F5);
+constexpr TColor kHeadingColor = static_cast<TColor>(0x5D5950);
+constexpr TColor kWhiteText = static_cast<TColor>(0xF5F5F5);
+constexpr int kBarMax = 1000;
+
+// One event carried by the progress pool to the main thread.
+class TProgressData : public TWorkDataObj {
+ public:
+  bool Value = false;
+  TObject* Sender = nullptr;
+  std::string Text;
+};
+
+struct TCategoryRowSpec {
+  int category;
+  int group;
+  const char* key;
+  const char* title;
+  const char* title_key;
+  const char* check;
+  const char* label;
+  const char* count;
+  const char* icon;
+  int top;
+};
+
+// The categories in table order: the order of pages, scanning, recovery and names in messages.
+constexpr TCategoryRowSpec kCategoryTable[] = {
+    {dcPhoto, 0, "M_Photo", "Photos", "Photo", "chkMenuPhoto", "lblMenuPhoto", "skbtnPhoto", "ImageNote12", 40},
+    {dcVideo, 0, "M_Video", "Videos", "Video", "chkMenuVideo", "lblMenuVideo", "skbtnapp", "imgMenuVideo", 60},
+    {dcContact, 1, "M_Contact", "Contacts", "Contacts", "chkMenuContact", "lblMenuContact", "skbtncont",
+     "imgMenuContact", 189},
+    {dcMessage, 1, "M_Message", "Messages", "Messages", "chkMenuMessage", "lblMenuMessage", "skbtnmess",
+     "imgMenuMessage", 149},
+    {dcCallLog, 1, "M_CallLog", "Call Logs", "CallLog", "chkMenuCallog", "lblMenuCallog", "skbtncalllog",
+     "imgMenuCallog", 209},
+    {dcNotes, 2, "M_Notes", "Notes", "Notes", "chkMenuNote", "lblMenuNote", "skbtnnotes", "imgMenuNote", 318},
+    {dcCalendar, 2, "M_Calendar", "Calendar", "Calendar", "chkMenuCalendar", "lblMenuCalendar", "skbtncalender",
+     "imgMenuCalendar", 358},
+    {dcReminder, 2, "M_Reminder", "Reminders", "Reminder", "chkMenuReminder", "lblMenuReminder", "skbtnreminder",
+     "imgMenuReminder", 378},
+    {dcBookmark, 2, "M_Bookmark", "Safari Bookmark", "Bookmark", "chkMenuBookmark", "lblMenuBookmark",
+     "skbtnbookmark", "imgMenuBookmark", 398},
+    {dcWhatsApp, 2, "M_WhatsApp", "WhatsApp History", "WhatsApp", "chkMenuWhatsapp", "lblMenuWhatsapp",
+     "skbtnwhats", "imgMenuWhatsapp", 249},
+};
+
+// The list-view pictures in each skin part's index order.
+const char* const kItemPictures[] = {
+    "ComboBoxBtnNormalImage", "ComboBoxBtnHoverImage", "ComboBoxBtnDownImage", "ItemPic_BgSelect",
+    "ItemPic_BgNormal",       "ItemPic_BgHover",       "ButtonNormalImage",    "ButtonHoverImage",
+    "ButtonDownImage",        "StarLight",             "StarGray",             "StarHalf",
+    "ProgressImage",          "ItemPic_CheckBox",      "ItemPic_UnCheckBox",   "ItemPic_BgNormal2"};
+const char* const kGroupPictures[] = {"GroupUpImage",        "GroupUpHoverImage",   "GroupUpPressImage",
+                                      "GroupDownImage",      "GroupDownHoverImage", "GroupDownPressImage",
+                                      "GroupPic_Bg",         "GroupPic_BgHover",    "GroupPic_BgSelect"};
+const char* const kHeaderPictures[] = {"HeaderHoverImage", "HeaderPressImage", "HeaderBackGround",
+                                       "HeaderChecked",    "HeaderUnChecked",  "HeaderDividingPic"};
+
+void LoadFaces(TSkImageButton& button, const std::string& name) {
+  const std::string base = std::string(kSkin) + name;
+  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
+  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
+  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
+  LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
+}
+
+void SetTextFont(TControl& control, int px, TColor colour) {
+  control.Font()->SetName("Tahoma");
+  control.Font()->SetHeight(-px);
+  control.Font()->SetColor(colour);
+}
+
+void AddPictures(TImageNote& note, const std::string& name, std::initializer_list<const char*> states) {
+  for (const char* state : states) {
+    TPictureItem* item = note.Items()->Add();
+    item->SetName(state);
+    LoadSkinPicture(*item->Picture(), std::string(kSkin) + name + "." + state);
+  }
+}
+
+}  // namespace
+
+TFrameHoardexShowForm::TFrameHoardexShowForm(TComponent* owner)
+    : TFrame(owner), alive_(std::make_shared<TResultsAlive>()) {
   SetName("FrameHoardexShowForm");
+  SetBounds(0, 0, 898, 589);
+  SetColor(kPageColor);
+  Build();
+  recovery_mode_ = rmNone;
+  BuildCategories();
+  CreatePages();
+  // Passive labels and pictures drag the borderless window.
+  if (FormTovalinMain != nullptr) FormTovalinMain->MakeDraggable(this);
+  ShowScanning(false);
+  language_ = std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators());
+  progress_pool_ = std::make_unique<TQuickThreadPool>();
+  const std::shared_ptr<TResultsAlive> alive = alive_;
+  progress_pool_->SetWorkEnv([this, alive](TQuickThreadPool*, TWorkDataObj* work, TPoolThread*) {
+    while (alive->StopQuestionOpen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto* data = static_cast<TProgressData*>(work);
+    const int kind = data->Kind;
+    const bool value = data->Value;
+    TObject* sender = data->Sender;
+    const std::string text = data->Text;
+    RunOnMainThreadAndWait([this, alive, kind, value, sender, text] {
+      if (alive->Alive) HandleProgressData(kind, value, text, sender);
+    });
+  });
+  progress_pool_->SetThreadCount(1);
+  busy_ = std::make_unique<TRotatePointer>(PaintBox1, Image16->Picture());
+  ApplyLanguage("");
+  OnResize = [this](TObject* s) { FrameResize(s); };
 }
 
 TFrameHoardexShowForm::~TFrameHoardexShowForm() = default;
 
-void TFrameHoardexShowForm::Scan(const std::string&, bool) {}
-bool TFrameHoardexShowForm::IsRecoveryTarget(TAMoblieDevice*) const { return false; }
+void TFrameHoardexShowForm::BeforeDestruction() {
+  // Queued events find the page gone; the scan and the recovery end before the pages go.
+  alive_->Alive = false;
+  ScanAbortFlag = 2;
+  JoinThreads();
+  progress_pool_.reset();
+  busy_.reset();
+  TFrame::BeforeDestruction();
+}
+
+void TFrameHoardexShowForm::JoinThreads() {
+  if (scan_thread_) scan_thread_->WaitFor();
+  scan_thread_.reset();
+  if (recovery_thread_) recovery_thread_->WaitFor();
+  recovery_thread_.reset();
+}
+
+void TFrameHoardexShowForm::Build() {
+  const std::string skin = kSkin;
+  const auto drag_free_label = [](TSkLabel& l, int left, int top, int width, int height, int px, TColor colour) {
+    l.SetBounds(left, top, width, height);
+    l.SetTransparent(true);
+    SetTextFont(l, px, colour);
+  };
+  TFormBuilder b(this);
+  PageNote = b.Add<TPageNote>("PageNote", this, [&](TPageNote& p) {
+    p.SetBounds(0, 0, 898, 59);
+    p.SetAnchors({akLeft, akTop, akRight});
+  });
+  const auto top_page = [&](TPageTab& t) {
+    t.SetAlign(alClient);
+    t.SetColor(kPageColor);
+    PageNote->AddPage(&t);
+  };
+  ptScanTop = b.Add<TPageTab>("ptScanTop", PageNote, top_page);
+  ptResultShowTop = b.Add<TPageTab>("ptResultShowTop", PageNote, top_page);
+  Image1 = b.Add<TImage>("Image1", ptScanTop, [&](TImage& i) {
+    i.SetAlign(alClient);
+    i.SetStretch(true);
+    LoadSkinPicture(*i.Picture(), skin + "Image1");
+  });
+  Image8 = b.Add<TImage>("Image8", ptScanTop, [&](TImage& i) {
+    i.SetBounds(23, 3, 48, 48);
+    LoadSkinPicture(*i.Picture(), skin + "Image8");
+  });
+  PaintBox1 = b.Add<TPaintBox>("PaintBox1", ptScanTop, [&](TPaintBox& p) { p.SetBounds(38, 17, 20, 20); });
+  Image16 = b.Add<TImage>("Image16", ptScanTop, [&](TImage& i) {
+    i.SetBounds(0, 0, 20, 20);
+    i.SetVisible(false);
+    LoadSkinPicture(*i.Picture(), skin + "Image16");
+  });
+  lblScanTitle = b.Add<TSkLabel>("lblScanTitle", ptScanTop, [&](TSkLabel& l) {
+    drag_free_label(l, 80, 15, 120, 18, 14, kWhiteText);
+    l.SetAutoSize(true);
+  });
+  lblScanStatus = b.Add<TSkLabel>("lblScanStatus", ptScanTop, [&](TSkLabel& l) {
+    drag_free_label(l, 136, 15, 500, 18, 13, static_cast<TColor>(0xC8C8C8));
+    l.SetEllipsisPosition(epPathEllipsis);
+  });
+  lblScanPct = b.Add<TSkLabel>("lblScanPct", ptScanTop, [&](TSkLabel& l) {
+    drag_free_label(l, 700, 15, 49, 18, 14, kWhiteText);
+    l.SetAlignment(taRightJustify);
+  });
+  PB = b.Add<TSkProgressBar>("PB", ptScanTop, [&](TSkProgressBar& p) {
+    p.SetBounds(80, 39, 669, 9);
+    p.SetMax(kBarMax);
+    LoadSkinPicture(*p.ImgBackground(), skin + "PB.ImgBackground");
+    LoadSkinPicture(*p.ImgBar(), skin + "PB.ImgBar");
+    p.ImgBackgroundOption()->SetMargins(4, 3, -1000, -1000);
+    p.ImgBarOption()->SetMargins(4, 3, -1000, -1000);
+  });
+  btnScanStop = b.Add<TSkImageButton>("btnScanStop", ptScanTop, [&](TSkImageButton& c) {
+    c.SetBounds(775, 13, 95, 33);
+    LoadFaces(c, "btnScanStop");
+    c.ImageOption()->SetMargins(8, 8, -1000, -1000);
+    c.SetCaption("Stop");
+    SetTextFont(c, 14, kWhiteText);
+    c.OnClick = [this](TObject* s) { btnScanStopClick(s); };
+  });
+  Image2 = b.Add<TImage>("Image2", ptResultShowTop, [&](TImage& i) {
+    i.SetAlign(alClient);
+    i.SetStretch(true);
+    LoadSkinPicture(*i.Picture(), skin + "Image2");
+  });
+  Image9 = b.Add<TImage>("Image9", ptResultShowTop, [&](TImage& i) {
+    i.SetBounds(23, 5, 48, 48);
+    LoadSkinPicture(*i.Picture(), skin + "Image9");
+  });
+  lblScanComplete = b.Add<TSkLabel>("lblScanComplete", ptResultShowTop, [&](TSkLabel& l) {
+    drag_free_label(l, 80, 8, 689, 20, 15, kWhiteText);
+  });
+  lblScanResult = b.Add<TSkHtmLabel>("lblScanResult", ptResultShowTop, [&](TSkHtmLabel& l) {
+    l.SetBounds(80, 31, 689, 22);
+    l.SetTransparent(true);
+    SetTextFont(l, 13, static_cast<TColor>(0xC8C8C8));
+    l.SetEllipsisPosition(epPathEllipsis);
+    l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
+  });
+  pnlLeft = b.Add<TPanel>("pnlLeft", this, [&](TPanel& p) {
+    p.SetBounds(0, 61, 220, 475);
+    p.SetAnchors({akLeft, akTop, akBottom});
+    p.SetBevelOuter(bvNone);
+    p.SetColor(static_cast<TColor>(0x201B17));
+  });
+  listview_left_selected = b.Add<TImage>("listview_left_selected", pnlLeft, [&](TImage& i) {
+    i.SetBounds(0, 0, 220, 26);
+    i.SetStretch(true);
+    i.SetVisible(false);
+    LoadSkinPicture(*i.Picture(), skin + "listview_left_selected");
+  });
+  const auto heading = [&](TSkLabel& l, int top, const char* text) {
+    drag_free_label(l, 11, top, 200, 16, 11, kHeadingColor);
+    l.SetCaption(text);
+    l.SetEllipsisPosition(epEndEllipsis);
+    l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
+  };
+  SkLabel1 = b.Add<TSkLabel>("SkLabel1", pnlLeft, [&](TSkLabel& l) { heading(l, 16, "Photos && Videos"); });
+  SkLabel6 = b.Add<TSkLabel>("SkLabel6", pnlLeft,
+                             [&](TSkLabel& l) { heading(l, 125, "Contacts, Messages and Call Logs"); });
+  SkLabel11 = b.Add<TSkLabel>("SkLabel11", pnlLeft, [&](TSkLabel& l) { heading(l, 293, "Others"); });
+  for (const TCategoryRowSpec& row : kCategoryTable) {
+    auto item = std::make_unique<TSaveFrameItem>();
+    item->Category = row.category;
+    item->Group = row.group;
+    item->Key = row.key;
+    item->Title = row.title;
+    item->TitleKey = row.title_key;
+    item->CheckImage = b.Add<TImageNote>(row.check, pnlLeft, [&](TImageNote& n) {
+      n.SetBounds(11, row.top + 2, 16, 16);
+      AddPictures(n, "chkMenuPhoto", {"unchecked", "checked", "unchecked_disabled", "checked_disabled"});
+      n.SetImageIndex(0);
+      n.OnClick = [this](TObject* s) { chkMenuPhotoClick(s); };
+      n.OnDblClick = [this](TObject* s) { chkMenuPhotoClick(s); };
+    });
+    item->IconImage = b.Add<TImageNote>(row.icon, pnlLeft, [&](TImageNote& n) {
+      n.SetBounds(190, row.top + 2, 16, 16);
+      AddPictures(n, row.icon, {"disable", "normal", "select"});
+      n.SetVisible(false);
+      n.OnClick = [this](TObject* s) { lblMenuPhotoClick(s); };
+    });
+    item->MenuLabel = b.Add<TSkLabel>(row.label, pnlLeft, [&](TSkLabel& l) {
+      drag_free_label(l, 37, row.top, 138, 20, 12, kMenuLabelColor);
+      l.SetCaption(row.title);
+      l.SetEllipsisPosition(epEndEllipsis);
+      l.SetLayout(tlCenter);
+      l.OnClick = [this](TObject* s) { lblMenuPhotoClick(s); };
+      l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
+    });
+    item->CountButton = b.Add<TSkImageButton>(row.count, pnlLeft, [&](TSkImageButton& c) {
+      c.SetBounds(179, row.top + 2, 32, 16);
+      LoadSkinPicture(*c.ImageNormal(), skin + "CountButton.ImageNormal");
+      LoadSkinPicture(*c.ImageOver(), skin + "CountButton.ImageOver");
+      LoadSkinPicture(*c.ImageDown(), skin + "CountButton.ImageDown");
+      c.ImageOption()->SetMargins(8, 8, -1000, -1000);
+      SetTextFont(c, 11, kWhiteText);
+      c.SetCaption("0");
+      c.SetVisible(false);
+      c.OnClick = [this](TObject* s) { lblMenuPhotoClick(s); };
+    });
+    items_.push_back(std::move(item));
+  }
+  pnlMiddle = b.Add<TPanel>("pnlMiddle", this, [&](TPanel& p) {
+    p.SetBounds(221, 61, 677, 464);
+    p.SetAnchors({akLeft, akTop, akRight, akBottom});
+    p.SetBevelOuter(bvNone);
+    p.SetColor(kPageColor);
+  });
+  lv = b.Add<TSkListView>("lv", pnlMiddle, [&](TSkListView& v) {
+    v.SetBounds(0, 0, 200, 100);
+    v.SetVisible(false);
+    v.SetColor(kPageColor);
+    v.SetItemHeight(48);
+    v.SetItemGridColor(static_cast<TColor>(0x181818));
+    v.SetItemCheckBoxLeftOffset(5);
+    v.SetGroupCheckboxLeftOffset(5);
+    v.SetGroupClickExpand(true);
+    v.SetHeaderDividingColor(static_cast<TColor>(0x3C3630));
+    v.Font()->SetName("Tahoma");
+    v.Font()->SetHeight(-12);
+    v.Font()->SetColor(clWhite);
+    v.GroupFont()->SetName("Tahoma");
+    v.GroupFont()->SetHeight(-13);
+    v.GroupFont()->SetColor(static_cast<TColor>(0x988E85));
+    v.HeaderFont()->SetName("Tahoma");
+    v.HeaderFont()->SetHeight(-12);
+    v.HeaderFont()->SetColor(static_cast<TColor>(0x9D9B99));
+    TPicture picture;
+    const std::string base = skin + "lv.";
+    for (int i = 0; i < static_cast<int>(std::size(kItemPictures)); ++i) {
+      if (LoadSkinPicture(picture, base + "AllSkinItem." + kItemPictures[i])) v.AllSkinItem()->SetPicture(i, &picture);
+    }
+    for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i) {
+      if (LoadSkinPicture(picture, base + "AllSkinGroup." + kGroupPictures[i]))
+        v.AllSkinGroup()->SetPicture(i, &picture);
+    }
+    for (int i = 0; i < static_cast<int>(std::size(kHeaderPictures)); ++i) {
+      if (LoadSkinPicture(picture, base + "AllSkinHeader." + kHeaderPictures[i]))
+        v.AllSkinHeader()->SetPicture(i, &picture);
+    }
+  });
+  pnlBottom = b.Add<TPanel>("pnlBottom", this, [&](TPanel& p) {
+    p.SetBounds(0, 525, 898, 64);
+    p.SetAlign(alBottom);
+    p.SetHeight(64);
+    p.SetBevelOuter(bvNone);
+    p.SetColor(static_cast<TColor>(0x201B17));
+  });
+  btnBackHome = b.Add<TSkImageButton>("btnBackHome", pnlBottom, [&](TSkImageButton& c) {
+    c.SetBounds(23, 17, 95, 33);
+    LoadFaces(c, "btnBackHome");
+    c.ImageOption()->SetMargins(8, 8, -1000, -1000);
+    c.SetCaption("Back");
+    SetTextFont(c, 14, kWhiteText);
+    c.OnClick = [this](TObject* s) { btnBackHomeClick(s); };
+  });
+  lblSelectedCount = b.Add<TSkHtmLabel>("lblSelectedCount", pnlBottom, [&](TSkHtmLabel& l) {
+    l.SetBounds(349, 24, 200, 18);
+    l.SetTransparent(true);
+    l.SetAlignment(taCenter);
+    SetTextFont(l, 13, static_cast<TColor>(0xC8C8C8));
+    TSkHtmLabelLink* link = l.LinkItems()->Add();
+    link->Font()->Assign(l.Font());
+    link->Font()->SetColor(static_cast<TColor>(0xFFAF34));
+    link->FontHover()->Assign(link->Font());
+  });
+  btnRecover = b.Add<TSkImageButton>("btnRecover", pnlBottom, [&](TSkImageButton& c) {
+    c.SetBounds(898 - 148 - 20, 10, 148, 44);
+    c.SetAnchors({akTop, akRight});
+    LoadFaces(c, "btnRecover");
+    c.ImageOption()->SetMargins(40, 0, 8, 0);
+    c.SetHint("RECOVER");
+    c.SetCaption("RECOVER");
+    c.SetTextOffset(50);
+    SetTextFont(c, 17, clWhite);
+    c.SetVisible(false);
+    c.OnClick = [this](TObject* s) { btnRecoverClick(s); };
+  });
+  pnlRestore = b.Add<TPanel>("pnlRestore", this, [&](TPanel& p) {
+    p.SetBounds(149, 177, 600, 235);
+    p.SetBevelOuter(bvNone);
+    p.SetColor(static_cast<TColor>(0x201B17));
+    p.SetVisible(false);
+  });
+  Image13 = b.Add<TImage>("Image13", pnlRestore, [&](TImage& i) {
+    i.SetBounds(2, 2, 596, 231);
+    i.SetStretch(true);
+    LoadSkinPicture(*i.Picture(), skin + "Image13");
+  });
+  for (const auto& [name, left, top, width, height] :
+       {std::tuple{"Image7", 0, 0, 600, 2}, {"Image10", 0, 233, 600, 2}, {"Image11", 0, 0, 2, 235},
+        {"Image12", 598, 0, 2, 235}}) {
+    b.Add<TImage>(name, pnlRestore, [&, left = left, top = top, width = width, height = height](TImage& i) {
+      i.SetBounds(left, top, width, height);
+      i.SetStretch(true);
+      LoadSkinPicture(*i.Picture(), skin + "Image7");
+    });
+  }
+  lblRestoreStatus = b.Add<TSkLabel>("lblRestoreStatus", pnlRestore, [&](TSkLabel& l) {
+    drag_free_label(l, 15, 82, 482, 19, 15, kWhiteText);
+    l.SetEllipsisPosition(epEndEllipsis);
+    l.SetCaption("Recovering data to");
+  });
+  lblRecoverProgress = b.Add<TSkLabel>("lblRecoverProgress", pnlRestore, [&](TSkLabel& l) {
+    drag_free_label(l, 504, 83, 72, 19, 15, kWhiteText);
+    l.SetAlignment(taRightJustify);
+  });
+  PBRestore = b.Add<TSkProgressBar>("PBRestore", pnlRestore, [&](TSkProgressBar& p) {
+    p.SetBounds(15, 111, 562, 9);
+    p.SetMax(kBarMax);
+    LoadSkinPicture(*p.ImgBackground(), skin + "PBRestore.ImgBackground");
+    LoadSkinPicture(*p.ImgBar(), skin + "PBRestore.ImgBar");
+    p.ImgBackgroundOption()->SetMargins(4, 3, -1000, -1000);
+    p.ImgBarOption()->SetMargins(4, 3, -1000, -1000);
+  });
+  SkLabel7 = b.Add<TSkLabel>("SkLabel7", pnlRestore, [&](TSkLabel& l) {
+    drag_free_label(l, 15, 126, 500, 19, 13, static_cast<TColor>(0x898989));
+    l.SetCaption("Please keep your iOS device connected.");
+  });
+  btnClose = b.Add<TSkImageButton>("btnClose", pnlRestore, [&](TSkImageButton& c) {
+    c.SetBounds(572, 5, 20, 20);
+    LoadSkinPicture(*c.ImageNormal(), skin + "btnClose.ImageNormal");
+    LoadSkinPicture(*c.ImageOver(), skin + "btnClose.ImageOver");
+    LoadSkinPicture(*c.ImageDown(), skin + "btnClose.ImageDown");
+    c.SetHint("Close");
+    c.SetShowHint(true);
+    c.OnClick = [this](TObject* s) { btnCloseClick(s); };
+  });
+  btnStop = b.Add<TSkImageButton>("btnStop", pnlRestore, [&](TSkImageButton& c) {
+    c.SetBounds(450, 182, 142, 37);
+    LoadFaces(c, "btnStop");
+    c.ImageOption()->SetMargins(8, 8, -1000, -1000);
+    c.SetCaption("STOP");
+    SetTextFont(c, 19, clWhite);
+    c.OnClick = [this](TObject* s) { btnCloseClick(s); };
+  });
+  b.Done();
+  PageNote->SetActivePage(ptScanTop);
+}
+
+void TFrameHoardexShowForm::BuildCategories() {
+  // Every category's check image shows the pictures of the first one.
+  for (auto& item : items_) {
+    if (item->CheckImage->Items()->Count() == 0) {
+      AddPictures(*item->CheckImage, "chkMenuPhoto", {"unchecked", "checked", "unchecked_disabled", "checked_disabled"});
+    }
+  }
+}
+
+void TFrameHoardexShowForm::CreatePages() {
+  for (auto& item : items_) {
+    if (item->Page != nullptr) continue;
+    const TCategoryPageRef ref = CreateCategoryPage(this, item->Category);
+    item->Page = ref.Page;
+    item->Frame = ref.Frame;
+    item->Frame->SetEvents([this](TObject* s) { LoadStart(s); }, [this](TObject* s, bool c) { LoadEnd(s, c); },
+                           [this](TObject* s) { CheckChanged(s); },
+                           [this](TObject* s, const std::string& t) { LoadProgress(s, t); });
+    item->Page->SetParent(pnlMiddle);
+    item->Page->SetBounds(0, 0, pnlMiddle->Width(), pnlMiddle->Height());
+    item->Page->SetAnchors({akLeft, akTop, akRight, akBottom});
+    item->Page->SetColor(kPageColor);
+    CopyListViewSkin(item->Frame->GetListView());
+  }
+  for (auto& item : items_) {
+    if (item->Page != nullptr) {
+      lblMenuPhotoClick(item->MenuLabel);
+      break;
+    }
+  }
+}
+
+void TFrameHoardexShowForm::CopyListViewSkin(TSkListView* target) {
+  if (target == nullptr) return;
+  target->SetColor(lv->Color());
+  target->SetItemHeight(lv->ItemHeight());
+  for (int i = 0; i < static_cast<int>(std::size(kItemPictures)); ++i)
+    target->AllSkinItem()->SetPicture(i, lv->AllSkinItem()->GetPicture(i));
+  for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i)
+    target->AllSkinGroup()->SetPicture(i, lv->AllSkinGroup()->GetPicture(i));
+  for (int i = 0; i < static_cast<int>(std::size(kHeaderPictures)); ++i)
+    target->AllSkinHeader()->SetPicture(i, lv->AllSkinHeader()->GetPicture(i));
+  target->GroupFont()->SetColor(lv->GroupFont()->Color());
+  target->GroupFont()->SetHeight(lv->GroupFont()->Height());
+  target->SetGroupClickExpand(lv->GroupClickExpand());
+  target->SetGroupCheckboxLeftOffset(lv->GroupCheckboxLeftOffset());
+  target->HeaderFont()->SetColor(lv->HeaderFont()->Color());
+  target->HeaderFont()->SetHeight(lv->HeaderFont()->Height());
+  target->SetHeaderDividingColor(lv->HeaderDividingColor());
+  target->SetItemGridColor(lv->ItemGridColor());
+  target->SetItemCheckBoxLeftOffset(lv->ItemCheckBoxLeftOffset());
+  target->SetOpenOwnerDraw(true);
+  target->Font()->SetColor(lv->Font()->Color());
+  target->Font()->SetHeight(lv->Font()->Height());
+}
+
+TSaveFrameItem* TFrameHoardexShowForm::FindCategory(int category) {
+  for (auto& item : items_) {
+    if (item->Category == category) return item.get();
+  }
+  return nullptr;
+}
+
+namespace {
+TSaveFrameItem* FindItem(std::vector<std::unique_ptr<TSaveFrameItem>>& items, TObject* sender) {
+  for (auto& item : items) {
+    if (sender == static_cast<TObject*>(item->Page) || sender == item->MenuLabel || sender == item->CheckImage ||
+        sender == item->IconImage || sender == item->CountButton)
+      return item.get();
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool TFrameHoardexShowForm::AllLoaded() const {
+  return std::all_of(items_.begin(), items_.end(), [](const auto& item) { return item->Loaded; });
+}
+
+int TFrameHoardexShowForm::TotalChecked() {
+  int total = 0;
+  for (auto& item : items_)
+    if (item->Frame != nullptr) total += item->Frame->GetCheckedCount();
+  return total;
+}
+
+int TFrameHoardexShowForm::TotalDeleted() {
+  int total = 0;
+  for (auto& item : items_)
+    if (item->Frame != nullptr) total += item->Frame->GetDeletedCount();
+  return total;
+}
+
+bool TFrameHoardexShowForm::ShowsResults() const { return PageNote->ActivePage() == ptResultShowTop; }
+
+bool TFrameHoardexShowForm::Recovering() const { return recovery_thread_ && !recovery_thread_->Finished(); }
+
+std::string TFrameHoardexShowForm::Msg(const char* key) const {
+  const auto it = messages_.find(key);
+  return it != messages_.end() ? it->second : MessageDefault(kResultsSection, key);
+}
+
+void TFrameHoardexShowForm::ShowScanning(bool show_first) {
+  PageNote->SetActivePage(ptScanTop);
+  btnRecover->SetVisible(false);
+  lblSelectedCount->SetVisible(false);
+  btnBackHome->SetVisible(false);
+  lblScanStatus->SetCaption("...");
+  lblScanTitle->SetCaption(ReplaceFirst(Msg("M_Scaning"), "%s", device_info_.DeviceName));
+  lblScanStatus->SetLeft(lblScanTitle->Left() + lblScanTitle->Width() + 5);
+  lblScanStatus->SetWidth(std::max(0, lblScanPct->Left() - 10 - lblScanStatus->Left()));
+  PB->SetPosition(static_cast<int>(std::floor(PB->Max() * 0.05)));
+  lblScanPct->SetCaption("5%");
+  bool first = true;
+  for (auto& item : items_) {
+    item->MenuLabel->SetCaption(item->Title);
+    item->CheckImage->SetImageIndex(0);
+    item->Current = false;
+    if (item->Frame != nullptr) {
+      item->Frame->Reset();
+      item->Loaded = false;
+      if (first) {
+        first = false;
+        item->Current = true;
+        if (show_first) {
+          item->Page->Show();
+          item->Page->BringToFront();
+        }
+      }
+    } else {
+      item->Loaded = true;
+    }
+  }
+  for (auto& item : items_) SetMenuState(*item, false, false);
+  listview_left_selected->SetVisible(false);
+}
+
+void TFrameHoardexShowForm::Scan(const std::string& path, bool from_device) {
+  ScanFromDevice = from_device;
+  device_info_ = TDeviceDetailInfo{};
+  ReadBackupDeviceInfo(path, device_info_, nullptr);
+  WriteLog("ScanPath " + path);
+  // An earlier scan ends before this one begins: its pages stop at their next record.
+  ScanAbortFlag = 1;
+  JoinThreads();
+  ShowScanning(true);
+  ScanAbortFlag = 0;
+  scan_path_ = IncludeTrailingPathDelimiter(path);
+  recovery_mode_ = rmNone;
+  next_progress_ = {};
+  if (FormTovalinMain != nullptr) FormTovalinMain->SetTaskbarProgress(5);
+  busy_->Start(true);
+  const int number = ++scan_number_;
+  scan_thread_ = std::make_unique<TJoinableThread>([this, number] { ScanJob(number); });
+}
+
+void TFrameHoardexShowForm::ScanJob(int) {
+  try {
+    auto manifest = std::make_shared<TManifestFile>();
+    const std::string db = scan_path_ + "Manifest.db";
+    const std::string mbdb = scan_path_ + "Manifest.mbdb";
+    // The flag names the kind the device writes; a backup that holds only the other kind is
+    // read as what it is.
+    const bool use_db = IsIOS10OrLater ? (FileExists(db) || !FileExists(mbdb)) : (!FileExists(mbdb) && FileExists(db));
+    if (use_db) {
+      manifest->LoadFromManifestDb(db);
+    } else {
+      manifest->LoadFromMbdb(mbdb);
+    }
+    if (ScanAbortFlag != 0) return;
+    RunOnMainThreadAndWait([this, manifest] { manifest_ = manifest; });
+    WriteLog("Request scan ...");
+    for (auto& item : items_) {
+      if (item->Frame == nullptr) continue;
+      if (ScanAbortFlag != 0) return;
+      WriteLog("Scan " + std::to_string(item->Category) + " ...");
+      TSaveFrameItem* shown = item.get();
+      RunOnMainThreadAndWait([shown] {
+        shown->CountButton->SetVisible(false);
+        shown->CountButton->SetCaption("0");
+      });
+      item->Frame->SetLanguage("");
+      item->Frame->StartScan(scan_path_, manifest);
+      WriteLog("Scan " + std::to_string(item->Category) + " posted.");
+    }
+    WriteLog("Request scan ok.");
+  } catch (...) {
+    const std::string message = CurrentExceptionMessage();
+    WriteLog("Scan failed: " + message);
+    QueueOnMainThread([this, alive = alive_, message] {
+      if (alive->Alive) StopScanAfterFailure(message);
+    }, this);
+  }
+}
+
+void TFrameHoardexShowForm::StopScanAfterFailure(const std::string& message) {
+  // The pages that did not start end at once, so the page leaves its scanning view.
+  ForceLoadEnd();
+  ShowMsgBox(ReplaceFirst(Msg("M_ScanFail"), "%s", message), "", 0, "", "", true);
+}
+
+void TFrameHoardexShowForm::LoadStart(TObject* sender) {
+  TSaveFrameItem* item = FindItem(items_, sender);
+  if (!IsMainThread()) throw Exception("not in main thread " + (item ? item->Page->ClassName() : std::string()));
+  if (item == nullptr) return;
+  WriteLog("LoadStart " + std::to_string(item->Category));
+  item->CheckImage->SetImageIndex(0);
+  SetImageNoteEnabled(item->CheckImage, false);
+  item->MenuLabel->SetCaption(item->Title);
+}
+
+void TFrameHoardexShowForm::LoadProgress(TObject* sender, const std::string& status) {
+  if (ScanAbortFlag == 0) PostProgressData(pkProgress, false, status, sender);
+}
+
+void TFrameHoardexShowForm::LoadEnd(TObject* sender, bool completed) {
+  if (ScanAbortFlag == 0) PostProgressData(pkLoadEnd, completed, "", sender);
+}
+
+void TFrameHoardexShowForm::CheckChanged(TObject* sender) {
+  TSaveFrameItem* item = FindItem(items_, sender);
+  if (item == nullptr || item->Frame == nullptr) return;
+  SetImageNoteChecked(item->CheckImage, item->Frame->GetCheckedCount() > 0);
+  UpdateCounts(*item, true);
+}
+
+void TFrameHoardexShowForm::PostProgressData(int kind, bool value, const std::string& text, TObject* sender) {
+  if (!progress_pool_) return;
+  auto data = std::make_unique<TProgressData>();
+  data->Kind = kind;
+  data->Value = value;
+  data->Text = text;
+  data->Sender = sender;
+  progress_pool_->AddWork(std::move(data));
+}
+
+void TFrameHoardexShowForm::HandleProgressData(int kind, bool value, const std::string& text, TObject* sender) {
+  switch (kind) {
+    case pkProgress: ShowProgress(sender, text); break;
+    case pkLoadEnd: LoadEndEx(sender, value); break;
+    case pkRecoveryResult: ShowRecoveryResult(); break;
+    default: break;
+  }
+}
+
+void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& status) {
+  if (ScanAbortFlag != 0) return;
+  const int mode = recovery_mode_;
+  if (mode == rmDevice || mode == rmComputer) {
+    // The recovery's bar: each category taking part has an equal share.
+    const int count = std::max(1, recover_count_.load());
+    const int share = PBRestore->Max() / count;
+    int sum = 0;
+    TSaveFrameItem* current = nullptr;
+    for (auto& item : items_) {
+      if (IsToRecover(*item)) sum += std::min(share, share * item->Frame->GetProgress() / 100);
+      current = item.get();
+      if (sender == static_cast<TObject*>(item->Page)) break;
+    }
+    if (!status.empty()) {
+      lblRestoreStatus->SetCaption(Msg("M_Recover") + " " + status);
+    } else if (current != nullptr && current->Frame != nullptr) {
+      lblRestoreStatus->SetCaption(Msg("M_Recover") + " " + current->Title + " (" +
+                                   std::to_string(current->Frame->GetProcessedCount()) + "/" +
+                                   std::to_string(current->Frame->GetCheckedCount()) + ") ...");
+    }
+    SetBarPosition(sum, PBRestore);
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now <= next_progress_) return;
+  next_progress_ = now + std::chrono::milliseconds(100);
+  TSaveFrameItem* item = FindItem(items_, sender);
+  if (item != nullptr && item->Frame != nullptr && !item->CheckImage->Enabled() && item->Frame->GetItemCount() > 0) {
+    SetMenuState(*item, true, false);
+    SetImageNoteChecked(item->CheckImage, true);
+    item->MenuLabel->SetCaption(item->Title);
+  }
+  const int max = PB->Max();
+  const int others = static_cast<int>(std::lround(max * 0.4)) / std::max<int>(1, static_cast<int>(items_.size()) - 2);
+  int sum = 0;
+  for (auto& each : items_) {
+    const int weight = each->Category == dcPhoto   ? static_cast<int>(std::lround(max * 0.4))
+                       : each->Category == dcVideo ? static_cast<int>(std::lround(max * 0.2))
+                                                   : others;
+    sum += each->Frame != nullptr ? std::min(weight, weight * each->Frame->GetProgress() / 100) : weight;
+  }
+  if (!status.empty()) {
+    std::string shown = status;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    lblScanStatus->SetCaption(shown);
+  }
+  SetBarPosition(std::min(static_cast<int>(std::lround(max * 0.99)), sum), PB);
+}
+
+void TFrameHoardexShowForm::SetBarPosition(int target, TSkProgressBar* bar) {
+  while (target > bar->Position()) {
+    if (ScanAbortFlag != 0) return;
+    bar->SetPosition(bar->Position() + 1);
+    const int percent = std::min(100, 100 * bar->Position() / bar->Max());
+    const std::string text = std::to_string(percent) + "%";
+    (PageNote->ActivePage() == ptScanTop && bar == PB ? lblScanPct : lblRecoverProgress)->SetCaption(text);
+    if (FormTovalinMain != nullptr) FormTovalinMain->SetTaskbarProgress(percent);
+    if (OnPercentShown) OnPercentShown(percent);
+    if (bar->Position() % 10 == 0) Application().ProcessMessages();
+  }
+}
+
+void TFrameHoardexShowForm::LoadEndEx(TObject* sender, bool completed) {
+  if (!IsMainThread()) throw Exception("not in main thread");
+  if (ShowsResults()) return;
+  TSaveFrameItem* item = FindItem(items_, sender);
+  if (item == nullptr) return;
+  item->Loaded = completed;
+  const int n = item->Frame != nullptr ? item->Frame->GetItemCount() : 0;
+  WriteLog("LoadEndEx " + std::to_string(item->Category) + " Complete:" + (completed ? "True" : "False") + " " +
+           std::to_string(n));
+  SetImageNoteChecked(item->CheckImage, n > 0);
+  SetMenuState(*item, n > 0, item->Current);
+  if (item->Frame == nullptr || item->Frame->GetCheckedCount() <= 0) SetImageNoteChecked(item->CheckImage, false);
+  UpdateCounts(*item, AllLoaded());
+  if (!AllLoaded()) return;
+  busy_->Stop();
+  // The end is shown even after a stop.
+  const std::uint8_t abort = ScanAbortFlag;
+  ScanAbortFlag = 0;
+  SetBarPosition(PB->Max(), PB);
+  ScanAbortFlag = abort;
+  WriteLog("Scan all over.");
+  if (FormTovalinMain != nullptr) FormTovalinMain->ClearTaskbarProgress();
+  if (ScanAbortFlag == 0 || TotalChecked() > 0) {
+    ShowResultView();
+  } else {
+    if (FormTovalinMain != nullptr) FormTovalinMain->BackHome();
+    ShowScanning(false);
+  }
+  if (FormTovalinMain != nullptr) FormTovalinMain->EnableTitleButtons(true);
+}
+
+void TFrameHoardexShowForm::ShowResultView() {
+  TSaveFrameItem* shown = FindCategory(dcMessage);
+  if (shown == nullptr || shown->Frame == nullptr || shown->Frame->GetCheckedCount() <= 0) {
+    shown = nullptr;
+    for (auto& item : items_) {
+      if (item->Frame != nullptr && item->Frame->GetCheckedCount() > 0) {
+        shown = item.get();
+        break;
+      }
+    }
+  }
+  if (shown != nullptr) lblMenuPhotoClick(shown->MenuLabel);
+  btnRecover->SetVisible(true);
+  lblSelectedCount->SetVisible(true);
+  const int deleted = TotalDeleted();
+  lblScanResult->SetCaption(deleted <= 0 ? Msg("M_SCanResult1")
+                                         : ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted)));
+  lblScanComplete->SetCaption(device_info_.DeviceName + " " + Msg("M_ScanCom"));
+  PageNote->SetActivePage(ptResultShowTop);
+  btnBackHome->SetVisible(true);
+  btnRecover->SetEnabled(TotalChecked() > 0);
+}
+
+void TFrameHoardexShowForm::ForceLoadEnd() {
+  for (auto& item : items_) {
+    if (!item->Loaded) LoadEndEx(item->Page, true);
+  }
+}
+
+void TFrameHoardexShowForm::SetMenuState(TSaveFrameItem& item, bool enabled, bool current) {
+  SetImageNoteEnabled(item.CheckImage, enabled);
+  item.IconImage->SetEnabled(enabled);
+  item.MenuLabel->SetEnabled(enabled);
+  if (!enabled) {
+    SetImageNoteChecked(item.CheckImage, false);
+    item.IconImage->SetImageIndex(0);
+  } else if (current) {
+    item.IconImage->SetImageIndex(2);
+    item.MenuLabel->Font()->SetColor(kMenuCurrentColor);
+    const int top = item.CheckImage->Top() + (item.CheckImage->Height() - listview_left_selected->Height()) / 2 - 2;
+    listview_left_selected->SetTop(top);
+    listview_left_selected->SetVisible(true);
+    listview_left_selected->SendToBack();
+  } else {
+    item.IconImage->SetImageIndex(1);
+    item.MenuLabel->Font()->SetColor(kMenuLabelColor);
+  }
+}
+
+void TFrameHoardexShowForm::UpdateCounts(TSaveFrameItem& item, bool enable_recover) {
+  item.MenuLabel->SetCaption(item.Title);
+  const int n = item.Frame != nullptr ? item.Frame->GetCheckedCount() : 0;
+  item.CountButton->SetVisible(n != 0);
+  if (n != 0) item.CountButton->SetCaption(std::to_string(n));
+  const int total = TotalChecked();
+  lblSelectedCount->SetCaption(ReplaceFirst(Msg("M_SelCount"), "%d", "<a>" + std::to_string(total) + "</a>"));
+  if (enable_recover) btnRecover->SetEnabled(total > 0);
+}
+
+void TFrameHoardexShowForm::lblMenuPhotoClick(TObject* sender) {
+  for (auto& item : items_) {
+    SetMenuState(*item, item->MenuLabel->Enabled(), false);
+    item->Current = false;
+  }
+  TSaveFrameItem* item = FindItem(items_, sender);
+  if (item == nullptr || item->Page == nullptr) return;
+  SetMenuState(*item, item->MenuLabel->Enabled(), true);
+  item->Current = true;
+  item->Page->Show();
+  item->Page->BringToFront();
+}
+
+void TFrameHoardexShowForm::chkMenuPhotoClick(TObject* sender) {
+  TSaveFrameItem* item = FindItem(items_, sender);
+  if (item == nullptr || item->Frame == nullptr || !item->CheckImage->Enabled()) return;
+  ToggleImageNoteChecked(item->CheckImage);
+  item->Frame->CheckAll(IsImageNoteChecked(item->CheckImage));
+  UpdateCounts(*item, true);
+}
+
+bool TFrameHoardexShowForm::ConfirmStop() {
+  alive_->StopQuestionOpen = true;
+  int answer = 2;
+  try {
+    answer = ShowMsgBox(Msg("M_SureStop"), "", MsgBoxShowCancel, Msg("M_Stop"), Msg("M_Cancel"), true);
+  } catch (...) {
+    alive_->StopQuestionOpen = false;
+    throw;
+  }
+  alive_->StopQuestionOpen = false;
+  return answer != 2;
+}
+
+void TFrameHoardexShowForm::btnScanStopClick(TObject*) {
+  if (!ConfirmStop()) return;
+  ScanAbortFlag = 1;
+  ForceLoadEnd();
+}
+
+void TFrameHoardexShowForm::btnBackHomeClick(TObject*) {
+  TIniFile ini(GetUserProductDir() + "Main.ini");
+  if (ini.ReadBool("Notify", "BackNotify", true)) {
+    bool do_not_show = false;
+    if (ShowDoNotShowBox(Msg("M_SureBack") + "\r" + Msg("M_Des"), &do_not_show, MsgBoxShowCancel, Msg("M_OK")) != 1)
+      return;
+    ini.WriteBool("Notify", "BackNotify", !do_not_show);
+  }
+  for (auto& item : items_) {
+    item->CountButton->SetCaption("0");
+    item->CountButton->SetVisible(false);
+  }
+  ScanAbortFlag = 1;
+  if (FormTovalinMain != nullptr) FormTovalinMain->BackHome();
+  ShowScanning(false);
+}
+
+void TFrameHoardexShowForm::FrameResize(TObject*) {
+  pnlRestore->SetLeft((Width() - pnlRestore->Width()) / 2);
+  pnlRestore->SetTop((Height() - pnlRestore->Height()) / 2);
+  lblScanStatus->SetWidth(std::max(0, lblScanPct->Left() - 10 - lblScanStatus->Left()));
+  lblSelectedCount->SetLeft(Width() / 2 - lblSelectedCount->Width() / 2);
+}
+
+void TFrameHoardexShowForm::LabelMouseEnter(TObject* sender) {
+  if (auto* label = dynamic_cast<TSkLabel*>(sender)) label->SetHint(label->Caption());
+}
+
+void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
+  language_->LoadLanguage(name.empty() ? GetUILanguage() : name);
+  Application().ProcessMessages();
+  for (auto& item : items_) {
+    if (item->Frame != nullptr) item->Frame->SetLanguage(name);
+    item->Title = language_->ReadString(kResultsSection, item->TitleKey, MessageDefault(kResultsSection, item->TitleKey));
+  }
+  messages_.clear();
+  for (const TMessageText& text : MessageDefaults()) {
+    if (std::string(text.section) == kResultsSection) messages_[text.key] = language_->ReadString(kResultsSection, text.key, text.text);
+  }
+  language_->Translate(this);
+  for (auto& item : items_) {
+    if (item->Frame == nullptr) continue;
+    SetImageNoteChecked(item->CheckImage, item->Frame->GetCheckedCount() > 0);
+    UpdateCounts(*item, true);
+  }
+  const int deleted = TotalDeleted();
+  lblScanResult->SetCaption(AllLoaded() && deleted > 0
+                                ? ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted))
+                                : Msg("M_SCanResult1"));
+  lblScanComplete->SetCaption(device_info_.DeviceName + " " + Msg("M_ScanCom"));
+  btnRecover->Invalidate();
+}

@@ -1,19 +1,204 @@
 #pragma once
 // The results page: what a scan of one backup found, category by category, and the recovery of
-// the checked records.
+// the checked records. It keeps the table of the ten categories with one data page each, scans
+// a backup folder with one progress bar and STOP, shows a menu of the categories with their
+// counts and check boxes once every page has loaded, and saves the checked records to a dated
+// folder on the computer or writes them to a connected device.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "device/device_detail_info.h"
+#include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
+#include "ui/page_interface.h"
 
 class TAMoblieDevice;
+class TImageNote;
+class TJoinableThread;
+class TLanguage;
+class TManifestFile;
+class TMobileDevice;
+class TPageNote;
+class TPageTab;
+class TQuickThreadPool;
+class TRotatePointer;
+class TSkHtmLabel;
+class TSkImageButton;
+class TSkLabel;
+class TSkListView;
+class TSkProgressBar;
+struct TResultsAlive;
+
+// One category of the results page.
+struct TSaveFrameItem {
+  int Category = 0;
+  int Group = 0;
+  std::string Key;
+  std::string Title;
+  std::string TitleKey;
+  TFrame* Page = nullptr;
+  IHoardexFrame* Frame = nullptr;
+  TSkLabel* MenuLabel = nullptr;
+  TSkImageButton* CountButton = nullptr;
+  TImageNote* CheckImage = nullptr;
+  TImageNote* IconImage = nullptr;
+  bool Loaded = false;
+  bool Current = false;
+  bool Recovered = false;
+};
+
+// Recovery modes.
+enum TRecoveryMode {
+  rmDeviceFailed = -1,
+  rmComputerFailed = -2,
+  rmNone = 0,
+  rmDevice = 1,
+  rmComputer = 2,
+  rmDeviceDone = 3,
+  rmComputerDone = 4,
+};
 
 class TFrameHoardexShowForm : public TFrame {
  public:
   explicit TFrameHoardexShowForm(TComponent* owner);
   ~TFrameHoardexShowForm() override;
+  void BeforeDestruction() override;
 
   // Starts the scan of the backup folder Path; FromDevice when the backup was just written.
   void Scan(const std::string& path, bool from_device);
   // Whether a recovery to this device runs.
   bool IsRecoveryTarget(TAMoblieDevice* device) const;
+  // Loads the texts of the language (the interface language when empty).
+  void ApplyLanguage(const std::string& name);
+
+  // The device monitor whose devices a recovery may go to (set by the main window).
+  TMobileDevice* DeviceMonitor = nullptr;
+
+  // Recovery of the checked records into a dated folder under `folder`, or to the connected
+  // device with this UDID, as the recover-confirm dialog's answers start them.
+  void RecoverToComputer(const std::string& folder);
+  void RecoverToDevice(const std::string& udid);
+
+  // Components.
+  TPageNote* PageNote = nullptr;
+  TPageTab* ptScanTop = nullptr;
+  TPageTab* ptResultShowTop = nullptr;
+  TImage* Image1 = nullptr;
+  TImage* Image8 = nullptr;
+  TPaintBox* PaintBox1 = nullptr;
+  TImage* Image16 = nullptr;
+  TSkLabel* lblScanTitle = nullptr;
+  TSkLabel* lblScanStatus = nullptr;
+  TSkLabel* lblScanPct = nullptr;
+  TSkProgressBar* PB = nullptr;
+  TSkImageButton* btnScanStop = nullptr;
+  TImage* Image2 = nullptr;
+  TImage* Image9 = nullptr;
+  TSkLabel* lblScanComplete = nullptr;
+  TSkHtmLabel* lblScanResult = nullptr;
+  TPanel* pnlLeft = nullptr;
+  TImage* listview_left_selected = nullptr;
+  TSkLabel* SkLabel1 = nullptr;
+  TSkLabel* SkLabel6 = nullptr;
+  TSkLabel* SkLabel11 = nullptr;
+  TPanel* pnlMiddle = nullptr;
+  TSkListView* lv = nullptr;
+  TPanel* pnlBottom = nullptr;
+  TSkImageButton* btnBackHome = nullptr;
+  TSkHtmLabel* lblSelectedCount = nullptr;
+  TSkImageButton* btnRecover = nullptr;
+  TPanel* pnlRestore = nullptr;
+  TImage* Image13 = nullptr;
+  TSkLabel* lblRestoreStatus = nullptr;
+  TSkLabel* lblRecoverProgress = nullptr;
+  TSkProgressBar* PBRestore = nullptr;
+  TSkLabel* SkLabel7 = nullptr;
+  TSkImageButton* btnClose = nullptr;
+  TSkImageButton* btnStop = nullptr;
+
+  // Event handlers.
+  void lblMenuPhotoClick(TObject* sender);
+  void chkMenuPhotoClick(TObject* sender);
+  void btnScanStopClick(TObject* sender);
+  void btnBackHomeClick(TObject* sender);
+  void btnRecoverClick(TObject* sender);
+  void btnCloseClick(TObject* sender);
+  void FrameResize(TObject* sender);
+  void LabelMouseEnter(TObject* sender);
+
+  // The page events.
+  void LoadStart(TObject* sender);
+  void LoadEnd(TObject* sender, bool completed);
+  void CheckChanged(TObject* sender);
+  void LoadProgress(TObject* sender, const std::string& status);
+
+  // The categories in table order.
+  std::vector<std::unique_ptr<TSaveFrameItem>>& Categories() { return items_; }
+  TSaveFrameItem* FindCategory(int category);
+  // Every category with a page has reported the end of its load.
+  bool AllLoaded() const;
+  int TotalChecked();
+  int TotalDeleted();
+  bool ShowsResults() const;
+  int RecoveryMode() const { return recovery_mode_; }
+  const std::string& TargetFolder() const { return target_folder_; }
+  const TDeviceDetailInfo& DeviceInfo() const { return device_info_; }
+  // A recovery's worker is running.
+  bool Recovering() const;
+
+  // Called with each percent the scan or recovery bar shows (watchers such as the taskbar).
+  std::function<void(int percent)> OnPercentShown;
+
+ private:
+  void Build();
+  void BuildMenu();
+  void BuildCategories();
+  void CreatePages();
+  void CopyListViewSkin(TSkListView* target);
+  void ShowScanning(bool show_first);
+  void ScanJob(int scan_number);
+  void StopScanAfterFailure(const std::string& message);
+  void PostProgressData(int kind, bool value, const std::string& text, TObject* sender);
+  void HandleProgressData(int kind, bool value, const std::string& text, TObject* sender);
+  void ShowProgress(TObject* sender, const std::string& status);
+  void SetBarPosition(int target, TSkProgressBar* bar);
+  void LoadEndEx(TObject* sender, bool completed);
+  void ForceLoadEnd();
+  void ShowResultView();
+  void SetMenuState(TSaveFrameItem& item, bool enabled, bool current);
+  void UpdateCounts(TSaveFrameItem& item, bool enable_recover);
+  bool ConfirmStop();
+  bool IsToRecover(TSaveFrameItem& item);
+  void StartRecovery();
+  void RecoveryJob();
+  void ShowRecoveryResult();
+  std::string FailedList();
+  std::string Msg(const char* key) const;
+  void JoinThreads();
+
+  std::unique_ptr<TLanguage> language_;
+  std::vector<std::unique_ptr<TSaveFrameItem>> items_;
+  std::string scan_path_;
+  std::shared_ptr<const TManifestFile> manifest_;
+  std::atomic<int> recovery_mode_{rmNone};
+  std::atomic<int> recover_count_{0};
+  std::string target_udid_;
+  std::string target_name_;
+  TAMoblieDevice* target_device_ = nullptr;
+  std::string target_folder_;
+  TDeviceDetailInfo device_info_;
+  std::unique_ptr<TQuickThreadPool> progress_pool_;
+  std::atomic<bool> stop_question_open_{false};
+  std::unique_ptr<TRotatePointer> busy_;
+  std::unique_ptr<TJoinableThread> scan_thread_;
+  std::unique_ptr<TJoinableThread> recovery_thread_;
+  std::shared_ptr<TResultsAlive> alive_;
+  std::chrono::steady_clock::time_point next_progress_{};
+  int scan_number_ = 0;
+  std::map<std::string, std::string> messages_;  // the texts of "Velmora_Show_M"
 };

@@ -1,0 +1,301 @@
+// The page template: loading on its thread, the filter and search, check counts, and the export
+// loop with its failures and stops. A small page over records held in memory stands in for a
+// category.
+#include "ui/page_template.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/sk_combo_box.h"
+#include "controls/sk_image_button.h"
+#include "foundation/flags.h"
+#include "listview/items_bracket.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+
+namespace {
+
+struct TMemoryRecord {
+  std::string title;
+  bool deleted;
+};
+
+// Records given in memory; the export writes their titles into one file.
+class TMemoryPage : public TRestoreFrameTemplate {
+ public:
+  explicit TMemoryPage(TComponent* owner) : TRestoreFrameTemplate(owner) {
+    lv->Columns()->Add()->SetCaption("Title");
+    Reset();
+  }
+  std::vector<TMemoryRecord> source;
+  bool fail_load = false;
+  bool fail_fill = false;
+  std::vector<std::string> fail_titles;  // ExportItem answers a failure for these
+  bool fail_save = false;
+  std::vector<std::string> exported;
+
+  int GetDeletedCount() override {
+    int n = 0;
+    for (const auto& r : records_) n += r.deleted ? 1 : 0;
+    return n;
+  }
+  int StateNow() const { return State; }
+
+ protected:
+  void LoadData() override {
+    SetProgress(10);
+    if (fail_load) throw std::runtime_error("unreadable database");
+    loaded_ = source;
+    SetProgress(50);
+  }
+  void FillList() override {
+    if (fail_fill) throw std::runtime_error("list failed");
+    records_ = loaded_;
+    ApplyFilter(kFilterAll, "");
+  }
+  void ApplyFilter(std::uint8_t mode, const std::string& search_text) override {
+    InItemsBracket(lv->Items(), [&] {
+      lv->Items()->Clear();
+      for (TMemoryRecord& r : records_) {
+        if ((mode == kFilterDeleted && !r.deleted) || (mode == kFilterExisting && r.deleted)) continue;
+        if (!search_text.empty() && r.title.find(search_text) == std::string::npos) continue;
+        TListItem* item = lv->Items()->Add();
+        item->SetCaption(r.title);
+        item->SetData(&r);
+        SetItemChecked(item, true);
+      }
+    });
+  }
+  std::string GetSearchHint() override { return "Search"; }
+  std::string GetNoDataText() override { return "Nothing here"; }
+  bool IsDeleted(void* record) override { return static_cast<TMemoryRecord*>(record)->deleted; }
+  void CreateExporter() override { exported.clear(); }
+  int ExportItem(void* record) override {
+    const std::string& title = static_cast<TMemoryRecord*>(record)->title;
+    if (std::find(fail_titles.begin(), fail_titles.end(), title) != fail_titles.end()) return 1;
+    exported.push_back(title);
+    if (title == "stop here") ScanAbortFlag = 2;
+    return 0;
+  }
+  int SaveExporter() override {
+    if (fail_save) return static_cast<int>(exported.size());
+    std::string text;
+    for (const auto& t : exported) text += t + "\n";
+    return WriteTextFile(ExportFolder + "Memory.html", text) ? 0 : static_cast<int>(exported.size());
+  }
+
+ private:
+  static bool WriteTextFile(const std::string& path, const std::string& text) {
+    try {
+      WriteStringToFile(path, text);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+  std::vector<TMemoryRecord> loaded_;
+  std::vector<TMemoryRecord> records_;
+};
+
+class PageTemplateTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    ScanAbortFlag = 0;
+    form_ = Application().CreateForm<TForm>();
+    form_->SetBounds(0, 0, 700, 500);
+    page_ = MakeComponent<TMemoryPage>(form_);
+    page_->SetParent(form_);
+    page_->SetEvents([this](TObject*) { events_.push_back("start"); },
+                     [this](TObject*, bool completed) { events_.push_back(completed ? "end" : "end-incomplete"); },
+                     [this](TObject*) { events_.push_back("checks"); },
+                     [this](TObject*, const std::string&) { progress_.push_back(page_->GetProgress()); });
+    page_->source = {{"alpha", false}, {"beta gone", true}, {"gamma", false}, {"delta gone", true}, {"alphabet", false}};
+  }
+  void TearDown() override {
+    ScanAbortFlag = 0;
+    VclTest::TearDown();
+  }
+  // Loads and waits (pumping the main thread) for the load's end.
+  void Load() {
+    events_.clear();
+    page_->StartScan("/nonexistent/", nullptr);
+    for (int i = 0; i < 20000 && (events_.empty() || events_.back().rfind("end", 0) != 0); ++i)
+      WaitAndPumpMainThreadQueue(10);
+    ASSERT_FALSE(events_.empty());
+  }
+  void Search(const std::string& text) {
+    page_->editSearchMouseDown(page_->editSearch);
+    page_->editSearch->SetText(text);
+  }
+
+  TForm* form_ = nullptr;
+  TMemoryPage* page_ = nullptr;
+  std::vector<std::string> events_;
+  std::vector<int> progress_;
+};
+
+TEST_F(PageTemplateTest, LoadRaisesStartThenEndAndFillsEveryRecordChecked) {
+  Load();
+  EXPECT_EQ(events_.front(), "start");
+  EXPECT_EQ(events_.back(), "end");
+  EXPECT_EQ(page_->GetProgress(), 100);
+  EXPECT_EQ(progress_, (std::vector<int>{10, 50}));
+  EXPECT_EQ(page_->GetItemCount(), 5);
+  EXPECT_EQ(page_->GetCheckedCount(), 5);
+  EXPECT_EQ(page_->GetDeletedCount(), 2);
+  EXPECT_EQ(page_->GetCheckedDeletedCount(), 2);
+  EXPECT_TRUE(page_->skCombox->Enabled());
+  EXPECT_TRUE(page_->editSearch->Enabled());
+  EXPECT_EQ(page_->LoadError(), "");
+}
+
+TEST_F(PageTemplateTest, AFailingLoadStillEndsWithLoadEndAndFullProgress) {
+  struct Case {
+    bool fail_load;
+    bool fail_fill;
+  } cases[] = {{true, false}, {false, true}};
+  for (const Case& c : cases) {
+    page_->fail_load = c.fail_load;
+    page_->fail_fill = c.fail_fill;
+    Load();
+    EXPECT_EQ(events_.back(), "end");
+    EXPECT_EQ(page_->GetProgress(), 100);
+    EXPECT_FALSE(page_->LoadError().empty());
+    EXPECT_EQ(page_->GetItemCount(), 0);
+    EXPECT_TRUE(page_->pnlNoData->Visible());
+  }
+}
+
+TEST_F(PageTemplateTest, FilterAndSearchShowTheirRows) {
+  Load();
+  struct Case {
+    int combo;
+    std::string search;
+    int rows;
+    bool no_data;
+  } cases[] = {
+      {0, "", 5, false},     {1, "", 2, false},      {2, "", 3, false},     {0, "alpha", 2, false},
+      {2, "gone", 0, true},  {1, "gone", 2, false},  {0, "zzz", 0, true},   {0, "   ", 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.combo) + " '" + c.search + "'");
+    page_->skCombox->SetItemIndex(c.combo);
+    page_->skComboxChange(page_->skCombox);
+    Search(c.search);
+    EXPECT_EQ(page_->GetItemCount(), c.rows);
+    EXPECT_EQ(page_->pnlNoData->Visible(), c.no_data);
+    EXPECT_EQ(page_->btnSearchClear->Visible(), !page_->SearchText().empty());
+    // The deleted records loaded count whatever the filter shows.
+    EXPECT_EQ(page_->GetDeletedCount(), 2);
+  }
+  // Clearing the search shows the whole list of the mode and hides the clear button.
+  page_->skCombox->SetItemIndex(0);
+  Search("alpha");
+  page_->btnSearchClearClick(page_->btnSearchClear);
+  EXPECT_EQ(page_->GetItemCount(), 5);
+  EXPECT_FALSE(page_->btnSearchClear->Visible());
+}
+
+TEST_F(PageTemplateTest, FilterWhileTheSearchBoxShowsItsHintFiltersByModeOnly) {
+  Load();
+  ASSERT_EQ(page_->editSearch->Text(), "Search");
+  page_->skCombox->SetItemIndex(2);
+  page_->skComboxChange(page_->skCombox);
+  EXPECT_EQ(page_->GetItemCount(), 3);
+}
+
+TEST_F(PageTemplateTest, CheckAllAndCountsOfCheckedDeletedRows) {
+  Load();
+  page_->CheckAll(false);
+  EXPECT_EQ(page_->GetCheckedCount(), 0);
+  EXPECT_EQ(page_->GetCheckedDeletedCount(), 0);
+  page_->CheckAll(true);
+  EXPECT_EQ(page_->GetCheckedCount(), page_->GetItemCount());
+  // Unchecked rows before a deleted one do not hide it.
+  SetItemChecked(page_->lv->AllItems.GetItem(0), false);
+  SetItemChecked(page_->lv->AllItems.GetItem(1), false);
+  EXPECT_EQ(page_->GetCheckedCount(), 3);
+  EXPECT_EQ(page_->GetCheckedDeletedCount(), 1);
+}
+
+TEST_F(PageTemplateTest, ResetDisablesTheControlsUntilTheNextLoadEnds) {
+  Load();
+  Search("alpha");
+  page_->Reset();
+  EXPECT_EQ(page_->GetItemCount(), 0);
+  EXPECT_FALSE(page_->skCombox->Enabled());
+  EXPECT_EQ(page_->skCombox->ItemIndex(), 0);
+  EXPECT_FALSE(page_->editSearch->Enabled());
+  EXPECT_EQ(page_->editSearch->Text(), "Search");
+  EXPECT_FALSE(page_->btnSearchClear->Visible());
+  EXPECT_FALSE(page_->pnlNoData->Visible());
+}
+
+TEST_F(PageTemplateTest, ExportSavesOnlyCheckedRecordsAndCountsFailures) {
+  Load();
+  const ScopedTempFolder dir;
+  SetItemChecked(page_->lv->AllItems.GetItem(2), false);  // gamma
+  struct Case {
+    std::vector<std::string> fail_titles;
+    bool fail_save;
+    int failures;
+    bool file;
+  } cases[] = {
+      {{}, false, 0, true},
+      {{"alpha"}, false, 1, true},
+      {{"alpha", "delta gone"}, false, 2, true},
+      {{}, true, 4, false},          // the document could not be written: none of the four saved
+      {{"alpha"}, true, 4, false},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = dir.Path() + std::to_string(&c - cases) + "/";
+    ForceDirectories(folder);
+    page_->fail_titles = c.fail_titles;
+    page_->fail_save = c.fail_save;
+    progress_.clear();
+    EXPECT_EQ(page_->ExportTo(folder), c.failures);
+    EXPECT_EQ(FileExists(folder + "Memory.html"), c.file);
+    EXPECT_EQ(page_->GetProcessedCount(), 4);
+    EXPECT_EQ(page_->GetProgress(), 100);
+    EXPECT_EQ(progress_, (std::vector<int>{25, 50, 75, 100, 100}));
+    EXPECT_EQ(std::find(page_->exported.begin(), page_->exported.end(), "gamma"), page_->exported.end());
+  }
+}
+
+TEST_F(PageTemplateTest, StoppingAnExportSavesNothingAndAnswersTheFailuresSoFar) {
+  page_->source = {{"alpha", false}, {"stop here", false}, {"gamma", false}};
+  Load();
+  page_->fail_titles = {"alpha"};
+  const ScopedTempFolder dir;
+  EXPECT_EQ(page_->ExportTo(dir.Path()), 1);
+  EXPECT_FALSE(FileExists(dir.Path() + "Memory.html"));
+  EXPECT_EQ(page_->GetProcessedCount(), 2);
+  EXPECT_EQ(page_->StateNow(), psSaving);
+}
+
+TEST_F(PageTemplateTest, APageWithoutDeviceWriteAnswersNoFailures) {
+  Load();
+  EXPECT_EQ(page_->RestoreToDevice(nullptr), 0);
+  EXPECT_EQ(page_->GetProcessedCount(), 5);
+}
+
+TEST_F(PageTemplateTest, AnEmptyPageCountsNothing) {
+  page_->source.clear();
+  Load();
+  EXPECT_EQ(page_->GetItemCount(), 0);
+  EXPECT_EQ(page_->GetCheckedCount(), 0);
+  EXPECT_EQ(page_->GetDeletedCount(), 0);
+  EXPECT_EQ(page_->GetCheckedDeletedCount(), 0);
+  EXPECT_TRUE(page_->pnlNoData->Visible());
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The recover-confirm dialog: its answers, the device list as devices come and go, and the
+// dated folder a recovery to the computer saves into.
+#include "ui/recover_confirm.h"
+
+#include <gtest/gtest.h>
+
+#include "controls/image_note.h"
+#include "controls/sk_combo_box.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "device/device_monitor.h"
+#include "device/mobile_device.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "tests/device/virtual_device_support.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "ui/msg_box.h"
+#include "ui/recovery_folder.h"
+
+namespace {
+
+class RecoverConfirmTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    VirtualControls();
+    monitor_ = std::make_unique<TMobileDevice>();
+    GlobalMobileDevice = monitor_.get();
+    ASSERT_TRUE(monitor_->Subscribe());
+    WaitForNotifications();
+  }
+  void TearDown() override {
+    plugged_.clear();
+    WaitForNotifications();
+    monitor_.reset();
+    VclTest::TearDown();
+  }
+  void Plug(const std::string& name) {
+    plugged_.push_back(std::make_unique<TPluggedDevice>(MakeDeviceFolder(root_.Path(), name)));
+    WaitForNotifications();
+  }
+  TComponentPtr<TFormRecoverConfirm> Dialog() { return MakeOwned<TFormRecoverConfirm>(monitor_.get()); }
+
+  ScopedTempFolder root_;
+  std::unique_ptr<TMobileDevice> monitor_;
+  std::vector<std::unique_ptr<TPluggedDevice>> plugged_;
+};
+
+TEST_F(RecoverConfirmTest, TheComputerAnswersSixAndMakesItsFolder) {
+  auto dialog = Dialog();
+  EXPECT_TRUE(dialog->ToComputer());
+  EXPECT_NE(dialog->edtPath->Text().find("Tovalin"), std::string::npos);
+  const ScopedTempFolder out;
+  dialog->edtPath->SetText(out.Path() + "a/b");
+  EXPECT_TRUE(dialog->btnOK->Enabled());
+  dialog->btnOKClick(dialog->btnOK);
+  EXPECT_EQ(dialog->ModalResult(), kRecoverToComputer);
+  EXPECT_TRUE(DirectoryExists(out.Path() + "a/b"));
+}
+
+TEST_F(RecoverConfirmTest, OkFollowsTheChosenInput) {
+  Plug("device");
+  struct Case {
+    bool device;
+    std::string path;
+    bool ok;
+  } cases[] = {{false, "/tmp/x", true}, {false, "", false}, {true, "", true}, {true, "/tmp/x", true}};
+  for (const Case& c : cases) {
+    auto dialog = Dialog();
+    dialog->edtPath->SetText(c.path);
+    if (c.device) dialog->chkToDeviceClick(dialog->chkToDevice);
+    EXPECT_EQ(dialog->btnOK->Enabled(), c.ok) << c.device << " '" << c.path << "'";
+    EXPECT_EQ(dialog->edtPath->Enabled(), !c.device);
+    EXPECT_EQ(dialog->cbxDevice->Enabled(), c.device);
+    EXPECT_EQ(dialog->lblToDevDesc->Visible(), c.device);
+  }
+}
+
+TEST_F(RecoverConfirmTest, WithoutDevicesTheDeviceChoiceSaysSoAndCannotAnswer) {
+  auto dialog = Dialog();
+  dialog->chkToDeviceClick(dialog->chkToDevice);
+  EXPECT_EQ(dialog->cbxDevice->Items()->Count(), 0);
+  EXPECT_EQ(dialog->lblToDevDesc->Caption(), dialog->NoDeviceText);
+  EXPECT_FALSE(dialog->btnOK->Enabled());
+}
+
+TEST_F(RecoverConfirmTest, ADeviceAnswersOneWithItsUdid) {
+  Plug("device");
+  auto dialog = Dialog();
+  ASSERT_EQ(dialog->cbxDevice->Items()->Count(), 1);
+  EXPECT_EQ(dialog->cbxDevice->Items()->Strings(0), "Anna's iPhone (iPhone)");
+  dialog->chkToDeviceClick(dialog->chkToDevice);
+  EXPECT_EQ(dialog->lblToDevDesc->Caption(), dialog->DeviceHintText);
+  dialog->btnOKClick(dialog->btnOK);
+  EXPECT_EQ(dialog->ModalResult(), kRecoverToDevice);
+  EXPECT_EQ(dialog->ChosenUdid(), kTestUdid);
+}
+
+TEST_F(RecoverConfirmTest, ADeviceThatLeftIsNamedAndTheDialogStays) {
+  Plug("device");
+  auto dialog = Dialog();
+  dialog->chkToDeviceClick(dialog->chkToDevice);
+  plugged_.clear();
+  WaitForNotifications();
+  std::string message;
+  QueueOnMainThread([&message] {
+    const auto boxes = OpenMsgBoxes();
+    ASSERT_FALSE(boxes.empty());
+    message = boxes.back()->lbl_Des->Caption();
+    PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
+  });
+  dialog->btnOKClick(dialog->btnOK);
+  EXPECT_EQ(message, "Anna's iPhone (iPhone) disconnected.");
+  EXPECT_EQ(dialog->ModalResult(), 0);
+  // The timer's check then empties the list.
+  dialog->TimerCheckDevTimer(dialog->TimerCheckDev);
+  EXPECT_EQ(dialog->cbxDevice->Items()->Count(), 0);
+  EXPECT_FALSE(dialog->btnOK->Enabled());
+}
+
+TEST_F(RecoverConfirmTest, CloseAnswersTwo) {
+  auto dialog = Dialog();
+  dialog->btnCloseClick(dialog->btnClose);
+  EXPECT_EQ(dialog->ModalResult(), kRecoverClosed);
+}
+
+TEST(RecoveryFolder, DateTextAndFolderStayInsideTheChosenFolder) {
+  const TDateTime when = EncodeDateTime(2026, 12, 13, 7, 52, 1, 0);
+  EXPECT_EQ(RecoveryDateText(when), "2026-12-13 07.52.01");
+  struct Case {
+    std::string name;
+    std::string folder;
+  } cases[] = {
+      {"Anna's iPhone", "/out/Anna's iPhone/2026-12-13 07.52.01/"},
+      {"../..", "/out/..-../2026-12-13 07.52.01/"},
+      {"a/b\\c", "/out/a-b-c/2026-12-13 07.52.01/"},
+      {"", "/out/Device/2026-12-13 07.52.01/"},
+      {"..", "/out/Device/2026-12-13 07.52.01/"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = RecoveryFolderFor("/out", c.name, when);
+    EXPECT_EQ(folder, c.folder) << c.name;
+    EXPECT_TRUE(IsPathUnder("/out", folder)) << c.name;
+  }
+}
+
+}  // namespace

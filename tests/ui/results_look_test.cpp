@@ -1,0 +1,79 @@
+// Pictures of the results page and the recover-confirm dialog for a look by eye: written only
+// when TOVALIN_LOOK_DIR names a folder (skipped otherwise).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "device/device_monitor.h"
+#include "foundation/flags.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "platform/win/paint.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tools/backupcontent/backup_content.h"
+#include "ui/recover_confirm.h"
+#include "ui/page_template.h"
+#include "ui/results_page.h"
+#include "controls/image_note.h"
+#include "controls/sk_combo_box.h"
+#include "controls/sk_label.h"
+
+namespace {
+
+using ResultsLookTest = VclTest;
+
+TEST_F(ResultsLookTest, PicturesOfTheResultsPageAndTheDialog) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  const std::string out = std::string(dir) + "/";
+  const ScopedTempFolder root;
+  const std::string backup = root.Path() + "backup/";
+  WriteWholeBackup(backup, TManifestKind::ManifestDb);
+  ScanAbortFlag = 0;
+  TForm* form = Application().CreateForm<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 898, 589);
+  form->Show();
+  auto* page = MakeComponent<TFrameHoardexShowForm>(form);
+  page->SetParent(form);
+  page->SetAlign(alClient);
+  const auto settle = [&] {
+    for (int i = 0; i < 50; ++i) {
+      WaitAndPumpMainThreadQueue(5);
+      Pump();
+    }
+  };
+  page->Scan(backup, false);
+  settle();
+  SaveWindowToPng(form->Handle(), out + "results_scanning.png");
+  for (int i = 0; i < 60000 && !page->ShowsResults(); ++i) {
+    WaitAndPumpMainThreadQueue(10);
+    Pump();
+  }
+  ASSERT_TRUE(page->ShowsResults());
+  settle();
+  SaveWindowToPng(form->Handle(), out + "results_messages.png");
+  page->lblMenuPhotoClick(page->FindCategory(6)->MenuLabel);
+  settle();
+  SaveWindowToPng(form->Handle(), out + "results_notes.png");
+  page->FindCategory(6)->Frame->GetListView();
+  auto* notes = dynamic_cast<TRestoreFrameTemplate*>(page->FindCategory(6)->Page);
+  if (notes != nullptr) {
+    notes->skCombox->SetItemIndex(1);
+    notes->skComboxChange(notes->skCombox);
+  }
+  settle();
+  SaveWindowToPng(form->Handle(), out + "results_notes_deleted.png");
+  TMobileDevice monitor;
+  TComponentPtr<TFormRecoverConfirm> dialog = MakeOwned<TFormRecoverConfirm>(&monitor);
+  dialog->Show();
+  settle();
+  SaveWindowToPng(dialog->Handle(), out + "recover_confirm.png");
+  dialog->chkToDeviceClick(dialog->chkToDevice);
+  settle();
+  SaveWindowToPng(dialog->Handle(), out + "recover_confirm_device.png");
+  dialog->Hide();
+  page->Free();
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+// The results page over a whole generated backup: the scan with its counts and progress, STOP,
+// scans that follow each other, and recovery to a dated folder and to a virtual device.
+#include "ui/results_page.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "controls/sk_combo_box.h"
+#include "controls/sk_image_button.h"
+#include "device/device_monitor.h"
+#include "device/manifest_file.h"
+#include "device/mobile_device.h"
+#include "listview/sk_list_view.h"
+#include "foundation/flags.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "platform/devicebackup/cdx_mobilesync.h"
+#include "tests/device/virtual_device_support.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/test_support.h"
+#include "tools/backupcontent/backup_content.h"
+#include "ui/category_records.h"
+#include "ui/msg_box.h"
+#include "ui/page_template.h"
+
+namespace {
+
+constexpr int kTableOrder[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10};
+// Owns the queued answers to message boxes, so a test takes back the ones no box took.
+const int kAnswerOwner = 0;
+
+struct TExpected {
+  int count = 0;
+  int deleted = 0;
+};
+
+// Every file of a folder tree with its bytes.
+void Snapshot(const std::string& folder, std::map<std::string, std::string>& files) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    if (DirectoryExists(path)) {
+      Snapshot(path, files);
+    } else {
+      files[path] = ReadFileToString(path);
+    }
+  }
+  closedir(dir);
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ResultsPageTest : public VclTest {
+ protected:
+  static void SetUpTestSuite() {
+    backup_root_ = new ScopedTempFolder();
+    backup_ = backup_root_->Path() + "backup/";
+    WriteWholeBackup(backup_, TManifestKind::ManifestDb);
+  }
+  static void TearDownTestSuite() {
+    delete backup_root_;
+    backup_root_ = nullptr;
+  }
+
+  void SetUp() override {
+    VclTest::SetUp();
+    ScanAbortFlag = 0;
+    form_ = Application().CreateForm<TForm>();
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(0, 0, 898, 589);
+    form_->Show();
+    page_ = MakeComponent<TFrameHoardexShowForm>(form_);
+    page_->SetParent(form_);
+    page_->OnPercentShown = [this](int percent) { percents_.push_back(percent); };
+    Pump();
+  }
+  void TearDown() override {
+    RemoveQueuedCalls(&kAnswerOwner);
+    if (page_ != nullptr) page_->Free();
+    ScanAbortFlag = 0;
+    VclTest::TearDown();
+  }
+
+  // Pumps the main thread until the condition holds (a safety bound, not a timing).
+  void PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 60000 && !done(); ++i) {
+      WaitAndPumpMainThreadQueue(10);
+      Pump();
+    }
+    ASSERT_TRUE(done());
+  }
+  void ScanAndWait() {
+    percents_.clear();
+    page_->Scan(backup_, false);
+    PumpUntil([this] { return page_->ShowsResults(); });
+  }
+  // What each category's reader finds in the backup, read apart from the page.
+  std::map<int, TExpected> Expected() {
+    std::map<int, TExpected> expected;
+    bool ready = false;
+    std::thread reader([&] {
+      TManifestFile manifest;
+      manifest.LoadFromManifestDb(backup_ + "Manifest.db");
+      for (int category : kTableOrder) {
+        auto records = MakeCategoryRecords(category);
+        records->Load(backup_, manifest, {});
+        TExpected& e = expected[category];
+        e.count = records->Count();
+        for (int i = 0; i < records->Count(); ++i) e.deleted += records->Row(i).Deleted ? 1 : 0;
+      }
+      QueueOnMainThread([&ready] { ready = true; });
+    });
+    PumpUntil([&ready] { return ready; });
+    reader.join();
+    return expected;
+  }
+  // Answers the next message box that opens with OK and keeps its text.
+  static void AnswerNextBox(std::string* text) {
+    QueueOnMainThread([text] {
+      const auto boxes = OpenMsgBoxes();
+      if (boxes.empty() || !boxes.back()->Visible()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AnswerNextBox(text);
+        return;
+      }
+      if (text != nullptr) *text = boxes.back()->lbl_Des->Caption();
+      PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
+    }, &kAnswerOwner);
+  }
+  // Unchecks every category but the ones named.
+  void KeepChecked(std::initializer_list<int> categories) {
+    for (auto& item : page_->Categories()) {
+      if (std::find(categories.begin(), categories.end(), item->Category) == categories.end())
+        item->Frame->CheckAll(false);
+    }
+  }
+  // Checks the first rows of a category's list.
+  void CheckFirstRows(int category, int count) {
+    TSkListView* list = page_->FindCategory(category)->Frame->GetListView();
+    ASSERT_GE(list->AllItems.GetCount(), count);
+    for (int i = 0; i < count; ++i) SetItemChecked(list->AllItems.GetItem(i), true);
+  }
+  void WaitForRecoveryEnd() {
+    PumpUntil([this] { return !page_->Recovering() && page_->RecoveryMode() == rmNone && !page_->pnlRestore->Visible(); });
+  }
+
+  static ScopedTempFolder* backup_root_;
+  static std::string backup_;
+  TForm* form_ = nullptr;
+  TFrameHoardexShowForm* page_ = nullptr;
+  std::vector<int> percents_;
+};
+
+ScopedTempFolder* ResultsPageTest::backup_root_ = nullptr;
+std::string ResultsPageTest::backup_;
+
+TEST_F(ResultsPageTest, ScanCountsEveryCategoryInTableOrderWithProgressToTheEnd) {
+  const std::map<int, TExpected> expected = Expected();
+  std::map<std::string, std::string> before;
+  Snapshot(backup_, before);
+  ScanAndWait();
+  ASSERT_EQ(page_->Categories().size(), std::size(kTableOrder));
+  int deleted = 0;
+  for (std::size_t i = 0; i < std::size(kTableOrder); ++i) {
+    TSaveFrameItem& item = *page_->Categories()[i];
+    SCOPED_TRACE(item.Title);
+    EXPECT_EQ(item.Category, kTableOrder[i]);
+    EXPECT_TRUE(item.Loaded);
+    EXPECT_EQ(item.Frame->GetItemCount(), expected.at(item.Category).count);
+    EXPECT_EQ(item.Frame->GetDeletedCount(), expected.at(item.Category).deleted);
+    EXPECT_EQ(item.Frame->GetCheckedCount(), item.Frame->GetItemCount());
+    EXPECT_EQ(item.CountButton->Visible(), item.Frame->GetCheckedCount() > 0);
+    if (item.CountButton->Visible()) EXPECT_EQ(item.CountButton->Caption(), std::to_string(item.Frame->GetCheckedCount()));
+    deleted += item.Frame->GetDeletedCount();
+  }
+  // The sample holds records of every kind, and deleted ones among them.
+  for (int category : {dcContact, dcMessage, dcNotes, dcBookmark, dcCallLog}) EXPECT_GT(expected.at(category).count, 0);
+  EXPECT_GT(deleted, 0);
+  EXPECT_EQ(page_->TotalDeleted(), deleted);
+  EXPECT_TRUE(page_->btnRecover->Visible());
+  EXPECT_TRUE(page_->btnRecover->Enabled());
+  ASSERT_FALSE(percents_.empty());
+  EXPECT_TRUE(std::is_sorted(percents_.begin(), percents_.end()));
+  EXPECT_EQ(percents_.back(), 100);
+  std::map<std::string, std::string> after;
+  Snapshot(backup_, after);
+  EXPECT_EQ(before, after);
+}
+
+TEST_F(ResultsPageTest, StopMidScanEndsEveryCategoryAndANewScanFindsEverything) {
+  const std::map<int, TExpected> expected = Expected();
+  page_->Scan(backup_, false);
+  AnswerNextBox(nullptr);
+  page_->btnScanStopClick(page_->btnScanStop);
+  // The scan ends at once: with what was loaded and checked by then in the result view, or,
+  // with nothing checked yet, back in the scanning view with every page reset.
+  EXPECT_EQ(ScanAbortFlag.load(), 1);
+  if (page_->ShowsResults()) {
+    EXPECT_TRUE(page_->AllLoaded());
+    EXPECT_GT(page_->TotalChecked(), 0);
+  } else {
+    for (auto& item : page_->Categories()) EXPECT_EQ(item->Frame->GetItemCount(), 0);
+  }
+  // A new scan right after the stop, and another while that one runs: the last one counts.
+  page_->Scan(backup_, false);
+  ScanAndWait();
+  for (auto& item : page_->Categories()) {
+    SCOPED_TRACE(item->Title);
+    EXPECT_EQ(item->Frame->GetItemCount(), expected.at(item->Category).count);
+  }
+}
+
+TEST_F(ResultsPageTest, RecoveryToTheComputerSavesOnlyCheckedRecordsIntoTheDatedFolder) {
+  ScanAndWait();
+  KeepChecked({dcNotes, dcPhoto});
+  TSaveFrameItem* notes = page_->FindCategory(dcNotes);
+  TSaveFrameItem* photos = page_->FindCategory(dcPhoto);
+  ASSERT_GT(notes->Frame->GetItemCount(), 1);
+  ASSERT_GT(photos->Frame->GetItemCount(), 0);
+  TSkListView* list = notes->Frame->GetListView();
+  SetItemChecked(list->AllItems.GetItem(0), false);
+  const int checked_notes = notes->Frame->GetCheckedCount();
+  // A filter that hides rows and shows them again keeps their check marks.
+  auto* notes_page = dynamic_cast<TRestoreFrameTemplate*>(notes->Page);
+  ASSERT_NE(notes_page, nullptr);
+  for (int filter : {1, 2, 0}) {
+    notes_page->skCombox->SetItemIndex(filter);
+    notes_page->skComboxChange(notes_page->skCombox);
+  }
+  EXPECT_EQ(notes->Frame->GetCheckedCount(), checked_notes);
+  std::map<std::string, std::string> before;
+  Snapshot(backup_, before);
+
+  const ScopedTempFolder out;
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToComputer(out.Path() + "chosen");
+  WaitForRecoveryEnd();
+  EXPECT_EQ(message, "Data recovered successfully!");
+  const std::string device_folder = out.Path() + "chosen/Sample iPhone/";
+  const std::vector<std::string> dated = Names(device_folder);
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(page_->TargetFolder(), device_folder + dated[0] + "/");
+  EXPECT_EQ(Names(page_->TargetFolder()), (std::vector<std::string>{"Notes.html", "Photos"}));
+  EXPECT_EQ(static_cast<int>(Names(page_->TargetFolder() + "Photos").size()), photos->Frame->GetCheckedCount());
+  EXPECT_EQ(notes->Frame->GetProcessedCount(), checked_notes);
+  const std::string html = ReadFileToString(page_->TargetFolder() + "Notes.html");
+  EXPECT_FALSE(html.empty());
+  std::map<std::string, std::string> after;
+  Snapshot(backup_, after);
+  EXPECT_EQ(before, after);
+}
+
+TEST_F(ResultsPageTest, RecoveryWithoutItsFolderStopsWithAnError) {
+  ScanAndWait();
+  const ScopedTempFolder out;
+  WriteTestFile(out.Path() + "file", "not a folder");
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToComputer(out.Path() + "file");
+  EXPECT_NE(message.find("Cannot create the folder"), std::string::npos) << message;
+  EXPECT_FALSE(page_->Recovering());
+  EXPECT_EQ(page_->RecoveryMode(), rmNone);
+  EXPECT_FALSE(page_->pnlRestore->Visible());
+}
+
+class ResultsDeviceTest : public ResultsPageTest {
+ protected:
+  void SetUp() override {
+    ResultsPageTest::SetUp();
+    VirtualControls();
+    monitor_ = std::make_unique<TMobileDevice>();
+    GlobalMobileDevice = monitor_.get();
+    ASSERT_TRUE(monitor_->Subscribe());
+    WaitForNotifications();
+    PlugDevice("device", "");
+    page_->DeviceMonitor = monitor_.get();
+  }
+  // A device that keeps its data on the device, but syncs the named data class with iCloud.
+  void PlugDevice(const std::string& name, const std::string& icloud_class) {
+    plugged_.reset();
+    WaitForNotifications();
+    folder_ = MakeDeviceFolder(root_.Path(), name, [&](TVirtualDeviceBuilder& b) {
+      for (const char* data_class : {"Contacts", "Notes", "Bookmarks", "Calendars"}) {
+        const char* account = data_class == icloud_class ? "iCloud" : "On My iPhone";
+        b.SetPlistValue(data_class,
+                        std::string("<dict><key>AccountNames</key><array><string>") + account + "</string></array></dict>",
+                        "com.apple.mobile.data_sync");
+      }
+    });
+    plugged_ = std::make_unique<TPluggedDevice>(folder_);
+    WaitForNotifications();
+    ASSERT_EQ(monitor_->GetCount(), 1);
+  }
+  void TearDown() override {
+    page_->Free();
+    page_ = nullptr;
+    plugged_.reset();
+    monitor_.reset();
+    ResultsPageTest::TearDown();
+  }
+  // The records the virtual device received.
+  int WrittenRecords() {
+    const std::string file = folder_ + "mobilesync.plist";
+    if (!FileExists(file)) return 0;
+    const std::string xml = ReadFileToString(file);
+    cdl_plist_t node = nullptr;
+    cdlapi_plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &node);
+    const int count = node == nullptr ? -1 : static_cast<int>(cdlapi_plist_array_get_size(node));
+    cdlapi_plist_free(node);
+    return count;
+  }
+
+  ScopedTempFolder root_;
+  ScopedEnv env_{TOVALIN_VIRTUAL_DEVICE_ENV, root_.Path()};
+  std::string folder_;
+  std::unique_ptr<TMobileDevice> monitor_;
+  std::unique_ptr<TPluggedDevice> plugged_;
+};
+
+TEST_F(ResultsDeviceTest, RecoveryToTheDeviceAppendsTheCheckedRecordsOfItsCategories) {
+  ScanAndWait();
+  KeepChecked({dcPhoto});
+  // A few notes and bookmarks: every record rewrites the virtual device's record file.
+  for (int category : {dcNotes, dcBookmark}) CheckFirstRows(category, 3);
+  const int expected = page_->FindCategory(dcNotes)->Frame->GetCheckedCount() +
+                       page_->FindCategory(dcBookmark)->Frame->GetCheckedCount();
+  ASSERT_EQ(expected, 6);
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToDevice(kTestUdid);
+  ASSERT_TRUE(page_->pnlRestore->Visible()) << message;
+  WaitForRecoveryEnd();
+  EXPECT_EQ(message, "Data recovered successfully!");
+  // Photos cannot go to a device: only notes and bookmarks were written.
+  EXPECT_EQ(WrittenRecords(), expected);
+}
+
+TEST_F(ResultsDeviceTest, FailedDeviceWritesAreCountedAndNamed) {
+  ScanAndWait();
+  KeepChecked({});
+  CheckFirstRows(dcNotes, 3);
+  ForceDirectories(folder_ + "mobilesync.plist");  // the device cannot take records
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToDevice(kTestUdid);
+  ASSERT_TRUE(page_->pnlRestore->Visible()) << message;
+  WaitForRecoveryEnd();
+  EXPECT_NE(message.find("Failed to recover Notes."), std::string::npos) << message;
+}
+
+TEST_F(ResultsDeviceTest, ACategorySyncedWithICloudStopsTheWholeRecovery) {
+  PlugDevice("icloud", "Notes");
+  ScanAndWait();
+  KeepChecked({dcNotes, dcContact});
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToDevice(kTestUdid);
+  EXPECT_EQ(message.find("Failed to recover Notes to your iOS device."), 0u) << message;
+  EXPECT_FALSE(page_->Recovering());
+  EXPECT_EQ(WrittenRecords(), 0);
+}
+
+TEST_F(ResultsDeviceTest, OnlyPhotosCheckedWritesNothingAndSaysWhatCanGoToADevice) {
+  ScanAndWait();
+  KeepChecked({dcPhoto});
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToDevice(kTestUdid);
+  EXPECT_NE(message.find("only recover the data of"), std::string::npos) << message;
+  EXPECT_FALSE(page_->Recovering());
+  EXPECT_EQ(WrittenRecords(), 0);
+}
+
+TEST_F(ResultsDeviceTest, TheTargetIsKnownByItsUdid) {
+  ScanAndWait();
+  TAMoblieDevice* device = monitor_->GetDevice(0);
+  EXPECT_FALSE(page_->IsRecoveryTarget(device));
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToDevice("no-such-device");
+  EXPECT_NE(message.find("disconnected"), std::string::npos) << message;
+  EXPECT_FALSE(page_->IsRecoveryTarget(device));
+}
+
+}  // namespace

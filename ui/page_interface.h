@@ -1,0 +1,60 @@
+#pragma once
+// The page interface: the operations by which the results page drives every data page, and the
+// four events by which a page answers. Sender is always the page itself.
+//
+// The results page owns its pages (as their component owner); the interface never frees one.
+// Calling order: SetEvents, GetListView, Reset and SetLanguage once on the main thread; per scan
+// Reset on the main thread, then SetLanguage and StartScan on the scan thread; per recovery
+// GetCheckedCount and ExportTo or RestoreToDevice on the recovery thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/base/tobject.h"
+
+class TAMoblieDevice;
+class TManifestFile;
+class TSkListView;
+
+using TLoadStartEvent = std::function<void(TObject* sender)>;
+using TLoadEndEvent = std::function<void(TObject* sender, bool completed)>;
+using TCheckChangedEvent = std::function<void(TObject* sender)>;
+using TLoadProgressEvent = std::function<void(TObject* sender, const std::string& status)>;
+
+class IHoardexFrame {
+ public:
+  virtual ~IHoardexFrame() = default;
+
+  // Stores the four handlers, replacing earlier ones; an empty handler is skipped.
+  virtual void SetEvents(TLoadStartEvent on_load_start, TLoadEndEvent on_load_end,
+                         TCheckChangedEvent on_check_changed, TLoadProgressEvent on_progress) = 0;
+  // Starts loading the page's records from the backup folder (ending with "/") and returns at
+  // once. The page keeps its share of the manifest for as long as its load reads it.
+  virtual void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) = 0;
+  // Percent 0..100 of the running load, export or device write.
+  virtual int GetProgress() = 0;
+  // Checked records the running export or device write has handled so far.
+  virtual int GetProcessedCount() = 0;
+  virtual void CheckAll(bool checked) = 0;
+  // Reloads the page's texts; an empty name is the interface language.
+  virtual void SetLanguage(const std::string& language_name) = 0;
+  virtual std::int64_t ReservedA() = 0;
+  virtual std::int64_t ReservedB() = 0;
+  // Checked record rows (group rows not counted).
+  virtual int GetCheckedCount() = 0;
+  // Record rows of the list (group rows not counted).
+  virtual int GetItemCount() = 0;
+  virtual int ReservedC() = 0;
+  // Saves the checked records into the folder (ending with "/"); answers how many failed.
+  virtual int ExportTo(const std::string& folder) = 0;
+  // Writes the checked records to the device; answers how many failed (0 for a page whose
+  // category cannot be written back).
+  virtual int RestoreToDevice(TAMoblieDevice* device) = 0;
+  // Empties the list, shows all records again and disables the filter and search controls.
+  virtual void Reset() = 0;
+  virtual TSkListView* GetListView() = 0;
+  // Loaded records marked deleted, whatever the filter shows.
+  virtual int GetDeletedCount() = 0;
+  virtual int GetCheckedDeletedCount() = 0;
+};

@@ -1,0 +1,501 @@
+#include "ui/page_template.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "controls/form_translators.h"
+#include "controls/image_note.h"
+#include "controls/sk_combo_box.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/skin_pictures.h"
+#include "foundation/check_helpers.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "foundation/log.h"
+#include "foundation/settings.h"
+#include "listview/items_bracket.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/text.h"
+#include "platform/vcl/form_builder.h"
+#include "ui/joinable_thread.h"
+
+namespace {
+
+constexpr char kSkin[] = "RestoreFrameTemplate/";
+constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
+constexpr TColor kSearchBoxColor = static_cast<TColor>(0x2C2720);
+
+
+}  // namespace
+
+TRestoreFrameTemplate::TRestoreFrameTemplate(TComponent* owner)
+    : TFrame(owner), Language(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
+  SetName("RestoreFrameTemplate");
+  SetBounds(0, 0, 676, 455);
+  SetColor(kRecordAreaColor);
+  Build();
+  pnlNoData->SetLeft(0);
+  pnlNoData->SetTop(pnlFrameTop->Top() + pnlFrameTop->Height());
+  State = psCreated;
+}
+
+TRestoreFrameTemplate::~TRestoreFrameTemplate() = default;
+
+void TRestoreFrameTemplate::BeforeDestruction() {
+  JoinLoad();
+  TFrame::BeforeDestruction();
+}
+
+void TRestoreFrameTemplate::Build() {
+  TFormBuilder b(this);
+  const std::string skin = kSkin;
+  pnlFrameTop = b.Add<TPanel>("pnlFrameTop", this, [&](TPanel& p) {
+    p.SetBounds(0, 0, 676, 34);
+    p.SetAnchors({akLeft, akTop, akRight});
+    p.SetBevelOuter(bvNone);
+    p.SetColor(kRecordAreaColor);
+  });
+  Image1 = b.Add<TImage>("Image1", pnlFrameTop, [&](TImage& i) {
+    i.SetAlign(alClient);
+    i.SetStretch(true);
+    LoadSkinPicture(*i.Picture(), skin + "Image1");
+  });
+  skCombox = b.Add<TSkComboBox>("skCombox", pnlFrameTop, [&](TSkComboBox& c) {
+    LoadSkinPicture(*c.Background(), skin + "skCombox.Background");
+    LoadSkinPicture(*c.BackgroundHot(), skin + "skCombox.BackgroundHot");
+    LoadSkinPicture(*c.BackgroundClick(), skin + "skCombox.BackgroundClick");
+    LoadSkinPicture(*c.BackgroundDisable(), skin + "skCombox.BackgroundDisable");
+    c.BackgroundOption()->SetMargins(6, 0, 26, 0);
+    c.SetColor(static_cast<TColor>(0x191613));
+    c.Font()->SetName("Tahoma");
+    c.Font()->SetHeight(-12);
+    c.Font()->SetColor(kExistingRowColor);
+    c.SetItemHeight(18);
+    c.SetItemHotBgColor(static_cast<TColor>(0x484233));
+    c.SetItemColor(static_cast<TColor>(0x9C9C9C));
+    c.SetComboboxHeight(24);
+    c.SetBounds(10, 5, 186, 24);
+    for (const char* text : {"Show all", "Only show the deleted", "Only show the existing"}) c.Items()->Add(text);
+    c.SetItemIndex(0);
+    c.OnChange = [this](TObject* s) { skComboxChange(s); };
+  });
+  ImgSearchBg = b.Add<TImageNote>("ImgSearchBg", pnlFrameTop, [&](TImageNote& n) {
+    n.SetBounds(518, 8, 152, 18);
+    n.SetAnchors({akTop, akRight});
+    for (const char* state : {"nor", "over", "dis"}) {
+      TPictureItem* item = n.Items()->Add();
+      item->SetName(state);
+      LoadSkinPicture(*item->Picture(), skin + "ImgSearchBg." + state);
+    }
+    n.SetImageIndex(0);
+    n.OnMouseEnter = [this](TObject* s) { SearchMouseEnter(s); };
+    n.OnMouseLeave = [this](TObject* s) { SearchMouseLeave(s); };
+  });
+  editSearch = b.Add<TEdit>("editSearch", pnlFrameTop, [&](TEdit& e) {
+    e.SetBounds(541, 9, 105, 15);
+    e.SetAnchors({akTop, akRight});
+    e.SetBorderStyle(bsNone);
+    e.SetColor(kSearchBoxColor);
+    e.Font()->SetName("Tahoma");
+    e.Font()->SetHeight(-12);
+    e.Font()->SetColor(kSearchHintColor);
+    e.OnChange = [this](TObject* s) { editSearchChange(s); };
+    e.OnExit = [this](TObject* s) { editSearchExit(s); };
+    e.OnMouseDown = [this](TObject* s, TMouseButton, TShiftState, int, int) { editSearchMouseDown(s); };
+    e.OnMouseEnter = [this](TObject* s) { SearchMouseEnter(s); };
+    e.OnMouseLeave = [this](TObject* s) { SearchMouseLeave(s); };
+  });
+  btnSearchClear = b.Add<TSkImageButton>("btnSearchClear", pnlFrameTop, [&](TSkImageButton& c) {
+    c.SetBounds(653, 8, 14, 18);
+    c.SetAnchors({akTop, akRight});
+    LoadSkinPicture(*c.ImageNormal(), skin + "btnSearchClear.ImageNormal");
+    LoadSkinPicture(*c.ImageDown(), skin + "btnSearchClear.ImageDown");
+    LoadSkinPicture(*c.ImageOver(), skin + "btnSearchClear.ImageOver");
+    c.SetVisible(false);
+    c.OnClick = [this](TObject* s) { btnSearchClearClick(s); };
+  });
+  const auto caption_label = [&](TSkLabel& l, const char* text) {
+    l.SetVisible(false);
+    l.SetCaption(text);
+  };
+  lblShowAll = b.Add<TSkLabel>("lblShowAll", pnlFrameTop, [&](TSkLabel& l) { caption_label(l, "Show all"); });
+  lblShowDelete =
+      b.Add<TSkLabel>("lblShowDelete", pnlFrameTop, [&](TSkLabel& l) { caption_label(l, "Only show the deleted"); });
+  lblShowUndelete =
+      b.Add<TSkLabel>("lblShowUndelete", pnlFrameTop, [&](TSkLabel& l) { caption_label(l, "Only show the existing"); });
+  const auto check_image = [&](TImageNote& n, const char* name) {
+    n.SetBounds(0, 0, 16, 16);
+    n.SetVisible(false);
+    for (const char* state : {"unchecked", "checked", "unchecked_disabled", "checked_disabled"}) {
+      TPictureItem* item = n.Items()->Add();
+      item->SetName(state);
+      LoadSkinPicture(*item->Picture(), skin + name + "." + state);
+    }
+    n.OnClick = [this](TObject* s) { chkShowAllClick(s); };
+  };
+  chkShowAll = b.Add<TImageNote>("chkShowAll", pnlFrameTop, [&](TImageNote& n) { check_image(n, "chkShowAll"); });
+  chkShowDelete =
+      b.Add<TImageNote>("chkShowDelete", pnlFrameTop, [&](TImageNote& n) { check_image(n, "chkShowDelete"); });
+  chkShowUnDelete =
+      b.Add<TImageNote>("chkShowUnDelete", pnlFrameTop, [&](TImageNote& n) { check_image(n, "chkShowUnDelete"); });
+  lv = b.Add<TSkListView>("lv", this, [&](TSkListView& v) {
+    v.SetBounds(0, 34, 676, 421);
+    v.SetAnchors({akLeft, akTop, akRight, akBottom});
+    v.SetBorderStyle(bsNone);
+    v.SetColor(kRecordAreaColor);
+    v.Font()->SetName("Tahoma");
+    v.Font()->SetHeight(-12);
+    v.Font()->SetColor(clWhite);
+    v.SetViewStyle(vsReport);
+    v.SetCheckBoxes(true);
+    v.SetCheckBoxOnColumnHeader(true);
+    v.SetReadOnly(true);
+    v.SetOpenOwnerDraw(true);
+    v.SetItemHeight(48);
+    v.GroupFont()->SetName("Tahoma");
+    v.GroupFont()->SetHeight(-13);
+    v.GroupFont()->SetColor(static_cast<TColor>(0x988E85));
+    v.HeaderFont()->SetName("Tahoma");
+    v.HeaderFont()->SetHeight(-12);
+    v.HeaderFont()->SetColor(static_cast<TColor>(0x9D9B99));
+    v.SetItemCheckBoxLeftOffset(5);
+    v.SetGroupClickExpand(true);
+    v.OnAdvancedCustomDrawItem = [this](TCustomListView* s, TListItem* item, TCustomDrawState, TCustomDrawStage,
+                                        bool& default_draw) { lvAdvancedCustomDrawItem(s, item, default_draw); };
+    v.OnSelectItem = [this](TObject*, TListItem* item, bool selected) { lvSelectItem(item, selected); };
+    v.OnCheckBoxClick = [this](TObject*, bool) { lvCheckChanged(); };
+    v.OnItemCheckBoxClickEnd = [this](TListItem*) { lvCheckChanged(); };
+  });
+  pnlNoData = b.Add<TPanel>("pnlNoData", this, [&](TPanel& p) {
+    p.SetBounds(0, 34, 676, 421);
+    p.SetAnchors({akLeft, akTop, akRight, akBottom});
+    p.SetBevelOuter(bvNone);
+    p.SetColor(kRecordAreaColor);
+    p.SetVisible(false);
+  });
+  Image12 = b.Add<TImage>("Image12", pnlNoData, [&](TImage& i) {
+    i.SetAlign(alClient);
+    i.SetStretch(true);
+    LoadSkinPicture(*i.Picture(), skin + "Image12");
+  });
+  ImgNoDataIco = b.Add<TImage>("ImgNoDataIco", pnlNoData, [&](TImage& i) {
+    i.SetAutoSize(true);
+    LoadSkinPicture(*i.Picture(), skin + "ImgNoDataIco");
+  });
+  lblNoData = b.Add<TSkLabel>("lblNoData", pnlNoData, [&](TSkLabel& l) {
+    l.SetAutoSize(false);
+    l.SetAlignment(taCenter);
+    l.Font()->SetName("Tahoma");
+    l.Font()->SetHeight(-20);
+    l.Font()->SetColor(static_cast<TColor>(0x514C49));
+    l.SetBounds(0, 0, 676, 28);
+    l.SetAnchors({akLeft, akTop, akRight});
+  });
+  b.Done();
+  // Notes built with the form keep only their index until it is set again.
+  ImgSearchBg->SetImageIndex(ImgSearchBg->ImageIndex());
+  OnResize = [this](TObject* s) { FrameResize(s); };
+}
+
+void TRestoreFrameTemplate::SetEvents(TLoadStartEvent on_load_start, TLoadEndEvent on_load_end,
+                                      TCheckChangedEvent on_check_changed, TLoadProgressEvent on_progress) {
+  OnLoadStart = std::move(on_load_start);
+  OnLoadEnd = std::move(on_load_end);
+  OnCheckChanged = std::move(on_check_changed);
+  OnProgress = std::move(on_progress);
+}
+
+void TRestoreFrameTemplate::JoinLoad() {
+  if (!load_thread_) return;
+  load_thread_->WaitFor();
+  load_thread_.reset();
+}
+
+void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) {
+  // A load that still runs reads the list and its manifest: it ends before the next begins.
+  JoinLoad();
+  RunOnMainThreadAndWait([this] { Reset(); });
+  Progress = 0;
+  BackupDir = backup_dir;
+  Manifest = std::move(manifest);
+  State = psLoadStarted;
+  SelectedItem = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(error_lock_);
+    load_error_.clear();
+  }
+  load_thread_ = std::make_unique<TJoinableThread>([this] { DoScan(); });
+}
+
+void TRestoreFrameTemplate::DoScan() {
+  try {
+    RunOnMainThreadAndWait([this] { DoLoadStart(); });
+    LoadData();
+    State = psRecordsRead;
+    RunOnMainThreadAndWait([this] { FillList(); });
+  } catch (...) {
+    const std::string message = CurrentExceptionMessage();
+    WriteLog("Loading " + Name() + " failed: " + message);
+    const std::lock_guard<std::mutex> lock(error_lock_);
+    load_error_ = message.empty() ? "load failed" : message;
+  }
+  // The load ends in every case, so nobody waits for this page for ever.
+  State = psListFilled;
+  Progress = 100;
+  Manifest.reset();
+  try {
+    RunOnMainThreadAndWait([this] { DoLoadEnd(); });
+  } catch (...) {
+    WriteLog("Ending the load of " + Name() + " failed: " + CurrentExceptionMessage());
+  }
+}
+
+std::string TRestoreFrameTemplate::LoadError() const {
+  const std::lock_guard<std::mutex> lock(error_lock_);
+  return load_error_;
+}
+
+void TRestoreFrameTemplate::DoLoadStart() {
+  if (OnLoadStart) OnLoadStart(this);
+}
+
+void TRestoreFrameTemplate::DoLoadEnd() {
+  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) note->SetEnabled(true);
+  skCombox->SetEnabled(true);
+  for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) label->SetEnabled(true);
+  editSearch->SetEnabled(true);
+  UpdateNoDataPanel();
+  if (OnLoadEnd) OnLoadEnd(this, true);
+}
+
+void TRestoreFrameTemplate::DoCheckChanged() {
+  if (OnCheckChanged) OnCheckChanged(this);
+}
+
+void TRestoreFrameTemplate::DoProgress() {
+  if (OnProgress) OnProgress(this, "");
+}
+
+void TRestoreFrameTemplate::SetProgress(int value) {
+  Progress = value;
+  RunOnMainThreadAndWait([this] { DoProgress(); });
+}
+
+void TRestoreFrameTemplate::CheckAll(bool checked) {
+  CheckAllItems(lv, checked);
+  lv->Invalidate();
+}
+
+void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
+  if (!IsMainThread()) {
+    RunOnMainThreadAndWait([this, language_name] { SetLanguage(language_name); });
+    return;
+  }
+  Language->LoadLanguage(language_name.empty() ? GetUILanguage() : language_name);
+  Language->Translate(this);
+  const bool showed_hint = editSearch->Text() == editSearch->Hint();
+  editSearch->SetHint(GetSearchHint());
+  if (showed_hint) {
+    editSearch->SetTag(1);
+    editSearch->SetText(editSearch->Hint());
+    editSearch->SetTag(0);
+  }
+  skCombox->Items()->Clear();
+  for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) skCombox->Items()->Add(label->Caption());
+  skCombox->SetItemIndex(0);
+  Application().ProcessMessages();
+}
+
+int TRestoreFrameTemplate::GetCheckedCount() { return CountCheckedItems(lv); }
+
+int TRestoreFrameTemplate::GetItemCount() { return CountDataItems(lv); }
+
+int TRestoreFrameTemplate::GetCheckedDeletedCount() {
+  int count = 0;
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(item)) continue;
+    if (IsDeleted(item->Data())) ++count;
+  }
+  return count;
+}
+
+int TRestoreFrameTemplate::RestoreItem(void*) { return 0; }
+
+int TRestoreFrameTemplate::ExportItem(void*) { return 0; }
+
+int TRestoreFrameTemplate::ExportTo(const std::string& folder) {
+  ExportFolder = folder;
+  return SaveChecked(false);
+}
+
+int TRestoreFrameTemplate::RestoreToDevice(TAMoblieDevice* device) {
+  Device = device;
+  return SaveChecked(true);
+}
+
+int TRestoreFrameTemplate::SaveChecked(bool to_device) {
+  State = psSaving;
+  Progress = 0;
+  ProcessedCount = 0;
+  int failures = 0;
+  const int checked = GetCheckedCount();
+  if (!to_device) CreateExporter();
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    if (ScanAbortFlag != 0) {
+      if (!to_device) DropExporter();
+      return failures;
+    }
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(item)) continue;
+    int result = 0;
+    try {
+      result = to_device ? RestoreItem(item->Data()) : ExportItem(item->Data());
+    } catch (...) {
+      WriteLog("Saving a record of " + Name() + " failed: " + CurrentExceptionMessage());
+      result = 1;
+    }
+    ProcessedCount = ProcessedCount + 1;
+    Progress = std::min(100, checked > 0 ? 100 * ProcessedCount / checked : 100);
+    RunOnMainThreadAndWait([this] { DoProgress(); });
+    if (result != 0) ++failures;
+  }
+  // The document holds every record handed to it: what it could not save failed.
+  if (!to_device) failures = std::min(std::max(1, ProcessedCount.load()), failures + SaveExporter());
+  Progress = 100;
+  RunOnMainThreadAndWait([this] { DoProgress(); });
+  State = psSaved;
+  return failures;
+}
+
+void TRestoreFrameTemplate::Reset() {
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
+    note->SetEnabled(false);
+    note->SetImageIndex(note == chkShowAll ? 3 : 2);
+  }
+  for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) label->SetEnabled(false);
+  pnlNoData->SetVisible(false);
+  skCombox->SetEnabled(false);
+  skCombox->SetItemIndex(0);
+  editSearch->SetEnabled(false);
+  editSearch->SetTag(1);
+  editSearch->SetHint(GetSearchHint());
+  editSearch->SetText(editSearch->Hint());
+  editSearch->SetTag(0);
+  editSearch->Font()->SetColor(kSearchHintColor);
+  btnSearchClear->SetVisible(false);
+  SelectedItem = nullptr;
+  Application().ProcessMessages();
+}
+
+std::uint8_t TRestoreFrameTemplate::GetFilterMode() const {
+  switch (skCombox->ItemIndex()) {
+    case 1: return kFilterDeleted;
+    case 2: return kFilterExisting;
+    default: return kFilterAll;
+  }
+}
+
+std::string TRestoreFrameTemplate::SearchText() const {
+  const std::string& text = editSearch->Text();
+  if (text == editSearch->Hint() || Trim(text).empty()) return {};
+  return text;
+}
+
+void TRestoreFrameTemplate::Refilter() {
+  ApplyFilter(GetFilterMode(), SearchText());
+  UpdateNoDataPanel();
+  DoCheckChanged();
+}
+
+void TRestoreFrameTemplate::chkShowAllClick(TObject* sender) {
+  if (!static_cast<TControl*>(sender)->Enabled()) return;
+  int index = 0;
+  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
+    const bool on = note == sender;
+    SetImageNoteChecked(note, on);
+    if (on) skCombox->SetItemIndex(index);
+    ++index;
+  }
+  Refilter();
+}
+
+void TRestoreFrameTemplate::skComboxChange(TObject*) { Refilter(); }
+
+void TRestoreFrameTemplate::editSearchChange(TObject*) {
+  if (editSearch->Text() == editSearch->Hint()) {
+    editSearch->Font()->SetColor(kSearchHintColor);
+    return;
+  }
+  if (editSearch->Tag() == 1) return;
+  btnSearchClear->SetVisible(!SearchText().empty());
+  Refilter();
+}
+
+void TRestoreFrameTemplate::editSearchMouseDown(TObject*) {
+  if (editSearch->Text() != editSearch->Hint()) return;
+  editSearch->SetTag(1);
+  editSearch->SetText("");
+  editSearch->Font()->SetColor(clWhite);
+  editSearch->SetTag(0);
+}
+
+void TRestoreFrameTemplate::editSearchExit(TObject*) {
+  if (!Trim(editSearch->Text()).empty()) return;
+  editSearch->SetTag(1);
+  editSearch->SetText(editSearch->Hint());
+  editSearch->SetTag(0);
+  editSearch->Font()->SetColor(kSearchHintColor);
+}
+
+void TRestoreFrameTemplate::btnSearchClearClick(TObject*) {
+  editSearch->SetText("");
+  if (editSearch->CanFocus()) editSearch->SetFocus();
+}
+
+void TRestoreFrameTemplate::SearchMouseEnter(TObject*) {
+  if (editSearch->Enabled()) SetSearchLook(1);
+}
+
+void TRestoreFrameTemplate::SearchMouseLeave(TObject*) {
+  if (editSearch->Enabled()) SetSearchLook(0);
+}
+
+void TRestoreFrameTemplate::SetSearchLook(int mode) {
+  ImgSearchBg->SetImageIndex(mode);
+  editSearch->SetColor(kSearchBoxColor);
+  editSearch->SetEnabled(true);
+  btnSearchClear->SetEnabled(true);
+}
+
+void TRestoreFrameTemplate::lvAdvancedCustomDrawItem(TCustomListView* sender, TListItem* item, bool&) {
+  if (item == nullptr || item->Data() == nullptr) return;
+  sender->Canvas()->Font()->SetColor(IsDeleted(item->Data()) ? kDeletedRowColor : kExistingRowColor);
+}
+
+void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
+  if (selected) SelectedItem = item;
+}
+
+void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
+
+void TRestoreFrameTemplate::UpdateNoDataPanel() {
+  const bool empty = CountDataItems(lv) < 1;
+  pnlNoData->SetVisible(empty);
+  if (!empty) return;
+  pnlNoData->SetBounds(0, pnlFrameTop->Height(), Width(), Height() - pnlFrameTop->Height());
+  lblNoData->SetCaption(GetNoDataText());
+  FrameResize(this);
+  pnlNoData->BringToFront();
+}
+
+void TRestoreFrameTemplate::FrameResize(TObject*) {
+  if (!pnlNoData->Visible()) return;
+  ImgNoDataIco->SetLeft((pnlNoData->Width() - ImgNoDataIco->Width()) / 2);
+  ImgNoDataIco->SetTop((pnlNoData->Height() - ImgNoDataIco->Height()) / 2);
+  lblNoData->SetBounds(0, ImgNoDataIco->Top() + ImgNoDataIco->Height() + 10, pnlNoData->Width(), 28);
+}

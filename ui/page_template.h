@@ -1,0 +1,165 @@
+#pragma once
+// The page template: the base frame of the data pages that load through it. It implements the
+// page interface once (load on a thread of its own, filter existing and deleted records, search,
+// check, export and device write) and leaves the category's work to virtual methods: reading the
+// records, filling the list, filtering, the texts, the deleted mark, writing one record back to a
+// device and adding one record to an export.
+//
+// A load runs on the page's own worker thread, which the page joins before it starts another
+// load and before it goes, so a thread never reads a page or a manifest that has gone. Whatever
+// happens while loading (also an exception of LoadData or FillList), the load ends with
+// OnLoadEnd and progress 100, so the results page never waits for a page for ever.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/vcl/ext_ctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/std_ctrls.h"
+#include "ui/page_interface.h"
+
+class TImageNote;
+class TLanguage;
+class TListItem;
+class TJoinableThread;
+class TSkComboBox;
+class TSkImageButton;
+class TSkLabel;
+class TSkListView;
+class TCustomListView;
+
+// Filter modes of ApplyFilter.
+inline constexpr std::uint8_t kFilterDeleted = 1;
+inline constexpr std::uint8_t kFilterExisting = 2;
+inline constexpr std::uint8_t kFilterAll = 3;
+
+// Colours of the record rows (red in the low byte).
+inline constexpr TColor kDeletedRowColor = static_cast<TColor>(0x3784FD);
+inline constexpr TColor kExistingRowColor = static_cast<TColor>(0xF5F5F5);
+inline constexpr TColor kSearchHintColor = static_cast<TColor>(0x817F7F);
+
+// States of a page.
+enum TPageState { psCreated = 0, psLoadStarted = 1, psRecordsRead = 2, psListFilled = 3, psSaving = 4, psSaved = 5 };
+
+class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
+ public:
+  explicit TRestoreFrameTemplate(TComponent* owner);
+  ~TRestoreFrameTemplate() override;
+  // Joins the load thread before the subclass's members go.
+  void BeforeDestruction() override;
+
+  // Components.
+  TPanel* pnlFrameTop = nullptr;
+  TImage* Image1 = nullptr;
+  TSkComboBox* skCombox = nullptr;
+  TImageNote* ImgSearchBg = nullptr;
+  TEdit* editSearch = nullptr;
+  TSkImageButton* btnSearchClear = nullptr;
+  TSkLabel* lblShowAll = nullptr;
+  TSkLabel* lblShowDelete = nullptr;
+  TSkLabel* lblShowUndelete = nullptr;
+  TImageNote* chkShowAll = nullptr;
+  TImageNote* chkShowDelete = nullptr;
+  TImageNote* chkShowUnDelete = nullptr;
+  TSkListView* lv = nullptr;
+  TPanel* pnlNoData = nullptr;
+  TImage* Image12 = nullptr;
+  TImage* ImgNoDataIco = nullptr;
+  TSkLabel* lblNoData = nullptr;
+
+  // The page interface.
+  void SetEvents(TLoadStartEvent on_load_start, TLoadEndEvent on_load_end, TCheckChangedEvent on_check_changed,
+                 TLoadProgressEvent on_progress) override;
+  void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) override;
+  int GetProgress() override { return Progress; }
+  int GetProcessedCount() override { return ProcessedCount; }
+  void CheckAll(bool checked) override;
+  void SetLanguage(const std::string& language_name) override;
+  std::int64_t ReservedA() override { return 0; }
+  std::int64_t ReservedB() override { return 0; }
+  int GetCheckedCount() override;
+  int GetItemCount() override;
+  int ReservedC() override { return 0; }
+  int ExportTo(const std::string& folder) override;
+  int RestoreToDevice(TAMoblieDevice* device) override;
+  void Reset() override;
+  TSkListView* GetListView() override { return lv; }
+  int GetDeletedCount() override { return 0; }
+  int GetCheckedDeletedCount() override;
+
+  // Event handlers.
+  void chkShowAllClick(TObject* sender);
+  void skComboxChange(TObject* sender);
+  void editSearchChange(TObject* sender);
+  void editSearchMouseDown(TObject* sender);
+  void editSearchExit(TObject* sender);
+  void btnSearchClearClick(TObject* sender);
+  void SearchMouseEnter(TObject* sender);
+  void SearchMouseLeave(TObject* sender);
+  void lvAdvancedCustomDrawItem(TCustomListView* sender, TListItem* item, bool& default_draw);
+  void lvSelectItem(TListItem* item, bool selected);
+  void lvCheckChanged();
+  void FrameResize(TObject* sender);
+
+  // The filter mode the combo shows.
+  std::uint8_t GetFilterMode() const;
+  // The search text in force: the box's text unless it shows its hint.
+  std::string SearchText() const;
+
+  // What the page's last load reported when it failed ("" when it did not).
+  std::string LoadError() const;
+
+ protected:
+  // The category's work.
+  virtual void LoadData() = 0;   // worker thread
+  virtual void FillList() = 0;   // main thread
+  virtual void ApplyFilter(std::uint8_t mode, const std::string& search_text) = 0;
+  virtual std::string GetSearchHint() = 0;
+  virtual std::string GetNoDataText() = 0;
+  virtual bool IsDeleted(void* record) = 0;
+  // Per-record work of a device write and an export: 0 when done, else a failure.
+  virtual int RestoreItem(void* record);
+  virtual int ExportItem(void* record);
+  // An export's document: made before the first record, saved into ExportFolder after the last;
+  // SaveExporter answers how many of the records added could not be saved.
+  virtual void CreateExporter() {}
+  virtual int SaveExporter() { return 0; }
+  virtual void DropExporter() {}
+
+  void DoLoadStart();
+  void DoLoadEnd();
+  void DoCheckChanged();
+  virtual void DoProgress();
+  // Progress := value, then OnProgress on the main thread.
+  void SetProgress(int value);
+  void SetSearchLook(int mode);
+  void UpdateNoDataPanel();
+  // Refilters after a change of the filter or the search text.
+  void Refilter();
+
+  std::unique_ptr<TLanguage> Language;
+  TLoadStartEvent OnLoadStart;
+  TLoadEndEvent OnLoadEnd;
+  TCheckChangedEvent OnCheckChanged;
+  TLoadProgressEvent OnProgress;
+  std::atomic<int> Progress{0};
+  std::string BackupDir;
+  std::shared_ptr<const TManifestFile> Manifest;
+  TListItem* SelectedItem = nullptr;
+  TAMoblieDevice* Device = nullptr;
+  std::string ExportFolder;
+  std::atomic<int> State{psCreated};
+  std::atomic<int> ProcessedCount{0};
+
+ private:
+  void Build();
+  void DoScan();
+  // The per-record loop of an export or a device write.
+  int SaveChecked(bool to_device);
+  void JoinLoad();
+
+  std::unique_ptr<TJoinableThread> load_thread_;
+  mutable std::mutex error_lock_;
+  std::string load_error_;
+};

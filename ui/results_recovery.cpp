@@ -1,0 +1,201 @@
+#include "ui/results_page.h"
+
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/sk_progress_bar.h"
+#include "device/device_monitor.h"
+#include "device/icloud_check.h"
+#include "device/mobile_device.h"
+#include "foundation/flags.h"
+#include "foundation/ini_files.h"
+#include "foundation/log.h"
+#include "foundation/system_folders.h"
+#include "platform/base/datetime.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/files.h"
+#include "ui/category_records.h"
+#include "ui/joinable_thread.h"
+#include "ui/main_form.h"
+#include "ui/msg_box.h"
+#include "ui/recover_confirm.h"
+#include "ui/recovery_folder.h"
+#include "ui/results_page_parts.h"
+
+bool TFrameHoardexShowForm::IsRecoveryTarget(TAMoblieDevice* device) const {
+  if (device == nullptr || recovery_mode_ != rmDevice || target_udid_.empty()) return false;
+  return device->DetailInfo().UniqueDeviceID == target_udid_;
+}
+
+bool TFrameHoardexShowForm::IsToRecover(TSaveFrameItem& item) {
+  if (item.Frame == nullptr || item.Frame->GetCheckedCount() <= 0) return false;
+  if (recovery_mode_ != rmDevice) return true;
+  return item.Category == dcContact || item.Category == dcNotes || item.Category == dcCalendar ||
+         item.Category == dcBookmark;
+}
+
+void TFrameHoardexShowForm::btnRecoverClick(TObject*) {
+  TIniFile ini(GetUserProductDir() + "Main.ini");
+  int answer = kRecoverClosed;
+  std::string folder, udid;
+  {
+    TComponentPtr<TFormRecoverConfirm> dialog = MakeOwned<TFormRecoverConfirm>(DeviceMonitor);
+    const std::string stored = ini.ReadString("Recover", "Path", "");
+    if (!stored.empty()) dialog->edtPath->SetText(stored);
+    answer = dialog->ShowModal();
+    folder = dialog->edtPath->Text();
+    udid = dialog->ChosenUdid();
+  }
+  if (answer == kRecoverToDevice) {
+    RecoverToDevice(udid);
+  } else if (answer == kRecoverToComputer) {
+    ini.WriteString("Recover", "Path", ExcludeTrailingPathDelimiter(folder));
+    RecoverToComputer(folder);
+  }
+}
+
+void TFrameHoardexShowForm::RecoverToComputer(const std::string& folder) {
+  recovery_mode_ = rmComputer;
+  SkLabel7->SetVisible(false);
+  target_folder_ = RecoveryFolderFor(folder, device_info_.DeviceName, Now());
+  for (int attempt = 0; attempt < 6 && !DirectoryExists(target_folder_); ++attempt)
+    ForceDirectories(ExcludeTrailingPathDelimiter(target_folder_));
+  if (!DirectoryExists(target_folder_)) {
+    // Nothing can be saved without the folder: stop here and say so.
+    WriteLog("recovery folder missing: " + target_folder_);
+    recovery_mode_ = rmNone;
+    SkLabel7->SetVisible(true);
+    ShowMsgBox(ReplaceFirst(Msg("M_NoFolder"), "%s", target_folder_), "", 0, "", "", true);
+    return;
+  }
+  WriteLog("recovery to path " + target_folder_);
+  StartRecovery();
+}
+
+void TFrameHoardexShowForm::RecoverToDevice(const std::string& udid) {
+  recovery_mode_ = rmDevice;
+  TAMoblieDevice* device = nullptr;
+  if (DeviceMonitor != nullptr && !udid.empty()) device = DeviceMonitor->GetDevice(DeviceMonitor->IndexOfUDID(udid));
+  if (device == nullptr) {
+    ShowMsgBox(Msg("M_IOS") + " " + udid + " " + Msg("M_Discon"), "", 0, "", "", true);
+    return;
+  }
+  std::string synced;
+  int count = 0;
+  {
+    TICloudCheck check(device);
+    for (auto& item : items_) {
+      item->Recovered = true;
+      if (!IsToRecover(*item)) continue;
+      ++count;
+      const std::uint8_t kind = item->Category == dcContact ? 2 : item->Category == dcNotes ? 3
+                                : item->Category == dcCalendar                             ? 1
+                                                                                           : 0;
+      if (check.IsSyncedWithICloud(kind)) synced += (synced.empty() ? "" : ", ") + item->Title;
+    }
+  }
+  if (!synced.empty()) {
+    ShowMsgBox(ReplaceEveryS(Msg("M_FailReco"), synced) + " " + ReplaceEveryS(Msg("M_FailReco1"), synced), "", 0, "",
+               "", true);
+    return;
+  }
+  if (count == 0) {
+    ShowMsgBox(Msg("M_ReFunc"), "", 0, "", "", true);
+    return;
+  }
+  target_device_ = device;
+  target_udid_ = udid;
+  target_name_ = device->DetailInfo().DeviceName;
+  WriteLog("recovery to device " + udid);
+  StartRecovery();
+}
+
+void TFrameHoardexShowForm::StartRecovery() {
+  if (FormTovalinMain != nullptr) FormTovalinMain->EnableTitleButtons(false);
+  DeviceBusy = true;
+  ScanAbortFlag = 0;
+  for (TControl* control : std::initializer_list<TControl*>{pnlLeft, pnlMiddle, btnRecover, btnBackHome})
+    control->SetEnabled(false);
+  PBRestore->SetPosition(static_cast<int>(PBRestore->Max() * 0.05));
+  lblRestoreStatus->SetCaption(Msg("M_Recovering"));
+  lblRecoverProgress->SetCaption("5%");
+  pnlRestore->SetVisible(true);
+  pnlRestore->BringToFront();
+  if (recovery_thread_) recovery_thread_->WaitFor();
+  recovery_thread_ = std::make_unique<TJoinableThread>([this] { RecoveryJob(); });
+}
+
+void TFrameHoardexShowForm::RecoveryJob() {
+  const bool to_device = recovery_mode_ == rmDevice;
+  try {
+    int count = 0;
+    for (auto& item : items_)
+      if (IsToRecover(*item)) ++count;
+    recover_count_ = count;
+    for (auto& item : items_) item->Recovered = true;
+    int failures = 0;
+    for (auto& item : items_) {
+      if (ScanAbortFlag != 0) break;
+      item->Recovered = true;
+      if (!IsToRecover(*item)) continue;
+      const std::string number = std::to_string(item->Category);
+      WriteLog("recovery " + number + (to_device ? " to device ..." : " to path ..."));
+      const int result = to_device ? item->Frame->RestoreToDevice(target_device_) : item->Frame->ExportTo(target_folder_);
+      if (result != 0) item->Recovered = false;
+      failures += result;
+      WriteLog("recovery " + number + (to_device ? " to device ok.[" : " to path ok.[") + std::to_string(result) + "]");
+    }
+    const bool failed = ScanAbortFlag != 0 || failures > 0;
+    recovery_mode_ = to_device ? (failed ? rmDeviceFailed : rmDeviceDone) : (failed ? rmComputerFailed : rmComputerDone);
+  } catch (...) {
+    WriteLog("recovery failed: " + CurrentExceptionMessage());
+    recovery_mode_ = to_device ? rmDeviceFailed : rmComputerFailed;
+  }
+  PostProgressData(pkRecoveryResult, false, "", this);
+}
+
+std::string TFrameHoardexShowForm::FailedList() {
+  std::string list;
+  if (ScanAbortFlag == 2) return list;
+  for (auto& item : items_) {
+    if (item->Frame == nullptr || item->Frame->GetCheckedCount() <= 0 || item->Recovered) continue;
+    if (recovery_mode_ == rmDevice && !IsToRecover(*item)) continue;
+    list += (list.empty() ? "" : ", ") + item->Title;
+  }
+  return list;
+}
+
+void TFrameHoardexShowForm::ShowRecoveryResult() {
+  const std::uint8_t abort = ScanAbortFlag;
+  ScanAbortFlag = 0;
+  SetBarPosition(PBRestore->Max(), PBRestore);
+  ScanAbortFlag = abort;
+  for (TControl* control : std::initializer_list<TControl*>{pnlLeft, pnlMiddle, btnRecover, btnBackHome})
+    control->SetEnabled(true);
+  pnlRestore->SetVisible(false);
+  DeviceBusy = false;
+  if (FormTovalinMain != nullptr) {
+    FormTovalinMain->ClearTaskbarProgress();
+    FormTovalinMain->EnableTitleButtons(true);
+  }
+  WriteLog("recovery end. Ret:" + std::to_string(recovery_mode_.load()) + "Stop:" + std::to_string(abort));
+  const int mode = recovery_mode_;
+  if (mode == rmComputerFailed || mode == rmDeviceFailed) {
+    recovery_mode_ = mode == rmComputerFailed ? rmComputer : rmDevice;
+    if (mode == rmDeviceFailed && abort == 3) {
+      ShowMsgBox(ReplaceFirst(Msg("M_DisRe"), "%s", target_name_), "", 0, "", "", true);
+    } else {
+      const std::string list = FailedList();
+      if (!list.empty())
+        ShowMsgBox(ReplaceEveryS(Msg("M_Failed"), list) + " " + ReplaceEveryS(Msg("M_Failed1"), list), "", 0, "", "",
+                   true);
+    }
+  } else if (mode == rmComputerDone || mode == rmDeviceDone) {
+    ShowMsgBox(Msg("M_RecSuc"), "", MsgBoxSuccessIcon, "", "", true);
+  }
+  recovery_mode_ = rmNone;
+  target_device_ = nullptr;
+  ScanAbortFlag = 0;
+  SkLabel7->SetVisible(true);
+}
+
+void TFrameHoardexShowForm::btnCloseClick(TObject*) { ScanAbortFlag = 2; }
