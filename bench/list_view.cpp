@@ -25,7 +25,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/backend.h"
 #include "platform/win/paint.h"
-#include "tools/gallery/list_view_skin.h"
+#include "listview/list_view_skin.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "controls/png_image.h"
+#include "controls/scroll_bar_types.h"
+#include "controls/sk_scroll_bar_images.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/vcl/bitmap.h"
@@ -44,4 +46,10 @@ bool AddSkinStrip(TCustomImageList& list, const std::string& name, TColor backgr
   bitmap.Canvas()->Draw(0, 0, strip.Graphic());
   list.AddMasked(&bitmap, background);
   return true;
+}
+
+void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale) {
+  for (int i = 0; i < kScrollBarPictureCount; ++i) {
+    LoadSkinPicture(*skin->GetPicture(i), prefix + "." + std::string(ScrollBarPictureName(i)), scale);
+  }
 }

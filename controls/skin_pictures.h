@@ -7,6 +7,8 @@
 #include "platform/vcl/graphic.h"
 #include "platform/vcl/graphics.h"
 
+class TSkScrollBarImages;
+
 class TCustomImageList;
 
 // The folder of the skin pictures, with a trailing "/".
@@ -20,3 +22,7 @@ bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale = 1);
 // icon drawn over the background colour (which becomes the list's mask colour). False when the
 // picture is missing.
 bool AddSkinStrip(TCustomImageList& list, const std::string& name, TColor background, int scale = 1);
+
+// The skin pictures of a scroll bar as the skin generator writes them ("<prefix>.<picture>");
+// missing pictures stay empty, as in a form that sets only some of them.
+void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale = 1);

@@ -51,6 +51,7 @@ int RunProgramEntry(int argc, char** argv, const TProgramEntrySteps& steps) {
     TApplication& application = Application();
     application.SetTitle(kMainWindowTitle);
     if (steps.create_main_form) steps.create_main_form();
+    DeliverPendingBringToFront();
     application.Run();
   } catch (...) {
     return ReportFailure();

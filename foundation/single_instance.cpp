@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "foundation/log.h"
 #include "foundation/named_pipe.h"
@@ -33,6 +34,9 @@ struct TInstanceState {
   std::unique_ptr<TInstanceMutex> mutex;
   bool server_started = false;
   std::atomic<bool> shutting_down{false};
+  // Requests of second starts that came while the window was still being made (main thread
+  // only); each is answered once the window exists.
+  int bring_to_front_pending = 0;
 };
 
 TInstanceState& State() {
@@ -43,12 +47,16 @@ TInstanceState& State() {
 // Ends this process at once, as a second instance does: exit code 0, nothing torn down.
 [[noreturn]] void EndThisProcess() { _exit(0); }
 
-// Brings the main form to the front when it exists; runs on the main thread.
+// Brings the main form to the front when it exists, else once it does; runs on the main thread.
 void PostBringToFront() {
   try {
     TCustomForm* form = Application().MainForm();
-    if (form != nullptr && form->HandleAllocated() && !State().shutting_down)
+    if (State().shutting_down) return;
+    if (form != nullptr && form->HandleAllocated()) {
       PostMessage(form->Handle(), WM_BRING_TO_FRONT, 0, 0);
+    } else {
+      ++State().bring_to_front_pending;
+    }
   } catch (...) {
   }
 }
@@ -188,3 +196,14 @@ void ReleaseSingleInstance() {
 }
 
 bool SingleInstanceShuttingDown() { return State().shutting_down; }
+
+void DeliverPendingBringToFront() {
+  const int pending = std::exchange(State().bring_to_front_pending, 0);
+  if (pending == 0 || State().shutting_down) return;
+  try {
+    if (TCustomForm* form = Application().MainForm()) {
+      for (int i = 0; i < pending; ++i) PostMessage(form->Handle(), WM_BRING_TO_FRONT, 0, 0);
+    }
+  } catch (...) {
+  }
+}

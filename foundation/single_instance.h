@@ -50,6 +50,10 @@ bool IsMiniStart();
 
 // The main window of this process (class kMainWindowClassName, title kMainWindowTitle), or null.
 HWND FindMainWindow();
+// A second start that asked while the main window was still being made is answered once it
+// exists; the program calls this after making the window (main thread).
+void DeliverPendingBringToFront();
+
 // Brings the window (null: the application's main form) to the front; errors are swallowed.
 void ForceForeground(HWND window);
 // Restores a minimised window and makes it the foreground window; true when it is.

@@ -21,6 +21,7 @@
 #include "platform/base/errors.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
+#include "ui/form_look.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
 #include "ui/repair_page.h"
@@ -40,11 +41,7 @@ constexpr std::chrono::seconds kQuitStopLimit{60};
 constexpr WPARAM kDragMove = 0xF012;
 
 void LoadFaces(TSkImageButton& button, const std::string& name, bool disabled = false) {
-  const std::string base = std::string(kSkin) + name;
-  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
-  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
-  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
-  if (disabled) LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
+  LoadButtonFaces(button, std::string(kSkin) + name, disabled);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "foundation/web_links.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
+#include "ui/form_look.h"
 #include "ui/message_texts.h"
 
 namespace {
@@ -30,11 +31,7 @@ constexpr WPARAM kDragFromCaption = 0xF012;
 constexpr WPARAM kDragFromTitle = 0xF011;
 
 void LoadFaces(TSkImageButton& button, const std::string& name) {
-  const std::string base = std::string(kSkin) + name;
-  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
-  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
-  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
-  LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
+  LoadButtonFaces(button, std::string(kSkin) + name);
 }
 
 void AddPictures(TImageNote& note, const std::string& name, std::initializer_list<const char*> states) {
@@ -43,13 +40,6 @@ void AddPictures(TImageNote& note, const std::string& name, std::initializer_lis
     item->SetName(state);
     LoadSkinPicture(*item->Picture(), std::string(kSkin) + name + "." + state);
   }
-}
-
-void SetTextFont(TControl& control, int px, TColor colour, bool bold = false) {
-  control.Font()->SetName("Tahoma");
-  control.Font()->SetHeight(-px);
-  control.Font()->SetColor(colour);
-  if (bold) control.Font()->SetStyle({fsBold});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/base/files.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
+#include "ui/form_look.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
 #include "ui/results_page_parts.h"
@@ -30,17 +31,7 @@ constexpr TColor kTextColour = static_cast<TColor>(0xF5F5F5);
 
 
 void LoadFaces(TSkImageButton& button, const std::string& name) {
-  const std::string base = std::string(kSkin) + name;
-  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
-  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
-  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
-  LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
-}
-
-void SetTextFont(TControl& control, int px, TColor colour) {
-  control.Font()->SetName("Tahoma");
-  control.Font()->SetHeight(-px);
-  control.Font()->SetColor(colour);
+  LoadButtonFaces(button, std::string(kSkin) + name);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/vcl/form_builder.h"
+#include "ui/form_look.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
@@ -52,11 +53,7 @@ constexpr int kMonitorPeriodMs = 500;
 TPeerRule NoClient() { return TPeerRule{getuid(), -1}; }
 
 void LoadFaces(TSkImageButton& button, const std::string& name) {
-  const std::string base = std::string(kSkin) + name;
-  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
-  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
-  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
-  LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
+  LoadButtonFaces(button, std::string(kSkin) + name);
 }
 
 void TextLabel(TSkLabel& label, int left, int top, int width, int height, TColor colour, int font_height) {

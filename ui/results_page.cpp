@@ -27,6 +27,7 @@
 #include "foundation/settings.h"
 #include "foundation/system_folders.h"
 #include "foundation/thread_pool.h"
+#include "listview/list_view_skin.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception_text.h"
@@ -35,6 +36,7 @@
 #include "platform/vcl/form_builder.h"
 #include "ui/category_pages.h"
 #include "ui/category_records.h"
+#include "ui/form_look.h"
 #include "ui/joinable_thread.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
@@ -93,30 +95,8 @@ constexpr TCategoryRowSpec kCategoryTable[] = {
      "skbtnwhats", "imgMenuWhatsapp", 249},
 };
 
-// The list-view pictures in each skin part's index order.
-const char* const kItemPictures[] = {
-    "ComboBoxBtnNormalImage", "ComboBoxBtnHoverImage", "ComboBoxBtnDownImage", "ItemPic_BgSelect",
-    "ItemPic_BgNormal",       "ItemPic_BgHover",       "ButtonNormalImage",    "ButtonHoverImage",
-    "ButtonDownImage",        "StarLight",             "StarGray",             "StarHalf",
-    "ProgressImage",          "ItemPic_CheckBox",      "ItemPic_UnCheckBox",   "ItemPic_BgNormal2"};
-const char* const kGroupPictures[] = {"GroupUpImage",        "GroupUpHoverImage",   "GroupUpPressImage",
-                                      "GroupDownImage",      "GroupDownHoverImage", "GroupDownPressImage",
-                                      "GroupPic_Bg",         "GroupPic_BgHover",    "GroupPic_BgSelect"};
-const char* const kHeaderPictures[] = {"HeaderHoverImage", "HeaderPressImage", "HeaderBackGround",
-                                       "HeaderChecked",    "HeaderUnChecked",  "HeaderDividingPic"};
-
 void LoadFaces(TSkImageButton& button, const std::string& name) {
-  const std::string base = std::string(kSkin) + name;
-  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
-  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
-  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
-  LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
-}
-
-void SetTextFont(TControl& control, int px, TColor colour) {
-  control.Font()->SetName("Tahoma");
-  control.Font()->SetHeight(-px);
-  control.Font()->SetColor(colour);
+  LoadButtonFaces(button, std::string(kSkin) + name);
 }
 
 void AddPictures(TImageNote& note, const std::string& name, std::initializer_list<const char*> states) {
@@ -349,19 +329,7 @@ void TFrameHoardexShowForm::Build() {
     v.HeaderFont()->SetName("Tahoma");
     v.HeaderFont()->SetHeight(-12);
     v.HeaderFont()->SetColor(static_cast<TColor>(0x9D9B99));
-    TPicture picture;
-    const std::string base = skin + "lv.";
-    for (int i = 0; i < static_cast<int>(std::size(kItemPictures)); ++i) {
-      if (LoadSkinPicture(picture, base + "AllSkinItem." + kItemPictures[i])) v.AllSkinItem()->SetPicture(i, &picture);
-    }
-    for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i) {
-      if (LoadSkinPicture(picture, base + "AllSkinGroup." + kGroupPictures[i]))
-        v.AllSkinGroup()->SetPicture(i, &picture);
-    }
-    for (int i = 0; i < static_cast<int>(std::size(kHeaderPictures)); ++i) {
-      if (LoadSkinPicture(picture, base + "AllSkinHeader." + kHeaderPictures[i]))
-        v.AllSkinHeader()->SetPicture(i, &picture);
-    }
+    LoadListViewSkin(&v, 1, skin + "lv.");
   });
   pnlBottom = b.Add<TPanel>("pnlBottom", this, [&](TPanel& p) {
     p.SetBounds(0, 525, 898, 64);
@@ -498,11 +466,11 @@ void TFrameHoardexShowForm::CopyListViewSkin(TSkListView* target) {
   if (target == nullptr) return;
   target->SetColor(lv->Color());
   target->SetItemHeight(lv->ItemHeight());
-  for (int i = 0; i < static_cast<int>(std::size(kItemPictures)); ++i)
+  for (int i = 0; i < kListViewItemPictureCount; ++i)
     target->AllSkinItem()->SetPicture(i, lv->AllSkinItem()->GetPicture(i));
-  for (int i = 0; i < static_cast<int>(std::size(kGroupPictures)); ++i)
+  for (int i = 0; i < kListViewGroupPictureCount; ++i)
     target->AllSkinGroup()->SetPicture(i, lv->AllSkinGroup()->GetPicture(i));
-  for (int i = 0; i < static_cast<int>(std::size(kHeaderPictures)); ++i)
+  for (int i = 0; i < kListViewHeaderPictureCount; ++i)
     target->AllSkinHeader()->SetPicture(i, lv->AllSkinHeader()->GetPicture(i));
   target->GroupFont()->SetColor(lv->GroupFont()->Color());
   target->GroupFont()->SetHeight(lv->GroupFont()->Height());
@@ -659,6 +627,8 @@ void TFrameHoardexShowForm::ScanJob(int) {
 void TFrameHoardexShowForm::StopScanAfterFailure(const std::string& message) {
   // The pages that did not start end at once, so the page leaves its scanning view.
   ForceLoadEnd();
+  // While the window closes nobody could answer the message.
+  if (ComponentState().Contains(csDestroying)) return;
   ShowMsgBox(ReplaceFirst(Msg("M_ScanFail"), "%s", message), "", 0, "", "", true);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
+#include "ui/form_look.h"
 #include "ui/start_page.h"
 
 namespace {
@@ -26,13 +27,6 @@ constexpr TColor kTabNormal = static_cast<TColor>(12631999);
 constexpr char kListSkin[] = "FrameHoardexShowForm/lv.";
 
 std::string Skin(const std::string& name) { return std::string(kSkin) + name; }
-
-void SetTextFont(TControl& c, int px, TColor colour, bool bold = false) {
-  c.Font()->SetName("Tahoma");
-  c.Font()->SetHeight(-px);
-  c.Font()->SetColor(colour);
-  if (bold) c.Font()->SetStyle({fsBold});
-}
 
 void Text(TSkLabel& l, int left, int top, int width, int height, const std::string& caption, int px, TColor colour,
           TAlignment alignment = taCenter) {

@@ -34,9 +34,6 @@ void BuildPageNoteSection(TGalleryLayout& layout);
 void BuildImageNoteSection(TGalleryLayout& layout);
 // A label note showing each of its texts, chosen by index and by name.
 void BuildLabelNoteSection(TGalleryLayout& layout);
-// The skin pictures of a scroll bar as the skin generator writes them ("<prefix>.<picture>");
-// missing pictures stay empty, as in a form that sets only some of them.
-void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale);
 // The skinned scroll bar in every state, from each skin the forms give it and without pictures.
 void BuildScrollBarSection(TGalleryLayout& layout);
 // The skinned scroll box with its bars, scrolled and with content that fits.

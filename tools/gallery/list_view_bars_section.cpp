@@ -5,7 +5,7 @@
 
 #include "listview/sk_list_view.h"
 #include "tools/gallery/gallery_sections.h"
-#include "tools/gallery/list_view_skin.h"
+#include "listview/list_view_skin.h"
 
 namespace {
 

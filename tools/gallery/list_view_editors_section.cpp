@@ -10,7 +10,7 @@
 #include "platform/win/paint.h"
 #include "tools/gallery/gallery_sections.h"
 #include "tools/gallery/gallery_snapshot.h"
-#include "tools/gallery/list_view_skin.h"
+#include "listview/list_view_skin.h"
 
 namespace {
 

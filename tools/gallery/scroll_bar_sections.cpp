@@ -131,12 +131,6 @@ void ScrollBoxItem(TGalleryLayout& layout, int width, int height, int lines, int
 
 }  // namespace
 
-void LoadBarSkin(TSkScrollBarImages* skin, const std::string& prefix, int scale) {
-  for (int i = 0; i < kScrollBarPictureCount; ++i) {
-    LoadSkinPicture(*skin->GetPicture(i), prefix + "." + std::string(ScrollBarPictureName(i)), scale);
-  }
-}
-
 void BuildScrollBarSection(TGalleryLayout& layout) {
   layout.Note(
       "Each bar at rest, with the thumb hot and pressed, with the second arrow hot and pressed, and disabled "
