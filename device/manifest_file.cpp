@@ -284,31 +284,44 @@ class TSubfolders {
  public:
   TSubfolders(std::string folder, TBackupRefusals& refusals) : folder_(std::move(folder)), refusals_(refusals) {}
 
+  // `id` is a file id (40 hexadecimal digits).
   bool Usable(std::string_view id) {
-    const std::string name(id.substr(0, 2));
-    auto found = known_.find(name);
-    if (found == known_.end()) found = known_.emplace(name, List(name)).first;
-    return found->second.usable && found->second.refused.count(std::string(id)) == 0;
+    TState& state = known_[SlotOf(id)];
+    if (!state.listed) List(id.substr(0, 2), state);
+    return state.usable && (state.refused.empty() || state.refused.count(std::string(id)) == 0);
   }
 
  private:
   struct TState {
+    bool listed = false;
     bool usable = true;
     std::unordered_set<std::string> refused;  // entries that are no regular file
   };
 
-  TState List(const std::string& name) {
-    TState state;
+  static int Nibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 16;  // upper-case digits name other folders than lower-case ones
+  }
+  // Each spelling of the two leading digits has a slot of its own.
+  static std::size_t SlotOf(std::string_view id) {
+    return static_cast<std::size_t>(Nibble(id[0]) * kDigitSpellings + Nibble(id[1]));
+  }
+  static constexpr int kDigitSpellings = 22;
+
+  void List(std::string_view digits, TState& state) {
+    state.listed = true;
+    const std::string name(digits);
     const std::string path = folder_ + name;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return state;  // missing: so are its files
+    if (lstat(path.c_str(), &st) != 0) return;  // missing: so are its files
     if (!S_ISDIR(st.st_mode)) {
       state.usable = false;
       refusals_.Add(name, st.st_mode);
-      return state;
+      return;
     }
     DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return state;
+    if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
       const std::string_view entry_name = entry->d_name;
       if (entry_name == "." || entry_name == ".." || entry->d_type == DT_REG) continue;
@@ -322,12 +335,11 @@ class TSubfolders {
       refusals_.Add(name + "/" + entry->d_name, mode);
     }
     closedir(dir);
-    return state;
   }
 
   std::string folder_;
   TBackupRefusals& refusals_;
-  std::unordered_map<std::string, TState> known_;
+  std::array<TState, kDigitSpellings * kDigitSpellings> known_{};
 };
 
 std::string ManifestDbError(const std::string& file_name, const std::exception& e) {
@@ -436,7 +448,9 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
 TMFFileNode& TManifestFile::NewNode() {
   if (used_in_last_block_ == last_block_size_) {
     last_block_size_ = last_block_size_ == 0 ? kFirstBlockNodes : std::min(last_block_size_ * 2, kBlockNodes);
-    blocks_.push_back(std::make_unique<TMFFileNode[]>(last_block_size_));
+    // Default-initialised: the nodes' own initialisers set every field, a zero fill first
+    // would only touch the memory twice.
+    blocks_.push_back(std::make_unique_for_overwrite<TMFFileNode[]>(last_block_size_));
     used_in_last_block_ = 0;
   }
   TMFFileNode* node = &blocks_.back()[used_in_last_block_++];
