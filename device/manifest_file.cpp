@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -445,12 +447,51 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
   return JoinPrefix(DomainPrefix(domain), relative_path);
 }
 
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// Blocks of a huge page or more start on a huge-page boundary; smaller ones are aligned as
+// the nodes need.
+std::align_val_t BlockAlignment(std::size_t count) {
+  return std::align_val_t{count * sizeof(TMFFileNode) >= kHugePageBytes ? kHugePageBytes : alignof(TMFFileNode)};
+}
+
+}  // namespace
+
+void TManifestFile::TNodeBlockRelease::operator()(TMFFileNode* nodes) const {
+  std::destroy_n(nodes, count);
+  ::operator delete(static_cast<void*>(nodes), BlockAlignment(count));
+}
+
+TManifestFile::TNodeBlock TManifestFile::NewBlock(std::size_t count) {
+  const std::size_t bytes = count * sizeof(TMFFileNode);
+  void* memory = ::operator new(bytes, BlockAlignment(count));
+  // Only a hint: without huge pages the block is filled page by page.
+  if (bytes >= kHugePageBytes) madvise(memory, bytes - bytes % kHugePageBytes, MADV_HUGEPAGE);
+  auto* nodes = static_cast<TMFFileNode*>(memory);
+  // Default-initialised: the nodes' own initialisers set every field, a zero fill first would
+  // only touch the memory twice.
+  try {
+    std::uninitialized_default_construct_n(nodes, count);
+  } catch (...) {
+    ::operator delete(memory, BlockAlignment(count));
+    throw;
+  }
+  return TNodeBlock(nodes, TNodeBlockRelease{count});
+}
+
+void TManifestFile::ReserveNodes(std::size_t more_nodes) {
+  if (more_nodes <= last_block_size_ - used_in_last_block_) return;
+  last_block_size_ = more_nodes;
+  blocks_.push_back(NewBlock(last_block_size_));
+  used_in_last_block_ = 0;
+}
+
 TMFFileNode& TManifestFile::NewNode() {
   if (used_in_last_block_ == last_block_size_) {
     last_block_size_ = last_block_size_ == 0 ? kFirstBlockNodes : std::min(last_block_size_ * 2, kBlockNodes);
-    // Default-initialised: the nodes' own initialisers set every field, a zero fill first
-    // would only touch the memory twice.
-    blocks_.push_back(std::make_unique_for_overwrite<TMFFileNode[]>(last_block_size_));
+    blocks_.push_back(NewBlock(last_block_size_));
     used_in_last_block_ = 0;
   }
   TMFFileNode* node = &blocks_.back()[used_in_last_block_++];
@@ -586,7 +627,9 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
   {
     const auto count = db.GetTable("SELECT count(*) FROM Files");
     if (!count->Eof()) {
-      ReserveIndexes(static_cast<std::size_t>(std::clamp<std::int64_t>(count->FieldAsInteger(0), 0, 4 << 20)));
+      const auto rows = static_cast<std::size_t>(std::clamp<std::int64_t>(count->FieldAsInteger(0), 0, 4 << 20));
+      ReserveIndexes(rows);
+      ReserveNodes(rows);
     }
   }
   std::string sql = "SELECT fileID, relativePath";

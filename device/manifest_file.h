@@ -151,11 +151,23 @@ class TManifestFile : public TObject {
   };
 
   // The nodes live in blocks that double from kFirstBlockNodes up to kBlockNodes, so a manifest
-  // of many files costs few allocations and one of a few files little memory; items_ lists
-  // them in file order.
+  // of many files costs few allocations and one of a few files little memory; a load that knows
+  // its count up front takes one block of that size (ReserveNodes). items_ lists them in file
+  // order.
   static constexpr std::size_t kFirstBlockNodes = 16;
   static constexpr std::size_t kBlockNodes = 4096;
-  std::vector<std::unique_ptr<TMFFileNode[]>> blocks_;
+  // Releases a block of `count` constructed nodes.
+  struct TNodeBlockRelease {
+    std::size_t count = 0;
+    void operator()(TMFFileNode* nodes) const;
+  };
+  using TNodeBlock = std::unique_ptr<TMFFileNode[], TNodeBlockRelease>;
+  // A block of `count` empty nodes; a large one on huge pages where the system gives them, so
+  // filling it takes few page faults.
+  static TNodeBlock NewBlock(std::size_t count);
+  // Starts a block for this many more nodes (when the last one has no room for them).
+  void ReserveNodes(std::size_t more_nodes);
+  std::vector<TNodeBlock> blocks_;
   std::size_t last_block_size_ = 0;
   std::size_t used_in_last_block_ = 0;
   std::vector<TMFFileNode*> items_;
