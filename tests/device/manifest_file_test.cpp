@@ -319,6 +319,23 @@ TEST(ManifestFile, ManifestDbWithoutDomainColumnStillListsRelativePaths) {
   EXPECT_EQ(manifest.FindDevicePath("library/sms/SMS.db"), manifest.GetItem(0));
 }
 
+TEST(ManifestFile, ManifestDbSubfoldersWhoseDigitsDifferInCaseAreJudgedApart) {
+  // "ab" is a real folder; "AB" is a plain file standing where a folder should be.
+  const ScopedTempFolder dir;
+  const std::string lower = "ab" + kId1.substr(2);
+  const std::string upper = "AB" + kId1.substr(2);
+  ForceDirectories(dir.Path() + "ab");
+  WriteTestFile(dir.Path() + "ab/" + lower, "content");
+  WriteTestFile(dir.Path() + "AB", "no folder");
+  MakeDb(dir.Path() + "Manifest.db", "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT)",
+         {"INSERT INTO Files VALUES ('" + upper + "', 'HomeDomain', 'Library/upper')",
+          "INSERT INTO Files VALUES ('" + lower + "', 'HomeDomain', 'Library/lower')"});
+  TManifestFile manifest;
+  ASSERT_EQ(manifest.LoadFromManifestDb(dir.Path() + "Manifest.db"), 2);
+  EXPECT_EQ(manifest.FindFile("HomeDomain", "Library/upper")->BackupFileName, "");
+  EXPECT_EQ(manifest.FindFile("HomeDomain", "Library/lower")->BackupFileName, dir.Path() + "ab/" + lower);
+}
+
 TEST(ManifestFile, ManifestDbSkipsFileIdsThatAreNot40HexDigits) {
   const ScopedTempFolder dir;
   const std::string hostile[] = {"../../../../etc/passwd", "ab/../../../../../../tmp/x", kId1.substr(0, 39),
