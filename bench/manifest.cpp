@@ -68,7 +68,11 @@ TFixture& Fixture() {
   return fixture;
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Heap in use, blocks that malloc mapped on their own included.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 double PeakRssBytes() {
   rusage usage{};
