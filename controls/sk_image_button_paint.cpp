@@ -2,6 +2,7 @@
 // and ellipsis, the icon and the check box.
 #include <algorithm>
 
+#include "controls/html_text.h"
 #include "controls/png_image.h"
 #include "controls/sk_image_button.h"
 #include "controls/skin_draw.h"
@@ -9,9 +10,6 @@
 #include "platform/gfx/draw_text.h"
 
 namespace {
-
-// The sample whose height is one caption line.
-constexpr std::string_view kLineSample = "`ghj_";
 
 void CentreVertically(TRect& box, const TRect& span) {
   const int height = box.Height();
@@ -259,7 +257,7 @@ void TSkImageButton::ApplyEllipsisByHeight(TCanvas* canvas, const TRect& client,
   shown.Bottom = shown.Top + height;
   if (shown.Bottom <= client.Bottom) return;
   found_text_ellipsis_ = true;
-  const int line = std::max(canvas->TextHeight(kLineSample), 1);
+  const int line = std::max(ReferenceTextHeight(canvas), 1);
   // The whole lines that fit where the caption shows (at least one), centred in the area.
   auto fit = [&](const TRect& box) {
     const int lines = std::max((std::min(box.Bottom, client.Bottom) - std::max(box.Top, client.Top)) / line, 1);

@@ -1,5 +1,6 @@
 #include "controls/skin_graphic.h"
 
+#include "controls/gray_bitmap.h"
 #include "controls/png_image.h"
 
 bool HasSkinGraphic(const TPicture& picture) {
@@ -25,16 +26,6 @@ std::unique_ptr<TBitmap> GreyCopyOf(TGraphic& graphic) {
   auto grey = std::make_unique<TBitmap>();
   grey->Assign(&graphic);
   grey->SetPixelFormat(pf32bit);
-  for (int y = 0; y < grey->Height(); ++y) {
-    std::uint32_t* row = grey->ScanLine(y);
-    for (int x = 0; x < grey->Width(); ++x) {
-      const std::uint32_t p = row[x];
-      const std::uint32_t blue = p & 0xFF;
-      const std::uint32_t green = (p >> 8) & 0xFF;
-      const std::uint32_t red = (p >> 16) & 0xFF;
-      const std::uint32_t level = (28 * blue + 151 * green + 77 * red) >> 8;
-      row[x] = (p & 0xFF000000u) | (level << 16) | (level << 8) | level;
-    }
-  }
+  GrayBitmap(*grey);
   return grey;
 }

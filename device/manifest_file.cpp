@@ -219,6 +219,19 @@ bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node) {
   return true;
 }
 
+// The kind of a listed folder entry (`folder` ends with "/"), from the listing or, where the
+// file system does not say, from lstat (links not followed); false when it cannot be told.
+bool EntryMode(const std::string& folder, const dirent& entry, mode_t& mode) {
+  if (entry.d_type != DT_UNKNOWN) {
+    mode = DTTOIF(entry.d_type);
+    return true;
+  }
+  struct stat st {};
+  if (lstat((folder + entry.d_name).c_str(), &st) != 0) return false;
+  mode = st.st_mode;
+  return true;
+}
+
 // The content files present in a backup folder, by digest: the folder is listed once instead
 // of asking the file system for each record's file. Only regular files count: a link, a FIFO,
 // a device, a socket or a folder under a hashed name is refused (the record has no file) and
@@ -233,12 +246,8 @@ class THashedFiles {
     while (const dirent* entry = readdir(dir)) {
       TDigest digest;
       if (!ParseName(entry->d_name, digest)) continue;
-      mode_t mode = DTTOIF(entry->d_type);
-      if (entry->d_type == DT_UNKNOWN) {
-        struct stat st {};
-        if (lstat((folder + entry->d_name).c_str(), &st) != 0) continue;
-        mode = st.st_mode;
-      }
+      mode_t mode = 0;
+      if (!EntryMode(folder, *entry, mode)) continue;
       if (S_ISREG(mode)) {
         digests_.push_back(digest);
       } else {
@@ -327,11 +336,8 @@ class TSubfolders {
     while (const dirent* entry = readdir(dir)) {
       const std::string_view entry_name = entry->d_name;
       if (entry_name == "." || entry_name == ".." || entry->d_type == DT_REG) continue;
-      mode_t mode = DTTOIF(entry->d_type);
-      if (entry->d_type == DT_UNKNOWN) {
-        if (lstat((path + "/" + entry->d_name).c_str(), &st) != 0) continue;
-        mode = st.st_mode;
-      }
+      mode_t mode = 0;
+      if (!EntryMode(path + "/", *entry, mode)) continue;
       if (S_ISREG(mode)) continue;
       state.refused.emplace(entry_name);
       refusals_.Add(name + "/" + entry->d_name, mode);

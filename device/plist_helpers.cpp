@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "device/backup_file.h"
 #include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
@@ -51,11 +52,8 @@ bool PlistFromFile(cdl_plist_t& node, const std::string& file_name) {
   node = nullptr;
   if (file_name.empty()) return false;
   // A property list of a backup is outside data: opened once, no link followed, capped.
-  const TCheckedFile file(file_name, kMaxPropertyListFileBytes);
-  if (!file.Ok()) {
-    if (file.ErrorCode() != ENOENT) WriteLog("Property list refused: " + file.Error());
-    return false;
-  }
+  const TCheckedFile file = OpenBackupFile(file_name, kMaxPropertyListFileBytes);
+  if (!file.Ok()) return false;
   std::string content;
   try {
     content = file.ReadAll();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "controls/gray_bitmap.h"
 #include "listview/icon_caption.h"
 #include "listview/sk_list_view.h"
 #include "listview/text_drawing.h"
@@ -68,17 +69,7 @@ TGraphic* DisabledButtonPicture(TSkListView* view) {
   grey.SetSize(normal->Width(), normal->Height());
   for (int y = 0; y < grey.Height(); ++y) std::fill_n(grey.ScanLine(y), grey.Width(), 0u);
   grey.Canvas()->Draw(0, 0, normal->Graphic());
-  for (int y = 0; y < grey.Height(); ++y) {
-    std::uint32_t* line = grey.ScanLine(y);
-    for (int x = 0; x < grey.Width(); ++x) {
-      const std::uint32_t p = line[x];
-      const std::uint32_t b = p & 0xFF;
-      const std::uint32_t g = (p >> 8) & 0xFF;
-      const std::uint32_t r = (p >> 16) & 0xFF;
-      const std::uint32_t v = (28 * b + 151 * g + 77 * r) >> 8;
-      line[x] = (p & 0xFF000000u) | (v << 16) | (v << 8) | v;
-    }
-  }
+  GrayBitmap(grey);
   grey.SetAlphaFormat(afDefined);
   TValueScope<TSkListView*> quiet(disabled->View, nullptr);
   disabled->Assign(&grey);

@@ -35,7 +35,6 @@ void TSkListView::BuildGroupRows() {
     for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->EnsureGroupRow();
     for (int i = 0; i < groups->Count(); ++i) {
       TkListGroup* group = groups->Items(i);
-      group->EnsureGroupRow();
       if (IsClosed(group)) {
         CollapseGroupRows(group, true, false);
       } else {

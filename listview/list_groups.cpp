@@ -17,8 +17,6 @@ TSkListView* ViewOf(TCollection* collection) {
   return groups != nullptr ? dynamic_cast<TSkListView*>(groups->Owner()) : nullptr;
 }
 
-int GroupKey(TListItem* item) { return GroupOrderKey(GetItemGroupID(item)); }
-
 // Frees the items of a list from the last; each takes itself out of it.
 void FreeListed(TkItemQuickList& list) {
   while (!list.Empty()) {
@@ -31,6 +29,8 @@ void FreeListed(TkItemQuickList& list) {
 }  // namespace
 
 int GroupOrderKey(int group_id) { return group_id < 0 ? INT_MAX : group_id; }
+
+int ItemGroupOrderKey(TListItem* item) { return GroupOrderKey(GetItemGroupID(item)); }
 
 TkListGroup::TkListGroup(TCollection* collection)
     : TListGroup(collection), View(ViewOf(collection)), HiddenItems(View), Members(View) {
@@ -151,7 +151,7 @@ int TkListGroup::LastRowIndex(int fallback) {
   int hi = static_cast<int>(store.size());
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (GroupKey(store[static_cast<std::size_t>(mid)]) < id) {
+    if (ItemGroupOrderKey(store[static_cast<std::size_t>(mid)]) < id) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -161,7 +161,7 @@ int TkListGroup::LastRowIndex(int fallback) {
   hi = static_cast<int>(store.size());
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (GroupKey(store[static_cast<std::size_t>(mid)]) <= id) {
+    if (ItemGroupOrderKey(store[static_cast<std::size_t>(mid)]) <= id) {
       lo = mid + 1;
     } else {
       hi = mid;

@@ -108,6 +108,8 @@ bool GroupHasHiddenItems(TSkListView* view, int group_index);
 // Where a group's rows stand among the others: groups in ascending id, rows without a group
 // (a negative id) after all groups.
 int GroupOrderKey(int group_id);
+// The order key of the group an item belongs to by its group id.
+int ItemGroupOrderKey(TListItem* item);
 
 class TkListGroups : public TListGroups {
  public:

@@ -79,8 +79,9 @@ int TkListItem::GetIndex() {
 
 HWND TkListItem::Handle() {
   if (Destroying) return reinterpret_cast<HWND>(std::intptr_t{2});
+  if (View == nullptr) return nullptr;
   View->WindowNeeded();
-  return View != nullptr ? View->WindowHandle() : nullptr;
+  return View->WindowHandle();
 }
 
 void TkListItem::SetChecked(bool checked) { SetItemChecked(this, checked); }

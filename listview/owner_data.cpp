@@ -76,8 +76,3 @@ bool TSkListView::OwnerDataHint(int start_index, int end_index) {
   }
   return answer;
 }
-
-bool TSkListView::OwnerDataStateChange(int start_index, int end_index, TItemStates old_state,
-                                       TItemStates new_state) {
-  return TListView::OwnerDataStateChange(start_index, end_index, old_state, new_state);
-}

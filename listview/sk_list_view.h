@@ -488,7 +488,6 @@ class TSkListView : public TListView {
   int OwnerDataFind(TItemFind find, const std::string& find_string, TPoint find_position, std::intptr_t find_data,
                     int start_index, TSearchDirection direction, bool wrap) override;
   bool OwnerDataHint(int start_index, int end_index) override;
-  bool OwnerDataStateChange(int start_index, int end_index, TItemStates old_state, TItemStates new_state) override;
   bool IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) override;
   bool CustomDraw(const TRect& rect, TCustomDrawStage stage) override;
   bool CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage) override;

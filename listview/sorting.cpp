@@ -32,8 +32,6 @@ int GroupRowKey(TListItem* item) {
   return GroupOrderKey(own != nullptr && own->Group != nullptr ? own->Group->GroupID() : GetItemGroupID(item));
 }
 
-int ItemKey(TListItem* item) { return GroupOrderKey(GetItemGroupID(item)); }
-
 int Compare3(int a, int b) { return (a > b) - (a < b); }
 
 TSkListView* ViewOfItem(TListItem* item) {
@@ -66,13 +64,13 @@ void TSkListView::DefaultCompare(TObject* sender, TListItem* item1, TListItem* i
   if (row1 && row2) {
     compare = Compare3(GroupRowKey(item1), GroupRowKey(item2));
   } else if (row1) {
-    compare = Compare3(GroupRowKey(item1), ItemKey(item2));
+    compare = Compare3(GroupRowKey(item1), ItemGroupOrderKey(item2));
     if (compare == 0) compare = -1;
   } else if (row2) {
-    compare = Compare3(ItemKey(item1), GroupRowKey(item2));
+    compare = Compare3(ItemGroupOrderKey(item1), GroupRowKey(item2));
     if (compare == 0) compare = 1;
   } else {
-    compare = Compare3(ItemKey(item1), ItemKey(item2));
+    compare = Compare3(ItemGroupOrderKey(item1), ItemGroupOrderKey(item2));
     if (compare != 0) return;
     if (OnCompare) {
       OnCompare(sender, item1, item2, data, compare);
@@ -106,13 +104,13 @@ int GroupRowsCompare(TListItem* item1, TListItem* item2, std::intptr_t) {
   if (row1 && row2) return Compare3(GroupRowKey(item1), GroupRowKey(item2));
   if (row1) {
     const int key = GroupRowKey(item1);
-    return ItemKey(item2) == key ? -1 : Compare3(key, ItemKey(item2));
+    return ItemGroupOrderKey(item2) == key ? -1 : Compare3(key, ItemGroupOrderKey(item2));
   }
   if (row2) {
     const int key = GroupRowKey(item2);
-    return ItemKey(item1) == key ? 1 : Compare3(ItemKey(item1), key);
+    return ItemGroupOrderKey(item1) == key ? 1 : Compare3(ItemGroupOrderKey(item1), key);
   }
-  const int by_group = Compare3(ItemKey(item1), ItemKey(item2));
+  const int by_group = Compare3(ItemGroupOrderKey(item1), ItemGroupOrderKey(item2));
   if (by_group != 0) return by_group;
   const int by_index = Compare3(item1->Index(), item2->Index());
   if (by_index != 0) return by_index;

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/base/datetime.h"
+
 namespace {
 
-constexpr double kAppleEpochUnixSeconds = 978307200.0;
 constexpr double kYearSeconds = 366.0 * 86400.0;
 constexpr double kCalendarSpan = 1892160000.0;  // sixty years
 
@@ -40,7 +41,7 @@ std::string_view WithoutFragmentMark(std::string_view text) {
 
 bool IsPlausibleRecordTime(double apple_seconds, double now_apple_seconds) {
   if (!std::isfinite(apple_seconds)) return false;
-  if (now_apple_seconds == 0) now_apple_seconds = static_cast<double>(std::time(nullptr)) - kAppleEpochUnixSeconds;
+  if (now_apple_seconds == 0) now_apple_seconds = static_cast<double>(std::time(nullptr) - kAppleEpochUnixSeconds);
   return apple_seconds >= kEarliestRecordTime && apple_seconds <= now_apple_seconds + kYearSeconds;
 }
 

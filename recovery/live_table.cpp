@@ -7,6 +7,7 @@
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/utf.h"
 #include "recovery/carved_record.h"
 #include "recovery/parser_info.h"
 #include "recovery/scan_database.h"
@@ -17,14 +18,7 @@ namespace {
 bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
 
 bool IsRowIdName(std::string_view name) {
-  for (const std::string_view alias : {"rowid", "_rowid_", "oid"}) {
-    if (name.size() != alias.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i)
-      same = (name[i] | 0x20) == alias[i];
-    if (same) return true;
-  }
-  return false;
+  return SameText(name, "rowid") || SameText(name, "_rowid_") || SameText(name, "oid");
 }
 
 // A real as SQLite writes it: fifteen significant digits, and ".0" when it looks whole.

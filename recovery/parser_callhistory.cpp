@@ -8,6 +8,7 @@
 
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
+#include "platform/base/datetime.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
@@ -51,9 +52,6 @@ constexpr std::int64_t kUniqueIdType = 13 + 2 * 36;  // a 36-character text (0x5
 
 constexpr TSerialTypePair kPairs8[] = {{0x00, 0x01}};
 constexpr TSerialTypePair kPairs9[] = {{0x00, 0x01}, {0x00, 0x09}};
-
-// Seconds from 1970 to 2001.
-constexpr double kUnixToAppleSeconds = 978307200.0;
 
 int LayoutColumns(TCallLayout layout) {
   switch (layout) {
@@ -192,7 +190,7 @@ std::int32_t TCallCarver::ParseCallRecord7(TRecordStream& stream, std::int64_t r
   }
   call.CallDate = record_.KnownInteger(kCallDate, call.Unknown, kCallDateUnknown);
   // This table counts from 1970.
-  if (!IsPlausibleRecordTime(static_cast<double>(call.CallDate) - kUnixToAppleSeconds)) {
+  if (!IsPlausibleRecordTime(static_cast<double>(call.CallDate) - static_cast<double>(kAppleEpochUnixSeconds))) {
     call.CallDate = 0;
     call.Unknown |= kCallDateUnknown;
   }

@@ -24,6 +24,8 @@ struct TParserInfo::TProbe {
   bool header_known = false;
   bool header_in_area = false;   // the header-size varint lies in the area (row id readable)
   std::int64_t header_pos = 0;   // may lie before the area when only the serial types are there
+  std::int64_t header_end = 0;   // where the serial types end
+  std::int64_t serial_count = 0;  // when the header-size varint lies in the area
   std::int64_t payload_size = 0;
   std::int64_t local_end = 0;    // end of the payload bytes on this page
   std::int64_t row_id = 0;       // 0 when unsure
@@ -272,6 +274,8 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
         probe.header_known = true;
         probe.header_in_area = true;
         probe.header_pos = header_pos;
+        probe.header_end = header_pos + header_size;
+        probe.serial_count = info.serial_count;
         probe.copy_key = RecordCopyKey(area, start, header_pos + header_size, info.content_size);
         probe.payload_size = header_size + info.content_size;
       }
@@ -284,6 +288,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
     const int varint_length = serial_bytes + 1 < 128 ? 1 : 2;
     probe.header_known = true;
     probe.header_pos = start - varint_length;
+    probe.header_end = header_end;
     probe.copy_key = RecordCopyKey(area, start, header_end, info.content_size);
     probe.payload_size = varint_length + serial_bytes + info.content_size;
   }
@@ -319,6 +324,33 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
   probe.cell_start = first - encoded_length;
 }
 
+std::int64_t TParserInfo::FreedCellStart(std::int64_t area_begin, std::span<const std::uint8_t> area,
+                                         const TProbe& probe) const {
+  // A newer cell has the columns of one of the table's layouts.
+  if (!probe.header_in_area || PageSize == 0 || !IsLayoutColumnCount(probe.serial_count)) return -1;
+  const bool overflows = probe.local_end < probe.header_pos + probe.payload_size;
+  const std::int64_t cell_end = probe.local_end + (overflows ? 4 : 0);
+  // Freeing a cell writes a freeblock header (next block, block size) over its first four
+  // bytes: its payload size and row id; when those took more than four bytes, the rest of
+  // the row id (the tail of a varint) still lies between that header and the record's.
+  constexpr std::int64_t kMaxRowIdTail = 8;
+  for (std::int64_t tail = 0; tail <= kMaxRowIdTail; ++tail) {
+    const std::int64_t at = probe.header_pos - 4 - tail;
+    if (at < 0) return -1;
+    // Only the row id's last byte has its high bit clear.
+    if (tail > 0 && (area[static_cast<std::size_t>(at + 4)] & 0x80) == (tail == 1 ? 0x80 : 0)) return -1;
+    const std::int64_t in_page = (area_begin + at) % PageSize;
+    const std::int64_t next = ReadBigEndian16(area, static_cast<std::size_t>(at));
+    const std::int64_t block = ReadBigEndian16(area, static_cast<std::size_t>(at) + 2);
+    // The block holds the whole cell (more when free bytes around it joined it), lies inside
+    // the usable bytes, and names a next block further on, apart by more than a fragment.
+    if (block >= cell_end - at && in_page + block <= usable_size_ &&
+        (next == 0 || (next >= in_page + block + 4 && next + 4 <= usable_size_)))
+      return at;
+  }
+  return -1;
+}
+
 std::int64_t TParserInfo::NextCellStart(std::int64_t area_begin, std::span<const std::uint8_t> area,
                                         std::int64_t after, std::int64_t before) {
   const auto size = static_cast<std::int64_t>(area.size());
@@ -330,7 +362,8 @@ std::int64_t TParserInfo::NextCellStart(std::int64_t area_begin, std::span<const
     cell_starts_.clear();
   }
   // The area is searched once, front to back, as far as the candidates ask: a cell of the
-  // table whose payload size, row id and header agree (its head was never overwritten).
+  // table whose payload size, row id and header agree (its head was never overwritten), or
+  // one that was freed in turn, a freeblock's header in place of its head.
   if (cells_scanned_to_ < before && StartFinder) {
     TRecordStream stream(area);
     std::int64_t pos = cells_scanned_to_;
@@ -343,6 +376,7 @@ std::int64_t TParserInfo::NextCellStart(std::int64_t area_begin, std::span<const
         const std::int64_t start = next - 2 - StartBackOffset;
         if (start >= 0 && start < size) {
           ProbeRecord(area, start, false, probe);
+          if (probe.cell_start < 0) probe.cell_start = FreedCellStart(area_begin, area, probe);
           if (probe.cell_start >= 0 && (cell_starts_.empty() || probe.cell_start > cell_starts_.back()))
             cell_starts_.push_back(probe.cell_start);
         }
@@ -412,17 +446,24 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
   candidate_ = {area, p, start, false};
   // The candidate's bytes: the area, cut where a later cell begins inside the record (that
   // cell overwrote its tail) and, when the cell head tells the record's length, where the
-  // record ends on this page.
+  // record ends on this page. The record's own bytes on the page are its local payload and,
+  // when it continues on overflow pages, the first one's number: a cell that begins after
+  // them bounds the area but took nothing of the record.
   const bool sure = probe.row_id > 0;
-  auto limit = static_cast<std::int64_t>(bytes.size());
-  if (sure) limit = std::min(limit, std::max(probe.local_end, relative + 1));
-  const std::int64_t next_cell = NextCellStart(area_begin, bytes, relative, limit);
-  if (next_cell > relative) {
-    limit = next_cell;
-    candidate_.cut_by_cell = true;
-    ++stats_.cut_by_cell;
-  }
+  const auto size = static_cast<std::int64_t>(bytes.size());
   const bool overflows = probe.header_known && probe.local_end < probe.header_pos + probe.payload_size;
+  const std::int64_t own_end = probe.header_known ? probe.local_end + (overflows ? 4 : 0) : size;
+  auto limit = size;
+  if (sure) limit = std::min(limit, std::max(probe.local_end, relative + 1));
+  const std::int64_t next_cell =
+      NextCellStart(area_begin, bytes, relative, sure ? std::min(size, std::max(own_end, relative + 1)) : size);
+  if (next_cell > relative) {
+    limit = std::min(limit, next_cell);
+    if (next_cell < own_end) {
+      candidate_.cut_by_cell = true;
+      ++stats_.cut_by_cell;
+    }
+  }
   const bool joined = probe.overflow_page != 0 && !candidate_.cut_by_cell && JoinOverflow(bytes, probe);
   if (sure && overflows && !joined) {
     candidate_.overflow_lost = true;

@@ -24,7 +24,9 @@
 // where the free area ends (the freeblock's end, the next live cell, the page's end), where
 // the record itself ends when its cell header tells its length (its overflow page number and
 // what follows are not its bytes), and where another record's cell begins inside it (a cell
-// written later over its tail). Columns past the end of the stream are unknown to the parser.
+// written later over its tail, whole or freed since, a freeblock header on its head); a cell
+// that begins after the record's page part and overflow page number takes nothing of it.
+// Columns past the end of the stream are unknown to the parser.
 //
 // A damaged file is carved too. Where SQLite refused the file, or the table's b-tree turns out
 // broken (a child that is no page of the table, a page reached twice, records with more
@@ -226,6 +228,11 @@ class TParserInfo : public TObject {
   void MarkOtherTrees();
   void AdoptOrphanLeaves();
   bool CellMatchesTable(std::span<const std::uint8_t> page, std::int64_t cell);
+  // Whether a record of that many columns has the table's present layout or one it had.
+  bool IsLayoutColumnCount(std::int64_t count) const {
+    return count == ColumnCount ||
+           std::find(RecordColumnCounts.begin(), RecordColumnCounts.end(), count) != RecordColumnCounts.end();
+  }
   // The payload of a live cell with its overflow pages (any page not of the tree); false when
   // the cell cannot be read.
   bool ReadLivePayload(std::uint32_t page, std::int64_t cell, std::int64_t& row_id, std::int64_t& first_serial,
@@ -243,8 +250,13 @@ class TParserInfo : public TObject {
   std::int64_t OfferCandidate(std::uint32_t page, std::int64_t area_begin, std::int64_t area_end, std::int64_t start,
                               TCarveArea area, bool from_freeblock);
   void ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock, TProbe& probe) const;
-  // The first cell of the table whose head is whole (payload size, row id and header agree)
-  // that begins after `after` and before `before` in the area; -1 when none.
+  // Where the cell of a probed record whose row id is unsure begins when a freeblock's header
+  // took the place of its head (the cell was freed after it was written); -1 when the bytes
+  // before its record header cannot be one. The area begins at file offset `area_begin`.
+  std::int64_t FreedCellStart(std::int64_t area_begin, std::span<const std::uint8_t> area, const TProbe& probe) const;
+  // The first cell of the table that begins after `after` and before `before` in the area,
+  // -1 when none: one whose head is whole (payload size, row id and header agree), or one
+  // whose head a freeblock's header took, its record header whole.
   std::int64_t NextCellStart(std::int64_t area_begin, std::span<const std::uint8_t> area, std::int64_t after,
                              std::int64_t before);
   bool JoinOverflow(std::span<const std::uint8_t> area, const TProbe& probe);

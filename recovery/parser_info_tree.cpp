@@ -575,9 +575,7 @@ bool TParserInfo::CellMatchesTable(std::span<const std::uint8_t> page, std::int6
   TRecordHeaderInfo info;
   const auto record = page.first(static_cast<std::size_t>(std::min(cell.local_end, usable_end)));
   if (!ScanRecordHeader(record, first_serial, header_end, info) || info.serial_count > ColumnCount) return false;
-  if (!RecordColumnCounts.empty() && info.serial_count != ColumnCount &&
-      std::find(RecordColumnCounts.begin(), RecordColumnCounts.end(), info.serial_count) == RecordColumnCounts.end())
-    return false;
+  if (!RecordColumnCounts.empty() && !IsLayoutColumnCount(info.serial_count)) return false;
   // The table's own start finder must see a record begin at the first serial type.
   TRecordStream stream(record);
   std::int64_t pos = std::max(offset, first_serial - 2);

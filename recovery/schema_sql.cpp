@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/base/utf.h"
+
 namespace {
 
 constexpr std::size_t kMaxStatementBytes = 1 << 20;
@@ -17,14 +19,7 @@ struct TToken {
 
 bool IsWordByte(unsigned char c) { return std::isalnum(c) != 0 || c == '_' || c == '$' || c >= 0x80; }
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-bool IsWord(const TToken& token, std::string_view word) { return token.kind == TTokenKind::Word && SameWord(token.text, word); }
+bool IsWord(const TToken& token, std::string_view word) { return token.kind == TTokenKind::Word && SameText(token.text, word); }
 
 std::vector<TToken> Tokenize(std::string_view sql) {
   std::vector<TToken> tokens;
@@ -82,7 +77,7 @@ bool EndsColumnType(const TToken& token) {
   if (token.kind != TTokenKind::Word) return true;
   for (const char* word : {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE",
                            "REFERENCES", "GENERATED", "AS"})
-    if (SameWord(token.text, word)) return true;
+    if (SameText(token.text, word)) return true;
   return false;
 }
 
@@ -142,7 +137,7 @@ int PrimaryKeyAt(const TSegment& segment, std::size_t from, bool& descending) {
 
 int TTableColumns::IndexOf(std::string_view name) const {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (SameWord(names[i], name)) return static_cast<int>(i);
+    if (SameText(names[i], name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -190,7 +185,7 @@ TTableColumns ParseCreateTable(std::string_view sql) {
         const std::size_t name_at = static_cast<std::size_t>(at) + 3;
         if (name_at + 1 < segment.size() && segment[name_at + 1].kind == TTokenKind::Close) {
           const int column = columns.IndexOf(segment[name_at].text);
-          if (column >= 0 && SameWord(types[static_cast<std::size_t>(column)], "INTEGER"))
+          if (column >= 0 && SameText(types[static_cast<std::size_t>(column)], "INTEGER"))
             columns.row_id_alias = column;
         }
       }
@@ -205,7 +200,7 @@ TTableColumns ParseCreateTable(std::string_view sql) {
     columns.defaults.push_back(DefaultOf(segment, k));
     types.push_back(type);
     bool descending = false;
-    if (SameWord(type, "INTEGER") && PrimaryKeyAt(segment, k, descending) >= 0 && !descending)
+    if (SameText(type, "INTEGER") && PrimaryKeyAt(segment, k, descending) >= 0 && !descending)
       columns.row_id_alias = static_cast<int>(columns.names.size()) - 1;
   }
   if (columns.without_row_id) columns.row_id_alias = -1;

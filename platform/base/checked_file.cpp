@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 
 namespace {
 
@@ -40,20 +41,6 @@ int RefusalCode(mode_t mode) {
   if (S_ISLNK(mode)) return ELOOP;
   if (S_ISDIR(mode)) return EISDIR;
   return ENODEV;
-}
-
-// Writes every byte to fd; 0 or the errno value.
-int WriteAll(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -218,7 +205,7 @@ int TCheckedFile::CopyToDescriptor(int target) const {
       return errno;
     }
     if (n == 0) break;
-    if (const int error = WriteAll(target, buffer.data(), static_cast<std::size_t>(n)); error != 0) return error;
+    if (const int error = WriteAllToDescriptor(target, buffer.data(), static_cast<std::size_t>(n)); error != 0) return error;
     done += static_cast<std::uint64_t>(n);
   }
   return 0;

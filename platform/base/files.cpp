@@ -166,13 +166,11 @@ void WriteFileAtomic(const std::string& path, std::string_view content) {
   }
 }
 
-namespace {
-
-// Writes every byte to fd; 0 or the errno value.
-int WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size) {
+int WriteAllToDescriptor(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
+    const ssize_t n = write(fd, bytes + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -181,6 +179,8 @@ int WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size) {
   }
   return 0;
 }
+
+namespace {
 
 int OpenNewFile(const std::string& path, unsigned mode) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -198,7 +198,7 @@ int FinishNewFile(int fd, const std::string& path, int error) {
 int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content, unsigned mode) {
   const int fd = OpenNewFile(path, mode);
   if (fd < 0) return errno;
-  return FinishNewFile(fd, path, WriteAllBytes(fd, content.data(), content.size()));
+  return FinishNewFile(fd, path, WriteAllToDescriptor(fd, content.data(), content.size()));
 }
 
 int CopyToNewFile(const std::string& source, const std::string& path, std::uint64_t max_bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Paths and files. Paths are POSIX ("/"); folder paths that the system hands around carry a
 // trailing "/" where the Windows original carried a trailing backslash.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,9 @@
 // The running program's own file (/proc/self/exe), and its folder with a trailing "/".
 std::string GetExecutablePath();
 std::string GetExecutableDir();
+
+// Writes every byte to an open descriptor, again after interruptions: 0 or the errno value.
+int WriteAllToDescriptor(int fd, const void* data, std::size_t size);
 
 bool FileExists(const std::string& path);       // a regular file (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)

@@ -10,6 +10,6 @@ class TObject {
   virtual ~TObject() = default;
 
   // The name of the object's most derived class ("TPanel", "TFormMsgBox"): what the system
-  // compares when a Part tests a class by its name, and the window class name of a control.
+  // compares when code tests a class by its name, and the window class name of a control.
   std::string ClassName() const;
 };

@@ -138,8 +138,28 @@ std::pair<int, int> HalftoneSpan(int i, int target_size, int source_size, bool m
   return {a, b};
 }
 
+// The average, per byte, of the pixels of `view` in [x0, x1) × [y0, y1) that exist; false when
+// none does.
+bool AverageOfBox(const TSourceView& view, int x0, int x1, int y0, int y1, std::uint32_t& out) {
+  std::uint64_t sum[4] = {0, 0, 0, 0};
+  std::uint64_t count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (!view.Has(x, y)) continue;
+      const std::uint32_t p = view.At(x, y);
+      for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
+      ++count;
+    }
+  }
+  if (count == 0) return false;
+  out = 0;
+  for (int k = 0; k < 4; ++k) out |= static_cast<std::uint32_t>((sum[k] + count / 2) / count) << (8 * k);
+  return true;
+}
+
 // Each target pixel takes the average of the source pixels that fall on it, per byte. The
-// column spans are worked out once; a target pixel with one source pixel takes it as it is.
+// column spans are worked out once. When the picture is widened every target column takes one
+// source column, so each target row averages the source columns once and then only looks up.
 void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view, bool mirror_x, bool mirror_y,
                     const TRop& op) {
   const int tw = rect.Width(), th = rect.Height();
@@ -149,31 +169,34 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
     const auto [x0, x1] = HalftoneSpan(i, tw, sw, mirror_x);
     columns[static_cast<std::size_t>(i)] = {view.rect.Left + x0, view.rect.Left + x1};
   }
+  const bool widened = sw <= tw;
+  std::vector<std::uint32_t> row_average(widened ? static_cast<std::size_t>(sw) : 0);
+  std::vector<bool> row_present(row_average.size());
+  int averaged_y0 = 0, averaged_y1 = 0;  // the source rows row_average holds
   for (const TRect& r : ClippedRects(target.paint, rect)) {
     for (int ty = r.Top; ty < r.Bottom; ++ty) {
       const auto [y0, y1] = HalftoneSpan(ty - rect.Top, th, sh, mirror_y);
       const int py0 = view.rect.Top + y0, py1 = view.rect.Top + y1;
       std::uint32_t* line = target.paint.surface->Row(ty);
+      if (widened) {
+        if (py0 != averaged_y0 || py1 != averaged_y1) {
+          for (int c = 0; c < sw; ++c) {
+            row_present[static_cast<std::size_t>(c)] =
+                AverageOfBox(view, view.rect.Left + c, view.rect.Left + c + 1, py0, py1,
+                             row_average[static_cast<std::size_t>(c)]);
+          }
+          averaged_y0 = py0, averaged_y1 = py1;
+        }
+        for (int tx = r.Left; tx < r.Right; ++tx) {
+          const auto c = static_cast<std::size_t>(columns[static_cast<std::size_t>(tx - rect.Left)].first - view.rect.Left);
+          if (row_present[c]) line[tx] = op.Apply(row_average[c], line[tx]);
+        }
+        continue;
+      }
       for (int tx = r.Left; tx < r.Right; ++tx) {
         const auto [px0, px1] = columns[static_cast<std::size_t>(tx - rect.Left)];
-        if (px1 - px0 == 1 && py1 - py0 == 1) {
-          if (view.Has(px0, py0)) line[tx] = op.Apply(view.At(px0, py0), line[tx]);
-          continue;
-        }
-        std::uint64_t sum[4] = {0, 0, 0, 0};
-        std::uint64_t count = 0;
-        for (int py = py0; py < py1; ++py) {
-          for (int px = px0; px < px1; ++px) {
-            if (!view.Has(px, py)) continue;
-            const std::uint32_t p = view.At(px, py);
-            for (int k = 0; k < 4; ++k) sum[k] += (p >> (8 * k)) & 0xFF;
-            ++count;
-          }
-        }
-        if (count == 0) continue;
         std::uint32_t p = 0;
-        for (int k = 0; k < 4; ++k) p |= static_cast<std::uint32_t>((sum[k] + count / 2) / count) << (8 * k);
-        line[tx] = op.Apply(p, line[tx]);
+        if (AverageOfBox(view, px0, px1, py0, py1, p)) line[tx] = op.Apply(p, line[tx]);
       }
     }
   }

@@ -14,15 +14,6 @@
 
 namespace {
 
-struct TGObjectUnref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-
-template <class T>
-using TGObjectPtr = std::unique_ptr<T, TGObjectUnref>;
-
 int PangoPixels(int units) { return static_cast<int>(std::lround(units / double(PANGO_SCALE))); }
 
 // A stretch of glyphs in one font.

@@ -82,7 +82,7 @@ bool DecodeGif(std::span<const std::uint8_t> bytes, TBitmap& out) {
     out.SetPixelFormat(pf32bit);
     out.SetSize(screen_width, screen_height);
     out.SetAlphaFormat(afDefined);
-    for (int y = 0; y < screen_height; ++y) std::fill_n(out.ScanLine(y), screen_width, 0u);
+    // A new 32-bit bitmap is clear already: pixels no frame covers stay transparent.
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     // Interlaced frames store rows 0, 8, 16...; 4, 12...; 2, 6...; 1, 3...
     std::vector<int> order;

@@ -244,6 +244,11 @@ void TListViewWindow::DeselectAllBut(int keep) {
   const int others = selected_ - ((RowState(keep) & LVIS_SELECTED) != 0 ? 1 : 0);
   if (others <= 0) return;
   if (others == 1) {
+    // Mostly the other selected row is the focused one: no search for it then.
+    if (focus_ != keep && (RowState(focus_) & LVIS_SELECTED) != 0) {
+      SetRowState(focus_, 0, LVIS_SELECTED);
+      return;
+    }
     for (int row = NextItem(-1, LVNI_SELECTED); row >= 0; row = NextItem(row, LVNI_SELECTED)) {
       if (row != keep) {
         SetRowState(row, 0, LVIS_SELECTED);
@@ -345,8 +350,10 @@ int TListViewWindow::NextItem(int start, UINT flags) const {
   }
   if (states == LVNI_FOCUSED) return focus_ > start ? focus_ : -1;
   if ((states & LVNI_SELECTED) != 0 && selected_ == 0) return -1;
+  // A search of a million rows: the kept states are read straight, without a check per row.
+  const std::uint8_t* kept = states_.data();
   for (int row = std::max(start + 1, 0); row < count_; ++row) {
-    if ((RowState(row) & states) == states) return row;
+    if ((kept[row] & states) == states) return row;
   }
   return -1;
 }

@@ -1,5 +1,5 @@
 // The progress bar: how wide the bar is drawn for a position between Min and Max, with values
-// the Part leaves unchecked and values past 32-bit products.
+// that arrive unchecked (Min above Max, positions outside the range) and values past 32-bit products.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -12,6 +12,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "recovery/carved_duplicates.h"
+#include "recovery/carved_marks.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tests/recovery/support/test_image.h"
 
@@ -297,4 +298,47 @@ TEST(CalendarParser, CarvedCopiesOfExistingItemsAreDropped) {
   const TParserCalendar parser(fixture.path, "7.1");
   for (const TCalendarItem& item : parser.Items)
     if (item.Deleted) EXPECT_FALSE(is_live(item)) << Show(item);
+}
+
+// Every value a carved item gives is its row's, or the item marks it unknown (shown empty); a
+// text cut off is the start of its row's text with the fragment mark. Records that later cells
+// or freeblock headers wrote over are where a value would otherwise come from other bytes.
+TEST_P(CalendarLayouts, CarvedValuesAreTheirRowsOrMarkedUnknown) {
+  const TTableFixture& fixture = TableFixture(GetParam().schema);
+  const TParserCalendar parser(fixture.path, GetParam().version);
+  const auto text_holds = [](const std::string& carved, const std::string& truth, bool unknown, bool cut) {
+    if (unknown) return carved.empty();
+    if (cut) return IsFragmentText(carved) && truth.starts_with(WithoutFragmentMark(carved));
+    return carved == truth;
+  };
+  int checked = 0, marked = 0;
+  for (const TCalendarItem& item : parser.Items) {
+    if (!item.Deleted) continue;
+    const auto n = fixture.RowOfText(item.Summary);
+    if (!n) continue;  // the summary itself is gone: nothing names the row
+    ++checked;
+    marked += item.Unknown != 0 ? 1 : 0;
+    const TCalendarItem truth = Truth(fixture, *n);
+    const auto unknown = [&](std::uint32_t bit) { return (item.Unknown & bit) != 0; };
+    std::string wrong;
+    if (!text_holds(item.Summary, truth.Summary, unknown(TCalendarItem::kSummaryUnknown),
+                    unknown(TCalendarItem::kSummaryCut)))
+      wrong += " summary";
+    if (!text_holds(item.Description, truth.Description, unknown(TCalendarItem::kDescriptionUnknown),
+                    unknown(TCalendarItem::kDescriptionCut)))
+      wrong += " description";
+    if (unknown(TCalendarItem::kStartUnknown) ? item.StartDate != 0 : item.StartDate != truth.StartDate) wrong += " start";
+    if (unknown(TCalendarItem::kEndUnknown) ? item.EndDate != 0 : item.EndDate != truth.EndDate) wrong += " end";
+    if (!unknown(TCalendarItem::kAllDayUnknown) && item.AllDay != truth.AllDay) wrong += " all-day";
+    if (!unknown(TCalendarItem::kCalendarUnknown) && item.CalendarId != truth.CalendarId) wrong += " calendar";
+    if (!unknown(TCalendarItem::kKindUnknown) && item.EntityType != truth.EntityType) wrong += " kind";
+    if (unknown(TCalendarItem::kCompletionUnknown) ? item.CompletionDate != 0
+                                                   : item.CompletionDate != truth.CompletionDate)
+      wrong += " completion";
+    EXPECT_TRUE(wrong.empty()) << fixture.oracle.rows[static_cast<std::size_t>(*n)].marker << " gives values not its own:"
+                               << wrong << "; " << Show(item) << " truth " << Show(truth);
+  }
+  EXPECT_GT(checked, 0);
+  RecordProperty("carved", checked);
+  RecordProperty("with_unknown_values", marked);
 }

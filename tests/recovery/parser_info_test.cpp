@@ -5,7 +5,9 @@
 #include "foundation/flags.h"
 #include "platform/base/temp_folder.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/btree_page.h"
 #include "recovery/parser_info.h"
+#include "recovery/record_decoders.h"
 #include "recovery/start_finders.h"
 #include "tests/recovery/support/generic_carver.h"
 #include "tests/recovery/support/test_image.h"
@@ -317,4 +319,96 @@ TEST(ParserInfo, ALaterCellInsideADeletedRecordEndsThatRecordsBytes) {
   EXPECT_EQ(older->fields[5].kind, TCarvedRow::TKind::Null);
   EXPECT_EQ(older->Text(7), "");
   EXPECT_EQ(newer->Text(7), Marker(10));
+}
+
+TEST(ParserInfo, ALaterCellFreedInTurnStillEndsTheOlderRecordsBytes) {
+  // A deleted record (row 209) in the page's unused gap, whose body a later cell (row 210)
+  // overwrote; that cell was freed in turn, so a freeblock's header took its payload size and
+  // row id. Row 209's values from row 210's first byte on are not its own.
+  TTestImage image(4096, 2);
+  image.Schema({{"items", 2}});
+  const std::size_t old_at = 200;
+  const auto old_values = ItemValues(Marker(209), 209, 300);
+  const std::size_t old_size = image.PutCell(2, old_at, 209, old_values);
+  const std::size_t newer_at = old_at + 150;
+  const std::size_t newer_size = image.PutCell(2, newer_at, 210, ItemValues(Marker(210), 210, 60));
+  ASSERT_LT(newer_at + newer_size, old_at + old_size);
+  image.MakeFreeblock(2, newer_at, 0, static_cast<std::uint32_t>(newer_size));
+  const auto live = ItemValues("Litems#000001", 1);
+  const std::size_t live_at = 4096 - CellSize(1, live);
+  image.PutCell(2, live_at, 1, live);
+  image.PageHeader(2, 13, 0, 1, static_cast<std::uint32_t>(live_at));
+  image.CellPointer(2, 0, static_cast<std::uint32_t>(live_at));
+
+  const TCarveResult result = CarveImage(image.bytes, "items", kItemColumns);
+  const TCarvedRow* older = nullptr;
+  const TCarvedRow* newer = nullptr;
+  for (const TCarvedRow& row : result.rows) {
+    if (row.Text(2) == Marker(209)) older = &row;
+    if (row.Text(2) == Marker(210)) newer = &row;
+  }
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  EXPECT_EQ(older->row_id, 209);
+  EXPECT_TRUE(older->where.cut_by_cell);
+  EXPECT_EQ(older->Integer(3), 209 * 7);
+  EXPECT_EQ(older->fields[5].kind, TCarvedRow::TKind::Null);  // its body reached into row 210's cell
+  EXPECT_EQ(older->Text(7), "");
+  EXPECT_EQ(newer->row_id, 0);  // its head is the freeblock's header
+  EXPECT_EQ(newer->Text(7), Marker(210));
+}
+
+TEST(ParserInfo, AFreedCellAfterARecordsOverflowPageNumberLeavesItWhole) {
+  // One freeblock holds two freed cells: row 207, whose payload continues on a freed overflow
+  // page, and right after its overflow page number row 208, whose head still shows the
+  // freeblock header it got when it was freed first. Row 207 ends where its local part and
+  // page number end: row 208 takes nothing of it, and it is joined with its overflow page.
+  TTestImage image(4096, 4);
+  image.Schema({{"items", 2}});
+  image.SetFreelist(3, 2);
+  image.Put32(3, 4, 1);
+  image.Put32(3, 8, 4);  // the trunk's one leaf: the overflow page
+  const auto big_values = ItemValues(Marker(207), 207, 4700);
+  const std::vector<std::uint8_t> record = EncodeSqliteRecord(big_values);
+  const std::int64_t local = TableLeafLocalSize(static_cast<std::int64_t>(record.size()), 4096);
+  ASSERT_LT(local, static_cast<std::int64_t>(record.size()));
+  ASSERT_LE(static_cast<std::int64_t>(record.size()) - local, 4092);
+  const std::size_t block = 200;
+  std::uint8_t varint[9];
+  std::size_t at = image.PageOffset(2) + block;
+  for (const std::uint64_t head : {static_cast<std::uint64_t>(record.size()), std::uint64_t{207}}) {
+    const int n = EncodeVarint(head, varint);
+    std::copy(varint, varint + n, image.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    at += static_cast<std::size_t>(n);
+  }
+  std::copy(record.begin(), record.begin() + local, image.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  at += static_cast<std::size_t>(local);
+  image.Put32(2, at - image.PageOffset(2), 4);
+  at += 4;
+  std::copy(record.begin() + local, record.end(), image.bytes.begin() + static_cast<std::ptrdiff_t>(image.PageOffset(4) + 4));
+  const std::size_t big_size = at - image.PageOffset(2) - block;
+  const std::size_t second_at = block + big_size;
+  const std::size_t second_size = image.PutCell(2, second_at, 208, ItemValues(Marker(208), 208, 60));
+  image.MakeFreeblock(2, second_at, 0, static_cast<std::uint32_t>(second_size));
+  image.MakeFreeblock(2, block, 0, static_cast<std::uint32_t>(big_size + second_size));
+  const auto live = ItemValues("Litems#000001", 1);
+  const std::size_t live_at = 4096 - CellSize(1, live);
+  image.PutCell(2, live_at, 1, live);
+  image.PageHeader(2, 13, static_cast<std::uint32_t>(block), 1, 150);
+  image.CellPointer(2, 0, static_cast<std::uint32_t>(live_at));
+
+  const TCarveResult result = CarveImage(image.bytes, "items", kItemColumns);
+  const TCarvedRow* big = nullptr;
+  const TCarvedRow* second = nullptr;
+  for (const TCarvedRow& row : result.rows) {
+    if (row.Text(2) == Marker(207)) big = &row;
+    if (row.Text(2) == Marker(208)) second = &row;
+  }
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(big->where.joined_overflow);
+  EXPECT_FALSE(big->where.cut_by_cell);
+  EXPECT_EQ(big->Text(5), std::string(4700, 'b'));
+  EXPECT_EQ(big->Text(7), Marker(207));
+  EXPECT_EQ(second->Text(7), Marker(208));
 }

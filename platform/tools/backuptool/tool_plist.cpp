@@ -15,10 +15,10 @@ TToolPlist ParseXmlPlist(std::string_view bytes) {
 }
 
 TToolPlist ParsePlist(std::string_view bytes) {
-  // libplist recurses over the tree and expands shared objects: only lists of a sane shape.
-  if (!CheckPlistNesting(bytes).empty()) return nullptr;
+  // libplist recurses over the tree and expands shared objects: only lists of a sane shape (the
+  // XML reader checks its own).
   if (bytes.size() > 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0) {
-    if (bytes.size() > 0xFFFFFFFFu) return nullptr;
+    if (bytes.size() > 0xFFFFFFFFu || !CheckPlistNesting(bytes).empty()) return nullptr;
     plist_t node = nullptr;
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
     return TToolPlist(node);

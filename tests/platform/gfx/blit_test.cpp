@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
 #include "platform/gfx/blit.h"
 #include "platform/gfx/shapes.h"
 #include "tests/platform/gfx/gfx_test_support.h"
@@ -92,6 +96,61 @@ TEST(Blit, StretchBltNearestHalftoneAndMirror) {
     ASSERT_TRUE(StretchBlt(target.dc(), c.x, 0, c.width, height, source.dc(), c.source_x, 0, c.source_width, 2, SRCCOPY))
         << c.name;
     for (int x = 0; x < 8; ++x) EXPECT_EQ(target.At(x, 0), c.row0[static_cast<std::size_t>(x)]) << c.name << " x=" << x;
+  }
+}
+
+// Halftone stretching by its definition: each target pixel is the rounded per-byte average of
+// the source pixels whose span falls on it (spans i*s/t .. (i+1)*s/t, at least one pixel), over
+// the source pixels that exist. Widened, narrowed, mirrored and partly missing sources all agree.
+TEST(Blit, HalftoneIsTheAverageOfEachTargetPixelsSourceBox) {
+  struct Case {
+    const char* name;
+    int width, height, source_x, source_width, source_height;
+  };
+  const Case cases[] = {
+      {"wider and lower", 13, 3, 0, 4, 5},    {"narrower and higher", 3, 7, 0, 7, 2},
+      {"narrower and lower", 3, 2, 0, 7, 5},  {"wider, mirrored", -11, 2, 0, 5, 5},
+      {"wider, source partly missing", 9, 2, -2, 5, 5},
+  };
+  TTestCanvas source(7, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      const auto v = static_cast<std::uint32_t>(x * 37 + y * 91);
+      source.Surface().At(x, y) = 0xFF000000u | (v % 251) << 16 | (v * 7 % 253) << 8 | (v * 13 % 255);
+    }
+  }
+  auto span = [](int i, int target_size, int source_size) {
+    int a = i * source_size / target_size, b = (i + 1) * source_size / target_size;
+    return std::pair<int, int>{a, std::max(b, a + 1)};
+  };
+  for (const Case& c : cases) {
+    const int tw = std::abs(c.width);
+    TTestCanvas target(tw, c.height);
+    SetStretchBltMode(target.dc(), HALFTONE);
+    ASSERT_TRUE(StretchBlt(target.dc(), c.width < 0 ? tw : 0, 0, c.width, c.height, source.dc(), c.source_x, 0,
+                           c.source_width, c.source_height, SRCCOPY))
+        << c.name;
+    for (int ty = 0; ty < c.height; ++ty) {
+      for (int tx = 0; tx < tw; ++tx) {
+        auto [x0, x1] = span(tx, tw, c.source_width);
+        if (c.width < 0) std::tie(x0, x1) = std::pair<int, int>{c.source_width - x1, c.source_width - x0};
+        const auto [y0, y1] = span(ty, c.height, c.source_height);
+        std::uint32_t sum[4] = {0, 0, 0, 0}, count = 0;
+        for (int y = y0; y < y1; ++y) {
+          for (int x = c.source_x + x0; x < c.source_x + x1; ++x) {
+            if (x < 0) continue;
+            for (int k = 0; k < 4; ++k) sum[k] += source.Surface().At(x, y) >> (8 * k) & 0xFF;
+            ++count;
+          }
+        }
+        std::uint32_t expected = kWhite;
+        if (count != 0) {
+          expected = 0;
+          for (int k = 0; k < 4; ++k) expected |= (sum[k] + count / 2) / count << (8 * k);
+        }
+        EXPECT_EQ(target.At(tx, ty), expected) << c.name << " at " << tx << "," << ty;
+      }
+    }
   }
 }
 
