@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 #include "device/sha1.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "foundation/memory_block.h"
 #include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
@@ -53,23 +56,72 @@ std::string_view DecodedView(std::string_view bytes, std::string& storage) {
   return storage;
 }
 
-// FNV-1a, 64 bits, streaming; with `lower` ASCII letters hash as their lower case.
+// A 64-bit hash of a stream of bytes, taken eight bytes at a time; the pieces of a text hash as
+// the whole text does. With `lower` ASCII letters hash as their lower case.
 class THasher {
  public:
   explicit THasher(bool lower) : lower_(lower) {}
   void Add(std::string_view bytes) {
-    for (const char c : bytes) {
-      auto b = static_cast<unsigned char>(c);
-      if (lower_ && b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
-      value_ = (value_ ^ b) * 0x100000001b3ULL;
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    length_ += left;
+    for (; left > 0 && pending_bytes_ != 0; --left) Push(*at++);
+    for (; left >= 8; left -= 8, at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      Mix(lower_ ? LowerWord(word) : word);
     }
+    for (; left > 0; --left) Push(*at++);
   }
-  void AddSeparator() { value_ = (value_ ^ 0x1FFu) * 0x100000001b3ULL; }
-  std::uint64_t Value() const { return value_; }
+  // Ends one text and starts the next, so that ("ab", "c") and ("a", "bc") hash apart.
+  void AddSeparator() {
+    Flush();
+    Mix(length_ ^ 0x5e9a7a70e5e9a7a7ULL);
+  }
+  std::uint64_t Value() const {
+    THasher last = *this;
+    last.Flush();
+    std::uint64_t h = last.value_ ^ length_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  }
 
  private:
+  void Mix(std::uint64_t word) {
+    value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ULL;
+    value_ ^= value_ >> 32;
+  }
+  void Push(char c) {
+    auto b = static_cast<unsigned char>(c);
+    if (lower_ && b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
+    pending_ |= std::uint64_t{b} << (8 * pending_bytes_);
+    if (++pending_bytes_ == 8) Flush();
+  }
+  void Flush() {
+    if (pending_bytes_ == 0) return;
+    Mix(pending_);
+    pending_ = 0;
+    pending_bytes_ = 0;
+  }
+  // The eight bytes with ASCII capitals turned into small letters, all at once.
+  static std::uint64_t LowerWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t low7 = word & (kOnes * 0x7F);
+    const std::uint64_t at_least_a = low7 + kOnes * (0x80 - 'A');
+    const std::uint64_t above_z = low7 + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t capitals = at_least_a & ~above_z & ~word & (kOnes * 0x80);
+    return word | (capitals >> 2);
+  }
+
   bool lower_;
-  std::uint64_t value_ = 0xcbf29ce484222325ULL;
+  std::uint64_t value_ = 0x243f6a8885a308d3ULL;
+  std::uint64_t pending_ = 0;
+  unsigned pending_bytes_ = 0;
+  std::uint64_t length_ = 0;
 };
 
 std::uint64_t FileKey(std::string_view domain, std::string_view path) {
@@ -126,6 +178,12 @@ TPrefix DomainPrefix(std::string_view domain) {
   return prefix;
 }
 
+// The device path in the arena; empty for a domain without a prefix.
+std::string_view JoinPrefix(const TPrefix& prefix, std::string_view relative_path, TTextArena& texts) {
+  if (!prefix.known) return {};
+  return texts.Join({prefix.parts[0], prefix.parts[1], prefix.parts[2], relative_path});
+}
+
 std::string JoinPrefix(const TPrefix& prefix, std::string_view relative_path) {
   if (!prefix.known) return {};
   std::string out;
@@ -180,15 +238,16 @@ class TMbdbReader {
     return true;
   }
 
-  bool String(std::string& text) {
+  // The text is kept in `texts`.
+  bool String(std::string_view& text, TTextArena& texts) {
     std::uint16_t length = 0;
     if (!Number(length)) return false;
     if (length == kAbsentString) {
-      text.clear();
+      text = {};
       return true;
     }
     if (data_.size() - pos_ < length) return false;
-    text.assign(reinterpret_cast<const char*>(data_.data() + pos_), length);
+    text = texts.Copy({reinterpret_cast<const char*>(data_.data() + pos_), length});
     pos_ += length;
     return true;
   }
@@ -199,9 +258,9 @@ class TMbdbReader {
 };
 
 // One record; false when the data ends inside it.
-bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node) {
-  if (!reader.String(node.Domain) || !reader.String(node.Path) || !reader.String(node.LinkTarget) ||
-      !reader.String(node.DataHash) || !reader.String(node.EncryptionKey)) {
+bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node, TTextArena& texts) {
+  if (!reader.String(node.Domain, texts) || !reader.String(node.Path, texts) || !reader.String(node.LinkTarget, texts) ||
+      !reader.String(node.DataHash, texts) || !reader.String(node.EncryptionKey, texts)) {
     return false;
   }
   if (!reader.Number(node.Mode) || !reader.Number(node.Inode) || !reader.Number(node.UserId) ||
@@ -213,7 +272,7 @@ bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node) {
   if (node.PropertyCount > 0) {
     node.Properties = std::make_unique<std::vector<TPropertyKeyValue>>(node.PropertyCount);
     for (TPropertyKeyValue& property : *node.Properties) {
-      if (!reader.String(property.Name) || !reader.String(property.Value)) return false;
+      if (!reader.String(property.Name, texts) || !reader.String(property.Value, texts)) return false;
     }
   }
   return true;
@@ -372,6 +431,7 @@ TManifestFile::~TManifestFile() = default;
 void TManifestFile::Clear() {
   items_.clear();
   blocks_.clear();
+  texts_.Clear();
   last_block_size_ = 0;
   used_in_last_block_ = 0;
   by_file_.Clear();
@@ -416,6 +476,9 @@ void TManifestFile::TIndex::Reserve(std::size_t entries) {
 
 void TManifestFile::TIndex::Rehash(std::size_t slots) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> old = std::move(slots_);
+  slots_ = {};
+  slots_.reserve(slots);
+  AdviseHugePages(slots_.data(), slots * sizeof(slots_[0]));
   slots_.assign(slots, {0, kEmptySlot});
   const std::size_t mask = slots - 1;
   for (const auto& [tag, index] : old) {
@@ -453,37 +516,18 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
   return JoinPrefix(DomainPrefix(domain), relative_path);
 }
 
-namespace {
-
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
-// Blocks of a huge page or more start on a huge-page boundary; smaller ones are aligned as
-// the nodes need.
-std::align_val_t BlockAlignment(std::size_t count) {
-  return std::align_val_t{count * sizeof(TMFFileNode) >= kHugePageBytes ? kHugePageBytes : alignof(TMFFileNode)};
-}
-
-}  // namespace
-
 void TManifestFile::TNodeBlockRelease::operator()(TMFFileNode* nodes) const {
   std::destroy_n(nodes, count);
-  ::operator delete(static_cast<void*>(nodes), BlockAlignment(count));
+  TMemoryBlockRelease{count * sizeof(TMFFileNode)}(reinterpret_cast<std::byte*>(nodes));
 }
 
 TManifestFile::TNodeBlock TManifestFile::NewBlock(std::size_t count) {
-  const std::size_t bytes = count * sizeof(TMFFileNode);
-  void* memory = ::operator new(bytes, BlockAlignment(count));
-  // Only a hint: without huge pages the block is filled page by page.
-  if (bytes >= kHugePageBytes) madvise(memory, bytes - bytes % kHugePageBytes, MADV_HUGEPAGE);
-  auto* nodes = static_cast<TMFFileNode*>(memory);
+  TMemoryBlock memory = NewMemoryBlock(count * sizeof(TMFFileNode));
+  auto* nodes = reinterpret_cast<TMFFileNode*>(memory.get());
   // Default-initialised: the nodes' own initialisers set every field, a zero fill first would
   // only touch the memory twice.
-  try {
-    std::uninitialized_default_construct_n(nodes, count);
-  } catch (...) {
-    ::operator delete(memory, BlockAlignment(count));
-    throw;
-  }
+  std::uninitialized_default_construct_n(nodes, count);
+  (void)memory.release();
   return TNodeBlock(nodes, TNodeBlockRelease{count});
 }
 
@@ -558,7 +602,10 @@ int TManifestFile::LoadFromMbdb(const std::string& file_name) {
 
 void TManifestFile::ReserveIndexes(std::size_t more_nodes) {
   const std::size_t nodes = items_.size() + more_nodes;
-  items_.reserve(nodes);
+  if (nodes > items_.capacity()) {
+    items_.reserve(nodes);
+    AdviseHugePages(items_.data(), nodes * sizeof(TMFFileNode*));
+  }
   by_file_.Reserve(nodes);
   by_device_path_.Reserve(2 * nodes);  // up to two device-path forms per node
 }
@@ -576,7 +623,7 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
   while (!reader.AtEnd()) {
     if (ScanAbortFlag.load() != 0) return -1;
     TMFFileNode* node = &NewNode();
-    if (!ReadMbdbRecord(reader, *node)) {  // cut by the end of the file
+    if (!ReadMbdbRecord(reader, *node, texts_)) {  // cut by the end of the file
       DropLastNode();
       break;
     }
@@ -589,9 +636,9 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
       sha.Update(std::string_view("-"));
       sha.Update(node->Path);
       const THashedFiles::TDigest digest = sha.Final();
-      if (present.Contains(digest)) node->BackupFileName = folder + TSha1::ToHex(digest);
+      if (present.Contains(digest)) node->BackupFileName = texts_.Join({folder, TSha1::ToHex(digest)});
     }
-    node->DevicePath = DomainToDevicePath(domain, path);
+    node->DevicePath = JoinPrefix(DomainPrefix(domain), path, texts_);
     IndexLastNode(domain, path);
   }
   return GetCount();
@@ -654,12 +701,9 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
       if (!IsFileId(id)) continue;  // an id from the file never steers a path
       TMFFileNode* node = &NewNode();
       node->FromManifestDb = true;
-      node->DevicePath = rows->FieldAsText(1);
-      if (domain_column >= 0) node->Domain = rows->FieldAsText(2);
-      if (subfolders.Usable(id)) {
-        node->BackupFileName.reserve(folder.size() + 43);
-        node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
-      }
+      node->DevicePath = texts_.Copy(rows->FieldAsText(1));
+      if (domain_column >= 0) node->Domain = texts_.Copy(rows->FieldAsText(2));
+      if (subfolders.Usable(id)) node->BackupFileName = texts_.Join({folder, id.substr(0, 2), "/", id});
       const std::string_view domain = DecodedView(node->Domain, domain_storage);
       const std::string_view path = DecodedView(node->DevicePath, path_storage);
       IndexLastNode(domain, path);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/text_arena.h"
 #include "platform/base/errors.h"
 #include "platform/base/tobject.h"
 
@@ -30,21 +31,23 @@ class EManifestError : public Exception {
   using Exception::Exception;
 };
 
+// The texts of a manifest's nodes are views into the manifest's own storage: they stay valid
+// until the manifest is cleared, reloaded or destroyed.
 class TPropertyKeyValue : public TObject {
  public:
-  std::string Name;   // bytes as in the file
-  std::string Value;  // bytes as in the file
+  std::string_view Name;   // bytes as in the file
+  std::string_view Value;  // bytes as in the file
 };
 
 class TMFFileNode : public TObject {
  public:
   // Bytes as in the manifest. A Manifest.db fills Domain from its domain column (its relative
   // path is DevicePath); Path and the other three stay empty there.
-  std::string Domain;
-  std::string Path;
-  std::string LinkTarget;
-  std::string DataHash;
-  std::string EncryptionKey;
+  std::string_view Domain;
+  std::string_view Path;
+  std::string_view LinkTarget;
+  std::string_view DataHash;
+  std::string_view EncryptionKey;
   std::uint16_t Mode = 0;
   std::uint64_t Inode = 0;
   std::uint32_t UserId = 0;
@@ -63,17 +66,17 @@ class TMFFileNode : public TObject {
   // record of size 0 and when the hashed file is missing or no regular file (a link, a FIFO, a
   // device ...). Manifest.db: set also when the file is missing, but empty when it or its
   // subfolder is there as something else than a regular file or a folder (a link, a FIFO ...).
-  std::string BackupFileName;
+  std::string_view BackupFileName;
   // The path on the device. Manifest.mbdb: the domain's prefix followed by the relative path
   // (empty for a domain without a prefix). Manifest.db: the relative path alone.
-  std::string DevicePath;
+  std::string_view DevicePath;
 
   // Domain and the relative path decoded as UTF-8 (a leading byte-order mark skipped, invalid
   // bytes as U+FFFD). The relative path is Path, or DevicePath for a node of a Manifest.db.
   std::string GetDomain() const;
   std::string GetPath() const;
   // The relative path's bytes as the manifest holds them.
-  const std::string& RelativePath() const { return FromManifestDb ? DevicePath : Path; }
+  std::string_view RelativePath() const { return FromManifestDb ? DevicePath : Path; }
   // The device path built from the domain, for either format: DomainToDevicePath(Domain, Path).
   std::string GetFullDevicePath() const;
 };
@@ -153,7 +156,7 @@ class TManifestFile : public TObject {
   // The nodes live in blocks that double from kFirstBlockNodes up to kBlockNodes, so a manifest
   // of many files costs few allocations and one of a few files little memory; a load that knows
   // its count up front takes one block of that size (ReserveNodes). items_ lists them in file
-  // order.
+  // order. Their texts live in texts_.
   static constexpr std::size_t kFirstBlockNodes = 16;
   static constexpr std::size_t kBlockNodes = 4096;
   // Releases a block of `count` constructed nodes.
@@ -162,8 +165,7 @@ class TManifestFile : public TObject {
     void operator()(TMFFileNode* nodes) const;
   };
   using TNodeBlock = std::unique_ptr<TMFFileNode[], TNodeBlockRelease>;
-  // A block of `count` empty nodes; a large one on huge pages where the system gives them, so
-  // filling it takes few page faults.
+  // A block of `count` empty nodes.
   static TNodeBlock NewBlock(std::size_t count);
   // Starts a block for this many more nodes (when the last one has no room for them).
   void ReserveNodes(std::size_t more_nodes);
@@ -171,6 +173,7 @@ class TManifestFile : public TObject {
   std::size_t last_block_size_ = 0;
   std::size_t used_in_last_block_ = 0;
   std::vector<TMFFileNode*> items_;
+  TTextArena texts_;
   std::string file_name_;
   TIndex by_file_;         // hash of (domain, relative path)
   TIndex by_device_path_;  // hash of each device-path form, ASCII letters lower-cased
