@@ -104,12 +104,13 @@ void BM_LoadManifestDb(benchmark::State& state) {
     state.PauseTiming();
     ResetPeakMemory();
     const std::int64_t resident = StatusBytes("VmRSS:");
-    state.ResumeTiming();
+    // Asking malloc for its heap walks its free lists: kept out of the timing.
     const std::size_t before = HeapInUse();
+    state.ResumeTiming();
     auto manifest = std::make_unique<TManifestFile>();
     if (manifest->LoadFromManifestDb(f.db) != kFiles) state.SkipWithError("wrong count");
-    heap = HeapInUse() - before;
     state.PauseTiming();
+    heap = HeapInUse() - before;
     peak = std::max(peak, StatusBytes("VmHWM:") - resident);
     manifest.reset();
     state.ResumeTiming();
@@ -166,11 +167,13 @@ void BM_LoadMbdb(benchmark::State& state) {
   TFixture& f = Fixture();
   std::size_t heap = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     const std::size_t before = HeapInUse();
+    state.ResumeTiming();
     auto manifest = std::make_unique<TManifestFile>();
     if (manifest->LoadFromMbdb(f.mbdb) != kFiles) state.SkipWithError("wrong count");
-    heap = HeapInUse() - before;
     state.PauseTiming();
+    heap = HeapInUse() - before;
     manifest.reset();
     state.ResumeTiming();
   }

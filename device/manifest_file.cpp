@@ -14,6 +14,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "device/sha1.h"
 #include "foundation/flags.h"
@@ -432,8 +433,6 @@ void TManifestFile::Clear() {
   items_.clear();
   blocks_.clear();
   texts_.Clear();
-  last_block_size_ = 0;
-  used_in_last_block_ = 0;
   by_file_.Clear();
   by_device_path_.Clear();
 }
@@ -466,12 +465,35 @@ constexpr std::uint32_t kEmptySlot = UINT32_MAX;
 void TManifestFile::TIndex::Clear() {
   slots_.clear();
   used_ = 0;
+  waiting_count_ = 0;
+  waiting_next_ = 0;
+}
+
+void TManifestFile::TIndex::Flush() {
+  for (std::size_t i = 0; i < waiting_count_; ++i) Place(waiting_[i]);
+  waiting_count_ = 0;
+  waiting_next_ = 0;
+}
+
+void TManifestFile::TIndex::Place(const TWaiting& entry) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = entry.slot;
+  while (slots_[slot].second != kEmptySlot) slot = (slot + 1) & mask;
+  slots_[slot] = {entry.tag, entry.index};
+}
+
+void TManifestFile::FlushIndexes() {
+  by_file_.Flush();
+  by_device_path_.Flush();
 }
 
 void TManifestFile::TIndex::Reserve(std::size_t entries) {
   std::size_t slots = 64;
   while (slots * 3 < entries * 5) slots *= 2;  // at most 60 % full
-  if (slots > slots_.size()) Rehash(slots);
+  if (slots > slots_.size()) {
+    Flush();
+    Rehash(slots);
+  }
 }
 
 void TManifestFile::TIndex::Rehash(std::size_t slots) {
@@ -490,12 +512,20 @@ void TManifestFile::TIndex::Rehash(std::size_t slots) {
 }
 
 void TManifestFile::TIndex::Insert(std::uint64_t hash, std::uint32_t index) {
-  if ((used_ + 1) * 5 > slots_.size() * 3) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
+  if ((used_ + 1) * 5 > slots_.size() * 3) {
+    Flush();
+    Rehash(slots_.empty() ? 64 : slots_.size() * 2);
+  }
   const std::uint32_t tag = TagOf(hash);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = SlotOf(tag, mask);
-  while (slots_[slot].second != kEmptySlot) slot = (slot + 1) & mask;
-  slots_[slot] = {tag, index};
+  const std::size_t slot = SlotOf(tag, slots_.size() - 1);
+  __builtin_prefetch(&slots_[slot], 1);
+  if (waiting_count_ == kWaiting) {
+    Place(waiting_[waiting_next_]);
+  } else {
+    ++waiting_count_;
+  }
+  waiting_[waiting_next_] = {tag, index, slot};
+  waiting_next_ = (waiting_next_ + 1) % kWaiting;
   ++used_;
 }
 
@@ -516,42 +546,42 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
   return JoinPrefix(DomainPrefix(domain), relative_path);
 }
 
-void TManifestFile::TNodeBlockRelease::operator()(TMFFileNode* nodes) const {
-  std::destroy_n(nodes, count);
-  TMemoryBlockRelease{count * sizeof(TMFFileNode)}(reinterpret_cast<std::byte*>(nodes));
+TManifestFile::TNodeBlock::TNodeBlock(std::size_t capacity)
+    : memory_(NewMemoryBlock(capacity * sizeof(TMFFileNode))), capacity_(capacity) {}
+
+TManifestFile::TNodeBlock::TNodeBlock(TNodeBlock&& other) noexcept
+    : memory_(std::move(other.memory_)), capacity_(other.capacity_), used_(std::exchange(other.used_, 0)) {}
+
+TManifestFile::TNodeBlock::~TNodeBlock() {
+  if (memory_) std::destroy_n(Nodes(), used_);
 }
 
-TManifestFile::TNodeBlock TManifestFile::NewBlock(std::size_t count) {
-  TMemoryBlock memory = NewMemoryBlock(count * sizeof(TMFFileNode));
-  auto* nodes = reinterpret_cast<TMFFileNode*>(memory.get());
+TMFFileNode& TManifestFile::TNodeBlock::Add() {
   // Default-initialised: the nodes' own initialisers set every field, a zero fill first would
   // only touch the memory twice.
-  std::uninitialized_default_construct_n(nodes, count);
-  (void)memory.release();
-  return TNodeBlock(nodes, TNodeBlockRelease{count});
+  return *::new (static_cast<void*>(Nodes() + used_++)) TMFFileNode;
 }
 
+void TManifestFile::TNodeBlock::DropLast() { std::destroy_at(Nodes() + --used_); }
+
 void TManifestFile::ReserveNodes(std::size_t more_nodes) {
-  if (more_nodes <= last_block_size_ - used_in_last_block_) return;
-  last_block_size_ = more_nodes;
-  blocks_.push_back(NewBlock(last_block_size_));
-  used_in_last_block_ = 0;
+  if (more_nodes == 0) return;
+  if (blocks_.empty() || blocks_.back().Left() < more_nodes) blocks_.emplace_back(more_nodes);
 }
 
 TMFFileNode& TManifestFile::NewNode() {
-  if (used_in_last_block_ == last_block_size_) {
-    last_block_size_ = last_block_size_ == 0 ? kFirstBlockNodes : std::min(last_block_size_ * 2, kBlockNodes);
-    blocks_.push_back(NewBlock(last_block_size_));
-    used_in_last_block_ = 0;
+  if (blocks_.empty() || blocks_.back().Left() == 0) {
+    blocks_.emplace_back(blocks_.empty() ? kFirstBlockNodes
+                                         : std::clamp(blocks_.back().Capacity() * 2, kFirstBlockNodes, kBlockNodes));
   }
-  TMFFileNode* node = &blocks_.back()[used_in_last_block_++];
+  TMFFileNode* node = &blocks_.back().Add();
   items_.push_back(node);
   return *node;
 }
 
 void TManifestFile::DropLastNode() {
   items_.pop_back();
-  blocks_.back()[--used_in_last_block_] = TMFFileNode();
+  blocks_.back().DropLast();
 }
 
 void TManifestFile::IndexLastNode(std::string_view domain, std::string_view path) {
@@ -616,6 +646,7 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
   // A record takes at least 50 bytes (five string lengths and the fixed fields); most take
   // about twice that.
   ReserveIndexes(std::min<std::size_t>(data.size() / 100, 4u << 20));
+  const TIndexFlush flush{*this};
   TMbdbReader reader(data);
   reader.Seek(kMbdbHeaderBytes);
   std::string domain_storage;
@@ -654,6 +685,26 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
   }
 }
 
+void TManifestFile::ReserveForRows(TSQLiteDatabase& db, const std::string& file_name) {
+  // Counting the rows would read the whole table once more. The largest rowid tells how many
+  // there are without that (iOS adds files and seldom removes them); a file that claims more
+  // rows than its bytes could hold is taken at the most it could hold. Node room that stays
+  // unused is never touched.
+  constexpr std::int64_t kMinRowBytes = 64;  // the file id alone takes 40 bytes in the row
+  constexpr std::int64_t kMostRows = 4 << 20;
+  std::int64_t rows = 0;
+  try {
+    const auto largest = db.GetTable("SELECT max(rowid) FROM Files");
+    if (!largest->Eof()) rows = largest->FieldAsInteger(0);
+  } catch (const ESQLiteException&) {
+    return;  // a table without rowids: the room grows as the rows come
+  }
+  const std::int64_t file_bytes = FileSizeOf(file_name).value_or(0);
+  rows = std::clamp<std::int64_t>(rows, 0, std::min(file_bytes / kMinRowBytes, kMostRows));
+  ReserveIndexes(static_cast<std::size_t>(rows));
+  ReserveNodes(static_cast<std::size_t>(rows));
+}
+
 int TManifestFile::ReadManifestDb(const std::string& file_name) {
   // Opened as every database of a backup: from the checked descriptor, read-only, no view or
   // trigger, statements stopped by the abort flag or when they run too long.
@@ -677,14 +728,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
       throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
     }
   }
-  {
-    const auto count = db.GetTable("SELECT count(*) FROM Files");
-    if (!count->Eof()) {
-      const auto rows = static_cast<std::size_t>(std::clamp<std::int64_t>(count->FieldAsInteger(0), 0, 4 << 20));
-      ReserveIndexes(rows);
-      ReserveNodes(rows);
-    }
-  }
+  ReserveForRows(db, file_name);
   std::string sql = "SELECT fileID, relativePath";
   if (domain_column >= 0) sql += ", domain";
   sql += " FROM Files";
@@ -692,6 +736,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
   const std::string folder = ExtractFilePath(file_name);
   TBackupRefusals refusals;
   TSubfolders subfolders(folder, refusals);
+  const TIndexFlush flush{*this};
   std::string domain_storage;
   std::string path_storage;
   try {

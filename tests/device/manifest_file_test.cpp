@@ -309,6 +309,33 @@ TEST(ManifestFile, ManifestDbColumnsInAnotherOrder) {
   EXPECT_EQ(manifest.FileName(), "") << "FileName tells the last Manifest.mbdb only";
 }
 
+TEST(ManifestFile, ManifestDbRowidsThatTellNothingOfTheRowCount) {
+  // The load sizes its room from the largest rowid; a table without rowids, or with a rowid far
+  // beyond the rows the file could hold, still loads every row.
+  struct Case {
+    const char* name;
+    const char* schema;
+    const char* rowid;
+  };
+  const Case kCases[] = {
+      {"without rowid", "CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT) WITHOUT ROWID", ""},
+      {"huge rowid", "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT)", "9223372036854775000, "},
+      {"negative rowid", "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT)", "-5, "},
+  };
+  for (const Case& c : kCases) {
+    const ScopedTempFolder dir;
+    const std::string columns = *c.rowid != '\0' ? "(rowid, fileID, domain, relativePath)" : "";
+    MakeDb(dir.Path() + "Manifest.db", c.schema,
+           {"INSERT INTO Files " + columns + " VALUES (" + c.rowid + "'" + kId1 + "', 'HomeDomain', 'Library/SMS/sms.db')",
+            "INSERT INTO Files " + columns + " VALUES (" + (*c.rowid != '\0' ? std::string("7, ") : std::string()) + "'" +
+                kId2 + "', 'AppDomain-com.example.app', 'Documents/a.sqlite')"});
+    TManifestFile manifest;
+    ASSERT_EQ(manifest.LoadFromManifestDb(dir.Path() + "Manifest.db"), 2) << c.name;
+    EXPECT_NE(manifest.FindFile("HomeDomain", "Library/SMS/sms.db"), nullptr) << c.name;
+    EXPECT_NE(manifest.FindDevicePath("/var/mobile/Applications/com.example.app/Documents/a.sqlite"), nullptr) << c.name;
+  }
+}
+
 TEST(ManifestFile, ManifestDbWithoutDomainColumnStillListsRelativePaths) {
   const ScopedTempFolder dir;
   MakeDb(dir.Path() + "Manifest.db", "CREATE TABLE Files (fileID TEXT, relativePath TEXT)",
