@@ -99,7 +99,6 @@ void BM_CarveTable(benchmark::State& state) {
   std::int64_t peak = 0;
   std::int64_t live = 0;
   TCarveStats stats;
-  bool first = true;
   for (auto _ : state) {
     state.PauseTiming();
     ResetPeakMemory();
@@ -112,11 +111,11 @@ void BM_CarveTable(benchmark::State& state) {
     peak = std::max(peak, StatusBytes("VmHWM:") - before);
     live = result.stats.dropped_live_row_id + result.stats.dropped_live_copy;
     stats = result.stats;
-    if (first && state.range(0) != 0) CountAgainstOracle(state, result);
-    first = false;
     result = {};
     state.ResumeTiming();
   }
+  // Once more, untimed, for the count against the oracle (reading it takes much memory).
+  if (state.range(0) != 0) CountAgainstOracle(state, CarveFile(path, "items", true));
   state.counters["MB/s"] = benchmark::Counter(file_bytes * static_cast<double>(state.iterations()) / 1e6,
                                               benchmark::Counter::kIsRate);
   state.counters["file_MB"] = file_bytes / 1e6;

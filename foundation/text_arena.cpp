@@ -2,6 +2,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+TTextArena::TTextArena(TTextArena&& other) noexcept
+    : blocks_(std::move(other.blocks_)),
+      next_(std::exchange(other.next_, nullptr)),
+      left_(std::exchange(other.left_, 0)),
+      block_bytes_(std::exchange(other.block_bytes_, 0)),
+      last_block_size_(std::exchange(other.last_block_size_, 0)) {
+  other.blocks_.clear();
+}
+
+TTextArena& TTextArena::operator=(TTextArena&& other) noexcept {
+  if (this != &other) {
+    blocks_ = std::move(other.blocks_);
+    other.blocks_.clear();
+    next_ = std::exchange(other.next_, nullptr);
+    left_ = std::exchange(other.left_, 0);
+    block_bytes_ = std::exchange(other.block_bytes_, 0);
+    last_block_size_ = std::exchange(other.last_block_size_, 0);
+  }
+  return *this;
+}
 
 void TTextArena::Reserve(std::size_t bytes) {
   if (bytes <= left_) return;

@@ -3,8 +3,12 @@
 // where it was put until the arena is cleared or destroyed, so the views it hands out stay
 // valid that long. Not for several threads at once while texts are added.
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/memory_block.h"
@@ -14,8 +18,9 @@ class TTextArena {
   TTextArena() = default;
   TTextArena(const TTextArena&) = delete;
   TTextArena& operator=(const TTextArena&) = delete;
-  TTextArena(TTextArena&&) noexcept = default;
-  TTextArena& operator=(TTextArena&&) noexcept = default;
+  // The texts move along; the arena moved from is empty.
+  TTextArena(TTextArena&& other) noexcept;
+  TTextArena& operator=(TTextArena&& other) noexcept;
 
   // Makes sure the next `bytes` bytes of texts fit in one block, so a caller that knows how
   // much it will keep takes one allocation.
@@ -24,6 +29,18 @@ class TTextArena {
   std::string_view Copy(std::string_view text);
   // The pieces joined into one text.
   std::string_view Join(std::initializer_list<std::string_view> pieces);
+  // Room for `count` objects of a type without a destructor, made with their default values
+  // and kept like the texts.
+  template <typename T>
+  std::span<T> NewArray(std::size_t count) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    if (count == 0) return {};
+    char* room = Room(count * sizeof(T) + alignof(T) - 1);
+    const std::size_t skip = (alignof(T) - reinterpret_cast<std::uintptr_t>(room) % alignof(T)) % alignof(T);
+    T* first = reinterpret_cast<T*>(room + skip);
+    std::uninitialized_value_construct_n(first, count);
+    return {first, count};
+  }
   // Drops every text.
   void Clear();
   // Bytes taken by the blocks.

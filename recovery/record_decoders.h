@@ -35,8 +35,13 @@ double ReadSerialReal(std::int64_t serial_type, TRecordStream& stream);
 // A text longer than `max_bytes` reads as "" and leaves the stream where it began.
 std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream,
                            std::int64_t max_bytes = kMaxCarvedTextBytes);
+// The same text appended to `out` (nothing appended where ReadSerialText gives "").
+void AppendSerialText(std::int64_t serial_type, TRecordStream& stream, std::string& out,
+                      std::int64_t max_bytes = kMaxCarvedTextBytes);
 // Even serial types above 12: a buffer of (N − 12) / 2 bytes owned by the caller.
 std::optional<std::vector<std::uint8_t>> ReadSerialBlob(std::int64_t serial_type, TRecordStream& stream);
+// The same bytes as a view into the stream's bytes.
+std::optional<std::span<const std::uint8_t>> ReadSerialBlobBytes(std::int64_t serial_type, TRecordStream& stream);
 
 // The eight bytes as stored in the file (big-endian) as a 64-bit integer.
 std::int64_t BigEndianToInt64(std::span<const std::uint8_t, 8> bytes);

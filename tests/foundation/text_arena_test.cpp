@@ -30,7 +30,23 @@ TEST(TextArena, JoinsPiecesAndClears) {
   EXPECT_EQ(texts.Join({"", ""}), "");
   const std::string_view long_text = texts.Join({std::string(20, 'x'), "y"});
   EXPECT_EQ(long_text, std::string(20, 'x') + "y");
-  texts.Clear();
+  (void)texts.Copy("odd");
+  struct TPair {
+    std::int64_t a = 7;
+    double b = 0.5;
+  };
+  const std::span<TPair> pairs = texts.NewArray<TPair>(3);
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pairs.data()) % alignof(TPair), 0u);
+  EXPECT_EQ(pairs[2].a, 7);
+  EXPECT_TRUE(texts.NewArray<TPair>(0).empty());
+  // Moved, the texts stay where they are; the arena moved from starts afresh.
+  TTextArena moved = std::move(texts);
+  EXPECT_EQ(long_text, std::string(20, 'x') + "y");
   EXPECT_EQ(texts.BlockBytes(), 0u);
   EXPECT_EQ(texts.Copy("again"), "again");
+  EXPECT_EQ(moved.Copy("more"), "more");
+  EXPECT_EQ(long_text, std::string(20, 'x') + "y");
+  moved.Clear();
+  EXPECT_EQ(moved.BlockBytes(), 0u);
 }
