@@ -7,7 +7,7 @@
 #include "platform/base/utf.h"
 #include "recovery/parser_helpers.h"
 
-std::int64_t DecodeVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length) {
+std::int64_t DecodeLongVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length) {
   length = 0;
   std::uint64_t value = 0;
   const auto size = static_cast<std::int64_t>(bytes.size());
@@ -47,14 +47,6 @@ int EncodeVarint(std::uint64_t value, std::uint8_t (&out)[9]) {
   reversed[0] &= 0x7F;
   for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
   return n;
-}
-
-std::int64_t ReadVarint(TRecordStream& stream) {
-  int length = 0;
-  const std::int64_t value = DecodeVarint(stream.Bytes(), stream.Position(), length);
-  // A varint cut off by the end of the stream consumes what there was.
-  stream.Skip(length > 0 ? length : stream.Remaining() < 9 ? stream.Remaining() : 9);
-  return value;
 }
 
 std::int64_t SerialTypeContentSize(std::int64_t serial_type) {
