@@ -1,12 +1,18 @@
 // Carving one table of a generated database of about 200 MB (100,000 live and 100,000
 // deleted rows): file bytes per second and the peak resident memory of the carve.
 //   bench_carve [--db PATH]   (without --db the database is generated into a temporary folder)
+// Where the database's oracle lies beside it (PATH without ".db", then ".oracle.json", as
+// fixturegen writes it), the run that keeps its records counts them against it: "found" of
+// the "recoverable" deleted records (their bytes survive whole), and "unknown" records the
+// oracle has no deleted row for (copies and misreads). It also prints a digest of every kept
+// record, so two builds can be shown to carve the same records.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 #include "bench/bench_main.h"
 #include "bench/peak_memory.h"
@@ -15,6 +21,7 @@
 #include "recovery/parser_info.h"
 #include "tests/recovery/support/generic_carver.h"
 #include "tools/fixturegen/fixture_build.h"
+#include "tools/fixturegen/fixture_oracle.h"
 #include "tools/fixturegen/schemas.h"
 
 namespace {
@@ -26,9 +33,62 @@ const std::string& Database() {
   if (g_database.empty()) {
     g_database = folder.Path() + "carve.db";
     std::fprintf(stderr, "generating %s ...\n", g_database.c_str());
-    BuildFixture(CarvingBenchFixture({}), g_database);
+    const TFixtureRecipe recipe = CarvingBenchFixture({});
+    WriteOracle(ComputeOracle(recipe, BuildFixture(recipe, g_database)), folder.Path() + "carve.oracle.json");
   }
   return g_database;
+}
+
+std::string OraclePath(const std::string& database) {
+  return (database.ends_with(".db") ? database.substr(0, database.size() - 3) : database) + ".oracle.json";
+}
+
+// FNV-1a over every kept record: row id, place, values.
+std::uint64_t RowsDigest(const std::deque<TCarvedRow>& rows) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const auto add = [&h](const void* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<const std::uint8_t*>(bytes)[i]) * 0x100000001b3ULL;
+  };
+  for (const TCarvedRow& row : rows) {
+    add(&row.row_id, sizeof row.row_id);
+    add(&row.where.file_offset, sizeof row.where.file_offset);
+    add(&row.from_freeblock, 1);
+    for (const TCarvedRow::TField& field : row.fields) {
+      add(&field.kind, 1);
+      add(&field.integer, sizeof field.integer);
+      add(row.data.data() + field.offset, field.length);
+    }
+  }
+  return h;
+}
+
+// The kept records against the oracle beside the database, when there is one.
+void CountAgainstOracle(benchmark::State& state, const TCarveResult& result) {
+  const std::string oracle_path = OraclePath(Database());
+  std::fprintf(stderr, "records digest %016llx of %zu records\n", static_cast<unsigned long long>(RowsDigest(result.rows)),
+               result.rows.size());
+  if (!FileExists(oracle_path)) return;
+  const TFixtureOracle oracle = ReadOracle(oracle_path);
+  std::unordered_map<std::string, bool> deleted;  // marker: whether its bytes survive whole
+  for (const TOracleRow& row : oracle.rows)
+    if (row.deleted) deleted[row.marker] = row.record_intact;
+  std::unordered_map<std::string, int> carved;
+  std::int64_t unknown = 0;
+  for (const TCarvedRow& row : result.rows) {
+    const std::string marker = row.Text(2);
+    if (deleted.count(marker) == 0) ++unknown;
+    ++carved[marker];
+  }
+  std::int64_t recoverable = 0;
+  std::int64_t found = 0;
+  for (const auto& [marker, intact] : deleted) {
+    if (!intact) continue;
+    ++recoverable;
+    found += carved.count(marker);
+  }
+  state.counters["found"] = static_cast<double>(found);
+  state.counters["recoverable"] = static_cast<double>(recoverable);
+  state.counters["unknown"] = static_cast<double>(unknown);
 }
 
 // state.range(0): 1 keeps every decoded record (as a table parser does), 0 decodes and drops them.
@@ -54,6 +114,8 @@ void BM_CarveTable(benchmark::State& state) {
     result = {};
     state.ResumeTiming();
   }
+  // Once more, untimed, for the count against the oracle (reading it takes much memory).
+  if (state.range(0) != 0) CountAgainstOracle(state, CarveFile(path, "items", true));
   state.counters["MB/s"] = benchmark::Counter(file_bytes * static_cast<double>(state.iterations()) / 1e6,
                                               benchmark::Counter::kIsRate);
   state.counters["file_MB"] = file_bytes / 1e6;

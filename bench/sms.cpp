@@ -2,8 +2,12 @@
 // in 5,000 chats: carving the deleted messages, reading the existing ones and the tables around
 // them, and joining every message with its handle, chat and attachments, as the scan does.
 // Figures: seconds, MB/s of file bytes, messages, and the peak resident memory of the whole.
+// The yardstick is SQLite itself joining the same tables and reading every column of the
+// result (what the sqlite3 command-line tool does with kJoinSql, without printing); with
+// "--db PATH" the tool can be timed on the very same file.
 //   bench_sms [--db PATH]   (without --db the database is generated into a temporary folder)
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -103,6 +107,43 @@ void BM_ParseCarveAndJoin(benchmark::State& state) {
   state.counters["peak_x_file"] = static_cast<double>(peak) / file_bytes;
 }
 BENCHMARK(BM_ParseCarveAndJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every message with its handle, its chats and their members, and its attachments.
+constexpr char kJoinSql[] =
+    "SELECT * FROM message m LEFT JOIN handle h ON h.ROWID = m.handle_id "
+    "LEFT JOIN chat_message_join cm ON cm.message_id = m.ROWID LEFT JOIN chat c ON c.ROWID = cm.chat_id "
+    "LEFT JOIN chat_handle_join ch ON ch.chat_id = c.ROWID "
+    "LEFT JOIN message_attachment_join ma ON ma.message_id = m.ROWID "
+    "LEFT JOIN attachment a ON a.ROWID = ma.attachment_id";
+
+void BM_SqliteJoin(benchmark::State& state) {
+  const std::string& path = Database();
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+      state.SkipWithError("cannot open");
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, kJoinSql, -1, &statement, nullptr) != SQLITE_OK) state.SkipWithError("cannot prepare");
+    rows = 0;
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+      ++rows;
+      for (int i = 0, n = sqlite3_column_count(statement); i < n; ++i) {
+        if (sqlite3_column_type(statement, i) == SQLITE_BLOB) {
+          benchmark::DoNotOptimize(sqlite3_column_blob(statement, i));
+        } else {
+          benchmark::DoNotOptimize(sqlite3_column_text(statement, i));
+        }
+      }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SqliteJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

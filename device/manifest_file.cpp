@@ -8,12 +8,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "device/sha1.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "foundation/memory_block.h"
 #include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
@@ -51,23 +57,72 @@ std::string_view DecodedView(std::string_view bytes, std::string& storage) {
   return storage;
 }
 
-// FNV-1a, 64 bits, streaming; with `lower` ASCII letters hash as their lower case.
+// A 64-bit hash of a stream of bytes, taken eight bytes at a time; the pieces of a text hash as
+// the whole text does. With `lower` ASCII letters hash as their lower case.
 class THasher {
  public:
   explicit THasher(bool lower) : lower_(lower) {}
   void Add(std::string_view bytes) {
-    for (const char c : bytes) {
-      auto b = static_cast<unsigned char>(c);
-      if (lower_ && b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
-      value_ = (value_ ^ b) * 0x100000001b3ULL;
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    length_ += left;
+    for (; left > 0 && pending_bytes_ != 0; --left) Push(*at++);
+    for (; left >= 8; left -= 8, at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      Mix(lower_ ? LowerWord(word) : word);
     }
+    for (; left > 0; --left) Push(*at++);
   }
-  void AddSeparator() { value_ = (value_ ^ 0x1FFu) * 0x100000001b3ULL; }
-  std::uint64_t Value() const { return value_; }
+  // Ends one text and starts the next, so that ("ab", "c") and ("a", "bc") hash apart.
+  void AddSeparator() {
+    Flush();
+    Mix(length_ ^ 0x5e9a7a70e5e9a7a7ULL);
+  }
+  std::uint64_t Value() const {
+    THasher last = *this;
+    last.Flush();
+    std::uint64_t h = last.value_ ^ length_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  }
 
  private:
+  void Mix(std::uint64_t word) {
+    value_ = (value_ ^ word) * 0x9e3779b97f4a7c15ULL;
+    value_ ^= value_ >> 32;
+  }
+  void Push(char c) {
+    auto b = static_cast<unsigned char>(c);
+    if (lower_ && b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
+    pending_ |= std::uint64_t{b} << (8 * pending_bytes_);
+    if (++pending_bytes_ == 8) Flush();
+  }
+  void Flush() {
+    if (pending_bytes_ == 0) return;
+    Mix(pending_);
+    pending_ = 0;
+    pending_bytes_ = 0;
+  }
+  // The eight bytes with ASCII capitals turned into small letters, all at once.
+  static std::uint64_t LowerWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t low7 = word & (kOnes * 0x7F);
+    const std::uint64_t at_least_a = low7 + kOnes * (0x80 - 'A');
+    const std::uint64_t above_z = low7 + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t capitals = at_least_a & ~above_z & ~word & (kOnes * 0x80);
+    return word | (capitals >> 2);
+  }
+
   bool lower_;
-  std::uint64_t value_ = 0xcbf29ce484222325ULL;
+  std::uint64_t value_ = 0x243f6a8885a308d3ULL;
+  std::uint64_t pending_ = 0;
+  unsigned pending_bytes_ = 0;
+  std::uint64_t length_ = 0;
 };
 
 std::uint64_t FileKey(std::string_view domain, std::string_view path) {
@@ -124,6 +179,12 @@ TPrefix DomainPrefix(std::string_view domain) {
   return prefix;
 }
 
+// The device path in the arena; empty for a domain without a prefix.
+std::string_view JoinPrefix(const TPrefix& prefix, std::string_view relative_path, TTextArena& texts) {
+  if (!prefix.known) return {};
+  return texts.Join({prefix.parts[0], prefix.parts[1], prefix.parts[2], relative_path});
+}
+
 std::string JoinPrefix(const TPrefix& prefix, std::string_view relative_path) {
   if (!prefix.known) return {};
   std::string out;
@@ -178,15 +239,16 @@ class TMbdbReader {
     return true;
   }
 
-  bool String(std::string& text) {
+  // The text is kept in `texts`.
+  bool String(std::string_view& text, TTextArena& texts) {
     std::uint16_t length = 0;
     if (!Number(length)) return false;
     if (length == kAbsentString) {
-      text.clear();
+      text = {};
       return true;
     }
     if (data_.size() - pos_ < length) return false;
-    text.assign(reinterpret_cast<const char*>(data_.data() + pos_), length);
+    text = texts.Copy({reinterpret_cast<const char*>(data_.data() + pos_), length});
     pos_ += length;
     return true;
   }
@@ -197,9 +259,9 @@ class TMbdbReader {
 };
 
 // One record; false when the data ends inside it.
-bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node) {
-  if (!reader.String(node.Domain) || !reader.String(node.Path) || !reader.String(node.LinkTarget) ||
-      !reader.String(node.DataHash) || !reader.String(node.EncryptionKey)) {
+bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node, TTextArena& texts) {
+  if (!reader.String(node.Domain, texts) || !reader.String(node.Path, texts) || !reader.String(node.LinkTarget, texts) ||
+      !reader.String(node.DataHash, texts) || !reader.String(node.EncryptionKey, texts)) {
     return false;
   }
   if (!reader.Number(node.Mode) || !reader.Number(node.Inode) || !reader.Number(node.UserId) ||
@@ -211,7 +273,7 @@ bool ReadMbdbRecord(TMbdbReader& reader, TMFFileNode& node) {
   if (node.PropertyCount > 0) {
     node.Properties = std::make_unique<std::vector<TPropertyKeyValue>>(node.PropertyCount);
     for (TPropertyKeyValue& property : *node.Properties) {
-      if (!reader.String(property.Name) || !reader.String(property.Value)) return false;
+      if (!reader.String(property.Name, texts) || !reader.String(property.Value, texts)) return false;
     }
   }
   return true;
@@ -293,31 +355,44 @@ class TSubfolders {
  public:
   TSubfolders(std::string folder, TBackupRefusals& refusals) : folder_(std::move(folder)), refusals_(refusals) {}
 
+  // `id` is a file id (40 hexadecimal digits).
   bool Usable(std::string_view id) {
-    const std::string name(id.substr(0, 2));
-    auto found = known_.find(name);
-    if (found == known_.end()) found = known_.emplace(name, List(name)).first;
-    return found->second.usable && found->second.refused.count(std::string(id)) == 0;
+    TState& state = known_[SlotOf(id)];
+    if (!state.listed) List(id.substr(0, 2), state);
+    return state.usable && (state.refused.empty() || state.refused.count(std::string(id)) == 0);
   }
 
  private:
   struct TState {
+    bool listed = false;
     bool usable = true;
     std::unordered_set<std::string> refused;  // entries that are no regular file
   };
 
-  TState List(const std::string& name) {
-    TState state;
+  static int Nibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 16;  // upper-case digits name other folders than lower-case ones
+  }
+  // Each spelling of the two leading digits has a slot of its own.
+  static std::size_t SlotOf(std::string_view id) {
+    return static_cast<std::size_t>(Nibble(id[0]) * kDigitSpellings + Nibble(id[1]));
+  }
+  static constexpr int kDigitSpellings = 22;
+
+  void List(std::string_view digits, TState& state) {
+    state.listed = true;
+    const std::string name(digits);
     const std::string path = folder_ + name;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return state;  // missing: so are its files
+    if (lstat(path.c_str(), &st) != 0) return;  // missing: so are its files
     if (!S_ISDIR(st.st_mode)) {
       state.usable = false;
       refusals_.Add(name, st.st_mode);
-      return state;
+      return;
     }
     DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return state;
+    if (dir == nullptr) return;
     while (const dirent* entry = readdir(dir)) {
       const std::string_view entry_name = entry->d_name;
       if (entry_name == "." || entry_name == ".." || entry->d_type == DT_REG) continue;
@@ -328,12 +403,11 @@ class TSubfolders {
       refusals_.Add(name + "/" + entry->d_name, mode);
     }
     closedir(dir);
-    return state;
   }
 
   std::string folder_;
   TBackupRefusals& refusals_;
-  std::unordered_map<std::string, TState> known_;
+  std::array<TState, kDigitSpellings * kDigitSpellings> known_{};
 };
 
 std::string ManifestDbError(const std::string& file_name, const std::exception& e) {
@@ -358,8 +432,7 @@ TManifestFile::~TManifestFile() = default;
 void TManifestFile::Clear() {
   items_.clear();
   blocks_.clear();
-  last_block_size_ = 0;
-  used_in_last_block_ = 0;
+  texts_.Clear();
   by_file_.Clear();
   by_device_path_.Clear();
 }
@@ -392,16 +465,42 @@ constexpr std::uint32_t kEmptySlot = UINT32_MAX;
 void TManifestFile::TIndex::Clear() {
   slots_.clear();
   used_ = 0;
+  waiting_count_ = 0;
+  waiting_next_ = 0;
+}
+
+void TManifestFile::TIndex::Flush() {
+  for (std::size_t i = 0; i < waiting_count_; ++i) Place(waiting_[i]);
+  waiting_count_ = 0;
+  waiting_next_ = 0;
+}
+
+void TManifestFile::TIndex::Place(const TWaiting& entry) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = entry.slot;
+  while (slots_[slot].second != kEmptySlot) slot = (slot + 1) & mask;
+  slots_[slot] = {entry.tag, entry.index};
+}
+
+void TManifestFile::FlushIndexes() {
+  by_file_.Flush();
+  by_device_path_.Flush();
 }
 
 void TManifestFile::TIndex::Reserve(std::size_t entries) {
   std::size_t slots = 64;
   while (slots * 3 < entries * 5) slots *= 2;  // at most 60 % full
-  if (slots > slots_.size()) Rehash(slots);
+  if (slots > slots_.size()) {
+    Flush();
+    Rehash(slots);
+  }
 }
 
 void TManifestFile::TIndex::Rehash(std::size_t slots) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> old = std::move(slots_);
+  slots_ = {};
+  slots_.reserve(slots);
+  AdviseHugePages(slots_.data(), slots * sizeof(slots_[0]));
   slots_.assign(slots, {0, kEmptySlot});
   const std::size_t mask = slots - 1;
   for (const auto& [tag, index] : old) {
@@ -413,12 +512,20 @@ void TManifestFile::TIndex::Rehash(std::size_t slots) {
 }
 
 void TManifestFile::TIndex::Insert(std::uint64_t hash, std::uint32_t index) {
-  if ((used_ + 1) * 5 > slots_.size() * 3) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
+  if ((used_ + 1) * 5 > slots_.size() * 3) {
+    Flush();
+    Rehash(slots_.empty() ? 64 : slots_.size() * 2);
+  }
   const std::uint32_t tag = TagOf(hash);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = SlotOf(tag, mask);
-  while (slots_[slot].second != kEmptySlot) slot = (slot + 1) & mask;
-  slots_[slot] = {tag, index};
+  const std::size_t slot = SlotOf(tag, slots_.size() - 1);
+  __builtin_prefetch(&slots_[slot], 1);
+  if (waiting_count_ == kWaiting) {
+    Place(waiting_[waiting_next_]);
+  } else {
+    ++waiting_count_;
+  }
+  waiting_[waiting_next_] = {tag, index, slot};
+  waiting_next_ = (waiting_next_ + 1) % kWaiting;
   ++used_;
 }
 
@@ -439,20 +546,42 @@ std::string TManifestFile::DomainToDevicePath(std::string_view domain, std::stri
   return JoinPrefix(DomainPrefix(domain), relative_path);
 }
 
+TManifestFile::TNodeBlock::TNodeBlock(std::size_t capacity)
+    : memory_(NewMemoryBlock(capacity * sizeof(TMFFileNode))), capacity_(capacity) {}
+
+TManifestFile::TNodeBlock::TNodeBlock(TNodeBlock&& other) noexcept
+    : memory_(std::move(other.memory_)), capacity_(other.capacity_), used_(std::exchange(other.used_, 0)) {}
+
+TManifestFile::TNodeBlock::~TNodeBlock() {
+  if (memory_) std::destroy_n(Nodes(), used_);
+}
+
+TMFFileNode& TManifestFile::TNodeBlock::Add() {
+  // Default-initialised: the nodes' own initialisers set every field, a zero fill first would
+  // only touch the memory twice.
+  return *::new (static_cast<void*>(Nodes() + used_++)) TMFFileNode;
+}
+
+void TManifestFile::TNodeBlock::DropLast() { std::destroy_at(Nodes() + --used_); }
+
+void TManifestFile::ReserveNodes(std::size_t more_nodes) {
+  if (more_nodes == 0) return;
+  if (blocks_.empty() || blocks_.back().Left() < more_nodes) blocks_.emplace_back(more_nodes);
+}
+
 TMFFileNode& TManifestFile::NewNode() {
-  if (used_in_last_block_ == last_block_size_) {
-    last_block_size_ = last_block_size_ == 0 ? kFirstBlockNodes : std::min(last_block_size_ * 2, kBlockNodes);
-    blocks_.push_back(std::make_unique<TMFFileNode[]>(last_block_size_));
-    used_in_last_block_ = 0;
+  if (blocks_.empty() || blocks_.back().Left() == 0) {
+    blocks_.emplace_back(blocks_.empty() ? kFirstBlockNodes
+                                         : std::clamp(blocks_.back().Capacity() * 2, kFirstBlockNodes, kBlockNodes));
   }
-  TMFFileNode* node = &blocks_.back()[used_in_last_block_++];
+  TMFFileNode* node = &blocks_.back().Add();
   items_.push_back(node);
   return *node;
 }
 
 void TManifestFile::DropLastNode() {
   items_.pop_back();
-  blocks_.back()[--used_in_last_block_] = TMFFileNode();
+  blocks_.back().DropLast();
 }
 
 void TManifestFile::IndexLastNode(std::string_view domain, std::string_view path) {
@@ -503,7 +632,10 @@ int TManifestFile::LoadFromMbdb(const std::string& file_name) {
 
 void TManifestFile::ReserveIndexes(std::size_t more_nodes) {
   const std::size_t nodes = items_.size() + more_nodes;
-  items_.reserve(nodes);
+  if (nodes > items_.capacity()) {
+    items_.reserve(nodes);
+    AdviseHugePages(items_.data(), nodes * sizeof(TMFFileNode*));
+  }
   by_file_.Reserve(nodes);
   by_device_path_.Reserve(2 * nodes);  // up to two device-path forms per node
 }
@@ -514,6 +646,7 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
   // A record takes at least 50 bytes (five string lengths and the fixed fields); most take
   // about twice that.
   ReserveIndexes(std::min<std::size_t>(data.size() / 100, 4u << 20));
+  const TIndexFlush flush{*this};
   TMbdbReader reader(data);
   reader.Seek(kMbdbHeaderBytes);
   std::string domain_storage;
@@ -521,7 +654,7 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
   while (!reader.AtEnd()) {
     if (ScanAbortFlag.load() != 0) return -1;
     TMFFileNode* node = &NewNode();
-    if (!ReadMbdbRecord(reader, *node)) {  // cut by the end of the file
+    if (!ReadMbdbRecord(reader, *node, texts_)) {  // cut by the end of the file
       DropLastNode();
       break;
     }
@@ -534,9 +667,9 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
       sha.Update(std::string_view("-"));
       sha.Update(node->Path);
       const THashedFiles::TDigest digest = sha.Final();
-      if (present.Contains(digest)) node->BackupFileName = folder + TSha1::ToHex(digest);
+      if (present.Contains(digest)) node->BackupFileName = texts_.Join({folder, TSha1::ToHex(digest)});
     }
-    node->DevicePath = DomainToDevicePath(domain, path);
+    node->DevicePath = JoinPrefix(DomainPrefix(domain), path, texts_);
     IndexLastNode(domain, path);
   }
   return GetCount();
@@ -550,6 +683,26 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
   } catch (const ESQLiteException& e) {
     throw EManifestError(ManifestDbError(file_name, e));
   }
+}
+
+void TManifestFile::ReserveForRows(TSQLiteDatabase& db, const std::string& file_name) {
+  // Counting the rows would read the whole table once more. The largest rowid tells how many
+  // there are without that (iOS adds files and seldom removes them); a file that claims more
+  // rows than its bytes could hold is taken at the most it could hold. Node room that stays
+  // unused is never touched.
+  constexpr std::int64_t kMinRowBytes = 64;  // the file id alone takes 40 bytes in the row
+  constexpr std::int64_t kMostRows = 4 << 20;
+  std::int64_t rows = 0;
+  try {
+    const auto largest = db.GetTable("SELECT max(rowid) FROM Files");
+    if (!largest->Eof()) rows = largest->FieldAsInteger(0);
+  } catch (const ESQLiteException&) {
+    return;  // a table without rowids: the room grows as the rows come
+  }
+  const std::int64_t file_bytes = FileSizeOf(file_name).value_or(0);
+  rows = std::clamp<std::int64_t>(rows, 0, std::min(file_bytes / kMinRowBytes, kMostRows));
+  ReserveIndexes(static_cast<std::size_t>(rows));
+  ReserveNodes(static_cast<std::size_t>(rows));
 }
 
 int TManifestFile::ReadManifestDb(const std::string& file_name) {
@@ -575,12 +728,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
       throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
     }
   }
-  {
-    const auto count = db.GetTable("SELECT count(*) FROM Files");
-    if (!count->Eof()) {
-      ReserveIndexes(static_cast<std::size_t>(std::clamp<std::int64_t>(count->FieldAsInteger(0), 0, 4 << 20)));
-    }
-  }
+  ReserveForRows(db, file_name);
   std::string sql = "SELECT fileID, relativePath";
   if (domain_column >= 0) sql += ", domain";
   sql += " FROM Files";
@@ -588,6 +736,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
   const std::string folder = ExtractFilePath(file_name);
   TBackupRefusals refusals;
   TSubfolders subfolders(folder, refusals);
+  const TIndexFlush flush{*this};
   std::string domain_storage;
   std::string path_storage;
   try {
@@ -597,12 +746,9 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
       if (!IsFileId(id)) continue;  // an id from the file never steers a path
       TMFFileNode* node = &NewNode();
       node->FromManifestDb = true;
-      node->DevicePath = rows->FieldAsText(1);
-      if (domain_column >= 0) node->Domain = rows->FieldAsText(2);
-      if (subfolders.Usable(id)) {
-        node->BackupFileName.reserve(folder.size() + 43);
-        node->BackupFileName.append(folder).append(id.substr(0, 2)).append("/").append(id);
-      }
+      node->DevicePath = texts_.Copy(rows->FieldAsText(1));
+      if (domain_column >= 0) node->Domain = texts_.Copy(rows->FieldAsText(2));
+      if (subfolders.Usable(id)) node->BackupFileName = texts_.Join({folder, id.substr(0, 2), "/", id});
       const std::string_view domain = DecodedView(node->Domain, domain_storage);
       const std::string_view path = DecodedView(node->DevicePath, path_storage);
       IndexLastNode(domain, path);

@@ -61,6 +61,7 @@ void TSha1::Block(const std::uint8_t* block) {
 }
 
 void TSha1::Update(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;  // an empty view may point nowhere
   total_bytes_ += bytes.size();
   std::size_t pos = 0;
   if (buffered_ > 0) {

@@ -1,5 +1,7 @@
 #include "recovery/key_table.h"
 
+#include "foundation/memory_block.h"
+
 namespace {
 
 std::uint64_t Mix(std::uint64_t key) {
@@ -16,34 +18,48 @@ std::uint64_t Mix(std::uint64_t key) {
 std::size_t TKeyTable::SlotOf(std::uint64_t key) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = Mix(key) & mask;
-  while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+  while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
   return i;
 }
 
 const std::int64_t* TKeyTable::Find(std::uint64_t key) const {
+  if (key == 0) return has_zero_ ? &zero_value_ : nullptr;
   if (slots_.empty()) return nullptr;
   const TSlot& slot = slots_[SlotOf(key)];
-  return slot.used ? &slot.value : nullptr;
+  return slot.key != 0 ? &slot.value : nullptr;
 }
 
 bool TKeyTable::Insert(std::uint64_t key, std::int64_t value) {
+  if (key == 0) {
+    if (has_zero_) return false;
+    has_zero_ = true;
+    zero_value_ = value;
+    ++count_;
+    return true;
+  }
   if ((count_ + 1) * 2 > slots_.size()) Grow();
   TSlot& slot = slots_[SlotOf(key)];
-  if (slot.used) return false;
-  slot = {key, value, true};
+  if (slot.key != 0) return false;
+  slot = {key, value};
   ++count_;
   return true;
 }
 
 void TKeyTable::Assign(std::uint64_t key, std::int64_t value) {
+  if (key == 0) {
+    if (has_zero_) zero_value_ = value;
+    return;
+  }
   if (slots_.empty()) return;
   TSlot& slot = slots_[SlotOf(key)];
-  if (slot.used) slot.value = value;
+  if (slot.key != 0) slot.value = value;
 }
 
 void TKeyTable::Clear() {
   slots_.clear();
   count_ = 0;
+  has_zero_ = false;
+  zero_value_ = 0;
 }
 
 void TKeyTable::Reserve(std::size_t count) {
@@ -55,7 +71,10 @@ void TKeyTable::Reserve(std::size_t count) {
 void TKeyTable::Grow(std::size_t size) {
   std::vector<TSlot> old;
   old.swap(slots_);
-  slots_.assign(size != 0 ? size : old.empty() ? 64 : old.size() * 2, TSlot{});
+  const std::size_t slots = size != 0 ? size : old.empty() ? 64 : old.size() * 2;
+  slots_.reserve(slots);
+  AdviseHugePages(slots_.data(), slots * sizeof(TSlot));
+  slots_.assign(slots, TSlot{});
   for (const TSlot& slot : old)
-    if (slot.used) slots_[SlotOf(slot.key)] = slot;
+    if (slot.key != 0) slots_[SlotOf(slot.key)] = slot;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An open-addressing hash table from 64-bit keys to 64-bit values, for the engine's sets of
-// live row ids and record fingerprints: one flat array, no allocation per entry.
+// live row ids and record fingerprints: one flat array of 16-byte slots, no allocation per
+// entry. The key 0 marks an empty slot, so it is kept beside the array.
 #include <cstdint>
 #include <vector>
 
@@ -20,13 +21,15 @@ class TKeyTable {
 
  private:
   struct TSlot {
-    std::uint64_t key = 0;
+    std::uint64_t key = 0;  // 0: empty
     std::int64_t value = 0;
-    bool used = false;
   };
+  // The slot of the key, or the empty slot where it would go; the key is not 0.
   std::size_t SlotOf(std::uint64_t key) const;
   void Grow(std::size_t size = 0);
 
   std::vector<TSlot> slots_;
   std::size_t count_ = 0;
+  bool has_zero_ = false;
+  std::int64_t zero_value_ = 0;
 };

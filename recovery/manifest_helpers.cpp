@@ -43,7 +43,7 @@ std::string FindManifestFile(const TManifestFile& manifest, const std::string& f
   for (int i = 0; i < manifest.GetCount(); ++i) {
     if (Aborted()) return {};
     const TMFFileNode* node = manifest.GetItem(i);
-    if (ContainsLower(node->DevicePath, lower)) return node->BackupFileName;
+    if (ContainsLower(node->DevicePath, lower)) return std::string(node->BackupFileName);
   }
   return {};
 }

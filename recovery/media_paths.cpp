@@ -25,12 +25,12 @@ TVideoPaths VideoPaths(bool manifest_db) {
           root + "Media/PhotoData/Photos.sqlite"};
 }
 
-std::string DevicePathName(const std::string& device_path) {
+std::string DevicePathName(std::string_view device_path) {
   const std::size_t slash = device_path.rfind('/');
-  return slash == std::string::npos ? device_path : device_path.substr(slash + 1);
+  return std::string(slash == std::string_view::npos ? device_path : device_path.substr(slash + 1));
 }
 
-std::string DevicePathFolder(const std::string& device_path) {
+std::string DevicePathFolder(std::string_view device_path) {
   const std::size_t slash = device_path.rfind('/');
-  return slash == std::string::npos ? std::string() : device_path.substr(0, slash);
+  return std::string(slash == std::string_view::npos ? std::string_view() : device_path.substr(0, slash));
 }

@@ -3,6 +3,7 @@
 // Manifest.mbdb gives full device paths ("/var/mobile/Media/DCIM/..."), a Manifest.db the
 // relative paths alone ("Media/DCIM/..."), so the prefixes are chosen by the manifest's kind.
 #include <string>
+#include <string_view>
 
 class TManifestFile;
 
@@ -29,6 +30,6 @@ TPhotoPrefixes PhotoPrefixes(bool manifest_db);
 TVideoPaths VideoPaths(bool manifest_db);
 
 // The last part of a device path (after its last "/").
-std::string DevicePathName(const std::string& device_path);
+std::string DevicePathName(std::string_view device_path);
 // The device path up to its last "/" (without it); "" when it has none.
-std::string DevicePathFolder(const std::string& device_path);
+std::string DevicePathFolder(std::string_view device_path);

@@ -57,7 +57,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   for (int i = 0; i < manifest.GetCount(); ++i) {
     if (Aborted()) return 0;
     const TMFFileNode* node = manifest.GetItem(i);
-    const std::string& path = node->DevicePath;
+    const std::string_view path = node->DevicePath;
     const std::string name = DevicePathName(path);
     const bool has_file = !node->BackupFileName.empty();
     const bool in_stream_or_sync = path.starts_with(p.StreamThumbs) || path.starts_with(p.SyncThumbs);
@@ -79,10 +79,10 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
     }
     if (has_file && (path.starts_with(p.CameraRollThumbs) || in_stream_or_sync)) {
       if (!IsV2ThumbnailName(name)) continue;
-      V2Thumbs.push_back({node->BackupFileName, DevicePathName(DevicePathFolder(path)), path});
+      V2Thumbs.push_back({std::string(node->BackupFileName), DevicePathName(DevicePathFolder(path)), std::string(path)});
     }
     if (path.starts_with(p.Thumbnails) && path.find(".ithmb", 1) != std::string::npos)
-      IthmbFiles.push_back({node->BackupFileName, name, path});
+      IthmbFiles.push_back({std::string(node->BackupFileName), name, std::string(path)});
     if (SameText(path, p.PhotoDatabase)) {
       PhotoDbPath = node->BackupFileName;
     } else if (SameText(path, p.PhotoDatabase + "-wal")) {

@@ -7,7 +7,7 @@
 #include "platform/base/utf.h"
 #include "recovery/parser_helpers.h"
 
-std::int64_t DecodeVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length) {
+std::int64_t DecodeLongVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length) {
   length = 0;
   std::uint64_t value = 0;
   const auto size = static_cast<std::int64_t>(bytes.size());
@@ -49,14 +49,6 @@ int EncodeVarint(std::uint64_t value, std::uint8_t (&out)[9]) {
   return n;
 }
 
-std::int64_t ReadVarint(TRecordStream& stream) {
-  int length = 0;
-  const std::int64_t value = DecodeVarint(stream.Bytes(), stream.Position(), length);
-  // A varint cut off by the end of the stream consumes what there was.
-  stream.Skip(length > 0 ? length : stream.Remaining() < 9 ? stream.Remaining() : 9);
-  return value;
-}
-
 std::int64_t SerialTypeContentSize(std::int64_t serial_type) {
   static constexpr std::int64_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
   if (serial_type < 0 || serial_type == 10 || serial_type == 11) return -1;
@@ -87,26 +79,43 @@ double ReadSerialReal(std::int64_t serial_type, TRecordStream& stream) {
 }
 
 std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream, std::int64_t max_bytes) {
-  if (serial_type <= 13 || serial_type % 2 == 0) return {};
+  std::string text;
+  AppendSerialText(serial_type, stream, text, max_bytes);
+  return text;
+}
+
+void AppendSerialText(std::int64_t serial_type, TRecordStream& stream, std::string& out, std::int64_t max_bytes) {
+  if (serial_type <= 13 || serial_type % 2 == 0) return;
   const std::int64_t length = (serial_type - 13) / 2;
-  if (length > max_bytes) return {};
+  if (length > max_bytes) return;
   const auto bytes = stream.Read(length);
-  if (bytes.empty()) return {};
+  if (bytes.empty()) return;
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // The usual case, text as it should be, is appended as it stands.
+  if (raw.find('\0') == std::string_view::npos && IsValidUtf8(raw)) {
+    out.append(raw);
+    return;
+  }
   std::string text = raw.find('\0') == std::string_view::npos ? std::string(raw) : RemoveNulChars(raw);
   // Carved bytes need not be valid UTF-8: broken sequences become U+FFFD, so that no shown or
   // exported text carries them.
   if (!IsValidUtf8(text)) text = Utf16ToUtf8(Utf8ToUtf16(text));
-  return text;
+  out.append(text);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadSerialBlob(std::int64_t serial_type, TRecordStream& stream) {
+  const auto bytes = ReadSerialBlobBytes(serial_type, stream);
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+std::optional<std::span<const std::uint8_t>> ReadSerialBlobBytes(std::int64_t serial_type, TRecordStream& stream) {
   if (serial_type <= 12 || serial_type % 2 != 0) return std::nullopt;
   const std::int64_t length = (serial_type - 12) / 2;
   if (length > kMaxCarvedBlobBytes) return std::nullopt;
   const auto bytes = stream.Read(length);
   if (bytes.empty()) return std::nullopt;
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  return bytes;
 }
 
 std::int64_t BigEndianToInt64(std::span<const std::uint8_t, 8> bytes) {

@@ -16,12 +16,30 @@
 constexpr std::int64_t kMaxCarvedTextBytes = 65536;
 constexpr std::int64_t kMaxCarvedBlobBytes = 16 * 1024 * 1024;
 
-// SQLite's variable-length integer: one to nine bytes, the most significant group first; the
-// ninth byte gives all eight bits. At the end of the stream the value read so far is returned.
-std::int64_t ReadVarint(TRecordStream& stream);
-// The same over raw bytes at `offset`: the value, and the number of bytes it took in `length`
-// (0 when the varint does not end within the bytes).
-std::int64_t DecodeVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length);
+// SQLite's variable-length integer over raw bytes at `offset`: one to nine bytes, the most
+// significant group first; the ninth byte gives all eight bits. The value, and the number of
+// bytes it took in `length` (0 when the varint does not end within the bytes). A varint of one
+// byte, the usual case (most serial types, small sizes and row ids), is decoded in place.
+std::int64_t DecodeLongVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length);
+inline std::int64_t DecodeVarint(std::span<const std::uint8_t> bytes, std::int64_t offset, int& length) {
+  if (offset >= 0 && offset < static_cast<std::int64_t>(bytes.size())) {
+    const std::uint8_t first = bytes[static_cast<std::size_t>(offset)];
+    if (first < 0x80) {
+      length = 1;
+      return first;
+    }
+  }
+  return DecodeLongVarint(bytes, offset, length);
+}
+// The same at the stream's position, which moves past it. At the end of the stream the value
+// read so far is returned.
+inline std::int64_t ReadVarint(TRecordStream& stream) {
+  int length = 0;
+  const std::int64_t value = DecodeVarint(stream.Bytes(), stream.Position(), length);
+  // A varint cut off by the end of the stream consumes what there was.
+  stream.Skip(length > 0 ? length : stream.Remaining() < 9 ? stream.Remaining() : 9);
+  return value;
+}
 // The bytes of a varint encoding of the value (1 to 9).
 int EncodeVarint(std::uint64_t value, std::uint8_t (&out)[9]);
 
@@ -35,8 +53,13 @@ double ReadSerialReal(std::int64_t serial_type, TRecordStream& stream);
 // A text longer than `max_bytes` reads as "" and leaves the stream where it began.
 std::string ReadSerialText(std::int64_t serial_type, TRecordStream& stream,
                            std::int64_t max_bytes = kMaxCarvedTextBytes);
+// The same text appended to `out` (nothing appended where ReadSerialText gives "").
+void AppendSerialText(std::int64_t serial_type, TRecordStream& stream, std::string& out,
+                      std::int64_t max_bytes = kMaxCarvedTextBytes);
 // Even serial types above 12: a buffer of (N − 12) / 2 bytes owned by the caller.
 std::optional<std::vector<std::uint8_t>> ReadSerialBlob(std::int64_t serial_type, TRecordStream& stream);
+// The same bytes as a view into the stream's bytes.
+std::optional<std::span<const std::uint8_t>> ReadSerialBlobBytes(std::int64_t serial_type, TRecordStream& stream);
 
 // The eight bytes as stored in the file (big-endian) as a 64-bit integer.
 std::int64_t BigEndianToInt64(std::span<const std::uint8_t, 8> bytes);

@@ -61,12 +61,12 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
   for (int i = 0; i < manifest.GetCount(); ++i) {
     if (Aborted()) return 0;
     const TMFFileNode* node = manifest.GetItem(i);
-    const std::string& path = node->DevicePath;
+    const std::string_view path = node->DevicePath;
     if (!node->BackupFileName.empty()) {
       if (path.starts_with(Paths.Attachments)) continue;  // passed over, without a progress call
       const std::string name = DevicePathName(path);
       // A file that is there but no regular file (a link, a FIFO, a device) is not listed.
-      if (IsVideoExtension(ExtractFileExt(name)) && IsBackupFilePresent(node->BackupFileName)) {
+      if (IsVideoExtension(ExtractFileExt(name)) && IsBackupFilePresent(std::string(node->BackupFileName))) {
         auto video = std::make_unique<TReVideo>();
         video->FileName = name;
         video->BackupFile = node->BackupFileName;
@@ -75,7 +75,7 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
       }
       if (path.starts_with(Paths.Thumbnails)) {
         const std::string holder = DevicePathFolder(path);
-        if (SameText(ExtractFileExt(holder), ".mov")) Thumbs.push_back({DevicePathName(holder), node->BackupFileName});
+        if (SameText(ExtractFileExt(holder), ".mov")) Thumbs.push_back({DevicePathName(holder), std::string(node->BackupFileName)});
       }
       if (SameText(path, Paths.PhotoDatabase)) {
         database = node->BackupFileName;

@@ -14,7 +14,10 @@ class TMappedFile {
   // Maps the file, opened as a file of outside data (TCheckedFile: no link followed, regular
   // files only, at most `max_bytes`); raises EOSError when it is refused, cannot be opened or
   // mapped. An empty file gives an empty span. With `populate` the whole file is read in at
-  // once (faster than page by page when all of it will be read).
+  // once (faster than page by page when all of it will be read): a file of up to
+  // kReadInBytes is copied into memory of its own on large pages (each new page of a mapping
+  // costs the system more than copying its bytes), a larger one is mapped with all its pages.
+  // A file that shrank since it was opened then gives the bytes it still has.
   explicit TMappedFile(const std::string& path, bool populate = false,
                        std::uint64_t max_bytes = kMaxDatabaseFileBytes);
   // Maps a file already opened and checked; raises EOSError when it is not open or cannot be
@@ -32,6 +35,10 @@ class TMappedFile {
  private:
   void Map(const TCheckedFile& file, bool populate);
   void Release();
+  // Reads the whole file into a fresh anonymous mapping; false when that cannot be had.
+  bool ReadIn(const TCheckedFile& file);
+  static constexpr std::uint64_t kReadInBytes = 1ULL << 30;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t mapped_size_ = 0;  // the length of the mapping (size_ or more)
 };

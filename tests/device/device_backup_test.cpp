@@ -132,10 +132,10 @@ TEST_F(BackupTest, DeviceIsBackedUpIntoTheDefaultFolderAndTheBackupReads) {
   ASSERT_GT(manifest.LoadFromManifestDb(folder + "Manifest.db"), 0);
   const TMFFileNode* node = manifest.FindFile("HomeDomain", "Library/Notes/fixture.txt");
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(ReadFileToString(node->BackupFileName), "a file of the fixture");
+  EXPECT_EQ(ReadFileToString(std::string(node->BackupFileName)), "a file of the fixture");
   const TMFFileNode* sample = manifest.FindFile("MediaDomain", "Media/Recordings/Sample.txt");
   ASSERT_NE(sample, nullptr);
-  EXPECT_TRUE(FileExists(sample->BackupFileName));
+  EXPECT_TRUE(FileExists(std::string(sample->BackupFileName)));
 }
 
 TEST_F(BackupTest, OlderBackupsWithManifestMbdbComeOutWhole) {

@@ -105,7 +105,7 @@ TEST(ManifestFile, EveryFileOfBothKindsIsFoundByDomainPathAndDevicePath) {
       const TMFFileNode* node = manifest.FindFile(f.domain, f.path);
       ASSERT_NE(node, nullptr);
       EXPECT_EQ(node->BackupFileName, expected_file);
-      EXPECT_EQ(ReadFileToString(node->BackupFileName), std::string("content of ") + f.path);
+      EXPECT_EQ(ReadFileToString(std::string(node->BackupFileName)), std::string("content of ") + f.path);
       EXPECT_EQ(node->GetDomain(), f.domain);
       EXPECT_EQ(node->GetPath(), f.path);
       EXPECT_EQ(node->DevicePath, db ? std::string(f.path) : std::string(f.device_path));
@@ -303,10 +303,37 @@ TEST(ManifestFile, ManifestDbColumnsInAnotherOrder) {
   const TMFFileNode* sms = manifest.FindFile("HomeDomain", "Library/SMS/sms.db");
   ASSERT_NE(sms, nullptr);
   EXPECT_EQ(sms->BackupFileName, dir.Path() + kId1.substr(0, 2) + "/" + kId1);
-  EXPECT_FALSE(FileExists(sms->BackupFileName)) << "a missing content file still gets its name";
+  EXPECT_FALSE(FileExists(std::string(sms->BackupFileName))) << "a missing content file still gets its name";
   EXPECT_EQ(manifest.FindDevicePath("/var/mobile/Applications/com.example.app/Documents/a.sqlite"),
             manifest.FindFile("AppDomain-com.example.app", "Documents/a.sqlite"));
   EXPECT_EQ(manifest.FileName(), "") << "FileName tells the last Manifest.mbdb only";
+}
+
+TEST(ManifestFile, ManifestDbRowidsThatTellNothingOfTheRowCount) {
+  // The load sizes its room from the largest rowid; a table without rowids, or with a rowid far
+  // beyond the rows the file could hold, still loads every row.
+  struct Case {
+    const char* name;
+    const char* schema;
+    const char* rowid;
+  };
+  const Case kCases[] = {
+      {"without rowid", "CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT) WITHOUT ROWID", ""},
+      {"huge rowid", "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT)", "9223372036854775000, "},
+      {"negative rowid", "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT)", "-5, "},
+  };
+  for (const Case& c : kCases) {
+    const ScopedTempFolder dir;
+    const std::string columns = *c.rowid != '\0' ? "(rowid, fileID, domain, relativePath)" : "";
+    MakeDb(dir.Path() + "Manifest.db", c.schema,
+           {"INSERT INTO Files " + columns + " VALUES (" + c.rowid + "'" + kId1 + "', 'HomeDomain', 'Library/SMS/sms.db')",
+            "INSERT INTO Files " + columns + " VALUES (" + (*c.rowid != '\0' ? std::string("7, ") : std::string()) + "'" +
+                kId2 + "', 'AppDomain-com.example.app', 'Documents/a.sqlite')"});
+    TManifestFile manifest;
+    ASSERT_EQ(manifest.LoadFromManifestDb(dir.Path() + "Manifest.db"), 2) << c.name;
+    EXPECT_NE(manifest.FindFile("HomeDomain", "Library/SMS/sms.db"), nullptr) << c.name;
+    EXPECT_NE(manifest.FindDevicePath("/var/mobile/Applications/com.example.app/Documents/a.sqlite"), nullptr) << c.name;
+  }
 }
 
 TEST(ManifestFile, ManifestDbWithoutDomainColumnStillListsRelativePaths) {
@@ -317,6 +344,53 @@ TEST(ManifestFile, ManifestDbWithoutDomainColumnStillListsRelativePaths) {
   ASSERT_EQ(manifest.LoadFromManifestDb(dir.Path() + "Manifest.db"), 1);
   EXPECT_EQ(manifest.GetItem(0)->DevicePath, "Library/SMS/sms.db");
   EXPECT_EQ(manifest.FindDevicePath("library/sms/SMS.db"), manifest.GetItem(0));
+}
+
+TEST(ManifestFile, DevicePathsAreFoundWhateverTheirLengthAndAsciiCase) {
+  // Letters and their neighbours in the code table, and letters of other alphabets, at every
+  // offset within eight bytes: only A-Z and a-z match across case.
+  const std::string kTail = "@AZ[`az{~\x7f_\xc3\x80\xc3\xa0Z.db";
+  std::vector<std::string> paths;
+  for (int pad = 0; pad < 8; ++pad) paths.push_back("Library/" + std::string(pad, 'Q') + kTail);
+  const ScopedTempFolder dir;
+  std::vector<std::string> inserts;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string id = SHA1String(paths[i]);
+    inserts.push_back("INSERT INTO Files VALUES ('" + id + "', 'HomeDomain', '" + paths[i] + "')");
+  }
+  MakeDb(dir.Path() + "Manifest.db", "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT)", inserts);
+  TManifestFile manifest;
+  ASSERT_EQ(manifest.LoadFromManifestDb(dir.Path() + "Manifest.db"), static_cast<int>(paths.size()));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const TMFFileNode* node = manifest.GetItem(static_cast<int>(i));
+    for (const std::string& path : {paths[i], "/var/mobile/" + paths[i]}) {
+      EXPECT_EQ(manifest.FindDevicePath(path), node) << path;
+      EXPECT_EQ(manifest.FindDevicePath(AsciiUpper(path)), node) << path;
+      EXPECT_EQ(manifest.FindDevicePath(AsciiLower(path)), node) << path;
+      std::string other = path;
+      other[other.find('@')] = '`';  // not the same letter in another case
+      EXPECT_EQ(manifest.FindDevicePath(other), nullptr) << other;
+    }
+    EXPECT_EQ(manifest.FindFile("HomeDomain", paths[i]), node);
+    EXPECT_EQ(manifest.FindFile("HomeDomain", AsciiUpper(paths[i])), nullptr) << "domain and path match exactly";
+  }
+}
+
+TEST(ManifestFile, ManifestDbSubfoldersWhoseDigitsDifferInCaseAreJudgedApart) {
+  // "ab" is a real folder; "AB" is a plain file standing where a folder should be.
+  const ScopedTempFolder dir;
+  const std::string lower = "ab" + kId1.substr(2);
+  const std::string upper = "AB" + kId1.substr(2);
+  ForceDirectories(dir.Path() + "ab");
+  WriteTestFile(dir.Path() + "ab/" + lower, "content");
+  WriteTestFile(dir.Path() + "AB", "no folder");
+  MakeDb(dir.Path() + "Manifest.db", "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT)",
+         {"INSERT INTO Files VALUES ('" + upper + "', 'HomeDomain', 'Library/upper')",
+          "INSERT INTO Files VALUES ('" + lower + "', 'HomeDomain', 'Library/lower')"});
+  TManifestFile manifest;
+  ASSERT_EQ(manifest.LoadFromManifestDb(dir.Path() + "Manifest.db"), 2);
+  EXPECT_EQ(manifest.FindFile("HomeDomain", "Library/upper")->BackupFileName, "");
+  EXPECT_EQ(manifest.FindFile("HomeDomain", "Library/lower")->BackupFileName, dir.Path() + "ab/" + lower);
 }
 
 TEST(ManifestFile, ManifestDbSkipsFileIdsThatAreNot40HexDigits) {

@@ -306,7 +306,7 @@ std::vector<std::pair<std::string, std::string>> Targets(const TGeneratedBackup&
       }
       for (int i = 0; i < manifest.GetCount(); ++i) {
         const TMFFileNode& node = *manifest.GetItem(i);
-        if (node.BackupFileName.empty() || !FileExists(node.BackupFileName)) continue;
+        if (node.BackupFileName.empty() || !FileExists(std::string(node.BackupFileName))) continue;
         if (IsDatabaseName(node.GetPath()) == (target == TTarget::Databases))
           targets.emplace_back(node.BackupFileName, outside.file);
       }

@@ -118,4 +118,9 @@ TEST(CheckedFile, MappedFilesAreCheckedToo) {
   EXPECT_THROW(TMappedFile(dir.Path() + "data", false, 9), EOSError);
   const TCheckedFile file(dir.Path() + "data", 100);
   EXPECT_EQ(TMappedFile(file).Bytes()[9], '9');
+  // Read in at once: the same bytes, and they outlive a move of the mapping.
+  TMappedFile read_in(dir.Path() + "data", true);
+  const TMappedFile moved = std::move(read_in);
+  EXPECT_EQ(std::string(moved.Bytes().begin(), moved.Bytes().end()), "0123456789");
+  EXPECT_THROW(TMappedFile(dir.Path() + "data", true, 9), EOSError);
 }

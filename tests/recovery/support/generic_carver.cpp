@@ -6,7 +6,7 @@
 
 std::string TCarvedRow::Text(std::size_t column) const {
   if (column >= fields.size() || fields[column].kind != TKind::Text) return {};
-  return data.substr(fields[column].offset, fields[column].length);
+  return std::string(data.substr(fields[column].offset, fields[column].length));
 }
 
 std::int64_t TCarvedRow::Integer(std::size_t column) const {
@@ -33,20 +33,13 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
     serial_types_.push_back(serial_type);
   }
   if (serial_types_[0] != 0) return 3;
-  TCarvedRow row;
-  row.row_id = row_id;
-  row.where = engine_.CurrentCandidate();
-  row.from_freeblock = from_freeblock;
-  row.fields.resize(static_cast<std::size_t>(column_count_));
-  std::int64_t data_size = 0;
-  for (const std::int64_t serial_type : serial_types_)
-    if (serial_type >= 12) data_size = std::min(data_size + SerialTypeContentSize(serial_type), stream.Remaining());
-  row.data.reserve(static_cast<std::size_t>(data_size));
+  fields_.assign(static_cast<std::size_t>(column_count_), TCarvedRow::TField{});
+  data_.clear();
   int read = 0;
   for (const std::int64_t serial_type : serial_types_) {
     const std::int64_t size = SerialTypeContentSize(serial_type);
     if (size > stream.Remaining()) break;  // cut off: what follows is not there
-    TCarvedRow::TField& field = row.fields[static_cast<std::size_t>(read)];
+    TCarvedRow::TField& field = fields_[static_cast<std::size_t>(read)];
     if (serial_type == 7) {
       field.kind = TCarvedRow::TKind::Real;
       field.real = ReadSerialReal(serial_type, stream);
@@ -56,22 +49,31 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
     } else if (serial_type >= 12) {
       const bool text = serial_type % 2 == 1;
       field.kind = text ? TCarvedRow::TKind::Text : TCarvedRow::TKind::Blob;
-      field.offset = static_cast<std::uint32_t>(row.data.size());
+      field.offset = static_cast<std::uint32_t>(data_.size());
       if (text) {
-        row.data += ReadSerialText(serial_type, stream);
+        AppendSerialText(serial_type, stream, data_);
         if (size > kMaxCarvedTextBytes) stream.Skip(size);  // too long to show, but step over it
-      } else if (const auto blob = ReadSerialBlob(serial_type, stream)) {
-        row.data.append(reinterpret_cast<const char*>(blob->data()), blob->size());
+      } else if (const auto blob = ReadSerialBlobBytes(serial_type, stream)) {
+        data_.append(reinterpret_cast<const char*>(blob->data()), blob->size());
       } else {
         stream.Skip(size);
       }
-      field.length = static_cast<std::uint32_t>(row.data.size() - field.offset);
+      field.length = static_cast<std::uint32_t>(data_.size() - field.offset);
     }
     ++read;
   }
   if (read < 3) return 1;
   ++Accepted;
-  if (KeepRows) Rows.push_back(std::move(row));
+  if (!KeepRows) return 0;
+  TCarvedRow row;
+  row.row_id = row_id;
+  row.where = engine_.CurrentCandidate();
+  row.from_freeblock = from_freeblock;
+  const std::span<TCarvedRow::TField> fields = Storage.NewArray<TCarvedRow::TField>(fields_.size());
+  std::copy(fields_.begin(), fields_.end(), fields.begin());
+  row.fields = fields;
+  row.data = Storage.Copy(data_);
+  Rows.push_back(row);
   return 0;
 }
 
@@ -81,7 +83,7 @@ TCarveResult Carve(TParserInfo& engine, bool keep_rows = true) {
   TGenericCarver carver(engine, engine.ColumnCount, {{0x00, 0x55}});
   carver.KeepRows = keep_rows;
   engine.ParseTable();
-  return {std::move(carver.Rows), engine.Stats(), engine.ColumnCount, carver.Accepted};
+  return {std::move(carver.Rows), engine.Stats(), engine.ColumnCount, carver.Accepted, std::move(carver.Storage)};
 }
 
 }  // namespace

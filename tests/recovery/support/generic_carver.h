@@ -5,9 +5,12 @@
 // the benchmark.
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "foundation/text_arena.h"
 #include "recovery/parser_info.h"
 #include "recovery/start_finders.h"
 
@@ -24,8 +27,9 @@ struct TCarvedRow {
     };
   };
   std::int64_t row_id = 0;
-  std::vector<TField> fields;
-  std::string data;
+  // Both kept in the carver's storage (TGenericCarver::Storage, then TCarveResult::storage).
+  std::span<const TField> fields;
+  std::string_view data;
   TCarveCandidate where;
   bool from_freeblock = false;
 
@@ -38,6 +42,7 @@ class TGenericCarver {
   // Binds itself to the engine: finder for the pairs, parser for `column_count` columns.
   TGenericCarver(TParserInfo& engine, int column_count, std::vector<TSerialTypePair> pairs);
   std::deque<TCarvedRow> Rows;  // a deque: no copies of all rows as it grows
+  TTextArena Storage;           // the rows' fields and values
   // When false, records are decoded and counted but not kept (for measuring the carve alone).
   bool KeepRows = true;
   std::int64_t Accepted = 0;
@@ -49,6 +54,9 @@ class TGenericCarver {
   int column_count_;
   std::vector<TSerialTypePair> pairs_;
   std::vector<std::int64_t> serial_types_;
+  // The record being decoded.
+  std::vector<TCarvedRow::TField> fields_;
+  std::string data_;
 };
 
 // Carves the table of a database file with the generic parser.
@@ -57,6 +65,7 @@ struct TCarveResult {
   TCarveStats stats;
   std::int32_t column_count = 0;
   std::int64_t accepted = 0;
+  TTextArena storage;  // the rows' fields and values
 };
 TCarveResult CarveFile(const std::string& path, const std::string& table, bool keep_rows = true);
 TCarveResult CarveImage(std::vector<std::uint8_t> image, const std::string& table, int column_count);
