@@ -24,6 +24,7 @@
 #include "foundation/ini_files.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
+#include "foundation/usage_statistics.h"
 #include "foundation/settings.h"
 #include "foundation/system_folders.h"
 #include "foundation/thread_pool.h"
@@ -749,6 +750,7 @@ void TFrameHoardexShowForm::LoadEndEx(TObject* sender, bool completed) {
   WriteLog("LoadEndEx " + std::to_string(item->Category) + " Complete:" + (completed ? "True" : "False") + " " +
            std::to_string(n));
   SetImageNoteChecked(item->CheckImage, n > 0);
+  if (n > 0) CountEvent(ueLoaded + item->Category);
   SetMenuState(*item, n > 0, item->Current);
   if (item->Frame == nullptr || item->Frame->GetCheckedCount() <= 0) SetImageNoteChecked(item->CheckImage, false);
   UpdateCounts(*item, AllLoaded());
@@ -863,13 +865,21 @@ bool TFrameHoardexShowForm::ConfirmStop() {
   return answer != 2;
 }
 
+void TFrameHoardexShowForm::CountEvent(int event) {
+  const int counter = (ScanFromDevice ? 600 : 400) + 2 * event;
+  CountUsage(counter);
+  CountUsageEx(counter + 1);
+}
+
 void TFrameHoardexShowForm::btnScanStopClick(TObject*) {
+  CountEvent(ueStop);
   if (!ConfirmStop()) return;
   ScanAbortFlag = 1;
   ForceLoadEnd();
 }
 
 void TFrameHoardexShowForm::btnBackHomeClick(TObject*) {
+  CountEvent(ueBack);
   TIniFile ini(GetUserProductDir() + "Main.ini");
   if (ini.ReadBool("Notify", "BackNotify", true)) {
     bool do_not_show = false;

@@ -155,6 +155,11 @@ class TFrameHoardexShowForm : public TFrame {
   std::function<void(int percent)> OnPercentShown;
 
  private:
+  // Usage events of the page: each event has a pair of counters, and a second set of pairs
+  // counts when the backup was just made of the device.
+  enum TUsageEvent { ueStop, ueBack, ueRecover, ueStopRecovery, ueDisconnected, ueToDevice, ueToFolder,
+                     ueLoaded = 10, ueRecovered = 30 };
+  void CountEvent(int event);
   void Build();
   void BuildMenu();
   void BuildCategories();

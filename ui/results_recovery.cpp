@@ -9,6 +9,7 @@
 #include "foundation/flags.h"
 #include "foundation/ini_files.h"
 #include "foundation/log.h"
+#include "foundation/usage_statistics.h"
 #include "foundation/system_folders.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception_text.h"
@@ -34,6 +35,10 @@ bool TFrameHoardexShowForm::IsToRecover(TSaveFrameItem& item) {
 }
 
 void TFrameHoardexShowForm::btnRecoverClick(TObject*) {
+  // Where the results come from: a backup just made of the device, or one picked from the list.
+  CountUsage(ScanSource == 1 ? 500 : 502);
+  CountUsageEx(ScanSource == 1 ? 501 : 503);
+  CountEvent(ueRecover);
   TIniFile ini(GetUserProductDir() + "Main.ini");
   int answer = kRecoverClosed;
   std::string folder, udid;
@@ -68,6 +73,7 @@ void TFrameHoardexShowForm::RecoverToComputer(const std::string& folder) {
     return;
   }
   WriteLog("recovery to path " + target_folder_);
+  CountEvent(ueToFolder);
   StartRecovery();
 }
 
@@ -106,6 +112,7 @@ void TFrameHoardexShowForm::RecoverToDevice(const std::string& udid) {
   target_udid_ = udid;
   target_name_ = device->DetailInfo().DeviceName;
   WriteLog("recovery to device " + udid);
+  CountEvent(ueToDevice);
   StartRecovery();
 }
 
@@ -128,8 +135,11 @@ void TFrameHoardexShowForm::RecoveryJob() {
   const bool to_device = recovery_mode_ == rmDevice;
   try {
     int count = 0;
-    for (auto& item : items_)
-      if (IsToRecover(*item)) ++count;
+    for (auto& item : items_) {
+      if (!IsToRecover(*item)) continue;
+      ++count;
+      CountEvent(ueRecovered + item->Category);
+    }
     recover_count_ = count;
     for (auto& item : items_) item->Recovered = true;
     int failures = 0;
@@ -182,6 +192,7 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
   if (mode == rmComputerFailed || mode == rmDeviceFailed) {
     recovery_mode_ = mode == rmComputerFailed ? rmComputer : rmDevice;
     if (mode == rmDeviceFailed && abort == 3) {
+      CountEvent(ueDisconnected);
       ShowMsgBox(ReplaceFirst(Msg("M_DisRe"), "%s", target_name_), "", 0, "", "", true);
     } else {
       const std::string list = FailedList();
@@ -198,4 +209,7 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
   SkLabel7->SetVisible(true);
 }
 
-void TFrameHoardexShowForm::btnCloseClick(TObject*) { ScanAbortFlag = 2; }
+void TFrameHoardexShowForm::btnCloseClick(TObject*) {
+  ScanAbortFlag = 2;
+  CountEvent(ueStopRecovery);
+}
