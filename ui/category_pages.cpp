@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
+#include "ui/call_history_page.h"
 #include "ui/category_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
@@ -10,13 +11,16 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
     case dcVideo:
     case dcContact:
     case dcMessage:
-    case dcCallLog:
     case dcNotes:
     case dcCalendar:
     case dcReminder:
     case dcBookmark:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
+      return {page, page};
+    }
+    case dcCallLog: {
+      auto* page = MakeComponent<TFrameCallHistory>(owner);
       return {page, page};
     }
     default: throw Exception("Unknown Item ID " + std::to_string(category));

@@ -52,8 +52,8 @@ bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const st
   return exporter.SaveToFile(folder + name);
 }
 
-// Runs a category job on the caller's thread and waits for it; true when it was done (not
-// stopped). The job reaches the main thread for its events, which must therefore be free.
+}  // namespace
+
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8) {
   auto ended = std::make_shared<TEvent>(true, false);
@@ -78,6 +78,8 @@ bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TMa
   if (below_ios8 != nullptr) *below_ios8 = *below;
   return *done;
 }
+
+namespace {
 
 // Export parts shared by the categories that add records to one HTML document.
 template <class Exporter>
