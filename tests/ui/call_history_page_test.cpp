@@ -16,6 +16,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "platform/win/paint.h"
 #include "platform/base/utf.h"
 #include "recovery/parser_helpers.h"
 #include "tests/platform/vcl/vcl_test_support.h"
@@ -241,6 +242,15 @@ TEST_P(CallHistoryPageTest, AStoppedExportWritesNoFile) {
   Export(folder);
   ScanAbortFlag = 0;
   EXPECT_FALSE(FileExists(folder + "Call Logs.html"));
+}
+
+// A picture of the loaded page for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
+TEST_P(CallHistoryPageTest, PictureForALook) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  Load(GetParam());
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/calls_" + GetParam().name + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backups, CallHistoryPageTest,
