@@ -4,19 +4,23 @@
 #include "platform/vcl/classes.h"
 #include "ui/call_history_page.h"
 #include "ui/category_page.h"
+#include "ui/messages_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
     case dcPhoto:
     case dcVideo:
     case dcContact:
-    case dcMessage:
     case dcNotes:
     case dcCalendar:
     case dcReminder:
     case dcBookmark:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
+      return {page, page};
+    }
+    case dcMessage: {
+      auto* page = MakeComponent<TFrameSMS>(owner);
       return {page, page};
     }
     case dcCallLog: {

@@ -33,6 +33,7 @@
 #include "recovery/parser_whatsapp.h"
 #include "recovery/photo_recovery.h"
 #include "recovery/video_recovery.h"
+#include "ui/message_export_save.h"
 
 namespace {
 
@@ -350,22 +351,7 @@ class TMessageRecords final : public TCategoryRecords {
     return 0;
   }
   int EndExport() override {
-    if (!DirectoryExists(folder_)) {
-      WriteLog("'" + folder_ + "' is not exist!");
-      return std::max<int>(1, static_cast<int>(rows_.size()));
-    }
-    TMessageExport exporter(device_name_, folder_);
-    // One conversation after the other, in the list's order.
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<const TDisplaySMSRecord*>> conversations;
-    for (const TDisplaySMSRecord* row : rows_) {
-      auto [it, added] = conversations.try_emplace(ConversationKey(*row));
-      if (added) order.push_back(it->first);
-      it->second.push_back(row);
-    }
-    for (const std::string& key : order) exporter.AddConversation(key, conversations[key]);
-    const bool saved = exporter.SaveToFile(folder_ + "Messages.html");
-    const int failed = saved ? exporter.AttachmentFailures() : static_cast<int>(rows_.size());
+    const int failed = SaveMessagesHtml(folder_, device_name_, rows_);
     rows_.clear();
     return failed;
   }
