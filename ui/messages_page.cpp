@@ -71,7 +71,6 @@ TFrameSMS::TFrameSMS(TComponent* owner)
   column->SetCaption("Name");
   column->SetWidth(380);
   lv->SetBounds(0, 34, kListWidth, Height() - 34);
-  lv->SetGroupView(true);
   lv->SetOpenGroupDraw(true);
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   BuildDetailPane();

@@ -313,6 +313,14 @@ TEST_F(MessagesPageTest, PictureForALook) {
   Load();
   for (int i = 0; i < 20; ++i) Pump();
   SaveWindowToPng(form_->Handle(), std::string(dir) + "/messages.png");
+  // An existing conversation opened, its last message shown.
+  auto* group = static_cast<TkListGroup*>(List()->Groups()->Items(1));
+  List()->Groups()->Items(0)->SetGroupExpand(false);
+  group->SetGroupExpand(true);
+  TkListItem* last = group->Members.GetItem(group->Members.GetCount() - 1);
+  last->SetSelected(true);
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/messages_existing.png");
   Filter(1);
   for (int i = 0; i < 20; ++i) Pump();
   SaveWindowToPng(form_->Handle(), std::string(dir) + "/messages_deleted.png");
