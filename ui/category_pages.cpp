@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
+#include "ui/calendar_page.h"
 #include "ui/call_history_page.h"
 #include "ui/category_page.h"
 #include "ui/messages_page.h"
@@ -12,8 +13,6 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
     case dcVideo:
     case dcContact:
     case dcNotes:
-    case dcCalendar:
-    case dcReminder:
     case dcBookmark:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
@@ -21,6 +20,14 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
     }
     case dcMessage: {
       auto* page = MakeComponent<TFrameSMS>(owner);
+      return {page, page};
+    }
+    case dcCalendar: {
+      auto* page = MakeComponent<TFrameCalendar>(owner);
+      return {page, page};
+    }
+    case dcReminder: {
+      auto* page = MakeComponent<TFrameRemider>(owner);
       return {page, page};
     }
     case dcCallLog: {
