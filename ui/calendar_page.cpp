@@ -30,7 +30,7 @@ struct TColumn {
   const char* caption;
   int width;
 };
-constexpr TColumn kCalendarColumns[] = {{"Title", 140}, {"Tag", 129}, {"Start Date", 169}, {"End Date", 169}};
+constexpr TColumn kCalendarColumns[] = {{"Title", 190}, {"Tag", 129}, {"Start Date", 169}, {"End Date", 169}};
 constexpr TColumn kReminderColumns[] = {{"Title", 205}, {"Tag", 120}, {"Date", 117}, {"Status", 117}, {"Notes", 100}};
 constexpr int kStatusSubItem = 2;
 
