@@ -22,6 +22,8 @@ std::vector<std::string> HeadCaptions(std::int32_t mode, const TLanguage& langua
   return head;
 }
 
+}  // namespace
+
 // An event's date: an all-day date is the stored day itself (no time-zone shift), any other
 // the local date of the moment.
 std::string EventDateText(double seconds, std::int32_t all_day) {
@@ -35,8 +37,6 @@ std::string EventDateText(double seconds, std::int32_t all_day) {
     return {};
   }
 }
-
-}  // namespace
 
 TCalendarAndRemiderExport::TCalendarAndRemiderExport(std::int32_t mode)
     : TCalendarAndRemiderExport(mode, LoadExportLanguage()) {}

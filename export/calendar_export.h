@@ -23,3 +23,7 @@ class TCalendarAndRemiderExport final : public TTableExportBase {
  private:
   std::string completed_caption_;
 };
+
+// An event's date as "yyyy-m-d": an all-day date (all_day 1) is the stored day itself, without a
+// time-zone shift; any other the local date of the moment; empty for 0.
+std::string EventDateText(double seconds, std::int32_t all_day);

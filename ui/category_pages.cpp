@@ -2,21 +2,36 @@
 
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
+#include "ui/calendar_page.h"
+#include "ui/call_history_page.h"
 #include "ui/category_page.h"
+#include "ui/messages_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
     case dcPhoto:
     case dcVideo:
     case dcContact:
-    case dcMessage:
-    case dcCallLog:
     case dcNotes:
-    case dcCalendar:
-    case dcReminder:
     case dcBookmark:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
+      return {page, page};
+    }
+    case dcMessage: {
+      auto* page = MakeComponent<TFrameSMS>(owner);
+      return {page, page};
+    }
+    case dcCalendar: {
+      auto* page = MakeComponent<TFrameCalendar>(owner);
+      return {page, page};
+    }
+    case dcReminder: {
+      auto* page = MakeComponent<TFrameRemider>(owner);
+      return {page, page};
+    }
+    case dcCallLog: {
+      auto* page = MakeComponent<TFrameCallHistory>(owner);
       return {page, page};
     }
     default: throw Exception("Unknown Item ID " + std::to_string(category));

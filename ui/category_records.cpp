@@ -33,6 +33,7 @@
 #include "recovery/parser_whatsapp.h"
 #include "recovery/photo_recovery.h"
 #include "recovery/video_recovery.h"
+#include "ui/message_export_save.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const st
   return exporter.SaveToFile(folder + name);
 }
 
-// Runs a category job on the caller's thread and waits for it; true when it was done (not
-// stopped). The job reaches the main thread for its events, which must therefore be free.
+}  // namespace
+
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8) {
   auto ended = std::make_shared<TEvent>(true, false);
@@ -78,6 +79,8 @@ bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TMa
   if (below_ios8 != nullptr) *below_ios8 = *below;
   return *done;
 }
+
+namespace {
 
 // Export parts shared by the categories that add records to one HTML document.
 template <class Exporter>
@@ -348,22 +351,7 @@ class TMessageRecords final : public TCategoryRecords {
     return 0;
   }
   int EndExport() override {
-    if (!DirectoryExists(folder_)) {
-      WriteLog("'" + folder_ + "' is not exist!");
-      return std::max<int>(1, static_cast<int>(rows_.size()));
-    }
-    TMessageExport exporter(device_name_, folder_);
-    // One conversation after the other, in the list's order.
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<const TDisplaySMSRecord*>> conversations;
-    for (const TDisplaySMSRecord* row : rows_) {
-      auto [it, added] = conversations.try_emplace(ConversationKey(*row));
-      if (added) order.push_back(it->first);
-      it->second.push_back(row);
-    }
-    for (const std::string& key : order) exporter.AddConversation(key, conversations[key]);
-    const bool saved = exporter.SaveToFile(folder_ + "Messages.html");
-    const int failed = saved ? exporter.AttachmentFailures() : static_cast<int>(rows_.size());
+    const int failed = SaveMessagesHtml(folder_, device_name_, rows_);
     rows_.clear();
     return failed;
   }

@@ -3,11 +3,13 @@
 // read from a backup, what each row shows, how a checked record is added to the category's
 // export, and (for contacts, notes, calendar events and bookmarks) how it is written back to a
 // device.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class TManifestFile;
+struct TDisplayRecordLists;
 
 // The categories of the results page (5 is not used).
 enum TDataCategory : int {
@@ -63,3 +65,10 @@ std::unique_ptr<TCategoryRecords> MakeCategoryRecords(int category);
 // The backup file of a file id in the backup folder: in the subfolder named by its first two
 // digits (backups with a Manifest.db) when it is there, else flat in the folder.
 std::string BackupFileOfId(const std::string& backup_dir, const std::string& file_id);
+
+// Runs a category job (its job flags, the lists it fills) on the caller's thread and waits for
+// it; true when it was done (not stopped). below_ios8, when given, receives whether the backup's
+// system is older than iOS 8 (its dates count from 1970). The job reaches the main thread for its
+// events, which must therefore be free.
+bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
+                    TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8);

@@ -1,0 +1,329 @@
+// The messages page: conversations as groups of rows over a generated backup, the detail pane for
+// each kind of message, and the saved "Messages.html" with its attachments.
+#include "ui/messages_page.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "controls/sk_combo_box.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/skin_pictures.h"
+#include "device/manifest_file.h"
+#include "foundation/flags.h"
+#include "listview/list_groups.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "platform/base/text.h"
+#include "platform/win/paint.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tools/backupcontent/backup_content.h"
+
+namespace {
+
+// Every file below a folder, as paths relative to it.
+void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& files) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (DirectoryExists(folder + name))
+      ListFiles(folder + name + "/", prefix + name + "/", files);
+    else
+      files.push_back(prefix + name);
+  }
+  closedir(dir);
+}
+
+class MessagesPageTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    ScanAbortFlag = 0;
+    form_ = Application().CreateForm<TForm>();
+    form_->SetBounds(0, 0, 676, 455);
+    form_->Show();
+    page_ = MakeComponent<TFrameSMS>(form_);
+    page_->SetParent(form_);
+    page_->SetEvents({}, [this](TObject*, bool) { ++load_ends_; }, {}, {});
+    page_->SetLanguage("");
+  }
+  void TearDown() override {
+    if (page_ != nullptr) page_->Free();
+    ScanAbortFlag = 0;
+    VclTest::TearDown();
+  }
+  void PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 60000 && !done(); ++i) {
+      WaitAndPumpMainThreadQueue(10);
+      Pump();
+    }
+    ASSERT_TRUE(done());
+  }
+  void Load(TManifestKind kind = TManifestKind::ManifestDb) {
+    backup_ = root_.Path() + "backup/";
+    TBackupBuilder builder(backup_, kind);
+    AddBasicContent(builder);
+    AddMessagesContent(builder);
+    builder.Write();
+    auto manifest = std::make_shared<TManifestFile>();
+    if (kind == TManifestKind::ManifestDb)
+      manifest->LoadFromManifestDb(backup_ + "Manifest.db");
+    else
+      manifest->LoadFromMbdb(backup_ + "Manifest.mbdb");
+    page_->StartScan(backup_, manifest);
+    PumpUntil([&] { return load_ends_ > 0; });
+  }
+  TSkListView* List() { return page_->GetListView(); }
+  int Export(const std::string& folder) {
+    int failures = -1;
+    bool ended = false;
+    std::thread saver([&] {
+      failures = page_->ExportTo(folder);
+      QueueOnMainThread([&ended] { ended = true; });
+    });
+    PumpUntil([&] { return ended; });
+    saver.join();
+    return failures;
+  }
+  void Filter(int index) {
+    page_->skCombox->SetItemIndex(index);
+    page_->skComboxChange(page_->skCombox);
+    Pump();
+  }
+
+  ScopedTempFolder root_;
+  std::string backup_;
+  TForm* form_ = nullptr;
+  TFrameSMS* page_ = nullptr;
+  int load_ends_ = 0;
+};
+
+TEST_F(MessagesPageTest, ConversationsAreGroupsInRecordOrderWithTheUnknownOneFirst) {
+  Load();
+  const TDisplaySMSList& records = page_->Records();
+  ASSERT_FALSE(records.empty());
+  // The expected conversations: "unknown" first when a message has no party, then by first record.
+  std::vector<std::string> expected;
+  int shown = 0, deleted_with_text = 0;
+  for (const TDisplaySMSRecord& r : records) {
+    if (r.Deleted && !Trim(r.Text).empty()) ++deleted_with_text;
+    if (MessageRowText(r).empty()) continue;
+    ++shown;
+    if (r.Name.empty() && r.Address.empty() && (expected.empty() || expected.front() != "unknown"))
+      expected.insert(expected.begin(), "unknown");
+  }
+  for (const TDisplaySMSRecord& r : records) {
+    if (MessageRowText(r).empty() || (r.Name.empty() && r.Address.empty())) continue;
+    if (std::find(expected.begin(), expected.end(), MessageConversation(r)) == expected.end())
+      expected.push_back(MessageConversation(r));
+  }
+  ASSERT_EQ(List()->Groups()->Count(), static_cast<int>(expected.size()));
+  for (int g = 0; g < List()->Groups()->Count(); ++g) {
+    auto* group = static_cast<TkListGroup*>(List()->Groups()->Items(g));
+    EXPECT_EQ(group->Header(), expected[g]);
+    EXPECT_EQ(group->GroupExpand, g == 0) << "only the first conversation is open";
+    for (int m = 0; m < group->Members.GetCount(); ++m) {
+      const auto& r = *static_cast<const TDisplaySMSRecord*>(group->Members.GetItem(m)->Data());
+      EXPECT_EQ(r.Name.empty() && r.Address.empty() ? "unknown" : MessageConversation(r), group->Header());
+      EXPECT_EQ(group->Members.GetItem(m)->Caption(), MessageRowText(r));
+    }
+  }
+  EXPECT_EQ(page_->GetItemCount(), shown);
+  EXPECT_EQ(page_->GetCheckedCount(), shown);
+  EXPECT_EQ(page_->GetDeletedCount(), deleted_with_text);
+  EXPECT_GT(deleted_with_text, 0);
+  // The pane shows the first row of the first conversation.
+  auto* first = static_cast<TkListGroup*>(List()->Groups()->Items(0))->Members.GetItem(0);
+  EXPECT_EQ(page_->CurrentRecord(), first->Data());
+  EXPECT_TRUE(page_->Label_content->Visible());
+
+  Filter(1);  // only the deleted: the rows shown are deleted ones, the deleted count stays
+  for (int i = 0; i < List()->AllItems.GetCount(); ++i) {
+    TkListItem* item = List()->AllItems.GetItem(i);
+    if (!item->GroupItem) EXPECT_TRUE(static_cast<const TDisplaySMSRecord*>(item->Data())->Deleted);
+  }
+  EXPECT_EQ(page_->GetDeletedCount(), deleted_with_text);
+  EXPECT_EQ(page_->GetCheckedDeletedCount(), page_->GetItemCount());
+}
+
+TEST(MessageRows, TextsSearchesAndAttachmentKinds) {
+  TDisplaySMSRecord text;
+  text.Name = "Anna";
+  text.Address = "+4930100";
+  text.Text = "  Dinner at \x01" "eight?\xEF\xBF\xBC ";
+  EXPECT_EQ(MessageRowText(text), "Dinner at eight?");
+  TDisplaySMSRecord blank = text;
+  blank.Text = "  \t ";
+  EXPECT_EQ(MessageRowText(blank), "");
+  TDisplaySMSRecord attachment = text;
+  attachment.IsText = false;
+  attachment.AttachName = "IMG_0001.JPG";
+  EXPECT_EQ(MessageRowText(attachment), "IMG_0001.JPG");
+
+  struct TSearch {
+    const char* text;
+    bool match;
+  } searches[] = {{"", true}, {"anna", true}, {"4930", true}, {"DINNER", true}, {"img_0001", true}, {"xyz", false}};
+  for (const TSearch& s : searches) EXPECT_EQ(MessageMatchesSearch(attachment, s.text), s.match) << s.text;
+
+  struct TKind {
+    const char* name;
+    TAttachmentKind kind;
+  } kinds[] = {{"a.JPG", TAttachmentKind::Picture}, {"a.png", TAttachmentKind::Picture},
+               {"a.jpeg", TAttachmentKind::Picture}, {"a.MOV", TAttachmentKind::Video},
+               {"a.mp4", TAttachmentKind::Video}, {"a.m4v", TAttachmentKind::Video},
+               {"a.amr", TAttachmentKind::Audio}, {"a.M4A", TAttachmentKind::Audio},
+               {"a.pdf", TAttachmentKind::Other}, {"noext", TAttachmentKind::Other}};
+  for (const TKind& k : kinds) EXPECT_EQ(AttachmentKindOf(k.name), k.kind) << k.name;
+  TDisplaySMSRecord anonymous;
+  EXPECT_EQ(MessageConversation(anonymous), "unknown");
+  anonymous.Address = "+1";
+  EXPECT_EQ(MessageConversation(anonymous), "+1");
+}
+
+TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
+  const std::string picture = SkinPicturePath("FrameSMS/img_amr");
+  ASSERT_TRUE(FileExists(picture));
+  const std::string video = root_.Path() + "clip.mov";
+  WriteStringToFile(video, "not really a clip");
+  std::string cut_from;
+  page_->SetVideoStillCutter([&](const std::string& file, const std::string&) {
+    cut_from = file;
+    return file == video ? ReadFileToString(SkinPicturePath("FrameSMS/img_defaul2")) : std::string();
+  });
+  struct TCase {
+    const char* name;
+    bool is_text, from_me, group;
+    const char* attach_name;
+    std::string attach_file;
+    const char* content;  // what the content label starts with
+    TImage* TFrameSMS::*picture;  // the picture shown, or none
+  };
+  const TCase cases[] = {
+      {"received text", true, false, false, "", "", "Hello there", nullptr},
+      {"sent text", true, true, false, "", "", "Hello there", nullptr},
+      {"received in a group chat", true, false, true, "", "", "+4930100:\rHello there", nullptr},
+      {"picture", false, false, false, "IMG_1.PNG", picture, "IMG_1.PNG", &TFrameSMS::img_1},
+      {"missing picture", false, false, false, "IMG_2.jpg", root_.Path() + "gone.jpg", "IMG_2.jpg", nullptr},
+      {"video", false, true, false, "clip.mov", video, "clip.mov", &TFrameSMS::img_default},
+      {"missing video", false, false, false, "gone.mp4", root_.Path() + "gone.mp4", "gone.mp4", &TFrameSMS::img_default},
+      {"audio", false, false, false, "voice.amr", "", "voice.amr", &TFrameSMS::img_amr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDisplaySMSRecord r;
+    r.Address = "+4930100";
+    r.Date = 500000000;  // 2016-11-05 00:53:20
+    r.IsText = c.is_text;
+    r.IsFromMe = c.from_me ? 1 : 0;
+    r.IsGroup = c.group;
+    r.Text = c.is_text ? "Hello there" : "\xEF\xBF\xBC";
+    r.AttachName = c.attach_name;
+    r.AttachFile = c.attach_file;
+    page_->ShowRecord(&r);
+    page_->ShowDetailLabels(true);
+    EXPECT_EQ(page_->Label_Date->Caption(), "2016-11-5\xE3\x80\x80" "0:53:20");
+    EXPECT_EQ(page_->Label_content->Caption(), c.content);
+    EXPECT_EQ(page_->skbtn_bg2->Visible(), c.from_me);
+    EXPECT_EQ(page_->Image_bg->Visible(), !c.from_me);
+    for (TImage* TFrameSMS::*box : {&TFrameSMS::img_1, &TFrameSMS::img_amr, &TFrameSMS::img_default}) {
+      EXPECT_EQ((page_->*box)->Visible(), box == c.picture) << (page_->*box)->Name();
+    }
+    if (c.picture != nullptr) {
+      EXPECT_GT((page_->*c.picture)->Picture()->Width(), 0);
+      // The bubble holds the picture and the name below it.
+      const TSkImageButton* bubble = c.from_me ? page_->skbtn_bg2 : page_->Image_bg;
+      EXPECT_GE(bubble->Top() + bubble->Height(), page_->Label_content->Top() + page_->Label_content->Height());
+      EXPECT_GT(page_->Label_content->Top(), (page_->*c.picture)->Top() + (page_->*c.picture)->Height() - 1);
+    }
+  }
+  EXPECT_EQ(cut_from, root_.Path() + "gone.mp4") << "the video's own file is handed to the cutter";
+  page_->ShowDetailLabels(false);
+  EXPECT_FALSE(page_->Label_content->Visible());
+  EXPECT_FALSE(page_->Image_bg->Visible());
+  EXPECT_FALSE(page_->img_default->Visible());
+}
+
+TEST_F(MessagesPageTest, TheCheckedMessagesAreSavedWithTheirAttachmentsInsideTheFolder) {
+  Load();
+  // Keep the rows of one conversation only.
+  page_->CheckAll(false);
+  auto* group = static_cast<TkListGroup*>(List()->Groups()->Items(List()->Groups()->Count() - 1));
+  for (int m = 0; m < group->Members.GetCount(); ++m) SetItemChecked(group->Members.GetItem(m), true);
+  const int checked = page_->GetCheckedCount();
+  ASSERT_GT(checked, 0);
+  const std::string folder = root_.Path() + "out/";
+  ForceDirectories(folder);
+  EXPECT_EQ(Export(folder), 0);
+  EXPECT_EQ(page_->GetProcessedCount(), checked);
+  EXPECT_EQ(page_->GetProgress(), 100);
+  const std::string html = ReadFileToString(folder + "Messages.html");
+  EXPECT_NE(html.find(group->Header()), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  std::vector<std::string> files;
+  ListFiles(folder, "", files);
+  for (const std::string& file : files) {
+    EXPECT_TRUE(file == "Messages.html" || file.rfind("Messages/", 0) == 0) << file;
+    EXPECT_EQ(file.find(".."), std::string::npos) << file;
+  }
+}
+
+TEST_F(MessagesPageTest, AllAttachmentsOfTheBackupAreCopiedAndAMissingFolderFailsEveryRow) {
+  Load();
+  const std::string folder = root_.Path() + "all/";
+  ForceDirectories(folder);
+  EXPECT_EQ(Export(folder), 0);
+  int attachments = 0;
+  for (const TDisplaySMSRecord& r : page_->Records())
+    if (!r.IsText && !MessageRowText(r).empty() && !r.AttachFile.empty()) ++attachments;
+  std::vector<std::string> copied;
+  ListFiles(folder + "Messages/", "", copied);
+  EXPECT_GE(static_cast<int>(copied.size()), attachments);
+
+  EXPECT_EQ(Export(root_.Path() + "missing/"), page_->GetCheckedCount());
+  EXPECT_FALSE(FileExists(root_.Path() + "missing/Messages.html"));
+}
+
+TEST_F(MessagesPageTest, AStoppedExportWritesNoPage) {
+  Load();
+  const std::string folder = root_.Path() + "out/";
+  ForceDirectories(folder);
+  ScanAbortFlag = 2;
+  Export(folder);
+  ScanAbortFlag = 0;
+  EXPECT_FALSE(FileExists(folder + "Messages.html"));
+}
+
+// A picture of the loaded page for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
+TEST_F(MessagesPageTest, PictureForALook) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  Load();
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/messages.png");
+  // An existing conversation opened, its last message shown.
+  auto* group = static_cast<TkListGroup*>(List()->Groups()->Items(1));
+  List()->Groups()->Items(0)->SetGroupExpand(false);
+  group->SetGroupExpand(true);
+  TkListItem* last = group->Members.GetItem(group->Members.GetCount() - 1);
+  last->SetSelected(true);
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/messages_existing.png");
+  Filter(1);
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/messages_deleted.png");
+}
+
+}  // namespace

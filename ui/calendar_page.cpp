@@ -1,0 +1,219 @@
+#include "ui/calendar_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "device/mobile_device.h"
+#include "export/calendar_export.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "foundation/log.h"
+#include "listview/items_bracket.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "platform/devicebackup/cdx_mobilesync.h"
+#include "recovery/category_job.h"
+#include "recovery/notes_source.h"
+#include "recovery/parser_helpers.h"
+#include "recovery/scan_thread.h"
+#include "ui/category_records.h"
+
+namespace {
+
+constexpr double kAppleEpochUnix = 978307200.0;
+
+struct TColumn {
+  const char* caption;
+  int width;
+};
+constexpr TColumn kCalendarColumns[] = {{"Title", 190}, {"Tag", 129}, {"Start Date", 169}, {"End Date", 169}};
+constexpr TColumn kReminderColumns[] = {{"Title", 205}, {"Tag", 120}, {"Date", 117}, {"Status", 117}, {"Notes", 100}};
+constexpr int kStatusSubItem = 2;
+
+bool OfKind(const TDisplayCalendar& item, int mode) { return (item.EntityType == 3) == (mode == kReminderMode); }
+
+}  // namespace
+
+bool CalendarItemMatchesSearch(const TDisplayCalendar& item, const std::string& search_text) {
+  if (search_text.empty()) return true;
+  const std::string needle = AsciiUpper(search_text);
+  for (const std::string* field : {&item.Title, &item.CalendarName, &item.Description}) {
+    if (AsciiUpper(*field).find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::int32_t EventUnixSeconds(double apple_seconds, std::int32_t all_day) {
+  if (apple_seconds == 0 || !std::isfinite(apple_seconds)) return 0;
+  double unix_seconds = std::trunc(apple_seconds) + kAppleEpochUnix;
+  if (all_day == 1) unix_seconds += GetTimeZoneBias() * 60.0;
+  if (unix_seconds < std::numeric_limits<std::int32_t>::min() || unix_seconds > std::numeric_limits<std::int32_t>::max())
+    return 0;
+  return static_cast<std::int32_t>(unix_seconds);
+}
+
+TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
+    : TRestoreFrameTemplate(owner), mode_(mode) {
+  SetName(IsCalendar() ? "FrameCalendar" : "FrameRemider");
+  const auto add = [this](const TColumn& c) {
+    TkListColumn* column = lv->Columns()->Add();
+    column->SetCaption(c.caption);
+    column->SetWidth(c.width);
+  };
+  if (IsCalendar()) {
+    for (const TColumn& c : kCalendarColumns) add(c);
+  } else {
+    for (const TColumn& c : kReminderColumns) add(c);
+  }
+  Reset();
+}
+
+TFrameCalendarAndRemider::~TFrameCalendarAndRemider() = default;
+
+void TFrameCalendarAndRemider::LoadData() {
+  // The rows point into the records: they go first.
+  RunOnMainThreadAndWait([this] { InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); }); });
+  auto all = std::make_shared<TDisplayCalendarList>();
+  TDisplayRecordLists lists;
+  lists.Calendar = all;
+  TDisplayCalendarList mine;
+  if (RunCategoryJob(kJobCalendar, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr)) {
+    for (TDisplayCalendar& item : *all) {
+      if (OfKind(item, mode_)) mine.push_back(std::move(item));
+    }
+  }
+  RunOnMainThreadAndWait([&] { records_ = std::move(mine); });
+}
+
+void TFrameCalendarAndRemider::FillList() {
+  // Every item is checked after a load.
+  for (TDisplayCalendar& item : records_) item.Checked = true;
+  ApplyFilter(kFilterAll, "");
+}
+
+std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) const {
+  return item.CompletionDate != 0 ? Language->GetMsg("M_Completed", "Completed") : std::string();
+}
+
+void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
+  // The check marks stay with the records while the rows are rebuilt.
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (!item->GroupItem && item->Data() != nullptr)
+      static_cast<TDisplayCalendar*>(item->Data())->Checked = GetItemChecked(item);
+  }
+  std::vector<TDisplayCalendar*> shown;
+  shown.reserve(records_.size());
+  for (TDisplayCalendar& item : records_) {
+    if (mode == kFilterDeleted && !item.Deleted) continue;
+    if (mode == kFilterExisting && item.Deleted) continue;
+    if (CalendarItemMatchesSearch(item, search_text)) shown.push_back(&item);
+  }
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  InItemsBracket(
+      lv->Items(),
+      [&] {
+        for (TDisplayCalendar* record : shown) {
+          TListItem* row = lv->Items()->Add();
+          row->SetCaption(RemoveControlChars(record->Title));
+          row->SubItems()->Add(RemoveControlChars(record->CalendarName));
+          const bool start_known = (record->Unknown & kUnknownDate) == 0;
+          if (IsCalendar()) {
+            row->SubItems()->Add(start_known ? EventDateText(record->StartDate, record->AllDay) : std::string());
+            row->SubItems()->Add((record->Unknown & kUnknownEndDate) == 0 ? EventDateText(record->EndDate, record->AllDay)
+                                                                           : std::string());
+          } else {
+            row->SubItems()->Add(start_known && record->StartDate != 0
+                                     ? FormatAppleTime("yyyy-m-d hh:nn", false, record->StartDate)
+                                     : std::string());
+            row->SubItems()->Add(StatusText(*record));
+            row->SubItems()->Add(RemoveControlChars(record->Description));
+          }
+          row->SetData(record);
+          SetItemChecked(row, record->Checked);
+        }
+      },
+      static_cast<int>(shown.size()));
+}
+
+void TFrameCalendarAndRemider::SetLanguage(const std::string& language_name) {
+  if (!IsMainThread()) {
+    RunOnMainThreadAndWait([this, language_name] { SetLanguage(language_name); });
+    return;
+  }
+  TRestoreFrameTemplate::SetLanguage(language_name);
+  if (IsCalendar()) return;
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (item->GroupItem || item->Data() == nullptr) continue;
+    item->SubItems()->SetStrings(kStatusSubItem, StatusText(*static_cast<TDisplayCalendar*>(item->Data())));
+  }
+}
+
+std::string TFrameCalendarAndRemider::GetSearchHint() {
+  return IsCalendar() ? Language->GetMsg("SearchCalendar", "Search calendar")
+                      : Language->GetMsg("SearchReminder", "Search reminders");
+}
+
+std::string TFrameCalendarAndRemider::GetNoDataText() {
+  return IsCalendar() ? Language->GetMsg("NO_Calendar", "No Calendar Found")
+                      : Language->GetMsg("NO_Reminder", "No Reminders Found");
+}
+
+bool TFrameCalendarAndRemider::IsDeleted(void* record) { return static_cast<TDisplayCalendar*>(record)->Deleted; }
+
+int TFrameCalendarAndRemider::GetDeletedCount() {
+  return static_cast<int>(std::count_if(records_.begin(), records_.end(), [](const auto& r) { return r.Deleted; }));
+}
+
+int TFrameCalendarAndRemider::RestoreToDevice(TAMoblieDevice* device) {
+  if (!IsCalendar()) {
+    WriteLog("Reminder can not RestoreToDevice");
+    return 0;
+  }
+  // The events go to the device the user chose, named by its UDID.
+  udid_ = device != nullptr ? device->DetailInfo().UniqueDeviceID : std::string();
+  if (udid_.empty()) return GetCheckedCount();
+  return TRestoreFrameTemplate::RestoreToDevice(device);
+}
+
+int TFrameCalendarAndRemider::RestoreItem(void* record) {
+  const auto& item = *static_cast<const TDisplayCalendar*>(record);
+  const std::string id = NewGuidString(false);
+  const std::string title = Trim(item.Title);
+  const CalEventInfo info{id.c_str(), "Calendar", title.c_str(), EventUnixSeconds(item.StartDate, item.AllDay),
+                          EventUnixSeconds(item.EndDate, item.AllDay)};
+  const CalEventInfo* event = &info;
+  const int result = cdx_mobilesync_add_calevent(udid_.c_str(), &event);
+  if (result != 0) WriteLog("Sync calendar Failed.");
+  return result != 0 ? 1 : 0;
+}
+
+void TFrameCalendarAndRemider::CreateExporter() {
+  exporter_ = std::make_unique<TCalendarAndRemiderExport>(mode_);
+  exported_ = 0;
+}
+
+int TFrameCalendarAndRemider::ExportItem(void* record) {
+  exporter_->AddRow(*static_cast<const TDisplayCalendar*>(record));
+  ++exported_;
+  return 0;
+}
+
+int TFrameCalendarAndRemider::SaveExporter() {
+  std::unique_ptr<TCalendarAndRemiderExport> exporter = std::move(exporter_);
+  if (!exporter) return 0;
+  if (!DirectoryExists(ExportFolder)) {
+    WriteLog("'" + ExportFolder + "' is not exist!");
+    return std::max(1, exported_);
+  }
+  const std::string name = IsCalendar() ? "Calendar.html" : "Reminders.html";
+  // Every item handed to the document is lost when the document cannot be written.
+  return exporter->SaveToFile(ExportFolder + name) ? 0 : std::max(1, exported_);
+}
+
+void TFrameCalendarAndRemider::DropExporter() { exporter_.reset(); }

@@ -1,0 +1,162 @@
+#include "ui/call_history_page.h"
+
+#include <algorithm>
+
+#include "export/call_history_export.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "foundation/log.h"
+#include "listview/items_bracket.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/utf.h"
+#include "recovery/category_job.h"
+#include "recovery/parser_helpers.h"
+#include "recovery/scan_thread.h"
+#include "ui/category_records.h"
+
+namespace {
+
+// U+3000 (ideographic space) between the date and the time.
+constexpr char kCallDateFormat[] = "yyyy-m-d\xE3\x80\x80h:mm:ss";
+
+struct TCallColumn {
+  const char* caption;
+  int width;
+};
+constexpr TCallColumn kColumns[] = {
+    {"Name", 150}, {"Phone Number", 120}, {"Date", 150}, {"Type", 100}, {"Duration", 90},
+};
+constexpr int kTypeSubItem = 2;
+
+}  // namespace
+
+bool CallMatchesSearch(const TDisplayCallHistory& call, const std::string& search_text) {
+  if (search_text.empty()) return true;
+  const std::string needle = AsciiUpper(search_text);
+  return AsciiUpper(call.Number).find(needle) != std::string::npos ||
+         AsciiUpper(call.Name).find(needle) != std::string::npos;
+}
+
+TFrameCallHistory::TFrameCallHistory(TComponent* owner)
+    : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplayCallHistoryList>()) {
+  SetName("FrameCallHistory");
+  for (const TCallColumn& c : kColumns) {
+    TkListColumn* column = lv->Columns()->Add();
+    column->SetCaption(c.caption);
+    column->SetWidth(c.width);
+  }
+  Reset();
+}
+
+TFrameCallHistory::~TFrameCallHistory() = default;
+
+void TFrameCallHistory::LoadData() {
+  // The rows point into the records: they go first.
+  RunOnMainThreadAndWait([this] { InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); }); });
+  auto records = std::make_shared<TDisplayCallHistoryList>();
+  TDisplayRecordLists lists;
+  lists.Calls = records;
+  bool below_ios8 = false;
+  if (!RunCategoryJob(kJobCallHistory, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, &below_ios8))
+    records->clear();
+  RunOnMainThreadAndWait([&] {
+    records_ = std::move(records);
+    unix_time_ = below_ios8;
+  });
+}
+
+void TFrameCallHistory::FillList() {
+  // Every call is checked after a load, whatever it held before.
+  for (TDisplayCallHistory& call : *records_) call.Checked = true;
+  AddRows(kFilterAll, "");
+}
+
+std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {
+  return call.Outgoing != 0 ? Language->GetMsg("M_Outgoing", "Outgoing") : Language->GetMsg("M_Incoming", "Incoming");
+}
+
+void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_text) {
+  // The check marks stay with the records while the rows are rebuilt.
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (!item->GroupItem && item->Data() != nullptr)
+      static_cast<TDisplayCallHistory*>(item->Data())->Checked = GetItemChecked(item);
+  }
+  std::vector<TDisplayCallHistory*> shown;
+  shown.reserve(records_->size());
+  for (TDisplayCallHistory& call : *records_) {
+    if (mode == kFilterDeleted && !call.Deleted) continue;
+    if (mode == kFilterExisting && call.Deleted) continue;
+    if (CallMatchesSearch(call, search_text)) shown.push_back(&call);
+  }
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  InItemsBracket(
+      lv->Items(),
+      [&] {
+        for (TDisplayCallHistory* call : shown) {
+          TListItem* item = lv->Items()->Add();
+          item->SetCaption(RemoveControlChars(call->Name));
+          item->SubItems()->Add(RemoveControlChars(call->Number));
+          item->SubItems()->Add((call->Unknown & kUnknownDate) || call->Date == 0
+                                    ? std::string()
+                                    : FormatAppleTime(kCallDateFormat, unix_time_, call->Date));
+          item->SubItems()->Add(TypeText(*call));
+          item->SubItems()->Add(FormatCallDuration(call->Duration));
+          item->SetData(call);
+          SetItemChecked(item, call->Checked);
+        }
+      },
+      static_cast<int>(shown.size()));
+}
+
+void TFrameCallHistory::ApplyFilter(std::uint8_t mode, const std::string& search_text) { AddRows(mode, search_text); }
+
+void TFrameCallHistory::SetLanguage(const std::string& language_name) {
+  if (!IsMainThread()) {
+    RunOnMainThreadAndWait([this, language_name] { SetLanguage(language_name); });
+    return;
+  }
+  TRestoreFrameTemplate::SetLanguage(language_name);
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (item->GroupItem || item->Data() == nullptr) continue;
+    item->SubItems()->SetStrings(kTypeSubItem, TypeText(*static_cast<TDisplayCallHistory*>(item->Data())));
+  }
+}
+
+std::string TFrameCallHistory::GetSearchHint() { return Language->GetMsg("SearchCallLog", "Search call logs"); }
+
+std::string TFrameCallHistory::GetNoDataText() { return Language->GetMsg("NO_Calllog", "No Call Logs Found"); }
+
+bool TFrameCallHistory::IsDeleted(void* record) { return static_cast<TDisplayCallHistory*>(record)->Deleted; }
+
+int TFrameCallHistory::GetDeletedCount() {
+  return static_cast<int>(std::count_if(records_->begin(), records_->end(), [](const auto& c) { return c.Deleted; }));
+}
+
+void TFrameCallHistory::CreateExporter() {
+  exporter_ = std::make_unique<TCallHistoryExport>();
+  exporter_->UnixTime = unix_time_;
+  exported_ = 0;
+}
+
+int TFrameCallHistory::ExportItem(void* record) {
+  exporter_->AddRow(*static_cast<TDisplayCallHistory*>(record));
+  ++exported_;
+  return 0;
+}
+
+int TFrameCallHistory::SaveExporter() {
+  std::unique_ptr<TCallHistoryExport> exporter = std::move(exporter_);
+  if (!exporter) return 0;
+  if (!DirectoryExists(ExportFolder)) {
+    WriteLog("'" + ExportFolder + "' is not exist!");
+    return std::max(1, exported_);
+  }
+  // Every call handed to the document is lost when the document cannot be written.
+  return exporter->SaveToFile(ExportFolder + "Call Logs.html") ? 0 : std::max(1, exported_);
+}
+
+void TFrameCallHistory::DropExporter() { exporter_.reset(); }

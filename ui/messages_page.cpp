@@ -1,0 +1,432 @@
+#include "ui/messages_page.h"
+
+#include <algorithm>
+
+#include "controls/skin_pictures.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
+#include "device/backup_folder.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "foundation/log.h"
+#include "foundation/picture_scaling.h"
+#include "listview/items_bracket.h"
+#include "listview/list_groups.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/streams.h"
+#include "platform/base/text.h"
+#include "platform/base/text_file.h"
+#include "platform/base/utf.h"
+#include "recovery/category_job.h"
+#include "recovery/parser_helpers.h"
+#include "recovery/scan_thread.h"
+#include "ui/category_records.h"
+#include "ui/video_still.h"
+
+namespace {
+
+constexpr char kSkin[] = "FrameSMS/";
+constexpr char kDateFormat[] = "yyyy-m-d\xE3\x80\x80h:mm:ss";
+constexpr char kUnknownConversation[] = "unknown";
+constexpr int kListWidth = 404;
+constexpr int kPaneWidth = 255;
+constexpr TColor kPaneColor = static_cast<TColor>(0x28231E);
+// Picture attachments larger than this are not decoded for the pane.
+constexpr std::size_t kMaxPaneImageBytes = 64u << 20;
+
+bool IsAnonymous(const TDisplaySMSRecord& record) { return record.Name.empty() && record.Address.empty(); }
+
+}  // namespace
+
+TAttachmentKind AttachmentKindOf(const std::string& name) {
+  const std::string ext = AsciiLower(ExtractFileExt(name));
+  if (ext == ".jpg" || ext == ".png" || ext == ".jpeg") return TAttachmentKind::Picture;
+  if (ext == ".mov" || ext == ".mp4" || ext == ".m4v") return TAttachmentKind::Video;
+  if (ext == ".amr" || ext == ".m4a") return TAttachmentKind::Audio;
+  return TAttachmentKind::Other;
+}
+
+std::string MessageRowText(const TDisplaySMSRecord& record) {
+  if (Trim(record.Text).empty()) return {};
+  if (!record.IsText) return record.AttachName;
+  return RemoveObjectReplacementChar(Trim(RemoveControlChars(record.Text)));
+}
+
+bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& search_text) {
+  if (search_text.empty()) return true;
+  const std::string needle = AsciiUpper(search_text);
+  for (const std::string* field : {&record.Name, &record.Address, &record.Text, &record.AttachName}) {
+    if (AsciiUpper(*field).find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TFrameSMS::TFrameSMS(TComponent* owner)
+    : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
+  SetName("FrameSMS");
+  TkListColumn* column = lv->Columns()->Add();
+  column->SetCaption("Name");
+  column->SetWidth(380);
+  lv->SetBounds(0, 34, kListWidth, Height() - 34);
+  lv->SetOpenGroupDraw(true);
+  lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
+  BuildDetailPane();
+  Reset();
+}
+
+TFrameSMS::~TFrameSMS() = default;
+
+void TFrameSMS::BuildDetailPane() {
+  const std::string skin = kSkin;
+  const auto place = [](TControl* control, const char* name, TWinControl* parent) {
+    control->SetName(name);
+    control->SetParent(parent);
+  };
+  Image_lv_right_line = MakeComponent<TImage>(this);
+  place(Image_lv_right_line, "Image_lv_right_line", this);
+  Image_lv_right_line->SetBounds(kListWidth, 34, 2, Height() - 34);
+  Image_lv_right_line->SetAnchors({akTop, akLeft, akBottom});
+  Image_lv_right_line->SetStretch(true);
+  LoadSkinPicture(*Image_lv_right_line->Picture(), skin + "Image_lv_right_line");
+
+  pnl2 = MakeComponent<TPanel>(this);
+  place(pnl2, "pnl2", this);
+  pnl2->SetBevelOuter(bvNone);
+  pnl2->SetColor(kPaneColor);
+  pnl2->SetBounds(kListWidth + 2, 34, Width() - kListWidth - 2, Height() - 34);
+  pnl2->SetAnchors({akTop, akLeft, akRight, akBottom});
+
+  skscrlbxText = MakeComponent<TSkScrollBox>(this);
+  place(skscrlbxText, "skscrlbxText", pnl2);
+  skscrlbxText->SetBorderStyle(bsNone);
+  skscrlbxText->SetColor(kPaneColor);
+  skscrlbxText->SetBounds(0, 0, kPaneWidth, pnl2->Height());
+  for (int i = 0; i < kScrollBarPictureCount; ++i) {
+    LoadSkinPicture(*skscrlbxText->VScroll()->AllSkinImage()->GetPicture(i),
+                    skin + "skscrlbxText.VScroll." + std::string(ScrollBarPictureName(i)));
+  }
+
+  Image_bg1 = MakeComponent<TImage>(this);
+  place(Image_bg1, "Image_bg1", skscrlbxText);
+  Image_bg1->SetBounds(0, 0, kPaneWidth, pnl2->Height());
+  Image_bg1->SetStretch(true);
+  LoadSkinPicture(*Image_bg1->Picture(), skin + "Image_bg1");
+
+  Label_Date = MakeComponent<TSkLabel>(this);
+  place(Label_Date, "Label_Date", skscrlbxText);
+  Label_Date->SetAutoSize(false);
+  Label_Date->SetAlignment(taCenter);
+  Label_Date->SetWordWrap(true);
+  Label_Date->SetTransparent(true);
+  Label_Date->Font()->SetName("Tahoma");
+  Label_Date->Font()->SetHeight(-12);
+  Label_Date->Font()->SetColor(static_cast<TColor>(0x979797));
+  Label_Date->SetBounds(6, 20, kPaneWidth - 10, 14);
+
+  const auto bubble = [&](TSkImageButton*& button, const char* name, int height) {
+    button = MakeComponent<TSkImageButton>(this);
+    place(button, name, skscrlbxText);
+    LoadSkinPicture(*button->ImageNormal(), skin + name + ".ImageNormal");
+    button->ImageOption()->SetMargins(59, 14, 59, 14);
+    button->SetBounds(9, 43, 243, height);
+    button->SetVisible(false);
+  };
+  bubble(Image_bg, "Image_bg", 197);
+  bubble(skbtn_bg2, "skbtn_bg2", 210);
+
+  Label_content = MakeComponent<TSkLabel>(this);
+  place(Label_content, "Label_content", skscrlbxText);
+  Label_content->SetWordWrap(true);
+  Label_content->SetTransparent(true);
+  Label_content->Font()->SetName("Tahoma");
+  Label_content->Font()->SetHeight(-13);
+  Label_content->Font()->SetColor(kExistingRowColor);
+  Label_content->SetBounds(27, 55, kPaneWidth - 30, 16);
+  Label_content->SetAutoSize(true);
+
+  const auto picture = [&](TImage*& image, const char* name, int left, int size, bool visible) {
+    image = MakeComponent<TImage>(this);
+    place(image, name, skscrlbxText);
+    image->SetBounds(left, 56, size, size);
+    image->SetStretch(true);
+    image->SetVisible(visible);
+  };
+  picture(img_1, "img_1", 51, 160, false);
+  picture(img_amr, "img_amr", 81, 100, false);
+  picture(img_default, "img_default", 81, 100, false);
+  picture(img_defaul2, "img_defaul2", 81, 100, false);
+  LoadSkinPicture(*img_amr->Picture(), skin + "img_amr");
+  LoadSkinPicture(*img_defaul2->Picture(), skin + "img_defaul2");
+  for (TControl* control : std::initializer_list<TControl*>{Image_bg1, Label_Date, Image_bg, skbtn_bg2, Label_content,
+                                                            img_1, img_amr, img_default, img_defaul2}) {
+    control->OnClick = [this](TObject*) {
+      if (skscrlbxText->CanFocus()) skscrlbxText->SetFocus();
+    };
+  }
+}
+
+void TFrameSMS::LoadData() {
+  // The rows and the pane point into the records: they go first.
+  RunOnMainThreadAndWait([this] {
+    current_record_ = nullptr;
+    InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+    ClearGroups();
+  });
+  auto records = std::make_shared<TDisplaySMSList>();
+  TDisplayRecordLists lists;
+  lists.Messages = records;
+  if (!RunCategoryJob(kJobMessages, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr))
+    records->clear();
+  RunOnMainThreadAndWait([&] { records_ = std::move(records); });
+}
+
+void TFrameSMS::FillList() { ApplyFilter(kFilterAll, ""); }
+
+void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
+  // The check marks stay with the records while the rows are rebuilt.
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+    TkListItem* item = lv->AllItems.GetItem(i);
+    if (!item->GroupItem && item->Data() != nullptr)
+      static_cast<TDisplaySMSRecord*>(item->Data())->Checked = GetItemChecked(item);
+  }
+  // Conversations in the order of the records, the one of messages without a party first.
+  std::vector<std::string> order;
+  std::vector<std::vector<TDisplaySMSRecord*>> members;
+  const auto member_list = [&](const std::string& key) -> std::vector<TDisplaySMSRecord*>& {
+    const auto found = std::find(order.begin(), order.end(), key);
+    if (found != order.end()) return members[found - order.begin()];
+    order.push_back(key);
+    members.emplace_back();
+    return members.back();
+  };
+  for (TDisplaySMSRecord& record : *records_) {
+    if (mode == kFilterDeleted && !record.Deleted) continue;
+    if (mode == kFilterExisting && record.Deleted) continue;
+    if (MessageRowText(record).empty() || !MessageMatchesSearch(record, search_text)) continue;
+    if (IsAnonymous(record)) member_list(kUnknownConversation).push_back(&record);
+  }
+  for (TDisplaySMSRecord& record : *records_) {
+    if (mode == kFilterDeleted && !record.Deleted) continue;
+    if (mode == kFilterExisting && record.Deleted) continue;
+    if (IsAnonymous(record) || MessageRowText(record).empty() || !MessageMatchesSearch(record, search_text)) continue;
+    member_list(MessageConversation(record)).push_back(&record);
+  }
+  current_record_ = nullptr;
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  ClearGroups();
+  TListItem* first = nullptr;
+  int rows = 0;
+  for (const auto& list : members) rows += static_cast<int>(list.size());
+  InItemsBracket(
+      lv->Items(),
+      [&] {
+        for (std::size_t g = 0; g < order.size(); ++g) {
+          TkListGroup* group = lv->Groups()->Add();
+          group->SetHeader(order[g]);
+          group->SetGroupExpand(g == 0);
+          for (TDisplaySMSRecord* record : members[g]) {
+            TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
+            item->SetCaption(MessageRowText(*record));
+            item->SetData(record);
+            SetItemChecked(item, record->Checked);
+            if (first == nullptr) first = item;
+          }
+        }
+      },
+      rows + static_cast<int>(order.size()));
+  if (first != nullptr) {
+    current_record_ = static_cast<const TDisplaySMSRecord*>(first->Data());
+    ShowRecord(current_record_);
+    first->SetFocused(true);
+  }
+  ShowDetailLabels(first != nullptr);
+}
+
+void TFrameSMS::ClearGroups() {
+  // Clearing groups needs the view's window, which a page that never had groups may not have yet.
+  if (lv->Groups()->Count() > 0) lv->Groups()->Clear();
+}
+
+void TFrameSMS::SelectRow(TListItem* item, bool selected) {
+  lvSelectItem(item, selected);
+  if (!selected || item == nullptr || item->Data() == nullptr) return;
+  if (static_cast<TkListItem*>(item)->GroupItem) return;
+  current_record_ = static_cast<const TDisplaySMSRecord*>(item->Data());
+  ShowRecord(current_record_);
+  ShowDetailLabels(true);
+}
+
+std::string TFrameSMS::GetSearchHint() { return Language->GetMsg("SearchMessage", "Search messages"); }
+
+std::string TFrameSMS::GetNoDataText() { return Language->GetMsg("NO_Message", "No Messages Found"); }
+
+bool TFrameSMS::IsDeleted(void* record) { return static_cast<TDisplaySMSRecord*>(record)->Deleted; }
+
+int TFrameSMS::GetDeletedCount() {
+  return static_cast<int>(std::count_if(records_->begin(), records_->end(),
+                                        [](const TDisplaySMSRecord& r) { return r.Deleted && !Trim(r.Text).empty(); }));
+}
+
+void TFrameSMS::Reset() {
+  TRestoreFrameTemplate::Reset();
+  if (Label_content == nullptr) return;  // the template's own Reset while it is built
+  current_record_ = nullptr;
+  ClearGroups();
+  Label_content->SetCaption("");
+  Label_Date->SetCaption("");
+  ShowDetailLabels(false);
+}
+
+// ---- The detail pane -------------------------------------------------------------------------------
+
+void TFrameSMS::ShowDetailLabels(bool visible) {
+  Label_content->SetVisible(visible);
+  Label_Date->SetVisible(visible);
+  if (visible) return;
+  for (TControl* control : std::initializer_list<TControl*>{Image_bg, skbtn_bg2, img_1, img_amr, img_default, img_defaul2})
+    control->SetVisible(false);
+}
+
+void TFrameSMS::LayoutCaption(const std::string& text) {
+  Label_content->SetWidth(kPaneWidth - 30);
+  Label_content->SetAlignment(taCenter);
+  Label_content->SetCaption(text);
+  Label_content->SetLeft((kPaneWidth - Label_content->Width()) / 2);
+  Image_bg->SetLeft(10);
+  Image_bg->SetTop(Label_Date->Top() + Label_Date->Height() + 10);
+  Image_bg->SetWidth(kPaneWidth - 12);
+}
+
+void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
+  if (record == nullptr) return;
+  Label_content->SetCaption("");
+  Label_Date->SetWidth(kPaneWidth - 10);
+  Label_Date->SetCaption((record->Unknown & kUnknownDate) || record->Date == 0
+                             ? std::string()
+                             : FormatAppleTime(kDateFormat, false, record->Date));
+  if (record->IsText) {
+    Label_content->SetTop(Label_Date->Top() + Label_Date->Height() + 22);
+    Label_content->SetLeft(20);
+    std::string text;
+    if (record->IsGroup && record->IsFromMe == 0) {
+      std::string sender;
+      LookupContactName(this, record->Address, sender);
+      text = (sender.empty() ? record->Address : sender) + ":\r";
+    }
+    Label_content->SetWidth(kPaneWidth - 30);
+    Label_content->SetAlignment(taLeftJustify);
+    Label_content->SetCaption(text + Trim(RemoveObjectReplacementChar(RemoveControlChars(record->Text))));
+    Image_bg->SetBounds(10, Label_Date->Top() + Label_Date->Height() + 10, kPaneWidth - 12,
+                        Label_content->Height() + 35);
+    for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
+  } else {
+    ShowAttachment(*record);
+  }
+  TSkImageButton* shown = record->IsFromMe != 0 ? skbtn_bg2 : Image_bg;
+  if (shown == skbtn_bg2) skbtn_bg2->SetBounds(Image_bg->Left(), Image_bg->Top(), Image_bg->Width(), Image_bg->Height());
+  Image_bg->SetVisible(shown == Image_bg);
+  skbtn_bg2->SetVisible(shown == skbtn_bg2);
+}
+
+void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
+  // A JPEG of the picture bytes at the box's size loaded into the box; false when the bytes hold
+  // no picture that decodes.
+  const auto load_scaled = [](const std::string& bytes, TImage* box) {
+    try {
+      TMemoryStream source;
+      source.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+      source.Seek(0, soBeginning);
+      TMemoryStream jpeg;
+      if (!ResizeImageToJpeg(source, box->Width(), box->Height(), jpeg)) return false;
+      jpeg.Seek(0, soBeginning);
+      box->Picture()->LoadFromStream(jpeg);
+      return true;
+    } catch (const std::exception& e) {
+      WriteLog("Showing an attachment failed: " + std::string(e.what()));
+      return false;
+    }
+  };
+  switch (AttachmentKindOf(record.AttachName)) {
+    case TAttachmentKind::Picture: {
+      std::string bytes;
+      if (record.AttachFile.empty() ||
+          ReadFileBounded(record.AttachFile, kMaxPaneImageBytes, bytes) != TFileReadResult::kOk) {
+        // A missing picture: its name in the bubble, no picture.
+        Label_content->SetTop(Label_Date->Top() + Label_Date->Height() + 22);
+        LayoutCaption(record.AttachName);
+        Image_bg->SetHeight(Label_content->Height() + 35);
+        for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
+        return;
+      }
+      if (!load_scaled(bytes, img_1)) img_1->Picture()->Assign(img_amr->Picture());
+      Label_content->SetTop(img_1->Top() + img_1->Height() + 10);
+      LayoutCaption(record.AttachName);
+      Image_bg->SetHeight(Label_content->Height() + img_1->Height() + 40);
+      for (TImage* image : {img_default, img_amr, img_defaul2}) image->SetVisible(false);
+      img_1->SetVisible(true);
+      return;
+    }
+    case TAttachmentKind::Video: {
+      const std::string format = AsciiLower(ExtractFileExt(record.AttachName)).substr(1);
+      const std::string still =
+          record.AttachFile.empty() || !cut_still_ ? std::string() : cut_still_(record.AttachFile, format);
+      if (still.empty() || !load_scaled(still, img_default)) img_default->Picture()->Assign(img_defaul2->Picture());
+      Label_content->SetTop(img_default->Top() + img_default->Height() + 10);
+      LayoutCaption(record.AttachName);
+      Image_bg->SetHeight(Label_content->Height() + img_default->Height() + 40);
+      for (TImage* image : {img_1, img_amr, img_defaul2}) image->SetVisible(false);
+      img_default->SetVisible(true);
+      return;
+    }
+    case TAttachmentKind::Audio:
+    case TAttachmentKind::Other:
+      Label_content->SetTop(img_amr->Top() + img_amr->Height() + 10);
+      LayoutCaption(record.AttachName);
+      Image_bg->SetHeight(Label_content->Height() + img_amr->Height() + 40);
+      for (TImage* image : {img_1, img_default, img_defaul2}) image->SetVisible(false);
+      img_amr->SetVisible(true);
+      return;
+  }
+}
+
+// ---- Export -------------------------------------------------------------------------------------------
+
+void TFrameSMS::CreateExporter() {
+  export_rows_.clear();
+  export_video_ = false;
+  export_audio_ = false;
+}
+
+int TFrameSMS::ExportItem(void* record) {
+  const auto* row = static_cast<const TDisplaySMSRecord*>(record);
+  export_rows_.push_back(row);
+  if (!row->IsText) {
+    const TAttachmentKind kind = AttachmentKindOf(row->AttachName);
+    export_video_ = export_video_ || kind == TAttachmentKind::Video;
+    export_audio_ = export_audio_ || kind == TAttachmentKind::Audio;
+  }
+  return 0;
+}
+
+int TFrameSMS::SaveExporter() {
+  std::string device_name;
+  ReadBackupSummary(BackupDir, device_name, nullptr, nullptr, nullptr);
+  const int failed = SaveMessagesHtml(ExportFolder, device_name, export_rows_);
+  // The export's own icons for video and audio attachments.
+  const std::string attachments = ExportFolder + "Messages/";
+  RunOnMainThreadAndWait([&] {
+    try {
+      if (export_video_ && DirectoryExists(attachments)) img_defaul2->Picture()->SaveToFile(attachments + "video.png");
+      if (export_audio_ && DirectoryExists(attachments)) img_amr->Picture()->SaveToFile(attachments + "amr.png");
+    } catch (const std::exception& e) {
+      WriteLog("Saving the attachment icons failed: " + std::string(e.what()));
+    }
+  });
+  export_rows_.clear();
+  return failed;
+}
+
+void TFrameSMS::DropExporter() { export_rows_.clear(); }

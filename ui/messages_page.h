@@ -1,0 +1,92 @@
+#pragma once
+// The messages page: the text messages and attachments of a backup, existing and deleted, as one
+// group of rows per conversation, the selected row shown in a detail pane beside the list (a
+// speech bubble with the date, the text, a picture, a video still or an attachment icon), and the
+// checked rows saved as "Messages.html" with copies of their attachments.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recovery/display_records.h"
+#include "ui/message_export_save.h"
+#include "ui/page_template.h"
+
+class TSkImageButton;
+class TSkLabel;
+class TSkScrollBox;
+
+// Cuts a still picture out of a video file (format "mp4", "mov" or "m4v"): the picture's file
+// bytes, empty when none could be made.
+using TVideoStillCutter = std::function<std::string(const std::string& file, const std::string& format)>;
+
+class TFrameSMS : public TRestoreFrameTemplate {
+ public:
+  explicit TFrameSMS(TComponent* owner);
+  ~TFrameSMS() override;
+
+  // Detail pane components.
+  TPanel* pnl2 = nullptr;
+  TImage* Image_lv_right_line = nullptr;
+  TSkScrollBox* skscrlbxText = nullptr;
+  TImage* Image_bg1 = nullptr;
+  TSkLabel* Label_Date = nullptr;
+  TSkImageButton* Image_bg = nullptr;   // bubble of a received message
+  TSkImageButton* skbtn_bg2 = nullptr;  // bubble of a sent message
+  TSkLabel* Label_content = nullptr;
+  TImage* img_1 = nullptr;        // picture attachment
+  TImage* img_amr = nullptr;      // audio and other attachments
+  TImage* img_default = nullptr;  // video still
+  TImage* img_defaul2 = nullptr;  // the default video picture
+
+  void Reset() override;
+  int GetDeletedCount() override;
+  int RestoreToDevice(TAMoblieDevice*) override { return 0; }
+
+  // Fills the detail pane for a record (nothing for none).
+  void ShowRecord(const TDisplaySMSRecord* record);
+  // Shows or hides the pane's labels; hiding also hides the bubbles and pictures.
+  void ShowDetailLabels(bool visible);
+  const TDisplaySMSRecord* CurrentRecord() const { return current_record_; }
+
+  // The loaded records.
+  const TDisplaySMSList& Records() const { return *records_; }
+  // Replaces how video stills are made (the media thumbnail library by default).
+  void SetVideoStillCutter(TVideoStillCutter cutter) { cut_still_ = std::move(cutter); }
+
+ protected:
+  void LoadData() override;
+  void FillList() override;
+  void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
+  std::string GetSearchHint() override;
+  std::string GetNoDataText() override;
+  bool IsDeleted(void* record) override;
+  int ExportItem(void* record) override;
+  void CreateExporter() override;
+  int SaveExporter() override;
+  void DropExporter() override;
+
+ private:
+  void BuildDetailPane();
+  void ClearGroups();
+  void SelectRow(TListItem* item, bool selected);
+  void ShowAttachment(const TDisplaySMSRecord& record);
+  void LayoutCaption(const std::string& text);
+
+  std::shared_ptr<TDisplaySMSList> records_;
+  const TDisplaySMSRecord* current_record_ = nullptr;
+  TVideoStillCutter cut_still_;
+  std::vector<const TDisplaySMSRecord*> export_rows_;
+  bool export_video_ = false;
+  bool export_audio_ = false;
+};
+
+// The text a message row shows: the cleaned text of a text record, the attachment's name of an
+// attachment record; empty for a message with a blank text (which has no row).
+std::string MessageRowText(const TDisplaySMSRecord& record);
+// Whether a message matches a search text: an empty text, or the text (letters compared without
+// case) within its name, address, text or attachment name.
+bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& search_text);
+// The kind of an attachment by its name's extension (compared without case).
+enum class TAttachmentKind { Picture, Video, Audio, Other };
+TAttachmentKind AttachmentKindOf(const std::string& name);
