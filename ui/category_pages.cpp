@@ -3,6 +3,7 @@
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
 #include "ui/category_page.h"
+#include "ui/note_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
@@ -11,12 +12,15 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
     case dcContact:
     case dcMessage:
     case dcCallLog:
-    case dcNotes:
     case dcCalendar:
     case dcReminder:
     case dcBookmark:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
+      return {page, page};
+    }
+    case dcNotes: {
+      auto* page = MakeComponent<TFormNoteFrame>(owner);
       return {page, page};
     }
     default: throw Exception("Unknown Item ID " + std::to_string(category));

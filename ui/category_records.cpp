@@ -43,15 +43,6 @@ std::string AppleDate(double seconds, bool unix_time = false, bool unknown = fal
   return FormatAppleTime(kDateFormat, unix_time, seconds);
 }
 
-// Saves a document into the folder; false (logged) when it could not be written.
-bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name) {
-  if (!DirectoryExists(folder)) {
-    WriteLog("'" + folder + "' is not exist!");
-    return false;
-  }
-  return exporter.SaveToFile(folder + name);
-}
-
 // Runs a category job on the caller's thread and waits for it; true when it was done (not
 // stopped). The job reaches the main thread for its events, which must therefore be free.
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
@@ -78,26 +69,6 @@ bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TMa
   if (below_ios8 != nullptr) *below_ios8 = *below;
   return *done;
 }
-
-// Export parts shared by the categories that add records to one HTML document.
-template <class Exporter>
-struct TDocumentExport {
-  std::unique_ptr<Exporter> exporter;
-  std::string folder;
-  int added = 0;
-  int End(const std::string& file_name) {
-    if (!exporter) return 0;
-    const bool saved = SaveDocument(*exporter, folder, file_name);
-    exporter.reset();
-    const int failed = saved ? 0 : std::max(1, added);
-    added = 0;
-    return failed;
-  }
-  void Drop() {
-    exporter.reset();
-    added = 0;
-  }
-};
 
 // ---- Photos and videos ------------------------------------------------------------------------
 
@@ -528,6 +499,14 @@ class TWhatsAppRecords final : public TCategoryRecords {
 };
 
 }  // namespace
+
+bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name) {
+  if (!DirectoryExists(folder)) {
+    WriteLog("'" + folder + "' is not exist!");
+    return false;
+  }
+  return exporter.SaveToFile(folder + name);
+}
 
 int TCategoryRecords::WriteToDevice(int, const std::string&) { return 0; }
 
