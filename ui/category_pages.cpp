@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
+#include "ui/bookmark_page.h"
 #include "ui/category_page.h"
 #include "ui/note_page.h"
 
@@ -14,13 +15,16 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
     case dcCallLog:
     case dcCalendar:
     case dcReminder:
-    case dcBookmark:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
       return {page, page};
     }
     case dcNotes: {
       auto* page = MakeComponent<TFormNoteFrame>(owner);
+      return {page, page};
+    }
+    case dcBookmark: {
+      auto* page = MakeComponent<TFormBookmarkFrame>(owner);
       return {page, page};
     }
     default: throw Exception("Unknown Item ID " + std::to_string(category));

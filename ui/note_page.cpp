@@ -21,6 +21,7 @@
 #include "recovery/note_text.h"
 #include "recovery/notes_source.h"
 #include "recovery/parser_helpers.h"
+#include "ui/record_rows.h"
 
 namespace {
 
@@ -28,21 +29,14 @@ constexpr char kMessages[] = "Velmora_FormNoteFrame_M";
 constexpr TColor kPaneColor = static_cast<TColor>(0x29241E);
 constexpr TColor kSeparatorColor = static_cast<TColor>(0x3D3731);
 
-std::string PageText(const char* key, const char* fallback) {
-  TLanguage language("Velmora");
-  language.LoadLanguage(GetUILanguage());
-  return language.ReadString(kMessages, key, fallback);
-}
-
 std::string WithoutLineBreaks(std::string text) {
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
   return text;
 }
 
 bool Matches(const std::string& needle, const TNotesObject& note) {
-  if (needle.empty()) return true;
-  return AsciiLower(HtmlToPlainText(note.Title)).find(needle) != std::string::npos ||
-         AsciiLower(HtmlToPlainText(note.Content)).find(needle) != std::string::npos;
+  return HoldsText(AsciiLower(HtmlToPlainText(note.Title)), needle) ||
+         HoldsText(AsciiLower(HtmlToPlainText(note.Content)), needle);
 }
 
 }  // namespace
@@ -148,24 +142,18 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   HideDetail();
   SelectedItem = nullptr;
   // The check marks stay with the notes while a filter hides their rows.
-  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
-    TkListItem* item = lv->AllItems.GetItem(i);
-    if (!item->GroupItem && item->Data() != nullptr) static_cast<TNotesObject*>(item->Data())->Checked = GetItemChecked(item);
-  }
+  KeepRowChecks<TNotesObject>(lv);
   lv->Items()->Clear();
   const std::string needle = AsciiLower(search_text);
   for (auto& note : source_->Notes()) {
-    if (mode == kFilterDeleted && !note->Deleted) continue;
-    if (mode == kFilterExisting && note->Deleted) continue;
-    if (!Matches(needle, *note)) continue;
-    AddItem(*note);
+    if (FilterShows(mode, note->Deleted) && Matches(needle, *note)) AddItem(*note);
   }
   SelectFirst();
 }
 
-std::string TFormNoteFrame::GetSearchHint() { return PageText("Searchedit", "Search notes"); }
+std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit", "Search notes"); }
 
-std::string TFormNoteFrame::GetNoDataText() { return PageText("No_Note", "No note Found"); }
+std::string TFormNoteFrame::GetNoDataText() { return PageMessage(kMessages, "No_Note", "No note Found"); }
 
 bool TFormNoteFrame::IsDeleted(void* record) { return static_cast<TNotesObject*>(record)->Deleted; }
 
@@ -242,18 +230,15 @@ void TFormNoteFrame::SetLanguage(const std::string& language_name) {
 }
 
 int TFormNoteFrame::RestoreToDevice(TAMoblieDevice* device) {
-  if (device == nullptr) return 0;
-  udid_ = device->DetailInfo().UniqueDeviceID;
-  product_version_ = device->DetailInfo().ProductVersion;
+  target_.Take(device);
   return TRestoreFrameTemplate::RestoreToDevice(device);
 }
 
 int TFormNoteFrame::RestoreItem(void* record) {
-  // Without the device's own UDID the library would pick whichever device is connected first.
-  if (udid_.empty()) return CDX_MOBILESYNC_NO_DEVICE;
+  if (!target_.Known()) return CDX_MOBILESYNC_NO_DEVICE;
   const auto& note = *static_cast<const TNotesObject*>(record);
   // Systems before 9.0 keep a note's body as HTML; later ones take plain text.
-  const bool html = CompareVersionParts(product_version_, "9.0", 2) < 0;
+  const bool html = CompareVersionParts(target_.ProductVersion, "9.0", 2) < 0;
   const std::string id = NewGuidString(false);
   const std::string title = html ? note.Title : Trim(HtmlToPlainText(note.Title));
   const std::string body = html ? note.Content : Trim(HtmlToPlainText(note.Content));
@@ -261,7 +246,7 @@ int TFormNoteFrame::RestoreItem(void* record) {
   const NoteInfo info{id.c_str(),   html ? "text/html" : "text/plain", title.c_str(), body.c_str(), now, now,
                       note.Author.c_str()};
   const NoteInfo* ref = &info;
-  return cdx_mobilesync_add_note(udid_.c_str(), &ref);
+  return cdx_mobilesync_add_note(target_.Udid.c_str(), &ref);
 }
 
 void TFormNoteFrame::CreateExporter() {

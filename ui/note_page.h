@@ -10,6 +10,7 @@
 #include "ui/category_records.h"
 #include "ui/detail_item.h"
 #include "ui/page_template.h"
+#include "ui/record_rows.h"
 
 class TNotesObject;
 class TNotesParase;
@@ -67,9 +68,7 @@ class TFormNoteFrame : public TRestoreFrameTemplate {
   const TNotesObject* detail_note_ = nullptr;
   std::string title_caption_ = "Title";
   std::string content_caption_ = "Content";
-  // The target of a device write: its UDID and system version, taken when the write starts.
-  std::string udid_;
-  std::string product_version_;
+  TWriteTarget target_;
   std::unique_ptr<TLanguage> export_language_;
   TDocumentExport<TNoteExport> doc_;
 };

@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "controls/sk_combo_box.h"
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
-#include "device/device_monitor.h"
 #include "device/manifest_file.h"
 #include "device/mobile_device.h"
 #include "foundation/check_helpers.h"
@@ -19,72 +16,28 @@
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
-#include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "recovery/note_text.h"
 #include "recovery/notes_source.h"
-#include "tests/device/virtual_device_support.h"
-#include "tests/platform/vcl/vcl_test_support.h"
-#include "tests/support/test_support.h"
-#include "tools/backupbuilder/backup_builder.h"
-#include "tools/backupcontent/backup_content.h"
+#include "tests/ui/record_page_support.h"
 #include "ui/category_records.h"
 
 namespace {
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-class NotePageTest : public VclTest {
+class NotePageTest : public TRecordPageTest {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new ScopedTempFolder();
-    backup_ = root_->Path() + "backup/";
-    TBackupBuilder builder(backup_, TManifestKind::ManifestDb);
-    AddNotesContent(builder);
-    builder.Write();
-    empty_backup_ = root_->Path() + "empty/";
-    TBackupBuilder empty(empty_backup_, TManifestKind::ManifestDb);
-    empty.Write();
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-
   void SetUp() override {
-    VclTest::SetUp();
-    ScanAbortFlag = 0;
-    form_ = Application().CreateForm<TForm>();
-    form_->SetBounds(0, 0, 676, 455);
-    form_->Show();
+    TRecordPageTest::SetUp();
     page_ = MakeComponent<TFormNoteFrame>(form_);
     page_->SetParent(form_);
-    page_->SetEvents({}, [this](TObject*, bool) { loaded_ = true; }, {}, {});
     // The notes as the source reads them, apart from the page.
-    source_.LoadFromFile(BackupFileOfId(backup_, kOldNotesFileId));
+    source_.LoadFromFile(BackupFileOfId(Backup(), kOldNotesFileId));
   }
-  void TearDown() override {
-    ScanAbortFlag = 0;
-    VclTest::TearDown();
-  }
-
-  void Load(const std::string& backup) {
-    loaded_ = false;
-    page_->StartScan(backup, std::make_shared<TManifestFile>());
-    for (int i = 0; i < 60000 && !loaded_; ++i) {
-      WaitAndPumpMainThreadQueue(10);
-      Pump();
-    }
-    ASSERT_TRUE(loaded_);
-    ASSERT_EQ(page_->LoadError(), "");
-  }
-  void Filter(int combo, const std::string& search) {
-    page_->skCombox->SetItemIndex(combo);
-    page_->skComboxChange(page_->skCombox);
-    page_->editSearchMouseDown(page_->editSearch);
-    page_->editSearch->SetText(search);
-  }
+  void Load(const std::string& backup) { TRecordPageTest::Load(page_, backup); }
+  void Filter(int combo, const std::string& search) { TRecordPageTest::Filter(page_, combo, search); }
   int DeletedInSource() const {
     int n = 0;
     for (const auto& note : source_.Notes()) n += note->Deleted ? 1 : 0;
@@ -103,21 +56,12 @@ class NotePageTest : public VclTest {
     return pairs;
   }
 
-  static ScopedTempFolder* root_;
-  static std::string backup_;
-  static std::string empty_backup_;
-  TForm* form_ = nullptr;
   TFormNoteFrame* page_ = nullptr;
   TNotesParase source_;
-  bool loaded_ = false;
 };
 
-ScopedTempFolder* NotePageTest::root_ = nullptr;
-std::string NotePageTest::backup_;
-std::string NotePageTest::empty_backup_;
-
 TEST_F(NotePageTest, ListsEveryNoteCheckedWithDeletedOnesMarkedAndLineBreaksRemoved) {
-  Load(backup_);
+  Load(Backup());
   ASSERT_GT(source_.GetCount(), 0);
   ASSERT_GT(DeletedInSource(), 0);
   EXPECT_EQ(page_->GetItemCount(), source_.GetCount());
@@ -140,7 +84,7 @@ TEST_F(NotePageTest, ListsEveryNoteCheckedWithDeletedOnesMarkedAndLineBreaksRemo
 }
 
 TEST_F(NotePageTest, TheSelectedNoteShowsInThePaneWithItsLineBreaksKept) {
-  Load(backup_);
+  Load(Backup());
   ASSERT_NE(page_->lv->Selected(), nullptr);
   EXPECT_EQ(page_->lv->Selected(), page_->lv->Items()->Item(0));
   EXPECT_TRUE(page_->SkSB->Visible());
@@ -171,7 +115,7 @@ TEST_F(NotePageTest, TheSelectedNoteShowsInThePaneWithItsLineBreaksKept) {
 }
 
 TEST_F(NotePageTest, FilterAndSearchShowTheirNotes) {
-  Load(backup_);
+  Load(Backup());
   const int all = source_.GetCount();
   const int deleted = DeletedInSource();
   // A word of a deleted note's title that only some notes share.
@@ -215,7 +159,7 @@ TEST_F(NotePageTest, FilterAndSearchShowTheirNotes) {
 }
 
 TEST_F(NotePageTest, RefilteringKeepsEveryNotesCheckMark) {
-  Load(backup_);
+  Load(Backup());
   // Uncheck the first deleted and the first existing note.
   std::vector<const TNotesObject*> unchecked;
   for (bool deleted : {true, false}) {
@@ -238,7 +182,7 @@ TEST_F(NotePageTest, RefilteringKeepsEveryNotesCheckMark) {
 }
 
 TEST_F(NotePageTest, ABackupWithoutNotesShowsTheEmptyListText) {
-  Load(empty_backup_);
+  Load(EmptyBackup());
   EXPECT_EQ(page_->GetItemCount(), 0);
   EXPECT_TRUE(page_->pnlNoData->Visible());
   EXPECT_EQ(page_->lblNoData->Caption(), "No note Found");
@@ -246,34 +190,22 @@ TEST_F(NotePageTest, ABackupWithoutNotesShowsTheEmptyListText) {
 }
 
 TEST_F(NotePageTest, ExportSavesTheCheckedNotesAsNotesHtml) {
-  Load(backup_);
+  Load(Backup());
   CheckAllItems(page_->lv, false);
   SetItemChecked(page_->lv->Items()->Item(0), true);
   SetItemChecked(page_->lv->Items()->Item(1), true);
   ScopedTempFolder out;
-  int failures = -1;
-  std::thread saver([&] { failures = page_->ExportTo(out.Path()); });
-  while (failures < 0) {
-    WaitAndPumpMainThreadQueue(10);
-  }
-  saver.join();
+  int failures = OnWorker([&] { return page_->ExportTo(out.Path()); });
   EXPECT_EQ(failures, 0);
   const std::string html = ReadFileToString(out.Path() + "Notes.html");
-  // A title as far as it needs no escaping in the document.
-  const auto title_of = [&](int i) {
-    const std::string title = Trim(HtmlToPlainText(source_.Notes()[i]->Title));
-    return title.substr(0, title.find_first_of("<>&\"'"));
-  };
+  const auto title_of = [&](int i) { return UnescapedPart(Trim(HtmlToPlainText(source_.Notes()[i]->Title))); };
   for (int i : {0, 1}) {
     if (!title_of(i).empty()) EXPECT_NE(html.find(title_of(i)), std::string::npos) << title_of(i);
   }
   if (!title_of(2).empty()) EXPECT_EQ(html.find(title_of(2)), std::string::npos) << title_of(2);
 
   // A folder that is not there: nothing is saved and the notes count as failed.
-  failures = -1;
-  std::thread failing([&] { failures = page_->ExportTo(out.Path() + "missing/"); });
-  while (failures < 0) WaitAndPumpMainThreadQueue(10);
-  failing.join();
+  failures = OnWorker([&] { return page_->ExportTo(out.Path() + "missing/"); });
   EXPECT_EQ(failures, 2);
   EXPECT_FALSE(FileExists(out.Path() + "missing/Notes.html"));
 }
@@ -281,53 +213,14 @@ TEST_F(NotePageTest, ExportSavesTheCheckedNotesAsNotesHtml) {
 // Writing notes back to a virtual device.
 class NoteDeviceTest : public NotePageTest {
  protected:
-  void SetUp() override {
-    NotePageTest::SetUp();
-    VirtualControls();
-    monitor_ = std::make_unique<TMobileDevice>();
-    GlobalMobileDevice = monitor_.get();
-    ASSERT_TRUE(monitor_->Subscribe());
-    WaitForNotifications();
-  }
-  void TearDown() override {
-    plugged_.reset();
-    WaitForNotifications();
-    monitor_.reset();
-    NotePageTest::TearDown();
-  }
-  // Plugs a device on this system version; its record file is `folder_` + "mobilesync.plist".
-  TAMoblieDevice* Plug(const std::string& version) {
-    plugged_.reset();
-    WaitForNotifications();
-    // The library finds a device's folder by its UDID, which every test device shares.
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    folder_ = MakeDeviceFolder(root_.Path(), "device" + version,
-                               [&](TVirtualDeviceBuilder& b) { b.SetValue("ProductVersion", version); });
-    plugged_ = std::make_unique<TPluggedDevice>(folder_);
-    WaitForNotifications();
-    return monitor_->GetCount() == 1 ? monitor_->GetDevice(0) : nullptr;
-  }
   int Restore(TAMoblieDevice* device) {
-    int failures = -1;
-    std::thread writer([&] { failures = page_->RestoreToDevice(device); });
-    while (failures < 0) WaitAndPumpMainThreadQueue(10);
-    writer.join();
-    return failures;
+    return OnWorker([&] { return page_->RestoreToDevice(device); });
   }
-  std::string Written() {
-    const std::string file = folder_ + "mobilesync.plist";
-    return FileExists(file) ? ReadFileToString(file) : "";
-  }
-
-  ScopedTempFolder root_;
-  ScopedEnv env_{TOVALIN_VIRTUAL_DEVICE_ENV, root_.Path()};
-  std::string folder_;
-  std::unique_ptr<TMobileDevice> monitor_;
-  std::unique_ptr<TPluggedDevice> plugged_;
+  TWriteDevice device_;
 };
 
 TEST_F(NoteDeviceTest, ANoteGoesAsHtmlBeforeSystemNineAndAsPlainTextFromIt) {
-  Load(backup_);
+  Load(Backup());
   // The first existing note whose stored text is markup.
   int row = -1;
   for (int i = 0; i < page_->lv->Items()->Count() && row < 0; ++i) {
@@ -345,26 +238,27 @@ TEST_F(NoteDeviceTest, ANoteGoesAsHtmlBeforeSystemNineAndAsPlainTextFromIt) {
   } cases[] = {{"8.4.1", "text/html", true}, {"9.0", "text/plain", false}, {"14.2", "text/plain", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    TAMoblieDevice* device = Plug(c.version);
+    TAMoblieDevice* device = device_.Plug(c.version);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(Restore(device), 0);
-    const std::string written = Written();
+    const std::string written = device_.Written();
     EXPECT_NE(written.find(c.content_type), std::string::npos);
     EXPECT_NE(written.find(device->DetailInfo().UniqueDeviceID), std::string::npos);
     EXPECT_EQ(written.find("&lt;div&gt;") != std::string::npos, c.markup_kept) << written;
-    const std::string title = Trim(HtmlToPlainText(note.Title));
-    EXPECT_NE(written.find(title.substr(0, title.find_first_of("<>&\"'"))), std::string::npos);
+    EXPECT_NE(written.find(UnescapedPart(Trim(HtmlToPlainText(note.Title)))), std::string::npos);
   }
 }
 
 TEST_F(NoteDeviceTest, ANoteTheDeviceCannotTakeCountsAsFailed) {
-  Load(backup_);
+  Load(Backup());
   CheckAllItems(page_->lv, false);
   for (int i : {0, 1, 2}) SetItemChecked(page_->lv->Items()->Item(i), true);
-  TAMoblieDevice* device = Plug("14.2");
+  TAMoblieDevice* device = device_.Plug("14.2");
   ASSERT_NE(device, nullptr);
-  ForceDirectories(folder_ + "mobilesync.plist");  // the record file cannot be written
+  device_.Refuse();
   EXPECT_EQ(Restore(device), 3);
+  // Without a device there is no UDID to write to: nothing reaches whichever device is there.
+  EXPECT_EQ(Restore(nullptr), 3);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "ui/record_rows.h"
+
+#include "device/mobile_device.h"
+#include "foundation/language.h"
+#include "foundation/settings.h"
+
+std::string PageMessage(const std::string& section, const std::string& key, const std::string& fallback) {
+  TLanguage language("Velmora");
+  language.LoadLanguage(GetUILanguage());
+  return language.ReadString(section, key, fallback);
+}
+
+bool HoldsText(const std::string& text, const std::string& needle) {
+  return needle.empty() || text.find(needle) != std::string::npos;
+}
+
+void TWriteTarget::Take(TAMoblieDevice* device) {
+  Udid = device != nullptr ? device->DetailInfo().UniqueDeviceID : "";
+  ProductVersion = device != nullptr ? device->DetailInfo().ProductVersion : "";
+}
