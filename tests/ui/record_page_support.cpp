@@ -114,6 +114,10 @@ std::string TWriteDevice::Written() const {
   return FileExists(file) ? ReadFileToString(file) : "";
 }
 
-void TWriteDevice::Refuse() { ForceDirectories(folder_ + "mobilesync.plist"); }
+void TWriteDevice::Refuse() {
+  // A folder where the record file belongs.
+  std::filesystem::remove(folder_ + "mobilesync.plist");
+  ForceDirectories(folder_ + "mobilesync.plist");
+}
 
 std::string UnescapedPart(const std::string& text) { return text.substr(0, text.find_first_of("<>&\"'")); }
