@@ -1,4 +1,5 @@
 #include "ui/category_records.h"
+#include "ui/contact_write.h"
 
 #include <algorithm>
 #include <chrono>
@@ -166,39 +167,7 @@ class TContactRecords final : public TCategoryRecords {
   void DropExport() override { doc_.Drop(); }
   bool CanWriteToDevice() const override { return true; }
   int WriteToDevice(int index, const std::string& udid) override {
-    const TContactObject& c = *source_->Contacts[index];
-    const std::string id = NewGuidString(false);
-    const std::string display = c.GetDisplayName();
-    std::vector<ContactLabeledValue> phones, emails;
-    std::vector<std::string> ids;
-    ids.reserve(c.Phones.size() + c.Emails.size());
-    for (const auto& phone : c.Phones) {
-      ids.push_back(NewGuidString(false));
-      phones.push_back({ids.back().c_str(), phone.Label.c_str(), phone.Value.c_str()});
-    }
-    for (const auto& email : c.Emails) {
-      ids.push_back(NewGuidString(false));
-      emails.push_back({ids.back().c_str(), email.Label.c_str(), email.Value.c_str()});
-    }
-    ContactInfo info{};
-    info.identifier = id.c_str();
-    info.display_name = display.c_str();
-    info.first_name = c.FirstName.c_str();
-    info.middle_name = c.MiddleName.c_str();
-    info.last_name = c.LastName.c_str();
-    info.nickname = c.Nickname.c_str();
-    info.organization = c.Organization.c_str();
-    info.department = c.Department.c_str();
-    info.job_title = c.JobTitle.c_str();
-    info.note = c.Note.c_str();
-    info.phones = phones.data();
-    info.phone_count = static_cast<std::uint32_t>(phones.size());
-    info.emails = emails.data();
-    info.email_count = static_cast<std::uint32_t>(emails.size());
-    info.photo = c.Photo.empty() ? nullptr : c.Photo.data();
-    info.photo_size = c.Photo.size();
-    const ContactInfo* record = &info;
-    return cdx_mobilesync_add_contact(udid.c_str(), &record);
+    return WriteContactToDevice(*source_->Contacts[index], udid);
   }
 
  private:
