@@ -4,19 +4,23 @@
 #include "platform/vcl/classes.h"
 #include "ui/bookmark_page.h"
 #include "ui/category_page.h"
+#include "ui/contact_page.h"
 #include "ui/note_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
     case dcPhoto:
     case dcVideo:
-    case dcContact:
     case dcMessage:
     case dcCallLog:
     case dcCalendar:
     case dcReminder:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
+      return {page, page};
+    }
+    case dcContact: {
+      auto* page = MakeComponent<TFormContactFrame>(owner);
       return {page, page};
     }
     case dcNotes: {
