@@ -80,10 +80,10 @@ void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& searc
   SelectFirst();
 }
 
-std::string TFormBookmarkFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit", "Search bookmark"); }
+std::string TFormBookmarkFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
 
 std::string TFormBookmarkFrame::GetNoDataText() {
-  return PageMessage(kMessages, "No_BookMark", "No Safari Bookmark Found");
+  return PageMessage(kMessages, "No_BookMark");
 }
 
 bool TFormBookmarkFrame::IsDeleted(void* record) { return static_cast<TBookmarkObject*>(record)->Deleted; }

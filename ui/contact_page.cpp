@@ -16,6 +16,7 @@
 #include "recovery/contact_names.h"
 #include "recovery/contacts_source.h"
 #include "ui/contact_write.h"
+#include "ui/message_texts.h"
 
 namespace {
 
@@ -205,9 +206,9 @@ void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search
   SelectFirst();
 }
 
-std::string TFormContactFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit", "Search contacts"); }
+std::string TFormContactFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
 
-std::string TFormContactFrame::GetNoDataText() { return PageMessage(kMessages, "No_Contact", "No Contact Found"); }
+std::string TFormContactFrame::GetNoDataText() { return PageMessage(kMessages, "No_Contact"); }
 
 bool TFormContactFrame::IsDeleted(void* record) { return static_cast<TContactObject*>(record)->Deleted; }
 
@@ -325,10 +326,10 @@ void TFormContactFrame::SetLanguage(const std::string& language_name) {
   TRestoreFrameTemplate::SetLanguage(language_name);
   TLanguage language("Velmora");
   language.LoadLanguage(language_name.empty() ? GetUILanguage() : language_name);
-  zip_caption_ = language.ReadString(kMessages, "M_Zip", "Zip");
-  birthday_caption_ = language.ReadString(kMessages, "M_birthday", "birthday");
-  nickname_caption_ = language.ReadString(kMessages, "M_nickname", "nickname");
-  note_caption_ = language.ReadString(kMessages, "M_note", "note");
+  zip_caption_ = language.ReadString(kMessages, "M_Zip", MessageDefault(kMessages, "M_Zip"));
+  birthday_caption_ = language.ReadString(kMessages, "M_birthday", MessageDefault(kMessages, "M_birthday"));
+  nickname_caption_ = language.ReadString(kMessages, "M_nickname", MessageDefault(kMessages, "M_nickname"));
+  note_caption_ = language.ReadString(kMessages, "M_note", MessageDefault(kMessages, "M_note"));
   if (card_shown_ && card_contact_ != nullptr) {
     try {
       card_contact_ = nullptr;

@@ -151,9 +151,9 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   SelectFirst();
 }
 
-std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit", "Search notes"); }
+std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
 
-std::string TFormNoteFrame::GetNoDataText() { return PageMessage(kMessages, "No_Note", "No note Found"); }
+std::string TFormNoteFrame::GetNoDataText() { return PageMessage(kMessages, "No_Note"); }
 
 bool TFormNoteFrame::IsDeleted(void* record) { return static_cast<TNotesObject*>(record)->Deleted; }
 

@@ -3,11 +3,12 @@
 #include "device/mobile_device.h"
 #include "foundation/language.h"
 #include "foundation/settings.h"
+#include "ui/message_texts.h"
 
-std::string PageMessage(const std::string& section, const std::string& key, const std::string& fallback) {
+std::string PageMessage(const std::string& section, const std::string& key) {
   TLanguage language("Velmora");
   language.LoadLanguage(GetUILanguage());
-  return language.ReadString(section, key, fallback);
+  return language.ReadString(section, key, MessageDefault(section, key));
 }
 
 bool HoldsText(const std::string& text, const std::string& needle) {

@@ -22,8 +22,9 @@ void KeepRowChecks(TSkListView* lv) {
   }
 }
 
-// A text of a page's message section ("Velmora_<page>_M") in the interface language.
-std::string PageMessage(const std::string& section, const std::string& key, const std::string& fallback);
+// A text of a page's message section ("Velmora_<page>_M") in the interface language, or its
+// default.
+std::string PageMessage(const std::string& section, const std::string& key);
 
 // Whether `text` (lower case) holds `needle` (lower case; empty matches everything).
 bool HoldsText(const std::string& text, const std::string& needle);
