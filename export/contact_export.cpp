@@ -82,13 +82,17 @@ std::string FormatContactDate(TDateTime date) {
   if (!IsFormattable(date)) return {};
   try {
     if (!IsYearlessBirthday(date)) return DateToStr(date + kAppleEpochUnixSeconds / kSecsPerDay);
-    const int bias = TimeZoneBaseBiasMinutes();
-    if (bias > 0) date += 1;
-    if (bias < 0) date -= 1;
-    return FormatDateTime(std::string("mm") + kDateSeparator + "dd", date);
+    return FormatDateTime(std::string("mm") + kDateSeparator + "dd", ShiftYearlessDay(date));
   } catch (const std::exception&) {
     return {};
   }
+}
+
+TDateTime ShiftYearlessDay(TDateTime date) {
+  const int bias = TimeZoneBaseBiasMinutes();
+  if (bias > 0) return date + 1;
+  if (bias < 0) return date - 1;
+  return date;
 }
 
 std::string AppendPhoneLabel(std::string_view label) { return AppendLabelWord(label, "Phone"); }

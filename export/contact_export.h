@@ -35,6 +35,8 @@ bool IsYearlessBirthday(TDateTime date);
 // and day only ("mm/dd"), moved one day forward when the time zone lies west of UTC and one
 // day back when it lies east (its offset outside daylight saving).
 std::string FormatContactDate(TDateTime date);
+// A yearless birthday moved as FormatContactDate moves it.
+TDateTime ShiftYearlessDay(TDateTime date);
 // The label as it is when it ends in "Phone" ("Email", "Address") without regard to case;
 // otherwise the label, a blank and that word.
 std::string AppendPhoneLabel(std::string_view label);

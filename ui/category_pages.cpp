@@ -2,18 +2,18 @@
 
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
+#include "ui/bookmark_page.h"
 #include "ui/calendar_page.h"
 #include "ui/call_history_page.h"
 #include "ui/category_page.h"
+#include "ui/contact_page.h"
 #include "ui/messages_page.h"
+#include "ui/note_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
     case dcPhoto:
     case dcVideo:
-    case dcContact:
-    case dcNotes:
-    case dcBookmark:
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
       return {page, page};
@@ -32,6 +32,18 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
     }
     case dcCallLog: {
       auto* page = MakeComponent<TFrameCallHistory>(owner);
+      return {page, page};
+    }
+    case dcContact: {
+      auto* page = MakeComponent<TFormContactFrame>(owner);
+      return {page, page};
+    }
+    case dcNotes: {
+      auto* page = MakeComponent<TFormNoteFrame>(owner);
+      return {page, page};
+    }
+    case dcBookmark: {
+      auto* page = MakeComponent<TFormBookmarkFrame>(owner);
       return {page, page};
     }
     default: throw Exception("Unknown Item ID " + std::to_string(category));

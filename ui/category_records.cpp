@@ -1,4 +1,5 @@
 #include "ui/category_records.h"
+#include "ui/contact_write.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,15 +45,6 @@ std::string AppleDate(double seconds, bool unix_time = false, bool unknown = fal
   return FormatAppleTime(kDateFormat, unix_time, seconds);
 }
 
-// Saves a document into the folder; false (logged) when it could not be written.
-bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name) {
-  if (!DirectoryExists(folder)) {
-    WriteLog("'" + folder + "' is not exist!");
-    return false;
-  }
-  return exporter.SaveToFile(folder + name);
-}
-
 }  // namespace
 
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
@@ -81,26 +73,6 @@ bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TMa
 }
 
 namespace {
-
-// Export parts shared by the categories that add records to one HTML document.
-template <class Exporter>
-struct TDocumentExport {
-  std::unique_ptr<Exporter> exporter;
-  std::string folder;
-  int added = 0;
-  int End(const std::string& file_name) {
-    if (!exporter) return 0;
-    const bool saved = SaveDocument(*exporter, folder, file_name);
-    exporter.reset();
-    const int failed = saved ? 0 : std::max(1, added);
-    added = 0;
-    return failed;
-  }
-  void Drop() {
-    exporter.reset();
-    added = 0;
-  }
-};
 
 // ---- Photos and videos ------------------------------------------------------------------------
 
@@ -198,39 +170,7 @@ class TContactRecords final : public TCategoryRecords {
   void DropExport() override { doc_.Drop(); }
   bool CanWriteToDevice() const override { return true; }
   int WriteToDevice(int index, const std::string& udid) override {
-    const TContactObject& c = *source_->Contacts[index];
-    const std::string id = NewGuidString(false);
-    const std::string display = c.GetDisplayName();
-    std::vector<ContactLabeledValue> phones, emails;
-    std::vector<std::string> ids;
-    ids.reserve(c.Phones.size() + c.Emails.size());
-    for (const auto& phone : c.Phones) {
-      ids.push_back(NewGuidString(false));
-      phones.push_back({ids.back().c_str(), phone.Label.c_str(), phone.Value.c_str()});
-    }
-    for (const auto& email : c.Emails) {
-      ids.push_back(NewGuidString(false));
-      emails.push_back({ids.back().c_str(), email.Label.c_str(), email.Value.c_str()});
-    }
-    ContactInfo info{};
-    info.identifier = id.c_str();
-    info.display_name = display.c_str();
-    info.first_name = c.FirstName.c_str();
-    info.middle_name = c.MiddleName.c_str();
-    info.last_name = c.LastName.c_str();
-    info.nickname = c.Nickname.c_str();
-    info.organization = c.Organization.c_str();
-    info.department = c.Department.c_str();
-    info.job_title = c.JobTitle.c_str();
-    info.note = c.Note.c_str();
-    info.phones = phones.data();
-    info.phone_count = static_cast<std::uint32_t>(phones.size());
-    info.emails = emails.data();
-    info.email_count = static_cast<std::uint32_t>(emails.size());
-    info.photo = c.Photo.empty() ? nullptr : c.Photo.data();
-    info.photo_size = c.Photo.size();
-    const ContactInfo* record = &info;
-    return cdx_mobilesync_add_contact(udid.c_str(), &record);
+    return WriteContactToDevice(*source_->Contacts[index], udid);
   }
 
  private:
@@ -516,6 +456,14 @@ class TWhatsAppRecords final : public TCategoryRecords {
 };
 
 }  // namespace
+
+bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name) {
+  if (!DirectoryExists(folder)) {
+    WriteLog("'" + folder + "' is not exist!");
+    return false;
+  }
+  return exporter.SaveToFile(folder + name);
+}
 
 int TCategoryRecords::WriteToDevice(int, const std::string&) { return 0; }
 

@@ -3,11 +3,13 @@
 // read from a backup, what each row shows, how a checked record is added to the category's
 // export, and (for contacts, notes, calendar events and bookmarks) how it is written back to a
 // device.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+class TInfoExportBase;
 class TManifestFile;
 struct TDisplayRecordLists;
 
@@ -72,3 +74,26 @@ std::string BackupFileOfId(const std::string& backup_dir, const std::string& fil
 // events, which must therefore be free.
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8);
+
+// Saves a document into the folder; false (logged) when it could not be written.
+bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name);
+
+// Export parts shared by the categories that add records to one HTML document.
+template <class Exporter>
+struct TDocumentExport {
+  std::unique_ptr<Exporter> exporter;
+  std::string folder;
+  int added = 0;
+  int End(const std::string& file_name) {
+    if (!exporter) return 0;
+    const bool saved = SaveDocument(*exporter, folder, file_name);
+    exporter.reset();
+    const int failed = saved ? 0 : std::max(1, added);
+    added = 0;
+    return failed;
+  }
+  void Drop() {
+    exporter.reset();
+    added = 0;
+  }
+};

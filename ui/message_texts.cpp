@@ -78,6 +78,16 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_Scaning", "Scanning %s files:"},
     {"Velmora_Show_M", "M_SelCount", "Selected %d files."},
     {"Velmora_Show_M", "M_SureStop", "Are you sure you want to stop scanning?"},
+    {"Velmora_FormNoteFrame_M", "Searchedit", "Search notes"},
+    {"Velmora_FormNoteFrame_M", "No_Note", "No note Found"},
+    {"Velmora_FormBookmarkFrame_M", "Searchedit", "Search bookmark"},
+    {"Velmora_FormBookmarkFrame_M", "No_BookMark", "No Safari Bookmark Found"},
+    {"Velmora_FormContactFrame_M", "Searchedit", "Search contacts"},
+    {"Velmora_FormContactFrame_M", "No_Contact", "No Contact Found"},
+    {"Velmora_FormContactFrame_M", "M_Zip", "Zip"},
+    {"Velmora_FormContactFrame_M", "M_birthday", "birthday"},
+    {"Velmora_FormContactFrame_M", "M_nickname", "nickname"},
+    {"Velmora_FormContactFrame_M", "M_note", "note"},
 };
 
 }  // namespace

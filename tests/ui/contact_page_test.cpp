@@ -1,0 +1,317 @@
+// The contacts page over a generated backup: the list with its deleted rows, filter and search,
+// the card of a contact with every kind of field and of an unnamed deleted one, the name
+// look-ups before and after the list is loaded, Contacts.html and contacts written to a device.
+#include "ui/contact_page.h"
+
+#include <gtest/gtest.h>
+
+#include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
+#include "device/mobile_device.h"
+#include "export/contact_export.h"
+#include "foundation/check_helpers.h"
+#include "foundation/flags.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "recovery/contacts_source.h"
+#include "tests/ui/record_page_support.h"
+#include "ui/category_records.h"
+#include "ui/contact_write.h"
+
+namespace {
+
+TContactKeyValueObject Entry(const std::string& label, const std::string& value) {
+  TContactKeyValueObject entry;
+  entry.Label = label;
+  entry.Value = value;
+  return entry;
+}
+
+std::string NameOf(const std::string& address) {
+  std::string name = "untouched";
+  LookupContactName(nullptr, address, name);
+  return name;
+}
+
+class ContactPageTest : public TRecordPageTest {
+ protected:
+  void SetUp() override {
+    TRecordPageTest::SetUp();
+    page_ = MakeComponent<TFormContactFrame>(form_);
+    page_->SetParent(form_);
+    source_.LoadFromFile(BackupFileOfId(Backup(), kAddressBookFileId), BackupFileOfId(Backup(), kAddressBookImagesFileId));
+    for (const auto& c : source_.Contacts) deleted_ += c->Deleted ? 1 : 0;
+  }
+  void TearDown() override {
+    if (page_ != nullptr) page_->Free();
+    TRecordPageTest::TearDown();
+  }
+  TContactObject* ContactOf(int row) { return static_cast<TContactObject*>(page_->lv->Items()->Item(row)->Data()); }
+  // The row of the first contact (in list order) that satisfies the test.
+  int RowWhere(const std::function<bool(const TContactObject&)>& test) {
+    for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+      if (test(*ContactOf(i))) return i;
+    }
+    return -1;
+  }
+  bool HasRow(const std::string& caption, const std::string& value) {
+    for (const auto& row : page_->CardRows()) {
+      if (row.first == caption && row.second == value) return true;
+    }
+    return false;
+  }
+
+  TFormContactFrame* page_ = nullptr;
+  TContactParase source_;
+  int deleted_ = 0;
+};
+
+TEST_F(ContactPageTest, ListsEveryContactWithNamePhoneAndMailAndDeletedOnesMarked) {
+  Load(page_, Backup());
+  ASSERT_GT(source_.Contacts.size(), 0u);
+  ASSERT_GT(deleted_, 0);
+  ASSERT_EQ(page_->GetItemCount(), static_cast<int>(source_.Contacts.size()));
+  EXPECT_EQ(page_->GetDeletedCount(), deleted_);
+  EXPECT_EQ(page_->GetCheckedCount(), page_->GetItemCount());
+  EXPECT_EQ(page_->GetCheckedDeletedCount(), deleted_);
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    const TContactObject& expected = *source_.Contacts[i];
+    TListItem* item = page_->lv->Items()->Item(i);
+    EXPECT_EQ(item->Caption(), expected.GetDisplayName());
+    EXPECT_EQ(item->SubItems()->Strings(0), expected.Phones.empty() ? "" : expected.Phones.front().Value);
+    EXPECT_EQ(item->SubItems()->Strings(1), expected.Emails.empty() ? "" : expected.Emails.front().Value);
+    EXPECT_EQ(ContactOf(i)->Deleted, expected.Deleted);
+  }
+  // The first contact's card shows at once.
+  EXPECT_TRUE(page_->SkSB->Visible());
+  EXPECT_EQ(page_->CardContact(), ContactOf(0));
+}
+
+TEST_F(ContactPageTest, FilterAndSearchShowTheirContacts) {
+  Load(page_, Backup());
+  const int all = static_cast<int>(source_.Contacts.size());
+  // A phone number searched without its symbols, and an e-mail address in capitals.
+  const int with_phone = RowWhere([](const TContactObject& c) { return !c.Deleted && !c.Phones.empty(); });
+  const int with_mail = RowWhere([](const TContactObject& c) { return !c.Deleted && !c.Emails.empty(); });
+  ASSERT_GE(with_phone, 0);
+  ASSERT_GE(with_mail, 0);
+  const std::string phone = RemovePhoneSymbols(ContactOf(with_phone)->Phones.front().Value);
+  const std::string mail = AsciiUpper(ContactOf(with_mail)->Emails.front().Value);
+  struct Case {
+    int combo;
+    std::string search;
+    bool some;     // at least one row
+    int rows;      // exact count, or -1
+  } cases[] = {
+      {0, "", true, all}, {1, "", true, deleted_}, {2, "", true, all - deleted_},
+      {2, phone, true, -1}, {0, mail, true, -1}, {0, "no contact is called this", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.combo) + " '" + c.search + "'");
+    Filter(page_, c.combo, c.search);
+    if (c.rows >= 0) EXPECT_EQ(page_->GetItemCount(), c.rows);
+    EXPECT_EQ(page_->GetItemCount() > 0, c.some);
+    EXPECT_EQ(page_->pnlNoData->Visible(), !c.some);
+    if (!c.some) EXPECT_EQ(page_->lblNoData->Caption(), "No Contact Found");
+    // After every refill the first row's card shows; without rows the card is hidden.
+    EXPECT_EQ(page_->SkSB->Visible(), c.some);
+    if (c.some) EXPECT_EQ(page_->CardContact(), ContactOf(0));
+    for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+      if (c.combo == 1) EXPECT_TRUE(ContactOf(i)->Deleted);
+      if (c.combo == 2) EXPECT_FALSE(ContactOf(i)->Deleted);
+    }
+  }
+}
+
+TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {
+  ScopedTimeZone zone("UTC");
+  Load(page_, Backup());
+  // The contact with the most kinds of field, given one of each kind it lacks.
+  const auto kinds = [](const TContactObject& c) {
+    return int(!c.Phones.empty()) + !c.Emails.empty() + !c.Addresses.empty() + !c.Dates.empty() + !c.IMs.empty() +
+           !c.RelatedNames.empty() + !c.URLs.empty() + (c.Birthday != 0) + !c.Nickname.empty() + !c.Note.empty() +
+           !c.Organization.empty();
+  };
+  int best = 0;
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    if (kinds(*ContactOf(i)) > kinds(*ContactOf(best))) best = i;
+  }
+  TContactObject& c = *ContactOf(best);
+  if (c.Phones.empty()) c.Phones.push_back(Entry("mobile", "+47 555 01 234"));
+  if (c.Emails.empty()) c.Emails.push_back(Entry("work", "anna@example.com"));
+  if (c.Addresses.empty()) {
+    TContactAddressObject address;
+    address.Label = "home";
+    address.Street = "Storgata 1";
+    address.City = "Oslo";
+    address.Country = "Norway";
+    address.ZIP = "0155";
+    c.Addresses.push_back(address);
+  }
+  if (c.Dates.empty()) {
+    TContactDateObject date;
+    date.Label = "anniversary";
+    date.Date = EncodeDate(1995, 5, 17);
+    c.Dates.push_back(date);
+  }
+  if (c.IMs.empty()) {
+    TContactIMObject im;
+    im.Service = "Skype";
+    im.UserName = "anna.k";
+    c.IMs.push_back(im);
+  }
+  if (c.RelatedNames.empty()) c.RelatedNames.push_back(Entry("sister", "Kari"));
+  if (c.URLs.empty()) c.URLs.push_back(Entry("homepage", "https://anna.example.com"));
+  if (c.Birthday == 0) c.Birthday = EncodeDate(1980, 2, 29);
+  if (c.Nickname.empty()) c.Nickname = "Annie";
+  if (c.Note.empty()) c.Note = "Met at the\nconference";
+  if (c.Organization.empty()) c.Organization = "Example AS";
+  ASSERT_EQ(kinds(c), 11);
+  page_->HideCard();
+  page_->lv->SetSelected(page_->lv->Items()->Item(best));
+  page_->lvClick(page_->lv);
+  ASSERT_EQ(page_->CardContact(), &c);
+  EXPECT_EQ(page_->lblUserName->Caption(), c.GetDisplayName());
+  if (!c.Organization.empty()) EXPECT_EQ(page_->lblCompany->Caption().rfind(c.Organization, 0), 0u);
+  for (const auto& phone : c.Phones) {
+    if (!phone.Value.empty()) EXPECT_TRUE(HasRow(AppendPhoneLabel(phone.Label), phone.Value) ||
+                                          HasRow(phone.Label, phone.Value)) << phone.Value;
+  }
+  for (const auto& email : c.Emails) EXPECT_TRUE(HasRow(AppendEmailLabel(email.Label), email.Value)) << email.Value;
+  for (const auto& a : c.Addresses) {
+    std::string lines;
+    for (const std::string* part : {&a.Street, &a.City, &a.State, &a.Country}) {
+      if (!part->empty()) lines += (lines.empty() ? "" : "\r") + *part;
+    }
+    if (!lines.empty()) EXPECT_TRUE(HasRow(AppendAddressLabel(a.Label), lines)) << lines;
+    if (!a.ZIP.empty()) EXPECT_TRUE(HasRow("Zip", a.ZIP));
+  }
+  for (const auto& url : c.URLs) {
+    if (!url.Value.empty()) EXPECT_TRUE(HasRow(url.Label, url.Value));
+  }
+  for (const auto& related : c.RelatedNames) {
+    if (!related.Value.empty()) EXPECT_TRUE(HasRow(related.Label, related.Value));
+  }
+  for (const auto& im : c.IMs) {
+    if (!im.UserName.empty()) EXPECT_TRUE(HasRow(im.Service, im.UserName));
+  }
+  for (const auto& date : c.Dates) {
+    if (date.Date != 0) EXPECT_TRUE(HasRow(date.Label, FormatContactDate(date.Date)));
+  }
+  if (c.Birthday != 0) EXPECT_TRUE(HasRow("birthday", FormatContactDate(c.Birthday)));
+  if (!c.Nickname.empty()) EXPECT_TRUE(HasRow("nickname", c.Nickname));
+  if (!c.Note.empty()) EXPECT_TRUE(HasRow("note", c.Note));
+  // No row stands empty, and the scroll range reaches below the rows.
+  for (const auto& row : page_->CardRows()) EXPECT_FALSE(row.second.empty() && row.first.empty());
+  EXPECT_GT(page_->lblBottom->Height(), page_->lblCompany->Top() + 30 * static_cast<int>(page_->CardRows().size()) / 2);
+}
+
+TEST_F(ContactPageTest, AnUnnamedDeletedContactShowsAsUnknown) {
+  Load(page_, Backup());
+  const int row = RowWhere([](const TContactObject& c) {
+    return c.Deleted && c.FirstName.empty() && c.MiddleName.empty() && c.LastName.empty();
+  });
+  ASSERT_GE(row, 0);
+  page_->lv->SetSelected(page_->lv->Items()->Item(row));
+  EXPECT_EQ(page_->lv->Items()->Item(row)->Caption(), "Unknown");
+  EXPECT_EQ(page_->lblUserName->Caption(), "Unknown");
+  EXPECT_EQ(page_->CardContact(), ContactOf(row));
+}
+
+TEST_F(ContactPageTest, NameLookUpsAnswerTheAddressUntilTheListIsLoaded) {
+  // The first existing contact with a phone and one with an e-mail address, in list order.
+  const TContactObject* with_phone = nullptr;
+  const TContactObject* with_mail = nullptr;
+  for (const auto& c : source_.Contacts) {
+    if (c->Deleted) continue;
+    if (with_phone == nullptr && !c->Phones.empty() && RemovePhoneSymbols(c->Phones.front().Value).size() > 2)
+      with_phone = c.get();
+    if (with_mail == nullptr && !c->Emails.empty()) with_mail = c.get();
+  }
+  ASSERT_NE(with_phone, nullptr);
+  ASSERT_NE(with_mail, nullptr);
+  const std::string number = with_phone->Phones.front().Value;
+  const std::string mail = AsciiUpper(with_mail->Emails.front().Value);
+  struct Case {
+    std::string address;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {number, number, with_phone->GetDisplayName()},
+      {mail, mail, with_mail->GetDisplayName()},
+      {"   ", "", ""},
+      {"12", "12", "12"},
+  };
+  // Before any load the page answers at once with the address itself.
+  for (const Case& c : cases) EXPECT_EQ(NameOf(c.address), c.before) << c.address;
+  Load(page_, Backup());
+  for (const Case& c : cases) EXPECT_EQ(NameOf(c.address), c.after) << c.address;
+  // A new load takes the names back until its list is loaded.
+  Load(page_, EmptyBackup());
+  EXPECT_EQ(NameOf(number), number);
+  // Without the page no name is known.
+  page_->Free();
+  page_ = nullptr;
+  EXPECT_EQ(NameOf(number), "");
+}
+
+TEST_F(ContactPageTest, ExportSavesTheCheckedContactsAsContactsHtml) {
+  Load(page_, Backup());
+  const int named = RowWhere([](const TContactObject& c) { return !c.Deleted && !c.LastName.empty(); });
+  ASSERT_GE(named, 0);
+  CheckAllItems(page_->lv, false);
+  ScopedTempFolder out;
+  // With nothing checked the document is written all the same.
+  EXPECT_EQ(OnWorker([&] { return page_->ExportTo(out.Path()); }), 0);
+  EXPECT_TRUE(FileExists(out.Path() + "Contacts.html"));
+  SetItemChecked(page_->lv->Items()->Item(named), true);
+  EXPECT_EQ(OnWorker([&] { return page_->ExportTo(out.Path()); }), 0);
+  const std::string html = ReadFileToString(out.Path() + "Contacts.html");
+  EXPECT_NE(html.find(UnescapedPart(ContactOf(named)->LastName)), std::string::npos);
+}
+
+TEST(ContactDates, UnixSecondsOfContactDates) {
+  ScopedTimeZone zone("UTC");
+  const TDateTime march14 = EncodeDate(1573, 3, 14) + EncodeTime(0, 0, 0, 0);
+  const TDateTime ordinary = EncodeDate(1990, 6, 1);
+  struct Case {
+    TDateTime date;
+    std::int64_t unix_seconds;
+  } cases[] = {
+      {0, 0},
+      // A yearless birthday counts from noon of its stored year.
+      {march14, 72LL * 86400 - 11549736000LL},
+      // Other dates hold the device's seconds since 2001 read as Unix seconds.
+      {ordinary, DateTimeToUnix(ordinary) + 978307200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContactDateToUnix(c.date), c.unix_seconds);
+}
+
+class ContactDeviceTest : public ContactPageTest {
+ protected:
+  TWriteDevice device_;
+};
+
+TEST_F(ContactDeviceTest, ACheckedContactGoesToTheDeviceWithItsNormalisedNumbers) {
+  Load(page_, Backup());
+  const int row = RowWhere([](const TContactObject& c) { return !c.Deleted && !c.Phones.empty() && !c.LastName.empty(); });
+  ASSERT_GE(row, 0);
+  TContactObject& contact = *ContactOf(row);
+  contact.Phones.front().Value = "tel.(555)010-99";
+  CheckAllItems(page_->lv, false);
+  SetItemChecked(page_->lv->Items()->Item(row), true);
+  TAMoblieDevice* device = device_.Plug("14.2");
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(OnWorker([&] { return page_->RestoreToDevice(device); }), 0);
+  const std::string written = device_.Written();
+  EXPECT_NE(written.find(device->DetailInfo().UniqueDeviceID), std::string::npos);
+  EXPECT_NE(written.find(UnescapedPart(contact.LastName)), std::string::npos);
+  EXPECT_NE(written.find("555010-99"), std::string::npos) << written;
+  EXPECT_EQ(contact.Phones.front().Value, "555010-99");
+
+  device_.Refuse();
+  EXPECT_EQ(OnWorker([&] { return page_->RestoreToDevice(device); }), 1);
+  EXPECT_EQ(OnWorker([&] { return page_->RestoreToDevice(nullptr); }), 1);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The notes page over a generated backup: the list with its deleted rows, filter and search,
+// the detail pane, check marks kept across filters, the export and the write-back to a device.
+#include "ui/note_page.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "controls/sk_combo_box.h"
+#include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
+#include "device/manifest_file.h"
+#include "device/mobile_device.h"
+#include "foundation/check_helpers.h"
+#include "foundation/flags.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "recovery/note_text.h"
+#include "recovery/notes_source.h"
+#include "tests/ui/record_page_support.h"
+#include "ui/category_records.h"
+
+namespace {
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+class NotePageTest : public TRecordPageTest {
+ protected:
+  void SetUp() override {
+    TRecordPageTest::SetUp();
+    page_ = MakeComponent<TFormNoteFrame>(form_);
+    page_->SetParent(form_);
+    // The notes as the source reads them, apart from the page.
+    source_.LoadFromFile(BackupFileOfId(Backup(), kOldNotesFileId));
+  }
+  void Load(const std::string& backup) { TRecordPageTest::Load(page_, backup); }
+  void Filter(int combo, const std::string& search) { TRecordPageTest::Filter(page_, combo, search); }
+  int DeletedInSource() const {
+    int n = 0;
+    for (const auto& note : source_.Notes()) n += note->Deleted ? 1 : 0;
+    return n;
+  }
+  TNotesObject* NoteOf(TListItem* item) { return static_cast<TNotesObject*>(item->Data()); }
+  // The texts of the pane's pairs, caption and value.
+  std::vector<std::pair<std::string, std::string>> Pane() {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& item : page_->DetailItems()) {
+      const TSkLabel* caption = item->CaptionLabel();
+      const TSkLabel* value = item->ValueLabel();
+      pairs.emplace_back(caption != nullptr && caption->Visible() ? caption->Caption() : "",
+                         value != nullptr && value->Visible() ? value->Caption() : "");
+    }
+    return pairs;
+  }
+
+  TFormNoteFrame* page_ = nullptr;
+  TNotesParase source_;
+};
+
+TEST_F(NotePageTest, ListsEveryNoteCheckedWithDeletedOnesMarkedAndLineBreaksRemoved) {
+  Load(Backup());
+  ASSERT_GT(source_.GetCount(), 0);
+  ASSERT_GT(DeletedInSource(), 0);
+  EXPECT_EQ(page_->GetItemCount(), source_.GetCount());
+  EXPECT_EQ(page_->GetDeletedCount(), DeletedInSource());
+  EXPECT_EQ(page_->GetCheckedCount(), source_.GetCount());
+  EXPECT_EQ(page_->GetCheckedDeletedCount(), DeletedInSource());
+  EXPECT_FALSE(page_->pnlNoData->Visible());
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    TListItem* item = page_->lv->Items()->Item(i);
+    const TNotesObject& expected = *source_.Notes()[i];
+    SCOPED_TRACE(expected.Title);
+    EXPECT_EQ(NoteOf(item)->Deleted, expected.Deleted);
+    EXPECT_FALSE(HasLineBreak(item->Caption()));
+    EXPECT_FALSE(HasLineBreak(item->SubItems()->Strings(1)));
+    EXPECT_EQ(item->SubItems()->Strings(1), TFormNoteFrame::ListText(expected.Content));
+    EXPECT_EQ(item->SubItems()->Strings(0), TFormNoteFrame::ListDate(expected));
+    EXPECT_NE(item->SubItems()->Strings(1).find(Trim(HtmlToPlainText(expected.Content)).substr(0, 4)),
+              std::string::npos);
+  }
+}
+
+TEST_F(NotePageTest, TheSelectedNoteShowsInThePaneWithItsLineBreaksKept) {
+  Load(Backup());
+  ASSERT_NE(page_->lv->Selected(), nullptr);
+  EXPECT_EQ(page_->lv->Selected(), page_->lv->Items()->Item(0));
+  EXPECT_TRUE(page_->SkSB->Visible());
+  // The note whose text runs over several lines.
+  int multi_line = -1;
+  for (int i = 0; i < source_.GetCount() && multi_line < 0; ++i) {
+    if (HasLineBreak(Trim(HtmlToPlainText(source_.Notes()[i]->Content)))) multi_line = i;
+  }
+  ASSERT_GE(multi_line, 0);
+  page_->lv->SetSelected(page_->lv->Items()->Item(multi_line));
+  const TNotesObject& note = *source_.Notes()[multi_line];
+  ASSERT_EQ(page_->DetailNote(), NoteOf(page_->lv->Items()->Item(multi_line)));
+  const auto pane = Pane();
+  ASSERT_EQ(pane.size(), 2u);
+  EXPECT_EQ(pane[0], std::make_pair(std::string("Title"), Trim(HtmlToPlainText(note.Title))));
+  EXPECT_EQ(pane[1], std::make_pair(std::string("Content"), Trim(HtmlToPlainText(note.Content))));
+  EXPECT_TRUE(HasLineBreak(pane[1].second));
+  // The pane's scroll range reaches below the content.
+  EXPECT_GT(page_->lblBottom->Height(), page_->DetailItems().back()->GetBottom());
+
+  // A click on empty space keeps the row and its note.
+  TListItem* selected = page_->lv->Selected();
+  page_->lv->ClearSelection();
+  page_->lvClick(page_->lv);
+  EXPECT_EQ(page_->lv->Selected(), selected);
+  EXPECT_EQ(page_->DetailNote(), NoteOf(selected));
+  EXPECT_TRUE(page_->SkSB->Visible());
+}
+
+TEST_F(NotePageTest, FilterAndSearchShowTheirNotes) {
+  Load(Backup());
+  const int all = source_.GetCount();
+  const int deleted = DeletedInSource();
+  // A word of a deleted note's title that only some notes share.
+  const TNotesObject* sample = nullptr;
+  for (const auto& note : source_.Notes()) {
+    if (note->Deleted && !Trim(note->Title).empty()) sample = note.get();
+  }
+  ASSERT_NE(sample, nullptr);
+  const std::string word = AsciiUpper(Trim(HtmlToPlainText(sample->Title)));
+  int matching = 0, matching_deleted = 0;
+  for (const auto& note : source_.Notes()) {
+    const std::string text = AsciiUpper(HtmlToPlainText(note->Title) + "\n" + HtmlToPlainText(note->Content));
+    if (text.find(word) == std::string::npos) continue;
+    ++matching;
+    matching_deleted += note->Deleted ? 1 : 0;
+  }
+  ASSERT_GT(matching, 0);
+  struct Case {
+    int combo;
+    std::string search;
+    int rows;
+  } cases[] = {
+      {0, "", all},           {1, "", deleted},          {2, "", all - deleted},
+      {0, word, matching},    {1, word, matching_deleted}, {2, word, matching - matching_deleted},
+      {0, "no such note anywhere", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.combo) + " '" + c.search + "'");
+    Filter(c.combo, c.search);
+    EXPECT_EQ(page_->GetItemCount(), c.rows);
+    EXPECT_EQ(page_->pnlNoData->Visible(), c.rows == 0);
+    if (c.rows == 0) EXPECT_EQ(page_->lblNoData->Caption(), "No note Found");
+    // Each shown row is of the filter's kind, and the first one's note is in the pane.
+    for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+      const bool is_deleted = NoteOf(page_->lv->Items()->Item(i))->Deleted;
+      if (c.combo == 1) EXPECT_TRUE(is_deleted);
+      if (c.combo == 2) EXPECT_FALSE(is_deleted);
+    }
+    EXPECT_EQ(page_->SkSB->Visible(), c.rows > 0);
+  }
+}
+
+TEST_F(NotePageTest, RefilteringKeepsEveryNotesCheckMark) {
+  Load(Backup());
+  // Uncheck the first deleted and the first existing note.
+  std::vector<const TNotesObject*> unchecked;
+  for (bool deleted : {true, false}) {
+    for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+      TListItem* item = page_->lv->Items()->Item(i);
+      if (NoteOf(item)->Deleted != deleted) continue;
+      SetItemChecked(item, false);
+      unchecked.push_back(NoteOf(item));
+      break;
+    }
+  }
+  ASSERT_EQ(unchecked.size(), 2u);
+  for (int combo : {1, 2, 0}) Filter(combo, "");
+  EXPECT_EQ(page_->GetCheckedCount(), source_.GetCount() - 2);
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    TListItem* item = page_->lv->Items()->Item(i);
+    const bool expected = std::find(unchecked.begin(), unchecked.end(), NoteOf(item)) == unchecked.end();
+    EXPECT_EQ(GetItemChecked(item), expected);
+  }
+}
+
+TEST_F(NotePageTest, ABackupWithoutNotesShowsTheEmptyListText) {
+  Load(EmptyBackup());
+  EXPECT_EQ(page_->GetItemCount(), 0);
+  EXPECT_TRUE(page_->pnlNoData->Visible());
+  EXPECT_EQ(page_->lblNoData->Caption(), "No note Found");
+  EXPECT_FALSE(page_->SkSB->Visible());
+}
+
+TEST_F(NotePageTest, ExportSavesTheCheckedNotesAsNotesHtml) {
+  Load(Backup());
+  CheckAllItems(page_->lv, false);
+  SetItemChecked(page_->lv->Items()->Item(0), true);
+  SetItemChecked(page_->lv->Items()->Item(1), true);
+  ScopedTempFolder out;
+  int failures = OnWorker([&] { return page_->ExportTo(out.Path()); });
+  EXPECT_EQ(failures, 0);
+  const std::string html = ReadFileToString(out.Path() + "Notes.html");
+  const auto title_of = [&](int i) { return UnescapedPart(Trim(HtmlToPlainText(source_.Notes()[i]->Title))); };
+  for (int i : {0, 1}) {
+    if (!title_of(i).empty()) EXPECT_NE(html.find(title_of(i)), std::string::npos) << title_of(i);
+  }
+  if (!title_of(2).empty()) EXPECT_EQ(html.find(title_of(2)), std::string::npos) << title_of(2);
+
+  // A folder that is not there: nothing is saved and the notes count as failed.
+  failures = OnWorker([&] { return page_->ExportTo(out.Path() + "missing/"); });
+  EXPECT_EQ(failures, 2);
+  EXPECT_FALSE(FileExists(out.Path() + "missing/Notes.html"));
+}
+
+// Writing notes back to a virtual device.
+class NoteDeviceTest : public NotePageTest {
+ protected:
+  int Restore(TAMoblieDevice* device) {
+    return OnWorker([&] { return page_->RestoreToDevice(device); });
+  }
+  TWriteDevice device_;
+};
+
+TEST_F(NoteDeviceTest, ANoteGoesAsHtmlBeforeSystemNineAndAsPlainTextFromIt) {
+  Load(Backup());
+  // The first existing note whose stored text is markup.
+  int row = -1;
+  for (int i = 0; i < page_->lv->Items()->Count() && row < 0; ++i) {
+    const TNotesObject* note = NoteOf(page_->lv->Items()->Item(i));
+    if (!note->Deleted && note->Content.find("<div>") != std::string::npos) row = i;
+  }
+  ASSERT_GE(row, 0);
+  const TNotesObject& note = *NoteOf(page_->lv->Items()->Item(row));
+  CheckAllItems(page_->lv, false);
+  SetItemChecked(page_->lv->Items()->Item(row), true);
+  struct Case {
+    std::string version;
+    const char* content_type;
+    bool markup_kept;
+  } cases[] = {{"8.4.1", "text/html", true}, {"9.0", "text/plain", false}, {"14.2", "text/plain", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    TAMoblieDevice* device = device_.Plug(c.version);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Restore(device), 0);
+    const std::string written = device_.Written();
+    EXPECT_NE(written.find(c.content_type), std::string::npos);
+    EXPECT_NE(written.find(device->DetailInfo().UniqueDeviceID), std::string::npos);
+    EXPECT_EQ(written.find("&lt;div&gt;") != std::string::npos, c.markup_kept) << written;
+    EXPECT_NE(written.find(UnescapedPart(Trim(HtmlToPlainText(note.Title)))), std::string::npos);
+  }
+}
+
+TEST_F(NoteDeviceTest, ANoteTheDeviceCannotTakeCountsAsFailed) {
+  Load(Backup());
+  CheckAllItems(page_->lv, false);
+  for (int i : {0, 1, 2}) SetItemChecked(page_->lv->Items()->Item(i), true);
+  TAMoblieDevice* device = device_.Plug("14.2");
+  ASSERT_NE(device, nullptr);
+  device_.Refuse();
+  EXPECT_EQ(Restore(device), 3);
+  // Without a device there is no UDID to write to: nothing reaches whichever device is there.
+  EXPECT_EQ(Restore(nullptr), 3);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Pictures of the notes, bookmarks and contacts pages for a look by eye: written only when
+// TOVALIN_LOOK_DIR names a folder (skipped otherwise).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "controls/sk_label.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/main_queue.h"
+#include "platform/win/paint.h"
+#include "tests/ui/record_page_support.h"
+#include "ui/bookmark_page.h"
+#include "ui/contact_page.h"
+#include "ui/note_page.h"
+#include "ui/results_page.h"
+#include "ui/category_records.h"
+#include "foundation/flags.h"
+#include "platform/base/temp_folder.h"
+#include "tools/backupcontent/backup_content.h"
+
+namespace {
+
+class RecordPagesLookTest : public TRecordPageTest {
+ protected:
+  template <class Page>
+  void Picture(const std::string& file, int row) {
+    TForm* form = Application().CreateForm<TForm>();
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 676, 455);
+    form->Show();
+    auto* page = MakeComponent<Page>(form);
+    page->SetParent(form);
+    page->SetAlign(alClient);
+    Load(page, Backup());
+    if (row < page->lv->Items()->Count()) page->lv->SetSelected(page->lv->Items()->Item(row));
+    for (int i = 0; i < 50; ++i) {
+      WaitAndPumpMainThreadQueue(5);
+      Pump();
+    }
+    SaveWindowToPng(form->Handle(), out_ + file);
+    page->Free();
+    form->Free();
+  }
+  std::string out_;
+};
+
+TEST_F(RecordPagesLookTest, PicturesOfTheRecordPages) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  out_ = std::string(dir) + "/";
+  Picture<TFormNoteFrame>("notes_page.png", 40);
+  Picture<TFormBookmarkFrame>("bookmarks_page.png", 0);
+  Picture<TFormContactFrame>("contacts_page.png", 3);
+}
+
+TEST_F(RecordPagesLookTest, PicturesOfTheRecordPagesInTheResultsPage) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  const std::string out = std::string(dir) + "/";
+  const ScopedTempFolder root;
+  const std::string backup = root.Path() + "backup/";
+  WriteWholeBackup(backup, TManifestKind::ManifestDb);
+  TForm* form = Application().CreateForm<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 898, 589);
+  form->Show();
+  auto* page = MakeComponent<TFrameHoardexShowForm>(form);
+  page->SetParent(form);
+  page->SetAlign(alClient);
+  page->Scan(backup, false);
+  for (int i = 0; i < 60000 && !page->ShowsResults(); ++i) {
+    WaitAndPumpMainThreadQueue(10);
+    Pump();
+  }
+  ASSERT_TRUE(page->ShowsResults());
+  for (const auto& [category, file] : {std::pair{dcContact, "results_contacts.png"}, {dcBookmark, "results_bookmarks.png"},
+                                       {dcNotes, "results_notes_page.png"}}) {
+    page->lblMenuPhotoClick(page->FindCategory(category)->MenuLabel);
+    TSkListView* list = page->FindCategory(category)->Frame->GetListView();
+    if (list->Items()->Count() > 5) list->SetSelected(list->Items()->Item(5));
+    for (int i = 0; i < 50; ++i) {
+      WaitAndPumpMainThreadQueue(5);
+      Pump();
+    }
+    SaveWindowToPng(form->Handle(), out + file);
+  }
+  page->Free();
+  form->Free();
+}
+
+}  // namespace

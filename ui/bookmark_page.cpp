@@ -1,0 +1,126 @@
+#include "ui/bookmark_page.h"
+
+#include <algorithm>
+
+#include "device/manifest_file.h"
+#include "export/export_language.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/utf.h"
+#include "platform/devicebackup/cdx_mobilesync.h"
+#include "recovery/bookmarks_source.h"
+#include "recovery/parser_helpers.h"
+
+namespace {
+
+constexpr char kMessages[] = "Velmora_FormBookmarkFrame_M";
+
+}  // namespace
+
+TFormBookmarkFrame::TFormBookmarkFrame(TComponent* owner)
+    : TRestoreFrameTemplate(owner), source_(std::make_unique<TBookmarkParase>()) {
+  SetName("FormBookmarkFrame");
+  for (const auto& [caption, width] : {std::pair{"Title", 250}, {"URL", 400}}) {
+    TkListColumn* column = lv->Columns()->Add();
+    column->SetCaption(caption);
+    column->SetWidth(width);
+  }
+  Reset();
+  SetLanguage("");
+}
+
+TFormBookmarkFrame::~TFormBookmarkFrame() = default;
+
+void TFormBookmarkFrame::LoadData() {
+  SetProgress(10);
+  // The rows point into the bookmarks: they go before the bookmarks are read again.
+  RunOnMainThreadAndWait([this] { lv->Items()->Clear(); });
+  auto source = std::make_unique<TBookmarkParase>();
+  const TManifestFile empty;
+  source->LoadFromFile(BackupFileOfId(BackupDir, kBookmarksFileId), Manifest ? *Manifest : empty);
+  RunOnMainThreadAndWait([&] { source_ = std::move(source); });
+  SetProgress(30);
+}
+
+void TFormBookmarkFrame::AddItem(TBookmarkObject& bookmark) {
+  TListItem* item = lv->Items()->Add();
+  item->SetData(&bookmark);
+  item->SetCaption(bookmark.Title);
+  item->SubItems()->Add(bookmark.URL);
+  SetItemChecked(item, bookmark.Checked);
+}
+
+void TFormBookmarkFrame::SelectFirst() {
+  if (lv->Items()->Count() > 0) lv->SetSelected(lv->Items()->Item(0));
+}
+
+void TFormBookmarkFrame::FillList() {
+  lv->Items()->Clear();
+  const int count = static_cast<int>(source_->Bookmarks.size());
+  int added = 0;
+  for (auto& bookmark : source_->Bookmarks) {
+    if (ScanAbortFlag != 0) break;
+    bookmark->Checked = true;
+    AddItem(*bookmark);
+    if (++added == 1) SelectFirst();
+    SetProgress(30 + std::min(70, 70 * added / std::max(1, count)));
+  }
+}
+
+void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
+  KeepRowChecks<TBookmarkObject>(lv);
+  lv->Items()->Clear();
+  const std::string needle = AsciiLower(search_text);
+  for (auto& bookmark : source_->Bookmarks) {
+    if (!FilterShows(mode, bookmark->Deleted)) continue;
+    if (HoldsText(AsciiLower(bookmark->Title), needle) || HoldsText(AsciiLower(bookmark->URL), needle)) AddItem(*bookmark);
+  }
+  SelectFirst();
+}
+
+std::string TFormBookmarkFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
+
+std::string TFormBookmarkFrame::GetNoDataText() {
+  return PageMessage(kMessages, "No_BookMark");
+}
+
+bool TFormBookmarkFrame::IsDeleted(void* record) { return static_cast<TBookmarkObject*>(record)->Deleted; }
+
+int TFormBookmarkFrame::GetDeletedCount() {
+  const auto& all = source_->Bookmarks;
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& b) { return b->Deleted; }));
+}
+
+int TFormBookmarkFrame::RestoreToDevice(TAMoblieDevice* device) {
+  target_.Take(device);
+  return TRestoreFrameTemplate::RestoreToDevice(device);
+}
+
+int TFormBookmarkFrame::RestoreItem(void* record) {
+  if (!target_.Known()) return CDX_MOBILESYNC_NO_DEVICE;
+  const auto& bookmark = *static_cast<const TBookmarkObject*>(record);
+  const std::string id = NewGuidString(false);
+  // A bookmark without a title goes to the device titled with its address.
+  const std::string& title = bookmark.Title.empty() ? bookmark.URL : bookmark.Title;
+  const BookmarkInfo info{id.c_str(), 1, title.c_str(), bookmark.URL.c_str(), 0, 0};
+  const BookmarkInfo* ref = &info;
+  return cdx_mobilesync_add_bookmark(target_.Udid.c_str(), &ref);
+}
+
+void TFormBookmarkFrame::CreateExporter() {
+  export_language_ = LoadExportLanguage();
+  doc_.exporter = std::make_unique<TBookmarkExport>(*export_language_);
+  doc_.folder = ExportFolder;
+}
+
+int TFormBookmarkFrame::ExportItem(void* record) {
+  doc_.exporter->AddRow(*static_cast<const TBookmarkObject*>(record));
+  ++doc_.added;
+  return 0;
+}
+
+int TFormBookmarkFrame::SaveExporter() { return doc_.End("Bookmark.html"); }
+
+void TFormBookmarkFrame::DropExporter() { doc_.Drop(); }

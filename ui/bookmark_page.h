@@ -1,0 +1,45 @@
+#pragma once
+// The Safari bookmarks page: the bookmarks, history entries and open pages of a backup, existing
+// and deleted, listed by title and URL; checked ones are saved as "Bookmark.html" or written
+// back to a device.
+#include <memory>
+#include <string>
+
+#include "export/bookmark_export.h"
+#include "ui/category_records.h"
+#include "ui/page_template.h"
+#include "ui/record_rows.h"
+
+class TBookmarkObject;
+class TBookmarkParase;
+
+class TFormBookmarkFrame : public TRestoreFrameTemplate {
+ public:
+  explicit TFormBookmarkFrame(TComponent* owner);
+  ~TFormBookmarkFrame() override;
+
+  int GetDeletedCount() override;
+  int RestoreToDevice(TAMoblieDevice* device) override;
+
+ protected:
+  void LoadData() override;
+  void FillList() override;
+  void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
+  std::string GetSearchHint() override;
+  std::string GetNoDataText() override;
+  bool IsDeleted(void* record) override;
+  int RestoreItem(void* record) override;
+  int ExportItem(void* record) override;
+  void CreateExporter() override;
+  int SaveExporter() override;
+  void DropExporter() override;
+
+ private:
+  void AddItem(TBookmarkObject& bookmark);
+  void SelectFirst();
+
+  std::unique_ptr<TBookmarkParase> source_;
+  TWriteTarget target_;
+  std::unique_ptr<TLanguage> export_language_;
+  TDocumentExport<TBookmarkExport> doc_;
+};

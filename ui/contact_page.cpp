@@ -1,0 +1,366 @@
+#include "ui/contact_page.h"
+
+#include <algorithm>
+
+#include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
+#include "export/export_language.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "foundation/settings.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/streams.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "recovery/contact_names.h"
+#include "recovery/contacts_source.h"
+#include "ui/contact_write.h"
+#include "ui/message_texts.h"
+
+namespace {
+
+constexpr char kMessages[] = "Velmora_FormContactFrame_M";
+constexpr TColor kCardColor = static_cast<TColor>(0x29241E);
+constexpr TColor kSeparatorColor = static_cast<TColor>(0x3D3731);
+
+bool SameText(const std::string& a, const char* b) { return AsciiLower(a) == AsciiLower(b); }
+
+std::string Joined(std::initializer_list<const std::string*> parts, char separator) {
+  std::string text;
+  for (const std::string* part : parts) {
+    if (part->empty()) continue;
+    if (!text.empty()) text += separator;
+    text += *part;
+  }
+  return text;
+}
+
+bool Matches(const std::string& needle, const TContactObject& c) {
+  if (needle.empty()) return true;
+  const auto hit = [&](const std::string& value) { return AsciiLower(value).find(needle) != std::string::npos; };
+  for (const std::string* field : {&c.FirstName, &c.Organization, &c.Department, &c.DisplayName, &c.JobTitle,
+                                   &c.LastName, &c.MiddleName, &c.Nickname, &c.Note}) {
+    if (hit(*field)) return true;
+  }
+  for (const auto& a : c.Addresses) {
+    for (const std::string* field : {&a.City, &a.Country, &a.Street, &a.State, &a.ZIP, &a.CountryCode}) {
+      if (hit(*field)) return true;
+    }
+  }
+  for (const auto& email : c.Emails) {
+    if (hit(email.Value)) return true;
+  }
+  for (const auto& phone : c.Phones) {
+    if (hit(RemovePhoneSymbols(phone.Value))) return true;
+  }
+  return false;
+}
+
+void SetLabelText(TSkLabel& label, const std::string& text) {
+  label.SetAutoSize(false);
+  label.SetCaption(text);
+  label.SetAutoSize(true);
+}
+
+}  // namespace
+
+std::shared_ptr<const TContactNameIndex> NoContactNames() {
+  return std::make_shared<TContactNameIndex>(std::vector<TContactNameEntry>{});
+}
+
+TFormContactFrame::TFormContactFrame(TComponent* owner)
+    : TRestoreFrameTemplate(owner), source_(std::make_unique<TContactParase>()) {
+  SetName("FormContactFrame");
+  lv->SetWidth(406);
+  for (const auto& [caption, width] : {std::pair{"Name", 130}, {"Phone", 110}, {"Email", 140}}) {
+    TkListColumn* column = lv->Columns()->Add();
+    column->SetCaption(caption);
+    column->SetWidth(width);
+  }
+  Image2 = MakeComponent<TPanel>(this);
+  Image2->SetName("Image2");
+  Image2->SetParent(this);
+  Image2->SetBevelOuter(bvNone);
+  Image2->SetColor(kSeparatorColor);
+  Image2->SetBounds(406, lv->Top(), 2, lv->Height());
+  Image2->SetAnchors({akTop, akRight, akBottom});
+  SkSB = MakeComponent<TSkScrollBox>(this);
+  SkSB->SetName("SkSB");
+  SkSB->SetParent(this);
+  SkSB->SetBorderStyle(bsNone);
+  SkSB->SetColor(kCardColor);
+  SkSB->SetBounds(412, lv->Top(), Width() - 412 - 17, lv->Height());
+  SkSB->SetAnchors({akTop, akRight, akBottom});
+  SkSB->HorzScrollBar()->SetVisible(false);
+  SkSB->OnClick = [this](TObject* sender) { SkSBClick(sender); };
+  if (TSkScrollBar* bar = SkSB->VScroll(); bar != nullptr && lv->AllSkinVertScroll() != nullptr)
+    bar->SetAllSkinImage(lv->AllSkinVertScroll());
+  ImgHead = MakeComponent<TImage>(this);
+  ImgHead->SetName("ImgHead");
+  ImgHead->SetParent(SkSB);
+  ImgHead->SetBounds(16, 19, 61, 61);
+  ImgHead->SetStretch(true);
+  const auto card_label = [&](const char* name, int left, int top, int height, TColor color) {
+    auto* label = MakeComponent<TSkLabel>(this);
+    label->SetName(name);
+    label->SetParent(SkSB);
+    label->SetWordWrap(true);
+    label->Font()->SetName("Tahoma");
+    label->Font()->SetHeight(height);
+    label->Font()->SetColor(color);
+    label->SetLeft(left);
+    label->SetTop(top);
+    label->Constraints()->SetMinWidth(155);
+    label->Constraints()->SetMaxWidth(155);
+    label->SetWidth(155);
+    return label;
+  };
+  lblUserName = card_label("lblUserName", 86, 23, -16, static_cast<TColor>(16119285));
+  lblCompany = card_label("lblCompany", 83, 48, -13, static_cast<TColor>(0x808080));
+  lblBottom = MakeComponent<TSkLabel>(this);
+  lblBottom->SetName("lblBottom");
+  lblBottom->SetParent(SkSB);
+  lblBottom->SetAutoSize(false);
+  lblBottom->SetCaption("");
+  lblBottom->SetBounds(24, 0, 1, 0);
+  lv->OnClick = [this](TObject* sender) { lvClick(sender); };
+  lv->OnSelectItem = [this](TObject* sender, TListItem* item, bool selected) {
+    lvSelectItem(item, selected);
+    if (selected) lvClick(sender);
+  };
+  // Until a list is loaded, every address is its own name.
+  PublishContactNames(NoContactNames());
+  Reset();
+  SetLanguage("");
+}
+
+TFormContactFrame::~TFormContactFrame() {
+  // The look-ups lose their names with the page.
+  PublishContactNames(nullptr);
+}
+
+void TFormContactFrame::LoadData() {
+  SetProgress(10);
+  // Look-ups meanwhile answer the address itself rather than wait for the new list; the rows
+  // point into the contacts, so they go before the contacts are read again.
+  PublishContactNames(NoContactNames());
+  RunOnMainThreadAndWait([this] {
+    HideCard();
+    lv->Items()->Clear();
+  });
+  auto source = std::make_unique<TContactParase>();
+  source->LoadFromFile(BackupFileOfId(BackupDir, kAddressBookFileId),
+                       BackupFileOfId(BackupDir, kAddressBookImagesFileId));
+  auto names = TContactNameIndex::FromContacts(source->Contacts);
+  RunOnMainThreadAndWait([&] {
+    source_ = std::move(source);
+    names_ = std::move(names);
+  });
+  SetProgress(30);
+}
+
+void TFormContactFrame::AddItem(TContactObject& contact) {
+  TListItem* item = lv->Items()->Add();
+  item->SetData(&contact);
+  item->SetCaption(contact.GetDisplayName());
+  item->SubItems()->Add(contact.Phones.empty() ? "" : contact.Phones.front().Value);
+  item->SubItems()->Add(contact.Emails.empty() ? "" : contact.Emails.front().Value);
+  SetItemChecked(item, contact.Checked);
+}
+
+void TFormContactFrame::SelectFirst() {
+  if (lv->Items()->Count() == 0) {
+    HideCard();
+    return;
+  }
+  lv->SetSelected(lv->Items()->Item(0));
+  lvClick(lv);
+}
+
+void TFormContactFrame::FillList() {
+  lv->Items()->Clear();
+  HideCard();
+  const int count = static_cast<int>(source_->Contacts.size());
+  int added = 0;
+  for (auto& contact : source_->Contacts) {
+    if (ScanAbortFlag != 0) break;
+    contact->Checked = true;
+    AddItem(*contact);
+    if (++added == 1) SelectFirst();
+    SetProgress(30 + std::min(70, 70 * added / std::max(1, count)));
+  }
+  // The list is loaded: look-ups find its names from now on.
+  if (names_) PublishContactNames(names_);
+}
+
+void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
+  SelectedItem = nullptr;
+  KeepRowChecks<TContactObject>(lv);
+  lv->Items()->Clear();
+  card_contact_ = nullptr;
+  const std::string needle = AsciiLower(search_text);
+  for (auto& contact : source_->Contacts) {
+    if (FilterShows(mode, contact->Deleted) && Matches(needle, *contact)) AddItem(*contact);
+  }
+  SelectFirst();
+}
+
+std::string TFormContactFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
+
+std::string TFormContactFrame::GetNoDataText() { return PageMessage(kMessages, "No_Contact"); }
+
+bool TFormContactFrame::IsDeleted(void* record) { return static_cast<TContactObject*>(record)->Deleted; }
+
+int TFormContactFrame::GetDeletedCount() {
+  const auto& all = source_->Contacts;
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& c) { return c->Deleted; }));
+}
+
+void TFormContactFrame::Reset() {
+  TRestoreFrameTemplate::Reset();
+  HideCard();
+}
+
+void TFormContactFrame::lvClick(TObject*) {
+  TListItem* previous = card_contact_ != nullptr ? SelectedItem : nullptr;
+  TListItem* now = lv->Selected();
+  if (now == nullptr) {
+    // A click on empty space keeps the row that was selected.
+    if (previous != nullptr) lv->SetSelected(previous);
+    return;
+  }
+  SelectedItem = now;
+  if (static_cast<const TContactObject*>(now->Data()) != card_contact_) ShowCard();
+}
+
+void TFormContactFrame::SkSBClick(TObject*) {
+  if (SkSB->VScroll() != nullptr && SkSB->VScroll()->CanFocus()) SkSB->VScroll()->SetFocus();
+}
+
+void TFormContactFrame::HideCard() {
+  if (SkSB != nullptr) SkSB->Hide();
+  card_contact_ = nullptr;
+}
+
+void TFormContactFrame::AddDetailRow(const std::string& value, const std::string& caption, int& top,
+                                     bool space_after) {
+  if (rows_used_ == detail_rows_.size()) detail_rows_.push_back(std::make_unique<TContactDetailItem>(SkSB));
+  TContactDetailItem& row = *detail_rows_[rows_used_++];
+  row.SetValues(value, top, caption, 75, 10, 150, 5);
+  top = row.GetBottom() + 5 + (space_after ? 5 : 0);
+}
+
+std::vector<std::pair<std::string, std::string>> TFormContactFrame::CardRows() const {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (std::size_t i = 0; i < rows_used_; ++i) {
+    const TSkLabel* caption = detail_rows_[i]->CaptionLabel();
+    const TSkLabel* value = detail_rows_[i]->ValueLabel();
+    rows.emplace_back(caption != nullptr && caption->Visible() ? caption->Caption() : "",
+                      value != nullptr && value->Visible() ? value->Caption() : "");
+  }
+  return rows;
+}
+
+void TFormContactFrame::ShowCard() {
+  for (auto it = detail_rows_.rbegin(); it != detail_rows_.rend(); ++it) (*it)->Hide();
+  rows_used_ = 0;
+  SkSB->Show();
+  lblBottom->SetHeight(0);
+  SkSB->VertScrollBar()->SetPosition(0);
+  TListItem* item = lv->Selected();
+  if (item == nullptr || item->Data() == nullptr) return;
+  const auto& c = *static_cast<const TContactObject*>(item->Data());
+  SetLabelText(*lblUserName, item->Caption());
+  lblCompany->SetTop(lblUserName->Top() + lblUserName->Height() + 10);
+  SetLabelText(*lblCompany, Joined({&c.Organization, &c.Department, &c.JobTitle}, '\r'));
+  ImgHead->Picture()->Assign(nullptr);
+  if (!c.Photo.empty()) {
+    try {
+      TMemoryStream stream;
+      stream.Write(c.Photo.data(), static_cast<std::int32_t>(std::min<std::size_t>(c.Photo.size(), INT32_MAX)));
+      stream.Seek(0, soBeginning);
+      ImgHead->Picture()->LoadFromStream(stream);
+    } catch (const std::exception&) {
+      // A picture that does not decode leaves the place empty.
+    }
+  }
+  int top = std::max(ImgHead->Top() + ImgHead->Height(), lblCompany->Top() + lblCompany->Height()) + 10;
+  for (const auto& phone : c.Phones) {
+    if (!phone.Value.empty())
+      AddDetailRow(phone.Value, SameText(phone.Label, "iPhone") ? phone.Label : AppendPhoneLabel(phone.Label), top);
+  }
+  for (const auto& email : c.Emails) {
+    if (!email.Value.empty()) AddDetailRow(email.Value, AppendEmailLabel(email.Label), top);
+  }
+  for (const auto& a : c.Addresses) {
+    const std::string lines = Joined({&a.Street, &a.City, &a.State, &a.Country}, '\r');
+    if (!lines.empty()) AddDetailRow(lines, AppendAddressLabel(a.Label), top);
+    if (!a.ZIP.empty()) AddDetailRow(a.ZIP, zip_caption_, top, false);
+  }
+  for (const auto& d : c.Dates) {
+    if (d.Date != 0) AddDetailRow(FormatContactDate(d.Date), d.Label, top);
+  }
+  for (const auto& im : c.IMs) {
+    if (!im.UserName.empty()) AddDetailRow(im.UserName, im.Service, top);
+  }
+  for (const auto& r : c.RelatedNames) {
+    if (!r.Value.empty()) AddDetailRow(r.Value, r.Label, top);
+  }
+  for (const auto& url : c.URLs) {
+    if (!url.Value.empty()) AddDetailRow(url.Value, url.Label, top);
+  }
+  if (c.Birthday != 0) AddDetailRow(FormatContactDate(c.Birthday), birthday_caption_, top);
+  if (!c.Nickname.empty()) AddDetailRow(c.Nickname, nickname_caption_, top);
+  if (!c.Note.empty()) AddDetailRow(c.Note, note_caption_, top);
+  lblBottom->SetHeight(top + 30);
+  card_contact_ = &c;
+  card_shown_ = true;
+}
+
+void TFormContactFrame::SetLanguage(const std::string& language_name) {
+  if (!IsMainThread()) {
+    RunOnMainThreadAndWait([this, language_name] { SetLanguage(language_name); });
+    return;
+  }
+  TRestoreFrameTemplate::SetLanguage(language_name);
+  TLanguage language("Velmora");
+  language.LoadLanguage(language_name.empty() ? GetUILanguage() : language_name);
+  zip_caption_ = language.ReadString(kMessages, "M_Zip", MessageDefault(kMessages, "M_Zip"));
+  birthday_caption_ = language.ReadString(kMessages, "M_birthday", MessageDefault(kMessages, "M_birthday"));
+  nickname_caption_ = language.ReadString(kMessages, "M_nickname", MessageDefault(kMessages, "M_nickname"));
+  note_caption_ = language.ReadString(kMessages, "M_note", MessageDefault(kMessages, "M_note"));
+  if (card_shown_ && card_contact_ != nullptr) {
+    try {
+      card_contact_ = nullptr;
+      ShowCard();
+    } catch (...) {
+      // The card stays as it was.
+    }
+  }
+}
+
+int TFormContactFrame::RestoreToDevice(TAMoblieDevice* device) {
+  target_.Take(device);
+  return TRestoreFrameTemplate::RestoreToDevice(device);
+}
+
+int TFormContactFrame::RestoreItem(void* record) {
+  return WriteContactToDevice(*static_cast<TContactObject*>(record), target_.Udid);
+}
+
+void TFormContactFrame::CreateExporter() {
+  export_language_ = LoadExportLanguage();
+  doc_.exporter = std::make_unique<TContactExport>(*export_language_);
+  doc_.folder = ExportFolder;
+}
+
+int TFormContactFrame::ExportItem(void* record) {
+  doc_.exporter->AddContact(*static_cast<const TContactObject*>(record));
+  ++doc_.added;
+  return 0;
+}
+
+int TFormContactFrame::SaveExporter() { return doc_.End("Contacts.html"); }
+
+void TFormContactFrame::DropExporter() { doc_.Drop(); }

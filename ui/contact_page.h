@@ -1,0 +1,81 @@
+#pragma once
+// The contacts page: the contacts of a backup, existing and deleted, in a three-column list
+// (name, phone, e-mail) with the selected contact's card beside it; checked contacts are saved
+// as "Contacts.html" or written back to a device. Once its list is loaded the page publishes
+// the index through which the rest of the program turns addresses into contact names.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/contact_export.h"
+#include "ui/category_records.h"
+#include "ui/detail_item.h"
+#include "ui/page_template.h"
+#include "ui/record_rows.h"
+
+class TContactNameIndex;
+class TContactObject;
+class TContactParase;
+class TSkScrollBox;
+
+class TFormContactFrame : public TRestoreFrameTemplate {
+ public:
+  explicit TFormContactFrame(TComponent* owner);
+  ~TFormContactFrame() override;
+
+  TPanel* Image2 = nullptr;  // separator between the list and the card
+  TSkScrollBox* SkSB = nullptr;
+  TImage* ImgHead = nullptr;
+  TSkLabel* lblUserName = nullptr;
+  TSkLabel* lblCompany = nullptr;
+  TSkLabel* lblBottom = nullptr;
+
+  int GetDeletedCount() override;
+  int RestoreToDevice(TAMoblieDevice* device) override;
+  void SetLanguage(const std::string& language_name) override;
+  void Reset() override;
+
+  void lvClick(TObject* sender);
+  void SkSBClick(TObject* sender);
+  void HideCard();
+  // The contact whose card shows (nullptr when hidden), and the card's rows in use.
+  const TContactObject* CardContact() const { return card_contact_; }
+  std::vector<std::pair<std::string, std::string>> CardRows() const;
+
+ protected:
+  void LoadData() override;
+  void FillList() override;
+  void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
+  std::string GetSearchHint() override;
+  std::string GetNoDataText() override;
+  bool IsDeleted(void* record) override;
+  int RestoreItem(void* record) override;
+  int ExportItem(void* record) override;
+  void CreateExporter() override;
+  int SaveExporter() override;
+  void DropExporter() override;
+
+ private:
+  void AddItem(TContactObject& contact);
+  void SelectFirst();
+  void ShowCard();
+  void AddDetailRow(const std::string& value, const std::string& caption, int& top, bool space_after = true);
+
+  std::unique_ptr<TContactParase> source_;
+  std::shared_ptr<const TContactNameIndex> names_;  // built with the records, published with the list
+  std::vector<std::unique_ptr<TContactDetailItem>> detail_rows_;
+  std::size_t rows_used_ = 0;
+  bool card_shown_ = false;
+  const TContactObject* card_contact_ = nullptr;
+  std::string zip_caption_ = "Zip";
+  std::string birthday_caption_ = "birthday";
+  std::string nickname_caption_ = "nickname";
+  std::string note_caption_ = "note";
+  TWriteTarget target_;
+  std::unique_ptr<TLanguage> export_language_;
+  TDocumentExport<TContactExport> doc_;
+};
+
+// The index answering name look-ups before any contacts are loaded: every address is its own
+// name.
+std::shared_ptr<const TContactNameIndex> NoContactNames();

@@ -1,0 +1,266 @@
+#include "ui/note_page.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "controls/form_translators.h"
+#include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
+#include "device/mobile_device.h"
+#include "export/export_language.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "foundation/settings.h"
+#include "foundation/text_helpers.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/datetime.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "platform/devicebackup/cdx_mobilesync.h"
+#include "recovery/note_text.h"
+#include "recovery/notes_source.h"
+#include "recovery/parser_helpers.h"
+#include "ui/record_rows.h"
+
+namespace {
+
+constexpr char kMessages[] = "Velmora_FormNoteFrame_M";
+constexpr TColor kPaneColor = static_cast<TColor>(0x29241E);
+constexpr TColor kSeparatorColor = static_cast<TColor>(0x3D3731);
+
+std::string WithoutLineBreaks(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
+  return text;
+}
+
+bool Matches(const std::string& needle, const TNotesObject& note) {
+  return HoldsText(AsciiLower(HtmlToPlainText(note.Title)), needle) ||
+         HoldsText(AsciiLower(HtmlToPlainText(note.Content)), needle);
+}
+
+}  // namespace
+
+TFormNoteFrame::TFormNoteFrame(TComponent* owner)
+    : TRestoreFrameTemplate(owner), source_(std::make_unique<TNotesParase>()) {
+  SetName("FormNoteFrame");
+  lv->SetWidth(406);
+  const struct {
+    const char* caption;
+    int width;
+  } columns[] = {{"Title", 150}, {"Date", 120}, {"Content", 119}};
+  for (const auto& c : columns) {
+    TkListColumn* column = lv->Columns()->Add();
+    column->SetCaption(c.caption);
+    column->SetWidth(c.width);
+  }
+  Image2 = MakeComponent<TPanel>(this);
+  Image2->SetName("Image2");
+  Image2->SetParent(this);
+  Image2->SetBevelOuter(bvNone);
+  Image2->SetColor(kSeparatorColor);
+  Image2->SetBounds(406, lv->Top(), 2, lv->Height());
+  Image2->SetAnchors({akTop, akRight, akBottom});
+  SkSB = MakeComponent<TSkScrollBox>(this);
+  SkSB->SetName("SkSB");
+  SkSB->SetParent(this);
+  SkSB->SetBorderStyle(bsNone);
+  SkSB->SetColor(kPaneColor);
+  SkSB->SetBounds(408, lv->Top(), Width() - 408 - 17, lv->Height());
+  SkSB->SetAnchors({akTop, akRight, akBottom});
+  SkSB->HorzScrollBar()->SetVisible(false);
+  if (TSkScrollBar* bar = SkSB->VScroll(); bar != nullptr && lv->AllSkinVertScroll() != nullptr)
+    bar->SetAllSkinImage(lv->AllSkinVertScroll());
+  lblBottom = MakeComponent<TSkLabel>(this);
+  lblBottom->SetName("lblBottom");
+  lblBottom->SetParent(SkSB);
+  lblBottom->SetAutoSize(false);
+  lblBottom->SetCaption("");
+  lblBottom->SetBounds(0, 0, 1, 0);
+  lv->OnClick = [this](TObject* sender) { lvClick(sender); };
+  lv->OnSelectItem = [this](TObject* sender, TListItem* item, bool selected) {
+    lvSelectItem(item, selected);
+    if (selected) lvClick(sender);
+  };
+  Reset();
+  SetLanguage("");
+}
+
+TFormNoteFrame::~TFormNoteFrame() = default;
+
+std::string TFormNoteFrame::ListText(const std::string& text) { return WithoutLineBreaks(HtmlToPlainText(text)); }
+
+std::string TFormNoteFrame::ListDate(const TNotesObject& note) {
+  // A carved note without a date of its own shows none rather than the time of the scan.
+  return note.DateUnknown ? "" : FormatDateTime("yyyy-m-d hh:nn", note.LocalModificationDate);
+}
+
+void TFormNoteFrame::LoadData() {
+  SetProgress(10);
+  // The rows point into the notes: they go before the notes are read again.
+  RunOnMainThreadAndWait([this] {
+    HideDetail();
+    lv->Items()->Clear();
+  });
+  auto source = std::make_unique<TNotesParase>();
+  source->LoadFromFile(BackupFileOfId(BackupDir, kOldNotesFileId));
+  RunOnMainThreadAndWait([&] { source_ = std::move(source); });
+  SetProgress(30);
+}
+
+void TFormNoteFrame::AddItem(TNotesObject& note) {
+  TListItem* item = lv->Items()->Add();
+  item->SetData(&note);
+  item->SetCaption(ListText(note.Title));
+  item->SubItems()->Add(ListDate(note));
+  item->SubItems()->Add(ListText(note.Content));
+  SetItemChecked(item, note.Checked);
+}
+
+void TFormNoteFrame::FillList() {
+  lv->Items()->Clear();
+  HideDetail();
+  const int count = source_->GetCount();
+  int added = 0;
+  for (auto& note : source_->Notes()) {
+    if (ScanAbortFlag != 0) break;
+    note->Checked = true;
+    AddItem(*note);
+    ++added;
+    if (added == 1) SelectFirst();
+    SetProgress(30 + std::min(70, 70 * added / std::max(1, count)));
+  }
+}
+
+void TFormNoteFrame::SelectFirst() {
+  if (lv->Items()->Count() == 0) return;
+  lv->SetSelected(lv->Items()->Item(0));
+  lvClick(lv);
+}
+
+void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
+  HideDetail();
+  SelectedItem = nullptr;
+  // The check marks stay with the notes while a filter hides their rows.
+  KeepRowChecks<TNotesObject>(lv);
+  lv->Items()->Clear();
+  const std::string needle = AsciiLower(search_text);
+  for (auto& note : source_->Notes()) {
+    if (FilterShows(mode, note->Deleted) && Matches(needle, *note)) AddItem(*note);
+  }
+  SelectFirst();
+}
+
+std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
+
+std::string TFormNoteFrame::GetNoDataText() { return PageMessage(kMessages, "No_Note"); }
+
+bool TFormNoteFrame::IsDeleted(void* record) { return static_cast<TNotesObject*>(record)->Deleted; }
+
+int TFormNoteFrame::GetDeletedCount() {
+  const auto& notes = source_->Notes();
+  return static_cast<int>(std::count_if(notes.begin(), notes.end(), [](const auto& n) { return n->Deleted; }));
+}
+
+void TFormNoteFrame::Reset() {
+  TRestoreFrameTemplate::Reset();
+  HideDetail();
+}
+
+void TFormNoteFrame::lvClick(TObject*) {
+  TListItem* previous = detail_note_ != nullptr ? SelectedItem : nullptr;
+  TListItem* now = lv->Selected();
+  if (now == nullptr) {
+    // A click on empty space keeps the row that was selected.
+    if (previous != nullptr) lv->SetSelected(previous);
+    return;
+  }
+  SelectedItem = now;
+  if (static_cast<const TNotesObject*>(now->Data()) != detail_note_) ShowDetail();
+}
+
+void TFormNoteFrame::HideDetail() {
+  if (SkSB != nullptr) SkSB->Hide();
+  detail_note_ = nullptr;
+}
+
+void TFormNoteFrame::AddDetail(const std::string& value, const std::string& caption, int& top) {
+  auto item = std::make_unique<TContactDetailItem>(SkSB);
+  item->SetValues(value, top, caption, 55, 10, 175, 5);
+  top = item->GetBottom() + 5;
+  detail_items_.push_back(std::move(item));
+}
+
+void TFormNoteFrame::ShowDetail() {
+  detail_items_.clear();
+  SkSB->Show();
+  lblBottom->SetCaption("");
+  lblBottom->SetHeight(0);
+  SkSB->VertScrollBar()->SetPosition(0);
+  TListItem* item = lv->Selected();
+  if (item == nullptr || item->Data() == nullptr) return;
+  const auto* note = static_cast<const TNotesObject*>(item->Data());
+  int top = 25;
+  AddDetail(Trim(HtmlToPlainText(note->Title)), title_caption_, top);
+  top += 5;
+  AddDetail(Trim(HtmlToPlainText(note->Content)), content_caption_, top);
+  lblBottom->SetHeight(top + 35);
+  detail_note_ = note;
+  detail_shown_ = true;
+}
+
+void TFormNoteFrame::SetLanguage(const std::string& language_name) {
+  if (!IsMainThread()) {
+    RunOnMainThreadAndWait([this, language_name] { SetLanguage(language_name); });
+    return;
+  }
+  TRestoreFrameTemplate::SetLanguage(language_name);
+  TLanguage language("Velmora");
+  language.LoadLanguage(language_name.empty() ? GetUILanguage() : language_name);
+  title_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[0].Caption", "Title");
+  content_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[2].Caption", "Content");
+  if (detail_shown_ && detail_note_ != nullptr) {
+    try {
+      detail_note_ = nullptr;
+      ShowDetail();
+    } catch (...) {
+      // The pane stays as it was.
+    }
+  }
+}
+
+int TFormNoteFrame::RestoreToDevice(TAMoblieDevice* device) {
+  target_.Take(device);
+  return TRestoreFrameTemplate::RestoreToDevice(device);
+}
+
+int TFormNoteFrame::RestoreItem(void* record) {
+  if (!target_.Known()) return CDX_MOBILESYNC_NO_DEVICE;
+  const auto& note = *static_cast<const TNotesObject*>(record);
+  // Systems before 9.0 keep a note's body as HTML; later ones take plain text.
+  const bool html = CompareVersionParts(target_.ProductVersion, "9.0", 2) < 0;
+  const std::string id = NewGuidString(false);
+  const std::string title = html ? note.Title : Trim(HtmlToPlainText(note.Title));
+  const std::string body = html ? note.Content : Trim(HtmlToPlainText(note.Content));
+  const auto now = static_cast<std::int32_t>(std::time(nullptr));
+  const NoteInfo info{id.c_str(),   html ? "text/html" : "text/plain", title.c_str(), body.c_str(), now, now,
+                      note.Author.c_str()};
+  const NoteInfo* ref = &info;
+  return cdx_mobilesync_add_note(target_.Udid.c_str(), &ref);
+}
+
+void TFormNoteFrame::CreateExporter() {
+  export_language_ = LoadExportLanguage();
+  doc_.exporter = std::make_unique<TNoteExport>(*export_language_);
+  doc_.folder = ExportFolder;
+}
+
+int TFormNoteFrame::ExportItem(void* record) {
+  doc_.exporter->AddNote(*static_cast<const TNotesObject*>(record));
+  ++doc_.added;
+  return 0;
+}
+
+int TFormNoteFrame::SaveExporter() { return doc_.End("Notes.html"); }
+
+void TFormNoteFrame::DropExporter() { doc_.Drop(); }
