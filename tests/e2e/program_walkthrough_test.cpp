@@ -1,8 +1,6 @@
 // The program as a user meets it: the real binary on a private X server, with its GTK backend
 // and a virtual device, driven through the server's own mouse input. Each step leaves a
 // screenshot in the build's e2e_shots folder.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +12,10 @@
 #include "platform/base/temp_folder.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
+
+// The X headers come last: their macros (None, Bool, Status ...) would rename what follows.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
