@@ -84,7 +84,7 @@ void TfrmAbout::Build() {
   sklbl_Version =
       b.Add<TSkLabel>("sklbl_Version", this, [&](TSkLabel& l) { centred(l, 209, 16, "V 1.0", 12, kVersionColour); });
   Label1 = b.Add<TLabel>("Label1", this, [&](TLabel& l) {
-    text(l, 24, 228, 228, 28, "This program is protected by copyright law\nand international treaties.", 11);
+    text(l, 24, 228, 228, 28, "This program is protected by copyright law and international treaties.", 11);
     l.SetAlignment(taCenter);
   });
   lbl_Allright = b.Add<TLabel>("lbl_Allright", this, [&](TLabel& l) {

@@ -134,6 +134,8 @@ void TfrmSetting::Build() {
     c.SetShowCheckBox(true);
     c.SetCheckBoxFullClick(true);
     c.SetButtonCaptionAlignment(taLeftJustify);
+    // The caption begins beside the box.
+    c.SetTextLeftMargin(24);
     c.SetWordWrap(true);
     c.SetCaption("Notify when clicking Back button in scan result window");
     SetTextFont(c, 12, kTextColour);

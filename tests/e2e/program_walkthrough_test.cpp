@@ -153,4 +153,34 @@ TEST_F(ProgramWalkthrough, TheDeviceIsBackedUpScannedAndItsResultsShown) {
   EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
 }
 
+TEST_F(ProgramWalkthrough, TheOptionsMenuOpensTheAboutBoxAndTheSettingsUnderTheVeil) {
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log().substr(log_start_);
+  // The options button in the title bar opens the menu at the pointer.
+  input.Click(813, 17);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("05_options_menu");
+  // "About", the menu's last entry: the box opens over the veiled window.
+  input.Click(864, 220);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Shot("06_about_box");
+  // The box's close button.
+  input.Click(692, 176);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("07_about_closed");
+  // "Settings ...", the first entry; Cancel closes the dialog.
+  input.Click(813, 17);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  input.Click(877, 32);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Shot("08_settings_dialog");
+  input.Click(620, 417);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("09_settings_closed");
+  // Back on the start page, its SCAN button still answers.
+  EXPECT_TRUE(WaitForButton(448, 448, std::chrono::seconds(10)));
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/about_box.h"
 #include "ui/main_form.h"
 #include "ui/settings_dialog.h"
+#include "ui/start_page.h"
 
 namespace {
 
@@ -241,6 +242,15 @@ TEST_F(SettingsDialogTest, AnEmptyLanguageFolderOffersEnglishAlone) {
   EXPECT_EQ(dialog->cbb_Lan->Text(), "English");
   dialog->skbtn_OKClick(nullptr);
   EXPECT_EQ(TIniTLSet::GetLanguage(), "English");
+}
+
+TEST_F(MainCommandsTest, ANewLanguageKeepsTheDeviceNamesOfTheStartPage) {
+  TComponentPtr<TFrameHalfPageForm> page = MakeOwned<TFrameHalfPageForm>();
+  page->lblConnDevName->SetCaption("Sample iPhone (iPhone 8)");
+  page->lblBakDevName->SetCaption("Sample iPhone (iPhone 8)");
+  page->SetLanguage("");
+  EXPECT_EQ(page->lblConnDevName->Caption(), "Sample iPhone (iPhone 8)");
+  EXPECT_EQ(page->lblBakDevName->Caption(), "Sample iPhone (iPhone 8)");
 }
 
 TEST(ButtonCaption, TheSizeFollowsTheCaptionsLength) {
