@@ -22,7 +22,8 @@ constexpr WebLink kWebLinks[] = {
 
 bool IsWebAddress(const std::string& url) {
   const std::string lower = AsciiLower(url);
-  const size_t scheme = StartsText("https://", lower) ? 8 : StartsText("http://", lower) ? 7 : 0;
+  // Only encrypted pages: the product's pages are all https.
+  const size_t scheme = StartsText("https://", lower) ? 8 : 0;
   if (scheme == 0 || url.size() == scheme) return false;
   for (const char c : url)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;

@@ -5,7 +5,7 @@
 // The product's web site; a stand-in address, as the maker's site is not ours to name.
 inline constexpr char kProductWebSite[] = "https://www.quenlow.example/tovalin/";
 
-// Hands an http or https address to xdg-open as its one argument. Anything else (another
+// Hands an https address to xdg-open as its one argument. Anything else (another
 // scheme, control characters, blanks) is refused and logged. True when xdg-open started.
 bool OpenUrl(const std::string& url);
 

@@ -7,9 +7,11 @@
 #include "foundation/form_translation.h"
 #include "foundation/language.h"
 #include "platform/vcl/forms.h"
+#include "ui/about_box.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/settings_dialog.h"
 #include "ui/start_page.h"
 
 namespace {
@@ -74,6 +76,15 @@ void ForEachProgramForm(const std::function<void(TComponent& form, const std::st
   {
     TComponentPtr<TFrameHalfPageForm> start = MakeOwned<TFrameHalfPageForm>();
     visit(*start, "Velmora");
+  }
+  {
+    TComponentPtr<TfrmSetting> settings = MakeOwned<TfrmSetting>();
+    visit(*settings, "Tovalin");
+  }
+  {
+    TComponentPtr<TfrmAbout> about = MakeOwned<TfrmAbout>();
+    visit(*about, "Velmora");
+    visit(*about, "Tovalin");
   }
 }
 

@@ -150,8 +150,6 @@ void TFormTovalinMain::Build() {
   };
   btnLike = b.Add<TSkImageButton>("btnLike", this, [&](TSkImageButton& c) {
     text_button(c, "btnLike", "Like", {"DnNormalIcon", "DnHoverIcon", "DnDisableIcon"});
-    c.OnMouseEnter = [&c](TObject*) { c.SetIconState(TSkImageButton::IconHover); };
-    c.OnMouseLeave = [&c](TObject*) { c.SetIconState(TSkImageButton::IconNormal); };
   });
   btnSendFeedback = b.Add<TSkImageButton>("btnSendFeedback", this, [&](TSkImageButton& c) {
     text_button(c, "btnSendFeedback", "Feedback", {"DnNormalIcon", "DnDownIcon", "DnHoverIcon"});
@@ -182,6 +180,7 @@ void TFormTovalinMain::Build() {
   // A note read with its form only stores its index; the form stores the picture with it.
   ImgBGTop->Picture()->Assign(ImgBGTop->Items()->Items(0)->Picture());
   PageNoteFrame->SetActivePage(ptHomePage);
+  BuildMainMenu();
 }
 
 void TFormTovalinMain::btnMinClick(TObject*) { SetWindowState(wsMinimized); }
@@ -310,6 +309,9 @@ void TFormTovalinMain::Dispatch(TMessage& message) {
       return;
     case WM_DEVICE_CHANGE:
       WMDeviceChange(message);
+      return;
+    case WM_LANGUAGE_CHANGED:
+      WMLanguageChanged(message);
       return;
     default:
       TForm::Dispatch(message);

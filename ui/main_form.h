@@ -30,6 +30,8 @@ class TPoolThread;
 class TWorkDataObj;
 class TSkMaskLayer;
 class TSkSkinMenu;
+class TMenuItem;
+class TImageList;
 struct TDeviceEventTarget;
 
 // Set while an iOS repair runs: closing is refused meanwhile.
@@ -45,6 +47,13 @@ extern std::atomic<unsigned char> ScanSource;
 // left, 11 / 10 the same for a restore-mode device, -1 / -2 a device that is not paired yet),
 // LParam carries the device object (for -1 and -2 a device number, unused).
 constexpr UINT WM_DEVICE_CHANGE = 0x8000 + 0x101;
+// The settings dialog chose another language; LParam points to its display name (read only when
+// Main.ini holds no language).
+constexpr UINT WM_LANGUAGE_CHANGED = 0x8000 + 0x103;
+
+// The point size of a big page button's caption by its length: more than 10 characters 12, 9 or
+// 10 characters 14, 7 or 8 characters 16, 6 or fewer 18.
+int ButtonCaptionSize(const std::string& caption);
 
 // How much of the program a new main window starts: only the form (the language tool and the
 // page tests), the form with its pools and device lists (device tests), or everything the
@@ -54,6 +63,18 @@ enum class TMainFormStart { FormOnly, Devices, Program };
 class TFormTovalinMain;
 // The main window while it exists; the pages reach it through this.
 extern TFormTovalinMain* FormTovalinMain;
+
+// Holds the main window's veil up for as long as it lives (nothing without a window).
+class TMaskScope {
+ public:
+  explicit TMaskScope(TFormTovalinMain* form);
+  ~TMaskScope();
+  TMaskScope(const TMaskScope&) = delete;
+  TMaskScope& operator=(const TMaskScope&) = delete;
+
+ private:
+  TFormTovalinMain* form_;
+};
 
 class TFormTovalinMain : public TForm {
  public:
@@ -85,6 +106,18 @@ class TFormTovalinMain : public TForm {
   TSkMaskLayer* MaskLayer = nullptr;
   // Retries binding the device library every second while it is missing.
   TTimer* CheckiTunes = nullptr;
+  // The entries of pmMain.
+  TMenuItem* Setting1 = nullptr;
+  TMenuItem* Whatsnew1 = nullptr;
+  TMenuItem* N1 = nullptr;
+  TMenuItem* SendFeedback1 = nullptr;
+  TMenuItem* echnicalsupport1 = nullptr;
+  TMenuItem* Checkforupdates1 = nullptr;
+  TMenuItem* N2 = nullptr;
+  TMenuItem* UserManual1 = nullptr;
+  TMenuItem* QuenlowOnline1 = nullptr;
+  TMenuItem* About1 = nullptr;
+  TImageList* ImageList_Menu = nullptr;
 
   // Event handlers.
   void btnMinClick(TObject* sender);
@@ -101,6 +134,35 @@ class TFormTovalinMain : public TForm {
   void EnableTitleButtons(bool enabled);
   // Lets the window be dragged by every passive label and picture that the frame owns.
   void MakeDraggable(TComponent* frame);
+  // The options menu and the title buttons beside it.
+  void btnSettingMouseDown(TObject* sender, TMouseButton button);
+  void Setting1Click(TObject* sender);
+  void Whatsnew1Click(TObject* sender);
+  void SendFeedback1Click(TObject* sender);
+  void btnSendFeedbackClick(TObject* sender);
+  void echnicalsupport1Click(TObject* sender);
+  void Checkforupdates1Click(TObject* sender);
+  void UserManual1Click(TObject* sender);
+  void QuenlowOnline1Click(TObject* sender);
+  void About1Click(TObject* sender);
+  void btnLikeClick(TObject* sender);
+  void btnLikeMouseEnter(TObject* sender);
+  void btnLikeMouseExit(TObject* sender);
+  void btnSendFeedbackMouseDown(TObject* sender);
+  void btnSendFeedbackMouseExit(TObject* sender);
+  void btnSendFeedbackMouseMove(TObject* sender);
+  void MaskLayerClick(TObject* sender);
+  // Counted veil over the window while a dialog is open.
+  void ShowMask();
+  void HideMask();
+  // Draws a big page button's hint as its caption (the pages forward their buttons' OnPaintEnd);
+  // after a failure every big button paints its plain caption.
+  void PaintButtonCaption(TObject* sender);
+  // The settings dialog while it is open, else null.
+  TForm* FSettingForm = nullptr;
+  // Re-translates the window, its pages and an open recover-confirm dialog.
+  void WMLanguageChanged(TMessage& message);
+
   // Closing (also for WM_CLOSE): refused while repairing; asks when work would be lost; then
   // gives up the single instance, hides the window and ends the message loop.
   void btnCloseClick(TObject* sender);
@@ -164,6 +226,8 @@ class TFormTovalinMain : public TForm {
 
  private:
   void Build();
+  // Fills pmMain and hooks it and the title buttons to their commands.
+  void BuildMainMenu();
   void StartPools();
   void StartDeviceLists();
   // Binds the device library and subscribes to its notifications; true once both succeeded.

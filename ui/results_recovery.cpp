@@ -46,7 +46,10 @@ void TFrameHoardexShowForm::btnRecoverClick(TObject*) {
     TComponentPtr<TFormRecoverConfirm> dialog = MakeOwned<TFormRecoverConfirm>(DeviceMonitor);
     const std::string stored = ini.ReadString("Recover", "Path", "");
     if (!stored.empty()) dialog->edtPath->SetText(stored);
-    answer = dialog->ShowModal();
+    {
+      const TMaskScope veil(FormTovalinMain);
+      answer = dialog->ShowModal();
+    }
     folder = dialog->edtPath->Text();
     udid = dialog->ChosenUdid();
   }

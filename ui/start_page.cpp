@@ -326,7 +326,12 @@ void TFrameHalfPageForm::SkLabel6MouseEnter(TObject*) { SkLabel6->SetHint(SkLabe
 
 void TFrameHalfPageForm::SetLanguage(const std::string& name) {
   FLanguage->LoadLanguage(name.empty() ? GetUILanguage() : name);
+  // The device names are the device's own, not texts of the language: they stay.
+  const std::string connected_name = lblConnDevName->Caption();
+  const std::string backup_name = lblBakDevName->Caption();
   FLanguage->Translate(this);
+  lblConnDevName->SetCaption(connected_name);
+  lblBakDevName->SetCaption(backup_name);
   const auto text = [&](const char* key) { return FLanguage->ReadString(kMessages, key, MessageDefault(kMessages, key)); };
   FAreYouSure = text("M_AreYouSure");
   FStop = text("M_Stop");

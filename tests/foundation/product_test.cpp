@@ -35,17 +35,6 @@ class ScopedLog {
 };
 
 // A program that writes its arguments, one a line, to `out`.
-void WriteRecorder(const std::string& program, const std::string& out) {
-  WriteTestFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out + ".part\"\n/bin/mv \"" + out +
-                             ".part\" \"" + out + "\"\n");
-  chmod(program.c_str(), 0755);
-}
-
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000 && !FileExists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return FileExists(path) ? ReadFileToString(path) : std::string();
-}
-
 std::string TakeStubCalls() {
   const auto library = TDynamicLibrary::Open(TestBinDir() + "libtest_tallyquin.so");
   if (!library) return "no stub";
@@ -184,7 +173,8 @@ TEST_F(Product, WebLinks) {
   WriteRecorder(dir_.Path() + "bin/xdg-open", dir_.Path() + "opened.txt");
   const ScopedEnv path("PATH", dir_.Path() + "bin");
   EXPECT_FALSE(OpenWebLink("unknown"));
-  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "http://", "https://a b", "ftp://x",
+  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "http://www.quenlow.example/", "https://",
+                              "https://a b", "ftp://x",
                               "https://x\n--new-window", "/usr/bin/xterm"})
     EXPECT_FALSE(OpenUrl(refused)) << refused;
   EXPECT_FALSE(FileExists(dir_.Path() + "opened.txt"));

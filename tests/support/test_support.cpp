@@ -1,7 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "platform/base/files.h"
 
@@ -38,3 +42,14 @@ void WriteTestFile(const std::string& path, const std::string& content) {
 }
 
 std::string TestBinDir() { return GetExecutableDir(); }
+
+void WriteRecorder(const std::string& program, const std::string& out) {
+  WriteTestFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out + ".part\"\n/bin/mv \"" + out +
+                             ".part\" \"" + out + "\"\n");
+  chmod(program.c_str(), 0755);
+}
+
+std::string WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000 && !FileExists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return FileExists(path) ? ReadFileToString(path) : std::string();
+}

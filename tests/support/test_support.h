@@ -33,3 +33,9 @@ void WriteTestFile(const std::string& path, const std::string& content);
 
 // The folder of the running test program, with a trailing "/" (the build's bin folder).
 std::string TestBinDir();
+
+// Writes a shell script at `program` that writes its arguments, one a line, to `out` (whole,
+// through a rename) each time it runs: a stand-in for a program the code starts.
+void WriteRecorder(const std::string& program, const std::string& out);
+// The file's text once it exists (waiting up to ten seconds), else "".
+std::string WaitForFile(const std::string& path);

@@ -1,0 +1,264 @@
+// The main window's options menu and its commands, the veil, and the settings and about dialogs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "controls/sk_combo_box.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/sk_mask_layer.h"
+#include "controls/sk_skin_menu.h"
+#include "foundation/ini_files.h"
+#include "foundation/language.h"
+#include "foundation/settings.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/vcl/img_list.h"
+#include "platform/vcl/menus.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/test_support.h"
+#include "ui/about_box.h"
+#include "ui/main_form.h"
+#include "ui/settings_dialog.h"
+#include "ui/start_page.h"
+
+namespace {
+
+// Runs `answer` on the main thread once it says it found its dialog showing (it answers false
+// until then); showing the veil handles messages before the dialog is up.
+void AnswerWhenShown(std::function<bool()> answer) {
+  QueueOnMainThread([answer] {
+    if (!answer()) AnswerWhenShown(answer);
+  });
+}
+
+class MainCommandsTest : public VclTest {
+ protected:
+  ScopedTempFolder dir_{"tl_commands_"};
+  ScopedEnv config_{"XDG_CONFIG_HOME", dir_.Path() + "config"};
+};
+
+TEST_F(MainCommandsTest, TheOptionsMenuListsItsEntriesInOrderWithTheirCommands) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  struct TEntry {
+    const char* name;
+    const char* caption;
+    int icon;
+  };
+  const TEntry entries[] = {
+      {"Setting1", "Settings ...", 0},
+      {"Whatsnew1", "What's New", -1},
+      {"N1", "-", -1},
+      {"SendFeedback1", "Send Feedback", 1},
+      {"echnicalsupport1", "Technical Support", 3},
+      {"Checkforupdates1", "Check for Updates", 2},
+      {"N2", "-", -1},
+      {"UserManual1", "User Manual", -1},
+      {"QuenlowOnline1", "Quenlow Online", -1},
+      {"About1", "About", -1},
+  };
+  TMenuItem* root = form->pmMain->Items();
+  ASSERT_EQ(root->Count(), static_cast<int>(std::size(entries)));
+  for (int i = 0; i < root->Count(); ++i) {
+    SCOPED_TRACE(entries[i].name);
+    TMenuItem* item = root->Items(i);
+    EXPECT_EQ(item->Name(), entries[i].name);
+    EXPECT_EQ(item->Caption(), entries[i].caption);
+    EXPECT_EQ(item->ImageIndex(), entries[i].icon);
+    EXPECT_EQ(static_cast<bool>(item->OnClick), !item->IsLine());
+  }
+  EXPECT_EQ(form->pmMain->Images()->Count(), 4);
+  EXPECT_EQ(form->btnSetting->PopupMenu(), form->pmMain);
+  EXPECT_FALSE(form->pmMain->DropShadow());
+  EXPECT_EQ(form->pmMain->ColorBackground(), static_cast<TColor>(1249550));
+}
+
+TEST_F(MainCommandsTest, WebCommandsOpenTheirHttpsPagesThroughXdgOpen) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  WriteRecorder(dir_.Path() + "bin/xdg-open", dir_.Path() + "opened.txt");
+  const ScopedEnv path("PATH", dir_.Path() + "bin");
+  struct TCase {
+    TMenuItem* item;
+    const char* page;
+  };
+  const TCase cases[] = {
+      {form->echnicalsupport1, "https://www.quenlow.example/tovalin/faqs.php"},
+      {form->UserManual1, "https://www.quenlow.example/tovalin/usermanual.php?product=tovalinpc"},
+      {form->QuenlowOnline1, "https://www.quenlow.example/tovalin/"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.item->Name());
+    std::remove((dir_.Path() + "opened.txt").c_str());
+    c.item->Click();
+    EXPECT_EQ(WaitForFile(dir_.Path() + "opened.txt"), std::string(c.page) + "\n");
+  }
+  std::remove((dir_.Path() + "opened.txt").c_str());
+  form->btnLikeClick(form->btnLike);
+  EXPECT_EQ(WaitForFile(dir_.Path() + "opened.txt").rfind("https://", 0), 0u);
+}
+
+TEST_F(MainCommandsTest, WhatsNewAndFeedbackDoNothingWithoutTheirFiles) {
+  // The test program's folder holds neither the history nor the feedback tool.
+  ASSERT_FALSE(FileExists(GetExecutableDir() + "/History.txt"));
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  WriteRecorder(dir_.Path() + "bin/xdg-open", dir_.Path() + "opened.txt");
+  const ScopedEnv path("PATH", dir_.Path() + "bin");
+  form->Whatsnew1->Click();
+  form->SendFeedback1->Click();
+  // A page opened afterwards is the first thing xdg-open sees.
+  form->QuenlowOnline1->Click();
+  EXPECT_EQ(WaitForFile(dir_.Path() + "opened.txt"), "https://www.quenlow.example/tovalin/\n");
+}
+
+TEST_F(MainCommandsTest, TheVeilStaysUpUntilEveryShowIsHidden) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  form->Show();
+  Pump();
+  EXPECT_EQ(form->MaskLayer->MaskMode(), mmImage);
+  EXPECT_EQ(form->MaskLayer->MaskFilter(), mfBlur);
+  form->ShowMask();
+  form->ShowMask();
+  EXPECT_TRUE(form->MaskLayer->Shown());
+  form->HideMask();
+  EXPECT_TRUE(form->MaskLayer->Shown());
+  form->HideMask();
+  EXPECT_FALSE(form->MaskLayer->Shown());
+  EXPECT_EQ(form->MaskLayer->ShowCount(), 0);
+  // A click on the veil takes one show away.
+  form->ShowMask();
+  form->MaskLayerClick(form->MaskLayer);
+  EXPECT_FALSE(form->MaskLayer->Shown());
+  {
+    const TMaskScope veil(form.get());
+    EXPECT_TRUE(form->MaskLayer->Shown());
+  }
+  EXPECT_FALSE(form->MaskLayer->Shown());
+}
+
+TEST_F(MainCommandsTest, TheSettingsAndAboutDialogsAreShownUnderTheVeil) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  form->Show();
+  Pump();
+  int count_while_open = -1;
+  bool settings_open = false;
+  AnswerWhenShown([&] {
+    if (form->FSettingForm == nullptr || !form->FSettingForm->Visible()) return false;
+    count_while_open = form->MaskLayer->ShowCount();
+    settings_open = true;
+    static_cast<TfrmSetting*>(form->FSettingForm)->skbtn_CancelClick(nullptr);
+    return true;
+  });
+  form->Setting1->Click();
+  EXPECT_TRUE(settings_open);
+  EXPECT_EQ(count_while_open, 1);
+  EXPECT_EQ(form->FSettingForm, nullptr);
+  EXPECT_EQ(form->MaskLayer->ShowCount(), 0);
+  EXPECT_FALSE(form->MaskLayer->Shown());
+  // Cancel writes nothing.
+  EXPECT_FALSE(FileExists(MainIniPath()));
+
+  std::string version;
+  count_while_open = -1;
+  AnswerWhenShown([&] {
+    auto* about = dynamic_cast<TfrmAbout*>(Screen().FindForm("TfrmAbout"));
+    if (about == nullptr || !about->Visible()) return false;
+    count_while_open = form->MaskLayer->ShowCount();
+    version = about->sklbl_Version->Caption();
+    about->skbtn_CloseClick(nullptr);
+    return true;
+  });
+  form->About1->Click();
+  EXPECT_EQ(count_while_open, 1);
+  EXPECT_FALSE(version.empty());
+  EXPECT_NE(version, "V 1.0");
+  EXPECT_EQ(form->MaskLayer->ShowCount(), 0);
+}
+
+// A language folder of the test's own: English and one more language.
+class SettingsDialogTest : public MainCommandsTest {
+ protected:
+  void SetUp() override {
+    MainCommandsTest::SetUp();
+    WriteTestFile(languages_ + "English.lng", "[Main]\nDisplayName=English\n");
+    WriteTestFile(languages_ + "Deutsch.lng",
+                  "[Main]\nDisplayName=Deutsch\n[Tovalin_frmSetting]\nsklbl_Lan.Caption=Sprache der Oberfl\xC3\xA4"
+                  "che\nsklbl_Name.Caption=Einstellungen\n");
+  }
+  TComponentPtr<TfrmSetting> MakeDialog(const std::string& folder) {
+    TComponentPtr<TfrmSetting> dialog = MakeOwned<TfrmSetting>();
+    dialog->Language().ScanFolder(folder, true);
+    dialog->ApplyLanguage(TIniTLSet::GetLanguage());
+    dialog->FormShow(dialog.get());
+    return dialog;
+  }
+  std::string languages_ = dir_.Path() + "Language/";
+};
+
+TEST_F(SettingsDialogTest, OkSavesTheLanguageAndTheBackQuestionAndANewDialogReadsThemBack) {
+  {
+    TComponentPtr<TfrmSetting> dialog = MakeDialog(languages_);
+    ASSERT_EQ(dialog->cbb_Lan->Items()->Count(), 2);
+    EXPECT_EQ(dialog->cbb_Lan->Text(), "English");
+    EXPECT_TRUE(dialog->skbtn_Notify->Checked());
+    const int line_right = dialog->img_line1->Left() + dialog->img_line1->Width();
+    dialog->cbb_Lan->SetItemIndex(dialog->cbb_Lan->Items()->IndexOf("Deutsch"));
+    dialog->skbtn_Notify->SetChecked(false);
+    dialog->skbtn_OKClick(nullptr);
+    EXPECT_EQ(dialog->ModalResult(), kDialogClosed);
+    EXPECT_EQ(dialog->sklbl_Name->Caption(), "Einstellungen");
+    // The longer heading pushes its line right; its right end stays.
+    EXPECT_GT(dialog->img_line1->Left(), 96);
+    EXPECT_EQ(dialog->img_line1->Left() + dialog->img_line1->Width(), line_right);
+  }
+  TIniFile ini(MainIniPath());
+  EXPECT_EQ(ini.ReadString("Main", "Language", ""), "Deutsch");
+  EXPECT_EQ(ini.ReadString("Notify", "BackNotify", ""), "0");
+  EXPECT_EQ(GetUILanguage(), "Deutsch");
+
+  TComponentPtr<TfrmSetting> again = MakeDialog(languages_);
+  EXPECT_EQ(again->cbb_Lan->Text(), "Deutsch");
+  EXPECT_FALSE(again->skbtn_Notify->Checked());
+  EXPECT_EQ(again->sklbl_Name->Caption(), "Einstellungen");
+}
+
+TEST_F(SettingsDialogTest, ALanguageNamedInAnotherLetterCaseIsNoChange) {
+  TComponentPtr<TfrmSetting> dialog = MakeDialog(languages_);
+  dialog->ChangeLanguage("ENGLISH");
+  EXPECT_EQ(dialog->Language().GetLanguageName(), "English");
+  dialog->ChangeLanguage("deutsch");
+  EXPECT_EQ(dialog->Language().GetLanguageName(), "Deutsch");
+  // OK without a change keeps the language and writes it with the back question.
+  dialog->cbb_Lan->SetItemIndex(dialog->cbb_Lan->Items()->IndexOf("Deutsch"));
+  dialog->skbtn_OKClick(nullptr);
+  EXPECT_EQ(TIniTLSet::GetLanguage(), "Deutsch");
+  EXPECT_TRUE(TIniTLSet::GetBackNotify());
+}
+
+TEST_F(SettingsDialogTest, AnEmptyLanguageFolderOffersEnglishAlone) {
+  ForceDirectories(dir_.Path() + "Empty");
+  TComponentPtr<TfrmSetting> dialog = MakeDialog(dir_.Path() + "Empty/");
+  ASSERT_EQ(dialog->cbb_Lan->Items()->Count(), 1);
+  EXPECT_EQ(dialog->cbb_Lan->Text(), "English");
+  dialog->skbtn_OKClick(nullptr);
+  EXPECT_EQ(TIniTLSet::GetLanguage(), "English");
+}
+
+TEST_F(MainCommandsTest, ANewLanguageKeepsTheDeviceNamesOfTheStartPage) {
+  TComponentPtr<TFrameHalfPageForm> page = MakeOwned<TFrameHalfPageForm>();
+  page->lblConnDevName->SetCaption("Sample iPhone (iPhone 8)");
+  page->lblBakDevName->SetCaption("Sample iPhone (iPhone 8)");
+  page->SetLanguage("");
+  EXPECT_EQ(page->lblConnDevName->Caption(), "Sample iPhone (iPhone 8)");
+  EXPECT_EQ(page->lblBakDevName->Caption(), "Sample iPhone (iPhone 8)");
+}
+
+TEST(ButtonCaption, TheSizeFollowsTheCaptionsLength) {
+  const std::pair<const char*, int> cases[] = {
+      {"SCAN", 18}, {"NEXT", 18}, {"REPAIR", 18}, {"RECOVER", 16}, {"CONTINUE", 16},
+      {"ANALYSING", 14}, {"0123456789", 14}, {"01234567890", 12},
+  };
+  for (const auto& [caption, size] : cases) EXPECT_EQ(ButtonCaptionSize(caption), size) << caption;
+}
+
+}  // namespace
