@@ -3,10 +3,14 @@
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
 #include "ui/category_page.h"
+#include "ui/photos_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
-    case dcPhoto:
+    case dcPhoto: {
+      auto* page = MakeComponent<TFrameRePhoto>(owner);
+      return {page, page};
+    }
     case dcVideo:
     case dcContact:
     case dcMessage:
