@@ -261,7 +261,7 @@ TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage)
   for (const auto& [name, from_file] : which) {
     SCOPED_TRACE(name);
     const auto* photo = static_cast<const TRePhoto*>(RowNamed(name)->Data());
-    const std::string path = page_->MakePreview(*photo);
+    const std::string path = page_->MakePreview(const_cast<TRePhoto*>(photo));
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.rfind(PrivateTempDir(), 0), 0u) << path;
     EXPECT_EQ(ExtractFileName(path), name);
@@ -269,7 +269,7 @@ TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage)
                                            : std::string(photo->Data.begin(), photo->Data.end());
     EXPECT_EQ(ReadFileToString(path), expected);
     // A second look makes a second copy; the first is not written over.
-    const std::string again = page_->MakePreview(*photo);
+    const std::string again = page_->MakePreview(const_cast<TRePhoto*>(photo));
     EXPECT_NE(again, path);
     paths.insert(path);
     paths.insert(again);
