@@ -4,6 +4,7 @@
 #include "platform/vcl/classes.h"
 #include "ui/category_page.h"
 #include "ui/photos_page.h"
+#include "ui/videos_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
@@ -11,7 +12,10 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
       auto* page = MakeComponent<TFrameRePhoto>(owner);
       return {page, page};
     }
-    case dcVideo:
+    case dcVideo: {
+      auto* page = MakeComponent<TFrameVideo>(owner);
+      return {page, page};
+    }
     case dcContact:
     case dcMessage:
     case dcCallLog:

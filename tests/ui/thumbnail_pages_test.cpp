@@ -1,8 +1,10 @@
-// The photos page over the generated photo library: the photos it lists (existing, deleted and
-// those only a thumbnail cache holds), thumbnails decoded off the main thread into the icon
-// view, filter and search, check marks by click, preview copies in the private temporary folder,
-// and the export into "Photos".
+// The photos and videos pages over the generated photo library: the records they list
+// (existing, deleted, photos only a thumbnail cache holds), thumbnails decoded off the main
+// thread into the icon view (video stills through the media thumbnail library), filter and
+// search, check marks by click, preview copies in the private temporary folder, and the exports.
 #include "ui/photos_page.h"
+#include "ui/video_frames.h"
+#include "ui/videos_page.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "platform/vcl/img_list.h"
 #include "platform/win/paint.h"
 #include "recovery/photo_recovery.h"
+#include "recovery/video_recovery.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
@@ -59,7 +62,7 @@ struct TPhotoBackup {
   std::shared_ptr<const TManifestFile> manifest;
 };
 
-class PhotosPageTest : public VclTest {
+class GridPageTest : public VclTest {
  protected:
   void SetUp() override {
     VclTest::SetUp();
@@ -69,11 +72,16 @@ class PhotosPageTest : public VclTest {
     form_->SetBorderStyle(bsNone);
     form_->SetBounds(0, 0, 676, 455);
     form_->Show();
-    page_ = MakeComponent<TFrameRePhoto>(form_);
-    page_->SetParent(form_);
-    page_->SetAlign(alClient);
-    page_->SetEvents([](TObject*) {}, [this](TObject*, bool) { ended_ = true; }, [this](TObject*) { ++checks_; },
+  }
+  template <class Page>
+  Page* MakePage() {
+    auto* page = MakeComponent<Page>(form_);
+    grid_ = page;
+    grid_->SetParent(form_);
+    grid_->SetAlign(alClient);
+    grid_->SetEvents([](TObject*) {}, [this](TObject*, bool) { ended_ = true; }, [this](TObject*) { ++checks_; },
                      [](TObject*, const std::string&) {});
+    return page;
   }
   void TearDown() override {
     ScanAbortFlag = 0;
@@ -81,14 +89,14 @@ class PhotosPageTest : public VclTest {
   }
   void Load(const TPhotoBackup& backup) {
     ended_ = false;
-    page_->StartScan(backup.folder, backup.manifest);
+    grid_->StartScan(backup.folder, backup.manifest);
     for (int i = 0; i < 30000 && !ended_; ++i) WaitAndPumpMainThreadQueue(10);
     ASSERT_TRUE(ended_);
     Settle();
   }
   // Lets the thumbnail pool finish what it was asked for.
   void Settle() {
-    for (int i = 0; i < 3000 && page_->PendingThumbnails() > 0; ++i) {
+    for (int i = 0; i < 3000 && grid_->PendingThumbnails() > 0; ++i) {
       WaitAndPumpMainThreadQueue(10);
       Pump();
     }
@@ -96,7 +104,7 @@ class PhotosPageTest : public VclTest {
   }
   std::vector<TListItem*> Rows() {
     std::vector<TListItem*> rows;
-    for (int i = 0; i < page_->GetListView()->Items()->Count(); ++i) rows.push_back(page_->GetListView()->Items()->Item(i));
+    for (int i = 0; i < grid_->GetListView()->Items()->Count(); ++i) rows.push_back(grid_->GetListView()->Items()->Item(i));
     return rows;
   }
   std::set<std::string> Captions() {
@@ -110,16 +118,25 @@ class PhotosPageTest : public VclTest {
     return nullptr;
   }
   void Filter(int combo, const std::string& search) {
-    page_->skCombox->SetItemIndex(combo);
-    page_->skComboxChange(page_->skCombox);
-    page_->editSearchMouseDown(page_->editSearch);
-    page_->editSearch->SetText(search);
+    grid_->skCombox->SetItemIndex(combo);
+    grid_->skComboxChange(grid_->skCombox);
+    grid_->editSearchMouseDown(grid_->editSearch);
+    grid_->editSearch->SetText(search);
   }
 
   TForm* form_ = nullptr;
-  TFrameRePhoto* page_ = nullptr;
+  TThumbnailGridPage* grid_ = nullptr;
   bool ended_ = false;
   int checks_ = 0;
+};
+
+class PhotosPageTest : public GridPageTest {
+ protected:
+  void SetUp() override {
+    GridPageTest::SetUp();
+    page_ = MakePage<TFrameRePhoto>();
+  }
+  TFrameRePhoto* page_ = nullptr;
 };
 
 const std::set<std::string> kDeleted = {"IMG_0004.JPG", "IMG_0005.JPG", "33.jpg", "IMG_0012.JPG"};
@@ -193,7 +210,7 @@ TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TGPImage image = TFrameRePhoto::DecodeThumbnail(c.file, c.bytes);
+    const TGPImage image = TThumbnailGridPage::DecodeThumbnail(c.file, c.bytes);
     EXPECT_EQ(image != nullptr, c.picture);
     if (image) {
       EXPECT_EQ(image->Width(), kThumbnailSize);
@@ -327,6 +344,97 @@ TEST_F(PhotosPageTest, PictureOfThePage) {
     Pump();
   }
   SaveWindowToPng(form_->Handle(), std::string(dir) + "/photos_page.png");
+}
+
+// ---- Videos -------------------------------------------------------------------------------------
+
+class VideosPageTest : public GridPageTest {
+ protected:
+  void SetUp() override {
+    GridPageTest::SetUp();
+    page_ = MakePage<TFrameVideo>();
+  }
+  TReVideo* VideoNamed(const std::string& name) {
+    TListItem* item = RowNamed(name);
+    return item == nullptr ? nullptr : static_cast<TReVideo*>(item->Data());
+  }
+  TFrameVideo* page_ = nullptr;
+};
+
+TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  // The video among the message attachments is not the camera roll's.
+  EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0008.MOV", "IMG_0009.MOV", "IMG_0010.MP4", "trip.m4v"}));
+  EXPECT_EQ(page_->GetDeletedCount(), 1);
+  EXPECT_EQ(Rows().front()->Caption(), "IMG_0009.MOV");
+  // Stills come from the thumbnail files (IMG_0008, IMG_0009) and from the library (the others).
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+  EXPECT_TRUE(VideoNamed("IMG_0008.MOV")->HasThumbnail);
+  EXPECT_FALSE(VideoNamed("IMG_0010.MP4")->HasThumbnail);
+  EXPECT_EQ(page_->ImgListIco->Count(), 5);
+  // A thumbnail file of the backup is read, never removed.
+  EXPECT_TRUE(FileExists(VideoNamed("IMG_0008.MOV")->ThumbnailFile));
+}
+
+TEST_F(VideosPageTest, StillsAreCutOnlyOutOfTheVideoKindsByExtension) {
+  struct Case {
+    const char* name;
+    const char* demuxer;
+  } cases[] = {{"a.mp4", "mp4"}, {"B.MP4", "mp4"}, {"c.Mov", "mov"}, {"d.M4V", "m4v"},
+               {"e.avi", ""},    {"mp4", ""},      {"f.mp4.txt", ""}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(VideoDemuxerName(c.name), c.demuxer) << c.name;
+
+  const TPhotoBackup backup(true);
+  Load(backup);
+  const std::string clip = VideoNamed("IMG_0010.MP4")->BackupFile;
+  struct Still {
+    const char* name;
+    std::string file;
+    bool picture;
+  } stills[] = {
+      {"IMG_0010.MP4", clip, true},
+      {"IMG_0010.mp4", clip, true},
+      {"IMG_0010.avi", clip, false},                        // another extension: the default picture
+      {"IMG_0010.MP4", backup.folder + "Manifest.db", false},  // no video
+      {"IMG_0010.MP4", backup.folder + "missing", false},
+  };
+  for (const Still& c : stills) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.file);
+    const TGPImage image = TFrameVideo::VideoThumbnail("", c.file, c.name);
+    EXPECT_EQ(image != nullptr, c.picture);
+    if (image) EXPECT_EQ(image->Width(), kThumbnailSize);
+  }
+}
+
+TEST_F(VideosPageTest, ExportAndPreviewCopyTheVideoFile) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  TListItem* item = RowNamed("trip.m4v");
+  const TRect icon = item->DisplayRect(drIcon);
+  page_->lvMouseDown(icon.Left + 10, icon.Top + 10);
+  ASSERT_FALSE(GetItemChecked(item));
+  const ScopedTempFolder out;
+  EXPECT_EQ(page_->ExportTo(out.Path()), 0);
+  EXPECT_EQ(FilesIn(out.Path() + "Videos"), (std::set<std::string>{"IMG_0008.MOV", "IMG_0009.MOV", "IMG_0010.MP4"}));
+  TReVideo* video = VideoNamed("IMG_0010.MP4");
+  EXPECT_EQ(ReadFileToString(out.Path() + "Videos/IMG_0010.MP4"), ReadFileToString(video->BackupFile));
+  const std::string preview = page_->MakePreview(video);
+  ASSERT_FALSE(preview.empty());
+  EXPECT_EQ(preview.rfind(PrivateTempDir(), 0), 0u) << preview;
+  EXPECT_EQ(ReadFileToString(preview), ReadFileToString(video->BackupFile));
+}
+
+TEST_F(VideosPageTest, PictureOfThePage) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  const TPhotoBackup backup(true);
+  Load(backup);
+  for (int i = 0; i < 20; ++i) {
+    WaitAndPumpMainThreadQueue(5);
+    Pump();
+  }
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/videos_page.png");
 }
 
 }  // namespace
