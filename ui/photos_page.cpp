@@ -62,23 +62,23 @@ void TFrameRePhoto::LoadData() {
   finder->Scan(*Manifest, BackupDir);
   WriteLog("Photo Check ....");
   SetProgress(50);
-  ReplaceRecords([&] { PhotoFinder_ = std::move(finder); });
-  CheckPhotos();
+  CheckPhotos(*finder);
   WriteLog("Photo DoCompare ....");
-  PhotoFinder_->SortItems();
+  finder->SortItems();
+  ReplaceRecords([&] { PhotoFinder_ = std::move(finder); });
   SetProgress(70);
 }
 
-void TFrameRePhoto::CheckPhotos() {
-  const int count = PhotoFinder_->GetCount();
+void TFrameRePhoto::CheckPhotos(TRecover_Photo& finder) {
+  const int count = finder.GetCount();
   int done = 0;
   for (int i = count - 1; i >= 0 && ScanAbortFlag == 0; --i) {
-    TRePhoto* photo = PhotoFinder_->GetItem(i);
+    TRePhoto* photo = finder.GetItem(i);
     std::string status = photo->DevicePath;
     const auto decode = ThumbnailSource(photo);
     if (!decode || decode() == nullptr) {
       status = photo->DevicePath + "_" + photo->FileName;
-      PhotoFinder_->Remove(photo);
+      finder.Remove(photo);
     }
     ++done;
     RunOnMainThreadAndWait([&] { StatusText = status; });

@@ -33,7 +33,8 @@ class TFrameRePhoto : public TThumbnailGridPage {
 
  private:
   void PhotoScanProgress(int percent, const std::string& path, bool flag);
-  void CheckPhotos();
+  // Drops the photos of the finder that are no loadable picture (before the page shows them).
+  void CheckPhotos(TRecover_Photo& finder);
 
   std::unique_ptr<TRecover_Photo> PhotoFinder_;
 };
