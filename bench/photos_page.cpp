@@ -15,7 +15,6 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/forms.h"
-#include "platform/win/backend.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/mediagen/image_files.h"
 #include "ui/photos_page.h"
@@ -132,10 +131,15 @@ void BM_PageDown(benchmark::State& state) {
   };
   top();
   int pages = 0;
+  std::int64_t moved = 0;
+  const int page = list->ClientHeight();
   for (auto _ : state) {
-    InjectKey(VK_NEXT, true);
-    InjectKey(VK_NEXT, false);
+    const int before = list->Items()->Item(0)->DisplayRect(drBounds).Top;
+    // A page down the grid, painted at once (not at the next idle moment).
+    list->Scroll(0, page);
     Application().ProcessMessages();
+    list->Update();
+    moved += list->Items()->Item(0)->DisplayRect(drBounds).Top != before ? 1 : 0;
     if (++pages == 400) {
       state.PauseTiming();
       top();
@@ -144,6 +148,8 @@ void BM_PageDown(benchmark::State& state) {
     }
   }
   state.counters["rows"] = rows;
+  // The share of pages that moved the grid on (the rest met the end of the grid).
+  state.counters["moved"] = benchmark::Counter(static_cast<double>(moved), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PageDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
