@@ -9,11 +9,19 @@
 #include "ui/contact_page.h"
 #include "ui/messages_page.h"
 #include "ui/note_page.h"
+#include "ui/photos_page.h"
+#include "ui/videos_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
-    case dcPhoto:
-    case dcVideo:
+    case dcPhoto: {
+      auto* page = MakeComponent<TFrameRePhoto>(owner);
+      return {page, page};
+    }
+    case dcVideo: {
+      auto* page = MakeComponent<TFrameVideo>(owner);
+      return {page, page};
+    }
     case dcWhatsApp: {
       auto* page = MakeComponent<TCategoryPage>(owner, category);
       return {page, page};

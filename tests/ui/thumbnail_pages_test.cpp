@@ -1,0 +1,440 @@
+// The photos and videos pages over the generated photo library: the records they list
+// (existing, deleted, photos only a thumbnail cache holds), thumbnails decoded off the main
+// thread into the icon view (video stills through the media thumbnail library), filter and
+// search, check marks by click, preview copies in the private temporary folder, and the exports.
+#include "ui/photos_page.h"
+#include "ui/video_frames.h"
+#include "ui/videos_page.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "controls/sk_combo_box.h"
+#include "controls/sk_label.h"
+#include "device/manifest_file.h"
+#include "foundation/flags.h"
+#include "listview/list_item.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "platform/vcl/img_list.h"
+#include "platform/win/paint.h"
+#include "recovery/photo_recovery.h"
+#include "recovery/video_recovery.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tools/backupbuilder/backup_builder.h"
+#include "tools/backupcontent/backup_content.h"
+
+namespace {
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+// A backup holding only the sample photo library, or nothing but the basic files.
+struct TPhotoBackup {
+  explicit TPhotoBackup(bool with_photos) {
+    TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
+    AddBasicContent(builder);
+    if (with_photos) AddPhotoContent(builder);
+    builder.Write();
+    folder = builder.Folder();
+    auto file = std::make_shared<TManifestFile>();
+    file->LoadFromManifestDb(folder + "Manifest.db");
+    manifest = file;
+  }
+  ScopedTempFolder dir;
+  std::string folder;
+  std::shared_ptr<const TManifestFile> manifest;
+};
+
+class GridPageTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    ScanAbortFlag = 0;
+    IsIOS10OrLater = false;
+    form_ = Application().CreateForm<TForm>();
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(0, 0, 676, 455);
+    form_->Show();
+  }
+  template <class Page>
+  Page* MakePage() {
+    auto* page = MakeComponent<Page>(form_);
+    grid_ = page;
+    grid_->SetParent(form_);
+    grid_->SetAlign(alClient);
+    grid_->SetEvents([](TObject*) {}, [this](TObject*, bool) { ended_ = true; }, [this](TObject*) { ++checks_; },
+                     [](TObject*, const std::string&) {});
+    return page;
+  }
+  void TearDown() override {
+    ScanAbortFlag = 0;
+    VclTest::TearDown();
+  }
+  void Load(const TPhotoBackup& backup) {
+    ended_ = false;
+    grid_->StartScan(backup.folder, backup.manifest);
+    for (int i = 0; i < 30000 && !ended_; ++i) WaitAndPumpMainThreadQueue(10);
+    ASSERT_TRUE(ended_);
+    Settle();
+  }
+  // Lets the thumbnail pool finish what it was asked for.
+  void Settle() {
+    for (int i = 0; i < 3000 && grid_->PendingThumbnails() > 0; ++i) {
+      WaitAndPumpMainThreadQueue(10);
+      Pump();
+    }
+    Pump();
+  }
+  std::vector<TListItem*> Rows() {
+    std::vector<TListItem*> rows;
+    for (int i = 0; i < grid_->GetListView()->Items()->Count(); ++i) rows.push_back(grid_->GetListView()->Items()->Item(i));
+    return rows;
+  }
+  std::set<std::string> Captions() {
+    std::set<std::string> names;
+    for (TListItem* item : Rows()) names.insert(item->Caption());
+    return names;
+  }
+  TListItem* RowNamed(const std::string& name) {
+    for (TListItem* item : Rows())
+      if (item->Caption() == name) return item;
+    return nullptr;
+  }
+  void Filter(int combo, const std::string& search) {
+    grid_->skCombox->SetItemIndex(combo);
+    grid_->skComboxChange(grid_->skCombox);
+    grid_->editSearchMouseDown(grid_->editSearch);
+    grid_->editSearch->SetText(search);
+  }
+
+  TForm* form_ = nullptr;
+  TThumbnailGridPage* grid_ = nullptr;
+  bool ended_ = false;
+  int checks_ = 0;
+};
+
+class PhotosPageTest : public GridPageTest {
+ protected:
+  void SetUp() override {
+    GridPageTest::SetUp();
+    page_ = MakePage<TFrameRePhoto>();
+  }
+  TFrameRePhoto* page_ = nullptr;
+};
+
+const std::set<std::string> kDeleted = {"IMG_0004.JPG", "IMG_0005.JPG", "33.jpg", "IMG_0012.JPG"};
+const std::set<std::string> kExisting = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0007.JPG",
+                                         "IMG_0011.JPG", "IMG_0101.JPG", "IMG_0201.JPG"};
+
+TEST_F(PhotosPageTest, ListsExistingDeletedAndCacheOnlyPhotosDeletedFirst) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  std::set<std::string> all = kDeleted;
+  all.insert(kExisting.begin(), kExisting.end());
+  EXPECT_EQ(Captions(), all);
+  EXPECT_EQ(page_->GetItemCount(), static_cast<int>(all.size()));
+  EXPECT_EQ(page_->GetDeletedCount(), static_cast<int>(kDeleted.size()));
+  EXPECT_EQ(page_->GetCheckedCount(), static_cast<int>(all.size()));
+  // Deleted photos come first in the grid.
+  const std::vector<TListItem*> rows = Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(kDeleted.count(rows[i]->Caption()) == 1, i < kDeleted.size()) << rows[i]->Caption();
+  EXPECT_FALSE(page_->pnlNoData->Visible());
+}
+
+TEST_F(PhotosPageTest, ThumbnailsOfEveryFirstScreenPhotoReachTheIconView) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  EXPECT_EQ(page_->PendingThumbnails(), 0);
+  // Every row (fewer than a first screen) has a picture of its own after the default one.
+  std::set<int> indexes;
+  for (TListItem* item : Rows()) {
+    SCOPED_TRACE(item->Caption());
+    EXPECT_GT(item->ImageIndex(), 0);
+    EXPECT_EQ(item->ImageIndex(), static_cast<TRePhoto*>(item->Data())->ImageIndex);
+    indexes.insert(item->ImageIndex());
+  }
+  EXPECT_EQ(indexes.size(), Rows().size());
+  auto* images = dynamic_cast<TImageList*>(page_->ImgListIco);
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images->Count(), static_cast<int>(Rows().size()) + 1);
+  EXPECT_EQ(images->Width(), kThumbnailSize);
+  // A filter keeps the thumbnails: no new pictures are decoded.
+  Filter(1, "");
+  Settle();
+  EXPECT_EQ(images->Count(), static_cast<int>(indexes.size()) + 1);
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+}
+
+TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  const TRePhoto* live = nullptr;
+  const TRePhoto* slot = nullptr;
+  for (const auto& p : page_->PhotoFinder()->Items) {
+    if (p->FileName == "IMG_0001.JPG") live = p.get();
+    if (p->FileName == "33.jpg") slot = p.get();
+  }
+  ASSERT_NE(live, nullptr);
+  ASSERT_NE(slot, nullptr);
+  const std::string slot_bytes(slot->Data.begin(), slot->Data.end());
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string bytes;
+    bool picture;
+  } cases[] = {
+      {"backup file", live->BackupFile, "", true},
+      {"cache slot bitmap", "", slot_bytes, true},
+      {"missing file", backup.folder + "00/0000000000000000000000000000000000000000", "", false},
+      {"not a picture", "", "this is text, not a picture", false},
+      {"cut picture", "", slot_bytes.substr(0, 40), false},
+      {"nothing", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TGPImage image = TThumbnailGridPage::DecodeThumbnail(c.file, c.bytes);
+    EXPECT_EQ(image != nullptr, c.picture);
+    if (image) {
+      EXPECT_EQ(image->Width(), kThumbnailSize);
+      EXPECT_EQ(image->Height(), kThumbnailSize);
+    }
+  }
+}
+
+TEST_F(PhotosPageTest, FilterAndSearchIgnoreCase) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  struct Case {
+    int combo;
+    std::string search;
+    std::set<std::string> names;
+  } cases[] = {
+      {1, "", kDeleted},
+      {2, "", kExisting},
+      {0, "img_000", {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0007.JPG"}},
+      {1, ".jpg", kDeleted},
+      {2, "png", {"IMG_0003.PNG"}},
+      {0, "nothing like it", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.combo) + " '" + c.search + "'");
+    Filter(c.combo, c.search);
+    EXPECT_EQ(Captions(), c.names);
+    EXPECT_EQ(page_->pnlNoData->Visible(), c.names.empty());
+  }
+}
+
+TEST_F(PhotosPageTest, AClickOnPictureOrCaptionTogglesTheCheckMarkAndTheGapBesideDoesNot) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  TListItem* item = Rows().front();
+  const TRect icon = item->DisplayRect(drIcon);
+  const TRect label = item->DisplayRect(drLabel);
+  const TRect cell = item->DisplayRect(drBounds);
+  ASSERT_GT(icon.Left, cell.Left + 2) << "the cell is no wider than its picture";
+  struct Case {
+    const char* where;
+    TPoint point;
+    bool toggles;
+  } cases[] = {
+      {"picture", {icon.Left + 50, icon.Top + 50}, true},
+      {"caption", {icon.Left + 50, label.Top + 3}, true},
+      {"gap beside the picture", {cell.Left + 1, icon.Top + 50}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const bool before = GetItemChecked(item);
+    const int checks = checks_;
+    page_->lvMouseDown(c.point.X, c.point.Y);
+    EXPECT_EQ(GetItemChecked(item), c.toggles ? !before : before);
+    EXPECT_EQ(static_cast<TRePhoto*>(item->Data())->Checked, GetItemChecked(item));
+    EXPECT_EQ(checks_, checks + (c.toggles ? 1 : 0));
+  }
+}
+
+TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  const std::map<std::string, bool> which = {{"IMG_0001.JPG", true}, {"IMG_0012.JPG", false}, {"33.jpg", false}};
+  std::set<std::string> paths;
+  for (const auto& [name, from_file] : which) {
+    SCOPED_TRACE(name);
+    const auto* photo = static_cast<const TRePhoto*>(RowNamed(name)->Data());
+    const std::string path = page_->MakePreview(const_cast<TRePhoto*>(photo));
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.rfind(PrivateTempDir(), 0), 0u) << path;
+    EXPECT_EQ(ExtractFileName(path), name);
+    const std::string expected = from_file ? ReadFileToString(photo->BackupFile)
+                                           : std::string(photo->Data.begin(), photo->Data.end());
+    EXPECT_EQ(ReadFileToString(path), expected);
+    // A second look makes a second copy; the first is not written over.
+    const std::string again = page_->MakePreview(const_cast<TRePhoto*>(photo));
+    EXPECT_NE(again, path);
+    paths.insert(path);
+    paths.insert(again);
+  }
+  const std::string folder = page_->PreviewFolder();
+  ASSERT_FALSE(folder.empty());
+  page_->Free();
+  page_ = nullptr;
+  EXPECT_FALSE(PathExists(ExcludeTrailingPathDelimiter(folder)));
+  for (const std::string& path : paths) EXPECT_FALSE(PathExists(path)) << path;
+}
+
+TEST_F(PhotosPageTest, ExportCopiesTheCheckedPhotosIntoPhotos) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  // Two photos unchecked.
+  for (const char* name : {"IMG_0002.JPG", "33.jpg"}) {
+    TListItem* item = RowNamed(name);
+    const TRect icon = item->DisplayRect(drIcon);
+    page_->lvMouseDown(icon.Left + 10, icon.Top + 10);
+    ASSERT_FALSE(GetItemChecked(item)) << name;
+  }
+  const ScopedTempFolder out;
+  EXPECT_EQ(page_->ExportTo(out.Path()), 0);
+  std::set<std::string> expected = kDeleted;
+  expected.insert(kExisting.begin(), kExisting.end());
+  expected.erase("IMG_0002.JPG");
+  expected.erase("33.jpg");
+  EXPECT_EQ(FilesIn(out.Path() + "Photos"), expected);
+  const auto* live = static_cast<const TRePhoto*>(RowNamed("IMG_0001.JPG")->Data());
+  EXPECT_EQ(ReadFileToString(out.Path() + "Photos/IMG_0001.JPG"), ReadFileToString(live->BackupFile));
+  // Check marks survive a filter.
+  Filter(2, "");
+  Filter(0, "");
+  EXPECT_FALSE(GetItemChecked(RowNamed("IMG_0002.JPG")));
+}
+
+TEST_F(PhotosPageTest, ABackupWithoutPhotosShowsTheNoDataText) {
+  const TPhotoBackup backup(false);
+  Load(backup);
+  EXPECT_EQ(page_->GetItemCount(), 0);
+  EXPECT_TRUE(page_->pnlNoData->Visible());
+  EXPECT_EQ(page_->lblNoData->Caption(), "No Photos Found");
+}
+
+// A picture of the page for a look by eye: written only when TOVALIN_LOOK_DIR names a folder.
+TEST_F(PhotosPageTest, PictureOfThePage) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  const TPhotoBackup backup(true);
+  Load(backup);
+  RowNamed("IMG_0002.JPG")->SetSelected(true);
+  for (int i = 0; i < 20; ++i) {
+    WaitAndPumpMainThreadQueue(5);
+    Pump();
+  }
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/photos_page.png");
+}
+
+// ---- Videos -------------------------------------------------------------------------------------
+
+class VideosPageTest : public GridPageTest {
+ protected:
+  void SetUp() override {
+    GridPageTest::SetUp();
+    page_ = MakePage<TFrameVideo>();
+  }
+  TReVideo* VideoNamed(const std::string& name) {
+    TListItem* item = RowNamed(name);
+    return item == nullptr ? nullptr : static_cast<TReVideo*>(item->Data());
+  }
+  TFrameVideo* page_ = nullptr;
+};
+
+TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  // The video among the message attachments is not the camera roll's.
+  EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0008.MOV", "IMG_0009.MOV", "IMG_0010.MP4", "trip.m4v"}));
+  EXPECT_EQ(page_->GetDeletedCount(), 1);
+  EXPECT_EQ(Rows().front()->Caption(), "IMG_0009.MOV");
+  // Stills come from the thumbnail files (IMG_0008, IMG_0009) and from the library (the others).
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+  EXPECT_TRUE(VideoNamed("IMG_0008.MOV")->HasThumbnail);
+  EXPECT_FALSE(VideoNamed("IMG_0010.MP4")->HasThumbnail);
+  EXPECT_EQ(page_->ImgListIco->Count(), 5);
+  // A thumbnail file of the backup is read, never removed.
+  EXPECT_TRUE(FileExists(VideoNamed("IMG_0008.MOV")->ThumbnailFile));
+}
+
+TEST_F(VideosPageTest, StillsAreCutOnlyOutOfTheVideoKindsByExtension) {
+  struct Case {
+    const char* name;
+    const char* demuxer;
+  } cases[] = {{"a.mp4", "mp4"}, {"B.MP4", "mp4"}, {"c.Mov", "mov"}, {"d.M4V", "m4v"},
+               {"e.avi", ""},    {"mp4", ""},      {"f.mp4.txt", ""}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(VideoDemuxerName(c.name), c.demuxer) << c.name;
+
+  const TPhotoBackup backup(true);
+  Load(backup);
+  const std::string clip = VideoNamed("IMG_0010.MP4")->BackupFile;
+  struct Still {
+    const char* name;
+    std::string file;
+    bool picture;
+  } stills[] = {
+      {"IMG_0010.MP4", clip, true},
+      {"IMG_0010.mp4", clip, true},
+      {"IMG_0010.avi", clip, false},                        // another extension: the default picture
+      {"IMG_0010.MP4", backup.folder + "Manifest.db", false},  // no video
+      {"IMG_0010.MP4", backup.folder + "missing", false},
+  };
+  for (const Still& c : stills) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.file);
+    const TGPImage image = TFrameVideo::VideoThumbnail("", c.file, c.name);
+    EXPECT_EQ(image != nullptr, c.picture);
+    if (image) EXPECT_EQ(image->Width(), kThumbnailSize);
+  }
+}
+
+TEST_F(VideosPageTest, ExportAndPreviewCopyTheVideoFile) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  TListItem* item = RowNamed("trip.m4v");
+  const TRect icon = item->DisplayRect(drIcon);
+  page_->lvMouseDown(icon.Left + 10, icon.Top + 10);
+  ASSERT_FALSE(GetItemChecked(item));
+  const ScopedTempFolder out;
+  EXPECT_EQ(page_->ExportTo(out.Path()), 0);
+  EXPECT_EQ(FilesIn(out.Path() + "Videos"), (std::set<std::string>{"IMG_0008.MOV", "IMG_0009.MOV", "IMG_0010.MP4"}));
+  TReVideo* video = VideoNamed("IMG_0010.MP4");
+  EXPECT_EQ(ReadFileToString(out.Path() + "Videos/IMG_0010.MP4"), ReadFileToString(video->BackupFile));
+  const std::string preview = page_->MakePreview(video);
+  ASSERT_FALSE(preview.empty());
+  EXPECT_EQ(preview.rfind(PrivateTempDir(), 0), 0u) << preview;
+  EXPECT_EQ(ReadFileToString(preview), ReadFileToString(video->BackupFile));
+}
+
+TEST_F(VideosPageTest, PictureOfThePage) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  const TPhotoBackup backup(true);
+  Load(backup);
+  for (int i = 0; i < 20; ++i) {
+    WaitAndPumpMainThreadQueue(5);
+    Pump();
+  }
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/videos_page.png");
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "ui/photos_page.h"
+
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "foundation/usage_statistics.h"
+#include "platform/base/main_queue.h"
+#include "recovery/photo_recovery.h"
+
+namespace {
+
+int ScaleProgress(int total, int done, int range) { return total > 0 ? range * done / total : range; }
+
+// Where a photo's content is: the backup file of an existing photo or of one the finder gave a
+// thumbnail file; else the bytes it read.
+bool FromBackupFile(const TRePhoto& photo) { return !photo.Deleted || photo.HasThumbnail; }
+
+}  // namespace
+
+TFrameRePhoto::TFrameRePhoto(TComponent* owner)
+    : TThumbnailGridPage(owner, "FrameRePhoto/", "Photos", "photo"), PhotoFinder_(std::make_unique<TRecover_Photo>()) {
+  SetName("FrameRePhoto");
+  Reset();
+}
+
+TFrameRePhoto::~TFrameRePhoto() = default;
+
+int TFrameRePhoto::RecordCount() const { return PhotoFinder_->GetCount(); }
+
+void* TFrameRePhoto::RecordAt(int index) const { return PhotoFinder_->GetItem(index); }
+
+TGridRecord TFrameRePhoto::Describe(void* record) const {
+  auto* photo = static_cast<TRePhoto*>(record);
+  return {&photo->FileName, &photo->ImageIndex, &photo->Checked, photo->Deleted};
+}
+
+std::function<TGPImage()> TFrameRePhoto::ThumbnailSource(void* record) const {
+  const auto* photo = static_cast<const TRePhoto*>(record);
+  if (FromBackupFile(*photo)) {
+    if (photo->BackupFile.empty()) return {};
+    return [file = photo->BackupFile] { return DecodeThumbnail(file, {}); };
+  }
+  return [bytes = std::string(photo->Data.begin(), photo->Data.end())] { return DecodeThumbnail({}, bytes); };
+}
+
+bool TFrameRePhoto::SaveRecord(void* record, const std::string& folder) const {
+  return static_cast<const TRePhoto*>(record)->SaveToFolder(folder) == 0;
+}
+
+void TFrameRePhoto::PhotoScanProgress(int percent, const std::string& path, bool flag) {
+  if (flag) return;
+  RunOnMainThreadAndWait([&] { StatusText = path; });
+  SetProgress(percent);
+}
+
+void TFrameRePhoto::LoadData() {
+  EnsurePool();
+  SetProgress(10);
+  WriteLog("Photo Scan ....");
+  // The new scan's photos are found apart and take the place of the shown ones in one step.
+  auto finder = std::make_unique<TRecover_Photo>(
+      [this](int percent, const std::string& path, bool flag) { PhotoScanProgress(percent, path, flag); });
+  finder->Scan(*Manifest, BackupDir);
+  WriteLog("Photo Check ....");
+  SetProgress(50);
+  CheckPhotos(*finder);
+  WriteLog("Photo DoCompare ....");
+  finder->SortItems();
+  ReplaceRecords([&] { PhotoFinder_ = std::move(finder); });
+  SetProgress(70);
+}
+
+void TFrameRePhoto::CheckPhotos(TRecover_Photo& finder) {
+  const int count = finder.GetCount();
+  int done = 0;
+  for (int i = count - 1; i >= 0 && ScanAbortFlag == 0; --i) {
+    TRePhoto* photo = finder.GetItem(i);
+    std::string status = photo->DevicePath;
+    const auto decode = ThumbnailSource(photo);
+    if (!decode || decode() == nullptr) {
+      status = photo->DevicePath + "_" + photo->FileName;
+      finder.Remove(photo);
+    }
+    ++done;
+    RunOnMainThreadAndWait([&] { StatusText = status; });
+    SetProgress(50 + ScaleProgress(count, done, 20));
+  }
+}
+
+void TFrameRePhoto::chkShowDelClick() {
+  const bool device = ScanFromDevice;
+  CountUsage(device ? 74 : 352);
+  CountUsageEx(device ? 75 : 353);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The photos page: the photos of a backup, existing and deleted (also those only a thumbnail
+// cache still holds), in the thumbnail grid. Photos that are no loadable picture are dropped
+// while loading; the grid lists the deleted ones first.
+#include <memory>
+#include <string>
+
+#include "ui/thumbnail_grid_page.h"
+
+class TRecover_Photo;
+class TRePhoto;
+
+class TFrameRePhoto : public TThumbnailGridPage {
+ public:
+  explicit TFrameRePhoto(TComponent* owner);
+  ~TFrameRePhoto() override;
+
+  int RestoreToDevice(TAMoblieDevice*) override { return 0; }
+  // The finder of the last scan.
+  TRecover_Photo* PhotoFinder() const { return PhotoFinder_.get(); }
+  void chkShowDelClick();
+
+ protected:
+  void LoadData() override;
+  std::string GetSearchHint() override { return "Search photos"; }
+  std::string GetNoDataText() override { return "No Photos Found"; }
+  int RecordCount() const override;
+  void* RecordAt(int index) const override;
+  TGridRecord Describe(void* record) const override;
+  std::function<TGPImage()> ThumbnailSource(void* record) const override;
+  bool SaveRecord(void* record, const std::string& folder) const override;
+  bool ListsBackwards() const override { return true; }
+
+ private:
+  void PhotoScanProgress(int percent, const std::string& path, bool flag);
+  // Drops the photos of the finder that are no loadable picture (before the page shows them).
+  void CheckPhotos(TRecover_Photo& finder);
+
+  std::unique_ptr<TRecover_Photo> PhotoFinder_;
+};

@@ -1,0 +1,370 @@
+#include "ui/thumbnail_grid_page.h"
+
+#include <algorithm>
+
+#include "controls/skin_draw.h"
+#include "controls/skin_pictures.h"
+#include "device/backup_file.h"
+#include "foundation/file_helpers.h"
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "foundation/thread_pool.h"
+#include "listview/cell_painters.h"
+#include "listview/items_bracket.h"
+#include "listview/list_item.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/checked_file.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/streams.h"
+#include "platform/base/utf.h"
+#include "platform/gfx/draw_text.h"
+#include "platform/vcl/img_list.h"
+
+namespace {
+
+constexpr int kPreparedRows = 5000;
+
+// A thumbnail request: the work was made on the main thread from copies of the record's data,
+// so the pool never touches the page's records.
+class TThumbnailWork : public TWorkDataObj {
+ public:
+  void* Record = nullptr;
+  std::uint64_t Generation = 0;
+  std::function<TGPImage()> Decode;
+};
+
+int ScaleProgress(int total, int done, int range) { return total > 0 ? range * done / total : range; }
+
+TImage* HiddenPicture(TComponent* owner, const char* name, const std::string& skin_name) {
+  auto* image = MakeComponent<TImage>(owner);
+  image->SetName(name);
+  image->SetVisible(false);
+  LoadSkinPicture(*image->Picture(), skin_name);
+  return image;
+}
+
+}  // namespace
+
+TThumbnailGridPage::TThumbnailGridPage(TComponent* owner, const std::string& skin,
+                                       const std::string& export_folder_name, const std::string& save_fallback)
+    : TRestoreFrameTemplate(owner), export_folder_name_(export_folder_name), save_fallback_(save_fallback) {
+  ImgListIco = MakeComponent<TImageList>(this);
+  ImgListIco->SetSize(kThumbnailSize, kThumbnailSize);
+  img_default = HiddenPicture(this, "img_default", skin + "img_default");
+  skbtn_delete = HiddenPicture(this, "skbtn_delete", skin + "skbtn_delete.ImageNormal");
+  skbtn_select_bg = HiddenPicture(this, "skbtn_select_bg", skin + "lvIconBgBtn.ImageOver");
+  LoadSkinPicture(*ImgNoDataIco->Picture(), skin + "ImgNoDataIco");
+  lv->Columns()->Add()->SetWidth(0);
+  // The cells are drawn by the page (DrawGridItem), not as report rows.
+  lv->SetOpenOwnerDraw(false);
+  lv->SetViewStyle(vsIcon);
+  lv->SetLargeImages(ImgListIco);
+  lv->OnAdvancedCustomDrawItem = [this](TCustomListView* s, TListItem* item, TCustomDrawState state,
+                                        TCustomDrawStage stage, bool& default_draw) {
+    lvAdvancedCustomDrawItem(s, item, default_draw);
+    DrawGridItem(s, item, state, stage, default_draw);
+  };
+  lv->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
+    if (button == mbLeft) lvMouseDown(x, y);
+  };
+  lv->OnDblClick = [this](TObject*) { lvDblClick(); };
+  AddDefaultPicture();
+}
+
+TThumbnailGridPage::~TThumbnailGridPage() = default;
+
+void TThumbnailGridPage::BeforeDestruction() {
+  // The load thread goes first; thumbnails that arrive later find no page.
+  TRestoreFrameTemplate::BeforeDestruction();
+  alive_.reset();
+  RemoveQueuedCalls(this);
+  ThumbnailPool.reset();
+}
+
+int TThumbnailGridPage::GetDeletedCount() {
+  int deleted = 0;
+  for (int i = 0; i < RecordCount(); ++i) deleted += Describe(RecordAt(i)).Deleted ? 1 : 0;
+  return deleted;
+}
+
+void TThumbnailGridPage::DoProgress() {
+  if (OnProgress) OnProgress(this, StatusText);
+}
+
+void TThumbnailGridPage::EnsurePool() {
+  if (ThumbnailPool) return;
+  auto pool = std::make_unique<TQuickThreadPool>();
+  std::weak_ptr<TToken> alive = alive_;
+  pool->SetWorkEnv([this, alive](TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
+    auto* work = dynamic_cast<TThumbnailWork*>(data);
+    if (work == nullptr || work->Kind != 0 || ScanAbortFlag != 0) return;
+    TGPImage picture;
+    try {
+      picture = work->Decode();
+    } catch (...) {
+      picture = nullptr;
+    }
+    void* record = work->Record;
+    const std::uint64_t generation = work->Generation;
+    QueueOnMainThread(
+        [this, alive, record, generation, picture = std::move(picture)] {
+          if (alive.expired() || generation != generation_) return;
+          ShowThumbnail(record, picture);
+        },
+        this);
+  });
+  pool->SetThreadCount(1);
+  ThumbnailPool = std::move(pool);
+}
+
+void TThumbnailGridPage::ReplaceRecords(const std::function<void()>& take) {
+  RunOnMainThreadAndWait([&] {
+    InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+    ++generation_;
+    requested_.clear();
+    pending_ = 0;
+    take();
+  });
+}
+
+// ---- Filling ----------------------------------------------------------------------------------
+
+void TThumbnailGridPage::AddDefaultPicture() {
+  ImgListIco->Clear();
+  TBitmap picture;
+  picture.SetPixelFormat(pf32bit);
+  picture.SetSize(kThumbnailSize, kThumbnailSize);
+  if (TGraphic* graphic = img_default->Picture()->Graphic(); graphic != nullptr && !graphic->Empty()) {
+    picture.Canvas()->StretchDraw(TRect{0, 0, kThumbnailSize, kThumbnailSize}, graphic);
+  } else {
+    picture.Canvas()->Brush()->SetColor(static_cast<TColor>(0x39312A));
+    picture.Canvas()->FillRect(TRect{0, 0, kThumbnailSize, kThumbnailSize});
+  }
+  ImgListIco->Add(&picture, nullptr);
+}
+
+void TThumbnailGridPage::FillList() {
+  WriteLog("AdddefaltPt ...");
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  AddDefaultPicture();
+  const int count = RecordCount();
+  for (int i = 0; i < count; ++i) {
+    const TGridRecord r = Describe(RecordAt(i));
+    *r.ImageIndex = 0;
+    *r.Checked = true;
+  }
+  WriteLog("AddDefaltItem ...");
+  SearchText_.clear();
+  Filling = true;
+  try {
+    InItemsBracket(
+        lv->Items(),
+        [&] {
+          for (int n = 0; n < count && ScanAbortFlag == 0; ++n) {
+            void* record = RecordAt(ListsBackwards() ? count - 1 - n : n);
+            TListItem* item = lv->Items()->Add();
+            item->SetCaption(*Describe(record).Name);
+            item->SetImageIndex(0);
+            item->SetData(record);
+            SetItemChecked(item, true);
+            SetProgress(70 + ScaleProgress(count, n + 1, 10));
+          }
+        },
+        count);
+  } catch (...) {
+    Filling = false;
+    throw;
+  }
+  Filling = false;
+  WriteLog("Start to Load ...");
+  const int rows = lv->Items()->Count();
+  for (int i = 0; i < rows && ScanAbortFlag == 0; ++i) {
+    if (i < kFirstThumbnails) QueueThumbnail(lv->Items()->Item(i)->Data());
+    SetProgress(80 + ScaleProgress(rows, i + 1, 20));
+  }
+}
+
+void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
+  // The check marks stay with the records while the rows are rebuilt.
+  for (int i = 0; i < lv->Items()->Count(); ++i) lvItemChecked(lv->Items()->Item(i));
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  SearchText_ = search_text;
+  if (mode != kFilterDeleted && mode != kFilterExisting && mode != kFilterAll) return;
+  const std::string needle = AsciiUpper(SearchText_);
+  const int count = RecordCount();
+  Filling = true;
+  try {
+    InItemsBracket(
+        lv->Items(),
+        [&] {
+          for (int n = 0; n < count; ++n) {
+            void* record = RecordAt(ListsBackwards() ? count - 1 - n : n);
+            const TGridRecord r = Describe(record);
+            if ((mode == kFilterDeleted && !r.Deleted) || (mode == kFilterExisting && r.Deleted)) continue;
+            if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
+            TListItem* item = lv->Items()->Add();
+            item->SetCaption(*r.Name);
+            item->SetImageIndex(std::max(0, *r.ImageIndex));
+            item->SetData(record);
+            SetItemChecked(item, *r.Checked);
+            if (*r.ImageIndex <= 0 && lv->Items()->Count() <= kFirstThumbnails) QueueThumbnail(record);
+          }
+        },
+        kPreparedRows);
+  } catch (...) {
+    Filling = false;
+    throw;
+  }
+  Filling = false;
+}
+
+// ---- Thumbnails -------------------------------------------------------------------------------
+
+TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, const std::string& bytes) {
+  try {
+    TStringStream stream;
+    if (!backup_file.empty()) {
+      const TCheckedFile file = OpenBackupFile(backup_file, kMaxPhotoFileBytes);
+      if (!file.Ok() || file.Size() == 0) return nullptr;
+      const std::string content = file.ReadAll();
+      stream.Write(content.data(), static_cast<std::int32_t>(content.size()));
+    } else {
+      if (bytes.empty()) return nullptr;
+      stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    }
+    TGPImage image;
+    LoadGPImageFromStream(stream, image);
+    if (!image) return nullptr;
+    TGPImage scaled;
+    ScaleImage(image, kThumbnailSize, kThumbnailSize, scaled, true);
+    return scaled;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void TThumbnailGridPage::QueueThumbnail(void* record) {
+  if (!ThumbnailPool || record == nullptr || *Describe(record).ImageIndex > 0) return;
+  // One request per record: one that cannot be decoded keeps the default picture instead of
+  // being asked for again at every paint.
+  if (!requested_.insert(record).second) return;
+  auto work = std::make_unique<TThumbnailWork>();
+  work->Kind = 0;
+  work->Record = record;
+  work->Generation = generation_;
+  work->Decode = ThumbnailSource(record);
+  if (!work->Decode) return;
+  try {
+    if (ThumbnailPool->AddWork(std::move(work))) ++pending_;
+  } catch (...) {
+    WriteLog("A thumbnail request was refused: " + CurrentExceptionMessage());
+  }
+}
+
+void TThumbnailGridPage::ShowThumbnail(void* record, TGPImage picture) {
+  pending_ = std::max(0, pending_ - 1);
+  int& image_index = *Describe(record).ImageIndex;
+  if (!picture || image_index > 0) return;
+  const int index = ImgListIco->Add(picture.get(), nullptr);
+  if (index <= 0) return;
+  image_index = index;
+  for (int i = 0; i < lv->Items()->Count() && ScanAbortFlag == 0; ++i) {
+    TListItem* item = lv->Items()->Item(i);
+    if (item->Data() == record) {
+      item->SetImageIndex(index);
+      break;
+    }
+  }
+}
+
+// ---- Drawing and the mouse --------------------------------------------------------------------
+
+void TThumbnailGridPage::DrawGridItem(TCustomListView* sender, TListItem* item, TCustomDrawState state,
+                                      TCustomDrawStage stage, bool& default_draw) {
+  if (item == nullptr || item->Data() == nullptr || stage != cdPrePaint) return;
+  const TGridRecord record = Describe(item->Data());
+  if (!Filling && *record.ImageIndex <= 0) QueueThumbnail(item->Data());
+  auto* view = dynamic_cast<TSkListView*>(sender);
+  if (view == nullptr || view->ViewStyle() != vsIcon) return;
+  default_draw = false;
+  TCanvas* canvas = sender->Canvas();
+  const TRect cell = item->DisplayRect(drBounds);
+  const TRect icon = item->DisplayRect(drIcon);
+  const int image_height = ImgListIco->Height();
+  // The cell's background when it is selected or under the mouse.
+  if (item->Selected() || state.Contains(cdsHot)) {
+    try {
+      if (TGraphic* back = skbtn_select_bg->Picture()->Graphic(); back != nullptr && !back->Empty()) {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        DrawNineSlice(blend, canvas->Handle(), back, cell, 53, 40, 53, 40, sdmStretch);
+      }
+    } catch (...) {
+    }
+  }
+  // The check box under the picture's left edge, the picture, the deleted mark on its corner.
+  const int box = 16;
+  const int below = icon.Top + image_height + 3;
+  DrawCheckBoxPicture(view, canvas, TRect{icon.Left - 2, below, icon.Left - 2 + box, below + box},
+                      GetItemChecked(item));
+  ImgListIco->Draw(canvas, icon.Left, icon.Top, std::max(0, item->ImageIndex()));
+  if (record.Deleted) {
+    if (TGraphic* mark = skbtn_delete->Picture()->Graphic(); mark != nullptr && !mark->Empty())
+      canvas->Draw(icon.Right - mark->Width(), icon.Top, mark);
+  }
+  // The caption beside the check box: whole when selected, else cut with an ellipsis.
+  TRect caption{icon.Left + 18, below, icon.Right + 5, cell.Bottom};
+  canvas->Font()->Assign(sender->Font());
+  canvas->Font()->SetColor(record.Deleted ? kDeletedRowColor : kExistingRowColor);
+  canvas->Brush()->SetStyle(bsClear);
+  const UINT format = item->Selected() ? DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX
+                                       : DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
+  DrawText(canvas->Handle(), item->Caption(), &caption, format);
+}
+
+void TThumbnailGridPage::lvMouseDown(int x, int y) {
+  last_press_ = {x, y};
+  TListItem* item = lv->GetItemAt(x, y);
+  if (item == nullptr || item->Data() == nullptr) return;
+  const TRect icon = item->DisplayRect(drIcon);
+  const TRect label = item->DisplayRect(drLabel);
+  // The picture and the caption under it toggle the check mark; the gap beside them does not.
+  const TPoint p{x, y};
+  const bool on_picture = icon.Contains(p);
+  const bool on_caption = p.X >= icon.Left && p.X < icon.Right && p.Y >= label.Top && p.Y < label.Bottom;
+  if (!on_picture && !on_caption) return;
+  item->SetSelected(true);
+  SetItemChecked(item, !GetItemChecked(item));
+  lvItemChecked(item);
+  DoCheckChanged();
+}
+
+void TThumbnailGridPage::lvItemChecked(TListItem* item) {
+  if (item != nullptr && item->Data() != nullptr) *Describe(item->Data()).Checked = GetItemChecked(item);
+}
+
+void TThumbnailGridPage::lvDblClick() {
+  TListItem* item = lv->GetItemAt(last_press_.X, last_press_.Y);
+  if (item == nullptr || item->Data() == nullptr || !item->DisplayRect(drIcon).Contains(last_press_)) return;
+  const std::string path = MakePreview(item->Data());
+  if (!path.empty()) OpenUrlOrFile(path, "", "", false);
+}
+
+std::string TThumbnailGridPage::MakePreview(void* record) {
+  return Previews.Make(*Describe(record).Name, save_fallback_,
+                       [&](const std::string& folder) { return SaveRecord(record, folder); });
+}
+
+// ---- Export -----------------------------------------------------------------------------------
+
+void TThumbnailGridPage::CreateExporter() {
+  export_target_ = ExportFolder + export_folder_name_ + "/";
+  for (int i = 0; i < 21 && !DirectoryExists(export_target_); ++i) ForceDirectories(export_target_);
+}
+
+int TThumbnailGridPage::ExportItem(void* record) {
+  const std::string name = *Describe(record).Name;
+  RunOnMainThreadAndWait([&] { StatusText = name; });
+  return SaveRecord(record, export_target_) ? 0 : 1;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The base of the photos and videos pages: the records of a backup as a grid of 100 x 100
+// thumbnails with check boxes. The grid fills at once with the default picture; thumbnails are
+// read and decoded on a one-thread pool and only added to the image list on the main thread.
+// A click on a picture or its caption toggles its check mark; a double click on a picture
+// opens a copy in the desktop's viewer (see TPreviewFiles); an export copies the checked
+// records into a folder of the export folder.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "foundation/picture_scaling.h"
+#include "platform/vcl/list_view.h"
+#include "ui/page_template.h"
+#include "ui/preview_files.h"
+
+class TImageList;
+class TQuickThreadPool;
+
+// Thumbnails queued when the grid is filled; the others follow as their cells are drawn.
+inline constexpr int kFirstThumbnails = 24;
+inline constexpr int kThumbnailSize = 100;
+
+// What the grid shows of a record and keeps with it.
+struct TGridRecord {
+  const std::string* Name = nullptr;
+  int* ImageIndex = nullptr;
+  bool* Checked = nullptr;
+  bool Deleted = false;
+};
+
+class TThumbnailGridPage : public TRestoreFrameTemplate {
+ public:
+  // `skin` names the skin folder of the page's pictures ("FrameRePhoto/").
+  // `save_fallback` is the name a record without a usable name is saved under.
+  TThumbnailGridPage(TComponent* owner, const std::string& skin, const std::string& export_folder_name,
+                     const std::string& save_fallback);
+  ~TThumbnailGridPage() override;
+  void BeforeDestruction() override;
+
+  TImageList* ImgListIco = nullptr;
+  TImage* img_default = nullptr;
+  TImage* skbtn_delete = nullptr;
+  TImage* skbtn_select_bg = nullptr;  // the background of a selected or hot cell
+
+  int GetItemCount() override { return RecordCount(); }
+  int GetDeletedCount() override;
+
+  // Writes a copy of the record for a look into the page's own temporary folder: its path, ""
+  // when it could not be written. The copies go with the page.
+  std::string MakePreview(void* record);
+  std::string PreviewFolder() const { return Previews.Folder(); }
+  // Thumbnail requests queued and not yet shown.
+  int PendingThumbnails() const { return pending_; }
+
+  void lvMouseDown(int x, int y);
+  void lvDblClick();
+  void lvItemChecked(TListItem* item);
+
+  // The picture of encoded bytes (any format the class library reads) or of a backup file
+  // (opened as outside data) at 100 x 100, the middle cut to a square; null when there is none.
+  // Any thread.
+  static TGPImage DecodeThumbnail(const std::string& backup_file, const std::string& bytes);
+
+ protected:
+  // The page's records.
+  virtual int RecordCount() const = 0;
+  virtual void* RecordAt(int index) const = 0;
+  virtual TGridRecord Describe(void* record) const = 0;
+  // The work that gives a record's thumbnail on the pool thread; empty when there is nothing
+  // to read. Made on the main thread: it must copy what it needs of the record.
+  virtual std::function<TGPImage()> ThumbnailSource(void* record) const = 0;
+  // Saves the record into the folder under its safe name: true when it was saved.
+  virtual bool SaveRecord(void* record, const std::string& folder) const = 0;
+  // Whether the grid lists the records from the last to the first.
+  virtual bool ListsBackwards() const { return false; }
+
+  // Takes the new records in one step on the main thread, after the load thread found them;
+  // `take` swaps them in. Rows and requests of the old records go first.
+  void ReplaceRecords(const std::function<void()>& take);
+  void FillList() override;
+  void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
+  bool IsDeleted(void* record) override { return Describe(record).Deleted; }
+  void CreateExporter() override;
+  int ExportItem(void* record) override;
+  void DoProgress() override;
+  // Creates the pool on the first load.
+  void EnsurePool();
+
+  std::string StatusText;
+
+ private:
+  struct TToken {};
+  void AddDefaultPicture();
+  void QueueThumbnail(void* record);
+  void ShowThumbnail(void* record, TGPImage picture);
+  void DrawGridItem(TCustomListView* sender, TListItem* item, TCustomDrawState state, TCustomDrawStage stage,
+                    bool& default_draw);
+
+  std::string export_folder_name_;
+  std::string save_fallback_;
+  std::unique_ptr<TQuickThreadPool> ThumbnailPool;
+  std::string SearchText_;
+  bool Filling = false;
+  // Records asked for since the grid was last rebuilt from a load: one request each.
+  std::unordered_set<const void*> requested_;
+  int pending_ = 0;
+  // Thumbnails that arrive for an earlier load's records are dropped.
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<TToken> alive_ = std::make_shared<TToken>();
+  std::string export_target_;
+  TPreviewFiles Previews;
+  TPoint last_press_{-1, -1};
+};

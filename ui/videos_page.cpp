@@ -1,0 +1,60 @@
+#include "ui/videos_page.h"
+
+#include "foundation/flags.h"
+#include "foundation/usage_statistics.h"
+#include "platform/base/main_queue.h"
+#include "recovery/video_recovery.h"
+#include "ui/video_frames.h"
+
+TFrameVideo::TFrameVideo(TComponent* owner)
+    : TThumbnailGridPage(owner, "FrameVideo/", "Videos", "video"), VideoFinder_(std::make_unique<TRecover_Video>()) {
+  SetName("FrameVideo");
+  Reset();
+}
+
+TFrameVideo::~TFrameVideo() = default;
+
+int TFrameVideo::RecordCount() const { return VideoFinder_->GetCount(); }
+
+void* TFrameVideo::RecordAt(int index) const { return VideoFinder_->GetItem(index); }
+
+TGridRecord TFrameVideo::Describe(void* record) const {
+  auto* video = static_cast<TReVideo*>(record);
+  return {&video->FileName, &video->ImageIndex, &video->Checked, video->Deleted};
+}
+
+TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
+                                     const std::string& file_name) {
+  if (!thumbnail_file.empty()) return DecodeThumbnail(thumbnail_file, {});
+  const std::string frame = ExtractVideoFrame(backup_file, file_name);
+  return frame.empty() ? nullptr : DecodeThumbnail({}, frame);
+}
+
+std::function<TGPImage()> TFrameVideo::ThumbnailSource(void* record) const {
+  const auto* video = static_cast<const TReVideo*>(record);
+  return [thumbnail = video->HasThumbnail ? video->ThumbnailFile : std::string(), file = video->BackupFile,
+          name = video->FileName] { return VideoThumbnail(thumbnail, file, name); };
+}
+
+bool TFrameVideo::SaveRecord(void* record, const std::string& folder) const {
+  return static_cast<const TReVideo*>(record)->SaveToFolder(folder);
+}
+
+void TFrameVideo::LoadData() {
+  EnsurePool();
+  SetProgress(10);
+  auto finder = std::make_unique<TRecover_Video>([this](int percent, const std::string& path) {
+    RunOnMainThreadAndWait([&] { StatusText = path; });
+    SetProgress(percent);
+  });
+  finder->Scan(*Manifest, BackupDir);
+  finder->SortItems();
+  ReplaceRecords([&] { VideoFinder_ = std::move(finder); });
+  SetProgress(70);
+}
+
+void TFrameVideo::chkShowDelClick() {
+  const bool device = ScanFromDevice;
+  CountUsage(device ? 76 : 354);
+  CountUsageEx(device ? 77 : 355);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The videos page: the videos of a backup, existing and deleted, in the thumbnail grid. A
+// video's picture is the backup's own thumbnail file when the finder attached one, else a frame
+// the media thumbnail library cuts out of the video, both decoded on the pool thread.
+#include <memory>
+#include <string>
+
+#include "ui/thumbnail_grid_page.h"
+
+class TRecover_Video;
+class TReVideo;
+
+class TFrameVideo : public TThumbnailGridPage {
+ public:
+  explicit TFrameVideo(TComponent* owner);
+  ~TFrameVideo() override;
+
+  TRecover_Video* VideoFinder() const { return VideoFinder_.get(); }
+  void chkShowDelClick();
+
+  // The thumbnail of a video: its thumbnail file, else a frame cut out of the video. Any thread.
+  static TGPImage VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
+                                 const std::string& file_name);
+
+ protected:
+  void LoadData() override;
+  std::string GetSearchHint() override { return "Search videos"; }
+  std::string GetNoDataText() override { return "No Videos Found"; }
+  int RecordCount() const override;
+  void* RecordAt(int index) const override;
+  TGridRecord Describe(void* record) const override;
+  std::function<TGPImage()> ThumbnailSource(void* record) const override;
+  bool SaveRecord(void* record, const std::string& folder) const override;
+
+ private:
+  std::unique_ptr<TRecover_Video> VideoFinder_;
+};
