@@ -223,15 +223,8 @@ void TFormContactFrame::Reset() {
 }
 
 void TFormContactFrame::lvClick(TObject*) {
-  TListItem* previous = card_contact_ != nullptr ? SelectedItem : nullptr;
-  TListItem* now = lv->Selected();
-  if (now == nullptr) {
-    // A click on empty space keeps the row that was selected.
-    if (previous != nullptr) lv->SetSelected(previous);
-    return;
-  }
-  SelectedItem = now;
-  if (static_cast<const TContactObject*>(now->Data()) != card_contact_) ShowCard();
+  TListItem* now = ClickedRow(card_contact_ != nullptr ? SelectedItem : nullptr);
+  if (now != nullptr && static_cast<const TContactObject*>(now->Data()) != card_contact_) ShowCard();
 }
 
 void TFormContactFrame::SkSBClick(TObject*) {

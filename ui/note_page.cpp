@@ -168,15 +168,8 @@ void TFormNoteFrame::Reset() {
 }
 
 void TFormNoteFrame::lvClick(TObject*) {
-  TListItem* previous = detail_note_ != nullptr ? SelectedItem : nullptr;
-  TListItem* now = lv->Selected();
-  if (now == nullptr) {
-    // A click on empty space keeps the row that was selected.
-    if (previous != nullptr) lv->SetSelected(previous);
-    return;
-  }
-  SelectedItem = now;
-  if (static_cast<const TNotesObject*>(now->Data()) != detail_note_) ShowDetail();
+  TListItem* now = ClickedRow(detail_note_ != nullptr ? SelectedItem : nullptr);
+  if (now != nullptr && static_cast<const TNotesObject*>(now->Data()) != detail_note_) ShowDetail();
 }
 
 void TFormNoteFrame::HideDetail() {

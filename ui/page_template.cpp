@@ -499,3 +499,13 @@ void TRestoreFrameTemplate::FrameResize(TObject*) {
   ImgNoDataIco->SetTop((pnlNoData->Height() - ImgNoDataIco->Height()) / 2);
   lblNoData->SetBounds(0, ImgNoDataIco->Top() + ImgNoDataIco->Height() + 10, pnlNoData->Width(), 28);
 }
+
+TListItem* TRestoreFrameTemplate::ClickedRow(TListItem* previous) {
+  TListItem* now = lv->Selected();
+  if (now == nullptr) {
+    if (previous != nullptr) lv->SetSelected(previous);
+    return nullptr;
+  }
+  SelectedItem = now;
+  return now;
+}

@@ -147,6 +147,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::string BackupDir;
   std::shared_ptr<const TManifestFile> Manifest;
   TListItem* SelectedItem = nullptr;
+  // The row a click in the list selected, remembered as SelectedItem; a click on empty space
+  // selects the previous row again (when there was one) and answers null.
+  TListItem* ClickedRow(TListItem* previous);
   TAMoblieDevice* Device = nullptr;
   std::string ExportFolder;
   std::atomic<int> State{psCreated};
