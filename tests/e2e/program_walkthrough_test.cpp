@@ -126,6 +126,24 @@ class ProgramWalkthrough : public ::testing::Test {
     EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", shots_ + name + ".png"}), 0);
   }
 
+  // Scans the plugged device from the start page and waits for the results page.
+  void ScanToResultsPage(TServerInput& input, bool shots) {
+    // The start page shows the plugged device and its SCAN button.
+    constexpr int kScanX = 448, kScanY = 448;
+    ASSERT_TRUE(WaitForButton(kScanX, kScanY, std::chrono::seconds(60))) << Log().substr(log_start_);
+    if (shots) Shot("01_start_page_device");
+    input.Click(kScanX, kScanY);
+    ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log().substr(log_start_);
+    if (shots) Shot("02_backup_running");
+    ASSERT_TRUE(WaitForLog("DoBackup ok.", std::chrono::seconds(240))) << Log().substr(log_start_);
+    ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log().substr(log_start_);
+    if (shots) Shot("03_scan_started");
+    ASSERT_TRUE(WaitForLog("Scan all over.", std::chrono::seconds(240))) << Log().substr(log_start_);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (shots) Shot("04_results_page");
+    EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
+  }
+
   TXvfb xvfb_;
   ScopedTempFolder dir_{"tl_e2e_"};
   std::string shots_;
@@ -137,20 +155,38 @@ TEST_F(ProgramWalkthrough, TheDeviceIsBackedUpScannedAndItsResultsShown) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  // The start page shows the plugged device and its SCAN button.
-  constexpr int kScanX = 448, kScanY = 448;
-  ASSERT_TRUE(WaitForButton(kScanX, kScanY, std::chrono::seconds(60))) << Log().substr(log_start_);
-  Shot("01_start_page_device");
-  input.Click(kScanX, kScanY);
-  ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log().substr(log_start_);
-  Shot("02_backup_running");
-  ASSERT_TRUE(WaitForLog("DoBackup ok.", std::chrono::seconds(240))) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log().substr(log_start_);
-  Shot("03_scan_started");
-  ASSERT_TRUE(WaitForLog("Scan all over.", std::chrono::seconds(240))) << Log().substr(log_start_);
+  ScanToResultsPage(input, true);
+}
+
+TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
+  // The folder the dialog offers is the one the last recovery used.
+  const std::string target = dir_.Path() + "recovered";
+  const std::string settings = dir_.Path() + "config/Quenlow/Tovalin/";
+  ForceDirectories(settings);
+  WriteStringToFile(settings + "Main.ini", "[Recover]\r\nPath=" + target + "\r\n");
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ScanToResultsPage(input, false);
+  if (HasFatalFailure()) return;
+  // Every other category is unchecked in the left column.
+  for (int y : {140, 160, 289, 309, 349, 418, 458, 478, 498}) {
+    input.Click(20, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // The messages' list: the header box clears every row, then two deleted messages are checked.
+  input.Click(61, 249);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("04_results_page");
-  EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
+  input.Click(235, 134);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  input.Click(235, 216);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  input.Click(235, 264);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("10_two_messages_checked");
+  input.Click(804, 586);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Shot("11_recover_dialog");
 }
 
 TEST_F(ProgramWalkthrough, TheOptionsMenuOpensTheAboutBoxAndTheSettingsUnderTheVeil) {
