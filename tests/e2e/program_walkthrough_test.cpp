@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/base/child_process.h"
@@ -187,6 +189,25 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
   input.Click(804, 586);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   Shot("11_recover_dialog");
+  // "Recover to PC" with the offered folder, then OK.
+  input.Click(200, 271);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  input.Click(661, 392);
+  ASSERT_TRUE(WaitForLog("recovery to path " + target, std::chrono::seconds(30))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("recovery end.", std::chrono::seconds(120))) << Log().substr(log_start_);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Shot("12_recovery_succeeded");
+  // The saved page holds the two checked messages, no other, and no script.
+  std::string page;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
+    if (entry.is_regular_file() && entry.path().filename() == "Messages.html") page = ReadFileToString(entry.path());
+  ASSERT_FALSE(page.empty()) << "no Messages.html under " << target;
+  EXPECT_NE(page.find("Dsms#001189 papa foxtrot charlie"), std::string::npos);
+  EXPECT_NE(page.find("Dsms#000057 kilo mike mike"), std::string::npos);
+  EXPECT_EQ(page.find("Dsms#000157"), std::string::npos);
+  std::string lower = page;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lower.find("<script"), std::string::npos);
 }
 
 TEST_F(ProgramWalkthrough, TheOptionsMenuOpensTheAboutBoxAndTheSettingsUnderTheVeil) {
