@@ -68,8 +68,12 @@ class ProgramWalkthrough : public ::testing::Test {
     log_start_ = Log().size();
   }
 
-  // Starts the program from the build's folder with its own settings, folders and device.
   void StartProgram() {
+    program_ = LaunchProgram();
+    ASSERT_NE(program_, nullptr);
+  }
+  // Starts the program from the build's folder with its own settings, folders and device.
+  std::unique_ptr<TChildProcess> LaunchProgram() {
     const ScopedEnv display("DISPLAY", xvfb_.Display());
     const ScopedEnv home("HOME", dir_.Path() + "home");
     const ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.Path() + "run");
@@ -82,8 +86,7 @@ class ProgramWalkthrough : public ::testing::Test {
     const ScopedEnv headless("TOVALIN_HEADLESS", std::nullopt);
     const ScopedEnv bridge("NO_AT_BRIDGE", "1");
     const ScopedEnv device("TOVALIN_VIRTUAL_DEVICE", dir_.Path() + "device");
-    program_ = TChildProcess::Start({TestBinDir() + "tovalin"});
-    ASSERT_NE(program_, nullptr);
+    return TChildProcess::Start({TestBinDir() + "tovalin"});
   }
 
   void TearDown() override {
@@ -197,6 +200,8 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
   ASSERT_TRUE(WaitForLog("recovery end.", std::chrono::seconds(120))) << Log().substr(log_start_);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   Shot("12_recovery_succeeded");
+  EXPECT_EQ(Log().find("recovery failed", log_start_), std::string::npos);
+  input.Click(585, 392);
   // The saved page holds the two checked messages, no other, and no script.
   std::string page;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
@@ -208,6 +213,25 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
   std::string lower = page;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(lower.find("<script"), std::string::npos);
+}
+
+TEST_F(ProgramWalkthrough, ASecondStartRaisesTheFirstWindow) {
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log().substr(log_start_);
+  // The title bar's minimize button.
+  input.Click(838, 17);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("13_first_window_minimized");
+  // A second start hands over to the running one and ends; the first window comes back.
+  const auto second = LaunchProgram();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(WaitForLog("Bring to front", std::chrono::seconds(60))) << Log().substr(log_start_);
+  EXPECT_TRUE(second->Wait(60000).has_value());
+  EXPECT_TRUE(program_->Running());
+  EXPECT_TRUE(WaitForButton(448, 448, std::chrono::seconds(10)));
+  Shot("14_first_window_raised");
 }
 
 TEST_F(ProgramWalkthrough, TheOptionsMenuOpensTheAboutBoxAndTheSettingsUnderTheVeil) {
