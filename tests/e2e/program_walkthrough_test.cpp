@@ -38,6 +38,14 @@ class TServerInput {
   TServerInput& operator=(const TServerInput&) = delete;
   bool Open() const { return display_ != nullptr; }
 
+  // Maps a plain grey window over the whole screen, as another program's window would lie.
+  void CoverScreen() {
+    const int screen = DefaultScreen(display_);
+    const Window cover = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, kScreenWidth, kScreenHeight, 0,
+                                             0, 0x808080);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+  }
   // A left click at a point of the main window.
   void Click(int x, int y) {
     XTestFakeMotionEvent(display_, -1, kWindowLeft + x, kWindowTop + y, 0);
@@ -220,11 +228,11 @@ TEST_F(ProgramWalkthrough, ASecondStartRaisesTheFirstWindow) {
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
   ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log().substr(log_start_);
-  // The title bar's minimize button.
-  input.Click(838, 17);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("13_first_window_minimized");
-  // A second start hands over to the running one and ends; the first window comes back.
+  // Another window covers the program.
+  input.CoverScreen();
+  ASSERT_EQ(PixelAt(448, 448), 0x808080u);
+  Shot("13_first_window_covered");
+  // A second start hands over to the running one and ends; the first window comes back on top.
   const auto second = LaunchProgram();
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(WaitForLog("Bring to front", std::chrono::seconds(60))) << Log().substr(log_start_);
