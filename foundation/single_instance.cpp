@@ -148,7 +148,7 @@ HWND FindMainWindow() { return FindWindow(kMainWindowClassName, kMainWindowTitle
 
 bool ForceForegroundWindow(HWND window) {
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-  if (GetForegroundWindow() == window) return true;
+  // Even the active window is raised: another program's window may cover it.
   BringWindowToTop(window);
   SetForegroundWindow(window);
   if (GetForegroundWindow() != window) {

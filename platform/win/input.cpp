@@ -676,6 +676,12 @@ bool SetForegroundWindow(HWND hwnd) {
   return OnMainThread([&] {
     const HWND top = RootOf(hwnd);
     if (top == nullptr) return false;
+    TWindowSystem& sys = Sys();
+    // Active here, the window may still lie under another program's: the backend raises it.
+    if (top == sys.active) {
+      if (const TWindowPtr w = sys.Find(top); w && !w->destroyed) sys.Backend().Activate(top);
+      return true;
+    }
     ChangeActive(top, WA_ACTIVE, false);
     return true;
   });

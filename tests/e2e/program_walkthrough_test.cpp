@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/base/child_process.h"
@@ -36,6 +38,14 @@ class TServerInput {
   TServerInput& operator=(const TServerInput&) = delete;
   bool Open() const { return display_ != nullptr; }
 
+  // Maps a plain grey window over the whole screen, as another program's window would lie.
+  void CoverScreen() {
+    const int screen = DefaultScreen(display_);
+    const Window cover = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, kScreenWidth, kScreenHeight, 0,
+                                             0, 0x808080);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+  }
   // A left click at a point of the main window.
   void Click(int x, int y) {
     XTestFakeMotionEvent(display_, -1, kWindowLeft + x, kWindowTop + y, 0);
@@ -66,8 +76,12 @@ class ProgramWalkthrough : public ::testing::Test {
     log_start_ = Log().size();
   }
 
-  // Starts the program from the build's folder with its own settings, folders and device.
   void StartProgram() {
+    program_ = LaunchProgram();
+    ASSERT_NE(program_, nullptr);
+  }
+  // Starts the program from the build's folder with its own settings, folders and device.
+  std::unique_ptr<TChildProcess> LaunchProgram() {
     const ScopedEnv display("DISPLAY", xvfb_.Display());
     const ScopedEnv home("HOME", dir_.Path() + "home");
     const ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.Path() + "run");
@@ -80,8 +94,7 @@ class ProgramWalkthrough : public ::testing::Test {
     const ScopedEnv headless("TOVALIN_HEADLESS", std::nullopt);
     const ScopedEnv bridge("NO_AT_BRIDGE", "1");
     const ScopedEnv device("TOVALIN_VIRTUAL_DEVICE", dir_.Path() + "device");
-    program_ = TChildProcess::Start({TestBinDir() + "tovalin"});
-    ASSERT_NE(program_, nullptr);
+    return TChildProcess::Start({TestBinDir() + "tovalin"});
   }
 
   void TearDown() override {
@@ -126,6 +139,24 @@ class ProgramWalkthrough : public ::testing::Test {
     EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", shots_ + name + ".png"}), 0);
   }
 
+  // Scans the plugged device from the start page and waits for the results page.
+  void ScanToResultsPage(TServerInput& input, bool shots) {
+    // The start page shows the plugged device and its SCAN button.
+    constexpr int kScanX = 448, kScanY = 448;
+    ASSERT_TRUE(WaitForButton(kScanX, kScanY, std::chrono::seconds(60))) << Log().substr(log_start_);
+    if (shots) Shot("01_start_page_device");
+    input.Click(kScanX, kScanY);
+    ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log().substr(log_start_);
+    if (shots) Shot("02_backup_running");
+    ASSERT_TRUE(WaitForLog("DoBackup ok.", std::chrono::seconds(240))) << Log().substr(log_start_);
+    ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log().substr(log_start_);
+    if (shots) Shot("03_scan_started");
+    ASSERT_TRUE(WaitForLog("Scan all over.", std::chrono::seconds(240))) << Log().substr(log_start_);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (shots) Shot("04_results_page");
+    EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
+  }
+
   TXvfb xvfb_;
   ScopedTempFolder dir_{"tl_e2e_"};
   std::string shots_;
@@ -137,20 +168,78 @@ TEST_F(ProgramWalkthrough, TheDeviceIsBackedUpScannedAndItsResultsShown) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  // The start page shows the plugged device and its SCAN button.
-  constexpr int kScanX = 448, kScanY = 448;
-  ASSERT_TRUE(WaitForButton(kScanX, kScanY, std::chrono::seconds(60))) << Log().substr(log_start_);
-  Shot("01_start_page_device");
-  input.Click(kScanX, kScanY);
-  ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log().substr(log_start_);
-  Shot("02_backup_running");
-  ASSERT_TRUE(WaitForLog("DoBackup ok.", std::chrono::seconds(240))) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log().substr(log_start_);
-  Shot("03_scan_started");
-  ASSERT_TRUE(WaitForLog("Scan all over.", std::chrono::seconds(240))) << Log().substr(log_start_);
+  ScanToResultsPage(input, true);
+}
+
+TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
+  // The folder the dialog offers is the one the last recovery used.
+  const std::string target = dir_.Path() + "recovered";
+  const std::string settings = dir_.Path() + "config/Quenlow/Tovalin/";
+  ForceDirectories(settings);
+  WriteStringToFile(settings + "Main.ini", "[Recover]\r\nPath=" + target + "\r\n");
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ScanToResultsPage(input, false);
+  if (HasFatalFailure()) return;
+  // Every other category is unchecked in the left column.
+  for (int y : {140, 160, 289, 309, 349, 418, 458, 478, 498}) {
+    input.Click(20, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // The messages' list: the header box clears every row, then two deleted messages are checked.
+  input.Click(61, 249);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("04_results_page");
-  EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
+  input.Click(235, 134);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  input.Click(235, 216);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  input.Click(235, 264);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("10_two_messages_checked");
+  input.Click(804, 586);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Shot("11_recover_dialog");
+  // "Recover to PC" with the offered folder, then OK.
+  input.Click(200, 271);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  input.Click(661, 392);
+  ASSERT_TRUE(WaitForLog("recovery to path " + target, std::chrono::seconds(30))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("recovery end.", std::chrono::seconds(120))) << Log().substr(log_start_);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Shot("12_recovery_succeeded");
+  EXPECT_EQ(Log().find("recovery failed", log_start_), std::string::npos);
+  input.Click(585, 392);
+  // The saved page holds the two checked messages, no other, and no script.
+  std::string page;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
+    if (entry.is_regular_file() && entry.path().filename() == "Messages.html") page = ReadFileToString(entry.path());
+  ASSERT_FALSE(page.empty()) << "no Messages.html under " << target;
+  EXPECT_NE(page.find("Dsms#001189 papa foxtrot charlie"), std::string::npos);
+  EXPECT_NE(page.find("Dsms#000057 kilo mike mike"), std::string::npos);
+  EXPECT_EQ(page.find("Dsms#000157"), std::string::npos);
+  std::string lower = page;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lower.find("<script"), std::string::npos);
+}
+
+TEST_F(ProgramWalkthrough, ASecondStartRaisesTheFirstWindow) {
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log().substr(log_start_);
+  // Another window covers the program.
+  input.CoverScreen();
+  ASSERT_EQ(PixelAt(448, 448), 0x808080u);
+  Shot("13_first_window_covered");
+  // A second start hands over to the running one and ends; the first window comes back on top.
+  const auto second = LaunchProgram();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(WaitForLog("Bring to front", std::chrono::seconds(60))) << Log().substr(log_start_);
+  EXPECT_TRUE(second->Wait(60000).has_value());
+  EXPECT_TRUE(program_->Running());
+  EXPECT_TRUE(WaitForButton(448, 448, std::chrono::seconds(10)));
+  Shot("14_first_window_raised");
 }
 
 TEST_F(ProgramWalkthrough, TheOptionsMenuOpensTheAboutBoxAndTheSettingsUnderTheVeil) {
