@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_form.h"
 #include "bench/copying_backend.h"
 #include "bench/peak_memory.h"
 #include "listview/sk_list_view.h"
@@ -65,11 +66,7 @@ class TRecords {
 class TBenchList {
  public:
   TBenchList(const TRecords& records, int rows) {
-    TCopyingBackend::Install();
-    form_ = Application().CreateForm<TForm>();
-    form_->SetBorderStyle(bsNone);
-    form_->SetBounds(0, 0, kWidth, kHeight);
-    form_->Show();
+    form_ = ShowBenchForm(kWidth, kHeight);
     view_ = MakeComponent<TSkListView>(form_);
     view_->SetBorderStyle(bsNone);
     view_->SetViewStyle(vsReport);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/copying_backend.h"
+#include "bench/bench_form.h"
 #include "foundation/flags.h"
 #include "device/manifest_file.h"
 #include "listview/sk_list_view.h"
@@ -52,11 +52,7 @@ const TBenchBackup& Backup() {
 class TBenchPage {
  public:
   TBenchPage() {
-    TCopyingBackend::Install();
-    form_ = Application().CreateForm<TForm>();
-    form_->SetBorderStyle(bsNone);
-    form_->SetBounds(0, 0, 676, 455);
-    form_->Show();
+    form_ = ShowBenchForm(676, 455);
     page_ = MakeComponent<TFrameRePhoto>(form_);
     page_->SetParent(form_);
     page_->SetAlign(alClient);

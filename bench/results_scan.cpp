@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/bench_main.h"
-#include "bench/copying_backend.h"
+#include "bench/bench_form.h"
 #include "foundation/flags.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/main_queue.h"
@@ -52,11 +52,7 @@ const TBenchBackup& Backup() {
 class TBenchPage {
  public:
   TBenchPage() {
-    TCopyingBackend::Install();
-    form_ = Application().CreateForm<TForm>();
-    form_->SetBorderStyle(bsNone);
-    form_->SetBounds(0, 0, 898, 589);
-    form_->Show();
+    form_ = ShowBenchForm(898, 589);
     page_ = MakeComponent<TFrameHoardexShowForm>(form_);
     page_->SetParent(form_);
     Application().ProcessMessages();
