@@ -18,6 +18,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/streams.h"
+#include "platform/base/thread.h"
 #include "platform/base/utf.h"
 #include "platform/gfx/draw_text.h"
 #include "platform/vcl/img_list.h"
@@ -98,6 +99,9 @@ void TThumbnailGridPage::EnsurePool() {
   auto pool = std::make_unique<TQuickThreadPool>();
   std::weak_ptr<TToken> alive = alive_;
   pool->SetWorkEnv([this, alive](TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
+    // Decoding gives way to the window's thread, so the grid scrolls smoothly while it runs.
+    static thread_local const bool lowered = (LowerCurrentThreadPriority(), true);
+    (void)lowered;
     auto* work = dynamic_cast<TThumbnailWork*>(data);
     if (work == nullptr || work->Kind != 0 || ScanAbortFlag != 0) return;
     TGPImage picture;

@@ -1,7 +1,11 @@
 #include "platform/base/thread.h"
 
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +19,16 @@ std::atomic<TThreadExceptionHook> thread_exception_hook{nullptr};
 }  // namespace
 
 void SetThreadExceptionHook(TThreadExceptionHook hook) { thread_exception_hook = hook; }
+
+void LowerCurrentThreadPriority() {
+  // On Linux a nice value belongs to one thread, named by its thread id.
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, tid);
+  if (nice == -1 && errno != 0) return;
+  constexpr int kBackgroundNice = 10;
+  setpriority(PRIO_PROCESS, tid, std::min(nice + kBackgroundNice, 19));
+}
 TThreadExceptionHook GetThreadExceptionHook() { return thread_exception_hook; }
 
 TThread::TThread(bool create_suspended) : create_suspended_(create_suspended) {}

@@ -25,6 +25,11 @@
 // thread's FatalException; a program with a crash reporter installs a hook that reports it
 // (and usually ends the process). Called on the thread that failed. Process-wide.
 using TThreadExceptionHook = void (*)(std::exception_ptr error);
+// Lets the calling thread give way to the process's other threads (the window's thread among
+// them) when they compete for a processor: for background work such as decoding thumbnails.
+// Best effort: where the system refuses, the thread keeps its priority.
+void LowerCurrentThreadPriority();
+
 void SetThreadExceptionHook(TThreadExceptionHook hook);
 TThreadExceptionHook GetThreadExceptionHook();
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -212,4 +217,24 @@ TEST(Thread, AThreadCannotWaitForItself) {
   });
   thread.WaitFor();
   EXPECT_TRUE(refused);
+}
+
+TEST(Thread, LoweringAThreadsPriorityLeavesTheOtherThreadsAsTheyWere) {
+  const auto own_nice = [] {
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  };
+  const int main_before = own_nice();
+  int before = 0;
+  int after = 0;
+  std::thread worker([&] {
+    before = own_nice();
+    LowerCurrentThreadPriority();
+    after = own_nice();
+  });
+  worker.join();
+  EXPECT_EQ(before, main_before);
+  EXPECT_GT(after, before);
+  EXPECT_LE(after, 19);
+  EXPECT_EQ(own_nice(), main_before);
 }
