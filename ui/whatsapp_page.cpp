@@ -59,8 +59,8 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
   TkListColumn* name = lv->Columns()->Add();
   name->SetCaption("Name");
   name->SetMinWidth(120);
-  name->SetWidth(kListWidth - 155 - 40);
-  name->SetAutoSize(true);
+  // The list's width less the date and the vertical scroll bar, so no horizontal one is needed.
+  name->SetWidth(kListWidth - 155 - 24);
   name->SetTextOffset(5);
   name->SetIconImgList(ImgListIco);
   TkListColumn* date = lv->Columns()->Add();

@@ -29,6 +29,7 @@
 #include "tools/backupcontent/table_content.h"
 #include "ui/category_pages.h"
 #include "ui/category_records.h"
+#include "ui/results_page.h"
 
 namespace {
 
@@ -125,6 +126,20 @@ class WhatsappPageTest : public VclTest {
     return rows;
   }
   static const TItemInfo& MessageOf(TListItem* item) { return *static_cast<const TItemInfo*>(item->Data()); }
+  // Opens the first partner's chat with a long own message and selects that message.
+  static void ShowOwnMessage(TSkListView* list) {
+    for (int g = 1; g < list->Groups()->Count(); ++g) {
+      TkListGroup* group = list->Groups()->Items(g);
+      for (int m = 0; m < group->Members.GetCount(); ++m) {
+        TkListItem* row = group->Members.GetItem(m);
+        if (MessageOf(row).IsFromMe == 0 || MessageOf(row).Text.size() < 60) continue;
+        list->Groups()->Items(0)->SetGroupExpand(false);
+        group->SetGroupExpand(true);
+        list->SetSelected(row);
+        return;
+      }
+    }
+  }
   void Filter(int combo, const std::string& search) {
     page_->skCombox->SetItemIndex(combo);
     page_->skComboxChange(page_->skCombox);
@@ -481,21 +496,53 @@ TEST_F(WhatsappPageTest, PictureForALook) {
   for (int i = 0; i < 20; ++i) Pump();
   SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp.png");
   // A partner's chat opened, an own message shown.
-  Group(0)->SetGroupExpand(false);
-  TkListGroup* group = Group(2);
-  group->SetGroupExpand(true);
-  for (int m = 0; m < group->Members.GetCount(); ++m) {
-    TkListItem* row = group->Members.GetItem(m);
-    if (MessageOf(row).IsFromMe != 0 && MessageOf(row).Text.size() > 60) {
-      List()->SetSelected(row);
-      break;
-    }
-  }
+  ShowOwnMessage(List());
   for (int i = 0; i < 20; ++i) Pump();
   SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp_own.png");
+  // A received message.
+  for (TkListItem* row : Rows()) {
+    if (MessageOf(row).IsFromMe != 0) continue;
+    row->Group->SetGroupExpand(true);
+    List()->SetSelected(row);
+    break;
+  }
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp_received.png");
   Filter(1, "");
   for (int i = 0; i < 20; ++i) Pump();
   SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp_deleted.png");
+}
+
+// The page inside the results page, with the results page's list skin, for a look by eye.
+TEST_F(WhatsappPageTest, PictureInTheResultsPage) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  TForm* form = Application().CreateForm<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 898, 589);
+  form->Show();
+  auto* results = MakeComponent<TFrameHoardexShowForm>(form);
+  results->SetParent(form);
+  results->SetAlign(alClient);
+  results->Scan(BackupOf(TManifestKind::ManifestDb), false);
+  PumpUntil([&] { return results->ShowsResults(); });
+  results->lblMenuPhotoClick(results->FindCategory(dcWhatsApp)->MenuLabel);
+  auto* page = dynamic_cast<TFrameWhatsApp*>(results->FindCategory(dcWhatsApp)->Page);
+  ASSERT_NE(page, nullptr);
+  const auto picture = [&](const char* file) {
+    for (int i = 0; i < 50; ++i) {
+      WaitAndPumpMainThreadQueue(5);
+      Pump();
+    }
+    SaveWindowToPng(form->Handle(), std::string(dir) + "/" + file);
+  };
+  picture("results_whatsapp.png");
+  // A partner's chat opened and one of its own messages shown.
+  TSkListView* list = page->GetListView();
+  ShowOwnMessage(list);
+  picture("results_whatsapp_own.png");
+  results->Free();
+  form->Free();
 }
 
 }  // namespace
