@@ -1,18 +1,22 @@
 #include "ui/whatsapp_chats.h"
 
 #include <cstring>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "device/manifest_file.h"
+#include "export/whatsapp_export.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "recovery/database_copy.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_helpers.h"
+#include "ui/category_records.h"
 #include "ui/chat_bubble.h"
 
 namespace {
@@ -115,6 +119,42 @@ void GroupMessages(const std::vector<TZwamessage>& records, TWhatsappChats& chat
     }
     if (!claimed && catch_all != nullptr) gather(m, catch_all);
   }
+}
+
+void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::string& database_file,
+                       const std::function<void(int percent)>& progress) {
+  const auto report = [&](int percent) {
+    if (progress) progress(percent);
+  };
+  chats = {};
+  database_file = FindChatStorage(manifest);
+  if (database_file.empty() || !FileExists(database_file) || Aborted()) return;
+  // The backup's file is read through a copy of our own.
+  const TDatabaseCopy copy(database_file, "tl_wa_");
+  if (!copy.Ok()) return;
+  chats.Partners = LoadPartners(copy.Path());
+  report(30);
+  TParserWhatsapp parser(copy.Path());
+  report(60);
+  RemoveDuplicateDeleted(parser.Items);
+  GroupMessages(parser.Items, chats);
+}
+
+int SaveWhatsappHtml(const std::string& folder, const std::string& device_name, std::span<TItemInfo* const> messages) {
+  TWhatsAppExport exporter;
+  exporter.SetDeviceName(device_name);
+  std::vector<std::unique_ptr<TContactInfo>> partners;
+  std::map<std::string, TContactInfo*> by_name;
+  for (TItemInfo* message : messages) {
+    TContactInfo*& partner = by_name[message->PartnerJid];
+    if (partner == nullptr) {
+      partners.push_back(std::make_unique<TContactInfo>(message->PartnerJid, ""));
+      partner = partners.back().get();
+    }
+    partner->Add(message);
+  }
+  for (const auto& partner : partners) exporter.AddConversation(*partner);
+  return SaveDocument(exporter, folder, "WhatsAppHistory.html") ? 0 : static_cast<int>(messages.size());
 }
 
 std::string WhatsappDateText(const TItemInfo& message) {

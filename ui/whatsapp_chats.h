@@ -1,7 +1,9 @@
 #pragma once
 // The WhatsApp chats of a backup as the WhatsApp page shows them: the chat database found in the
 // manifest, its chat partners, and the messages of the database gathered under them.
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,18 @@ void RemoveDuplicateDeleted(std::vector<TZwamessage>& records);
 // the record's sender or receiver (letters compared without case), and under the catch-all
 // partner when no partner claims it. Stops when ScanAbortFlag is set.
 void GroupMessages(const std::vector<TZwamessage>& records, TWhatsappChats& chats);
+
+// Reads the chats of a backup into `chats` (replacing what they held): the chat database found
+// by FindChatStorage, read through a private copy, its partners, its messages without the
+// repeated carved ones, gathered under the partners. `database_file` receives the backup file
+// ("" when the backup has none); progress receives rising percents.
+void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::string& database_file,
+                       const std::function<void(int percent)>& progress);
+
+// Saves the messages as "WhatsAppHistory.html" in the folder, one conversation per partner (the
+// messages' PartnerJid) in the order the partners first come: 0, or the number of messages when
+// the page could not be written.
+int SaveWhatsappHtml(const std::string& folder, const std::string& device_name, std::span<TItemInfo* const> messages);
 
 // The date line of a message: the sent date of an own message, else the message date, as local
 // time; "" when the record lost it.

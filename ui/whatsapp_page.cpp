@@ -1,7 +1,6 @@
 #include "ui/whatsapp_page.h"
 
 #include <algorithm>
-#include <map>
 
 #include "controls/form_translators.h"
 #include "controls/image_note.h"
@@ -9,7 +8,6 @@
 #include "controls/sk_label.h"
 #include "controls/skin_pictures.h"
 #include "device/backup_folder.h"
-#include "export/whatsapp_export.h"
 #include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
@@ -21,8 +19,6 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/vcl/img_list.h"
-#include "recovery/database_copy.h"
-#include "ui/category_records.h"
 #include "ui/chat_bubble.h"
 
 namespace {
@@ -110,19 +106,8 @@ void TFrameWhatsApp::BuildChatPane() {
 void TFrameWhatsApp::LoadData() {
   SetProgress(10);
   auto chats = std::make_unique<TWhatsappChats>();
-  const std::string file = FindChatStorage(*Manifest);
-  if (!file.empty() && FileExists(file) && ScanAbortFlag == 0) {
-    // The backup's file is read through a copy of our own.
-    const TDatabaseCopy copy(file, "tl_wa_");
-    if (copy.Ok()) {
-      chats->Partners = LoadPartners(copy.Path());
-      SetProgress(30);
-      TParserWhatsapp parser(copy.Path());
-      SetProgress(60);
-      RemoveDuplicateDeleted(parser.Items);
-      GroupMessages(parser.Items, *chats);
-    }
-  }
+  std::string file;
+  LoadWhatsappChats(*Manifest, *chats, file, [this](int percent) { SetProgress(percent); });
   SetProgress(80);
   // Reset cleared the rows before the load: nothing points into the old messages.
   RunOnMainThreadAndWait([&] {
@@ -253,25 +238,10 @@ int TFrameWhatsApp::ExportItem(void* record) {
 }
 
 int TFrameWhatsApp::SaveExporter() {
-  const int count = static_cast<int>(export_rows_.size());
   if (!DirectoryExists(ExportFolder)) ForceDirectories(ExportFolder);
   std::string device_name;
   ReadBackupSummary(BackupDir, device_name, nullptr, nullptr, nullptr);
-  TWhatsAppExport exporter;
-  exporter.SetDeviceName(device_name);
-  // One conversation per partner, in the order the rows show them.
-  std::vector<std::unique_ptr<TContactInfo>> partners;
-  std::map<std::string, TContactInfo*> by_name;
-  for (TItemInfo* row : export_rows_) {
-    TContactInfo*& partner = by_name[row->PartnerJid];
-    if (partner == nullptr) {
-      partners.push_back(std::make_unique<TContactInfo>(row->PartnerJid, ""));
-      partner = partners.back().get();
-    }
-    partner->Add(row);
-  }
-  for (const auto& partner : partners) exporter.AddConversation(*partner);
-  const bool saved = SaveDocument(exporter, ExportFolder, "WhatsAppHistory.html");
+  const int failed = SaveWhatsappHtml(ExportFolder, device_name, export_rows_);
   export_rows_.clear();
-  return saved ? 0 : count;
+  return failed;
 }
