@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
@@ -24,7 +23,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
 #include "platform/win/paint.h"
-#include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/record_page_support.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "ui/category_pages.h"
@@ -54,36 +53,32 @@ int Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-class WhatsappPageTest : public VclTest {
+class WhatsappPageTest : public TRecordPageTest {
  protected:
   static void SetUpTestSuite() {
-    root_ = new ScopedTempFolder();
+    backups_ = new ScopedTempFolder();
     for (const TManifestKind kind : {TManifestKind::ManifestDb, TManifestKind::Mbdb}) {
       TBackupBuilder builder(BackupOf(kind), kind);
       AddBasicContent(builder);
       AddWhatsappContent(builder);
       builder.Write();
     }
-    TBackupBuilder empty(root_->Path() + "empty/", TManifestKind::ManifestDb);
+    TBackupBuilder empty(backups_->Path() + "empty/", TManifestKind::ManifestDb);
     AddBasicContent(empty);
     empty.Write();
   }
   static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
+    delete backups_;
+    backups_ = nullptr;
   }
   static std::string BackupOf(TManifestKind kind) {
-    return root_->Path() + (kind == TManifestKind::ManifestDb ? "db/" : "mbdb/");
+    return backups_->Path() + (kind == TManifestKind::ManifestDb ? "db/" : "mbdb/");
   }
 
   void SetUp() override {
-    VclTest::SetUp();
+    TRecordPageTest::SetUp();
     setenv("TZ", "UTC", 1);
     tzset();
-    ScanAbortFlag = 0;
-    form_ = Application().CreateForm<TForm>();
-    form_->SetBounds(0, 0, 676, 455);
-    form_->Show();
     page_ = MakeComponent<TFrameWhatsApp>(form_);
     page_->SetParent(form_);
     page_->SetEvents({}, [this](TObject*, bool) { ++load_ends_; }, {}, {});
@@ -91,8 +86,7 @@ class WhatsappPageTest : public VclTest {
   }
   void TearDown() override {
     if (page_ != nullptr) page_->Free();
-    ScanAbortFlag = 0;
-    VclTest::TearDown();
+    TRecordPageTest::TearDown();
   }
   void PumpUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 60000 && !done(); ++i) {
@@ -101,8 +95,8 @@ class WhatsappPageTest : public VclTest {
     }
     ASSERT_TRUE(done());
   }
+  // Loads through either kind of manifest.
   void Load(const std::string& backup, TManifestKind kind = TManifestKind::ManifestDb) {
-    backup_ = backup;
     manifest_ = std::make_shared<TManifestFile>();
     if (kind == TManifestKind::ManifestDb)
       manifest_->LoadFromManifestDb(backup + "Manifest.db");
@@ -141,34 +135,19 @@ class WhatsappPageTest : public VclTest {
     }
   }
   void Filter(int combo, const std::string& search) {
-    page_->skCombox->SetItemIndex(combo);
-    page_->skComboxChange(page_->skCombox);
-    page_->editSearchMouseDown(page_->editSearch);
-    page_->editSearch->SetText(search);
+    TRecordPageTest::Filter(page_, combo, search);
     Pump();
   }
-  int Export(const std::string& folder) {
-    int failures = -1;
-    bool ended = false;
-    std::thread saver([&] {
-      failures = page_->ExportTo(folder);
-      QueueOnMainThread([&ended] { ended = true; });
-    });
-    PumpUntil([&] { return ended; });
-    saver.join();
-    return failures;
-  }
+  int Export(const std::string& folder) { return OnWorker([&] { return page_->ExportTo(folder); }); }
 
-  static ScopedTempFolder* root_;
+  static ScopedTempFolder* backups_;
   ScopedTempFolder out_;
-  std::string backup_;
   std::shared_ptr<TManifestFile> manifest_;
-  TForm* form_ = nullptr;
   TFrameWhatsApp* page_ = nullptr;
   int load_ends_ = 0;
 };
 
-ScopedTempFolder* WhatsappPageTest::root_ = nullptr;
+ScopedTempFolder* WhatsappPageTest::backups_ = nullptr;
 
 TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
   for (const TManifestKind kind : {TManifestKind::ManifestDb, TManifestKind::Mbdb}) {
@@ -375,7 +354,7 @@ TEST_F(WhatsappPageTest, AStoppedExportWritesNothingAndAnUnwritableFolderFails) 
 }
 
 TEST_F(WhatsappPageTest, ABackupWithoutWhatsappShowsTheNoDataPanel) {
-  Load(root_->Path() + "empty/");
+  Load(backups_->Path() + "empty/");
   EXPECT_EQ(page_->ChatStoragePath(), "");
   EXPECT_EQ(page_->GetItemCount(), 0);
   EXPECT_EQ(List()->Groups()->Count(), 0);
