@@ -56,7 +56,11 @@ std::vector<std::unique_ptr<TContactInfo>> LoadPartners(const std::string& datab
     if (!reader.HasTable("ZWACHATSESSION")) return partners;
     reader.Read("ZWACHATSESSION", kColumns, [&](const TLiveRow& row) {
       if (Aborted()) return;
-      partners.push_back(std::make_unique<TContactInfo>(Trim(LiveText(row, 1)), Trim(LiveText(row, 0))));
+      // A chat without a name goes by its address, so its group and its conversation are told apart.
+      std::string jid = Trim(LiveText(row, 0));
+      std::string name = Trim(LiveText(row, 1));
+      if (name.empty()) name = jid;
+      partners.push_back(std::make_unique<TContactInfo>(std::move(name), std::move(jid)));
     });
   } catch (...) {
     WriteLog("Reading the WhatsApp chat partners failed: " + CurrentExceptionMessage());

@@ -29,8 +29,8 @@ struct TWhatsappChats {
 // has none.
 std::string FindChatStorage(const TManifestFile& manifest);
 
-// The catch-all partner, then one partner per row of the chat sessions (trimmed partner name
-// and address), until the end or ScanAbortFlag. A database without readable sessions gives the
+// The catch-all partner, then one partner per row of the chat sessions (trimmed partner name,
+// the address where the name is empty, and address), until the end or ScanAbortFlag. A database without readable sessions gives the
 // catch-all partner alone.
 std::vector<std::unique_ptr<TContactInfo>> LoadPartners(const std::string& database);
 

@@ -162,6 +162,8 @@ TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
     EXPECT_EQ(page_->Partners()[0]->PartnerName, "UnKnown");
     EXPECT_EQ(page_->Partners()[1]->PartnerName, "Partner 0");
     EXPECT_EQ(page_->Partners()[1]->ContactJid, "4915140000000@s.whatsapp.net");
+    // A chat without a name goes by its address.
+    EXPECT_EQ(page_->Partners()[19]->PartnerName, "4915140000018@s.whatsapp.net");
 
     ASSERT_GT(List()->Groups()->Count(), 1);
     EXPECT_EQ(Group(0)->Header(), "UnKnown");
@@ -191,6 +193,7 @@ TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
         }
       }
     }
+    EXPECT_TRUE(headers.contains("4915140000018@s.whatsapp.net"));
     EXPECT_GT(deleted, 0);
     EXPECT_GT(existing, 0);
     EXPECT_EQ(page_->GetDeletedCount(), deleted);
