@@ -363,6 +363,7 @@ TEST_F(WhatsappPageTest, ABackupWithoutWhatsappShowsTheNoDataPanel) {
   EXPECT_EQ(List()->Groups()->Count(), 0);
   EXPECT_TRUE(page_->pnlNoData->Visible());
   EXPECT_EQ(page_->lblNoData->Caption(), "No WhatsApp History Found");
+  EXPECT_EQ(page_->editSearch->Hint(), "Search whatsapps");
   EXPECT_FALSE(page_->skbtn_msg->Visible());
   // A second load replaces the first.
   Load();
