@@ -11,13 +11,14 @@
 class TContactInfo : public TObject {
  public:
   TContactInfo() = default;
-  TContactInfo(std::string display_name, std::string jid)
-      : DisplayName(std::move(display_name)), Jid(std::move(jid)) {}
+  TContactInfo(std::string partner_name, std::string contact_jid)
+      : PartnerName(std::move(partner_name)), ContactJid(std::move(contact_jid)) {}
 
-  std::string DisplayName;  // the text the WhatsApp export writes after "to:"
-  std::string Jid;
+  std::string PartnerName;  // the text the WhatsApp export writes after "to:"
+  std::string ContactJid;
   std::vector<TItemInfo*> Items;
 
+  void Add(TItemInfo* message) { Items.push_back(message); }
   std::int32_t GetCount() const { return static_cast<std::int32_t>(Items.size()); }
   // nullptr when the index is outside 0 .. GetCount() - 1.
   TItemInfo* GetItem(std::int32_t index) const {

@@ -33,7 +33,7 @@ void TWhatsAppExport::SetDeviceName(const std::string& device_name) {
 }
 
 void TWhatsAppExport::AddConversation(const TContactInfo& partner) {
-  TXmlElement* conversation = AddConversationHead("to:" + partner.DisplayName, 29);
+  TXmlElement* conversation = AddConversationHead("to:" + partner.PartnerName, 29);
   for (std::int32_t i = 0; i < partner.GetCount(); ++i) {
     const TItemInfo* item = partner.GetItem(i);
     if (!item) continue;

@@ -11,6 +11,7 @@
 #include "ui/note_page.h"
 #include "ui/photos_page.h"
 #include "ui/videos_page.h"
+#include "ui/whatsapp_page.h"
 
 TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
   switch (category) {
@@ -23,7 +24,7 @@ TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
       return {page, page};
     }
     case dcWhatsApp: {
-      auto* page = MakeComponent<TCategoryPage>(owner, category);
+      auto* page = MakeComponent<TFrameWhatsApp>(owner);
       return {page, page};
     }
     case dcMessage: {

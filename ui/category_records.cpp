@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <thread>
 #include <vector>
 
@@ -12,11 +11,9 @@
 #include "export/calendar_export.h"
 #include "export/call_history_export.h"
 #include "export/contact_export.h"
-#include "export/contact_info.h"
 #include "export/export_language.h"
 #include "export/message_export.h"
 #include "export/note_export.h"
-#include "export/whatsapp_export.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "platform/base/datetime.h"
@@ -31,10 +28,10 @@
 #include "recovery/note_text.h"
 #include "recovery/notes_source.h"
 #include "recovery/parser_helpers.h"
-#include "recovery/parser_whatsapp.h"
 #include "recovery/photo_recovery.h"
 #include "recovery/video_recovery.h"
 #include "ui/message_export_save.h"
+#include "ui/whatsapp_chats.h"
 
 namespace {
 
@@ -390,19 +387,18 @@ class TCalendarRecords final : public TCategoryRecords {
 
 class TWhatsAppRecords final : public TCategoryRecords {
  public:
+  // The messages as the WhatsApp page gathers them, partner by partner.
   void Load(const std::string&, const TManifestFile& manifest, const std::function<void(int)>& progress) override {
     items_.clear();
     if (progress) progress(10);
-    const std::string database = FindManifestFile(manifest, "Documents/ChatStorage.sqlite");
-    if (database.empty() || ScanAbortFlag != 0) return;
-    TParserWhatsapp parser(database);
-    items_ = std::move(parser.Items);
-    if (progress) progress(50);
+    std::string database;
+    LoadWhatsappChats(manifest, chats_, database, progress);
+    for (const auto& partner : chats_.Partners) items_.insert(items_.end(), partner->Items.begin(), partner->Items.end());
   }
   int Count() const override { return static_cast<int>(items_.size()); }
   TCategoryRow Row(int index) const override {
-    const TZwamessage& m = items_[index];
-    return {Partner(m), AppleDate(m.MessageDate, false, m.Unknown & TZwamessage::kMessageDateUnknown), m.Text,
+    const TItemInfo& m = *items_[index];
+    return {m.PartnerJid, AppleDate(m.MessageDate, false, m.Unknown & TZwamessage::kMessageDateUnknown), m.Text,
             m.Deleted};
   }
   void BeginExport(const std::string& folder, const std::string& device_name) override {
@@ -411,48 +407,22 @@ class TWhatsAppRecords final : public TCategoryRecords {
     messages_.clear();
   }
   int AddToExport(int index) override {
-    const TZwamessage& m = items_[index];
-    auto item = std::make_unique<TItemInfo>();
-    item->MessageDate = m.MessageDate;
-    item->SentDate = m.SentDate;
-    item->FromJid = m.FromJid;
-    item->Text = m.Text;
-    item->ToJid = m.ToJid;
-    item->PartnerJid = Partner(m);
-    item->IsFromMe = m.IsFromMe;
-    item->Deleted = m.Deleted;
-    item->Checked = true;
-    item->Unknown = m.Unknown;
-    messages_.push_back(std::move(item));
+    messages_.push_back(items_[index]);
     return 0;
   }
   int EndExport() override {
-    const int count = static_cast<int>(messages_.size());
-    TWhatsAppExport exporter;
-    exporter.SetDeviceName(device_name_);
-    std::vector<std::unique_ptr<TContactInfo>> partners;
-    std::map<std::string, TContactInfo*> by_jid;
-    for (const auto& item : messages_) {
-      TContactInfo*& partner = by_jid[item->PartnerJid];
-      if (partner == nullptr) {
-        partners.push_back(std::make_unique<TContactInfo>(item->PartnerJid, item->PartnerJid));
-        partner = partners.back().get();
-      }
-      partner->Items.push_back(item.get());
-    }
-    for (const auto& partner : partners) exporter.AddConversation(*partner);
-    const bool saved = SaveDocument(exporter, folder_, "WhatsAppHistory.html");
+    const int failed = SaveWhatsappHtml(folder_, device_name_, messages_);
     messages_.clear();
-    return saved ? 0 : std::max(1, count);
+    return failed;
   }
   void DropExport() override { messages_.clear(); }
 
  private:
-  static std::string Partner(const TZwamessage& m) { return m.FromJid.empty() ? m.ToJid : m.FromJid; }
-  std::vector<TZwamessage> items_;
+  TWhatsappChats chats_;
+  std::vector<TItemInfo*> items_;
   std::string folder_;
   std::string device_name_;
-  std::vector<std::unique_ptr<TItemInfo>> messages_;
+  std::vector<TItemInfo*> messages_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/msg_box.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_page.h"
+#include "ui/whatsapp_page.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ void ForEachProgramForm(const std::function<void(TComponent& form, const std::st
     TComponentPtr<TfrmAbout> about = MakeOwned<TfrmAbout>();
     visit(*about, "Velmora");
     visit(*about, "Tovalin");
+  }
+  {
+    TComponentPtr<TFrameWhatsApp> whatsapp = MakeOwned<TFrameWhatsApp>();
+    visit(*whatsapp, "Tovalin");
   }
 }
 

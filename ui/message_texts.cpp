@@ -88,6 +88,8 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_FormContactFrame_M", "M_birthday", "birthday"},
     {"Velmora_FormContactFrame_M", "M_nickname", "nickname"},
     {"Velmora_FormContactFrame_M", "M_note", "note"},
+    {"Tovalin_M", "SearchWhatsapp", "Search whatsapps"},
+    {"Tovalin_M", "NO_WhatsApp", "No WhatsApp History Found"},
 };
 
 }  // namespace

@@ -24,12 +24,12 @@
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_thread.h"
 #include "ui/category_records.h"
+#include "ui/chat_bubble.h"
 #include "ui/video_still.h"
 
 namespace {
 
 constexpr char kSkin[] = "FrameSMS/";
-constexpr char kDateFormat[] = "yyyy-m-d\xE3\x80\x80h:mm:ss";
 constexpr char kUnknownConversation[] = "unknown";
 constexpr int kListWidth = 404;
 constexpr int kPaneWidth = 255;
@@ -115,37 +115,10 @@ void TFrameSMS::BuildDetailPane() {
   Image_bg1->SetStretch(true);
   LoadSkinPicture(*Image_bg1->Picture(), skin + "Image_bg1");
 
-  Label_Date = MakeComponent<TSkLabel>(this);
-  place(Label_Date, "Label_Date", skscrlbxText);
-  Label_Date->SetAutoSize(false);
-  Label_Date->SetAlignment(taCenter);
-  Label_Date->SetWordWrap(true);
-  Label_Date->SetTransparent(true);
-  Label_Date->Font()->SetName("Tahoma");
-  Label_Date->Font()->SetHeight(-12);
-  Label_Date->Font()->SetColor(static_cast<TColor>(0x979797));
-  Label_Date->SetBounds(6, 20, kPaneWidth - 10, 14);
-
-  const auto bubble = [&](TSkImageButton*& button, const char* name, int height) {
-    button = MakeComponent<TSkImageButton>(this);
-    place(button, name, skscrlbxText);
-    LoadSkinPicture(*button->ImageNormal(), skin + name + ".ImageNormal");
-    button->ImageOption()->SetMargins(59, 14, 59, 14);
-    button->SetBounds(9, 43, 243, height);
-    button->SetVisible(false);
-  };
-  bubble(Image_bg, "Image_bg", 197);
-  bubble(skbtn_bg2, "skbtn_bg2", 210);
-
-  Label_content = MakeComponent<TSkLabel>(this);
-  place(Label_content, "Label_content", skscrlbxText);
-  Label_content->SetWordWrap(true);
-  Label_content->SetTransparent(true);
-  Label_content->Font()->SetName("Tahoma");
-  Label_content->Font()->SetHeight(-13);
-  Label_content->Font()->SetColor(kExistingRowColor);
-  Label_content->SetBounds(27, 55, kPaneWidth - 30, 16);
-  Label_content->SetAutoSize(true);
+  Label_Date = MakeBubbleDateLabel(this, skscrlbxText, "Label_Date", 6, 20, kPaneWidth - 10, 14);
+  Image_bg = MakeChatBubble(this, skscrlbxText, skin, "Image_bg", 9, 43, 243, 197);
+  skbtn_bg2 = MakeChatBubble(this, skscrlbxText, skin, "skbtn_bg2", 9, 43, 243, 210);
+  Label_content = MakeBubbleTextLabel(this, skscrlbxText, "Label_content", 27, 55, kPaneWidth - 30);
 
   const auto picture = [&](TImage*& image, const char* name, int left, int size, bool visible) {
     image = MakeComponent<TImage>(this);
@@ -306,7 +279,7 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
   Label_Date->SetWidth(kPaneWidth - 10);
   Label_Date->SetCaption((record->Unknown & kUnknownDate) || record->Date == 0
                              ? std::string()
-                             : FormatAppleTime(kDateFormat, false, record->Date));
+                             : FormatAppleTime(kBubbleDateFormat, false, record->Date));
   if (record->IsText) {
     Label_content->SetTop(Label_Date->Top() + Label_Date->Height() + 22);
     Label_content->SetLeft(20);
@@ -325,10 +298,7 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
   } else {
     ShowAttachment(*record);
   }
-  TSkImageButton* shown = record->IsFromMe != 0 ? skbtn_bg2 : Image_bg;
-  if (shown == skbtn_bg2) skbtn_bg2->SetBounds(Image_bg->Left(), Image_bg->Top(), Image_bg->Width(), Image_bg->Height());
-  Image_bg->SetVisible(shown == Image_bg);
-  skbtn_bg2->SetVisible(shown == skbtn_bg2);
+  ShowChatBubble(Image_bg, skbtn_bg2, record->IsFromMe != 0);
 }
 
 void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {

@@ -1,6 +1,7 @@
 // The WhatsApp chat database ChatStorage.sqlite: table ZWAMESSAGE (29 columns) and the chat
 // sessions ZWACHATSESSION. The marker is the sender's push name and starts the message text.
-// A received message has the partner as sender, a sent one as receiver.
+// A received message has the partner as sender, a sent one as receiver. The last partner's chat
+// session is gone: its messages belong to no chat partner. The one before it has no name.
 #include <map>
 #include <random>
 
@@ -52,6 +53,7 @@ constexpr const char* kSessionTable =
     "ZPARTNERNAME VARCHAR, ZSAVEDINPUT VARCHAR)";
 
 constexpr int kSessions = 20;
+constexpr int kSessionRows = kSessions - 1;
 
 std::string PartnerJid(int session) {
   return "49151" + std::to_string(40000000 + session) + "@s.whatsapp.net";
@@ -76,11 +78,13 @@ TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
   recipe.column_names = [](int) { return ColumnNames(MessageLayout()); };
   recipe.before_row = [](TFixtureDb& db, int n) {
     if (n != 0) return;
-    for (int session = 0; session < kSessions; ++session)
+    for (int session = 0; session < kSessionRows; ++session)
       db.Insert("ZWACHATSESSION",
                 {std::int64_t{session + 1}, std::int64_t{4}, std::int64_t{1}, std::int64_t{0}, std::monostate{},
                  std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::monostate{}, std::monostate{},
-                 PartnerJid(session), std::monostate{}, "Partner " + std::to_string(session), std::monostate{}});
+                 PartnerJid(session), std::monostate{},
+                 session == kSessionRows - 1 ? TFixtureValue{} : TFixtureValue{"Partner " + std::to_string(session)},
+                 std::monostate{}});
   };
   const int page_size = recipe.page_size;
   const std::uint64_t seed = options.seed;

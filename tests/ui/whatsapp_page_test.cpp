@@ -1,0 +1,531 @@
+// The WhatsApp page: chats grouped by partner over generated backups (the catch-all partner
+// first, carved messages marked deleted and existing ones never), filters and searches, the
+// bubble, and the saved "WhatsAppHistory.html"; and the routines that gather the messages.
+#include "ui/whatsapp_page.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "controls/sk_combo_box.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "device/manifest_file.h"
+#include "foundation/flags.h"
+#include "listview/list_groups.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "platform/win/paint.h"
+#include "tests/ui/record_page_support.h"
+#include "tools/backupcontent/backup_content.h"
+#include "tools/backupcontent/table_content.h"
+#include "ui/category_pages.h"
+#include "ui/category_records.h"
+#include "ui/results_page.h"
+
+namespace {
+
+// Markers of the generated messages: existing rows start with "Lwa#", deleted ones with "Dwa#".
+bool HasMarker(const std::string& text, char kind) { return text.rfind(std::string(1, kind) + "wa#", 0) == 0; }
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return files;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") files.push_back(name);
+  }
+  closedir(dir);
+  return files;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class WhatsappPageTest : public TRecordPageTest {
+ protected:
+  static void SetUpTestSuite() {
+    backups_ = new ScopedTempFolder();
+    for (const TManifestKind kind : {TManifestKind::ManifestDb, TManifestKind::Mbdb}) {
+      TBackupBuilder builder(BackupOf(kind), kind);
+      AddBasicContent(builder);
+      AddWhatsappContent(builder);
+      builder.Write();
+    }
+    TBackupBuilder empty(backups_->Path() + "empty/", TManifestKind::ManifestDb);
+    AddBasicContent(empty);
+    empty.Write();
+  }
+  static void TearDownTestSuite() {
+    delete backups_;
+    backups_ = nullptr;
+  }
+  static std::string BackupOf(TManifestKind kind) {
+    return backups_->Path() + (kind == TManifestKind::ManifestDb ? "db/" : "mbdb/");
+  }
+
+  void SetUp() override {
+    TRecordPageTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    page_ = MakeComponent<TFrameWhatsApp>(form_);
+    page_->SetParent(form_);
+    page_->SetEvents({}, [this](TObject*, bool) { ++load_ends_; }, {}, {});
+    page_->SetLanguage("");
+  }
+  void TearDown() override {
+    if (page_ != nullptr) page_->Free();
+    TRecordPageTest::TearDown();
+  }
+  void PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 60000 && !done(); ++i) {
+      WaitAndPumpMainThreadQueue(10);
+      Pump();
+    }
+    ASSERT_TRUE(done());
+  }
+  // Loads through either kind of manifest.
+  void Load(const std::string& backup, TManifestKind kind = TManifestKind::ManifestDb) {
+    manifest_ = std::make_shared<TManifestFile>();
+    if (kind == TManifestKind::ManifestDb)
+      manifest_->LoadFromManifestDb(backup + "Manifest.db");
+    else
+      manifest_->LoadFromMbdb(backup + "Manifest.mbdb");
+    const int ends = load_ends_;
+    page_->StartScan(backup, manifest_);
+    PumpUntil([&] { return load_ends_ > ends; });
+    ASSERT_EQ(page_->LoadError(), "");
+  }
+  void Load(TManifestKind kind = TManifestKind::ManifestDb) { Load(BackupOf(kind), kind); }
+  TSkListView* List() { return page_->GetListView(); }
+  TkListGroup* Group(int index) { return List()->Groups()->Items(index); }
+  // Every message row (not the group rows).
+  std::vector<TkListItem*> Rows() {
+    std::vector<TkListItem*> rows;
+    for (int i = 0; i < List()->AllItems.GetCount(); ++i) {
+      TkListItem* item = List()->AllItems.GetItem(i);
+      if (!item->GroupItem && item->Data() != nullptr) rows.push_back(item);
+    }
+    return rows;
+  }
+  static const TItemInfo& MessageOf(TListItem* item) { return *static_cast<const TItemInfo*>(item->Data()); }
+  // Opens the first partner's chat with a long own message and selects that message.
+  static void ShowOwnMessage(TSkListView* list) {
+    for (int g = 1; g < list->Groups()->Count(); ++g) {
+      TkListGroup* group = list->Groups()->Items(g);
+      for (int m = 0; m < group->Members.GetCount(); ++m) {
+        TkListItem* row = group->Members.GetItem(m);
+        if (MessageOf(row).IsFromMe == 0 || MessageOf(row).Text.size() < 60) continue;
+        list->Groups()->Items(0)->SetGroupExpand(false);
+        group->SetGroupExpand(true);
+        list->SetSelected(row);
+        return;
+      }
+    }
+  }
+  void Filter(int combo, const std::string& search) {
+    TRecordPageTest::Filter(page_, combo, search);
+    Pump();
+  }
+  int Export(const std::string& folder) { return OnWorker([&] { return page_->ExportTo(folder); }); }
+
+  static ScopedTempFolder* backups_;
+  ScopedTempFolder out_;
+  std::shared_ptr<TManifestFile> manifest_;
+  TFrameWhatsApp* page_ = nullptr;
+  int load_ends_ = 0;
+};
+
+ScopedTempFolder* WhatsappPageTest::backups_ = nullptr;
+
+TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
+  for (const TManifestKind kind : {TManifestKind::ManifestDb, TManifestKind::Mbdb}) {
+    SCOPED_TRACE(kind == TManifestKind::ManifestDb ? "Manifest.db" : "Manifest.mbdb");
+    Load(kind);
+    // The database is the one of WhatsApp's domain, found by its relative path.
+    const TMFFileNode* node = manifest_->FindFile(kWhatsappSpot.domain, kWhatsappSpot.path);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(page_->ChatStoragePath(), std::string(node->BackupFileName));
+    // The partners: the catch-all one, then the 19 chat sessions the database still has.
+    ASSERT_EQ(page_->Partners().size(), 20u);
+    EXPECT_EQ(page_->Partners()[0]->PartnerName, "UnKnown");
+    EXPECT_EQ(page_->Partners()[1]->PartnerName, "Partner 0");
+    EXPECT_EQ(page_->Partners()[1]->ContactJid, "4915140000000@s.whatsapp.net");
+    // A chat without a name goes by its address.
+    EXPECT_EQ(page_->Partners()[19]->PartnerName, "4915140000018@s.whatsapp.net");
+
+    ASSERT_GT(List()->Groups()->Count(), 1);
+    EXPECT_EQ(Group(0)->Header(), "UnKnown");
+    EXPECT_TRUE(Group(0)->GroupExpand);
+    std::set<std::string> headers;
+    int deleted = 0, existing = 0;
+    for (int g = 0; g < List()->Groups()->Count(); ++g) {
+      TkListGroup* group = Group(g);
+      EXPECT_TRUE(headers.insert(group->Header()).second) << "one group a partner: " << group->Header();
+      EXPECT_GT(group->Members.GetCount(), 0) << "a partner without messages has no group";
+      if (g > 0) EXPECT_FALSE(group->GroupExpand);
+      for (int m = 0; m < group->Members.GetCount(); ++m) {
+        TkListItem* row = group->Members.GetItem(m);
+        const TItemInfo& message = MessageOf(row);
+        EXPECT_EQ(message.PartnerJid, group->Header());
+        EXPECT_EQ(row->Caption(), message.Text);
+        EXPECT_EQ(row->ImageIndex(), message.Deleted ? 0 : 1);
+        EXPECT_TRUE(GetItemChecked(row));
+        // Deleted means carved: a message the database still holds is never shown deleted.
+        if (HasMarker(message.Text, 'L')) EXPECT_FALSE(message.Deleted) << message.Text;
+        if (HasMarker(message.Text, 'D')) EXPECT_TRUE(message.Deleted) << message.Text;
+        (message.Deleted ? deleted : existing) += 1;
+        // A partner's messages were sent to it or came from it.
+        if (g > 0) {
+          const std::string jid = "@s.whatsapp.net";
+          EXPECT_TRUE(message.FromJid.find(jid) != std::string::npos || message.ToJid.find(jid) != std::string::npos);
+        }
+      }
+    }
+    EXPECT_TRUE(headers.contains("4915140000018@s.whatsapp.net"));
+    EXPECT_GT(deleted, 0);
+    EXPECT_GT(existing, 0);
+    EXPECT_EQ(page_->GetDeletedCount(), deleted);
+    EXPECT_EQ(page_->GetItemCount(), deleted + existing);
+    EXPECT_EQ(page_->GetCheckedCount(), deleted + existing);
+    // The messages of the chat whose session is gone, existing and deleted, are under "UnKnown".
+    bool orphan_existing = false, orphan_deleted = false;
+    for (int m = 0; m < Group(0)->Members.GetCount(); ++m) {
+      const TItemInfo& message = MessageOf(Group(0)->Members.GetItem(m));
+      if (message.ToJid == "4915140000019@s.whatsapp.net") (message.Deleted ? orphan_deleted : orphan_existing) = true;
+    }
+    EXPECT_TRUE(orphan_existing);
+    EXPECT_TRUE(orphan_deleted);
+    // The first message of the first group is selected and shown.
+    EXPECT_EQ(page_->ShownMessage(), Group(0)->Members.GetItem(0)->Data());
+    EXPECT_TRUE(page_->skbtn_msg->Visible() || page_->skbtn_bg2->Visible());
+  }
+}
+
+TEST_F(WhatsappPageTest, FiltersAndSearchesKeepTheGroupsAndTheCheckMarks) {
+  Load();
+  const int all = page_->GetItemCount();
+  // A message unchecked before a filter is still unchecked after it.
+  TkListItem* unchecked = Group(1)->Members.GetItem(0);
+  const TItemInfo* kept = &MessageOf(unchecked);
+  SetItemChecked(unchecked, false);
+
+  struct TCase {
+    const char* name;
+    int combo;
+    std::string search;
+    std::function<bool(const TItemInfo&)> shows;
+  };
+  std::string marker;
+  for (TkListItem* row : Rows())
+    if (HasMarker(row->Caption(), 'L')) marker = row->Caption().substr(0, 10);
+  ASSERT_FALSE(marker.empty());
+  const TCase cases[] = {
+      {"deleted", 1, "", [](const TItemInfo& m) { return m.Deleted; }},
+      {"existing", 2, "", [](const TItemInfo& m) { return !m.Deleted; }},
+      {"partner name, any case", 0, "pARTNER 7", [](const TItemInfo& m) { return m.PartnerJid == "Partner 7"; }},
+      {"message text", 0, marker, [&](const TItemInfo& m) { return m.Text.rfind(marker, 0) == 0; }},
+      {"deleted of a partner", 1, "Partner 3",
+       [](const TItemInfo& m) { return m.Deleted && m.PartnerJid == "Partner 3"; }},
+      {"nothing", 0, "no such words anywhere", [](const TItemInfo&) { return false; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Filter(c.combo, c.search);
+    int expected = 0;
+    for (const auto& partner : page_->Partners())
+      for (const TItemInfo* m : partner->Items) expected += c.shows(*m) ? 1 : 0;
+    const std::vector<TkListItem*> rows = Rows();
+    EXPECT_EQ(static_cast<int>(rows.size()), expected);
+    for (TkListItem* row : rows) EXPECT_TRUE(c.shows(MessageOf(row))) << row->Caption();
+    for (int g = 0; g < List()->Groups()->Count(); ++g) EXPECT_EQ(Group(g)->GroupExpand, g == 0);
+    if (rows.empty()) {
+      EXPECT_EQ(page_->ShownMessage(), nullptr);
+      EXPECT_FALSE(page_->skbtn_msg->Visible());
+      EXPECT_FALSE(page_->skbtn_bg2->Visible());
+      EXPECT_TRUE(page_->pnlNoData->Visible());
+    } else {
+      EXPECT_EQ(page_->ShownMessage(), Group(0)->Members.GetItem(0)->Data());
+    }
+  }
+  Filter(0, "");
+  EXPECT_EQ(page_->GetItemCount(), all);
+  for (TkListItem* row : Rows()) EXPECT_EQ(GetItemChecked(row), &MessageOf(row) != kept);
+}
+
+TEST_F(WhatsappPageTest, TheBubbleShowsOwnAndReceivedMessages) {
+  struct TCase {
+    const char* name;
+    std::int32_t from_me;
+    std::uint32_t unknown;
+    const char* date;
+    bool own_bubble;
+  };
+  // Message date 500000000 (2016-11-05 00:53:20 UTC), sent date an hour later.
+  const TCase cases[] = {
+      {"received", 0, 0, "2016-11-5\xE3\x80\x80" "0:53:20", false},
+      {"own", 1, 0, "2016-11-5\xE3\x80\x80" "1:53:20", true},
+      {"received, date lost", 0, TZwamessage::kMessageDateUnknown, "", false},
+      {"own, sent date lost", 1, TZwamessage::kSentDateUnknown, "", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TItemInfo message;
+    message.MessageDate = 500000000;
+    message.SentDate = 500003600;
+    message.IsFromMe = c.from_me;
+    message.Unknown = c.unknown;
+    message.Text = "See you at the station tomorrow morning, the train leaves at seven sharp so please be early";
+    page_->ShowBubble(&message);
+    EXPECT_EQ(page_->sklbl_date->Caption(), c.date);
+    EXPECT_EQ(page_->sklbl_msg->Caption(), message.Text);
+    EXPECT_EQ(page_->skbtn_bg2->Visible(), c.own_bubble);
+    EXPECT_EQ(page_->skbtn_msg->Visible(), !c.own_bubble);
+    const TSkImageButton* bubble = c.own_bubble ? page_->skbtn_bg2 : page_->skbtn_msg;
+    EXPECT_EQ(bubble->Height(), page_->sklbl_msg->Height() + 20);
+    EXPECT_GT(page_->sklbl_msg->Height(), 20) << "the long text wraps";
+    EXPECT_EQ(bubble->Left(), page_->skbtn_msg->Left());
+    EXPECT_EQ(bubble->Top(), page_->skbtn_msg->Top());
+  }
+  page_->ShowBubble(nullptr);
+  EXPECT_FALSE(page_->skbtn_msg->Visible());
+  EXPECT_FALSE(page_->skbtn_bg2->Visible());
+  EXPECT_EQ(page_->sklbl_msg->Caption(), "");
+  EXPECT_EQ(page_->sklbl_date->Caption(), "");
+}
+
+TEST_F(WhatsappPageTest, TheCheckedMessagesAreSavedIntoAFreshFolder) {
+  Load();
+  page_->CheckAll(false);
+  // The messages of two partners: all of the first group, one of the last.
+  TkListGroup* first = Group(0);
+  TkListGroup* last = Group(List()->Groups()->Count() - 1);
+  for (int m = 0; m < first->Members.GetCount(); ++m) SetItemChecked(first->Members.GetItem(m), true);
+  SetItemChecked(last->Members.GetItem(0), true);
+  const int checked = page_->GetCheckedCount();
+  ASSERT_EQ(checked, first->Members.GetCount() + 1);
+  int marked = 0;
+  for (TkListItem* row : Rows())
+    if (GetItemChecked(row) && MessageOf(row).Text.find("wa#") != std::string::npos) ++marked;
+
+  const std::string folder = out_.Path() + "fresh/";
+  EXPECT_EQ(Export(folder), 0);
+  EXPECT_EQ(page_->GetProcessedCount(), checked);
+  EXPECT_EQ(page_->GetProgress(), 100);
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"WhatsAppHistory.html"});
+  const std::string html = ReadFileToString(folder + "WhatsAppHistory.html");
+  EXPECT_NE(html.find("to:" + first->Header()), std::string::npos);
+  EXPECT_NE(html.find("to:" + last->Header()), std::string::npos);
+  EXPECT_EQ(Occurrences(html, "to:"), 2);
+  EXPECT_EQ(Occurrences(html, "wa#"), marked) << "the checked messages and no others";
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+
+  // Markup in a message stays text.
+  auto* message = static_cast<TItemInfo*>(last->Members.GetItem(0)->Data());
+  message->Text = "<script>alert(1)</script><img src=x onerror=alert(2)>";
+  const std::string again = out_.Path() + "again/";
+  EXPECT_EQ(Export(again), 0);
+  const std::string escaped = ReadFileToString(again + "WhatsAppHistory.html");
+  EXPECT_EQ(escaped.find("<script"), std::string::npos);
+  EXPECT_EQ(escaped.find("<img src=x"), std::string::npos);
+  EXPECT_NE(escaped.find("&lt;script&gt;"), std::string::npos);
+}
+
+TEST_F(WhatsappPageTest, AStoppedExportWritesNothingAndAnUnwritableFolderFails) {
+  Load();
+  const std::string folder = out_.Path() + "stopped/";
+  ForceDirectories(folder);
+  ScanAbortFlag = 2;
+  Export(folder);
+  ScanAbortFlag = 0;
+  EXPECT_TRUE(FilesIn(folder).empty());
+  // A file where the folder belongs: nothing can be saved.
+  const std::string blocked = out_.Path() + "blocked";
+  WriteStringToFile(blocked, "a file");
+  EXPECT_EQ(Export(blocked + "/"), page_->GetCheckedCount());
+}
+
+TEST_F(WhatsappPageTest, ABackupWithoutWhatsappShowsTheNoDataPanel) {
+  Load(backups_->Path() + "empty/");
+  EXPECT_EQ(page_->ChatStoragePath(), "");
+  EXPECT_EQ(page_->GetItemCount(), 0);
+  EXPECT_EQ(List()->Groups()->Count(), 0);
+  EXPECT_TRUE(page_->pnlNoData->Visible());
+  EXPECT_EQ(page_->lblNoData->Caption(), "No WhatsApp History Found");
+  EXPECT_EQ(page_->editSearch->Hint(), "Search whatsapps");
+  EXPECT_FALSE(page_->skbtn_msg->Visible());
+  // A second load replaces the first.
+  Load();
+  EXPECT_GT(page_->GetItemCount(), 0);
+  EXPECT_FALSE(page_->pnlNoData->Visible());
+}
+
+TEST_F(WhatsappPageTest, TheResultsPageMakesTheWhatsappPage) {
+  TForm* owner = Application().CreateForm<TForm>();
+  TCategoryPageRef ref = CreateCategoryPage(owner, dcWhatsApp);
+  EXPECT_NE(dynamic_cast<TFrameWhatsApp*>(ref.Page), nullptr);
+  EXPECT_EQ(ref.Frame, dynamic_cast<IHoardexFrame*>(ref.Page));
+  owner->Free();
+}
+
+// ---- Gathering the messages -------------------------------------------------------------------
+
+TZwamessage Message(const char* text, bool deleted, std::int32_t from_me, double date, const char* from = "",
+                    const char* to = "") {
+  TZwamessage m;
+  m.Text = text;
+  m.Deleted = deleted;
+  m.IsFromMe = from_me;
+  m.MessageDate = date;
+  m.SentDate = date + 0.5;
+  m.FromJid = from;
+  m.ToJid = to;
+  return m;
+}
+
+TEST(WhatsappChats, RepeatedCarvedMessagesAreDropped) {
+  struct TCase {
+    const char* name;
+    std::vector<TZwamessage> records;
+    std::vector<std::string> kept;  // texts, "+" prefixed for deleted ones
+  };
+  TZwamessage lost_date = Message("ok", true, 0, 0);
+  lost_date.Unknown = TZwamessage::kMessageDateUnknown;
+  const TCase cases[] = {
+      {"carved copy of an existing message, text case aside",
+       {Message("Hello", false, 0, 10), Message("HELLO", true, 0, 10)}, {"Hello"}},
+      {"same text but another date", {Message("Hello", false, 0, 10), Message("Hello", true, 0, 11)}, {"Hello", "+Hello"}},
+      {"same text but own", {Message("Hello", false, 0, 10), Message("Hello", true, 1, 10)}, {"Hello", "+Hello"}},
+      {"own messages compare sent dates",
+       {Message("Hi", false, 1, 10), [] { auto m = Message("Hi", true, 1, 99); m.SentDate = 10.5; return m; }()},
+       {"Hi"}},
+      {"two equal carved: the earlier stays",
+       {Message("a", true, 0, 5, "x"), Message("b", false, 0, 6), Message("a", true, 0, 5, "y")}, {"+a", "b"}},
+      {"carved texts differing in case both stay", {Message("a", true, 0, 5), Message("A", true, 0, 5)}, {"+a", "+A"}},
+      {"lost dates are never taken for the same", {lost_date, lost_date}, {"+ok", "+ok"}},
+      {"existing messages are never dropped", {Message("x", false, 0, 1), Message("x", false, 0, 1)}, {"x", "x"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TZwamessage> records = c.records;
+    RemoveDuplicateDeleted(records);
+    std::vector<std::string> kept;
+    for (const TZwamessage& m : records) kept.push_back((m.Deleted ? "+" : "") + m.Text);
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+TEST(WhatsappChats, MessagesGatherUnderTheirPartners) {
+  TWhatsappChats chats;
+  chats.Partners.push_back(std::make_unique<TContactInfo>(kCatchAllPartner, ""));
+  chats.Partners.push_back(std::make_unique<TContactInfo>("Anna", "anna@s.whatsapp.net"));
+  chats.Partners.push_back(std::make_unique<TContactInfo>("Ben", "ben@s.whatsapp.net"));
+  chats.Partners.push_back(std::make_unique<TContactInfo>("No address", ""));
+  const std::vector<TZwamessage> records = {
+      Message("1", false, 0, 1, "ANNA@s.whatsapp.net"),        // Anna, address case aside
+      Message("2", true, 1, 2, "", "ben@s.whatsapp.net"),      // Ben
+      Message("3", true, 0, 3, "stranger@s.whatsapp.net"),     // nobody's: catch-all
+      Message("4", false, 0, 4, "gone@s.whatsapp.net"),        // nobody's, existing: catch-all too
+      Message("5", true, 0, 5),                                // no addresses left: catch-all
+      Message("6", false, 0, 6, "anna@s.whatsapp.net", "anna@s.whatsapp.net"),  // Anna once
+      Message("7", false, 0, 7, "anna@s.whatsapp.net", "ben@s.whatsapp.net"),   // both
+  };
+  GroupMessages(records, chats);
+  const auto texts = [&](int partner) {
+    std::string out;
+    for (int i = 0; i < chats.Partners[partner]->GetCount(); ++i) out += chats.Partners[partner]->GetItem(i)->Text;
+    return out;
+  };
+  EXPECT_EQ(texts(0), "345");
+  EXPECT_EQ(texts(1), "167");
+  EXPECT_EQ(texts(2), "27");
+  EXPECT_EQ(texts(3), "") << "a partner without an address claims nothing";
+  EXPECT_EQ(chats.Messages.size(), 8u);
+  const TItemInfo* carved = chats.Partners[2]->GetItem(0);
+  EXPECT_TRUE(carved->Deleted);
+  EXPECT_EQ(carved->PartnerJid, "Ben");
+  EXPECT_EQ(carved->SentDate, 2.5);
+  EXPECT_EQ(chats.Partners[2]->GetItem(chats.Partners[2]->GetCount()), nullptr);
+}
+
+TEST(WhatsappChats, SearchesMatchPartnerNameOrTextWithoutCase) {
+  TItemInfo m;
+  m.PartnerJid = "Anna Berg";
+  m.Text = "Dinner at eight?";
+  m.FromJid = "4930100@s.whatsapp.net";
+  const struct {
+    const char* search;
+    bool match;
+  } cases[] = {{"", true}, {"anna", true}, {"BERG", true}, {"dinner AT", true}, {"4930100", false}, {"lunch", false}};
+  for (const auto& c : cases) EXPECT_EQ(WhatsappMatchesSearch(m, c.search), c.match) << c.search;
+}
+
+// A picture of the loaded page for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
+TEST_F(WhatsappPageTest, PictureForALook) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  Load();
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp.png");
+  // A partner's chat opened, an own message shown.
+  ShowOwnMessage(List());
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp_own.png");
+  // A received message.
+  for (TkListItem* row : Rows()) {
+    if (MessageOf(row).IsFromMe != 0) continue;
+    row->Group->SetGroupExpand(true);
+    List()->SetSelected(row);
+    break;
+  }
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp_received.png");
+  Filter(1, "");
+  for (int i = 0; i < 20; ++i) Pump();
+  SaveWindowToPng(form_->Handle(), std::string(dir) + "/whatsapp_deleted.png");
+}
+
+// The page inside the results page, with the results page's list skin, for a look by eye.
+TEST_F(WhatsappPageTest, PictureInTheResultsPage) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  TForm* form = Application().CreateForm<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 898, 589);
+  form->Show();
+  auto* results = MakeComponent<TFrameHoardexShowForm>(form);
+  results->SetParent(form);
+  results->SetAlign(alClient);
+  results->Scan(BackupOf(TManifestKind::ManifestDb), false);
+  PumpUntil([&] { return results->ShowsResults(); });
+  results->lblMenuPhotoClick(results->FindCategory(dcWhatsApp)->MenuLabel);
+  auto* page = dynamic_cast<TFrameWhatsApp*>(results->FindCategory(dcWhatsApp)->Page);
+  ASSERT_NE(page, nullptr);
+  const auto picture = [&](const char* file) {
+    for (int i = 0; i < 50; ++i) {
+      WaitAndPumpMainThreadQueue(5);
+      Pump();
+    }
+    SaveWindowToPng(form->Handle(), std::string(dir) + "/" + file);
+  };
+  picture("results_whatsapp.png");
+  // A partner's chat opened and one of its own messages shown.
+  TSkListView* list = page->GetListView();
+  ShowOwnMessage(list);
+  picture("results_whatsapp_own.png");
+  results->Free();
+  form->Free();
+}
+
+}  // namespace

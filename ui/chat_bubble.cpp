@@ -1,0 +1,62 @@
+#include "ui/chat_bubble.h"
+
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/skin_pictures.h"
+#include "ui/page_template.h"
+
+namespace {
+
+constexpr TColor kBubbleDateColor = static_cast<TColor>(0x979797);
+
+template <class Control>
+Control* MakeNamed(TComponent* owner, TWinControl* parent, const char* name) {
+  auto* control = MakeComponent<Control>(owner);
+  control->SetName(name);
+  control->SetParent(parent);
+  return control;
+}
+
+}  // namespace
+
+TSkImageButton* MakeChatBubble(TComponent* owner, TWinControl* parent, const std::string& skin, const char* name,
+                               int left, int top, int width, int height) {
+  auto* bubble = MakeNamed<TSkImageButton>(owner, parent, name);
+  LoadSkinPicture(*bubble->ImageNormal(), skin + name + ".ImageNormal");
+  bubble->ImageOption()->SetMargins(59, 14, 59, 14);
+  bubble->SetBounds(left, top, width, height);
+  bubble->SetVisible(false);
+  return bubble;
+}
+
+TSkLabel* MakeBubbleDateLabel(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
+                              int height) {
+  auto* label = MakeNamed<TSkLabel>(owner, parent, name);
+  label->SetAutoSize(false);
+  label->SetAlignment(taCenter);
+  label->SetWordWrap(true);
+  label->SetTransparent(true);
+  label->Font()->SetName("Tahoma");
+  label->Font()->SetHeight(-12);
+  label->Font()->SetColor(kBubbleDateColor);
+  label->SetBounds(left, top, width, height);
+  return label;
+}
+
+TSkLabel* MakeBubbleTextLabel(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width) {
+  auto* label = MakeNamed<TSkLabel>(owner, parent, name);
+  label->SetWordWrap(true);
+  label->SetTransparent(true);
+  label->Font()->SetName("Tahoma");
+  label->Font()->SetHeight(-13);
+  label->Font()->SetColor(kExistingRowColor);
+  label->SetBounds(left, top, width, 16);
+  label->SetAutoSize(true);
+  return label;
+}
+
+void ShowChatBubble(TSkImageButton* received, TSkImageButton* own, bool from_me) {
+  if (from_me) own->SetBounds(received->Left(), received->Top(), received->Width(), received->Height());
+  received->SetVisible(!from_me);
+  own->SetVisible(from_me);
+}

@@ -1,0 +1,174 @@
+#include "ui/whatsapp_chats.h"
+
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "device/manifest_file.h"
+#include "export/whatsapp_export.h"
+#include "foundation/flags.h"
+#include "foundation/log.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "recovery/database_copy.h"
+#include "recovery/live_table.h"
+#include "recovery/parser_helpers.h"
+#include "ui/category_records.h"
+#include "ui/chat_bubble.h"
+
+namespace {
+
+bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
+
+// The date a message is shown and compared with, and whether the record lost it.
+double ShownDate(std::int32_t from_me, double message_date, double sent_date) {
+  return from_me != 0 ? sent_date : message_date;
+}
+bool ShownDateLost(std::int32_t from_me, std::uint32_t unknown) {
+  return (unknown & (from_me != 0 ? TZwamessage::kSentDateUnknown : TZwamessage::kMessageDateUnknown)) != 0;
+}
+
+// Text, own-message flag and the date's bits as one key.
+std::string DuplicateKey(const std::string& text, const TZwamessage& m) {
+  const double date = ShownDate(m.IsFromMe, m.MessageDate, m.SentDate);
+  char bits[sizeof date];
+  std::memcpy(bits, &date, sizeof date);
+  return std::string(bits, sizeof bits) + (m.IsFromMe != 0 ? '1' : '0') + text;
+}
+
+}  // namespace
+
+std::string FindChatStorage(const TManifestFile& manifest) {
+  const TMFFileNode* node = manifest.FindFile(kWhatsappDomain, kChatStoragePath);
+  return node == nullptr ? std::string() : std::string(node->BackupFileName);
+}
+
+std::vector<std::unique_ptr<TContactInfo>> LoadPartners(const std::string& database) {
+  std::vector<std::unique_ptr<TContactInfo>> partners;
+  partners.push_back(std::make_unique<TContactInfo>(kCatchAllPartner, ""));
+  // Layout places of the two columns, for a file whose schema is lost.
+  static constexpr TLiveColumn kColumns[] = {{"ZCONTACTJID", 11}, {"ZPARTNERNAME", 13}};
+  try {
+    TLiveTableReader reader(database);
+    if (!reader.HasTable("ZWACHATSESSION")) return partners;
+    reader.Read("ZWACHATSESSION", kColumns, [&](const TLiveRow& row) {
+      if (Aborted()) return;
+      // A chat without a name goes by its address, so its group and its conversation are told apart.
+      std::string jid = Trim(LiveText(row, 0));
+      std::string name = Trim(LiveText(row, 1));
+      if (name.empty()) name = jid;
+      partners.push_back(std::make_unique<TContactInfo>(std::move(name), std::move(jid)));
+    });
+  } catch (...) {
+    WriteLog("Reading the WhatsApp chat partners failed: " + CurrentExceptionMessage());
+  }
+  return partners;
+}
+
+void RemoveDuplicateDeleted(std::vector<TZwamessage>& records) {
+  std::unordered_set<std::string> existing;
+  for (const TZwamessage& m : records)
+    if (!m.Deleted) existing.insert(DuplicateKey(AsciiLower(m.Text), m));
+  std::unordered_set<std::string> carved;
+  std::vector<TZwamessage> kept;
+  kept.reserve(records.size());
+  for (TZwamessage& m : records) {
+    if (m.Deleted && !ShownDateLost(m.IsFromMe, m.Unknown) && (m.Unknown & TZwamessage::kFromMeUnknown) == 0) {
+      if (existing.contains(DuplicateKey(AsciiLower(m.Text), m))) continue;
+      if (!carved.insert(DuplicateKey(m.Text, m)).second) continue;
+    }
+    kept.push_back(std::move(m));
+  }
+  records = std::move(kept);
+}
+
+void GroupMessages(const std::vector<TZwamessage>& records, TWhatsappChats& chats) {
+  // Partners by address; a partner without one claims nothing.
+  std::unordered_multimap<std::string, TContactInfo*> by_jid;
+  TContactInfo* catch_all = nullptr;
+  for (const auto& partner : chats.Partners) {
+    if (catch_all == nullptr && partner->PartnerName == kCatchAllPartner && partner->ContactJid.empty())
+      catch_all = partner.get();
+    else if (!partner->ContactJid.empty())
+      by_jid.emplace(AsciiLower(partner->ContactJid), partner.get());
+  }
+  const auto gather = [&](const TZwamessage& m, TContactInfo* partner) {
+    auto message = std::make_unique<TItemInfo>();
+    message->MessageDate = m.MessageDate;
+    message->SentDate = m.SentDate;
+    message->FromJid = m.FromJid;
+    message->Text = m.Text;
+    message->ToJid = m.ToJid;
+    message->PartnerJid = partner->PartnerName;
+    message->IsFromMe = m.IsFromMe;
+    message->Deleted = m.Deleted;
+    message->Unknown = m.Unknown;
+    partner->Add(message.get());
+    chats.Messages.push_back(std::move(message));
+  };
+  for (const TZwamessage& m : records) {
+    if (Aborted()) return;
+    bool claimed = false;
+    std::unordered_set<TContactInfo*> taken;
+    for (const std::string* jid : {&m.FromJid, &m.ToJid}) {
+      if (jid->empty()) continue;
+      const auto [first, last] = by_jid.equal_range(AsciiLower(*jid));
+      for (auto it = first; it != last; ++it) {
+        claimed = true;
+        if (taken.insert(it->second).second) gather(m, it->second);
+      }
+    }
+    if (!claimed && catch_all != nullptr) gather(m, catch_all);
+  }
+}
+
+void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::string& database_file,
+                       const std::function<void(int percent)>& progress) {
+  const auto report = [&](int percent) {
+    if (progress) progress(percent);
+  };
+  chats = {};
+  database_file = FindChatStorage(manifest);
+  if (database_file.empty() || !FileExists(database_file) || Aborted()) return;
+  // The backup's file is read through a copy of our own.
+  const TDatabaseCopy copy(database_file, "tl_wa_");
+  if (!copy.Ok()) return;
+  chats.Partners = LoadPartners(copy.Path());
+  report(30);
+  TParserWhatsapp parser(copy.Path());
+  report(60);
+  RemoveDuplicateDeleted(parser.Items);
+  GroupMessages(parser.Items, chats);
+}
+
+int SaveWhatsappHtml(const std::string& folder, const std::string& device_name, std::span<TItemInfo* const> messages) {
+  TWhatsAppExport exporter;
+  exporter.SetDeviceName(device_name);
+  std::vector<std::unique_ptr<TContactInfo>> partners;
+  std::map<std::string, TContactInfo*> by_name;
+  for (TItemInfo* message : messages) {
+    TContactInfo*& partner = by_name[message->PartnerJid];
+    if (partner == nullptr) {
+      partners.push_back(std::make_unique<TContactInfo>(message->PartnerJid, ""));
+      partner = partners.back().get();
+    }
+    partner->Add(message);
+  }
+  for (const auto& partner : partners) exporter.AddConversation(*partner);
+  return SaveDocument(exporter, folder, "WhatsAppHistory.html") ? 0 : static_cast<int>(messages.size());
+}
+
+std::string WhatsappDateText(const TItemInfo& message) {
+  if (ShownDateLost(message.IsFromMe, message.Unknown)) return {};
+  return FormatAppleTime(kBubbleDateFormat, false, ShownDate(message.IsFromMe, message.MessageDate, message.SentDate));
+}
+
+bool WhatsappMatchesSearch(const TItemInfo& message, const std::string& search_text) {
+  if (search_text.empty()) return true;
+  const std::string needle = AsciiUpper(search_text);
+  return AsciiUpper(message.PartnerJid).find(needle) != std::string::npos ||
+         AsciiUpper(message.Text).find(needle) != std::string::npos;
+}

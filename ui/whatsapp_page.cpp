@@ -1,0 +1,247 @@
+#include "ui/whatsapp_page.h"
+
+#include <algorithm>
+
+#include "controls/form_translators.h"
+#include "controls/image_note.h"
+#include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
+#include "controls/skin_pictures.h"
+#include "device/backup_folder.h"
+#include "foundation/flags.h"
+#include "foundation/language.h"
+#include "foundation/log.h"
+#include "foundation/usage_statistics.h"
+#include "listview/items_bracket.h"
+#include "listview/list_columns.h"
+#include "listview/list_groups.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/vcl/img_list.h"
+#include "ui/chat_bubble.h"
+
+namespace {
+
+constexpr char kSkin[] = "FrameWhatsApp/";
+constexpr int kListWidth = 406;
+constexpr int kDeletedIcon = 0;
+constexpr int kExistingIcon = 1;
+constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
+// Rows an update bracket prepares for.
+constexpr int kPreparedRows = 5000;
+
+bool Takes(std::uint8_t mode, const TItemInfo& message) {
+  if (mode == kFilterDeleted) return message.Deleted;
+  if (mode == kFilterExisting) return !message.Deleted;
+  return true;
+}
+
+}  // namespace
+
+TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
+    : TRestoreFrameTemplate(owner), chats_(std::make_unique<TWhatsappChats>()) {
+  SetName("FrameWhatsApp");
+  // The page's texts live under the program's own prefix.
+  Language = std::make_unique<TLanguage>("Tovalin", SkinnedFormTranslators());
+  ImgListIco = MakeComponent<TImageList>(this);
+  ImgListIco->SetName("ImgListIco");
+  ImgListIco->SetSize(18, 18);
+  AddSkinStrip(*ImgListIco, std::string(kSkin) + "ImgListIco", kRecordAreaColor);
+  LoadSkinPicture(*ImgNoDataIco->Picture(), std::string(kSkin) + "ImgNoDataIco");
+
+  lv->SetWidth(kListWidth);
+  lv->SetOpenGroupDraw(true);
+  TkListColumn* name = lv->Columns()->Add();
+  name->SetCaption("Name");
+  name->SetMinWidth(120);
+  // The list's width less the date and the vertical scroll bar, so no horizontal one is needed.
+  name->SetWidth(kListWidth - 155 - 24);
+  name->SetTextOffset(5);
+  name->SetIconImgList(ImgListIco);
+  TkListColumn* date = lv->Columns()->Add();
+  date->SetCaption("Date");
+  date->SetMinWidth(100);
+  date->SetWidth(155);
+  lv->SetColumnType(0, ltNormalIconCaption);
+  lv->SetColumnType(1, ltNormalIconCaption);
+  lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
+  lv->OnClick = [this](TObject*) { lvClick(); };
+  lv->OnItemChecked = [this](TObject*, TListItem* item) { lvItemChecked(item); };
+  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete})
+    note->OnClick = [this](TObject* sender) { chkShowAllClick(sender); };
+  BuildChatPane();
+  Reset();
+}
+
+TFrameWhatsApp::~TFrameWhatsApp() = default;
+
+void TFrameWhatsApp::BuildChatPane() {
+  const std::string skin = kSkin;
+  const auto picture = [&](TImage*& image, const char* name, int left, int top, int width, int height,
+                           std::initializer_list<TAnchorKind> anchors) {
+    image = MakeComponent<TImage>(this);
+    image->SetName(name);
+    image->SetParent(this);
+    image->SetBounds(left, top, width, height);
+    image->SetAnchors(anchors);
+    image->SetStretch(true);
+    LoadSkinPicture(*image->Picture(), skin + name);
+  };
+  picture(Image3, "Image3", 0, 26, 676, 429, {akLeft, akTop, akRight, akBottom});
+  picture(img_1, "img_1", kListWidth, lv->Top(), 2, lv->Height(), {akTop, akRight, akBottom});
+  picture(img_lv_rightline, "img_lv_rightline", 480, lv->Top(), 2, lv->Height(), {akTop, akRight, akBottom});
+  // A line through the bubbles would cut the message: it stays hidden.
+  img_lv_rightline->SetVisible(false);
+  sklbl_date = MakeBubbleDateLabel(this, this, "sklbl_date", 424, 58, 233, 18);
+  skbtn_msg = MakeChatBubble(this, this, skin, "skbtn_msg", 424, 88, 233, 42);
+  skbtn_bg2 = MakeChatBubble(this, this, skin, "skbtn_bg2", 424, 88, 233, 42);
+  sklbl_msg = MakeBubbleTextLabel(this, this, "sklbl_msg", 436, 96, 210);
+  for (TControl* control : std::initializer_list<TControl*>{sklbl_date, skbtn_msg, skbtn_bg2, sklbl_msg})
+    control->SetAnchors({akTop, akRight});
+}
+
+// ---- Loading --------------------------------------------------------------------------------------
+
+void TFrameWhatsApp::LoadData() {
+  SetProgress(10);
+  auto chats = std::make_unique<TWhatsappChats>();
+  std::string file;
+  LoadWhatsappChats(*Manifest, *chats, file, [this](int percent) { SetProgress(percent); });
+  SetProgress(80);
+  // Reset cleared the rows before the load: nothing points into the old messages.
+  RunOnMainThreadAndWait([&] {
+    chats_ = std::move(chats);
+    chat_storage_path_ = file;
+  });
+}
+
+void TFrameWhatsApp::FillList() {
+  for (const auto& message : chats_->Messages) message->Checked = true;
+  ApplyFilter(kFilterAll, "");
+}
+
+void TFrameWhatsApp::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
+  // The check marks stay with the messages while the rows are rebuilt.
+  for (int i = 0; i < lv->AllItems.GetCount(); ++i) lvItemChecked(lv->AllItems.GetItem(i));
+  ClearRows();
+  TListItem* first = nullptr;
+  InItemsBracket(
+      lv->Items(),
+      [&] {
+        for (const auto& partner : chats_->Partners) {
+          if (ScanAbortFlag != 0) break;
+          TkListGroup* group = nullptr;
+          for (TItemInfo* message : partner->Items) {
+            if (!Takes(mode, *message) || !WhatsappMatchesSearch(*message, search_text)) continue;
+            if (group == nullptr) {
+              group = lv->Groups()->Add();
+              group->SetGroupHeadCheckbox(true);
+              group->SetGroupCheckboxes(true);
+              group->SetHeader(partner->PartnerName);
+              group->SetGroupExpand(first == nullptr);
+            }
+            TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
+            item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
+            item->SetCaption(message->Text);
+            item->SubItems()->Add(WhatsappDateText(*message));
+            item->SetData(message);
+            SetItemChecked(item, message->Checked);
+            if (first == nullptr) first = item;
+          }
+        }
+      },
+      kPreparedRows);
+  if (first == nullptr) {
+    ShowBubble(nullptr);
+    return;
+  }
+  lv->SetSelected(first);
+  ShowBubble(static_cast<const TItemInfo*>(first->Data()));
+}
+
+void TFrameWhatsApp::ClearRows() {
+  shown_ = nullptr;
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  // Clearing groups needs the view's window, which a page that never had groups may not have yet.
+  if (lv->Groups()->Count() > 0) lv->Groups()->Clear();
+}
+
+// ---- The list and the bubble ----------------------------------------------------------------------
+
+void TFrameWhatsApp::SelectRow(TListItem* item, bool selected) {
+  lvSelectItem(item, selected);
+  if (!selected || item == nullptr || item->Data() == nullptr) return;
+  if (static_cast<TkListItem*>(item)->GroupItem) return;
+  ShowBubble(static_cast<const TItemInfo*>(item->Data()));
+}
+
+void TFrameWhatsApp::lvClick() { ClickedRow(SelectedItem); }
+
+void TFrameWhatsApp::lvItemChecked(TListItem* item) {
+  if (item == nullptr || item->Data() == nullptr || static_cast<TkListItem*>(item)->GroupItem) return;
+  static_cast<TItemInfo*>(item->Data())->Checked = GetItemChecked(item);
+}
+
+void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
+  shown_ = message;
+  if (message == nullptr) {
+    skbtn_msg->SetVisible(false);
+    skbtn_bg2->SetVisible(false);
+    sklbl_date->SetCaption("");
+    sklbl_msg->SetCaption("");
+    return;
+  }
+  sklbl_date->SetCaption(WhatsappDateText(*message));
+  sklbl_msg->SetCaption(message->Text);
+  skbtn_msg->SetHeight(sklbl_msg->Height() + 20);
+  ShowChatBubble(skbtn_msg, skbtn_bg2, message->IsFromMe != 0);
+}
+
+void TFrameWhatsApp::chkShowAllClick(TObject* sender) {
+  TRestoreFrameTemplate::chkShowAllClick(sender);
+  chkShowDelClick();
+}
+
+void TFrameWhatsApp::chkShowDelClick() {
+  const bool device = ScanFromDevice;
+  CountUsage(device ? 94 : 372);
+  CountUsageEx(device ? 95 : 373);
+}
+
+std::string TFrameWhatsApp::GetSearchHint() { return Language->GetMsg("SearchWhatsapp", "Search whatsapps"); }
+
+std::string TFrameWhatsApp::GetNoDataText() { return Language->GetMsg("NO_WhatsApp", "No WhatsApp History Found"); }
+
+bool TFrameWhatsApp::IsDeleted(void* record) { return static_cast<const TItemInfo*>(record)->Deleted; }
+
+int TFrameWhatsApp::GetDeletedCount() {
+  int deleted = 0;
+  for (const auto& partner : chats_->Partners)
+    deleted += static_cast<int>(
+        std::count_if(partner->Items.begin(), partner->Items.end(), [](const TItemInfo* m) { return m->Deleted; }));
+  return deleted;
+}
+
+void TFrameWhatsApp::Reset() {
+  TRestoreFrameTemplate::Reset();
+  if (sklbl_msg == nullptr) return;  // the template's own Reset while it is built
+  ShowBubble(nullptr);
+  ClearRows();
+}
+
+// ---- Export ---------------------------------------------------------------------------------------
+
+int TFrameWhatsApp::ExportItem(void* record) {
+  export_rows_.push_back(static_cast<TItemInfo*>(record));
+  return 0;
+}
+
+int TFrameWhatsApp::SaveExporter() {
+  if (!DirectoryExists(ExportFolder)) ForceDirectories(ExportFolder);
+  std::string device_name;
+  ReadBackupSummary(BackupDir, device_name, nullptr, nullptr, nullptr);
+  const int failed = SaveWhatsappHtml(ExportFolder, device_name, export_rows_);
+  export_rows_.clear();
+  return failed;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The WhatsApp page: the WhatsApp messages of a backup, existing and deleted, as one group of
+// rows per chat partner (the catch-all partner "UnKnown" first), the selected message shown as a
+// speech bubble beside the list, and the checked messages saved as "WhatsAppHistory.html".
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/page_template.h"
+#include "ui/whatsapp_chats.h"
+
+class TImageList;
+class TSkImageButton;
+class TSkLabel;
+
+class TFrameWhatsApp : public TRestoreFrameTemplate {
+ public:
+  explicit TFrameWhatsApp(TComponent* owner);
+  ~TFrameWhatsApp() override;
+
+  TImageList* ImgListIco = nullptr;      // row icons: 0 deleted, 1 existing
+  TImage* Image3 = nullptr;              // background of the record area
+  TImage* img_1 = nullptr;               // divider right of the list
+  TImage* img_lv_rightline = nullptr;
+  TSkLabel* sklbl_date = nullptr;
+  TSkImageButton* skbtn_msg = nullptr;   // bubble of a received message
+  TSkImageButton* skbtn_bg2 = nullptr;   // bubble of an own message
+  TSkLabel* sklbl_msg = nullptr;
+
+  void Reset() override;
+  int GetDeletedCount() override;
+  int RestoreToDevice(TAMoblieDevice*) override { return 0; }
+
+  // Fills the bubble for a message; nothing shown for none.
+  void ShowBubble(const TItemInfo* message);
+  const TItemInfo* ShownMessage() const { return shown_; }
+  // The chat partners of the last load, the catch-all one first.
+  const std::vector<std::unique_ptr<TContactInfo>>& Partners() const { return chats_->Partners; }
+  // The backup file of the chat database of the last load ("" when there was none).
+  const std::string& ChatStoragePath() const { return chat_storage_path_; }
+
+  void chkShowAllClick(TObject* sender);
+  void chkShowDelClick();
+  void lvClick();
+  void lvItemChecked(TListItem* item);
+
+ protected:
+  void LoadData() override;
+  void FillList() override;
+  void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
+  std::string GetSearchHint() override;
+  std::string GetNoDataText() override;
+  bool IsDeleted(void* record) override;
+  int ExportItem(void* record) override;
+  void CreateExporter() override { export_rows_.clear(); }
+  int SaveExporter() override;
+  void DropExporter() override { export_rows_.clear(); }
+
+ private:
+  void BuildChatPane();
+  void ClearRows();
+  void SelectRow(TListItem* item, bool selected);
+
+  std::unique_ptr<TWhatsappChats> chats_;
+  std::string chat_storage_path_;
+  const TItemInfo* shown_ = nullptr;
+  std::vector<TItemInfo*> export_rows_;
+};
