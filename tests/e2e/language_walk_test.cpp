@@ -50,8 +50,8 @@ TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   const auto english_captions = captions();
   const auto english_button = button();
   // The options button in the title bar, then "Settings ..." in its menu.
-  input.Click(813, 17);
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(910, 208) != 0u; }, std::chrono::seconds(30)));
+  OpenOptionsMenu(input);
+  if (HasFatalFailure()) return;
   input.Click(877, 32);
   ASSERT_TRUE(WaitForButton(520, 417, std::chrono::seconds(30))) << Log();
   // The language list drops down under the box (its chosen entry marked), then its second

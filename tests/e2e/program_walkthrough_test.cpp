@@ -97,28 +97,27 @@ TEST_F(ProgramWalkthrough, TheOptionsMenuOpensTheAboutBoxAndTheSettingsUnderTheV
   ASSERT_TRUE(input.Open());
   ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log().substr(log_start_);
   // The options button in the title bar opens the menu at the pointer.
-  input.Click(813, 17);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  OpenOptionsMenu(input);
+  if (HasFatalFailure()) return;
   Shot("05_options_menu");
-  // "About", the menu's last entry: the box opens over the veiled window.
+  // "About", the menu's last entry: the box (its big blue icon) opens over the veiled window.
   input.Click(864, 220);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(WaitForButton(300, 278, std::chrono::seconds(30))) << Log().substr(log_start_);
   Shot("06_about_box");
-  // The box's close button.
+  // The box's close button: the veil goes with it and SCAN is bright again.
   input.Click(692, 176);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(30))) << Log().substr(log_start_);
   Shot("07_about_closed");
-  // "Settings ...", the first entry; Cancel closes the dialog.
-  input.Click(813, 17);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // "Settings ...", the first entry (its OK button blue); Cancel closes the dialog.
+  OpenOptionsMenu(input);
+  if (HasFatalFailure()) return;
   input.Click(877, 32);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(WaitForButton(520, 417, std::chrono::seconds(30))) << Log().substr(log_start_);
   Shot("08_settings_dialog");
   input.Click(620, 417);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("09_settings_closed");
   // Back on the start page, its SCAN button still answers.
-  EXPECT_TRUE(WaitForButton(448, 448, std::chrono::seconds(10)));
+  EXPECT_TRUE(WaitForButton(448, 448, std::chrono::seconds(30)));
+  Shot("09_settings_closed");
 }
 
 }  // namespace

@@ -208,6 +208,19 @@ void ProgramWalk::Shot(const std::string& name) {
   EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", shots_ + name + ".png"}), 0);
 }
 
+void ProgramWalk::OpenOptionsMenu(TServerInput& input) {
+  // The menu opens at the pointer and reaches past the window's right edge, over the black
+  // screen.
+  const auto menu_shows = [&] {
+    const unsigned p = PixelAt(910, 208);
+    return p != 0u && p != 0xFFFFFFFFu;
+  };
+  ASSERT_FALSE(menu_shows());
+  input.Click(813, 17);
+  ASSERT_TRUE(WaitFor(menu_shows, std::chrono::seconds(30))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
   // The start page shows the plugged device and its SCAN button.
   constexpr int kScanX = 448, kScanY = 448;

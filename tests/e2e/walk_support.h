@@ -87,6 +87,9 @@ class ProgramWalk : public ::testing::Test {
   int BluePixelsIn(int x, int y, int width, int height);
   void Shot(const std::string& name);
 
+  // Opens the options menu from the title bar's button and waits until it shows.
+  void OpenOptionsMenu(TServerInput& input);
+
   // Scans the plugged device from the start page and waits for the results page.
   void ScanToResultsPage(TServerInput& input, bool shots);
   // Waits, after a SCAN, for the scan to end and the results page to show.
