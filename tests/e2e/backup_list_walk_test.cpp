@@ -13,13 +13,10 @@ namespace {
 class BackupListWalk : public ProgramWalk {};
 
 TEST_F(BackupListWalk, AnExistingBackupIsPickedScannedAndItsResultsCounted) {
-  // No device; the sample backup lies in the default backup folder.
+  // No device; the sample device's backup lies in the default backup folder.
   device_root_ = dir_.Path() + "no_device/";
   ForceDirectories(device_root_);
-  {
-    const ScopedEnv config("XDG_CONFIG_HOME", dir_.Path() + "config");
-    ASSERT_EQ(RunProgram({TestBinDir() + "makebackup", "--sample"}), 0);
-  }
+  CopySampleBackup();
   const auto backup = FolderContent(BackupFolder());
   ASSERT_FALSE(backup.empty());
   StartProgram();
@@ -33,7 +30,7 @@ TEST_F(BackupListWalk, AnExistingBackupIsPickedScannedAndItsResultsCounted) {
   // The list's one row; SCAN turns blue once a row is picked.
   ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, std::chrono::seconds(30)));
   input.Click(300, 182);
-  ASSERT_TRUE(WaitForButton(449, 566, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitForButton(449, 549, std::chrono::seconds(30)));
   Shot("16_backup_picked");
   input.Click(449, 566);
   ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log();

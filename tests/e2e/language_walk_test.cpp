@@ -43,7 +43,7 @@ TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
   // The "iOS Device Lost" tab's caption and the SCAN button's.
   const auto captions = [&] { return PixelsIn(420, 55, 140, 24); };
   const auto button = [&] { return PixelsIn(400, 438, 100, 20); };
@@ -53,7 +53,7 @@ TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   OpenOptionsMenu(input);
   if (HasFatalFailure()) return;
   input.Click(877, 32);
-  ASSERT_TRUE(WaitForButton(520, 417, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(520, 408, std::chrono::seconds(30))) << Log();
   // The language list drops down under the box (its chosen entry marked), then its second
   // entry and OK.
   const unsigned list_background = PixelAt(500, 334);

@@ -31,14 +31,14 @@ TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
   // "iOS Broken", then NEXT with the device shown.
   input.Click(707, 66);
-  ASSERT_TRUE(WaitForButton(449, 478, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(449, 461, std::chrono::seconds(30))) << Log();
   Shot("21_repair_tab");
   input.Click(449, 478);
   ASSERT_TRUE(WaitForLog("FixOS ecid:0x1A2B3C4D5E6F", std::chrono::seconds(30))) << Log();
-  ASSERT_TRUE(WaitForButton(451, 404, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(451, 387, std::chrono::seconds(30))) << Log();
   Shot("22_repair_page");
   // Browse ...: the folder dialog (white, over the dark page) takes the file's path typed
   // into its location field.
@@ -57,7 +57,7 @@ TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
   // REPAIR checks the file against the device, then asks to keep iTunes closed.
   input.Click(451, 404);
   ASSERT_TRUE(WaitForLog("Check IPSW file " + firmware, std::chrono::seconds(30))) << Log();
-  ASSERT_TRUE(WaitForButton(473, 392, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(473, 380, std::chrono::seconds(30))) << Log();
   Shot("24_close_itunes_question");
   input.Click(473, 392);
   // The stages come from the restore over the repair pipe while the page shows its bar.
@@ -66,11 +66,11 @@ TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
   Shot("25_repair_stages");
   ASSERT_TRUE(WaitForLog("Recevice msg Type=1 Flag=0", std::chrono::seconds(60))) << Log();
   // "Repaired successfully.", and its OK goes back to the start page.
-  ASSERT_TRUE(WaitForButton(585, 392, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(585, 380, std::chrono::seconds(60))) << Log();
   Shot("26_repair_succeeded");
   input.Click(585, 392);
   ASSERT_TRUE(WaitForLog("idevicerestore end.", std::chrono::seconds(60))) << Log();
-  ASSERT_TRUE(WaitForButton(449, 478, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(449, 461, std::chrono::seconds(30))) << Log();
   Shot("27_after_repair");
   for (const char* stage : {"text=Extracting filesystem", "text=Verifying restore", "text=Flashing firmware"})
     EXPECT_NE(Log().find(stage), std::string::npos) << stage;

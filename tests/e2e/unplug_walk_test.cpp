@@ -21,16 +21,13 @@ TEST_F(UnplugWalk, TheDisconnectIsShownAndTheEarlierBackupRestored) {
                 "<integer>11</integer><integer>12</integer><integer>13</integer><integer>14</integer><integer>15</integer>"
                 "<integer>16</integer><integer>17</integer><integer>18</integer><integer>19</integer><integer>20</integer>"
                 "</array><key>StepMs</key><integer>500</integer></dict></plist>\n");
-  {
-    const ScopedEnv config("XDG_CONFIG_HOME", dir_.Path() + "config");
-    ASSERT_EQ(RunProgram({TestBinDir() + "makebackup", "--sample"}), 0);
-  }
+  CopySampleBackup("the earlier backup");
   const auto earlier = FolderContent(BackupFolder());
   ASSERT_FALSE(earlier.empty());
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 448, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
   input.Click(448, 448);
   // The backup runs: the tool's progress has moved the page's bar past the 5 % it starts at.
   ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log();
@@ -39,13 +36,13 @@ TEST_F(UnplugWalk, TheDisconnectIsShownAndTheEarlierBackupRestored) {
   WriteTestFile(DeviceFolder() + "unplugged", "");
   ASSERT_TRUE(WaitForLog("DoBackup ok.2", std::chrono::seconds(120))) << Log();
   // The message names the device that left; its OK goes back to the start page.
-  ASSERT_TRUE(WaitForButton(585, 392, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(585, 380, std::chrono::seconds(30))) << Log();
   Shot("19_disconnect_message");
   EXPECT_NE(Log().find(" disconnected."), std::string::npos) << Log();
   // The usage counter of the disconnect message (not the one of a failed analysis).
   EXPECT_NE(Log().find("DoStatistic(tovalinpc, 102, 0,"), std::string::npos) << Log();
   input.Click(585, 392);
-  ASSERT_TRUE(WaitFor([&] { return !WaitForButton(585, 392, std::chrono::seconds(0)); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !WaitForButton(585, 380, std::chrono::seconds(0)); }, std::chrono::seconds(30)));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("20_after_disconnect");
   EXPECT_EQ(FolderContent(BackupFolder()), earlier) << "the earlier backup was not put back as it was";

@@ -1,5 +1,7 @@
 #include "tests/e2e/walk_support.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,31 @@ void MirrorProgramFolder(const std::string& from, const std::string& to) {
     }
     ASSERT_FALSE(error) << name << ": " << error.message();
   }
+}
+
+// The sample virtual device, written once for each build of its generator (writing it takes a
+// while) and copied for each walk. Walks that start at once wait for the first to write it.
+std::string SampleDevice() {
+  const std::string generator = TestBinDir() + "makevirtualdevice";
+  struct stat st {};
+  EXPECT_EQ(stat(generator.c_str(), &st), 0);
+  const std::string caches = TestBinDir() + "../e2e_cache/";
+  const std::string name = "device-" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  ForceDirectories(caches);
+  const int lock = open((caches + "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  EXPECT_GE(lock, 0);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  if (!FileExists(caches + name + "/device.plist")) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(caches, error))
+      if (entry.is_directory()) fs::remove_all(entry.path(), error);
+    const std::string partial = caches + "partial";
+    EXPECT_EQ(RunProgram({generator, "--sample", "--folder", partial}), 0);
+    fs::rename(partial, caches + name, error);
+    EXPECT_FALSE(error) << error.message();
+  }
+  if (lock >= 0) close(lock);
+  return caches + name + "/";
 }
 
 }  // namespace
@@ -132,12 +159,29 @@ void ProgramWalk::SetUp() {
   for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) ForceDirectories(dir_.Path() + folder);
   chmod((dir_.Path() + "run").c_str(), 0700);
   MirrorProgramFolder(TestBinDir(), ProgramFolder());
-  ASSERT_EQ(RunProgram({TestBinDir() + "makevirtualdevice", "--sample", "--folder", DeviceFolder()}), 0);
+  std::error_code error;
+  fs::copy(SampleDevice(), DeviceFolder(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_TRUE(FileExists(DeviceFolder() + "device.plist"));
   device_root_ = DeviceFolder();
   log_start_ = Log().size();
 }
 
+void ProgramWalk::CopySampleBackup(const std::string& marker) {
+  const std::string folder = BackupFolder() + kSampleUdid + "/";
+  ForceDirectories(BackupFolder());
+  std::error_code error;
+  fs::copy(DeviceFolder() + "backup", folder, fs::copy_options::recursive, error);
+  ASSERT_FALSE(error) << error.message();
+  if (!marker.empty()) WriteStringToFile(folder + "earlier.txt", marker);
+}
+
 void ProgramWalk::TearDown() {
+  // What the screen showed when a walk failed, for whoever looks into it.
+  if (HasFailure() && !shots_.empty()) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    Shot(std::string("failed_") + test->test_suite_name() + "_" + test->name());
+  }
   if (program_ && program_->Kill()) program_->Wait(30000);
 }
 
@@ -224,7 +268,7 @@ void ProgramWalk::OpenOptionsMenu(TServerInput& input) {
 void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
   // The start page shows the plugged device and its SCAN button.
   constexpr int kScanX = 448, kScanY = 448;
-  ASSERT_TRUE(WaitForButton(kScanX, kScanY, std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(kScanX, kScanY - 17, std::chrono::seconds(60))) << Log().substr(log_start_);
   if (shots) Shot("01_start_page_device");
   input.Click(kScanX, kScanY);
   ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log().substr(log_start_);
@@ -239,7 +283,7 @@ void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
 void ProgramWalk::WaitForResultsPage() {
   ASSERT_TRUE(WaitForLog("Scan all over.", std::chrono::seconds(240))) << Log().substr(log_start_);
   // The page's RECOVER button shows once the results are laid out.
-  ASSERT_TRUE(WaitForButton(804, 586, std::chrono::seconds(30))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(870, 570, std::chrono::seconds(30))) << Log().substr(log_start_);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
 }

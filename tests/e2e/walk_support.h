@@ -68,6 +68,10 @@ class ProgramWalk : public ::testing::Test {
   // The program's settings folder (Main.ini) and default backup folder.
   std::string SettingsFolder() const { return dir_.Path() + "config/Quenlow/Tovalin/"; }
   std::string BackupFolder() const { return dir_.Path() + "config/Apple Computer/MobileSync/Backup/"; }
+  // The sample device's backup as an earlier backup of it in the default backup folder, with a
+  // file that tells it apart when the marker is given.
+  void CopySampleBackup(const std::string& marker = {});
+  static constexpr char kSampleUdid[] = "0123456789abcdef0123456789abcdef01234567";
   // The folder the program's device variable names (a walk can point it elsewhere first).
   std::string device_root_;
 
@@ -81,7 +85,9 @@ class ProgramWalk : public ::testing::Test {
   // The colours (0xRRGGBB) of a rectangle of the main window, row by row.
   std::vector<unsigned> PixelsIn(int x, int y, int width, int height);
   unsigned PixelAt(int x, int y);
-  // Waits until the point shows a bright blue (the big buttons' and the boxes' OK face).
+  // Waits until the point shows a bright blue (the big buttons' and the boxes' OK face). Walks
+  // look at a point of the face clear of the caption (above it, or beside it): a caption's
+  // letters are white.
   bool WaitForButton(int x, int y, std::chrono::seconds limit);
   // How many pixels of the rectangle are the bright blue of the buttons and count badges.
   int BluePixelsIn(int x, int y, int width, int height);
