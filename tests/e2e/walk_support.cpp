@@ -159,6 +159,7 @@ void ProgramWalk::SetUp() {
   for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) ForceDirectories(dir_.Path() + folder);
   chmod((dir_.Path() + "run").c_str(), 0700);
   MirrorProgramFolder(TestBinDir(), ProgramFolder());
+  if (HasFatalFailure()) return;
   std::error_code error;
   fs::copy(SampleDevice(), DeviceFolder(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
   ASSERT_FALSE(error) << error.message();
