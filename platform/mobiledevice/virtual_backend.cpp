@@ -140,11 +140,13 @@ class TVirtualDevice : public TDevice, public std::enable_shared_from_this<TVirt
         gone_(std::make_shared<std::atomic<bool>>(false)) {}
 
   std::string Udid() const override { return udid_; }
+  const std::string& Folder() const { return folder_; }
   const std::string& MediaRoot() const { return media_root_; }
   std::shared_ptr<TFaults> Faults() { return faults_; }
 
   void SetMediaRoot(std::string root) { media_root_ = std::move(root); }
-  void Unplug() { *gone_ = true; }
+  // True when the device was still there.
+  bool Unplug() { return !gone_->exchange(true); }
   bool Gone() const { return *gone_; }
   void SetPaired() {
     std::lock_guard<std::mutex> guard(state_lock_);
@@ -608,6 +610,7 @@ class TVirtualBackend : public TBackend {
       devices_[record] = device;
     }
     TCore::Get().Announce(record, MD_NOTIFY_ARRIVED);
+    std::call_once(watch_started_, [this] { std::thread([this] { WatchForUnplugging(); }).detach(); });
     return record;
   }
 
@@ -617,8 +620,36 @@ class TVirtualBackend : public TBackend {
     return found != devices_.end() ? found->second : nullptr;
   }
 
+  // The device leaves: calls on it fail from now on, and its departure is announced.
+  static void Leave(am_device* record, TVirtualDevice& device) {
+    if (device.Unplug()) TCore::Get().Announce(record, MD_NOTIFY_LEFT);
+  }
+
  private:
+  // A device whose folder gains the file kUnpluggedFileName leaves, as if its cable had been
+  // pulled: another process (a test driving the program) can unplug it at the moment it
+  // chooses. The backend lives as long as the process, and so does this thread.
+  [[noreturn]] void WatchForUnplugging() {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kUnplugWatchMs));
+      std::vector<std::pair<am_device*, std::shared_ptr<TVirtualDevice>>> present;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& [record, device] : devices_)
+          if (!device->Gone()) present.emplace_back(record, device);
+      }
+      for (const auto& [record, device] : present) {
+        struct stat st {};
+        if (lstat((device->Folder() + "/" + kUnpluggedFileName).c_str(), &st) == 0) Leave(record, *device);
+      }
+    }
+  }
+
+  static constexpr char kUnpluggedFileName[] = "unplugged";
+  static constexpr int kUnplugWatchMs = 200;
+
   const std::string root_;
+  std::once_flag watch_started_;
   std::atomic<uint32_t> next_device_id_{1};
   std::mutex lock_;
   std::unordered_map<am_device*, std::shared_ptr<TVirtualDevice>> devices_;
@@ -656,8 +687,7 @@ am_device* VirtualDevicePlug(const char* folder) {
 MDResult VirtualDeviceUnplug(am_device* device) {
   auto target = md::VirtualDeviceOf(device);
   if (!target) return md::Virtual() != nullptr ? MD_E_INVALID_ARGUMENT : MD_E_UNSUPPORTED;
-  target->Unplug();
-  md::TCore::Get().Announce(device, MD_NOTIFY_LEFT);
+  md::TVirtualBackend::Leave(device, *target);
   return MD_SUCCESS;
 }
 

@@ -24,6 +24,9 @@
 //                     ApplicationType "User" or "System", ...)
 //     Faults          array of dictionaries, each one scripted fault with the keys Operation,
 //                     Code, Times, Path and AfterBytes (as VirtualDeviceAddFault below)
+//   unplugged      made while the device is plugged (by another process, at the moment it
+//                  chooses): the device leaves as if its cable had been pulled; the library
+//                  looks for the file every 200 ms
 //   media/         the AFC file area: "/" is this folder. Files, folders and symbolic links;
 //                  links resolve inside media/ (an absolute target counts from media/, ".."
 //                  stops at media/), so nothing outside the folder is ever reached.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
 #include "tests/device/virtual_device_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -124,6 +126,22 @@ TEST_F(MonitorTest, DeviceArrivesIsAcceptedIsReadAndLeavesOnTheNotificationThrea
   EXPECT_EQ(device->DetailInfo().DeviceName, "Anna's iPhone") << "a removed device stays valid";
   EXPECT_FALSE(log_.AnyOnMainThread());
   EXPECT_EQ(log_.ThreadCount(), 1u);
+}
+
+TEST_F(MonitorTest, DeviceLeavesWhenItsFolderSaysItWasUnplugged) {
+  // Another process (a test driving the program) pulls the cable by leaving a file in the
+  // device's folder; the library notices on its own.
+  Plug();
+  ASSERT_EQ(monitor_->GetCount(), 1);
+  WriteTestFile(root_.Path() + "device0/unplugged", "");
+  for (int i = 0; i < 200 && monitor_->GetCount() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitForNotifications();
+  EXPECT_EQ(log_.Events(), (TEvents{kConnected + kTestUdid, "disconnected " + std::string(kTestUdid)}));
+  EXPECT_EQ(monitor_->GetCount(), 0);
+  // Unplugged once more through the test controls: no second departure.
+  plugged_.clear();
+  WaitForNotifications();
+  EXPECT_EQ(log_.Events().size(), 2u);
 }
 
 TEST_F(MonitorTest, UnpairedDeviceWaitsAsNotReadyUntilPaired) {

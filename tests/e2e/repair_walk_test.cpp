@@ -1,0 +1,79 @@
+// The repair: from the start page's "iOS Broken" tab to the repair page, a firmware file
+// chosen in the folder dialog, the restore's stages on the scripted restore-mode device, and
+// the success message.
+#include <chrono>
+#include <thread>
+
+#include "platform/base/files.h"
+#include "tests/e2e/walk_support.h"
+#include "tests/support/test_support.h"
+#include "tools/repairfixtures/repair_fixtures.h"
+
+namespace {
+
+class RepairWalk : public ProgramWalk {};
+
+TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
+  // The sample device's chip id is the one the restore looks for; the firmware fits the sample
+  // device (an iPhone 8 on 12.4).
+  WriteTestFile(DeviceFolder() + "restore.script",
+                "ecid 0x1A2B3C4D5E6F\n"
+                "out Extracting filesystem from IPSW\nbar 50\nsleep 400\nbar 100\n"
+                "out Sending filesystem now...\nbar 30\nsleep 400\nbar 100\n"
+                "out Verifying restore (14)\nsleep 400\nout Flashing firmware (18)\nsleep 400\n"
+                "out Status: Restore Finished\n");
+  const std::string firmware = dir_.Path() + "firmware/iPhone10_4_12.4.ipsw";
+  ForceDirectories(dir_.Path() + "firmware");
+  TFirmwareManifest manifest;
+  manifest.ProductVersion = "12.4";
+  manifest.ProductTypes = {"iPhone10,4"};
+  WriteFirmwareFixture(firmware, manifest);
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
+  // "iOS Broken", then NEXT with the device shown.
+  input.Click(707, 66);
+  ASSERT_TRUE(WaitForButton(449, 461, std::chrono::seconds(30))) << Log();
+  Shot("21_repair_tab");
+  input.Click(449, 478);
+  ASSERT_TRUE(WaitForLog("FixOS ecid:0x1A2B3C4D5E6F", std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(451, 387, std::chrono::seconds(30))) << Log();
+  Shot("22_repair_page");
+  // Browse ...: the folder dialog (white, over the dark page) takes the file's path typed
+  // into its location field.
+  const auto dialog_shows = [&] { return PixelAt(510, 308) == 0xFFFFFFu; };
+  input.Click(540, 257);
+  ASSERT_TRUE(WaitFor(dialog_shows, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  input.Press("l", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  input.Type(firmware);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shot("23_firmware_chosen_in_dialog");
+  input.Press("Return");
+  ASSERT_TRUE(WaitFor([&] { return !dialog_shows(); }, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // REPAIR checks the file against the device, then asks to keep iTunes closed.
+  input.Click(451, 404);
+  ASSERT_TRUE(WaitForLog("Check IPSW file " + firmware, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(473, 380, std::chrono::seconds(30))) << Log();
+  Shot("24_close_itunes_question");
+  input.Click(473, 392);
+  // The stages come from the restore over the repair pipe while the page shows its bar.
+  ASSERT_TRUE(WaitForLog("Recevice msg Type=0", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForLog("text=Sending filesystem now", std::chrono::seconds(60))) << Log();
+  Shot("25_repair_stages");
+  ASSERT_TRUE(WaitForLog("Recevice msg Type=1 Flag=0", std::chrono::seconds(60))) << Log();
+  // "Repaired successfully.", and its OK goes back to the start page.
+  ASSERT_TRUE(WaitForButton(585, 380, std::chrono::seconds(60))) << Log();
+  Shot("26_repair_succeeded");
+  input.Click(585, 392);
+  ASSERT_TRUE(WaitForLog("idevicerestore end.", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(449, 461, std::chrono::seconds(30))) << Log();
+  Shot("27_after_repair");
+  for (const char* stage : {"text=Extracting filesystem", "text=Verifying restore", "text=Flashing firmware"})
+    EXPECT_NE(Log().find(stage), std::string::npos) << stage;
+}
+
+}  // namespace

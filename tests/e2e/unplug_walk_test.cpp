@@ -1,0 +1,51 @@
+// Unplugging during the backup: the page names the device that left, and the device's earlier
+// backup is back as it was, byte for byte.
+#include <chrono>
+#include <thread>
+
+#include "platform/base/files.h"
+#include "tests/e2e/walk_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class UnplugWalk : public ProgramWalk {};
+
+TEST_F(UnplugWalk, TheDisconnectIsShownAndTheEarlierBackupRestored) {
+  // The device's backup tool goes slowly (twenty steps of half a second) so the cable can be
+  // pulled while it runs; an earlier backup of the device lies in the default backup folder.
+  WriteTestFile(DeviceFolder() + "backuptool.plist",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Progress</key><array>"
+                "<integer>1</integer><integer>2</integer><integer>3</integer><integer>4</integer><integer>5</integer>"
+                "<integer>6</integer><integer>7</integer><integer>8</integer><integer>9</integer><integer>10</integer>"
+                "<integer>11</integer><integer>12</integer><integer>13</integer><integer>14</integer><integer>15</integer>"
+                "<integer>16</integer><integer>17</integer><integer>18</integer><integer>19</integer><integer>20</integer>"
+                "</array><key>StepMs</key><integer>500</integer></dict></plist>\n");
+  CopySampleBackup("the earlier backup");
+  const auto earlier = FolderContent(BackupFolder());
+  ASSERT_FALSE(earlier.empty());
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
+  input.Click(448, 448);
+  // The backup runs: the tool's progress has moved the page's bar past the 5 % it starts at.
+  ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(200, 402, std::chrono::seconds(120))) << Log();
+  Shot("18_backup_before_unplug");
+  WriteTestFile(DeviceFolder() + "unplugged", "");
+  ASSERT_TRUE(WaitForLog("DoBackup ok.2", std::chrono::seconds(120))) << Log();
+  // The message names the device that left; its OK goes back to the start page.
+  ASSERT_TRUE(WaitForButton(585, 380, std::chrono::seconds(30))) << Log();
+  Shot("19_disconnect_message");
+  EXPECT_NE(Log().find(" disconnected."), std::string::npos) << Log();
+  // The usage counter of the disconnect message (not the one of a failed analysis).
+  EXPECT_NE(Log().find("DoStatistic(tovalinpc, 102, 0,"), std::string::npos) << Log();
+  input.Click(585, 392);
+  ASSERT_TRUE(WaitFor([&] { return !WaitForButton(585, 380, std::chrono::seconds(0)); }, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("20_after_disconnect");
+  EXPECT_EQ(FolderContent(BackupFolder()), earlier) << "the earlier backup was not put back as it was";
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+#include "tests/e2e/walk_support.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/base/files.h"
+#include "tests/support/test_support.h"
+
+// The X headers come last: their macros (None, Bool, Status ...) would rename what follows.
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bright blue of the big buttons, the boxes' OK buttons and the count badges.
+bool Blue(unsigned p) { return p != 0xFFFFFFFFu && (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60; }
+
+void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
+
+// Folders the program writes beside itself, and the language folder each walk owns.
+bool OwnFolder(const std::string& name) { return name == "temp" || name == "Thumb" || name == "Language"; }
+// What lies beside the program in the build but is none of it: test programs and logs.
+bool NotOfTheProgram(const std::string& name) {
+  for (const char* prefix : {"test_", "fuzz_", "bench_"})
+    if (name.rfind(prefix, 0) == 0) return true;
+  return name.find(".log") != std::string::npos || name.ends_with(".ldt");
+}
+
+// The program's folder for one walk, from the build's: programs and libraries hard-linked (a
+// linked program finds its folder where it was started), other files copied (the program may
+// write them), resource folders linked, write folders and the language folder its own. Two
+// walks at once then never share a log, a language or a temporary folder.
+void MirrorProgramFolder(const std::string& from, const std::string& to) {
+  ForceDirectories(to + "Language");
+  fs::copy_file(from + "Language/English.lng", to + "Language/English.lng");
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    const std::string name = entry.path().filename().string();
+    if (OwnFolder(name) || NotOfTheProgram(name)) continue;
+    const fs::path target = to + name;
+    std::error_code error;
+    if (entry.is_directory()) {
+      fs::create_directory_symlink(entry.path(), target, error);
+    } else if (entry.is_regular_file()) {
+      const bool program = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+      if (program) fs::create_hard_link(entry.path(), target, error);
+      if (!program || error) fs::copy_file(entry.path(), target, error);
+    }
+    ASSERT_FALSE(error) << name << ": " << error.message();
+  }
+}
+
+// The sample virtual device, written once for each build of its generator (writing it takes a
+// while) and copied for each walk. Walks that start at once wait for the first to write it.
+std::string SampleDevice() {
+  const std::string generator = TestBinDir() + "makevirtualdevice";
+  struct stat st {};
+  EXPECT_EQ(stat(generator.c_str(), &st), 0);
+  const std::string caches = TestBinDir() + "../e2e_cache/";
+  const std::string name = "device-" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  ForceDirectories(caches);
+  const int lock = open((caches + "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  EXPECT_GE(lock, 0);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  if (!FileExists(caches + name + "/device.plist")) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(caches, error))
+      if (entry.is_directory()) fs::remove_all(entry.path(), error);
+    const std::string partial = caches + "partial";
+    EXPECT_EQ(RunProgram({generator, "--sample", "--folder", partial}), 0);
+    fs::rename(partial, caches + name, error);
+    EXPECT_FALSE(error) << error.message();
+  }
+  if (lock >= 0) close(lock);
+  return caches + name + "/";
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FolderContent(const std::string& folder) {
+  std::map<std::string, std::string> content;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) content[entry.path().string().substr(folder.size())] = ReadFileToString(entry.path());
+  return content;
+}
+
+TServerInput::TServerInput(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+TServerInput::~TServerInput() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+void TServerInput::CoverScreen() {
+  const int screen = DefaultScreen(display_);
+  const Window cover =
+      XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, kScreenWidth, kScreenHeight, 0, 0, 0x808080);
+  XMapRaised(display_, cover);
+  XSync(display_, False);
+}
+
+void TServerInput::Click(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, kWindowLeft + x, kWindowTop + y, 0);
+  XFlush(display_);
+  Settle();
+  XTestFakeButtonEvent(display_, 1, True, 0);
+  XFlush(display_);
+  Settle();
+  XTestFakeButtonEvent(display_, 1, False, 0);
+  XFlush(display_);
+}
+
+void TServerInput::Key(unsigned long keysym, bool control) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  if (code == 0) {
+    ADD_FAILURE() << "no key for keysym " << keysym;
+    return;
+  }
+  // The key's first level is unshifted; a keysym on its second level needs Shift.
+  const bool shift = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym;
+  const KeyCode shift_code = XKeysymToKeycode(display_, XK_Shift_L);
+  const KeyCode control_code = XKeysymToKeycode(display_, XK_Control_L);
+  if (control) XTestFakeKeyEvent(display_, control_code, True, 0);
+  if (shift) XTestFakeKeyEvent(display_, shift_code, True, 0);
+  XTestFakeKeyEvent(display_, code, True, 0);
+  XTestFakeKeyEvent(display_, code, False, 0);
+  if (shift) XTestFakeKeyEvent(display_, shift_code, False, 0);
+  if (control) XTestFakeKeyEvent(display_, control_code, False, 0);
+  XFlush(display_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void TServerInput::Type(const std::string& text) {
+  // Printable ASCII keysyms are the characters' own codes.
+  for (const char c : text) Key(static_cast<unsigned char>(c), false);
+}
+
+void TServerInput::Press(const std::string& key_name, bool control) {
+  const KeySym keysym = XStringToKeysym(key_name.c_str());
+  if (keysym == NoSymbol) {
+    ADD_FAILURE() << "no key named " << key_name;
+    return;
+  }
+  Key(keysym, control);
+}
+
+void ProgramWalk::SetUp() {
+  if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
+  ASSERT_TRUE(xvfb_.Start(kScreenWidth, kScreenHeight));
+  shots_ = TestBinDir() + "../e2e_shots/";
+  ForceDirectories(shots_);
+  for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) ForceDirectories(dir_.Path() + folder);
+  chmod((dir_.Path() + "run").c_str(), 0700);
+  MirrorProgramFolder(TestBinDir(), ProgramFolder());
+  if (HasFatalFailure()) return;
+  std::error_code error;
+  fs::copy(SampleDevice(), DeviceFolder(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_TRUE(FileExists(DeviceFolder() + "device.plist"));
+  device_root_ = DeviceFolder();
+  log_start_ = Log().size();
+}
+
+void ProgramWalk::CopySampleBackup(const std::string& marker) {
+  const std::string folder = BackupFolder() + kSampleUdid + "/";
+  ForceDirectories(BackupFolder());
+  std::error_code error;
+  fs::copy(DeviceFolder() + "backup", folder, fs::copy_options::recursive, error);
+  ASSERT_FALSE(error) << error.message();
+  if (!marker.empty()) WriteStringToFile(folder + "earlier.txt", marker);
+}
+
+void ProgramWalk::TearDown() {
+  // What the screen showed when a walk failed, for whoever looks into it.
+  if (HasFailure() && !shots_.empty()) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    Shot(std::string("failed_") + test->test_suite_name() + "_" + test->name());
+  }
+  if (program_ && program_->Kill()) program_->Wait(30000);
+}
+
+void ProgramWalk::StartProgram() {
+  program_ = LaunchProgram();
+  ASSERT_NE(program_, nullptr);
+}
+
+std::unique_ptr<TChildProcess> ProgramWalk::LaunchProgram() {
+  const ScopedEnv display("DISPLAY", xvfb_.Display());
+  const ScopedEnv home("HOME", dir_.Path() + "home");
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", dir_.Path() + "run");
+  const ScopedEnv config("XDG_CONFIG_HOME", dir_.Path() + "config");
+  const ScopedEnv state("XDG_STATE_HOME", dir_.Path() + "state");
+  const ScopedEnv data("XDG_DATA_HOME", dir_.Path() + "data");
+  const ScopedEnv temp("TMPDIR", dir_.Path() + "tmp");
+  const ScopedEnv backend("GDK_BACKEND", "x11");
+  const ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  const ScopedEnv headless("TOVALIN_HEADLESS", std::nullopt);
+  const ScopedEnv bridge("NO_AT_BRIDGE", "1");
+  const ScopedEnv device("TOVALIN_VIRTUAL_DEVICE", device_root_);
+  return TChildProcess::Start({ProgramFolder() + "tovalin"});
+}
+
+std::string ProgramWalk::Log() const {
+  const std::string path = ProgramFolder() + "tovalin.log";
+  if (!FileExists(path)) return {};
+  const std::string bytes = ReadFileToString(path);
+  std::string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    if (bytes[i + 1] == 0 && bytes[i] != 0) text += bytes[i];
+  return text;
+}
+
+bool ProgramWalk::WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return done();
+}
+
+bool ProgramWalk::WaitForLog(const std::string& text, std::chrono::seconds limit) {
+  return WaitFor([&] { return Log().find(text, log_start_) != std::string::npos; }, limit);
+}
+
+std::vector<unsigned> ProgramWalk::PixelsIn(int x, int y, int width, int height) {
+  return ScreenPixels(xvfb_.Display(), kWindowLeft + x, kWindowTop + y, width, height, dir_.Path() + "pixels.txt");
+}
+
+unsigned ProgramWalk::PixelAt(int x, int y) {
+  const auto pixels = PixelsIn(x, y, 1, 1);
+  return pixels.empty() ? 0xFFFFFFFFu : pixels.front();
+}
+
+bool ProgramWalk::WaitForButton(int x, int y, std::chrono::seconds limit) {
+  return WaitFor([&] { return Blue(PixelAt(x, y)); }, limit);
+}
+
+int ProgramWalk::BluePixelsIn(int x, int y, int width, int height) {
+  int count = 0;
+  for (const unsigned p : PixelsIn(x, y, width, height)) count += Blue(p) ? 1 : 0;
+  return count;
+}
+
+void ProgramWalk::Shot(const std::string& name) {
+  EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", shots_ + name + ".png"}), 0);
+}
+
+void ProgramWalk::OpenOptionsMenu(TServerInput& input) {
+  // The menu opens at the pointer and reaches past the window's right edge, over the black
+  // screen.
+  const auto menu_shows = [&] {
+    const unsigned p = PixelAt(910, 208);
+    return p != 0u && p != 0xFFFFFFFFu;
+  };
+  ASSERT_FALSE(menu_shows());
+  input.Click(813, 17);
+  ASSERT_TRUE(WaitFor(menu_shows, std::chrono::seconds(30))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
+  // The start page shows the plugged device and its SCAN button.
+  constexpr int kScanX = 448, kScanY = 448;
+  ASSERT_TRUE(WaitForButton(kScanX, kScanY - 17, std::chrono::seconds(60))) << Log().substr(log_start_);
+  if (shots) Shot("01_start_page_device");
+  input.Click(kScanX, kScanY);
+  ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log().substr(log_start_);
+  if (shots) Shot("02_backup_running");
+  ASSERT_TRUE(WaitForLog("DoBackup ok.", std::chrono::seconds(240))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log().substr(log_start_);
+  if (shots) Shot("03_scan_started");
+  WaitForResultsPage();
+  if (shots) Shot("04_results_page");
+}
+
+void ProgramWalk::WaitForResultsPage() {
+  ASSERT_TRUE(WaitForLog("Scan all over.", std::chrono::seconds(240))) << Log().substr(log_start_);
+  // The page's RECOVER button shows once the results are laid out.
+  ASSERT_TRUE(WaitForButton(870, 570, std::chrono::seconds(30))) << Log().substr(log_start_);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// What the walks through the real program share: a private X server, the program started
+// from a folder of its own with its own settings, folders and virtual device, the server's own
+// mouse and keyboard input, the program's log, the screen's pixels and screenshots (written to
+// the build's e2e_shots folder).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/child_process.h"
+#include "platform/base/temp_folder.h"
+#include "tests/support/xvfb.h"
+
+struct _XDisplay;
+
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 800;
+// The main window (900 x 615) sits in the middle of the screen.
+inline constexpr int kWindowLeft = (kScreenWidth - 900) / 2;
+inline constexpr int kWindowTop = (kScreenHeight - 615) / 2;
+
+// Mouse and keyboard input through the X server's test extension: the program sees it as a
+// user's. Points are points of the main window.
+class TServerInput {
+ public:
+  explicit TServerInput(const std::string& display);
+  ~TServerInput();
+  TServerInput(const TServerInput&) = delete;
+  TServerInput& operator=(const TServerInput&) = delete;
+  bool Open() const { return display_ != nullptr; }
+
+  // Maps a plain grey window over the whole screen, as another program's window would lie.
+  void CoverScreen();
+  // A left click at a point.
+  void Click(int x, int y);
+  // Types the text (printable ASCII), shifted where the keyboard needs it.
+  void Type(const std::string& text);
+  // One key by its X name ("Return", "Down", "l"), with Control held when asked.
+  void Press(const std::string& key_name, bool control = false);
+
+ private:
+  void Key(unsigned long keysym, bool control);
+  _XDisplay* display_;
+};
+
+// Every file below a folder (its path under the folder) with its bytes.
+std::map<std::string, std::string> FolderContent(const std::string& folder);
+
+class ProgramWalk : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program (from its own folder, see ProgramFolder) and keeps it.
+  void StartProgram();
+  std::unique_ptr<TChildProcess> LaunchProgram();
+
+  // The program's folder: the build's program, tools and resources, linked; a language folder,
+  // log and write folders of its own.
+  std::string ProgramFolder() const { return dir_.Path() + "program/"; }
+  // The virtual device's folder (the sample device unless a walk changes it).
+  std::string DeviceFolder() const { return dir_.Path() + "device/"; }
+  // The program's settings folder (Main.ini) and default backup folder.
+  std::string SettingsFolder() const { return dir_.Path() + "config/Quenlow/Tovalin/"; }
+  std::string BackupFolder() const { return dir_.Path() + "config/Apple Computer/MobileSync/Backup/"; }
+  // The sample device's backup as an earlier backup of it in the default backup folder, with a
+  // file that tells it apart when the marker is given.
+  void CopySampleBackup(const std::string& marker = {});
+  static constexpr char kSampleUdid[] = "0123456789abcdef0123456789abcdef01234567";
+  // The folder the program's device variable names (a walk can point it elsewhere first).
+  std::string device_root_;
+
+  // What the program logged since the test began (its log lies beside it, in UTF-16LE).
+  std::string Log() const;
+  // Waits (a real program answers in its own time) until the log shows the text.
+  bool WaitForLog(const std::string& text, std::chrono::seconds limit);
+  // Waits until the condition holds, looking every 200 ms.
+  static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
+
+  // The colours (0xRRGGBB) of a rectangle of the main window, row by row.
+  std::vector<unsigned> PixelsIn(int x, int y, int width, int height);
+  unsigned PixelAt(int x, int y);
+  // Waits until the point shows a bright blue (the big buttons' and the boxes' OK face). Walks
+  // look at a point of the face clear of the caption (above it, or beside it): a caption's
+  // letters are white.
+  bool WaitForButton(int x, int y, std::chrono::seconds limit);
+  // How many pixels of the rectangle are the bright blue of the buttons and count badges.
+  int BluePixelsIn(int x, int y, int width, int height);
+  void Shot(const std::string& name);
+
+  // Opens the options menu from the title bar's button and waits until it shows.
+  void OpenOptionsMenu(TServerInput& input);
+
+  // Scans the plugged device from the start page and waits for the results page.
+  void ScanToResultsPage(TServerInput& input, bool shots);
+  // Waits, after a SCAN, for the scan to end and the results page to show.
+  void WaitForResultsPage();
+
+  TXvfb xvfb_;
+  ScopedTempFolder dir_{"tl_e2e_"};
+  std::string shots_;
+  std::unique_ptr<TChildProcess> program_;
+  size_t log_start_ = 0;
+};
