@@ -181,9 +181,13 @@ void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int
     const std::int64_t begin = it->start + 4;
     const std::int64_t end = std::min(it->start + it->end, usable_end);
     if (end <= begin) continue;
-    if (OfferCandidate(p, base + begin, base + end, base + begin, TCarveArea::Freeblock, true) < 0 && begin + 1 < end)
-      OfferCandidate(p, base + begin, base + end, base + begin + 1, TCarveArea::Freeblock, true);
-    ScanArea(p, base + begin, base + end, TCarveArea::Freeblock, true);
+    // The block's first byte is offered whatever the start finder says of it: a freeblock's
+    // header may have taken the record's header size and first serial types, and with them
+    // the finder's signature. Every other start comes from the finder, each offered once (a
+    // record whose header size survived just after the block's header has its first serial
+    // type a byte later, where the finder sees it).
+    OfferCandidate(p, base + begin, base + end, base + begin, TCarveArea::Freeblock, true);
+    ScanArea(p, base + begin, base + end, TCarveArea::Freeblock, true, true);
   }
 }
 
@@ -225,7 +229,7 @@ void TParserInfo::ScanFreelistPages() {
 }
 
 void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end, TCarveArea area,
-                           bool from_freeblock) {
+                           bool from_freeblock, bool first_offered) {
   if (!StartFinder || !RecordParser || end <= begin) return;
   const std::int64_t length = end - begin;
   TRecordStream stream(image_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
@@ -240,7 +244,7 @@ void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end
     std::int64_t resume = after;
     if (found >= 0) {
       const std::int64_t start = after - 2 - StartBackOffset;
-      if (start >= 0 && start < length) {
+      if (start >= 0 && start < length && !(first_offered && start == 0)) {
         const std::int64_t record_end = OfferCandidate(p, begin, end, begin + start, area, from_freeblock);
         // After a record, look again inside it (an older record may overlap it), but never
         // go back behind the signature just found.

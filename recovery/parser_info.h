@@ -246,7 +246,10 @@ class TParserInfo : public TObject {
   void CarveFreeblocks(std::uint32_t page, std::uint32_t first, std::int64_t usable_end);
   bool OfferCellAt(std::uint32_t page, std::int64_t cell, std::int64_t area_end, TCarveArea area);
   void ScanFreelistPages();
-  void ScanArea(std::uint32_t page, std::int64_t begin, std::int64_t end, TCarveArea area, bool from_freeblock);
+  // Offers every start the finder sees in the area; `first_offered`: the area's first byte
+  // was offered already and is not offered again.
+  void ScanArea(std::uint32_t page, std::int64_t begin, std::int64_t end, TCarveArea area, bool from_freeblock,
+                bool first_offered = false);
   std::int64_t OfferCandidate(std::uint32_t page, std::int64_t area_begin, std::int64_t area_end, std::int64_t start,
                               TCarveArea area, bool from_freeblock);
   void ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock, TProbe& probe) const;
