@@ -26,6 +26,7 @@ struct TParserInfo::TProbe {
   std::int64_t header_pos = 0;   // may lie before the area when only the serial types are there
   std::int64_t header_end = 0;   // where the serial types end
   std::int64_t serial_count = 0;  // when the header-size varint lies in the area
+  std::int64_t types_read = 0;    // serial types read (by the header size or by count)
   std::int64_t payload_size = 0;
   std::int64_t local_end = 0;    // end of the payload bytes on this page
   std::int64_t row_id = 0;       // 0 when unsure
@@ -256,10 +257,11 @@ void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end
 }
 
 void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock,
-                              TProbe& probe) const {
+                              TProbe& probe, std::span<std::int64_t> types) const {
   probe = {};
   const auto size = static_cast<std::int64_t>(area.size());
   TRecordHeaderInfo info;
+  info.types = types;
   // The header-size varint ends just before the first serial type: two bytes, or one (the
   // byte before it may belong to something else, such as a freeblock header that overwrote
   // the start of the cell).
@@ -280,6 +282,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
         probe.header_pos = header_pos;
         probe.header_end = header_pos + header_size;
         probe.serial_count = info.serial_count;
+        probe.types_read = info.serial_count;
         probe.copy_key = RecordCopyKey(area, start, header_pos + header_size, info.content_size);
         probe.payload_size = header_size + info.content_size;
       }
@@ -293,6 +296,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
     probe.header_known = true;
     probe.header_pos = start - varint_length;
     probe.header_end = header_end;
+    probe.types_read = info.serial_count;
     probe.copy_key = RecordCopyKey(area, start, header_end, info.content_size);
     probe.payload_size = varint_length + serial_bytes + info.content_size;
   }
@@ -431,7 +435,9 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
       image_.subspan(static_cast<std::size_t>(area_begin), static_cast<std::size_t>(area_end - area_begin));
   const std::int64_t relative = start - area_begin;
   TProbe probe;
-  ProbeRecord(bytes, relative, from_freeblock, probe);
+  if (probe_types_.size() != static_cast<std::size_t>(std::max(ColumnCount, 1)))
+    probe_types_.assign(static_cast<std::size_t>(std::max(ColumnCount, 1)), 0);
+  ProbeRecord(bytes, relative, from_freeblock, probe, probe_types_);
   if (probe.row_id != 0 && live_row_ids_.Contains(static_cast<std::uint64_t>(probe.row_id))) {
     ++stats_.dropped_live_row_id;
     return -1;
@@ -447,7 +453,15 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
       return -1;
     }
   }
-  candidate_ = {area, p, start, false};
+  candidate_ = TCarveCandidate{};
+  candidate_.area = area;
+  candidate_.page = p;
+  candidate_.file_offset = start;
+  if (probe.header_known && probe.types_read <= static_cast<std::int64_t>(probe_types_.size())) {
+    candidate_.serial_types = std::span<const std::int64_t>(probe_types_).first(static_cast<std::size_t>(probe.types_read));
+    candidate_.serial_types_begin = relative;
+    candidate_.serial_types_end = probe.header_end;
+  }
   // The candidate's bytes: the area, cut where a later cell begins inside the record (that
   // cell overwrote its tail) and, when the cell head tells the record's length, where the
   // record ends on this page. The record's own bytes on the page are its local payload and,

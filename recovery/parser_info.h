@@ -83,6 +83,12 @@ struct TCarveCandidate {
   bool joined_overflow = false;  // the stream holds the record joined with its overflow pages
   bool cut_by_cell = false;      // the stream ends where a later cell begins inside the record
   bool overflow_lost = false;    // the record continues on overflow pages that are not free
+  // The record's serial types as the engine read them, so that its parser need not decode
+  // them again (empty when the engine could not read them): they begin at stream position
+  // `serial_types_begin` and end at `serial_types_end` of the stream the parser gets.
+  std::span<const std::int64_t> serial_types;
+  std::int64_t serial_types_begin = 0;
+  std::int64_t serial_types_end = 0;
 };
 
 struct TCarveStats {
@@ -252,7 +258,10 @@ class TParserInfo : public TObject {
                 bool first_offered = false);
   std::int64_t OfferCandidate(std::uint32_t page, std::int64_t area_begin, std::int64_t area_end, std::int64_t start,
                               TCarveArea area, bool from_freeblock);
-  void ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock, TProbe& probe) const;
+  // Reads what the engine learns of the record at `start`; its serial types go to `types` (as
+  // many as fit).
+  void ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock, TProbe& probe,
+                   std::span<std::int64_t> types = {}) const;
   // Where the cell of a probed record whose row id is unsure begins when a freeblock's header
   // took the place of its head (the cell was freed after it was written); -1 when the bytes
   // before its record header cannot be one. The area begins at file offset `area_begin`.
@@ -296,6 +305,7 @@ class TParserInfo : public TObject {
   std::vector<TCellSpan> freeblocks_;
   std::vector<std::uint8_t> joined_;
   std::vector<std::uint8_t> live_payload_;
+  std::vector<std::int64_t> probe_types_;  // the serial types of the candidate being offered
   std::vector<std::uint32_t> chain_stamp_;
   std::uint32_t chain_generation_ = 0;
   // The whole cell heads found so far in the area being carved (NextCellStart).

@@ -26,7 +26,15 @@ TGenericCarver::TGenericCarver(TParserInfo& engine, int column_count, std::vecto
 
 std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   serial_types_.clear();
-  for (int i = 0; i < column_count_; ++i) {
+  // The engine's reading of the serial types serves when it read exactly this many, all
+  // within the bytes handed over.
+  const TCarveCandidate& candidate = engine_.CurrentCandidate();
+  if (static_cast<int>(candidate.serial_types.size()) == column_count_ &&
+      stream.Position() == candidate.serial_types_begin && candidate.serial_types_end <= stream.Size()) {
+    serial_types_.assign(candidate.serial_types.begin(), candidate.serial_types.end());
+    stream.Seek(candidate.serial_types_end);
+  }
+  for (int i = static_cast<int>(serial_types_.size()); i < column_count_; ++i) {
     if (stream.AtEnd()) return 3;
     const std::int64_t serial_type = ReadVarint(stream);
     if (SerialTypeContentSize(serial_type) < 0) return 3;
