@@ -230,6 +230,9 @@ class TParserInfo : public TObject {
   // gives it.
   bool RegisterLiveLeaf(std::uint32_t page, std::int64_t lower, std::int64_t upper);
   void FinishLiveKeys();
+  // How many records the carve may accept, from what is known before it: the free pages, the
+  // live leaves and their records' sizes.
+  std::size_t ExpectedCarvedRecords() const;
   void NoteTreeDamage(const std::string& reason);
   void MarkOtherTrees();
   void AdoptOrphanLeaves();
@@ -295,6 +298,7 @@ class TParserInfo : public TObject {
   std::vector<std::uint32_t> live_order_;
   std::vector<std::pair<std::int64_t, std::uint32_t>> live_leaves_;  // first row id and page, in row-id order
   std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys_;  // row id, copy key
+  std::int64_t live_cell_bytes_ = 0;  // bytes of the live cells on the table's leaves
   TKeyTable live_row_ids_;
   TKeyTable live_copy_keys_;  // fingerprints of live records' serial types and first body bytes
   TKeyTable accepted_;
