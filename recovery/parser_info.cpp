@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
@@ -17,7 +19,49 @@ namespace {
 
 // A record joined with its overflow pages is cut here (blobs are capped below this anyway).
 constexpr std::int64_t kMaxJoinedBytes = 32 * 1024 * 1024;
+
+template <typename TOp>
+void EachCount(TCarveStats& a, const TCarveStats& b, TOp op) {
+  op(a.pages_carved, b.pages_carved);
+  op(a.bytes_scanned, b.bytes_scanned);
+  op(a.candidates, b.candidates);
+  op(a.accepted, b.accepted);
+  for (std::size_t i = 0; i < a.accepted_by_area.size(); ++i) op(a.accepted_by_area[i], b.accepted_by_area[i]);
+  op(a.dropped_live_row_id, b.dropped_live_row_id);
+  op(a.dropped_live_copy, b.dropped_live_copy);
+  op(a.dropped_duplicate, b.dropped_duplicate);
+  op(a.overflow_joined, b.overflow_joined);
+  op(a.cut_by_cell, b.cut_by_cell);
+  op(a.overflow_lost, b.overflow_lost);
+  op(a.orphan_leaves, b.orphan_leaves);
+}
+
 }  // namespace
+
+TCarveStats& TCarveStats::operator+=(const TCarveStats& other) {
+  EachCount(*this, other, [](std::int64_t& a, std::int64_t b) { a += b; });
+  return *this;
+}
+
+TCarveStats& TCarveStats::operator-=(const TCarveStats& other) {
+  EachCount(*this, other, [](std::int64_t& a, std::int64_t b) { a -= b; });
+  return *this;
+}
+
+// What one worker did for each page of its share, for the merge.
+struct TParserInfo::TWorkerRun {
+  struct TUnitRun {
+    std::size_t lookups_end = 0;
+    std::size_t records_end = 0;
+    std::size_t extra_end = 0;
+    TCarveStats stats;
+  };
+  std::size_t first_unit = 0;
+  std::vector<TUnitRun> units;  // the pages carved whole, in order
+  std::size_t records_begin = 0;
+  std::vector<std::uint32_t> extra;
+  std::exception_ptr error;
+};
 
 // What the engine learns of a candidate's record before offering it.
 struct TParserInfo::TProbe {
@@ -70,6 +114,34 @@ TParserInfo::TParserInfo(std::vector<std::uint8_t> image, const std::string& tab
   ColumnCount = column_count > 0 ? column_count : 20;
 }
 
+TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
+    : FilePath(main.FilePath),
+      TableName(main.TableName),
+      Header(main.Header),
+      PageSize(main.PageSize),
+      FirstFreelistTrunk(main.FirstFreelistTrunk),
+      RowIdEndOffset(main.RowIdEndOffset),
+      StartBackOffset(main.StartBackOffset),
+      ScanFreelist(main.ScanFreelist),
+      ColumnCount(main.ColumnCount),
+      RecordColumnCounts(main.RecordColumnCounts),
+      image_(main.image_),
+      usable_size_(main.usable_size_),
+      page_count_(main.page_count_),
+      header_ok_(main.header_ok_),
+      header_inferred_(main.header_inferred_),
+      schema_state_(main.schema_state_),
+      prepared_(true),
+      has_table_(main.has_table_),
+      column_count_known_(main.column_count_known_),
+      tree_damaged_(main.tree_damaged_),
+      damage_(main.damage_),
+      live_root_(main.live_root_),
+      page_kind_(main.page_kind_),
+      live_ids_(main.live_ids_),
+      live_copies_(main.live_copies_),
+      log_lookups_(true) {}
+
 TParserInfo::~TParserInfo() = default;
 
 bool TParserInfo::Aborted() const { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
@@ -81,20 +153,124 @@ std::int32_t TParserInfo::CountTableColumns() {
   return table->ColCount();
 }
 
-void TParserInfo::ParseTable() {
+void TParserInfo::ParseTable() { ParseTable(TCarveWorkers{}); }
+
+void TParserInfo::ParseTable(const TCarveWorkers& workers) {
   if (Aborted()) return;
   if (!PrepareTable()) return;
   WriteLog("Start ParserSQlFile....");
+  std::vector<std::unique_ptr<TParserInfo>> engines;
   std::vector<std::uint32_t> extra;
-  const std::vector<std::uint32_t> live = live_order_;
-  for (const std::uint32_t page : live) {
-    if (Aborted()) return;
-    CarveTablePage(page, nullptr, &extra);
-  }
+  std::vector<TCarveUnit> units;
+  units.reserve(live_order_.size());
+  for (const std::uint32_t page : live_order_) units.push_back({TUnitKind::TablePage, page});
+  CarveUnits(units, workers, engines, extra);
+  if (Aborted()) return;
   for (const std::uint32_t root : stale_roots_) extra.push_back(root - 1);
   for (const std::uint32_t page : extra) CarveExtraSource(page);
   WriteLog("Start ReadFreePage_Content....");
-  if (ScanFreelist) ScanFreelistPages();
+  if (ScanFreelist) CarveUnits(FreelistUnits(), workers, engines, extra);
+}
+
+void TParserInfo::CarveUnit(const TCarveUnit& unit, std::vector<std::uint32_t>& extra) {
+  switch (unit.kind) {
+    case TUnitKind::TablePage: CarveTablePage(unit.page, nullptr, &extra); break;
+    case TUnitKind::FreelistTrunk: CarveFreelistTrunk(unit.page); break;
+    case TUnitKind::FreelistLeaf: CarveFreelistLeaf(unit.page); break;
+  }
+}
+
+void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveWorkers& workers,
+                             std::vector<std::unique_ptr<TParserInfo>>& engines, std::vector<std::uint32_t>& extra) {
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers.threads, 1)), units.size());
+  if (threads <= 1 || !workers.bind || !workers.count || !workers.take || !StartFinder || !RecordParser) {
+    for (const TCarveUnit& unit : units) {
+      if (Aborted()) return;
+      CarveUnit(unit, extra);
+    }
+    return;
+  }
+  while (engines.size() < threads) {
+    engines.push_back(std::make_unique<TParserInfo>(*this, TWorkerTag{}));
+    workers.bind(static_cast<int>(engines.size() - 1), *engines.back());
+  }
+  // Each worker carves a run of pages in order, on its own; its look-ups in the table of
+  // accepted records are checked against the pages before its run when the runs are merged.
+  std::vector<TWorkerRun> runs(threads);
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t w = 0; w < threads; ++w) {
+      TWorkerRun& run = runs[w];
+      run.first_unit = units.size() * w / threads;
+      const std::size_t end_unit = units.size() * (w + 1) / threads;
+      pool.emplace_back([&, w, end_unit] {
+        TParserInfo& engine = *engines[w];
+        try {
+          engine.lookups_.clear();
+          // What the pages before this run accepted is known: only what the other workers
+          // accept now is not.
+          engine.accepted_ = accepted_;
+          run.records_begin = workers.count(static_cast<int>(w));
+          for (std::size_t u = run.first_unit; u < end_unit; ++u) {
+            const TCarveStats before = engine.stats_;
+            engine.CarveUnit(units[u], run.extra);
+            if (Aborted()) return;
+            TWorkerRun::TUnitRun done{engine.lookups_.size(), workers.count(static_cast<int>(w)), run.extra.size(),
+                                      engine.stats_};
+            done.stats -= before;
+            run.units.push_back(done);
+          }
+        } catch (...) {
+          run.error = std::current_exception();
+        }
+      });
+    }
+  }
+  for (const TWorkerRun& run : runs)
+    if (run.error) std::rethrow_exception(run.error);
+  // The merge, page by page in order: a page whose look-ups come out as they did is taken as
+  // the worker carved it; any other is carved again here.
+  for (std::size_t w = 0; w < threads; ++w) {
+    const TWorkerRun& run = runs[w];
+    const TParserInfo& engine = *engines[w];
+    std::size_t lookups = 0, records = run.records_begin, extras = 0;
+    for (std::size_t i = 0; i < run.units.size(); ++i) {
+      const TWorkerRun::TUnitRun& done = run.units[i];
+      const TCarveUnit& unit = units[run.first_unit + i];
+      if (ReplayLookups(std::span(engine.lookups_).subspan(lookups, done.lookups_end - lookups))) {
+        workers.take(static_cast<int>(w), records, done.records_end);
+        stats_ += done.stats;
+        extra.insert(extra.end(), run.extra.begin() + static_cast<std::ptrdiff_t>(extras),
+                     run.extra.begin() + static_cast<std::ptrdiff_t>(done.extra_end));
+        if (unit.kind == TUnitKind::TablePage && done.stats.pages_carved > 0) page_kind_[unit.page] |= kCarved;
+      } else {
+        CarveUnit(unit, extra);
+      }
+      lookups = done.lookups_end;
+      records = done.records_end;
+      extras = done.extra_end;
+    }
+    if (run.first_unit + run.units.size() < (w + 1 < threads ? runs[w + 1].first_unit : units.size())) return;  // aborted
+  }
+}
+
+bool TParserInfo::ReplayLookups(std::span<const TAcceptedLookup> lookups) {
+  // The fingerprints the page adds, kept aside until every look-up agreed.
+  pending_accepted_.clear();
+  for (const TAcceptedLookup& lookup : lookups) {
+    const std::int64_t* seen = accepted_.Find(lookup.fingerprint);
+    if (seen == nullptr)
+      for (const auto& [fingerprint, row_id] : pending_accepted_)
+        if (fingerprint == lookup.fingerprint) {
+          seen = &row_id;
+          break;
+        }
+    const bool dropped = seen != nullptr && (*seen == lookup.row_id || *seen == 0 || lookup.row_id == 0);
+    if (dropped != lookup.dropped) return false;
+    if (lookup.inserted) pending_accepted_.emplace_back(lookup.fingerprint, lookup.row_id);
+  }
+  for (const auto& [fingerprint, row_id] : pending_accepted_) accepted_.Insert(fingerprint, row_id);
+  return true;
 }
 
 void TParserInfo::CarveExtraSource(std::uint32_t root) {
@@ -192,41 +368,47 @@ void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int
   }
 }
 
-void TParserInfo::ScanFreelistPages() {
-  for (const std::uint32_t trunk : FreelistTrunkPages) {
-    if (Aborted()) return;
-    if ((page_kind_[trunk] & kLiveTree) != 0) continue;
-    const auto page = PageBytes(trunk);
-    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
-    const std::int64_t count = std::min<std::int64_t>(ReadBigEndian32(page, 4), (usable_end - 8) / 4);
-    ++stats_.pages_carved;
-    ScanArea(trunk, PageOffset(trunk) + 8 + 4 * count, PageOffset(trunk) + usable_end, TCarveArea::FreelistTrunk,
-             false);
-  }
+std::vector<TParserInfo::TCarveUnit> TParserInfo::FreelistUnits() {
+  std::vector<TCarveUnit> units;
+  for (const std::uint32_t trunk : FreelistTrunkPages)
+    if ((page_kind_[trunk] & kLiveTree) == 0) units.push_back({TUnitKind::FreelistTrunk, trunk});
+  // A leaf listed twice, or carved already as a page of the table, is carved once.
   for (const std::uint32_t leaf : FreelistLeafPages) {
-    if (Aborted()) return;
     if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) continue;
     page_kind_[leaf] |= kCarved;
-    ++stats_.pages_carved;
-    const auto page = PageBytes(leaf);
-    const std::int64_t base = PageOffset(leaf);
-    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
-    TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage) {
-      ScanArea(leaf, base, base + usable_end, TCarveArea::FreelistPage, false);
-      continue;
-    }
-    // A former table leaf: every cell its pointers name, then its freeblocks, then the rest.
-    ReadLivePointers(page, 8, header.cell_count, usable_end, true);
-    const std::int64_t ptr_end = 8 + 2 * static_cast<std::int64_t>(live_pointers_.size());
-    ReadStalePointers(page, ptr_end, usable_end);
-    std::vector<std::int64_t>& cells = live_pointers_;
-    cells.insert(cells.end(), stale_pointers_.begin(), stale_pointers_.end());
-    for (const std::int64_t cell : cells)
-      if (cell >= ptr_end && cell < usable_end) OfferCellAt(leaf, cell, usable_end, TCarveArea::FreelistCell);
-    if (header.first_freeblock != 0) CarveFreeblocks(leaf, header.first_freeblock, usable_end);
-    ScanArea(leaf, base + ptr_end, base + usable_end, TCarveArea::FreelistPage, false);
+    units.push_back({TUnitKind::FreelistLeaf, leaf});
   }
+  return units;
+}
+
+void TParserInfo::CarveFreelistTrunk(std::uint32_t trunk) {
+  const auto page = PageBytes(trunk);
+  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  const std::int64_t count = std::min<std::int64_t>(ReadBigEndian32(page, 4), (usable_end - 8) / 4);
+  ++stats_.pages_carved;
+  ScanArea(trunk, PageOffset(trunk) + 8 + 4 * count, PageOffset(trunk) + usable_end, TCarveArea::FreelistTrunk, false);
+}
+
+void TParserInfo::CarveFreelistLeaf(std::uint32_t leaf) {
+  ++stats_.pages_carved;
+  const auto page = PageBytes(leaf);
+  const std::int64_t base = PageOffset(leaf);
+  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  TBTreePageHeader header;
+  if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage) {
+    ScanArea(leaf, base, base + usable_end, TCarveArea::FreelistPage, false);
+    return;
+  }
+  // A former table leaf: every cell its pointers name, then its freeblocks, then the rest.
+  ReadLivePointers(page, 8, header.cell_count, usable_end, true);
+  const std::int64_t ptr_end = 8 + 2 * static_cast<std::int64_t>(live_pointers_.size());
+  ReadStalePointers(page, ptr_end, usable_end);
+  std::vector<std::int64_t>& cells = live_pointers_;
+  cells.insert(cells.end(), stale_pointers_.begin(), stale_pointers_.end());
+  for (const std::int64_t cell : cells)
+    if (cell >= ptr_end && cell < usable_end) OfferCellAt(leaf, cell, usable_end, TCarveArea::FreelistCell);
+  if (header.first_freeblock != 0) CarveFreeblocks(leaf, header.first_freeblock, usable_end);
+  ScanArea(leaf, base + ptr_end, base + usable_end, TCarveArea::FreelistPage, false);
 }
 
 void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end, TCarveArea area,
@@ -438,17 +620,23 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
   if (probe_types_.size() != static_cast<std::size_t>(std::max(ColumnCount, 1)))
     probe_types_.assign(static_cast<std::size_t>(std::max(ColumnCount, 1)), 0);
   ProbeRecord(bytes, relative, from_freeblock, probe, probe_types_);
-  if (probe.row_id != 0 && live_row_ids_.Contains(static_cast<std::uint64_t>(probe.row_id))) {
+  if (probe.row_id != 0 && live_ids_->Contains(static_cast<std::uint64_t>(probe.row_id))) {
     ++stats_.dropped_live_row_id;
     return -1;
   }
-  if (probe.row_id == 0 && probe.copy_key != 0 && live_copy_keys_.Contains(probe.copy_key)) {
+  if (probe.row_id == 0 && probe.copy_key != 0 && live_copies_->Contains(probe.copy_key)) {
     ++stats_.dropped_live_copy;
     return -1;
   }
+  std::size_t lookup = 0;
   if (probe.fingerprint != 0) {
     const std::int64_t* seen = accepted_.Find(probe.fingerprint);
-    if (seen != nullptr && (*seen == probe.row_id || *seen == 0 || probe.row_id == 0)) {
+    const bool duplicate = seen != nullptr && (*seen == probe.row_id || *seen == 0 || probe.row_id == 0);
+    if (log_lookups_) {
+      lookup = lookups_.size();
+      lookups_.push_back({probe.fingerprint, probe.row_id, duplicate, false});
+    }
+    if (duplicate) {
       ++stats_.dropped_duplicate;
       return -1;
     }
@@ -502,7 +690,10 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
   std::int64_t end = stream.Position();
   if (joined && end > probe.local_end) end = probe.local_end + 4;
   end = std::clamp<std::int64_t>(end, relative + 1, static_cast<std::int64_t>(bytes.size()));
-  if (probe.fingerprint != 0) accepted_.Insert(probe.fingerprint, probe.row_id);
+  if (probe.fingerprint != 0) {
+    accepted_.Insert(probe.fingerprint, probe.row_id);
+    if (log_lookups_) lookups_[lookup].inserted = true;
+  }
   ++stats_.accepted;
   ++stats_.accepted_by_area[static_cast<std::size_t>(area)];
   return area_begin + end;
