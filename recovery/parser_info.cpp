@@ -206,10 +206,11 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
       pool.emplace_back([&, w, end_unit] {
         TParserInfo& engine = *engines[w];
         try {
+          // What the pages before this run accepted is known (the main engine's table, read
+          // only while the workers run); the worker's own table holds what it accepts now.
           engine.lookups_.clear();
-          // What the pages before this run accepted is known: only what the other workers
-          // accept now is not.
-          engine.accepted_ = accepted_;
+          engine.accepted_.Clear();
+          engine.accepted_before_ = &accepted_;
           run.records_begin = workers.count(static_cast<int>(w));
           for (std::size_t u = run.first_unit; u < end_unit; ++u) {
             const TCarveStats before = engine.stats_;
@@ -630,7 +631,8 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
   }
   std::size_t lookup = 0;
   if (probe.fingerprint != 0) {
-    const std::int64_t* seen = accepted_.Find(probe.fingerprint);
+    const std::int64_t* seen = accepted_before_ != nullptr ? accepted_before_->Find(probe.fingerprint) : nullptr;
+    if (seen == nullptr) seen = accepted_.Find(probe.fingerprint);
     const bool duplicate = seen != nullptr && (*seen == probe.row_id || *seen == 0 || probe.row_id == 0);
     if (log_lookups_) {
       lookup = lookups_.size();
@@ -691,7 +693,8 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
   if (joined && end > probe.local_end) end = probe.local_end + 4;
   end = std::clamp<std::int64_t>(end, relative + 1, static_cast<std::int64_t>(bytes.size()));
   if (probe.fingerprint != 0) {
-    accepted_.Insert(probe.fingerprint, probe.row_id);
+    if (accepted_before_ == nullptr || !accepted_before_->Contains(probe.fingerprint))
+      accepted_.Insert(probe.fingerprint, probe.row_id);
     if (log_lookups_) lookups_[lookup].inserted = true;
   }
   ++stats_.accepted;

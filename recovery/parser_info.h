@@ -362,6 +362,7 @@ class TParserInfo : public TObject {
   const TKeyTable* live_ids_ = &live_row_ids_;
   const TKeyTable* live_copies_ = &live_copy_keys_;
   TKeyTable accepted_;
+  const TKeyTable* accepted_before_ = nullptr;  // a worker's: what the pages before its run accepted
   bool log_lookups_ = false;  // a worker notes every look-up in accepted_
   std::vector<TAcceptedLookup> lookups_;
   std::vector<std::pair<std::uint64_t, std::int64_t>> pending_accepted_;  // ReplayLookups
