@@ -5,13 +5,15 @@
 // fixturegen writes it), the run that keeps its records counts them against it: "found" of
 // the "recoverable" deleted records (their bytes survive whole), and "unknown" records the
 // oracle has no deleted row for (copies and misreads). It also prints a digest of every kept
-// record, so two builds can be shown to carve the same records.
+// record, so two builds (and one thread against all of them) can be shown to carve the same
+// records.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "bench/bench_main.h"
@@ -92,8 +94,11 @@ void CountAgainstOracle(benchmark::State& state, const TCarveResult& result) {
 }
 
 // state.range(0): 1 keeps every decoded record (as a table parser does), 0 decodes and drops them.
+// state.range(1): threads, 0 for every core.
 void BM_CarveTable(benchmark::State& state) {
   const std::string& path = Database();
+  const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1))
+                                         : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   const double file_bytes = static_cast<double>(FileSizeOf(path).value_or(0));
   std::int64_t records = 0;
   std::int64_t peak = 0;
@@ -104,7 +109,7 @@ void BM_CarveTable(benchmark::State& state) {
     ResetPeakMemory();
     const std::int64_t before = StatusBytes("VmRSS:");
     state.ResumeTiming();
-    TCarveResult result = CarveFile(path, "items", state.range(0) != 0);
+    TCarveResult result = CarveFile(path, "items", state.range(0) != 0, threads);
     records = result.accepted;
     benchmark::DoNotOptimize(result);
     state.PauseTiming();
@@ -115,10 +120,11 @@ void BM_CarveTable(benchmark::State& state) {
     state.ResumeTiming();
   }
   // Once more, untimed, for the count against the oracle (reading it takes much memory).
-  if (state.range(0) != 0) CountAgainstOracle(state, CarveFile(path, "items", true));
+  if (state.range(0) != 0) CountAgainstOracle(state, CarveFile(path, "items", true, threads));
   state.counters["MB/s"] = benchmark::Counter(file_bytes * static_cast<double>(state.iterations()) / 1e6,
                                               benchmark::Counter::kIsRate);
   state.counters["file_MB"] = file_bytes / 1e6;
+  state.counters["threads"] = threads;
   state.counters["records"] = static_cast<double>(records);
   state.counters["live_copies_dropped"] = static_cast<double>(live);
   state.counters["scanned_MB"] = static_cast<double>(stats.bytes_scanned) / 1e6;
@@ -126,7 +132,15 @@ void BM_CarveTable(benchmark::State& state) {
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["peak_x_file"] = static_cast<double>(peak) / file_bytes;
 }
-BENCHMARK(BM_CarveTable)->ArgName("keep_records")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CarveTable)
+    ->ArgNames({"keep_records", "threads"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -18,6 +18,8 @@ constexpr std::int64_t kMaxValueBytes = std::int64_t{1} << 31;
 bool AddSerialType(std::int64_t serial_type, TRecordHeaderInfo& info) {
   const std::int64_t size = SerialTypeContentSize(serial_type);
   if (size < 0 || size > kMaxValueBytes) return false;
+  if (static_cast<std::size_t>(info.serial_count) < info.types.size())
+    info.types[static_cast<std::size_t>(info.serial_count)] = serial_type;
   ++info.serial_count;
   info.content_size += size;
   return true;
@@ -53,7 +55,8 @@ std::int64_t TableLeafLocalSize(std::int64_t payload_size, std::uint32_t usable_
 
 bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t header_end,
                       TRecordHeaderInfo& info) {
-  info = {};
+  info.serial_count = 0;
+  info.content_size = 0;
   if (first_serial < 0 || header_end < first_serial || header_end > static_cast<std::int64_t>(bytes.size()) ||
       header_end - first_serial > kMaxRecordHeader)
     return false;
@@ -69,7 +72,8 @@ bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_se
 
 bool ScanSerialTypes(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t count,
                      std::int64_t& header_end, TRecordHeaderInfo& info) {
-  info = {};
+  info.serial_count = 0;
+  info.content_size = 0;
   if (first_serial < 0 || count <= 0) return false;
   std::int64_t pos = first_serial;
   for (std::int64_t i = 0; i < count; ++i) {

@@ -29,9 +29,12 @@ std::int64_t TableLeafLocalSize(std::int64_t payload_size, std::uint32_t usable_
 struct TRecordHeaderInfo {
   std::int64_t serial_count = 0;
   std::int64_t content_size = 0;  // bytes of the record body
+  // Where the serial types are kept as they are read (the first types.size() of them; none
+  // when empty), so that a reader of the record need not decode them again.
+  std::span<std::int64_t> types;
 };
 // Reads the serial types from `first_serial` up to exactly `header_end`; false when a varint
-// does not end there, leaves the bytes, or is a reserved type.
+// does not end there, leaves the bytes, or is a reserved type. Keeps them in `info.types`.
 bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t header_end,
                       TRecordHeaderInfo& info);
 // Reads `count` serial types from `first_serial`; `header_end` receives where they end.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
@@ -17,7 +19,49 @@ namespace {
 
 // A record joined with its overflow pages is cut here (blobs are capped below this anyway).
 constexpr std::int64_t kMaxJoinedBytes = 32 * 1024 * 1024;
+
+template <typename TOp>
+void EachCount(TCarveStats& a, const TCarveStats& b, TOp op) {
+  op(a.pages_carved, b.pages_carved);
+  op(a.bytes_scanned, b.bytes_scanned);
+  op(a.candidates, b.candidates);
+  op(a.accepted, b.accepted);
+  for (std::size_t i = 0; i < a.accepted_by_area.size(); ++i) op(a.accepted_by_area[i], b.accepted_by_area[i]);
+  op(a.dropped_live_row_id, b.dropped_live_row_id);
+  op(a.dropped_live_copy, b.dropped_live_copy);
+  op(a.dropped_duplicate, b.dropped_duplicate);
+  op(a.overflow_joined, b.overflow_joined);
+  op(a.cut_by_cell, b.cut_by_cell);
+  op(a.overflow_lost, b.overflow_lost);
+  op(a.orphan_leaves, b.orphan_leaves);
+}
+
 }  // namespace
+
+TCarveStats& TCarveStats::operator+=(const TCarveStats& other) {
+  EachCount(*this, other, [](std::int64_t& a, std::int64_t b) { a += b; });
+  return *this;
+}
+
+TCarveStats& TCarveStats::operator-=(const TCarveStats& other) {
+  EachCount(*this, other, [](std::int64_t& a, std::int64_t b) { a -= b; });
+  return *this;
+}
+
+// What one worker did for each page of its share, for the merge.
+struct TParserInfo::TWorkerRun {
+  struct TUnitRun {
+    std::size_t lookups_end = 0;
+    std::size_t records_end = 0;
+    std::size_t extra_end = 0;
+    TCarveStats stats;
+  };
+  std::size_t first_unit = 0;
+  std::vector<TUnitRun> units;  // the pages carved whole, in order
+  std::size_t records_begin = 0;
+  std::vector<std::uint32_t> extra;
+  std::exception_ptr error;
+};
 
 // What the engine learns of a candidate's record before offering it.
 struct TParserInfo::TProbe {
@@ -26,6 +70,7 @@ struct TParserInfo::TProbe {
   std::int64_t header_pos = 0;   // may lie before the area when only the serial types are there
   std::int64_t header_end = 0;   // where the serial types end
   std::int64_t serial_count = 0;  // when the header-size varint lies in the area
+  std::int64_t types_read = 0;    // serial types read (by the header size or by count)
   std::int64_t payload_size = 0;
   std::int64_t local_end = 0;    // end of the payload bytes on this page
   std::int64_t row_id = 0;       // 0 when unsure
@@ -69,6 +114,34 @@ TParserInfo::TParserInfo(std::vector<std::uint8_t> image, const std::string& tab
   ColumnCount = column_count > 0 ? column_count : 20;
 }
 
+TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
+    : FilePath(main.FilePath),
+      TableName(main.TableName),
+      Header(main.Header),
+      PageSize(main.PageSize),
+      FirstFreelistTrunk(main.FirstFreelistTrunk),
+      RowIdEndOffset(main.RowIdEndOffset),
+      StartBackOffset(main.StartBackOffset),
+      ScanFreelist(main.ScanFreelist),
+      ColumnCount(main.ColumnCount),
+      RecordColumnCounts(main.RecordColumnCounts),
+      image_(main.image_),
+      usable_size_(main.usable_size_),
+      page_count_(main.page_count_),
+      header_ok_(main.header_ok_),
+      header_inferred_(main.header_inferred_),
+      schema_state_(main.schema_state_),
+      prepared_(true),
+      has_table_(main.has_table_),
+      column_count_known_(main.column_count_known_),
+      tree_damaged_(main.tree_damaged_),
+      damage_(main.damage_),
+      live_root_(main.live_root_),
+      page_kind_(main.page_kind_),
+      live_ids_(main.live_ids_),
+      live_copies_(main.live_copies_),
+      log_lookups_(true) {}
+
 TParserInfo::~TParserInfo() = default;
 
 bool TParserInfo::Aborted() const { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
@@ -80,20 +153,125 @@ std::int32_t TParserInfo::CountTableColumns() {
   return table->ColCount();
 }
 
-void TParserInfo::ParseTable() {
+void TParserInfo::ParseTable() { ParseTable(TCarveWorkers{}); }
+
+void TParserInfo::ParseTable(const TCarveWorkers& workers) {
   if (Aborted()) return;
   if (!PrepareTable()) return;
   WriteLog("Start ParserSQlFile....");
+  std::vector<std::unique_ptr<TParserInfo>> engines;
   std::vector<std::uint32_t> extra;
-  const std::vector<std::uint32_t> live = live_order_;
-  for (const std::uint32_t page : live) {
-    if (Aborted()) return;
-    CarveTablePage(page, nullptr, &extra);
-  }
+  std::vector<TCarveUnit> units;
+  units.reserve(live_order_.size());
+  for (const std::uint32_t page : live_order_) units.push_back({TUnitKind::TablePage, page});
+  CarveUnits(units, workers, engines, extra);
+  if (Aborted()) return;
   for (const std::uint32_t root : stale_roots_) extra.push_back(root - 1);
   for (const std::uint32_t page : extra) CarveExtraSource(page);
   WriteLog("Start ReadFreePage_Content....");
-  if (ScanFreelist) ScanFreelistPages();
+  if (ScanFreelist) CarveUnits(FreelistUnits(), workers, engines, extra);
+}
+
+void TParserInfo::CarveUnit(const TCarveUnit& unit, std::vector<std::uint32_t>& extra) {
+  switch (unit.kind) {
+    case TUnitKind::TablePage: CarveTablePage(unit.page, nullptr, &extra); break;
+    case TUnitKind::FreelistTrunk: CarveFreelistTrunk(unit.page); break;
+    case TUnitKind::FreelistLeaf: CarveFreelistLeaf(unit.page); break;
+  }
+}
+
+void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveWorkers& workers,
+                             std::vector<std::unique_ptr<TParserInfo>>& engines, std::vector<std::uint32_t>& extra) {
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers.threads, 1)), units.size());
+  if (threads <= 1 || !workers.bind || !workers.count || !workers.take || !StartFinder || !RecordParser) {
+    for (const TCarveUnit& unit : units) {
+      if (Aborted()) return;
+      CarveUnit(unit, extra);
+    }
+    return;
+  }
+  while (engines.size() < threads) {
+    engines.push_back(std::make_unique<TParserInfo>(*this, TWorkerTag{}));
+    workers.bind(static_cast<int>(engines.size() - 1), *engines.back());
+  }
+  // Each worker carves a run of pages in order, on its own; its look-ups in the table of
+  // accepted records are checked against the pages before its run when the runs are merged.
+  std::vector<TWorkerRun> runs(threads);
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t w = 0; w < threads; ++w) {
+      TWorkerRun& run = runs[w];
+      run.first_unit = units.size() * w / threads;
+      const std::size_t end_unit = units.size() * (w + 1) / threads;
+      pool.emplace_back([&, w, end_unit] {
+        TParserInfo& engine = *engines[w];
+        try {
+          // What the pages before this run accepted is known (the main engine's table, read
+          // only while the workers run); the worker's own table holds what it accepts now.
+          engine.lookups_.clear();
+          engine.accepted_.Clear();
+          engine.accepted_before_ = &accepted_;
+          run.records_begin = workers.count(static_cast<int>(w));
+          for (std::size_t u = run.first_unit; u < end_unit; ++u) {
+            const TCarveStats before = engine.stats_;
+            engine.CarveUnit(units[u], run.extra);
+            if (Aborted()) return;
+            TWorkerRun::TUnitRun done{engine.lookups_.size(), workers.count(static_cast<int>(w)), run.extra.size(),
+                                      engine.stats_};
+            done.stats -= before;
+            run.units.push_back(done);
+          }
+        } catch (...) {
+          run.error = std::current_exception();
+        }
+      });
+    }
+  }
+  for (const TWorkerRun& run : runs)
+    if (run.error) std::rethrow_exception(run.error);
+  // The merge, page by page in order: a page whose look-ups come out as they did is taken as
+  // the worker carved it; any other is carved again here.
+  for (std::size_t w = 0; w < threads; ++w) {
+    const TWorkerRun& run = runs[w];
+    const TParserInfo& engine = *engines[w];
+    std::size_t lookups = 0, records = run.records_begin, extras = 0;
+    for (std::size_t i = 0; i < run.units.size(); ++i) {
+      const TWorkerRun::TUnitRun& done = run.units[i];
+      const TCarveUnit& unit = units[run.first_unit + i];
+      if (ReplayLookups(std::span(engine.lookups_).subspan(lookups, done.lookups_end - lookups))) {
+        workers.take(static_cast<int>(w), records, done.records_end);
+        stats_ += done.stats;
+        extra.insert(extra.end(), run.extra.begin() + static_cast<std::ptrdiff_t>(extras),
+                     run.extra.begin() + static_cast<std::ptrdiff_t>(done.extra_end));
+        if (unit.kind == TUnitKind::TablePage && done.stats.pages_carved > 0) page_kind_[unit.page] |= kCarved;
+      } else {
+        CarveUnit(unit, extra);
+      }
+      lookups = done.lookups_end;
+      records = done.records_end;
+      extras = done.extra_end;
+    }
+    if (run.first_unit + run.units.size() < (w + 1 < threads ? runs[w + 1].first_unit : units.size())) return;  // aborted
+  }
+}
+
+bool TParserInfo::ReplayLookups(std::span<const TAcceptedLookup> lookups) {
+  // The fingerprints the page adds, kept aside until every look-up agreed.
+  pending_accepted_.clear();
+  for (const TAcceptedLookup& lookup : lookups) {
+    const std::int64_t* seen = accepted_.Find(lookup.fingerprint);
+    if (seen == nullptr)
+      for (const auto& [fingerprint, row_id] : pending_accepted_)
+        if (fingerprint == lookup.fingerprint) {
+          seen = &row_id;
+          break;
+        }
+    const bool dropped = seen != nullptr && (*seen == lookup.row_id || *seen == 0 || lookup.row_id == 0);
+    if (dropped != lookup.dropped) return false;
+    if (lookup.inserted) pending_accepted_.emplace_back(lookup.fingerprint, lookup.row_id);
+  }
+  for (const auto& [fingerprint, row_id] : pending_accepted_) accepted_.Insert(fingerprint, row_id);
+  return true;
 }
 
 void TParserInfo::CarveExtraSource(std::uint32_t root) {
@@ -181,51 +359,61 @@ void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int
     const std::int64_t begin = it->start + 4;
     const std::int64_t end = std::min(it->start + it->end, usable_end);
     if (end <= begin) continue;
-    if (OfferCandidate(p, base + begin, base + end, base + begin, TCarveArea::Freeblock, true) < 0 && begin + 1 < end)
-      OfferCandidate(p, base + begin, base + end, base + begin + 1, TCarveArea::Freeblock, true);
-    ScanArea(p, base + begin, base + end, TCarveArea::Freeblock, true);
+    // The block's first byte is offered whatever the start finder says of it: a freeblock's
+    // header may have taken the record's header size and first serial types, and with them
+    // the finder's signature. Every other start comes from the finder, each offered once (a
+    // record whose header size survived just after the block's header has its first serial
+    // type a byte later, where the finder sees it).
+    OfferCandidate(p, base + begin, base + end, base + begin, TCarveArea::Freeblock, true);
+    ScanArea(p, base + begin, base + end, TCarveArea::Freeblock, true, true);
   }
 }
 
-void TParserInfo::ScanFreelistPages() {
-  for (const std::uint32_t trunk : FreelistTrunkPages) {
-    if (Aborted()) return;
-    if ((page_kind_[trunk] & kLiveTree) != 0) continue;
-    const auto page = PageBytes(trunk);
-    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
-    const std::int64_t count = std::min<std::int64_t>(ReadBigEndian32(page, 4), (usable_end - 8) / 4);
-    ++stats_.pages_carved;
-    ScanArea(trunk, PageOffset(trunk) + 8 + 4 * count, PageOffset(trunk) + usable_end, TCarveArea::FreelistTrunk,
-             false);
-  }
+std::vector<TParserInfo::TCarveUnit> TParserInfo::FreelistUnits() {
+  std::vector<TCarveUnit> units;
+  for (const std::uint32_t trunk : FreelistTrunkPages)
+    if ((page_kind_[trunk] & kLiveTree) == 0) units.push_back({TUnitKind::FreelistTrunk, trunk});
+  // A leaf listed twice, or carved already as a page of the table, is carved once.
   for (const std::uint32_t leaf : FreelistLeafPages) {
-    if (Aborted()) return;
     if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) continue;
     page_kind_[leaf] |= kCarved;
-    ++stats_.pages_carved;
-    const auto page = PageBytes(leaf);
-    const std::int64_t base = PageOffset(leaf);
-    const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
-    TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage) {
-      ScanArea(leaf, base, base + usable_end, TCarveArea::FreelistPage, false);
-      continue;
-    }
-    // A former table leaf: every cell its pointers name, then its freeblocks, then the rest.
-    ReadLivePointers(page, 8, header.cell_count, usable_end, true);
-    const std::int64_t ptr_end = 8 + 2 * static_cast<std::int64_t>(live_pointers_.size());
-    ReadStalePointers(page, ptr_end, usable_end);
-    std::vector<std::int64_t>& cells = live_pointers_;
-    cells.insert(cells.end(), stale_pointers_.begin(), stale_pointers_.end());
-    for (const std::int64_t cell : cells)
-      if (cell >= ptr_end && cell < usable_end) OfferCellAt(leaf, cell, usable_end, TCarveArea::FreelistCell);
-    if (header.first_freeblock != 0) CarveFreeblocks(leaf, header.first_freeblock, usable_end);
-    ScanArea(leaf, base + ptr_end, base + usable_end, TCarveArea::FreelistPage, false);
+    units.push_back({TUnitKind::FreelistLeaf, leaf});
   }
+  return units;
+}
+
+void TParserInfo::CarveFreelistTrunk(std::uint32_t trunk) {
+  const auto page = PageBytes(trunk);
+  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  const std::int64_t count = std::min<std::int64_t>(ReadBigEndian32(page, 4), (usable_end - 8) / 4);
+  ++stats_.pages_carved;
+  ScanArea(trunk, PageOffset(trunk) + 8 + 4 * count, PageOffset(trunk) + usable_end, TCarveArea::FreelistTrunk, false);
+}
+
+void TParserInfo::CarveFreelistLeaf(std::uint32_t leaf) {
+  ++stats_.pages_carved;
+  const auto page = PageBytes(leaf);
+  const std::int64_t base = PageOffset(leaf);
+  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  TBTreePageHeader header;
+  if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage) {
+    ScanArea(leaf, base, base + usable_end, TCarveArea::FreelistPage, false);
+    return;
+  }
+  // A former table leaf: every cell its pointers name, then its freeblocks, then the rest.
+  ReadLivePointers(page, 8, header.cell_count, usable_end, true);
+  const std::int64_t ptr_end = 8 + 2 * static_cast<std::int64_t>(live_pointers_.size());
+  ReadStalePointers(page, ptr_end, usable_end);
+  std::vector<std::int64_t>& cells = live_pointers_;
+  cells.insert(cells.end(), stale_pointers_.begin(), stale_pointers_.end());
+  for (const std::int64_t cell : cells)
+    if (cell >= ptr_end && cell < usable_end) OfferCellAt(leaf, cell, usable_end, TCarveArea::FreelistCell);
+  if (header.first_freeblock != 0) CarveFreeblocks(leaf, header.first_freeblock, usable_end);
+  ScanArea(leaf, base + ptr_end, base + usable_end, TCarveArea::FreelistPage, false);
 }
 
 void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end, TCarveArea area,
-                           bool from_freeblock) {
+                           bool from_freeblock, bool first_offered) {
   if (!StartFinder || !RecordParser || end <= begin) return;
   const std::int64_t length = end - begin;
   TRecordStream stream(image_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
@@ -240,7 +428,7 @@ void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end
     std::int64_t resume = after;
     if (found >= 0) {
       const std::int64_t start = after - 2 - StartBackOffset;
-      if (start >= 0 && start < length) {
+      if (start >= 0 && start < length && !(first_offered && start == 0)) {
         const std::int64_t record_end = OfferCandidate(p, begin, end, begin + start, area, from_freeblock);
         // After a record, look again inside it (an older record may overlap it), but never
         // go back behind the signature just found.
@@ -252,10 +440,11 @@ void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end
 }
 
 void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock,
-                              TProbe& probe) const {
+                              TProbe& probe, std::span<std::int64_t> types) const {
   probe = {};
   const auto size = static_cast<std::int64_t>(area.size());
   TRecordHeaderInfo info;
+  info.types = types;
   // The header-size varint ends just before the first serial type: two bytes, or one (the
   // byte before it may belong to something else, such as a freeblock header that overwrote
   // the start of the cell).
@@ -276,6 +465,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
         probe.header_pos = header_pos;
         probe.header_end = header_pos + header_size;
         probe.serial_count = info.serial_count;
+        probe.types_read = info.serial_count;
         probe.copy_key = RecordCopyKey(area, start, header_pos + header_size, info.content_size);
         probe.payload_size = header_size + info.content_size;
       }
@@ -289,6 +479,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
     probe.header_known = true;
     probe.header_pos = start - varint_length;
     probe.header_end = header_end;
+    probe.types_read = info.serial_count;
     probe.copy_key = RecordCopyKey(area, start, header_end, info.content_size);
     probe.payload_size = varint_length + serial_bytes + info.content_size;
   }
@@ -427,23 +618,40 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
       image_.subspan(static_cast<std::size_t>(area_begin), static_cast<std::size_t>(area_end - area_begin));
   const std::int64_t relative = start - area_begin;
   TProbe probe;
-  ProbeRecord(bytes, relative, from_freeblock, probe);
-  if (probe.row_id != 0 && live_row_ids_.Contains(static_cast<std::uint64_t>(probe.row_id))) {
+  if (probe_types_.size() != static_cast<std::size_t>(std::max(ColumnCount, 1)))
+    probe_types_.assign(static_cast<std::size_t>(std::max(ColumnCount, 1)), 0);
+  ProbeRecord(bytes, relative, from_freeblock, probe, probe_types_);
+  if (probe.row_id != 0 && live_ids_->Contains(static_cast<std::uint64_t>(probe.row_id))) {
     ++stats_.dropped_live_row_id;
     return -1;
   }
-  if (probe.row_id == 0 && probe.copy_key != 0 && live_copy_keys_.Contains(probe.copy_key)) {
+  if (probe.row_id == 0 && probe.copy_key != 0 && live_copies_->Contains(probe.copy_key)) {
     ++stats_.dropped_live_copy;
     return -1;
   }
+  std::size_t lookup = 0;
   if (probe.fingerprint != 0) {
-    const std::int64_t* seen = accepted_.Find(probe.fingerprint);
-    if (seen != nullptr && (*seen == probe.row_id || *seen == 0 || probe.row_id == 0)) {
+    const std::int64_t* seen = accepted_before_ != nullptr ? accepted_before_->Find(probe.fingerprint) : nullptr;
+    if (seen == nullptr) seen = accepted_.Find(probe.fingerprint);
+    const bool duplicate = seen != nullptr && (*seen == probe.row_id || *seen == 0 || probe.row_id == 0);
+    if (log_lookups_) {
+      lookup = lookups_.size();
+      lookups_.push_back({probe.fingerprint, probe.row_id, duplicate, false});
+    }
+    if (duplicate) {
       ++stats_.dropped_duplicate;
       return -1;
     }
   }
-  candidate_ = {area, p, start, false};
+  candidate_ = TCarveCandidate{};
+  candidate_.area = area;
+  candidate_.page = p;
+  candidate_.file_offset = start;
+  if (probe.header_known && probe.types_read <= static_cast<std::int64_t>(probe_types_.size())) {
+    candidate_.serial_types = std::span<const std::int64_t>(probe_types_).first(static_cast<std::size_t>(probe.types_read));
+    candidate_.serial_types_begin = relative;
+    candidate_.serial_types_end = probe.header_end;
+  }
   // The candidate's bytes: the area, cut where a later cell begins inside the record (that
   // cell overwrote its tail) and, when the cell head tells the record's length, where the
   // record ends on this page. The record's own bytes on the page are its local payload and,
@@ -484,7 +692,11 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
   std::int64_t end = stream.Position();
   if (joined && end > probe.local_end) end = probe.local_end + 4;
   end = std::clamp<std::int64_t>(end, relative + 1, static_cast<std::int64_t>(bytes.size()));
-  if (probe.fingerprint != 0) accepted_.Insert(probe.fingerprint, probe.row_id);
+  if (probe.fingerprint != 0) {
+    if (accepted_before_ == nullptr || !accepted_before_->Contains(probe.fingerprint))
+      accepted_.Insert(probe.fingerprint, probe.row_id);
+    if (log_lookups_) lookups_[lookup].inserted = true;
+  }
   ++stats_.accepted;
   ++stats_.accepted_by_area[static_cast<std::size_t>(area)];
   return area_begin + end;

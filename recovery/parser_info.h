@@ -39,6 +39,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,6 +84,12 @@ struct TCarveCandidate {
   bool joined_overflow = false;  // the stream holds the record joined with its overflow pages
   bool cut_by_cell = false;      // the stream ends where a later cell begins inside the record
   bool overflow_lost = false;    // the record continues on overflow pages that are not free
+  // The record's serial types as the engine read them, so that its parser need not decode
+  // them again (empty when the engine could not read them): they begin at stream position
+  // `serial_types_begin` and end at `serial_types_end` of the stream the parser gets.
+  std::span<const std::int64_t> serial_types;
+  std::int64_t serial_types_begin = 0;
+  std::int64_t serial_types_end = 0;
 };
 
 struct TCarveStats {
@@ -98,6 +105,27 @@ struct TCarveStats {
   std::int64_t cut_by_cell = 0;     // candidates whose tail a later cell overwrote
   std::int64_t overflow_lost = 0;   // candidates whose overflow pages are not free any more
   std::int64_t orphan_leaves = 0;   // leaves of a damaged tree taken as the table's
+
+  TCarveStats& operator+=(const TCarveStats& other);
+  TCarveStats& operator-=(const TCarveStats& other);
+  bool operator==(const TCarveStats& other) const = default;
+};
+
+class TParserInfo;
+// Carving on several threads. Each worker carves its share of the pages with an engine of its
+// own over the same file and live tables, to which the table parser binds a carver of its own
+// (its start finder, its record parser, its own list). The workers' records come back in the
+// order one thread finds them, and the result is the same: a page whose candidates would have
+// met another page's records as duplicates is carved again, in order, by the table parser's
+// own carver.
+struct TCarveWorkers {
+  int threads = 1;  // 1: the calling thread alone, no worker
+  // Binds a new carver of the table parser's to the engine of worker `worker` (0, 1, ...).
+  std::function<void(int worker, TParserInfo& engine)> bind;
+  // How many records the carver of worker `worker` holds.
+  std::function<std::size_t(int worker)> count;
+  // Appends the records [begin, end) of worker `worker`'s carver to the table parser's list.
+  std::function<void(int worker, std::size_t begin, std::size_t end)> take;
 };
 
 class TCarvedRecord;
@@ -124,6 +152,8 @@ class TParserInfo : public TObject {
   // Runs the whole carve once; the records are in the table parser's list. Returns early,
   // keeping what was found, when ScanAbortFlag is set.
   void ParseTable();
+  // The same on several threads, with the same records in the same order.
+  void ParseTable(const TCarveWorkers& workers);
 
   // The table's root page (a file page number) in the live schema, 0 when the table is not
   // there. Reads the header first when ParseTable has not.
@@ -147,8 +177,8 @@ class TParserInfo : public TObject {
   const std::string& TableSql();
 
   // After ParseTable: whether a row id belongs to a live row of the table.
-  bool IsLiveRowId(std::int64_t row_id) const { return live_row_ids_.Contains(static_cast<std::uint64_t>(row_id)); }
-  std::size_t LiveRowCount() const { return live_row_ids_.Count(); }
+  bool IsLiveRowId(std::int64_t row_id) const { return live_ids_->Contains(static_cast<std::uint64_t>(row_id)); }
+  std::size_t LiveRowCount() const { return live_ids_->Count(); }
   const TCarveStats& Stats() const { return stats_; }
   const TCarveCandidate& CurrentCandidate() const { return candidate_; }
   std::span<const std::uint8_t> Image() const { return image_; }
@@ -188,6 +218,40 @@ class TParserInfo : public TObject {
     std::int64_t end;
   };
   struct TProbe;
+  // One page of the carve: the pages are carved one after another, each on its own.
+  enum class TUnitKind : std::uint8_t { TablePage, FreelistTrunk, FreelistLeaf };
+  struct TCarveUnit {
+    TUnitKind kind;
+    std::uint32_t page;
+  };
+  // A look-up in the table of accepted records, as a worker made it.
+  struct TAcceptedLookup {
+    std::uint64_t fingerprint;
+    std::int64_t row_id;
+    bool dropped;   // the candidate was dropped as a duplicate
+    bool inserted;  // the candidate was accepted and its fingerprint added
+  };
+  struct TWorkerRun;
+  // A worker's engine: the main engine's settings and view of the file; the live tables are
+  // the main engine's.
+  struct TWorkerTag {
+    explicit TWorkerTag() = default;
+  };
+
+ public:
+  TParserInfo(const TParserInfo& main, TWorkerTag);
+
+ private:
+
+  void CarveUnit(const TCarveUnit& unit, std::vector<std::uint32_t>& extra);
+  void CarveUnits(const std::vector<TCarveUnit>& units, const TCarveWorkers& workers,
+                  std::vector<std::unique_ptr<TParserInfo>>& engines, std::vector<std::uint32_t>& extra);
+  std::vector<TCarveUnit> FreelistUnits();
+  void CarveFreelistTrunk(std::uint32_t trunk);
+  void CarveFreelistLeaf(std::uint32_t leaf);
+  // Whether the look-ups a worker made for one page come out the same against the accepted
+  // records of everything before it; when they do they are added.
+  bool ReplayLookups(std::span<const TAcceptedLookup> lookups);
 
   std::int32_t CountTableColumns();
   bool ReadSqliteHeader();
@@ -224,6 +288,9 @@ class TParserInfo : public TObject {
   // gives it.
   bool RegisterLiveLeaf(std::uint32_t page, std::int64_t lower, std::int64_t upper);
   void FinishLiveKeys();
+  // How many records the carve may accept, from what is known before it: the free pages, the
+  // live leaves and their records' sizes.
+  std::size_t ExpectedCarvedRecords() const;
   void NoteTreeDamage(const std::string& reason);
   void MarkOtherTrees();
   void AdoptOrphanLeaves();
@@ -245,11 +312,16 @@ class TParserInfo : public TObject {
   void ReadStalePointers(std::span<const std::uint8_t> page, std::int64_t from, std::int64_t limit);
   void CarveFreeblocks(std::uint32_t page, std::uint32_t first, std::int64_t usable_end);
   bool OfferCellAt(std::uint32_t page, std::int64_t cell, std::int64_t area_end, TCarveArea area);
-  void ScanFreelistPages();
-  void ScanArea(std::uint32_t page, std::int64_t begin, std::int64_t end, TCarveArea area, bool from_freeblock);
+  // Offers every start the finder sees in the area; `first_offered`: the area's first byte
+  // was offered already and is not offered again.
+  void ScanArea(std::uint32_t page, std::int64_t begin, std::int64_t end, TCarveArea area, bool from_freeblock,
+                bool first_offered = false);
   std::int64_t OfferCandidate(std::uint32_t page, std::int64_t area_begin, std::int64_t area_end, std::int64_t start,
                               TCarveArea area, bool from_freeblock);
-  void ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock, TProbe& probe) const;
+  // Reads what the engine learns of the record at `start`; its serial types go to `types` (as
+  // many as fit).
+  void ProbeRecord(std::span<const std::uint8_t> area, std::int64_t start, bool from_freeblock, TProbe& probe,
+                   std::span<std::int64_t> types = {}) const;
   // Where the cell of a probed record whose row id is unsure begins when a freeblock's header
   // took the place of its head (the cell was freed after it was written); -1 when the bytes
   // before its record header cannot be one. The area begins at file offset `area_begin`.
@@ -283,9 +355,17 @@ class TParserInfo : public TObject {
   std::vector<std::uint32_t> live_order_;
   std::vector<std::pair<std::int64_t, std::uint32_t>> live_leaves_;  // first row id and page, in row-id order
   std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys_;  // row id, copy key
+  std::int64_t live_cell_bytes_ = 0;  // bytes of the live cells on the table's leaves
   TKeyTable live_row_ids_;
   TKeyTable live_copy_keys_;  // fingerprints of live records' serial types and first body bytes
+  // The live tables the carve looks at: this engine's own, or the main engine's in a worker.
+  const TKeyTable* live_ids_ = &live_row_ids_;
+  const TKeyTable* live_copies_ = &live_copy_keys_;
   TKeyTable accepted_;
+  const TKeyTable* accepted_before_ = nullptr;  // a worker's: what the pages before its run accepted
+  bool log_lookups_ = false;  // a worker notes every look-up in accepted_
+  std::vector<TAcceptedLookup> lookups_;
+  std::vector<std::pair<std::uint64_t, std::int64_t>> pending_accepted_;  // ReplayLookups
   // Scratch kept across candidates so that the scan loop does not allocate.
   std::vector<std::int64_t> live_pointers_;
   std::vector<TCellSpan> live_cells_;
@@ -293,6 +373,7 @@ class TParserInfo : public TObject {
   std::vector<TCellSpan> freeblocks_;
   std::vector<std::uint8_t> joined_;
   std::vector<std::uint8_t> live_payload_;
+  std::vector<std::int64_t> probe_types_;  // the serial types of the candidate being offered
   std::vector<std::uint32_t> chain_stamp_;
   std::uint32_t chain_generation_ = 0;
   // The whole cell heads found so far in the area being carved (NextCellStart).

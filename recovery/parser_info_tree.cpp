@@ -484,6 +484,7 @@ bool TParserInfo::RegisterLiveLeaf(std::uint32_t p, std::int64_t lower, std::int
   const std::int64_t usable_end = UsableEnd(page);
   ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, true);
   const std::size_t mark = live_keys_.size();
+  const std::int64_t bytes_mark = live_cell_bytes_;
   std::int64_t first_row = std::numeric_limits<std::int64_t>::max();
   for (const std::int64_t offset : live_pointers_) {
     TTableLeafCell cell;
@@ -495,9 +496,11 @@ bool TParserInfo::RegisterLiveLeaf(std::uint32_t p, std::int64_t lower, std::int
     if (!ScanRecordHeader(page, first_serial, header_end, info)) continue;
     if (cell.row_id <= lower || cell.row_id > upper || (column_count_known_ && info.serial_count > ColumnCount)) {
       live_keys_.resize(mark);
+      live_cell_bytes_ = bytes_mark;
       return false;
     }
     first_row = std::min(first_row, cell.row_id);
+    live_cell_bytes_ += cell.cell_end - offset;
     live_keys_.push_back({static_cast<std::uint64_t>(cell.row_id),
                           RecordCopyKey(page.first(static_cast<std::size_t>(cell.local_end)), first_serial, header_end,
                                   info.content_size)});
@@ -506,11 +509,24 @@ bool TParserInfo::RegisterLiveLeaf(std::uint32_t p, std::int64_t lower, std::int
   return true;
 }
 
+std::size_t TParserInfo::ExpectedCarvedRecords() const {
+  // As many records as fit, at the live records' mean size, into the bytes the carve looks
+  // at: the freelist's pages and what the table's leaves do not fill with live cells. Capped,
+  // so that a file of tiny records reserves no more than a small part of its size.
+  constexpr std::int64_t kMinRecordBytes = 16;
+  const auto live = static_cast<std::int64_t>(live_keys_.size());
+  const std::int64_t mean = live > 0 ? std::max(live_cell_bytes_ / live, kMinRecordBytes) : 256;
+  const auto pages = static_cast<std::int64_t>(FreelistLeafPages.size() + FreelistTrunkPages.size() + live_leaves_.size());
+  const std::int64_t free_bytes = std::max<std::int64_t>(pages * usable_size_ - live_cell_bytes_ - 2 * live, 0);
+  const auto cap = static_cast<std::int64_t>(image_.size() / 512);
+  return static_cast<std::size_t>(std::min(free_bytes / mean, cap) + 64);
+}
+
 void TParserInfo::FinishLiveKeys() {
   // The tables are sized once for every live row.
   live_row_ids_.Reserve(live_keys_.size());
   live_copy_keys_.Reserve(live_keys_.size());
-  accepted_.Reserve(live_keys_.size() / 4 + 64);
+  accepted_.Reserve(ExpectedCarvedRecords());
   for (const auto& [row_id, copy_key] : live_keys_) {
     live_row_ids_.Insert(row_id);
     if (copy_key != 0) live_copy_keys_.Insert(copy_key);

@@ -3,8 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/base/errors.h"
 
@@ -40,17 +43,48 @@ bool TMappedFile::ReadIn(const TCheckedFile& file) {
   if (memory == MAP_FAILED) return false;
   madvise(memory, size, MADV_HUGEPAGE);  // only a hint
   auto* bytes = static_cast<std::uint8_t*>(memory);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(file.Descriptor(), bytes + done, size - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      munmap(memory, size);
-      throw EOSError("Cannot read " + file.Path() + ": " + SysErrorMessage(error), error);
+  // Parts of a large file are read on several threads at once: the system clears every new
+  // page before the bytes are copied into it, and that takes longer than the copy.
+  struct TPart {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t done = 0;  // bytes read from begin
+    int error = 0;
+  };
+  constexpr std::size_t kPartBytes = std::size_t{32} << 20;  // a multiple of the large page size
+  const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t part_count = std::clamp<std::size_t>(size / kPartBytes, 1, threads);
+  const std::size_t part_bytes = (size / part_count + kPartBytes - 1) / kPartBytes * kPartBytes;
+  std::vector<TPart> parts;
+  for (std::size_t begin = 0; begin < size; begin += part_bytes) parts.push_back({begin, std::min(size, begin + part_bytes)});
+  const auto read_part = [&file, bytes](TPart& part) {
+    while (part.begin + part.done < part.end) {
+      const std::size_t at = part.begin + part.done;
+      const ssize_t n = pread(file.Descriptor(), bytes + at, part.end - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        part.error = errno;
+        return;
+      }
+      if (n == 0) return;  // the file shrank
+      part.done += static_cast<std::size_t>(n);
     }
-    if (n == 0) break;  // the file shrank
-    done += static_cast<std::size_t>(n);
+  };
+  if (parts.size() == 1) {
+    read_part(parts.front());
+  } else {
+    std::vector<std::jthread> readers;
+    for (TPart& part : parts) readers.emplace_back(read_part, std::ref(part));
+  }
+  // The bytes the file still has: up to the first part that ended early.
+  std::size_t done = 0;
+  for (const TPart& part : parts) {
+    if (part.error != 0) {
+      munmap(memory, size);
+      throw EOSError("Cannot read " + file.Path() + ": " + SysErrorMessage(part.error), part.error);
+    }
+    done = part.begin + part.done;
+    if (part.begin + part.done < part.end) break;
   }
   mprotect(memory, size, PROT_READ);
   data_ = bytes;

@@ -1,6 +1,7 @@
 // The carving engine over arbitrary file bytes, with a generic record parser: it must end,
 // stay within its bounds and keep its memory bounded whatever the pages say (cycles in
-// freeblock chains, trunk chains and child pointers included).
+// freeblock chains, trunk chains and child pointers included), and find the same records on
+// several threads as on one.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image[16] = static_cast<std::uint8_t>(page_size >> 8);
     image[17] = 0;
     image[20] = 0;
-    CarveImage(std::move(image), "items", 8);
+    const TCarveResult single = CarveImage(image, "items", 8);
+    if (!SameCarve(single, CarveImage(std::move(image), "items", 8, 3))) __builtin_trap();
   }
   return 0;
 }

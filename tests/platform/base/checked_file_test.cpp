@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/base/checked_file.h"
 #include "platform/base/errors.h"
@@ -123,4 +125,20 @@ TEST(CheckedFile, MappedFilesAreCheckedToo) {
   const TMappedFile moved = std::move(read_in);
   EXPECT_EQ(std::string(moved.Bytes().begin(), moved.Bytes().end()), "0123456789");
   EXPECT_THROW(TMappedFile(dir.Path() + "data", true, 9), EOSError);
+}
+
+TEST(CheckedFile, ALargeFileIsReadInWholeAndInOrder) {
+  // Large enough to be read in parts, with a last part shorter than the others: every byte
+  // lands where it belongs (each 4-byte word holds its own offset).
+  const ScopedTempFolder dir;
+  const std::size_t size = (std::size_t{65} << 20) + 123;
+  std::string content(size, '\0');
+  for (std::size_t i = 0; i + 4 <= size; i += 4) {
+    const auto word = static_cast<std::uint32_t>(i);
+    std::memcpy(content.data() + i, &word, 4);
+  }
+  WriteTestFile(dir.Path() + "large", content);
+  const TMappedFile read_in(dir.Path() + "large", true);
+  ASSERT_EQ(read_in.Size(), size);
+  EXPECT_EQ(std::memcmp(content.data(), read_in.Bytes().data(), size), 0);
 }

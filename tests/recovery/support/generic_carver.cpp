@@ -1,6 +1,8 @@
 #include "tests/recovery/support/generic_carver.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "recovery/record_decoders.h"
 
@@ -26,7 +28,15 @@ TGenericCarver::TGenericCarver(TParserInfo& engine, int column_count, std::vecto
 
 std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   serial_types_.clear();
-  for (int i = 0; i < column_count_; ++i) {
+  // The engine's reading of the serial types serves when it read exactly this many, all
+  // within the bytes handed over.
+  const TCarveCandidate& candidate = engine_.CurrentCandidate();
+  if (static_cast<int>(candidate.serial_types.size()) == column_count_ &&
+      stream.Position() == candidate.serial_types_begin && candidate.serial_types_end <= stream.Size()) {
+    serial_types_.assign(candidate.serial_types.begin(), candidate.serial_types.end());
+    stream.Seek(candidate.serial_types_end);
+  }
+  for (int i = static_cast<int>(serial_types_.size()); i < column_count_; ++i) {
     if (stream.AtEnd()) return 3;
     const std::int64_t serial_type = ReadVarint(stream);
     if (SerialTypeContentSize(serial_type) < 0) return 3;
@@ -79,21 +89,63 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
 
 namespace {
 
-TCarveResult Carve(TParserInfo& engine, bool keep_rows = true) {
-  TGenericCarver carver(engine, engine.ColumnCount, {{0x00, 0x55}});
+const std::vector<TSerialTypePair> kGenericPairs = {{0x00, 0x55}};
+
+TCarveResult Carve(TParserInfo& engine, bool keep_rows = true, int threads = 1) {
+  TGenericCarver carver(engine, engine.ColumnCount, kGenericPairs);
   carver.KeepRows = keep_rows;
-  engine.ParseTable();
-  return {std::move(carver.Rows), engine.Stats(), engine.ColumnCount, carver.Accepted, std::move(carver.Storage)};
+  // One more carver for each worker; the records they found are taken over in order.
+  std::vector<std::unique_ptr<TGenericCarver>> helpers;
+  TCarveWorkers workers;
+  workers.threads = threads;
+  workers.bind = [&](int /*worker*/, TParserInfo& worker_engine) {
+    helpers.push_back(std::make_unique<TGenericCarver>(worker_engine, engine.ColumnCount, kGenericPairs));
+    helpers.back()->KeepRows = keep_rows;
+  };
+  workers.count = [&](int worker) { return static_cast<std::size_t>(helpers[static_cast<std::size_t>(worker)]->Accepted); };
+  workers.take = [&](int worker, std::size_t begin, std::size_t end) {
+    carver.Accepted += static_cast<std::int64_t>(end - begin);
+    if (!keep_rows) return;
+    const std::deque<TCarvedRow>& rows = helpers[static_cast<std::size_t>(worker)]->Rows;
+    carver.Rows.insert(carver.Rows.end(), rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                       rows.begin() + static_cast<std::ptrdiff_t>(end));
+  };
+  engine.ParseTable(workers);
+  TCarveResult result{std::move(carver.Rows), engine.Stats(), engine.ColumnCount, carver.Accepted, {}};
+  result.storage.push_back(std::move(carver.Storage));
+  for (const auto& helper : helpers) result.storage.push_back(std::move(helper->Storage));
+  return result;
 }
 
 }  // namespace
 
-TCarveResult CarveFile(const std::string& path, const std::string& table, bool keep_rows) {
+TCarveResult CarveFile(const std::string& path, const std::string& table, bool keep_rows, int threads) {
   TParserInfo engine(path, table);
-  return Carve(engine, keep_rows);
+  return Carve(engine, keep_rows, threads);
 }
 
-TCarveResult CarveImage(std::vector<std::uint8_t> image, const std::string& table, int column_count) {
+TCarveResult CarveImage(std::vector<std::uint8_t> image, const std::string& table, int column_count, int threads) {
   TParserInfo engine(std::move(image), table, column_count);
-  return Carve(engine);
+  return Carve(engine, true, threads);
+}
+
+bool SameCarve(const TCarveResult& a, const TCarveResult& b) {
+  if (a.accepted != b.accepted || !(a.stats == b.stats) || a.rows.size() != b.rows.size()) return false;
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    const TCarvedRow& x = a.rows[i];
+    const TCarvedRow& y = b.rows[i];
+    if (x.row_id != y.row_id || x.from_freeblock != y.from_freeblock || x.where.area != y.where.area ||
+        x.where.page != y.where.page || x.where.file_offset != y.where.file_offset ||
+        x.where.joined_overflow != y.where.joined_overflow || x.where.cut_by_cell != y.where.cut_by_cell ||
+        x.where.overflow_lost != y.where.overflow_lost || x.fields.size() != y.fields.size())
+      return false;
+    for (std::size_t c = 0; c < x.fields.size(); ++c) {
+      const TCarvedRow::TField& f = x.fields[c];
+      const TCarvedRow::TField& g = y.fields[c];
+      if (f.kind != g.kind || std::memcmp(&f.integer, &g.integer, sizeof f.integer) != 0 ||
+          x.data.substr(f.offset, f.length) != y.data.substr(g.offset, g.length))
+        return false;
+    }
+  }
+  return true;
 }

@@ -59,13 +59,15 @@ class TGenericCarver {
   std::string data_;
 };
 
-// Carves the table of a database file with the generic parser.
+// Carves the table of a database file with the generic parser, on `threads` threads.
 struct TCarveResult {
   std::deque<TCarvedRow> rows;
   TCarveStats stats;
   std::int32_t column_count = 0;
   std::int64_t accepted = 0;
-  TTextArena storage;  // the rows' fields and values
+  std::vector<TTextArena> storage;  // the rows' fields and values (one arena per carver)
 };
-TCarveResult CarveFile(const std::string& path, const std::string& table, bool keep_rows = true);
-TCarveResult CarveImage(std::vector<std::uint8_t> image, const std::string& table, int column_count);
+TCarveResult CarveFile(const std::string& path, const std::string& table, bool keep_rows = true, int threads = 1);
+TCarveResult CarveImage(std::vector<std::uint8_t> image, const std::string& table, int column_count, int threads = 1);
+// Whether two carves found the same records (values, places and order) with the same counts.
+bool SameCarve(const TCarveResult& a, const TCarveResult& b);

@@ -1,0 +1,64 @@
+// Carving on several threads finds what one thread finds: the same records, byte for byte and
+// in the same order, and the same counts, whatever pages each thread gets: records in every
+// free area, records joined with freed overflow pages, copies of one record on several pages
+// (each kept once, on the page one thread meets it first).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/recovery/support/generic_carver.h"
+#include "tests/recovery/support/table_fixtures.h"
+
+namespace {
+
+struct TParallelCase {
+  const char* name;
+  const char* schema;
+  const char* table;
+  TFixtureOptions options;
+};
+
+void PrintTo(const TParallelCase& c, std::ostream* out) { *out << c.name; }
+
+const TTableFixture& FixtureOf(const TParallelCase& c) {
+  static std::map<std::string, TTableFixture> made;
+  auto it = made.find(c.name);
+  if (it == made.end()) it = made.emplace(c.name, MakeTableFixture(c.schema, c.options, c.name)).first;
+  return it->second;
+}
+
+class ParallelCarve : public testing::TestWithParam<TParallelCase> {};
+
+TEST_P(ParallelCarve, EveryThreadCountFindsTheRecordsOfOneThreadInTheirOrder) {
+  const TTableFixture& fixture = FixtureOf(GetParam());
+  const TCarveResult single = CarveFile(fixture.path, GetParam().table, true, 1);
+  ASSERT_GT(single.rows.size(), 0U);
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const TCarveResult parallel = CarveFile(fixture.path, GetParam().table, true, threads);
+    EXPECT_EQ(parallel.rows.size(), single.rows.size());
+    EXPECT_TRUE(SameCarve(parallel, single));
+    // Dropping the records counts the same.
+    EXPECT_EQ(CarveFile(fixture.path, GetParam().table, false, threads).accepted, single.accepted);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParallelCarve,
+    testing::Values(TParallelCase{"carving", "carving", "items", {}},
+                    TParallelCase{"carving_small_pages", "carving", "items", {.rows = 0, .page_size = 1024, .seed = 5}},
+                    TParallelCase{"carving_large_pages", "carving", "items", {.rows = 3000, .page_size = 16384, .seed = 9}},
+                    TParallelCase{"messages_38", "sms-38", "message", {}},
+                    TParallelCase{"messages_51", "sms-51", "message", {}}),
+    [](const testing::TestParamInfo<TParallelCase>& info) { return std::string(info.param.name); });
+
+// The fixtures hold what makes the merge work: records on freed overflow pages, and copies of
+// one record on several pages, which the threads meet apart.
+TEST(ParallelCarve, TheCarvingFixtureHoldsJoinedRecordsAndCopies) {
+  const TCarveResult single = CarveFile(FixtureOf({"carving", "carving", "items", {}}).path, "items", true, 1);
+  EXPECT_GT(single.stats.overflow_joined, 0);
+  EXPECT_GT(single.stats.dropped_duplicate, 0);
+}
+
+}  // namespace
