@@ -1,17 +1,20 @@
-// The message parser on a generated sms.db of 100,000 messages (about a fifth of them deleted)
-// in 5,000 chats: carving the deleted messages, reading the existing ones and the tables around
-// them, and joining every message with its handle, chat and attachments, as the scan does.
-// Figures: seconds, MB/s of file bytes, messages, and the peak resident memory of the whole.
-// The yardstick is SQLite itself joining the same tables and reading every column of the
-// result (what the sqlite3 command-line tool does with kJoinSql, without printing); with
-// "--db PATH" the tool can be timed on the very same file.
-//   bench_sms [--db PATH]   (without --db the database is generated into a temporary folder)
+// The message parser on generated sms.db files of 100,000 and of 600,000 messages (about a fifth
+// of them deleted) in a chat for every 20 messages: carving the deleted messages, reading the
+// existing ones and the tables around them, and joining every message with its handle, chat and
+// attachments, as the scan does. Figures: seconds, MB/s of file bytes, messages, and the peak
+// resident memory of the whole. The yardstick is SQLite itself joining the same tables and
+// reading every column of the result (what the sqlite3 command-line tool does with kJoinSql,
+// without printing); with "--db PATH" the tool can be timed on the very same files.
+//   bench_sms [--db PATH]   (without --db the databases are generated into a temporary folder)
+// PATH is the database of 100,000 messages; the one of 600,000 is kept beside it as
+// PATH.600000 (written when missing).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "bench/bench_main.h"
@@ -24,16 +27,27 @@
 
 namespace {
 
+constexpr int kMessages = 100000;
+constexpr int kManyMessages = 600000;
+
 std::string g_database;
 
-const std::string& Database() {
+// The generated database of this many messages.
+const std::string& Database(int messages) {
   static const ScopedTempFolder folder("tl_bench_");
-  if (g_database.empty()) {
-    g_database = folder.Path() + "sms.db";
-    std::fprintf(stderr, "generating %s ...\n", g_database.c_str());
-    WriteFixtureDatabase("sms-bench", g_database);
+  static std::map<int, std::string> paths;
+  std::string& path = paths[messages];
+  if (!path.empty()) return path;
+  if (messages == kMessages && !g_database.empty()) return path = g_database;
+  path = g_database.empty() ? folder.Path() + "sms-" + std::to_string(messages) + ".db"
+                            : g_database + "." + std::to_string(messages);
+  if (!PathExists(path)) {
+    std::fprintf(stderr, "generating %s ...\n", path.c_str());
+    TFixtureOptions options;
+    options.rows = messages;
+    WriteFixtureDatabase("sms-bench", path, options);
   }
-  return g_database;
+  return path;
 }
 
 struct TJoinResult {
@@ -80,7 +94,7 @@ TJoinResult ParseAndJoin(const std::string& path) {
 }
 
 void BM_ParseCarveAndJoin(benchmark::State& state) {
-  const std::string& path = Database();
+  const std::string& path = Database(static_cast<int>(state.range(0)));
   const double file_bytes = static_cast<double>(FileSizeOf(path).value_or(0));
   std::int64_t peak = 0;
   TJoinResult result;
@@ -106,7 +120,7 @@ void BM_ParseCarveAndJoin(benchmark::State& state) {
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["peak_x_file"] = static_cast<double>(peak) / file_bytes;
 }
-BENCHMARK(BM_ParseCarveAndJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseCarveAndJoin)->Arg(kMessages)->Arg(kManyMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every message with its handle, its chats and their members, and its attachments.
 constexpr char kJoinSql[] =
@@ -117,7 +131,7 @@ constexpr char kJoinSql[] =
     "LEFT JOIN attachment a ON a.ROWID = ma.attachment_id";
 
 void BM_SqliteJoin(benchmark::State& state) {
-  const std::string& path = Database();
+  const std::string& path = Database(static_cast<int>(state.range(0)));
   std::int64_t rows = 0;
   for (auto _ : state) {
     sqlite3* db = nullptr;
@@ -143,7 +157,7 @@ void BM_SqliteJoin(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_SqliteJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteJoin)->Arg(kMessages)->Arg(kManyMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -12,11 +12,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "device/sha1.h"
+#include "foundation/batch_handoff.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "foundation/memory_block.h"
@@ -685,11 +688,13 @@ int TManifestFile::LoadFromManifestDb(const std::string& file_name) {
   }
 }
 
-void TManifestFile::ReserveForRows(TSQLiteDatabase& db, const std::string& file_name) {
-  // Counting the rows would read the whole table once more. The largest rowid tells how many
-  // there are without that (iOS adds files and seldom removes them); a file that claims more
-  // rows than its bytes could hold is taken at the most it could hold. Node room that stays
-  // unused is never touched.
+namespace {
+
+// About how many rows the Files table holds. Counting them would read the whole table once
+// more; the largest rowid tells it without that (iOS adds files and seldom removes them). A file
+// that claims more rows than its bytes could hold is taken at the most it could hold. 0 for a
+// table without rowids.
+std::size_t ExpectedManifestDbRows(TSQLiteDatabase& db, const std::string& file_name) {
   constexpr std::int64_t kMinRowBytes = 64;  // the file id alone takes 40 bytes in the row
   constexpr std::int64_t kMostRows = 4 << 20;
   std::int64_t rows = 0;
@@ -697,13 +702,20 @@ void TManifestFile::ReserveForRows(TSQLiteDatabase& db, const std::string& file_
     const auto largest = db.GetTable("SELECT max(rowid) FROM Files");
     if (!largest->Eof()) rows = largest->FieldAsInteger(0);
   } catch (const ESQLiteException&) {
-    return;  // a table without rowids: the room grows as the rows come
+    return 0;  // the room grows as the rows come
   }
   const std::int64_t file_bytes = FileSizeOf(file_name).value_or(0);
-  rows = std::clamp<std::int64_t>(rows, 0, std::min(file_bytes / kMinRowBytes, kMostRows));
-  ReserveIndexes(static_cast<std::size_t>(rows));
-  ReserveNodes(static_cast<std::size_t>(rows));
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(rows, 0, std::min(file_bytes / kMinRowBytes, kMostRows)));
 }
+
+// A row of the Files table on its way to its node, its texts already in the manifest's arena.
+struct TManifestDbRow {
+  std::string_view path;
+  std::string_view domain;
+  std::string_view backup_file;
+};
+
+}  // namespace
 
 int TManifestFile::ReadManifestDb(const std::string& file_name) {
   // Opened as every database of a backup: from the checked descriptor, read-only, no view or
@@ -728,7 +740,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
       throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
     }
   }
-  ReserveForRows(db, file_name);
+  const std::size_t expected_rows = ExpectedManifestDbRows(db, file_name);
   std::string sql = "SELECT fileID, relativePath";
   if (domain_column >= 0) sql += ", domain";
   sql += " FROM Files";
@@ -737,26 +749,54 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
   TBackupRefusals refusals;
   TSubfolders subfolders(folder, refusals);
   const TIndexFlush flush{*this};
+  // This thread steps through the table and keeps each row's texts; a second one makes the
+  // nodes and their index entries (and first their room) at the same time. Nothing but the text
+  // arena is touched here until the rows are all handed over.
   std::string domain_storage;
   std::string path_storage;
-  try {
-    for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
-      if (ScanAbortFlag.load() != 0) return 0;
-      const std::string_view id = rows->FieldAsText(0);
-      if (!IsFileId(id)) continue;  // an id from the file never steers a path
+  bool reserved = false;
+  TBatchHandoff<TManifestDbRow> nodes([&](std::span<const TManifestDbRow> rows) {
+    if (!reserved) {
+      reserved = true;
+      ReserveIndexes(expected_rows);
+      ReserveNodes(expected_rows);
+    }
+    for (const TManifestDbRow& row : rows) {
       TMFFileNode* node = &NewNode();
       node->FromManifestDb = true;
-      node->DevicePath = texts_.Copy(rows->FieldAsText(1));
-      if (domain_column >= 0) node->Domain = texts_.Copy(rows->FieldAsText(2));
-      if (subfolders.Usable(id)) node->BackupFileName = texts_.Join({folder, id.substr(0, 2), "/", id});
+      node->DevicePath = row.path;
+      node->Domain = row.domain;
+      node->BackupFileName = row.backup_file;
       const std::string_view domain = DecodedView(node->Domain, domain_storage);
       const std::string_view path = DecodedView(node->DevicePath, path_storage);
       IndexLastNode(domain, path);
     }
+  });
+  bool aborted = false;
+  std::optional<std::string> stopped_by;
+  try {
+    for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
+      if (ScanAbortFlag.load() != 0) {
+        aborted = true;
+        break;
+      }
+      const std::string_view id = rows->FieldAsText(0);
+      if (!IsFileId(id)) continue;  // an id from the file never steers a path
+      TManifestDbRow row;
+      row.path = texts_.Copy(rows->FieldAsText(1));
+      if (domain_column >= 0) row.domain = texts_.Copy(rows->FieldAsText(2));
+      if (subfolders.Usable(id)) row.backup_file = texts_.Join({folder, id.substr(0, 2), "/", id});
+      nodes.Add(row);
+    }
   } catch (const ESQLiteException& e) {
-    if (ScanAbortFlag.load() != 0) return 0;
-    // A damaged page ends the list; what was read stays usable.
-    WriteLog("Manifest.db read stopped after " + std::to_string(GetCount()) + " files: " + e.Message());
+    aborted = ScanAbortFlag.load() != 0;
+    stopped_by = e.Message();
+  }
+  nodes.Finish();
+  if (aborted) return 0;
+  // A damaged page ends the list; what was read stays usable.
+  if (stopped_by) {
+    WriteLog("Manifest.db read stopped after " + std::to_string(GetCount()) + " files: " + *stopped_by);
   }
   return GetCount();
 }

@@ -129,8 +129,6 @@ class TManifestFile : public TObject {
 
  private:
   int ReadManifestDb(const std::string& file_name);
-  // Makes room for about as many nodes as the Files table holds.
-  void ReserveForRows(TSQLiteDatabase& db, const std::string& file_name);
   // Makes room in the indexes for this many more nodes.
   void ReserveIndexes(std::size_t more_nodes);
   // A new node at the end of the list.

@@ -61,7 +61,9 @@ void TSkListView::ResetGroups(bool clear_all, bool free_hidden) {
   InItemsBracket(Items(), [this, clear_all, free_hidden] {
     if (clear_all && !free_hidden) Items()->TListItems::Clear();
     TkListGroups* groups = Groups();
-    for (int i = 0; i < groups->Count(); ++i) {
+    // From the last group: a group's rows were mostly made after those of the groups before it,
+    // so each freed row leaves the view's list of all rows near its end, not from its middle.
+    for (int i = groups->Count() - 1; i >= 0; --i) {
       TkListGroup* group = groups->Items(i);
       group->DeleteGroupRow(false);
       if (clear_all || free_hidden) group->FreeHiddenItems();
@@ -78,8 +80,9 @@ void TSkListView::ResetGroups(bool clear_all, bool free_hidden) {
 }
 
 void TSkListView::FreeHiddenItems() {
+  // From the last group, as ResetGroups does.
   TkListGroups* groups = Groups();
-  for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->FreeHiddenItems();
+  for (int i = groups->Count() - 1; i >= 0; --i) groups->Items(i)->FreeHiddenItems();
 }
 
 void TSkListView::RebuildRows() {

@@ -65,6 +65,11 @@ int TkItemQuickList::Add(TkListItem* item, bool* already) {
     if (item->Stamp == 0) item->Stamp = ++stamp_counter_;
   }
   if (already != nullptr) *already = false;
+  // Items mostly come in their order: one that sorts after the last entry goes to the end.
+  if (list_.empty() || compare_(list_.back(), item) < 0) {
+    list_.push_back(item);
+    return GetCount() - 1;
+  }
   int index = 0;
   if (QuickFind(list_, item, index, compare_) && list_[static_cast<std::size_t>(index)] == item) {
     if (already != nullptr) *already = true;

@@ -17,6 +17,8 @@ TSkListView* ViewOf(TCollection* collection) {
   return groups != nullptr ? dynamic_cast<TSkListView*>(groups->Owner()) : nullptr;
 }
 
+constexpr int kGroupListCapacity = 8;
+
 // Frees the items of a list from the last; each takes itself out of it.
 void FreeListed(TkItemQuickList& list) {
   while (!list.Empty()) {
@@ -33,7 +35,11 @@ int GroupOrderKey(int group_id) { return group_id < 0 ? INT_MAX : group_id; }
 int ItemGroupOrderKey(TListItem* item) { return GroupOrderKey(GetItemGroupID(item)); }
 
 TkListGroup::TkListGroup(TCollection* collection)
-    : TListGroup(collection), View(ViewOf(collection)), HiddenItems(View), Members(View) {
+    : TListGroup(collection),
+      View(ViewOf(collection)),
+      // A view may hold thousands of groups, most of a few rows: their lists grow as needed.
+      HiddenItems(View, kGroupListCapacity),
+      Members(View, kGroupListCapacity) {
   HiddenItems.SetCompare(CompareStamp);
   HiddenItems.SetStamping(true);
 }

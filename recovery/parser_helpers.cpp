@@ -35,6 +35,14 @@ std::string RemoveObjectReplacementChar(std::string_view text) {
   return result;
 }
 
+bool HasTextBesideObjectReplacement(std::string_view text) {
+  static constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
+  for (std::size_t i = 0; i < text.size(); i += kObjectReplacement.size()) {
+    if (text.substr(i, kObjectReplacement.size()) != kObjectReplacement) return true;
+  }
+  return false;
+}
+
 std::string RemoveControlChars(std::string_view text) {
   std::string result;
   result.reserve(text.size());

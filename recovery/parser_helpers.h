@@ -14,6 +14,8 @@ std::string FormatAppleTime(std::string_view format, bool is_unix_time, double s
 
 // The text without U+FFFC (the placeholder that message texts carry where an attachment stands).
 std::string RemoveObjectReplacementChar(std::string_view text);
+// Whether RemoveObjectReplacementChar would leave anything of the text, without making it.
+bool HasTextBesideObjectReplacement(std::string_view text);
 // The text without the characters 0 to 10 and 13.
 std::string RemoveControlChars(std::string_view text);
 // The text without U+0000.

@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "foundation/flags.h"
@@ -168,6 +169,7 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
 TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database_path) {
   // The engine (with the file mapped) lives only while it carves.
   std::vector<bool> truncated;
+  std::size_t live_rows = 0;  // as the engine counted them: room for the existing messages
   const bool exists = FileExists(database_path);
   {
     TParserInfo engine(database_path, "message");
@@ -176,12 +178,15 @@ TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database
     const std::int32_t live_columns = exists ? engine.ColumnCount : kOldColumns;
     WriteLog("Start Scan SMS delect data---");
     truncated = CarveTable<TMessageCarver>(engine, Items, live_columns);
+    live_rows = engine.LiveRowCount();
     carve_stats_ = engine.Stats();
     Damage.Merge(engine.Damage());
   }
   WriteLog("End Scan SMS delect data---");
   std::vector<TMessage> existing;
   std::vector<std::string> guids;
+  existing.reserve(live_rows);
+  guids.reserve(live_rows);
   WriteLog("Start Scan SMS exist data---");
   ReadExistingRows(existing, guids);
   RemoveCarvedDuplicates(truncated, existing, guids);
@@ -208,8 +213,11 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated, cons
       [](const TMessage& existing_message, const TMessage& m, bool) { return existing_message.Guid == m.Guid; });
   // A carved message whose guid (or row id) an existing message has is an old copy of that
   // message (an edited text leaves one behind).
-  const std::unordered_set<std::string> live_guids(existing_guids.begin(), existing_guids.end());
+  std::unordered_set<std::string_view> live_guids;
+  live_guids.reserve(existing_guids.size());
+  live_guids.insert(existing_guids.begin(), existing_guids.end());
   std::unordered_set<std::int64_t> live_rows;
+  live_rows.reserve(existing.size());
   for (const TMessage& m : existing) live_rows.insert(m.RowId);
   std::erase_if(Items, [&](const TMessage& m) {
     return live_guids.count(m.Guid) != 0 || (m.RowId > 0 && live_rows.count(m.RowId) != 0);

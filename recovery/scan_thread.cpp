@@ -214,14 +214,17 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   std::unordered_set<std::string> deleted_rows;
   for (const TDisplaySMSRecord& row : records)
     if (row.Deleted) deleted_rows.insert(MessageRepeatKey(row));
-  records.reserve(records.size() + parser.Items.size());
+  // A row for each message and for most of the attachments (a crafted join table cannot make
+  // the room grow beyond twice the messages).
+  records.reserve(records.size() + parser.Items.size() +
+                  std::min(message_attachments.Items.size(), parser.Items.size()));
   for (const TMessage& message : parser.Items) {
     if (Aborted()) break;
     TDisplaySMSRecord row = MessageRow(message, tables, names);
     // Only a carved message is left out as a repeat: an existing one is always listed.
     std::string key = row.Deleted ? MessageRepeatKey(row) : std::string();
     if (row.Deleted && deleted_rows.contains(key)) continue;
-    const bool has_text = !RemoveObjectReplacementChar(message.Text).empty();
+    const bool has_text = HasTextBesideObjectReplacement(message.Text);
     if (message.HasAttachments == 1 && !message.Deleted) {
       for (const TMessageAttachmentPair& pair : message_attachments.PairsOfMessage(message.RowId)) {
         const TAttachment* attachment = attachments.Find(pair.AttachmentId);

@@ -1,6 +1,7 @@
 #include "ui/messages_page.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "controls/skin_pictures.h"
 #include "controls/sk_image_button.h"
@@ -165,28 +166,32 @@ void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
     if (!item->GroupItem && item->Data() != nullptr)
       static_cast<TDisplaySMSRecord*>(item->Data())->Checked = GetItemChecked(item);
   }
+  // The rows the filter and the search leave, each with its text made once.
+  TDisplaySMSList& records = *records_;
+  std::vector<std::string> texts(records.size());
+  std::vector<bool> listed(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TDisplaySMSRecord& record = records[i];
+    if (mode == kFilterDeleted && !record.Deleted) continue;
+    if (mode == kFilterExisting && record.Deleted) continue;
+    texts[i] = MessageRowText(record);
+    listed[i] = !texts[i].empty() && MessageMatchesSearch(record, search_text);
+  }
   // Conversations in the order of the records, the one of messages without a party first.
   std::vector<std::string> order;
-  std::vector<std::vector<TDisplaySMSRecord*>> members;
-  const auto member_list = [&](const std::string& key) -> std::vector<TDisplaySMSRecord*>& {
-    const auto found = std::find(order.begin(), order.end(), key);
-    if (found != order.end()) return members[found - order.begin()];
+  std::vector<std::vector<std::size_t>> members;
+  std::unordered_map<std::string, std::size_t> position;  // of each conversation in order
+  const auto member_list = [&](const std::string& key) -> std::vector<std::size_t>& {
+    const auto [found, added] = position.try_emplace(key, order.size());
+    if (!added) return members[found->second];
     order.push_back(key);
     members.emplace_back();
     return members.back();
   };
-  for (TDisplaySMSRecord& record : *records_) {
-    if (mode == kFilterDeleted && !record.Deleted) continue;
-    if (mode == kFilterExisting && record.Deleted) continue;
-    if (MessageRowText(record).empty() || !MessageMatchesSearch(record, search_text)) continue;
-    if (IsAnonymous(record)) member_list(kUnknownConversation).push_back(&record);
-  }
-  for (TDisplaySMSRecord& record : *records_) {
-    if (mode == kFilterDeleted && !record.Deleted) continue;
-    if (mode == kFilterExisting && record.Deleted) continue;
-    if (IsAnonymous(record) || MessageRowText(record).empty() || !MessageMatchesSearch(record, search_text)) continue;
-    member_list(MessageConversation(record)).push_back(&record);
-  }
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (listed[i] && IsAnonymous(records[i])) member_list(kUnknownConversation).push_back(i);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (listed[i] && !IsAnonymous(records[i])) member_list(MessageConversation(records[i])).push_back(i);
   current_record_ = nullptr;
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
   ClearGroups();
@@ -200,9 +205,10 @@ void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
           TkListGroup* group = lv->Groups()->Add();
           group->SetHeader(order[g]);
           group->SetGroupExpand(g == 0);
-          for (TDisplaySMSRecord* record : members[g]) {
+          for (const std::size_t i : members[g]) {
+            TDisplaySMSRecord* record = &records[i];
             TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
-            item->SetCaption(MessageRowText(*record));
+            item->SetCaption(texts[i]);
             item->SetData(record);
             SetItemChecked(item, record->Checked);
             if (first == nullptr) first = item;

@@ -9,7 +9,13 @@ namespace {
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 }  // namespace
 
-std::string Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
+std::string Trim(std::string_view text) {
+  size_t first = 0;
+  while (first < text.size() && IsTrimmed(text[first])) ++first;
+  size_t end = text.size();
+  while (end > first && IsTrimmed(text[end - 1])) --end;
+  return std::string(text.substr(first, end - first));
+}
 
 std::string TrimLeft(std::string_view text) {
   size_t i = 0;

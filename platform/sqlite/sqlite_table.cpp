@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <time.h>
+
 #include <cerrno>
 
 #include "platform/base/checked_file.h"
@@ -9,13 +11,30 @@
 #include "platform/base/text.h"
 #include "platform/sqlite/checked_vfs.h"
 
+namespace {
+
+// The time a statement spends is taken at every step, so per row: from the coarse monotonic
+// clock, which the system keeps in memory (a few nanoseconds a read, to a few milliseconds
+// exact), well enough for limits of a second and more.
+struct TStepClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<TStepClock, duration>;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+  }
+};
+
+}  // namespace
+
 // What the progress handler of one connection looks at.
 struct TSQLiteGuard {
   TSQLiteInterrupt interrupt;
   // The statement being stepped: when its step began and what it had spent before.
   bool stepping = false;
-  std::chrono::steady_clock::time_point step_start{};
-  std::chrono::steady_clock::duration spent_before{};
+  TStepClock::time_point step_start{};
+  TStepClock::duration spent_before{};
   bool timed_out = false;
 };
 
@@ -28,7 +47,7 @@ int OnProgress(void* context) {
   TSQLiteGuard& guard = *static_cast<TSQLiteGuard*>(context);
   if (guard.interrupt.Stop && guard.interrupt.Stop()) return 1;
   if (guard.stepping &&
-      std::chrono::steady_clock::now() - guard.step_start + guard.spent_before > guard.interrupt.TimeLimit) {
+      TStepClock::now() - guard.step_start + guard.spent_before > guard.interrupt.TimeLimit) {
     guard.timed_out = true;
     return 1;
   }
@@ -36,13 +55,13 @@ int OnProgress(void* context) {
 }
 
 // Steps a statement with its time counted: `spent` holds what it has spent inside SQLite.
-int TimedStep(TSQLiteGuard& guard, sqlite3_stmt* statement, std::chrono::steady_clock::duration& spent) {
+int TimedStep(TSQLiteGuard& guard, sqlite3_stmt* statement, std::chrono::nanoseconds& spent) {
   guard.stepping = true;
   guard.timed_out = false;
   guard.spent_before = spent;
-  guard.step_start = std::chrono::steady_clock::now();
+  guard.step_start = TStepClock::now();
   const int rc = sqlite3_step(statement);
-  spent += std::chrono::steady_clock::now() - guard.step_start;
+  spent += TStepClock::now() - guard.step_start;
   guard.stepping = false;
   return rc;
 }
@@ -93,6 +112,9 @@ std::string FileUri(std::string_view path, std::string_view query) {
   return uri + std::string(query);
 }
 
+// A connection is used by one thread at a time, so SQLite need not lock it on every call.
+constexpr int kOneThreadAtATime = SQLITE_OPEN_NOMUTEX;
+
 }  // namespace
 
 std::string SQLiteReadOnlyUri(std::string_view path) { return FileUri(path, "?mode=ro&immutable=1"); }
@@ -113,11 +135,11 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& file_name, TSQLiteOpenMode m
   if (mode == TSQLiteOpenMode::Immutable) {
     // SQLite reads the checked descriptor and never opens the path itself.
     file_ = std::make_unique<TCheckedFile>(std::move(file));
-    rc = sqlite3_open_v2(CheckedDescriptorUri(file_->Descriptor()).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                         nullptr);
+    rc = sqlite3_open_v2(CheckedDescriptorUri(file_->Descriptor()).c_str(), &db_,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOneThreadAtATime, nullptr);
   } else {
     rc = sqlite3_open_v2(FileUri(file_name, "?mode=ro").c_str(), &db_,
-                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | kOneThreadAtATime, nullptr);
   }
   if (rc != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -183,7 +205,7 @@ bool TSQLiteDatabase::TableExists(const std::string& table_name) {
     RaiseSQLiteError(db_, rc, "Cannot read the schema");
   }
   sqlite3_bind_text(statement, 1, table_name.data(), static_cast<int>(table_name.size()), SQLITE_TRANSIENT);
-  std::chrono::steady_clock::duration spent{};
+  std::chrono::nanoseconds spent{};
   rc = TimedStep(*guard_, statement, spent);
   const bool exists = rc == SQLITE_ROW && sqlite3_column_int64(statement, 0) > 0;
   sqlite3_finalize(statement);

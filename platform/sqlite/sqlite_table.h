@@ -160,7 +160,7 @@ class TSQLiteTable {
   TSQLiteGuard* guard_;
   sqlite3_stmt* statement_;
   // Time this statement has spent inside SQLite so far.
-  std::chrono::steady_clock::duration spent_{};
+  std::chrono::nanoseconds spent_{};
   std::vector<std::string> columns_;
   bool eof_ = true;
 };

@@ -170,6 +170,11 @@ TEST(ParserHelpers, CleaningTexts) {
   EXPECT_EQ(RemoveObjectReplacementChar("a\xEF\xBF\xBC" "b\xEF\xBF\xBC"), "ab");
   EXPECT_EQ(RemoveControlChars(std::string("a\0b\tc\nd\re\x0b\x1f", 12)), "abcde\x0b\x1f");
   EXPECT_EQ(RemoveNulChars(std::string("\0a\0b\0", 5)), "ab");
+  // The quick test agrees with what the removal leaves, placeholders cut short included.
+  for (const std::string_view text : {"", "\xEF\xBF\xBC", "\xEF\xBF\xBC\xEF\xBF\xBC", "a", " ", "\xEF\xBF",
+                                      "\xEF\xBF\xBC\xEF", "\xEF\xBF\xBC" "a", "a\xEF\xBF\xBC", "\xBF\xBC\xEF"}) {
+    EXPECT_EQ(HasTextBesideObjectReplacement(text), !RemoveObjectReplacementChar(text).empty()) << text;
+  }
 }
 
 TEST(ParserHelpers, NewGuidString) {
