@@ -318,6 +318,10 @@ void TFrameHalfPageForm::Image10DblClick(TObject* sender) {
   if (FormTovalinMain != nullptr) FormTovalinMain->ImgBGTopDblClick(sender);
 }
 
+void TFrameHalfPageForm::btnBackupDevPaintEnd(TObject* sender) {
+  if (FormTovalinMain != nullptr) FormTovalinMain->PaintButtonCaption(sender);
+}
+
 void TFrameHalfPageForm::SkHtmLabel1LinkItems0Click(TObject*) { OpenUrlOrFile(kAppleWebSite, "", "", false); }
 
 void TFrameHalfPageForm::SkLabel6MouseEnter(TObject*) { SkLabel6->SetHint(SkLabel6->Caption()); }
@@ -329,9 +333,13 @@ void TFrameHalfPageForm::SetLanguage(const std::string& name) {
   // The device names are the device's own, not texts of the language: they stay.
   const std::string connected_name = lblConnDevName->Caption();
   const std::string backup_name = lblBakDevName->Caption();
+  const std::string repair_name = lblFixOSDevName->Caption();
   FLanguage->Translate(this);
   lblConnDevName->SetCaption(connected_name);
   lblBakDevName->SetCaption(backup_name);
+  lblFixOSDevName->SetCaption(repair_name);
+  // The big buttons draw their hints, which the language may have changed.
+  for (TSkImageButton* button : {btnBackupDev, btnBackupStop, btnScanBackup, btnFixOSNext}) button->Invalidate();
   const auto text = [&](const char* key) { return FLanguage->ReadString(kMessages, key, MessageDefault(kMessages, key)); };
   FAreYouSure = text("M_AreYouSure");
   FStop = text("M_Stop");

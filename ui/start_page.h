@@ -143,6 +143,8 @@ class TFrameHalfPageForm : public TFrame {
   // Loads the language (the interface language when empty), translates the frame and reads
   // the message texts.
   void SetLanguage(const std::string& name);
+  // The frame's own language (its files and folder).
+  TLanguage& Language() { return *FLanguage; }
 
   // Whether the page shows work in progress (a backup), so that closing asks first.
   bool ShowsProgress() const;
@@ -161,6 +163,8 @@ class TFrameHalfPageForm : public TFrame {
   void btnFromDevicePageMouseEnter(TObject* sender);
   void btnFromDevicePageMouseExit(TObject* sender);
   void btnFixOSNextClick(TObject* sender);
+  // The big buttons' captions are drawn by the main window.
+  void btnBackupDevPaintEnd(TObject* sender);
   void Image10DblClick(TObject* sender);
   void SkHtmLabel1LinkItems0Click(TObject* sender);
   void SkLabel6MouseEnter(TObject* sender);

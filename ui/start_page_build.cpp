@@ -51,7 +51,10 @@ void Picture(TImage& i, int left, int top, int width, int height, const std::str
   LoadSkinPicture(*i.Picture(), Skin(name));
 }
 
-void BigButton(TSkImageButton& c, int left, int top, const std::string& skin, const std::string& hint) {
+// A big page button: its hint is its text, which the main window draws over the button's
+// pictures (the caption stays empty).
+void BigButton(TSkImageButton& c, int left, int top, const std::string& skin, const std::string& hint,
+               TFrameHalfPageForm* frame) {
   c.SetBounds(left, top, 205, 50);
   for (const char* state : {"ImageNormal", "ImageOver", "ImageDown", "ImageDisabled"}) {
     TPicture picture;
@@ -63,9 +66,9 @@ void BigButton(TSkImageButton& c, int left, int top, const std::string& skin, co
   }
   c.ImageOption()->SetMargins(8, 8, 8, 8);
   c.SetHint(hint);
-  // The caption is the hint, drawn by the button itself.
-  c.SetCaption(hint);
+  c.SetCaption("");
   SetTextFont(c, 18, clWhite, true);
+  c.OnPaintEnd = [frame](TObject* s) { frame->btnBackupDevPaintEnd(s); };
 }
 
 // The backup list's icons: the plain and the encrypted backup.
@@ -215,7 +218,7 @@ void TFrameHalfPageForm::BuildDevicePages(TFormBuilder& b) {
     DeviceText(l);
   });
   btnBackupDev = b.Add<TSkImageButton>("btnBackupDev", ptConnectDev, [&](TSkImageButton& c) {
-    BigButton(c, 346, 330, "btnBackupDev", "SCAN");
+    BigButton(c, 346, 330, "btnBackupDev", "SCAN", this);
     c.OnClick = [this](TObject* s) { btnBackupDevClick(s); };
   });
 
@@ -281,7 +284,7 @@ void TFrameHalfPageForm::BuildDevicePages(TFormBuilder& b) {
     Text(l, 759, 300, 60, 18, "", 13, kText, taLeftJustify);
   });
   btnBackupStop = b.Add<TSkImageButton>("btnBackupStop", ptBackupDev, [&](TSkImageButton& c) {
-    BigButton(c, 346, 345, "btnBackupStop", "STOP");
+    BigButton(c, 346, 345, "btnBackupStop", "STOP", this);
     c.OnClick = [this](TObject* s) { btnBackupStopClick(s); };
   });
 }
@@ -344,7 +347,7 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
     l.OnMouseLeave = [this](TObject* s) { lblImportBackupMouseLeave(s); };
   });
   btnScanBackup = b.Add<TSkImageButton>("btnScanBackup", ptBackupList, [&](TSkImageButton& c) {
-    BigButton(c, 346, 448, "btnScanBackup", "SCAN");
+    BigButton(c, 346, 448, "btnScanBackup", "SCAN", this);
     c.SetEnabled(false);
     c.OnClick = [this](TObject* s) { btnScanBackupClick(s); };
   });
@@ -373,7 +376,7 @@ void TFrameHalfPageForm::BuildRepairPages(TFormBuilder& b) {
   });
   lblFixOSDesc = b.Add<TSkLabel>("lblFixOSDesc", ptiOSFix, [&](TSkLabel& l) { Text(l, 29, 312, 840, 20, kNote, 13, kDimText); });
   btnFixOSNext = b.Add<TSkImageButton>("btnFixOSNext", ptiOSFix, [&](TSkImageButton& c) {
-    BigButton(c, 346, 360, "btnFixOSNext", "NEXT");
+    BigButton(c, 346, 360, "btnFixOSNext", "NEXT", this);
     c.OnClick = [this](TObject* s) { btnFixOSNextClick(s); };
   });
 
