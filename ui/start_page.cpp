@@ -7,6 +7,7 @@
 #include "controls/page_note.h"
 #include "controls/sk_htm_label.h"
 #include "controls/sk_image_button.h"
+#include "controls/sk_skin_hint.h"
 #include "controls/sk_label.h"
 #include "controls/sk_progress_bar.h"
 #include "controls/skin_pictures.h"
@@ -20,6 +21,7 @@
 #include "foundation/usage_statistics.h"
 #include "listview/sk_list_view.h"
 #include "platform/vcl/form_builder.h"
+#include "platform/win/input.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
@@ -325,6 +327,14 @@ void TFrameHalfPageForm::btnBackupDevPaintEnd(TObject* sender) {
 void TFrameHalfPageForm::SkHtmLabel1LinkItems0Click(TObject*) { OpenUrlOrFile(kAppleWebSite, "", "", false); }
 
 void TFrameHalfPageForm::SkLabel6MouseEnter(TObject*) { SkLabel6->SetHint(SkLabel6->Caption()); }
+
+void TFrameHalfPageForm::SkinHintCalcPosHint(TSkSkinHint* sender, TControl*, TSkSkinHintWindow*, int& pos_type, int&,
+                                             int&, int&, int&, std::string&) {
+  TPoint cursor{};
+  GetCursorPos(&cursor);
+  const TRect monitor = Screen().MonitorFromWindow(Handle()).BoundsRect();
+  pos_type = cursor.X + sender->MaxWidth() > monitor.Right ? 2 : 1;
+}
 
 // ---- language and layout -------------------------------------------------------------------
 

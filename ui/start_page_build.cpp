@@ -5,6 +5,7 @@
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_progress_bar.h"
+#include "controls/sk_skin_hint.h"
 #include "controls/skin_pictures.h"
 #include "listview/sk_list_view.h"
 #include "platform/vcl/bitmap.h"
@@ -25,6 +26,7 @@ constexpr TColor kLink = static_cast<TColor>(13930533);
 constexpr TColor kTabNormal = static_cast<TColor>(12631999);
 // The list view's row pictures come from the results page's list skin.
 constexpr char kListSkin[] = "FrameHoardexShowForm/lv.";
+constexpr TColor kHintText = static_cast<TColor>(0xF5F5F5);
 
 std::string Skin(const std::string& name) { return std::string(kSkin) + name; }
 
@@ -145,6 +147,38 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
       LoadSkinPicture(*item->Picture(), Skin("ImgNote_Tab_Dis." + std::string(state)));
     }
   });
+  SkinHint = b.Add<TSkSkinHint>("SkinHint", nullptr, [&](TSkSkinHint& h) {
+    h.SetMaxWidth(400);
+    h.SetTextX(16);
+    h.SetTextY(16);
+    h.SetHintHidePause(2500);
+    h.SetHintShortPause(0);
+    h.Font()->SetName("Tahoma");
+    h.Font()->SetHeight(-12);
+    h.Font()->SetColor(kHintText);
+    h.FontTitle()->SetName("Microsoft YaHei UI");
+    h.FontTitle()->SetHeight(-14);
+    h.FontTitle()->SetColor(kAccent);
+    TPicture picture;
+    if (LoadSkinPicture(picture, Skin("SkinHint.BackgroundImage"))) h.SetBackgroundImage(&picture);
+    const struct {
+      const char* name;
+      void (TSkSkinHint::*set)(TPicture*);
+    } arrows[] = {
+        {"ArrowImageUp", &TSkSkinHint::SetArrowImageUp},
+        {"ArrowImageDown", &TSkSkinHint::SetArrowImageDown},
+        {"ArrowImageLeft", &TSkSkinHint::SetArrowImageLeft},
+        {"ArrowImageRight", &TSkSkinHint::SetArrowImageRight},
+    };
+    for (const auto& arrow : arrows) {
+      TPicture image;
+      if (LoadSkinPicture(image, Skin(std::string("SkinHint.") + arrow.name))) (h.*arrow.set)(&image);
+    }
+    h.OnCalcPosHint = [this](TSkSkinHint* sender, TControl* control, TSkSkinHintWindow* window, int& pos_type,
+                             int& x, int& y, int& width, int& height, std::string& text) {
+      SkinHintCalcPosHint(sender, control, window, pos_type, x, y, width, height, text);
+    };
+  });
   const auto tab = [&](TSkImageButton& c, int tag, int left, const char* skin, const char* caption, const char* hint) {
     c.SetBounds(left, 10, 330, 54);
     c.SetTag(tag);
@@ -160,6 +194,7 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
     c.SetCaption(caption);
     c.SetHint(hint);
     c.SetShowHint(true);
+    c.SetCustomHint(SkinHint);
     c.SetWordWrap(true);
     SetTextFont(c, 14, kTabNormal, true);
     c.SetIconVisible(true);
