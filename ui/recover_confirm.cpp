@@ -8,6 +8,7 @@
 #include "controls/skin_pictures.h"
 #include "device/device_monitor.h"
 #include "device/mobile_device.h"
+#include "device/repair_config.h"
 #include "foundation/flags.h"
 #include "foundation/folder_pickers.h"
 #include "foundation/language.h"
@@ -219,7 +220,8 @@ void TFormRecoverConfirm::UpdateControls() {
 
 std::string TFormRecoverConfirm::DeviceEntryText(TAMoblieDevice* device) {
   const TDeviceDetailInfo info = device->DetailInfo();
-  return info.DeviceName + " (" + info.DeviceClass + ")";
+  // The device is named as the start page names it: its name and its model.
+  return info.DeviceName + " (" + DeviceModelName(info.ProductType, info.DeviceClass) + ")";
 }
 
 void TFormRecoverConfirm::ReadDevices(std::vector<std::string>& entries, std::vector<std::string>& udids) const {

@@ -231,10 +231,8 @@ void TFrameHalfPageForm::ShowDevice(TAMoblieDevice* device) {
   if (device == nullptr) return;
   FNeedTrust = false;
   const TDeviceDetailInfo info = device->DetailInfo();
-  std::string model = ModelNameByProductType(info.ProductType);
-  if (model.empty()) model = info.DeviceClass;
   // Texts the device gives are shown as they are, never read as markup or a path.
-  const std::string shown = info.DeviceName + " (" + model + ")";
+  const std::string shown = info.DeviceName + " (" + DeviceModelName(info.ProductType, info.DeviceClass) + ")";
   lblConnDevName->SetCaption(shown);
   lblFixOSDevName->SetCaption(shown);
   FFixEcid = info.UniqueChipID;

@@ -89,7 +89,7 @@ TEST_F(RecoverConfirmTest, ADeviceAnswersOneWithItsUdid) {
   Plug("device");
   auto dialog = Dialog();
   ASSERT_EQ(dialog->cbxDevice->Items()->Count(), 1);
-  EXPECT_EQ(dialog->cbxDevice->Items()->Strings(0), "Anna's iPhone (iPhone)");
+  EXPECT_EQ(dialog->cbxDevice->Items()->Strings(0), "Anna's iPhone (iPhone 11)");
   dialog->chkToDeviceClick(dialog->chkToDevice);
   EXPECT_EQ(dialog->lblToDevDesc->Caption(), dialog->DeviceHintText);
   dialog->btnOKClick(dialog->btnOK);
@@ -111,7 +111,7 @@ TEST_F(RecoverConfirmTest, ADeviceThatLeftIsNamedAndTheDialogStays) {
     PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
   });
   dialog->btnOKClick(dialog->btnOK);
-  EXPECT_EQ(message, "Anna's iPhone (iPhone) disconnected.");
+  EXPECT_EQ(message, "Anna's iPhone (iPhone 11) disconnected.");
   EXPECT_EQ(dialog->ModalResult(), 0);
   // The timer's check then empties the list.
   dialog->TimerCheckDevTimer(dialog->TimerCheckDev);
