@@ -376,6 +376,13 @@ TEST_F(ButtonCaptionTest, PicturesOfThePagesWithTheirBigButtons) {
   SaveWindowToPng(form->Handle(), out + "repair_repair.png");
   ShowButton(*form, form->ptHoardexShow, nullptr, nullptr, form->FShowPage->btnRecover);
   SaveWindowToPng(form->Handle(), out + "results_recover.png");
+  // A tab's skinned hint.
+  ShowButton(*form, form->ptHomePage, nullptr, nullptr, home->btnFromDevicePage);
+  MoveTo(home->btnFromDevicePage, 150, 20);
+  MoveTo(home->btnFromDevicePage, 152, 20);
+  Advance(1000);
+  if (THintWindow* hint = Application().HintWindow(); hint != nullptr && hint->HandleAllocated())
+    SaveWindowToPng(hint->Handle(), out + "start_tab_hint.png");
 }
 
 TEST_F(ButtonCaptionTest, AfterAFailedDrawingTheHintBecomesThePlainCaption) {
