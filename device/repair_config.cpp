@@ -124,6 +124,12 @@ std::string ModelNameByProductType(const std::string& product_type, const std::s
   return ini->ReadString(product_type, "Name", "");
 }
 
+std::string DeviceModelName(const std::string& product_type, const std::string& device_class,
+                            const std::string& file) {
+  const std::string model = ModelNameByProductType(product_type, file);
+  return model.empty() ? device_class : model;
+}
+
 std::string ModelNameByProductID(std::int32_t product_id, const std::string& file) {
   const std::unique_ptr<TSafeIniFile> ini = OpenRepairConfig(file);
   if (!ini) return {};

@@ -39,6 +39,10 @@ std::unique_ptr<TSafeIniFile> OpenRepairConfig(const std::string& file = RepairC
 
 // "Name" of the product type's section; "" when the configuration or the key is missing.
 std::string ModelNameByProductType(const std::string& product_type, const std::string& file = RepairConfigPath());
+// The model name a device in normal mode is shown with: "Name" of its product type, or its
+// device class ("iPhone") when the configuration names no model for it.
+std::string DeviceModelName(const std::string& product_type, const std::string& device_class,
+                            const std::string& file = RepairConfigPath());
 // "Name" of the first section, in file order, whose "ProductIDs" list holds the id; "" when
 // there is none. Ids compare as unsigned 32-bit numbers, so a large id that a signed integer
 // shows as negative still matches its listed decimal text.

@@ -116,4 +116,9 @@ void TLanguage::ReadString(const std::string& section, const std::string& key, s
   text = ReadString(section, key, fallback);
 }
 
-void TLanguage::Translate(TComponent* component) { TranslateForm(ini_, prefix_, component, translators_); }
+void TLanguage::Translate(TComponent* component) {
+  // Without a language file the texts stay as the form made them (a translator may take a
+  // default from another text, as a skinned button's hint does from its caption).
+  if (language_name_.empty()) return;
+  TranslateForm(ini_, prefix_, component, translators_);
+}

@@ -54,7 +54,8 @@ class TLanguage {
   std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback);
   void ReadString(const std::string& section, const std::string& key, std::string& text, const std::string& fallback);
 
-  // Translates a form or frame and the components it owns directly (foundation/form_translation.h).
+  // Translates a form or frame and the components it owns directly (foundation/form_translation.h);
+  // nothing while no language file is loaded.
   void Translate(TComponent* component);
 
   const std::string& Prefix() const { return prefix_; }

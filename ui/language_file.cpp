@@ -4,6 +4,7 @@
 #include <map>
 
 #include "controls/form_translators.h"
+#include "controls/sk_image_button.h"
 #include "foundation/form_translation.h"
 #include "foundation/language.h"
 #include "platform/vcl/forms.h"
@@ -34,6 +35,12 @@ class TRecordingIni : public TExtIniFile {
       bool known = false;
       for (const auto& s : order_) known = known || s == section;
       if (!known) order_.push_back(section);
+    }
+  }
+  // The text of a key that was asked for, replaced.
+  void Replace(const std::string& section, const std::string& key, const std::string& text) {
+    for (auto& [k, v] : sections_[section]) {
+      if (k == key) v = text;
     }
   }
   std::vector<std::string> order_;
@@ -101,7 +108,15 @@ std::vector<std::string> EnglishLanguageLines() {
   ForEachProgramForm([&](TComponent& form, const std::string& prefix) {
     const std::string section = prefix + "_" + form.Name();
     if (auto* control = dynamic_cast<TControl*>(&form)) ini.Record(section, CaptionKey(form.Name()), control->Caption());
+    // A skinned button's hint is asked for with its caption as the default (a file without the
+    // key gives the caption as hint): the file carries the hint the form gave it instead.
+    std::vector<std::pair<std::string, std::string>> hints;
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+      auto* button = dynamic_cast<TSkImageButton*>(form.Components(i));
+      if (button != nullptr && !button->Hint().empty()) hints.emplace_back(HintKey(button->Name()), button->Hint());
+    }
     TranslateForm(ini, prefix, &form, SkinnedFormTranslators());
+    for (const auto& [key, hint] : hints) ini.Replace(section, key, hint);
   });
   std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
   std::vector<std::string> order = {"Main", "Velmora_M", "Tovalin_M", "Tovalin_Export_M"};
@@ -119,10 +134,12 @@ std::vector<std::string> EnglishLanguageLines() {
 }
 
 bool WriteEnglishLanguageFile(const std::string& path) {
+  // The forms are made before the file is opened: they read the language folder as they are made.
+  const std::vector<std::string> lines = EnglishLanguageLines();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out << "\xEF\xBB\xBF";
-  for (const std::string& line : EnglishLanguageLines()) out << line << "\r\n";
+  for (const std::string& line : lines) out << line << "\r\n";
   out.flush();
   return static_cast<bool>(out);
 }

@@ -13,6 +13,7 @@
 #include "foundation/web_links.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
+#include "platform/base/utf.h"
 #include "platform/vcl/img_list.h"
 #include "platform/vcl/menus.h"
 #include "platform/win/message_loop.h"
@@ -50,7 +51,8 @@ void SetMenuFont(TFont& font, TColor colour) {
 }  // namespace
 
 int ButtonCaptionSize(const std::string& caption) {
-  const size_t length = caption.size();
+  // Counted as the text's characters, so a translated caption gets the size its length asks for.
+  const size_t length = Utf8ToUtf16(caption).size();
   if (length > 10) return 12;
   if (length >= 9) return 14;
   if (length >= 7) return 16;
@@ -196,24 +198,29 @@ void TFormTovalinMain::WMLanguageChanged(TMessage&) {
 void TFormTovalinMain::PaintButtonCaption(TObject* sender) {
   auto* button = dynamic_cast<TSkImageButton*>(sender);
   if (button == nullptr) return;
-  if (CaptionPaintFailed) {
-    button->SetCaption(button->Hint());
+  const TRect box = Rect(10, 0, button->Width() - 10, button->Height());
+  PaintHintCaption(*button, box, ButtonCaptionSize(button->Hint()), CaptionPaintFailed);
+}
+
+void PaintHintCaption(TSkImageButton& button, const TRect& box, int size, std::atomic<bool>& failed) {
+  if (failed) {
+    button.SetCaption(button.Hint());
     return;
   }
   try {
-    TCanvas* canvas = button->Canvas();
-    canvas->Font()->Assign(button->Font());
-    canvas->Font()->SetSize(ButtonCaptionSize(button->Hint()));
+    TCanvas* canvas = button.Canvas();
+    canvas->Font()->Assign(button.Font());
+    if (size > 0) canvas->Font()->SetSize(size);
     // Enabled or not, the text is white.
     canvas->Font()->SetColor(clWhite);
     canvas->Brush()->SetStyle(bsClear);
-    TRect box = Rect(10, 0, button->Width() - 10, button->Height());
-    std::string text = button->Hint();
-    canvas->TextRect(box, text, TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine, tfWordEllipsis, tfNoPrefix});
+    TRect area = box;
+    std::string text = button.Hint();
+    canvas->TextRect(area, text, TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine, tfWordEllipsis, tfNoPrefix});
   } catch (...) {
     WriteLog("Paint scan failed [0x00000000]" + CurrentExceptionMessage());
-    CaptionPaintFailed = true;
-    button->SetCaption(button->Hint());
-    button->Invalidate();
+    failed = true;
+    button.SetCaption(button.Hint());
+    button.Invalidate();
   }
 }

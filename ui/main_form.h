@@ -55,6 +55,12 @@ constexpr UINT WM_LANGUAGE_CHANGED = 0x8000 + 0x103;
 // 10 characters 14, 7 or 8 characters 16, 6 or fewer 18.
 int ButtonCaptionSize(const std::string& caption);
 
+// Draws a skinned button's hint as its caption, after the button painted itself: white, centred
+// in box (the button's client coordinates), cut at a word with an ellipsis, in the button's font
+// at size points (0: the font's own size). Once a drawing failed (failed is then set), the
+// button shows the hint as its plain caption instead.
+void PaintHintCaption(TSkImageButton& button, const TRect& box, int size, std::atomic<bool>& failed);
+
 // How much of the program a new main window starts: only the form (the language tool and the
 // page tests), the form with its pools and device lists (device tests), or everything the
 // program needs (the program itself).

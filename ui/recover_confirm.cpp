@@ -1,5 +1,7 @@
 #include "ui/recover_confirm.h"
 
+#include <algorithm>
+
 #include "controls/form_translators.h"
 #include "controls/image_note.h"
 #include "controls/sk_combo_box.h"
@@ -8,6 +10,7 @@
 #include "controls/skin_pictures.h"
 #include "device/device_monitor.h"
 #include "device/mobile_device.h"
+#include "device/repair_config.h"
 #include "foundation/flags.h"
 #include "foundation/folder_pickers.h"
 #include "foundation/language.h"
@@ -199,6 +202,9 @@ void TFormRecoverConfirm::ApplyTexts(const std::string& language_name) {
   DeviceHintText = text("Velmora_FormRecoverConfirm", "lblToDevDesc.Caption");
   NoDeviceText = text("Velmora_FormRecoverConfirm_M", "M_NoDes");
   cbxDevice->SetLeft(lblToDevice->Left() + lblToDevice->Width() + 10);
+  // The device list reaches as far right as the Edit button, so that a device's name and model
+  // show whole.
+  cbxDevice->SetWidth(std::max(188, btnSelect->Left() + btnSelect->Width() - cbxDevice->Left()));
   // The frame picture takes the edit's place; the edit sits inside it, clear of its border.
   const int frame_left = lblToLocal->Left() + lblToLocal->Width() + 10;
   SkImageButton1->SetBounds(frame_left, SkImageButton1->Top(), btnSelect->Left() - 10 - frame_left,
@@ -219,7 +225,8 @@ void TFormRecoverConfirm::UpdateControls() {
 
 std::string TFormRecoverConfirm::DeviceEntryText(TAMoblieDevice* device) {
   const TDeviceDetailInfo info = device->DetailInfo();
-  return info.DeviceName + " (" + info.DeviceClass + ")";
+  // The device is named as the start page names it: its name and its model.
+  return info.DeviceName + " (" + DeviceModelName(info.ProductType, info.DeviceClass) + ")";
 }
 
 void TFormRecoverConfirm::ReadDevices(std::vector<std::string>& entries, std::vector<std::string>& udids) const {

@@ -186,9 +186,11 @@ void TFrameFixOS::Build() {
     LoadFaces(c, "btnFixOSNext");
     c.Font()->SetColor(clWhite);
     c.Font()->SetHeight(-16);
+    // Its hint is its text, drawn by the main window.
     c.SetHint("REPAIR");
-    c.SetCaption("REPAIR");
+    c.SetCaption("");
     c.OnClick = [this](TObject* s) { btnFixOSNextClick(s); };
+    c.OnPaintEnd = [this](TObject* s) { btnFixOSNextPaintEnd(s); };
   });
   btnBackHome = b.Add<TSkImageButton>("btnBackHome", ptDownloadIPSW, [this](TSkImageButton& c) {
     c.SetBounds(60, 480, 95, 33);
@@ -225,7 +227,9 @@ void TFrameFixOS::Build() {
     c.SetBounds(348, 350, 0, 50);
     c.SetVisible(false);
     c.SetHint("STOP");
+    c.SetCaption("");
     c.OnClick = [this](TObject* s) { btnStopFixClick(s); };
+    c.OnPaintEnd = [this](TObject* s) { btnFixOSNextPaintEnd(s); };
   });
   OpenDialog = b.Add<TOpenDialog>("OpenDialog", nullptr, [](TOpenDialog& d) {
     d.SetDefaultExt(".IPSW");
@@ -249,8 +253,13 @@ void TFrameFixOS::SetLanguage(const std::string& name) {
   FLanguage.Translate(this);
   if (!FModelName.empty() || !FEcid.empty()) lblStep1->SetCaption(FormatStep1(Msg("M_Step1"), FModelName));
   LayoutLink();
-  btnFixOSNext->SetCaption(btnFixOSNext->Hint());
+  // The big buttons draw their hints, which the language may have changed.
   btnFixOSNext->Invalidate();
+  btnStopFix->Invalidate();
+}
+
+void TFrameFixOS::btnFixOSNextPaintEnd(TObject* sender) {
+  if (FormTovalinMain) FormTovalinMain->PaintButtonCaption(sender);
 }
 
 void TFrameFixOS::LayoutLink() {

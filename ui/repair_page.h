@@ -50,6 +50,8 @@ class TFrameFixOS : public TFrame {
   bool ShowsProgress() const;
   // Loads the language (the interface language when empty) and its texts.
   void SetLanguage(const std::string& name);
+  // The page's own language (its files and folder).
+  TLanguage& Language() { return FLanguage; }
 
   // Components.
   TPageNote* PageNote = nullptr;
@@ -75,6 +77,8 @@ class TFrameFixOS : public TFrame {
   // Event handlers.
   void btnSelectIPSWClick(TObject* sender);
   void btnFixOSNextClick(TObject* sender);
+  // The big buttons' captions are drawn by the main window.
+  void btnFixOSNextPaintEnd(TObject* sender);
   void btnBackHomeClick(TObject* sender);
   void btnStopFixClick(TObject* sender);
   void lblDownloadURLClick(TObject* sender);

@@ -362,12 +362,14 @@ void TFrameHoardexShowForm::Build() {
     c.SetAnchors({akTop, akRight});
     LoadFaces(c, "btnRecover");
     c.ImageOption()->SetMargins(40, 0, 8, 0);
+    // Its hint is its text, drawn over the pictures; the caption shows only when drawing failed.
     c.SetHint("RECOVER");
-    c.SetCaption("RECOVER");
+    c.SetCaption("");
     c.SetTextOffset(50);
     SetTextFont(c, 17, clWhite);
     c.SetVisible(false);
     c.OnClick = [this](TObject* s) { btnRecoverClick(s); };
+    c.OnPaintEnd = [this](TObject* s) { btnRecoverPaintEnd(s); };
   });
   pnlRestore = b.Add<TPanel>("pnlRestore", this, [&](TPanel& p) {
     p.SetBounds(149, 177, 600, 235);

@@ -127,6 +127,7 @@ class TFrameHoardexShowForm : public TFrame {
   void btnScanStopClick(TObject* sender);
   void btnBackHomeClick(TObject* sender);
   void btnRecoverClick(TObject* sender);
+  void btnRecoverPaintEnd(TObject* sender);
   void btnCloseClick(TObject* sender);
   void FrameResize(TObject* sender);
   void LabelMouseEnter(TObject* sender);
@@ -199,6 +200,8 @@ class TFrameHoardexShowForm : public TFrame {
   TDeviceDetailInfo device_info_;
   std::unique_ptr<TQuickThreadPool> progress_pool_;
   std::atomic<bool> stop_question_open_{false};
+  // Set once the RECOVER text could not be drawn: the button shows its plain caption from then on.
+  std::atomic<bool> recover_paint_failed_{false};
   std::unique_ptr<TRotatePointer> busy_;
   std::unique_ptr<TJoinableThread> scan_thread_;
   std::unique_ptr<TJoinableThread> recovery_thread_;

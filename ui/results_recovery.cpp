@@ -34,6 +34,12 @@ bool TFrameHoardexShowForm::IsToRecover(TSaveFrameItem& item) {
          item.Category == dcBookmark;
 }
 
+void TFrameHoardexShowForm::btnRecoverPaintEnd(TObject* sender) {
+  auto* button = dynamic_cast<TSkImageButton*>(sender);
+  if (button == nullptr) return;
+  PaintHintCaption(*button, Rect(43, 8, 43 + 88, 8 + 25), 0, recover_paint_failed_);
+}
+
 void TFrameHoardexShowForm::btnRecoverClick(TObject*) {
   // Where the results come from: a backup just made of the device, or one picked from the list.
   CountUsage(ScanSource == 1 ? 500 : 502);

@@ -7,6 +7,7 @@
 #include "controls/page_note.h"
 #include "controls/sk_htm_label.h"
 #include "controls/sk_image_button.h"
+#include "controls/sk_skin_hint.h"
 #include "controls/sk_label.h"
 #include "controls/sk_progress_bar.h"
 #include "controls/skin_pictures.h"
@@ -20,6 +21,7 @@
 #include "foundation/usage_statistics.h"
 #include "listview/sk_list_view.h"
 #include "platform/vcl/form_builder.h"
+#include "platform/win/input.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
@@ -229,10 +231,8 @@ void TFrameHalfPageForm::ShowDevice(TAMoblieDevice* device) {
   if (device == nullptr) return;
   FNeedTrust = false;
   const TDeviceDetailInfo info = device->DetailInfo();
-  std::string model = ModelNameByProductType(info.ProductType);
-  if (model.empty()) model = info.DeviceClass;
   // Texts the device gives are shown as they are, never read as markup or a path.
-  const std::string shown = info.DeviceName + " (" + model + ")";
+  const std::string shown = info.DeviceName + " (" + DeviceModelName(info.ProductType, info.DeviceClass) + ")";
   lblConnDevName->SetCaption(shown);
   lblFixOSDevName->SetCaption(shown);
   FFixEcid = info.UniqueChipID;
@@ -318,9 +318,21 @@ void TFrameHalfPageForm::Image10DblClick(TObject* sender) {
   if (FormTovalinMain != nullptr) FormTovalinMain->ImgBGTopDblClick(sender);
 }
 
+void TFrameHalfPageForm::btnBackupDevPaintEnd(TObject* sender) {
+  if (FormTovalinMain != nullptr) FormTovalinMain->PaintButtonCaption(sender);
+}
+
 void TFrameHalfPageForm::SkHtmLabel1LinkItems0Click(TObject*) { OpenUrlOrFile(kAppleWebSite, "", "", false); }
 
 void TFrameHalfPageForm::SkLabel6MouseEnter(TObject*) { SkLabel6->SetHint(SkLabel6->Caption()); }
+
+void TFrameHalfPageForm::SkinHintCalcPosHint(TSkSkinHint* sender, TControl*, TSkSkinHintWindow*, int& pos_type, int&,
+                                             int&, int&, int&, std::string&) {
+  TPoint cursor{};
+  GetCursorPos(&cursor);
+  const TRect monitor = Screen().MonitorFromWindow(Handle()).BoundsRect();
+  pos_type = cursor.X + sender->MaxWidth() > monitor.Right ? 2 : 1;
+}
 
 // ---- language and layout -------------------------------------------------------------------
 
@@ -329,9 +341,13 @@ void TFrameHalfPageForm::SetLanguage(const std::string& name) {
   // The device names are the device's own, not texts of the language: they stay.
   const std::string connected_name = lblConnDevName->Caption();
   const std::string backup_name = lblBakDevName->Caption();
+  const std::string repair_name = lblFixOSDevName->Caption();
   FLanguage->Translate(this);
   lblConnDevName->SetCaption(connected_name);
   lblBakDevName->SetCaption(backup_name);
+  lblFixOSDevName->SetCaption(repair_name);
+  // The big buttons draw their hints, which the language may have changed.
+  for (TSkImageButton* button : {btnBackupDev, btnBackupStop, btnScanBackup, btnFixOSNext}) button->Invalidate();
   const auto text = [&](const char* key) { return FLanguage->ReadString(kMessages, key, MessageDefault(kMessages, key)); };
   FAreYouSure = text("M_AreYouSure");
   FStop = text("M_Stop");

@@ -39,6 +39,8 @@ class TSkImageButton;
 class TSkLabel;
 class TSkListView;
 class TSkProgressBar;
+class TSkSkinHint;
+class TSkSkinHintWindow;
 class TListItem;
 class TListColumn;
 class TCustomImageList;
@@ -69,6 +71,8 @@ class TFrameHalfPageForm : public TFrame {
   TImageNote* ImgNote_Tab_Dis = nullptr;
   TPageNote* PageNote = nullptr;
   TTimer* Timer = nullptr;
+  // The hint the three tabs show.
+  TSkSkinHint* SkinHint = nullptr;
 
   // Pages.
   TPageTab* ptNoDev = nullptr;
@@ -143,6 +147,8 @@ class TFrameHalfPageForm : public TFrame {
   // Loads the language (the interface language when empty), translates the frame and reads
   // the message texts.
   void SetLanguage(const std::string& name);
+  // The frame's own language (its files and folder).
+  TLanguage& Language() { return *FLanguage; }
 
   // Whether the page shows work in progress (a backup), so that closing asks first.
   bool ShowsProgress() const;
@@ -161,9 +167,16 @@ class TFrameHalfPageForm : public TFrame {
   void btnFromDevicePageMouseEnter(TObject* sender);
   void btnFromDevicePageMouseExit(TObject* sender);
   void btnFixOSNextClick(TObject* sender);
+  // The big buttons' captions are drawn by the main window.
+  void btnBackupDevPaintEnd(TObject* sender);
   void Image10DblClick(TObject* sender);
   void SkHtmLabel1LinkItems0Click(TObject* sender);
   void SkLabel6MouseEnter(TObject* sender);
+  // The tabs' hint goes right of the cursor, or left of it where it would pass the right edge of
+  // the frame's monitor.
+  void SkinHintCalcPosHint(TSkSkinHint* sender, TControl* control, TSkSkinHintWindow* window, int& pos_type,
+                           int& control_x, int& control_y, int& control_width, int& control_height,
+                           std::string& hint_str);
   void FrameResize(TObject* sender);
 
   // The device backup.

@@ -5,6 +5,7 @@
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_progress_bar.h"
+#include "controls/sk_skin_hint.h"
 #include "controls/skin_pictures.h"
 #include "listview/sk_list_view.h"
 #include "platform/vcl/bitmap.h"
@@ -25,6 +26,7 @@ constexpr TColor kLink = static_cast<TColor>(13930533);
 constexpr TColor kTabNormal = static_cast<TColor>(12631999);
 // The list view's row pictures come from the results page's list skin.
 constexpr char kListSkin[] = "FrameHoardexShowForm/lv.";
+constexpr TColor kHintText = static_cast<TColor>(0xF5F5F5);
 
 std::string Skin(const std::string& name) { return std::string(kSkin) + name; }
 
@@ -51,7 +53,10 @@ void Picture(TImage& i, int left, int top, int width, int height, const std::str
   LoadSkinPicture(*i.Picture(), Skin(name));
 }
 
-void BigButton(TSkImageButton& c, int left, int top, const std::string& skin, const std::string& hint) {
+// A big page button: its hint is its text, which the main window draws over the button's
+// pictures (the caption stays empty).
+void BigButton(TSkImageButton& c, int left, int top, const std::string& skin, const std::string& hint,
+               TFrameHalfPageForm* frame) {
   c.SetBounds(left, top, 205, 50);
   for (const char* state : {"ImageNormal", "ImageOver", "ImageDown", "ImageDisabled"}) {
     TPicture picture;
@@ -63,9 +68,9 @@ void BigButton(TSkImageButton& c, int left, int top, const std::string& skin, co
   }
   c.ImageOption()->SetMargins(8, 8, 8, 8);
   c.SetHint(hint);
-  // The caption is the hint, drawn by the button itself.
-  c.SetCaption(hint);
+  c.SetCaption("");
   SetTextFont(c, 18, clWhite, true);
+  c.OnPaintEnd = [frame](TObject* s) { frame->btnBackupDevPaintEnd(s); };
 }
 
 // The backup list's icons: the plain and the encrypted backup.
@@ -142,6 +147,38 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
       LoadSkinPicture(*item->Picture(), Skin("ImgNote_Tab_Dis." + std::string(state)));
     }
   });
+  SkinHint = b.Add<TSkSkinHint>("SkinHint", nullptr, [&](TSkSkinHint& h) {
+    h.SetMaxWidth(400);
+    h.SetTextX(16);
+    h.SetTextY(16);
+    h.SetHintHidePause(2500);
+    h.SetHintShortPause(0);
+    h.Font()->SetName("Tahoma");
+    h.Font()->SetHeight(-12);
+    h.Font()->SetColor(kHintText);
+    h.FontTitle()->SetName("Microsoft YaHei UI");
+    h.FontTitle()->SetHeight(-14);
+    h.FontTitle()->SetColor(kAccent);
+    TPicture picture;
+    if (LoadSkinPicture(picture, Skin("SkinHint.BackgroundImage"))) h.SetBackgroundImage(&picture);
+    const struct {
+      const char* name;
+      void (TSkSkinHint::*set)(TPicture*);
+    } arrows[] = {
+        {"ArrowImageUp", &TSkSkinHint::SetArrowImageUp},
+        {"ArrowImageDown", &TSkSkinHint::SetArrowImageDown},
+        {"ArrowImageLeft", &TSkSkinHint::SetArrowImageLeft},
+        {"ArrowImageRight", &TSkSkinHint::SetArrowImageRight},
+    };
+    for (const auto& arrow : arrows) {
+      TPicture image;
+      if (LoadSkinPicture(image, Skin(std::string("SkinHint.") + arrow.name))) (h.*arrow.set)(&image);
+    }
+    h.OnCalcPosHint = [this](TSkSkinHint* sender, TControl* control, TSkSkinHintWindow* window, int& pos_type,
+                             int& x, int& y, int& width, int& height, std::string& text) {
+      SkinHintCalcPosHint(sender, control, window, pos_type, x, y, width, height, text);
+    };
+  });
   const auto tab = [&](TSkImageButton& c, int tag, int left, const char* skin, const char* caption, const char* hint) {
     c.SetBounds(left, 10, 330, 54);
     c.SetTag(tag);
@@ -157,6 +194,7 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
     c.SetCaption(caption);
     c.SetHint(hint);
     c.SetShowHint(true);
+    c.SetCustomHint(SkinHint);
     c.SetWordWrap(true);
     SetTextFont(c, 14, kTabNormal, true);
     c.SetIconVisible(true);
@@ -215,7 +253,7 @@ void TFrameHalfPageForm::BuildDevicePages(TFormBuilder& b) {
     DeviceText(l);
   });
   btnBackupDev = b.Add<TSkImageButton>("btnBackupDev", ptConnectDev, [&](TSkImageButton& c) {
-    BigButton(c, 346, 330, "btnBackupDev", "SCAN");
+    BigButton(c, 346, 330, "btnBackupDev", "SCAN", this);
     c.OnClick = [this](TObject* s) { btnBackupDevClick(s); };
   });
 
@@ -281,7 +319,7 @@ void TFrameHalfPageForm::BuildDevicePages(TFormBuilder& b) {
     Text(l, 759, 300, 60, 18, "", 13, kText, taLeftJustify);
   });
   btnBackupStop = b.Add<TSkImageButton>("btnBackupStop", ptBackupDev, [&](TSkImageButton& c) {
-    BigButton(c, 346, 345, "btnBackupStop", "STOP");
+    BigButton(c, 346, 345, "btnBackupStop", "STOP", this);
     c.OnClick = [this](TObject* s) { btnBackupStopClick(s); };
   });
 }
@@ -344,7 +382,7 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
     l.OnMouseLeave = [this](TObject* s) { lblImportBackupMouseLeave(s); };
   });
   btnScanBackup = b.Add<TSkImageButton>("btnScanBackup", ptBackupList, [&](TSkImageButton& c) {
-    BigButton(c, 346, 448, "btnScanBackup", "SCAN");
+    BigButton(c, 346, 448, "btnScanBackup", "SCAN", this);
     c.SetEnabled(false);
     c.OnClick = [this](TObject* s) { btnScanBackupClick(s); };
   });
@@ -373,7 +411,7 @@ void TFrameHalfPageForm::BuildRepairPages(TFormBuilder& b) {
   });
   lblFixOSDesc = b.Add<TSkLabel>("lblFixOSDesc", ptiOSFix, [&](TSkLabel& l) { Text(l, 29, 312, 840, 20, kNote, 13, kDimText); });
   btnFixOSNext = b.Add<TSkImageButton>("btnFixOSNext", ptiOSFix, [&](TSkImageButton& c) {
-    BigButton(c, 346, 360, "btnFixOSNext", "NEXT");
+    BigButton(c, 346, 360, "btnFixOSNext", "NEXT", this);
     c.OnClick = [this](TObject* s) { btnFixOSNextClick(s); };
   });
 

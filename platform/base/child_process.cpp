@@ -29,9 +29,10 @@ int StatusOf(const siginfo_t& info) {
 
 std::unique_ptr<TChildProcess> TChildProcess::Start(const std::vector<std::string>& argv,
                                                     const std::string& working_folder,
-                                                    const TChildHandles& handles) {
+                                                    const TChildHandles& handles,
+                                                    const TChildOptions& options) {
   if (argv.empty() || argv[0].find('/') == std::string::npos) return nullptr;
-  const pid_t pid = SpawnChild(argv, working_folder, handles);
+  const pid_t pid = SpawnChild(argv, working_folder, handles, options);
   if (pid <= 0) return nullptr;
 
   // The child is not reaped before we do, so its id cannot have been reused yet.

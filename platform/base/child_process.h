@@ -17,10 +17,12 @@ class TChildProcess {
  public:
   // Starts argv[0] (a path) with its arguments, never through a shell, its standard handles on
   // /dev/null unless handles names others, in the working folder when one is given. Null when
-  // it could not be started.
+  // it could not be started. With options.die_with_parent it ends with the starting thread
+  // (see TChildOptions).
   static std::unique_ptr<TChildProcess> Start(const std::vector<std::string>& argv,
                                               const std::string& working_folder = {},
-                                              const TChildHandles& handles = {});
+                                              const TChildHandles& handles = {},
+                                              const TChildOptions& options = {});
   // A child that still runs is left running; it is reaped by a thread of its own when it ends.
   ~TChildProcess();
   TChildProcess(const TChildProcess&) = delete;

@@ -264,7 +264,9 @@ TEST_F(FormTranslation, NothingHappensWithoutANameOrWithoutALanguage) {
   unloaded.Translate(form);
   EXPECT_EQ(form->Caption(), "Sample");
   EXPECT_EQ(form->lblTitle->Caption(), "Title");
-  EXPECT_EQ(form->btnSave->Hint(), "Save") << "no hint key: the caption is the hint";
+  // Without a language file a button keeps the hint it was made with (its caption is not taken).
+  EXPECT_EQ(form->btnSave->Hint(), "");
+  EXPECT_EQ(form->btnBlank->Hint(), "Kept");
 
   form->SetName("");
   TLanguage language("Velmora", SkinnedFormTranslators());

@@ -58,6 +58,8 @@ TEST_F(RepairConfigTest, ModelNamesComeFromTheProtectedList) {
     SCOPED_TRACE(c.file + " " + c.type);
     EXPECT_EQ(ModelNameByProductType(c.type, c.file), c.by_type);
     EXPECT_EQ(ModelNameByProductID(c.id, c.file), c.by_id);
+    // A device in normal mode is shown with its model, or its class when none is listed.
+    EXPECT_EQ(DeviceModelName(c.type, "iPhone", c.file), c.by_type.empty() ? "iPhone" : c.by_type);
   }
 }
 

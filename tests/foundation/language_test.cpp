@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/language.h"
+#include "platform/vcl/classes.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text_file.h"
@@ -120,6 +121,27 @@ TEST_F(Language, EnglishFallbackAndNone) {
   Write("../Outside.lng", kGerman);
   language.LoadLanguage("../Outside");
   EXPECT_EQ(language.GetLanguageName(), "English");
+}
+
+// Counts the components it is asked to translate.
+int translated = 0;
+const TClassTranslator kCounter{"any", [](const TComponent&) { return true; },
+                                [](TComponent&, const TFormTexts&) { ++translated; }};
+
+TEST_F(Language, NothingIsTranslatedWithoutALanguageFile) {
+  TLanguage language("Velmora", TTranslatorTable(&kCounter, 1));
+  language.ScanFolder(dir_.Path(), false);
+  TComponentPtr<TComponent> form = MakeOwned<TComponent>();
+  form->SetName("FormMain");
+  MakeComponent<TComponent>(form.get())->SetName("btnGo");
+  translated = 0;
+  language.LoadLanguage("English");
+  language.Translate(form.get());
+  EXPECT_EQ(translated, 0);
+  Write("English.lng", "[Velmora_FormMain]\nbtnGo.Caption=Go\n");
+  language.LoadLanguage("English");
+  language.Translate(form.get());
+  EXPECT_EQ(translated, 1);
 }
 
 TEST_F(Language, DisplayNames) {

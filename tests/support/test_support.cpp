@@ -1,8 +1,15 @@
 #include "tests/support/test_support.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -52,4 +59,49 @@ void WriteRecorder(const std::string& program, const std::string& out) {
 std::string WaitForFile(const std::string& path) {
   for (int i = 0; i < 1000 && !FileExists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return FileExists(path) ? ReadFileToString(path) : std::string();
+}
+
+pid_t PidFromKilledParent(const std::function<void(int fd)>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t parent = fork();
+  if (parent == 0) {
+    close(fds[0]);
+    work(fds[1]);
+    // Whatever work started stays until the kill.
+    for (;;) pause();
+  }
+  close(fds[1]);
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (parent > 0 && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{fds[0], POLLIN, 0};
+    if (poll(&pfd, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(fds[0], &c, 1) != 1) break;
+    line += c;
+  }
+  close(fds[0]);
+  if (parent <= 0) return -1;
+  kill(parent, SIGKILL);
+  int status = 0;
+  while (waitpid(parent, &status, 0) < 0 && errno == EINTR) {
+  }
+  const pid_t pid = static_cast<pid_t>(std::atol(line.c_str()));
+  return pid > 0 ? pid : -1;
+}
+
+bool WaitUntilEnded(pid_t pid, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    // The state is the first field after the command, which ends with the last ")".
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t end = stat.rfind(')');
+    if (stat.empty() || end == std::string::npos || stat.compare(end, 3, ") Z") == 0 ||
+        stat.compare(end, 3, ") X") == 0)
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }

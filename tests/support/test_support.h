@@ -1,5 +1,8 @@
 #pragma once
 // Helpers shared by the test programs.
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,3 +42,11 @@ std::string TestBinDir();
 void WriteRecorder(const std::string& program, const std::string& out);
 // The file's text once it exists (waiting up to ten seconds), else "".
 std::string WaitForFile(const std::string& path);
+
+// Forks a process that runs `work` with the write end of a pipe; reads the first line `work`
+// writes there (a process id, waiting up to ten seconds), then kills the forked process
+// (SIGKILL) and reaps it. The id read, or -1.
+pid_t PidFromKilledParent(const std::function<void(int fd)>& work);
+// Whether the process has ended (gone, or a zombie its new parent has not reaped yet), waiting up
+// to timeout_ms.
+bool WaitUntilEnded(pid_t pid, int timeout_ms);

@@ -49,6 +49,22 @@ TEST_F(LanguageFileTest, EnglishHoldsEveryTextTheFormsAndMessagesRead) {
   // The texts are the ones the forms are built with.
   EXPECT_EQ(english.ReadString("Velmora_FormMsgBox", "btnCancel.Caption", ""), "Cancel");
   EXPECT_EQ(english.ReadString("Velmora_FormMsgBox", "lblDonotSHow.Caption", ""), "Do not show this message again");
+  // Skinned buttons carry the hints the forms give them, not their captions; a button whose
+  // text is drawn from its hint has an empty caption.
+  const struct {
+    const char* key;
+    const char* text;
+  } texts[] = {
+      {"btnFromDevicePage.Caption", "Accidentally Deleted or Lost Data"},
+      {"btnFromDevicePage.Hint", "Recover Data from iOS Device"},
+      {"btnFromBackupPage.Hint", "Recover Data from iTunes Backup"},
+      {"btnFixiOSPage.Hint", "Repair by Reinstalling iOS"},
+      {"btnBackupDev.Caption", ""},
+      {"btnBackupDev.Hint", "SCAN"},
+      {"btnBackupStop.Hint", "STOP"},
+      {"btnFixOSNext.Hint", "NEXT"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(english.ReadString("Velmora_FrameHalfPageForm", t.key, "<missing>"), t.text) << t.key;
 }
 
 TEST_F(LanguageFileTest, TheFileIsTheOneTheGeneratorWrites) {

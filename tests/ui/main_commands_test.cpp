@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "controls/sk_combo_box.h"
@@ -16,12 +17,16 @@
 #include "platform/base/main_queue.h"
 #include "platform/vcl/img_list.h"
 #include "platform/vcl/menus.h"
+#include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
 #include "ui/about_box.h"
 #include "ui/main_form.h"
+#include "ui/repair_page.h"
+#include "ui/results_page.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_page.h"
+#include "controls/page_note.h"
 
 namespace {
 
@@ -248,15 +253,153 @@ TEST_F(MainCommandsTest, ANewLanguageKeepsTheDeviceNamesOfTheStartPage) {
   TComponentPtr<TFrameHalfPageForm> page = MakeOwned<TFrameHalfPageForm>();
   page->lblConnDevName->SetCaption("Sample iPhone (iPhone 8)");
   page->lblBakDevName->SetCaption("Sample iPhone (iPhone 8)");
+  page->lblFixOSDevName->SetCaption("Sample iPhone (iPhone 8)");
   page->SetLanguage("");
   EXPECT_EQ(page->lblConnDevName->Caption(), "Sample iPhone (iPhone 8)");
   EXPECT_EQ(page->lblBakDevName->Caption(), "Sample iPhone (iPhone 8)");
+  EXPECT_EQ(page->lblFixOSDevName->Caption(), "Sample iPhone (iPhone 8)");
+}
+
+// The box around the white pixels a button shows; empty when there are none.
+class ButtonCaptionTest : public MainCommandsTest {
+ protected:
+  TRect WhiteBox(TControl* button) {
+    TRect box{button->Width(), button->Height(), 0, 0};
+    for (int y = 0; y < button->Height(); ++y) {
+      for (int x = 0; x < button->Width(); ++x) {
+        const COLORREF c = PixelAt(button, x, y);
+        if (GetRValue(c) < 240 || GetGValue(c) < 240 || GetBValue(c) < 240) continue;
+        box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
+      }
+    }
+    return box.Left < box.Right ? box : TRect{};
+  }
+  // Shows the window with the page that holds the button in front.
+  void ShowButton(TFormTovalinMain& form, TPageTab* main_page, TPageNote* inner, TPageTab* inner_page,
+                  TSkImageButton* button) {
+    form.PageNoteFrame->SetActivePage(main_page);
+    if (inner != nullptr) inner->SetActivePage(inner_page);
+    button->SetVisible(true);
+    for (int i = 0; i < 3; ++i) Pump();
+  }
+};
+
+TEST_F(ButtonCaptionTest, TheBigButtonsShowTheirHintsWhiteAndCentred) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  form->Show();
+  TFrameHalfPageForm* home = form->FHomePage;
+  TFrameFixOS* repair = form->FFixOSPage;
+  struct TCase {
+    const char* name;
+    TSkImageButton* button;
+    TPageTab* main_page;
+    TPageNote* inner;
+    TPageTab* inner_page;
+    TRect text_area;  // where the text is centred
+  };
+  const TRect big{10, 0, 195, 50};
+  // Centred to within the letters' side bearings (their ink is narrower than their advance).
+  const TCase cases[] = {
+      {"device SCAN", home->btnBackupDev, form->ptHomePage, home->PageNote, home->ptConnectDev, big},
+      {"backup STOP", home->btnBackupStop, form->ptHomePage, home->PageNote, home->ptBackupDev, big},
+      {"backup list SCAN (disabled)", home->btnScanBackup, form->ptHomePage, home->PageNote, home->ptBackupList, big},
+      {"repair NEXT", home->btnFixOSNext, form->ptHomePage, home->PageNote, home->ptiOSFix, big},
+      {"REPAIR", repair->btnFixOSNext, form->ptFixOS, repair->PageNote, repair->ptDownloadIPSW, big},
+      {"RECOVER", form->FShowPage->btnRecover, form->ptHoardexShow, nullptr, nullptr, {43, 8, 131, 33}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The text is drawn, not the caption.
+    EXPECT_EQ(c.button->Caption(), "");
+    ShowButton(*form, c.main_page, c.inner, c.inner_page, c.button);
+    const TRect text = WhiteBox(c.button);
+    ASSERT_FALSE(IsRectEmpty(text));
+    EXPECT_TRUE(text.Left >= c.text_area.Left && text.Right <= c.text_area.Right) << ::testing::PrintToString(text);
+    EXPECT_LE(std::abs((text.Left - c.text_area.Left) - (c.text_area.Right - text.Right)), 3) << ::testing::PrintToString(text);
+    EXPECT_LE(std::abs((text.Top - c.text_area.Top) - (c.text_area.Bottom - text.Bottom)), 4) << ::testing::PrintToString(text);
+  }
+  // The hidden STOP of a running repair draws its hint the same way.
+  EXPECT_EQ(repair->btnStopFix->Caption(), "");
+  EXPECT_TRUE(static_cast<bool>(repair->btnStopFix->OnPaintEnd));
+}
+
+TEST_F(ButtonCaptionTest, ANewLanguageReachesTheDrawnTexts) {
+  const std::string languages = dir_.Path() + "Language/";
+  WriteTestFile(languages + "English.lng", "[Main]\nDisplayName=English\n");
+  WriteTestFile(languages + "Deutsch.lng",
+                "[Main]\nDisplayName=Deutsch\n[Velmora_FrameHalfPageForm]\nbtnBackupDev.Hint=ANALYSIEREN\n"
+                "[Velmora_FrameFixOS]\nbtnFixOSNext.Hint=REPARIEREN\n");
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  form->Show();
+  TFrameHalfPageForm* home = form->FHomePage;
+  TFrameFixOS* repair = form->FFixOSPage;
+  home->Language().ScanFolder(languages, false);
+  repair->Language().ScanFolder(languages, false);
+  ShowButton(*form, form->ptHomePage, home->PageNote, home->ptConnectDev, home->btnBackupDev);
+  const TRect scan = WhiteBox(home->btnBackupDev);
+  ShowButton(*form, form->ptFixOS, repair->PageNote, repair->ptDownloadIPSW, repair->btnFixOSNext);
+  const TRect repair_text = WhiteBox(repair->btnFixOSNext);
+
+  TIniTLSet::SetLanguage("Deutsch");
+  TMessage message{WM_LANGUAGE_CHANGED, 0, 0, 0};
+  form->WMLanguageChanged(message);
+  EXPECT_EQ(home->btnBackupDev->Hint(), "ANALYSIEREN");
+  EXPECT_EQ(home->btnBackupDev->Caption(), "");
+  EXPECT_EQ(repair->btnFixOSNext->Hint(), "REPARIEREN");
+  EXPECT_EQ(repair->btnFixOSNext->Caption(), "");
+  // The repainted buttons show the longer words: wider; eleven letters in a smaller size.
+  for (int i = 0; i < 3; ++i) Pump();
+  const TRect repair_new = WhiteBox(repair->btnFixOSNext);
+  EXPECT_GT(repair_new.Width(), repair_text.Width());
+  ShowButton(*form, form->ptHomePage, home->PageNote, home->ptConnectDev, home->btnBackupDev);
+  const TRect analyse = WhiteBox(home->btnBackupDev);
+  EXPECT_GT(analyse.Width(), scan.Width());
+  EXPECT_LT(analyse.Height(), scan.Height());
+}
+
+// Pictures of the window with each page's big button, for a look by eye: written only when
+// TOVALIN_LOOK_DIR names a folder.
+TEST_F(ButtonCaptionTest, PicturesOfThePagesWithTheirBigButtons) {
+  const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
+  const std::string out = std::string(dir) + "/";
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  form->Show();
+  TFrameHalfPageForm* home = form->FHomePage;
+  home->lblConnDevName->SetCaption("Sample iPhone (iPhone 8)");
+  ShowButton(*form, form->ptHomePage, home->PageNote, home->ptConnectDev, home->btnBackupDev);
+  SaveWindowToPng(form->Handle(), out + "start_scan.png");
+  ShowButton(*form, form->ptHomePage, home->PageNote, home->ptiOSFix, home->btnFixOSNext);
+  SaveWindowToPng(form->Handle(), out + "start_next.png");
+  ShowButton(*form, form->ptFixOS, form->FFixOSPage->PageNote, form->FFixOSPage->ptDownloadIPSW,
+             form->FFixOSPage->btnFixOSNext);
+  SaveWindowToPng(form->Handle(), out + "repair_repair.png");
+  ShowButton(*form, form->ptHoardexShow, nullptr, nullptr, form->FShowPage->btnRecover);
+  SaveWindowToPng(form->Handle(), out + "results_recover.png");
+  // A tab's skinned hint.
+  ShowButton(*form, form->ptHomePage, nullptr, nullptr, home->btnFromDevicePage);
+  MoveTo(home->btnFromDevicePage, 150, 20);
+  MoveTo(home->btnFromDevicePage, 152, 20);
+  Advance(1000);
+  if (THintWindow* hint = Application().HintWindow(); hint != nullptr && hint->HandleAllocated())
+    SaveWindowToPng(hint->Handle(), out + "start_tab_hint.png");
+}
+
+TEST_F(ButtonCaptionTest, AfterAFailedDrawingTheHintBecomesThePlainCaption) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  TSkImageButton* button = form->FHomePage->btnBackupDev;
+  std::atomic<bool> failed{true};
+  PaintHintCaption(*button, Rect(10, 0, 195, 50), 18, failed);
+  EXPECT_EQ(button->Caption(), "SCAN");
 }
 
 TEST(ButtonCaption, TheSizeFollowsTheCaptionsLength) {
   const std::pair<const char*, int> cases[] = {
       {"SCAN", 18}, {"NEXT", 18}, {"REPAIR", 18}, {"RECOVER", 16}, {"CONTINUE", 16},
       {"ANALYSING", 14}, {"0123456789", 14}, {"01234567890", 12},
+      // Characters, not bytes: six letters of two bytes each stay at 18, eleven at 12.
+      {"\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C", 18},
+      {"\xE6\x89\xAB\xE6\x8F\x8F\xE6\x89\xAB\xE6\x8F\x8F\xE6\x89\xAB\xE6\x8F\x8F\xE6\x89\xAB\xE6\x8F\x8F\xE6\x89\xAB\xE6\x8F\x8F\xE6\x89\xAB", 12},
   };
   for (const auto& [caption, size] : cases) EXPECT_EQ(ButtonCaptionSize(caption), size) << caption;
 }

@@ -17,6 +17,7 @@
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "ui/msg_box.h"
 #include "ui/recovery_folder.h"
+#include "ui/start_page_layout.h"
 
 namespace {
 
@@ -89,7 +90,10 @@ TEST_F(RecoverConfirmTest, ADeviceAnswersOneWithItsUdid) {
   Plug("device");
   auto dialog = Dialog();
   ASSERT_EQ(dialog->cbxDevice->Items()->Count(), 1);
-  EXPECT_EQ(dialog->cbxDevice->Items()->Strings(0), "Anna's iPhone (iPhone)");
+  EXPECT_EQ(dialog->cbxDevice->Items()->Strings(0), "Anna's iPhone (iPhone 11)");
+  // The list is wide enough for the entry, and ends where the Edit button ends.
+  EXPECT_GE(dialog->cbxDevice->Width() - 40, TextWidthOf(dialog->cbxDevice->Font(), "Anna's iPhone (iPhone 11)"));
+  EXPECT_EQ(dialog->cbxDevice->Left() + dialog->cbxDevice->Width(), dialog->btnSelect->Left() + dialog->btnSelect->Width());
   dialog->chkToDeviceClick(dialog->chkToDevice);
   EXPECT_EQ(dialog->lblToDevDesc->Caption(), dialog->DeviceHintText);
   dialog->btnOKClick(dialog->btnOK);
@@ -111,7 +115,7 @@ TEST_F(RecoverConfirmTest, ADeviceThatLeftIsNamedAndTheDialogStays) {
     PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
   });
   dialog->btnOKClick(dialog->btnOK);
-  EXPECT_EQ(message, "Anna's iPhone (iPhone) disconnected.");
+  EXPECT_EQ(message, "Anna's iPhone (iPhone 11) disconnected.");
   EXPECT_EQ(dialog->ModalResult(), 0);
   // The timer's check then empties the list.
   dialog->TimerCheckDevTimer(dialog->TimerCheckDev);

@@ -14,6 +14,9 @@
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_progress_bar.h"
+#include "controls/sk_hint_hooks.h"
+#include "controls/sk_skin_hint.h"
+#include "controls/sk_skin_hint_window.h"
 #include "device/backup_folder.h"
 #include "device/backup_rotation.h"
 #include "device/device_backup.h"
@@ -26,6 +29,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "platform/win/input.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
@@ -215,6 +219,46 @@ TEST_F(StartPageTest, NextWithoutADeviceAsksForOne) {
   page_->btnFixOSNextClick(page_->btnFixOSNext);
   ASSERT_EQ(answers_->texts.size(), 1u);
   EXPECT_EQ(answers_->texts[0], "Please insert your iOS devics.");
+}
+
+TEST_F(StartPageTest, TheTabsShowTheSkinnedHint) {
+  for (TSkImageButton* tab : {page_->btnFromDevicePage, page_->btnFromBackupPage, page_->btnFixiOSPage})
+    EXPECT_EQ(SkinHintFor(tab), page_->SkinHint) << tab->Name();
+  EXPECT_EQ(page_->SkinHint->MaxWidth(), 400);
+  EXPECT_EQ(page_->SkinHint->HintShortPause(), 0);
+  EXPECT_GT(page_->SkinHint->BackgroundImage()->Width(), 0);
+
+  // Resting on a tab shows its hint in the skinned window, beside the cursor.
+  TSkImageButton* tab = page_->btnFromDevicePage;
+  MoveTo(tab, 150, 20);
+  MoveTo(tab, 152, 20);
+  Advance(500);
+  auto* window = dynamic_cast<TSkSkinHintWindow*>(Application().HintWindow());
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->HandleAllocated() && IsWindowVisible(window->Handle()));
+  EXPECT_EQ(window->SkinHint(), page_->SkinHint);
+  EXPECT_EQ(window->Body(), "Recover Data from iOS Device");
+  EXPECT_FALSE(window->PlainMode());
+  // Right of the cursor: the window starts at the tab's left edge and runs right.
+  EXPECT_EQ(window->WindowRect().Left, tab->ClientToScreen({0, 0}).X);
+}
+
+TEST_F(StartPageTest, TheHintGoesLeftOfTheCursorNearTheMonitorsRightEdge) {
+  const TRect monitor = Screen().MonitorFromWindow(page_->Handle()).BoundsRect();
+  const struct {
+    int x;
+    int pos_type;
+  } cases[] = {
+      {monitor.Left + 10, 1}, {monitor.Right - 400, 1}, {monitor.Right - 399, 2}, {monitor.Right - 10, 2},
+  };
+  for (const auto& c : cases) {
+    SetCursorPos(c.x, monitor.Top + 20);
+    Pump();
+    int pos_type = -1, x = 0, y = 0, width = 10, height = 10;
+    std::string text = "hint";
+    page_->SkinHintCalcPosHint(page_->SkinHint, page_->btnFromDevicePage, nullptr, pos_type, x, y, width, height, text);
+    EXPECT_EQ(pos_type, c.pos_type) << c.x;
+  }
 }
 
 TEST_F(StartPageTest, DeviceThatEncryptsItsBackupsIsRefusedAndNothingMoves) {

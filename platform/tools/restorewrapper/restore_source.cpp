@@ -47,7 +47,11 @@ int RunRestoreProgram(const std::vector<std::string>& argv, const TRestoreOutput
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   TChildHandles handles;
   handles.output = fds[1];
-  std::unique_ptr<TChildProcess> child = TChildProcess::Start(argv, {}, handles);
+  // idevicerestore must not go on writing to a device that nobody watches any more: it dies
+  // with the wrapper (this thread waits for it below, so it outlives the child).
+  TChildOptions options;
+  options.die_with_parent = true;
+  std::unique_ptr<TChildProcess> child = TChildProcess::Start(argv, {}, handles, options);
   close(fds[1]);
   if (!child) {
     close(fds[0]);

@@ -39,7 +39,8 @@ inline constexpr int kRestoreNoPipe = 67;
 std::vector<std::string> IdeviceRestoreArguments(const TRestoreRequest& request);
 
 // Runs idevicerestore (argv[0] the program) and passes its output on as it comes. Its exit
-// status (128 + the signal number when a signal ended it), or -1 when it cannot start.
+// status (128 + the signal number when a signal ended it), or -1 when it cannot start. The
+// program is killed when the wrapper ends in any way, also when the wrapper itself is killed.
 int RunRestoreProgram(const std::vector<std::string>& argv, const TRestoreOutput& output);
 
 // Plays the scripted device of the folder for the request; the exit code. A script that asks

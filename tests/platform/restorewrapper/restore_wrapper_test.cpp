@@ -1,6 +1,8 @@
 // The restore wrapper: reading idevicerestore's output into stages, its outcomes, the scripted
 // device, and the program itself talking to a pipe server.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -234,4 +236,18 @@ TEST(RestoreProgram, ItsOutputAndErrorsArriveAndItsExitCodeCounts) {
   EXPECT_EQ(output, "Extracting filesystem\nERROR: no signature\n");
   EXPECT_EQ(RunRestoreProgram({"/bin/sh", "-c", "kill -9 $$"}, collect), 128 + 9);
   EXPECT_EQ(RunRestoreProgram({"/nonexistent/idevicerestore"}, collect), -1);
+}
+
+TEST(RestoreProgram, ItEndsWithAKilledWrapper) {
+  // The wrapper stands in a process of its own that is killed while the restore program runs;
+  // the program tells its process id first.
+  const pid_t program = PidFromKilledParent([](int fd) {
+    RunRestoreProgram({"/bin/sh", "-c", "echo $$; exec /bin/sleep 60"}, [fd](std::string_view bytes) {
+      if (write(fd, bytes.data(), bytes.size()) < 0) _exit(1);
+    });
+  });
+  ASSERT_GT(program, 0);
+  const bool ended = WaitUntilEnded(program, 10000);
+  EXPECT_TRUE(ended);
+  if (!ended) kill(program, SIGKILL);
 }
