@@ -63,13 +63,6 @@ class CalendarPageTest : public VclTest {
     ScanAbortFlag = 0;
     VclTest::TearDown();
   }
-  void PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 60000 && !done(); ++i) {
-      WaitAndPumpMainThreadQueue(10);
-      Pump();
-    }
-    ASSERT_TRUE(done());
-  }
   template <class Page>
   Page* LoadPage() {
     auto* page = MakeComponent<Page>(form_);

@@ -62,13 +62,6 @@ class CallHistoryPageTest : public VclTest, public ::testing::WithParamInterface
     ScanAbortFlag = 0;
     VclTest::TearDown();
   }
-  void PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 60000 && !done(); ++i) {
-      WaitAndPumpMainThreadQueue(10);
-      Pump();
-    }
-    ASSERT_TRUE(done());
-  }
   void Load(const TBackupCase& backup) {
     backup_ = WriteCallBackup(root_.Path() + "backup/", backup.kind, backup.version);
     auto manifest = std::make_shared<TManifestFile>();

@@ -64,13 +64,6 @@ class MessagesPageTest : public VclTest {
     ScanAbortFlag = 0;
     VclTest::TearDown();
   }
-  void PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 60000 && !done(); ++i) {
-      WaitAndPumpMainThreadQueue(10);
-      Pump();
-    }
-    ASSERT_TRUE(done());
-  }
   void Load(TManifestKind kind = TManifestKind::ManifestDb) {
     backup_ = root_.Path() + "backup/";
     TBackupBuilder builder(backup_, kind);

@@ -101,14 +101,6 @@ class ResultsPageTest : public VclTest {
     VclTest::TearDown();
   }
 
-  // Pumps the main thread until the condition holds (a safety bound, not a timing).
-  void PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 60000 && !done(); ++i) {
-      WaitAndPumpMainThreadQueue(10);
-      Pump();
-    }
-    ASSERT_TRUE(done());
-  }
   void ScanAndWait() {
     percents_.clear();
     page_->Scan(backup_, false);

@@ -88,13 +88,6 @@ class WhatsappPageTest : public TRecordPageTest {
     if (page_ != nullptr) page_->Free();
     TRecordPageTest::TearDown();
   }
-  void PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 60000 && !done(); ++i) {
-      WaitAndPumpMainThreadQueue(10);
-      Pump();
-    }
-    ASSERT_TRUE(done());
-  }
   // Loads through either kind of manifest.
   void Load(const std::string& backup, TManifestKind kind = TManifestKind::ManifestDb) {
     manifest_ = std::make_shared<TManifestFile>();

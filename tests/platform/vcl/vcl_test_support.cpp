@@ -1,5 +1,6 @@
 #include "tests/platform/vcl/vcl_test_support.h"
 
+#include "platform/base/main_queue.h"
 #include "platform/gfx/text_face.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
@@ -40,6 +41,14 @@ void VclTest::TearDown() {
   Application().ResetTerminated();
   ResetWindowSystem();
   SetClock(nullptr);
+}
+
+void VclTest::PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 60000 && !done(); ++i) {
+    WaitAndPumpMainThreadQueue(10);
+    Pump();
+  }
+  ASSERT_TRUE(done());
 }
 
 void VclTest::Advance(std::uint64_t ms) {

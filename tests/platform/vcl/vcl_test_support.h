@@ -3,6 +3,7 @@
 // application's state reset, and helpers to drive the mouse and keyboard.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,6 +21,9 @@ class VclTest : public ::testing::Test {
 
   // Handles what waits (no blocking).
   void Pump() { Application().ProcessMessages(); }
+  // Pumps the main thread and its call queue until the condition holds (a bound for safety, not
+  // a timing) and fails the test when it never does.
+  void PumpUntil(const std::function<bool()>& done);
   // Moves the virtual clock and handles what became due.
   void Advance(std::uint64_t ms);
   // Mouse input at a point of a control's client area (screen coordinates are worked out).
