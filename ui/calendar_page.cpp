@@ -69,6 +69,7 @@ TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
   } else {
     for (const TColumn& c : kReminderColumns) add(c);
   }
+  UseRecordIcons(Name() + "/ImagelistIcon");
   Reset();
 }
 
@@ -134,6 +135,7 @@ void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string&
             row->SubItems()->Add(RemoveControlChars(record->Description));
           }
           row->SetData(record);
+          ShowRecordIcon(row);
           SetItemChecked(row, record->Checked);
         }
       },

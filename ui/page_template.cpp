@@ -15,11 +15,14 @@
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "listview/items_bracket.h"
+#include "listview/list_item.h"
 #include "listview/sk_list_view.h"
+#include "listview/skin_parts.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/text.h"
 #include "platform/vcl/form_builder.h"
+#include "platform/vcl/img_list.h"
 #include "ui/joinable_thread.h"
 
 namespace {
@@ -389,6 +392,7 @@ void TRestoreFrameTemplate::Reset() {
   editSearch->Font()->SetColor(kSearchHintColor);
   btnSearchClear->SetVisible(false);
   SelectedItem = nullptr;
+  hovered_record_ = nullptr;
   Application().ProcessMessages();
 }
 
@@ -482,6 +486,34 @@ void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
 }
 
 void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
+
+int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) ? 1 : 0; }
+
+void TRestoreFrameTemplate::UseRecordIcons(const std::string& strip) {
+  ImagelistIcon = MakeComponent<TCustomImageList>(this);
+  ImagelistIcon->SetSize(18, 18);
+  AddSkinStrip(*ImagelistIcon, strip, kRecordAreaColor);
+  lv->SetIconImgList(ImagelistIcon);
+  lv->SetColumnType(0, ltNormalIconCaption);
+  lv->OnMouseMove = [this](TObject*, TShiftState, int, int y) { lvMouseMove(y); };
+  lv->OnItemChecked = [this](TObject*, TListItem* item) { lvItemChecked(item); };
+}
+
+void TRestoreFrameTemplate::ShowRecordIcon(TListItem* item) {
+  if (item != nullptr && item->Data() != nullptr) item->SetImageIndex(RecordIcon(item->Data()));
+}
+
+void TRestoreFrameTemplate::lvMouseMove(int y) {
+  TListItem* item = lv->GetItemAt(10, y);
+  void* record = item != nullptr && !IsGroupItem(item) ? item->Data() : nullptr;
+  if (record != nullptr && record != hovered_record_)
+    lv->AllSkinItem()->SetLabelHoverColor(IsDeleted(record) ? kDeletedRowHoverColor : kExistingRowColor);
+  hovered_record_ = record;
+}
+
+void TRestoreFrameTemplate::lvItemChecked(TListItem* item) {
+  if (item != nullptr && !IsGroupItem(item)) ShowRecordIcon(item);
+}
 
 void TRestoreFrameTemplate::UpdateNoDataPanel() {
   const bool empty = CountDataItems(lv) < 1;
