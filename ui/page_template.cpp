@@ -16,6 +16,7 @@
 #include "foundation/settings.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
+#include "listview/list_view_skin.h"
 #include "listview/sk_list_view.h"
 #include "listview/skin_parts.h"
 #include "platform/base/exception_text.h"
@@ -171,6 +172,9 @@ void TRestoreFrameTemplate::Build() {
     v.OnSelectItem = [this](TObject*, TListItem* item, bool selected) { lvSelectItem(item, selected); };
     v.OnCheckBoxClick = [this](TObject*, bool) { lvCheckChanged(); };
     v.OnItemCheckBoxClickEnd = [this](TListItem*) { lvCheckChanged(); };
+    // The program's row, group, header and bar pictures, so a selected or hovered row shows the
+    // skin's own background wherever the page stands.
+    LoadListViewSkin(&v);
   });
   pnlNoData = b.Add<TPanel>("pnlNoData", this, [&](TPanel& p) {
     p.SetBounds(0, 34, 676, 421);

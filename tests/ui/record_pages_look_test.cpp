@@ -43,6 +43,27 @@ class RecordPagesLookTest : public TRecordPageTest {
     page->Free();
     form->Free();
   }
+  // A selected row stands on the skin's selection picture, not on the list's fallback colour, and
+  // apart from the rows that are not selected.
+  template <class Page>
+  void ExpectSkinnedSelection() {
+    auto* page = MakeComponent<Page>(form_);
+    page->SetParent(form_);
+    page->SetAlign(alClient);
+    SCOPED_TRACE(page->Name());
+    Load(page, Backup());
+    TSkListView* list = page->lv;
+    ASSERT_GE(list->Items()->Count(), 3);
+    list->SetSelected(list->Items()->Item(1));
+    for (int i = 0; i < 5; ++i) Application().ProcessMessages();
+    const TRect selected = list->Items()->Item(1)->DisplayRect(drBounds);
+    const TRect other = list->Items()->Item(2)->DisplayRect(drBounds);
+    const int x = list->ClientWidth() - 60;
+    const COLORREF shown = PixelAt(list, x, (selected.Top + selected.Bottom) / 2);
+    EXPECT_NE(shown, static_cast<COLORREF>(list->AllSkinItem()->ItemSelectColor()));
+    EXPECT_NE(shown, PixelAt(list, x, (other.Top + other.Bottom) / 2));
+    page->Free();
+  }
   std::string out_;
 };
 
@@ -79,6 +100,12 @@ TEST_F(RecordPagesLookTest, TheDetailAreaStandsOnItsPictureWithALineAlongTheList
   const auto pixel_at = [this](TControl* control, int x, int y) { return PixelAt(control, x, y); };
   ExpectPaneSeparator<TFormNoteFrame>(form_, pixel_at);
   ExpectPaneSeparator<TFormContactFrame>(form_, pixel_at);
+}
+
+TEST_F(RecordPagesLookTest, ASelectedRowShowsTheSkinsSelectionPicture) {
+  ExpectSkinnedSelection<TFormContactFrame>();
+  ExpectSkinnedSelection<TFormNoteFrame>();
+  ExpectSkinnedSelection<TFormBookmarkFrame>();
 }
 
 TEST_F(RecordPagesLookTest, PicturesOfTheRecordPages) {
