@@ -70,6 +70,7 @@ TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
     for (const TColumn& c : kReminderColumns) add(c);
   }
   UseRecordIcons(Name() + "/ImagelistIcon");
+  UseOwnScrollBars(false, false);
   Reset();
 }
 

@@ -48,6 +48,7 @@ TFrameCallHistory::TFrameCallHistory(TComponent* owner)
     column->SetWidth(c.width);
   }
   UseRecordIcons(Name() + "/ImagelistIcon");
+  UseOwnScrollBars(true, false);
   // A sort keeps the calls in the order they were read.
   lv->OnCompare = [](TObject*, TListItem*, TListItem*, std::intptr_t, int&) {};
   Reset();

@@ -92,6 +92,7 @@ TFrameSMS::TFrameSMS(TComponent* owner)
   lv->SetOpenGroupDraw(true);
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   UseRecordIcons("FrameSMS/ImagelistIcon");
+  UseOwnScrollBars(false, true);
   lv->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int y) { lvMouseDown(y); };
   lv->OnCompare = [](TObject*, TListItem* a, TListItem* b, std::intptr_t, int& compare) {
     if (a->Data() == nullptr || b->Data() == nullptr) return;

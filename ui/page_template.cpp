@@ -8,6 +8,7 @@
 #include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
+#include "controls/sk_scroll_bar_images.h"
 #include "controls/skin_pictures.h"
 #include "foundation/check_helpers.h"
 #include "foundation/flags.h"
@@ -501,6 +502,17 @@ void TRestoreFrameTemplate::UseRecordIcons(const std::string& strip) {
   lv->SetColumnType(0, ltNormalIconCaption);
   lv->OnMouseMove = [this](TObject*, TShiftState, int, int y) { lvMouseMove(y); };
   lv->OnItemChecked = [this](TObject*, TListItem* item) { lvItemChecked(item); };
+}
+
+void TRestoreFrameTemplate::UseOwnScrollBars(bool horizontal, bool arrows) {
+  lv->SetShowCustomVertScroll(true);
+  if (horizontal) {
+    lv->SetShowCustomHorzScroll(true);
+  } else {
+    lv->SetShowHorzScroll(false);
+  }
+  for (TSkScrollBarImages* bar : {lv->AllSkinVertScroll(), lv->AllSkinHorzScroll()})
+    bar->SetOption(kOptionAllowArrow, arrows);
 }
 
 void TRestoreFrameTemplate::ShowRecordIcon(TListItem* item) {

@@ -140,6 +140,10 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // skin strip `strip` of 18 x 18 pictures; a check change sets the icon again and the mouse over a
   // row gives its label the colour of its record's kind. Called once the columns are there.
   void UseRecordIcons(const std::string& strip);
+  // The list scrolls with its own skinned bars in place of the system's: the vertical one, and with
+  // `horizontal` the horizontal one too (else no bar across); each shows only while there is
+  // something to scroll, and without `arrows` it has no arrow buttons.
+  void UseOwnScrollBars(bool horizontal, bool arrows);
   // Sets a row's icon from its record (a row without one keeps its icon).
   void ShowRecordIcon(TListItem* item);
   void DoLoadStart();

@@ -29,6 +29,7 @@
 #include "recovery/parser_helpers.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/own_bars_check.h"
 #include "tests/support/test_support.h"
 #include "tools/backupcontent/backup_content.h"
 
@@ -307,6 +308,16 @@ TEST_F(CalendarDeviceTest, EveryRefusedEventCountsAsAFailure) {
 }
 
 // Pictures of both loaded pages for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
+TEST_F(CalendarPageTest, EachListScrollsWithItsOwnVerticalBarOnly) {
+  for (int mode : {kCalendarMode, kReminderMode}) {
+    SCOPED_TRACE(mode);
+    TFrameCalendarAndRemider* page = mode == kCalendarMode ? static_cast<TFrameCalendarAndRemider*>(LoadPage<TFrameCalendar>())
+                                                           : LoadPage<TFrameRemider>();
+    ExpectOwnBarsFollowTheList(page->GetListView(), false, false);
+    page->SetVisible(false);
+  }
+}
+
 TEST_F(CalendarPageTest, PicturesForALook) {
   const char* dir = std::getenv("TOVALIN_LOOK_DIR");
   if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";

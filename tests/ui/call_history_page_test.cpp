@@ -23,6 +23,7 @@
 #include "platform/base/utf.h"
 #include "recovery/parser_helpers.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/own_bars_check.h"
 #include "tools/backupcontent/backup_content.h"
 
 namespace {
@@ -280,6 +281,11 @@ TEST_P(CallHistoryPageTest, AStoppedExportWritesNoFile) {
 }
 
 // A picture of the loaded page for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
+TEST_P(CallHistoryPageTest, TheListScrollsWithItsOwnBarsBothWays) {
+  Load(GetParam());
+  ExpectOwnBarsFollowTheList(List(), true, false);
+}
+
 TEST_P(CallHistoryPageTest, PictureForALook) {
   const char* dir = std::getenv("TOVALIN_LOOK_DIR");
   if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";

@@ -29,6 +29,7 @@
 #include "platform/base/text.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/own_bars_check.h"
 #include "tools/backupcontent/backup_content.h"
 
 namespace {
@@ -415,6 +416,11 @@ TEST_F(MessagesPageTest, AStoppedExportWritesNoPage) {
   Export(folder);
   ScanAbortFlag = 0;
   EXPECT_FALSE(FileExists(folder + "Messages.html"));
+}
+
+TEST_F(MessagesPageTest, TheListScrollsWithItsOwnVerticalBarOnly) {
+  Load();
+  ExpectOwnBarsFollowTheList(List(), false, true);
 }
 
 // A picture of the loaded page for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
