@@ -168,6 +168,10 @@ void TSkListView::UpdateOwnScrollBars() {
     if (Items()->Count() == 0 || FDeletingAll) vert->SetVisible(false);
     if (show_custom_horz_scroll_) SyncHorzBar(client.Right);
     SyncVertBar(client.Bottom);
+    // The rows under the own vertical bar are covered: the control lets the columns scroll out
+    // from under it, so the whole last column can be brought into view.
+    const int cover = ViewStyle() == vsReport && OwnBarShowing(sbVertical) ? vert->Width() : 0;
+    SendMessage(WindowHandle(), LVM_SETRIGHTCOVER, static_cast<WPARAM>(cover), 0);
     // The vertical bar may have come or gone, which changes the width the horizontal one has.
     if (show_custom_horz_scroll_) SyncHorzBar(client.Right);
   }

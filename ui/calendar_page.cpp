@@ -69,6 +69,8 @@ TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
   } else {
     for (const TColumn& c : kReminderColumns) add(c);
   }
+  UseRecordIcons(Name() + "/ImagelistIcon");
+  UseOwnScrollBars(false, false);
   Reset();
 }
 
@@ -134,6 +136,7 @@ void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string&
             row->SubItems()->Add(RemoveControlChars(record->Description));
           }
           row->SetData(record);
+          ShowRecordIcon(row);
           SetItemChecked(row, record->Checked);
         }
       },

@@ -47,6 +47,10 @@ TFrameCallHistory::TFrameCallHistory(TComponent* owner)
     column->SetCaption(c.caption);
     column->SetWidth(c.width);
   }
+  UseRecordIcons(Name() + "/ImagelistIcon");
+  UseOwnScrollBars(true, false);
+  // A sort keeps the calls in the order they were read.
+  lv->OnCompare = [](TObject*, TListItem*, TListItem*, std::intptr_t, int&) {};
   Reset();
 }
 
@@ -105,6 +109,7 @@ void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_tex
           item->SubItems()->Add(TypeText(*call));
           item->SubItems()->Add(FormatCallDuration(call->Duration));
           item->SetData(call);
+          ShowRecordIcon(item);
           SetItemChecked(item, call->Checked);
         }
       },

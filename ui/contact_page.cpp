@@ -21,8 +21,6 @@
 namespace {
 
 constexpr char kMessages[] = "Velmora_FormContactFrame_M";
-constexpr TColor kCardColor = static_cast<TColor>(0x29241E);
-constexpr TColor kSeparatorColor = static_cast<TColor>(0x3D3731);
 
 bool SameText(const std::string& a, const char* b) { return AsciiLower(a) == AsciiLower(b); }
 
@@ -78,18 +76,14 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
     column->SetCaption(caption);
     column->SetWidth(width);
   }
-  Image2 = MakeComponent<TPanel>(this);
-  Image2->SetName("Image2");
-  Image2->SetParent(this);
-  Image2->SetBevelOuter(bvNone);
-  Image2->SetColor(kSeparatorColor);
-  Image2->SetBounds(406, lv->Top(), 2, lv->Height());
-  Image2->SetAnchors({akTop, akRight, akBottom});
+  const TPaneSeparator separator = AddPaneSeparator(this, "FormContactFrame");
+  Image2 = separator.Image2;
+  Image3 = separator.Image3;
   SkSB = MakeComponent<TSkScrollBox>(this);
   SkSB->SetName("SkSB");
   SkSB->SetParent(this);
   SkSB->SetBorderStyle(bsNone);
-  SkSB->SetColor(kCardColor);
+  SkSB->SetColor(kDetailPaneColor);
   SkSB->SetBounds(412, lv->Top(), Width() - 412 - 17, lv->Height());
   SkSB->SetAnchors({akTop, akRight, akBottom});
   SkSB->HorzScrollBar()->SetVisible(false);

@@ -23,7 +23,8 @@ class TFormContactFrame : public TRestoreFrameTemplate {
   explicit TFormContactFrame(TComponent* owner);
   ~TFormContactFrame() override;
 
-  TPanel* Image2 = nullptr;  // separator between the list and the card
+  TImage* Image3 = nullptr;  // background of the area below the top bar
+  TImage* Image2 = nullptr;  // line between the list and the card
   TSkScrollBox* SkSB = nullptr;
   TImage* ImgHead = nullptr;
   TSkLabel* lblUserName = nullptr;

@@ -50,6 +50,24 @@ TAttachmentKind AttachmentKindOf(const std::string& name) {
   return TAttachmentKind::Other;
 }
 
+int MessageRecordIcon(const TDisplaySMSRecord* record) {
+  if (record == nullptr) return 0;
+  if (record->Deleted) return 1;
+  if (record->IsText) return 0;
+  switch (AttachmentKindOf(record->AttachName)) {
+    case TAttachmentKind::Picture: return 2;
+    case TAttachmentKind::Video: return 3;
+    case TAttachmentKind::Audio: return 4;
+    case TAttachmentKind::Other: return 0;
+  }
+  return 0;
+}
+
+int CompareMessageRows(const TDisplaySMSRecord& a, const TDisplaySMSRecord& b) {
+  if (a.Deleted != b.Deleted) return a.Deleted ? 1 : -1;
+  return a.Date < b.Date ? -1 : a.Date > b.Date ? 1 : 0;
+}
+
 std::string MessageRowText(const TDisplaySMSRecord& record) {
   if (Trim(record.Text).empty()) return {};
   if (!record.IsText) return record.AttachName;
@@ -74,6 +92,14 @@ TFrameSMS::TFrameSMS(TComponent* owner)
   lv->SetBounds(0, 34, kListWidth, Height() - 34);
   lv->SetOpenGroupDraw(true);
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
+  UseRecordIcons("FrameSMS/ImagelistIcon");
+  UseOwnScrollBars(false, true);
+  lv->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int y) { lvMouseDown(y); };
+  lv->OnCompare = [](TObject*, TListItem* a, TListItem* b, std::intptr_t, int& compare) {
+    if (a->Data() == nullptr || b->Data() == nullptr) return;
+    compare = CompareMessageRows(*static_cast<const TDisplaySMSRecord*>(a->Data()),
+                                 *static_cast<const TDisplaySMSRecord*>(b->Data()));
+  };
   BuildDetailPane();
   Reset();
 }
@@ -210,6 +236,7 @@ void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
             TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
             item->SetCaption(texts[i]);
             item->SetData(record);
+            ShowRecordIcon(item);
             SetItemChecked(item, record->Checked);
             if (first == nullptr) first = item;
           }
@@ -243,6 +270,13 @@ std::string TFrameSMS::GetSearchHint() { return Language->GetMsg("SearchMessage"
 std::string TFrameSMS::GetNoDataText() { return Language->GetMsg("NO_Message", "No Messages Found"); }
 
 bool TFrameSMS::IsDeleted(void* record) { return static_cast<TDisplaySMSRecord*>(record)->Deleted; }
+
+int TFrameSMS::RecordIcon(void* record) { return MessageRecordIcon(static_cast<const TDisplaySMSRecord*>(record)); }
+
+void TFrameSMS::lvMouseDown(int y) {
+  TListItem* item = lv->GetItemAt(10, y);
+  if (item != nullptr && IsGroupItem(item)) item->SetImageIndex(GetItemChecked(item) ? 1 : 0);
+}
 
 int TFrameSMS::GetDeletedCount() {
   return static_cast<int>(std::count_if(records_->begin(), records_->end(),

@@ -48,6 +48,9 @@ class TFrameSMS : public TRestoreFrameTemplate {
   // Shows or hides the pane's labels; hiding also hides the bubbles and pictures.
   void ShowDetailLabels(bool visible);
   const TDisplaySMSRecord* CurrentRecord() const { return current_record_; }
+  // A press in the list: a conversation's header row under it (taken at x = 10) shows icon 1 while
+  // it is checked, else 0.
+  void lvMouseDown(int y);
 
   // The loaded records.
   const TDisplaySMSList& Records() const { return *records_; }
@@ -61,6 +64,7 @@ class TFrameSMS : public TRestoreFrameTemplate {
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
   bool IsDeleted(void* record) override;
+  int RecordIcon(void* record) override;
   int ExportItem(void* record) override;
   void CreateExporter() override;
   int SaveExporter() override;
@@ -90,3 +94,9 @@ bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& se
 // The kind of an attachment by its name's extension (compared without case).
 enum class TAttachmentKind { Picture, Video, Audio, Other };
 TAttachmentKind AttachmentKindOf(const std::string& name);
+// The icon of a message's row: 1 deleted, else 0 for a text, 2 a picture, 3 a video, 4 an audio
+// attachment and 0 any other (also for no record).
+int MessageRecordIcon(const TDisplaySMSRecord* record);
+// The order of two message rows of one conversation when the list sorts: an existing message
+// before a deleted one, else the earlier first (below 0: `a` first).
+int CompareMessageRows(const TDisplaySMSRecord& a, const TDisplaySMSRecord& b);

@@ -26,8 +26,6 @@
 namespace {
 
 constexpr char kMessages[] = "Velmora_FormNoteFrame_M";
-constexpr TColor kPaneColor = static_cast<TColor>(0x29241E);
-constexpr TColor kSeparatorColor = static_cast<TColor>(0x3D3731);
 
 std::string WithoutLineBreaks(std::string text) {
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
@@ -54,18 +52,14 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
     column->SetCaption(c.caption);
     column->SetWidth(c.width);
   }
-  Image2 = MakeComponent<TPanel>(this);
-  Image2->SetName("Image2");
-  Image2->SetParent(this);
-  Image2->SetBevelOuter(bvNone);
-  Image2->SetColor(kSeparatorColor);
-  Image2->SetBounds(406, lv->Top(), 2, lv->Height());
-  Image2->SetAnchors({akTop, akRight, akBottom});
+  const TPaneSeparator separator = AddPaneSeparator(this, "FormNoteFrame");
+  Image2 = separator.Image2;
+  Image3 = separator.Image3;
   SkSB = MakeComponent<TSkScrollBox>(this);
   SkSB->SetName("SkSB");
   SkSB->SetParent(this);
   SkSB->SetBorderStyle(bsNone);
-  SkSB->SetColor(kPaneColor);
+  SkSB->SetColor(kDetailPaneColor);
   SkSB->SetBounds(408, lv->Top(), Width() - 408 - 17, lv->Height());
   SkSB->SetAnchors({akTop, akRight, akBottom});
   SkSB->HorzScrollBar()->SetVisible(false);

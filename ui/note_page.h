@@ -21,7 +21,8 @@ class TFormNoteFrame : public TRestoreFrameTemplate {
   explicit TFormNoteFrame(TComponent* owner);
   ~TFormNoteFrame() override;
 
-  TPanel* Image2 = nullptr;  // separator between the list and the pane
+  TImage* Image3 = nullptr;  // background of the area below the top bar
+  TImage* Image2 = nullptr;  // line between the list and the pane
   TSkScrollBox* SkSB = nullptr;
   TSkLabel* lblBottom = nullptr;
 

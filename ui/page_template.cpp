@@ -8,6 +8,7 @@
 #include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
+#include "controls/sk_scroll_bar_images.h"
 #include "controls/skin_pictures.h"
 #include "foundation/check_helpers.h"
 #include "foundation/flags.h"
@@ -15,11 +16,15 @@
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "listview/items_bracket.h"
+#include "listview/list_item.h"
+#include "listview/list_view_skin.h"
 #include "listview/sk_list_view.h"
+#include "listview/skin_parts.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/text.h"
 #include "platform/vcl/form_builder.h"
+#include "platform/vcl/img_list.h"
 #include "ui/joinable_thread.h"
 
 namespace {
@@ -168,6 +173,9 @@ void TRestoreFrameTemplate::Build() {
     v.OnSelectItem = [this](TObject*, TListItem* item, bool selected) { lvSelectItem(item, selected); };
     v.OnCheckBoxClick = [this](TObject*, bool) { lvCheckChanged(); };
     v.OnItemCheckBoxClickEnd = [this](TListItem*) { lvCheckChanged(); };
+    // The program's row, group, header and bar pictures, so a selected or hovered row shows the
+    // skin's own background wherever the page stands.
+    LoadListViewSkin(&v);
   });
   pnlNoData = b.Add<TPanel>("pnlNoData", this, [&](TPanel& p) {
     p.SetBounds(0, 34, 676, 421);
@@ -389,6 +397,7 @@ void TRestoreFrameTemplate::Reset() {
   editSearch->Font()->SetColor(kSearchHintColor);
   btnSearchClear->SetVisible(false);
   SelectedItem = nullptr;
+  hovered_record_ = nullptr;
   Application().ProcessMessages();
 }
 
@@ -482,6 +491,45 @@ void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
 }
 
 void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
+
+int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) ? 1 : 0; }
+
+void TRestoreFrameTemplate::UseRecordIcons(const std::string& strip) {
+  ImagelistIcon = MakeComponent<TCustomImageList>(this);
+  ImagelistIcon->SetSize(18, 18);
+  AddSkinStrip(*ImagelistIcon, strip, kRecordAreaColor);
+  lv->SetIconImgList(ImagelistIcon);
+  lv->SetColumnType(0, ltNormalIconCaption);
+  lv->OnMouseMove = [this](TObject*, TShiftState, int, int y) { lvMouseMove(y); };
+  lv->OnItemChecked = [this](TObject*, TListItem* item) { lvItemChecked(item); };
+}
+
+void TRestoreFrameTemplate::UseOwnScrollBars(bool horizontal, bool arrows) {
+  lv->SetShowCustomVertScroll(true);
+  if (horizontal) {
+    lv->SetShowCustomHorzScroll(true);
+  } else {
+    lv->SetShowHorzScroll(false);
+  }
+  for (TSkScrollBarImages* bar : {lv->AllSkinVertScroll(), lv->AllSkinHorzScroll()})
+    bar->SetOption(kOptionAllowArrow, arrows);
+}
+
+void TRestoreFrameTemplate::ShowRecordIcon(TListItem* item) {
+  if (item != nullptr && item->Data() != nullptr) item->SetImageIndex(RecordIcon(item->Data()));
+}
+
+void TRestoreFrameTemplate::lvMouseMove(int y) {
+  TListItem* item = lv->GetItemAt(10, y);
+  void* record = item != nullptr && !IsGroupItem(item) ? item->Data() : nullptr;
+  if (record != nullptr && record != hovered_record_)
+    lv->AllSkinItem()->SetLabelHoverColor(IsDeleted(record) ? kDeletedRowHoverColor : kExistingRowColor);
+  hovered_record_ = record;
+}
+
+void TRestoreFrameTemplate::lvItemChecked(TListItem* item) {
+  if (item != nullptr && !IsGroupItem(item)) ShowRecordIcon(item);
+}
 
 void TRestoreFrameTemplate::UpdateNoDataPanel() {
   const bool empty = CountDataItems(lv) < 1;

@@ -19,6 +19,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "ui/page_interface.h"
 
+class TCustomImageList;
 class TImageNote;
 class TLanguage;
 class TListItem;
@@ -38,6 +39,8 @@ inline constexpr std::uint8_t kFilterAll = 3;
 inline constexpr TColor kDeletedRowColor = static_cast<TColor>(0x3784FD);
 inline constexpr TColor kExistingRowColor = static_cast<TColor>(0xF5F5F5);
 inline constexpr TColor kSearchHintColor = static_cast<TColor>(0x817F7F);
+// The label colour of a hovered row whose record is deleted (an existing one's is kExistingRowColor).
+inline constexpr TColor kDeletedRowHoverColor = static_cast<TColor>(0x159FFF);
 
 // States of a page.
 enum TPageState { psCreated = 0, psLoadStarted = 1, psRecordsRead = 2, psListFilled = 3, psSaving = 4, psSaved = 5 };
@@ -100,6 +103,10 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void lvAdvancedCustomDrawItem(TCustomListView* sender, TListItem* item, bool& default_draw);
   void lvSelectItem(TListItem* item, bool selected);
   void lvCheckChanged();
+  // The row under the mouse (taken at x = 10): its record's kind sets the hovered label's colour.
+  void lvMouseMove(int y);
+  // A row's check changed: its icon is set again.
+  void lvItemChecked(TListItem* item);
   void FrameResize(TObject* sender);
 
   // The filter mode the combo shows.
@@ -126,7 +133,19 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   virtual void CreateExporter() {}
   virtual int SaveExporter() { return 0; }
   virtual void DropExporter() {}
+  // The icon of a record's row: 1 for a deleted record, 0 for an existing one.
+  virtual int RecordIcon(void* record);
 
+  // Rows show their record's icon (RecordIcon) before the caption of the first column, from the
+  // skin strip `strip` of 18 x 18 pictures; a check change sets the icon again and the mouse over a
+  // row gives its label the colour of its record's kind. Called once the columns are there.
+  void UseRecordIcons(const std::string& strip);
+  // The list scrolls with its own skinned bars in place of the system's: the vertical one, and with
+  // `horizontal` the horizontal one too (else no bar across); each shows only while there is
+  // something to scroll, and without `arrows` it has no arrow buttons.
+  void UseOwnScrollBars(bool horizontal, bool arrows);
+  // Sets a row's icon from its record (a row without one keeps its icon).
+  void ShowRecordIcon(TListItem* item);
   void DoLoadStart();
   void DoLoadEnd();
   void DoCheckChanged();
@@ -154,6 +173,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::string ExportFolder;
   std::atomic<int> State{psCreated};
   std::atomic<int> ProcessedCount{0};
+  TCustomImageList* ImagelistIcon = nullptr;
 
  private:
   void Build();
@@ -163,6 +183,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void JoinLoad();
 
   std::unique_ptr<TJoinableThread> load_thread_;
+  // The record of the row last hovered; only compared, never read.
+  const void* hovered_record_ = nullptr;
   mutable std::mutex error_lock_;
   std::string load_error_;
 };

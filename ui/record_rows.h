@@ -8,6 +8,7 @@
 #include "ui/page_template.h"
 
 class TAMoblieDevice;
+class TImage;
 
 inline bool FilterShows(std::uint8_t mode, bool deleted) {
   return !(mode == kFilterDeleted && !deleted) && !(mode == kFilterExisting && deleted);
@@ -37,3 +38,15 @@ struct TWriteTarget {
   void Take(TAMoblieDevice* device);
   bool Known() const { return !Udid.empty(); }
 };
+
+// The colour of a detail pane, the colour of the background picture it stands on.
+inline constexpr TColor kDetailPaneColor = static_cast<TColor>(0x181512);
+
+// The pictures between a page's list and its detail pane, from the page's skin folder `form`:
+// Image3 the background of the area below the top bar, Image2 the two-pixel line along the
+// list's right edge, both drawn under the page's windows.
+struct TPaneSeparator {
+  TImage* Image2 = nullptr;
+  TImage* Image3 = nullptr;
+};
+TPaneSeparator AddPaneSeparator(TRestoreFrameTemplate* page, const std::string& form);

@@ -65,6 +65,10 @@ int TListViewWindow::TotalColumnWidth() const {
   return width;
 }
 
+int TListViewWindow::UncoveredWidth(const TRect& client) const {
+  return std::max(0, client.Width() - right_cover_);
+}
+
 int TListViewWindow::ColumnLeft(int column) const {
   int left = 0;
   for (int c = 0; c < column && c < static_cast<int>(columns_.size()); ++c) left += columns_[static_cast<std::size_t>(c)].cx;
@@ -341,13 +345,13 @@ void TListViewWindow::UpdateScrollBars() {
     if (IsReport()) {
       top_ = std::clamp(top_, 0, MaxTop());
       const int total = TotalColumnWidth();
-      scroll_x_ = std::clamp(scroll_x_, 0, std::max(0, total - client.Width()));
+      scroll_x_ = std::clamp(scroll_x_, 0, std::max(0, total - UncoveredWidth(client)));
       scroll_y_ = 0;
       vert.nMax = std::max(count_ - 1, 0);
       vert.nPage = static_cast<UINT>(CountPerPage());
       vert.nPos = top_;
       horz.nMax = std::max(total - 1, 0);
-      horz.nPage = static_cast<UINT>(client.Width());
+      horz.nPage = static_cast<UINT>(UncoveredWidth(client));
       horz.nPos = scroll_x_;
     } else {
       const TSize content = ContentSize();
@@ -392,7 +396,7 @@ void TListViewWindow::ScrollTo(int top, int x, int y) {
   const TRect client = Client();
   if (IsReport()) {
     top = std::clamp(top, 0, MaxTop());
-    x = std::clamp(x, 0, std::max(0, TotalColumnWidth() - client.Width()));
+    x = std::clamp(x, 0, std::max(0, TotalColumnWidth() - UncoveredWidth(client)));
     y = 0;
   } else {
     const TSize content = ContentSize();
@@ -513,7 +517,7 @@ void TListViewWindow::VScroll(WPARAM w_param) {
 }
 
 void TListViewWindow::HScroll(WPARAM w_param) {
-  const int page = Client().Width();
+  const int page = IsReport() ? UncoveredWidth(Client()) : Client().Width();
   int x = scroll_x_;
   switch (LOWORD(w_param)) {
     case SB_LINELEFT: x -= kLineScroll; break;

@@ -110,6 +110,10 @@ constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
 constexpr UINT LVM_GETISEARCHSTRINGW = LVM_FIRST + 117;
 constexpr UINT LVM_ENABLEGROUPVIEW = LVM_FIRST + 157;
 constexpr UINT LVM_ISGROUPVIEWENABLED = LVM_FIRST + 175;
+// Not a message of the system's control: wParam is the width along the right edge of a report
+// view that a child window of the view covers (0: none). Horizontal scrolling pages by the width
+// left beside it and can bring the last column out from under it.
+constexpr UINT LVM_SETRIGHTCOVER = LVM_FIRST + 240;
 
 // LVM_SETIMAGELIST / LVM_GETIMAGELIST: which list.
 constexpr WPARAM LVSIL_NORMAL = 0;

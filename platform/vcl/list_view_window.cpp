@@ -646,6 +646,16 @@ LRESULT TListViewWindow::Proc(UINT msg, WPARAM w_param, LPARAM l_param) {
     case LVM_GETTOPINDEX: return IsReport() || (Style() & LVS_TYPEMASK) == LVS_LIST ? top_ : 0;
     case LVM_GETCOUNTPERPAGE: return IsReport() ? CountPerPage() : count_;
     case LVM_ENSUREVISIBLE: return EnsureVisible(static_cast<int>(w_param), l_param != 0) ? 1 : 0;
+    case LVM_SETRIGHTCOVER: {
+      const int cover = std::max(0, static_cast<int>(w_param));
+      if (cover == right_cover_) return 1;
+      right_cover_ = cover;
+      const int before = scroll_x_;
+      UpdateScrollBars();
+      // A narrower cover can leave less to scroll: the columns moved back.
+      if (scroll_x_ != before) InvalidateRect(hwnd_, nullptr, true);
+      return 1;
+    }
     case LVM_SCROLL:
       return ScrollByPixels(static_cast<int>(static_cast<std::intptr_t>(w_param)), static_cast<int>(l_param)) ? 1 : 0;
     case LVM_ARRANGE:

@@ -89,6 +89,8 @@ class TListViewWindow : public TControlWindowLife {
   int RowHeight() const;
   int HeaderHeight() const;
   int TotalColumnWidth() const;
+  // The width of a report view's rows that is not covered at the right edge (LVM_SETRIGHTCOVER).
+  int UncoveredWidth(const TRect& client) const;
   int ColumnLeft(int column) const;  // without the horizontal scroll
   int CountPerPage() const;
   int MaxTop() const;
@@ -166,6 +168,7 @@ class TListViewWindow : public TControlWindowLife {
   int top_ = 0;
   int scroll_x_ = 0;
   int scroll_y_ = 0;
+  int right_cover_ = 0;
   bool redraw_ = true;
   bool updating_bars_ = false;
   HFONT font_ = nullptr;

@@ -2,6 +2,7 @@
 // (range, page, position, both directions) and scrolls it, the frame drawn round the view, and
 // the cell tool tips (when one shows, its text and its place).
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,57 @@ TEST_F(OwnBarsTest, TheHorizontalBarRunsBelowTheRowsAndShortensThePage) {
   view_->Column(1)->SetWidth(50);
   view_->UpdateOwnScrollBars();
   EXPECT_FALSE(view_->OwnBarShowing(sbHorizontal)) << "every column fits";
+}
+
+TEST_F(OwnBarsTest, TheWholeLastColumnScrollsOutFromUnderTheVerticalBar) {
+  view_->SetColumnType(0, ltNone);
+  view_->Column(0)->SetWidth(300);
+  view_->Column(1)->SetWidth(300);
+  view_->SetShowCustomVertScroll(true);
+  view_->SetShowCustomHorzScroll(true);
+  AddMany(100);
+  RowsBelowHeader(10);
+  ASSERT_TRUE(view_->OwnBarShowing(sbVertical));
+  ASSERT_TRUE(view_->OwnBarShowing(sbHorizontal));
+  const int uncovered = view_->ClientWidth() - Vert()->Width();
+  EXPECT_EQ(Horz()->PageSize(), uncovered) << "a page is what the vertical bar leaves";
+  EXPECT_EQ(Horz()->Max(), 599);
+
+  // However the view is scrolled to its right end, the last column ends where the bar begins.
+  struct TCase {
+    const char* how;
+    std::function<void()> scroll;
+  } cases[] = {
+      {"the own bar dragged to its end", [&] { Horz()->ScrollBy(smAdd, true, 10000, SB_THUMBTRACK); }},
+      {"the control scrolled by pixels", [&] { SendMessage(view_->Handle(), LVM_SCROLL, 10000, 0); }},
+      {"to the right end", [&] { SendMessage(view_->Handle(), WM_HSCROLL, SB_RIGHT, 0); }},
+      {"a page at a time", [&] {
+         for (int i = 0; i < 3; ++i) SendMessage(view_->Handle(), WM_HSCROLL, SB_PAGERIGHT, 0);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SendMessage(view_->Handle(), WM_HSCROLL, SB_LEFT, 0);
+    Pump();
+    ASSERT_EQ(RowBounds(0).Left, 0) << c.how;
+    c.scroll();
+    Pump();
+    EXPECT_EQ(RowBounds(0).Right, uncovered) << c.how;
+    EXPECT_EQ(GetScrollPos(view_->Handle(), SB_HORZ), 600 - uncovered) << c.how;
+    EXPECT_EQ(Horz()->Position(), 600 - uncovered) << c.how;
+  }
+  // A page right from the start moves by the uncovered width.
+  SendMessage(view_->Handle(), WM_HSCROLL, SB_LEFT, 0);
+  SendMessage(view_->Handle(), WM_HSCROLL, SB_PAGERIGHT, 0);
+  EXPECT_EQ(GetScrollPos(view_->Handle(), SB_HORZ), std::min(uncovered, 600 - uncovered));
+
+  // Without the vertical bar nothing is covered: the columns end at the client's edge.
+  view_->Items()->Clear();
+  AddMany(3);
+  ASSERT_FALSE(view_->OwnBarShowing(sbVertical));
+  SendMessage(view_->Handle(), WM_HSCROLL, SB_RIGHT, 0);
+  Pump();
+  EXPECT_EQ(RowBounds(0).Right, view_->ClientWidth());
+  EXPECT_EQ(Horz()->PageSize(), view_->ClientWidth());
 }
 
 TEST_F(OwnBarsTest, ABarThatChangesItsThicknessIsPlacedAgain) {

@@ -16,7 +16,10 @@
 #include "device/mobile_device.h"
 #include "export/calendar_export.h"
 #include "foundation/flags.h"
+#include "listview/list_columns.h"
 #include "listview/sk_list_view.h"
+#include "listview/skin_parts.h"
+#include "platform/vcl/img_list.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
@@ -26,6 +29,7 @@
 #include "recovery/parser_helpers.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/own_bars_check.h"
 #include "tests/support/test_support.h"
 #include "tools/backupcontent/backup_content.h"
 
@@ -145,6 +149,33 @@ TEST_F(CalendarPageTest, EachPageShowsItsOwnKindWithTheDeletedMarked) {
   calendar->skCombox->SetItemIndex(2);
   calendar->skComboxChange(calendar->skCombox);
   for (int i = 0; i < calendar->GetListView()->AllItems.GetCount(); ++i) EXPECT_FALSE(RecordOf(calendar, i).Deleted);
+}
+
+TEST_F(CalendarPageTest, RowsShowTheIconOfTheirKindAndTheHoveredLabelItsColour) {
+  for (const int mode : {kCalendarMode, kReminderMode}) {
+    // One page at a time on the form.
+    TFrameCalendarAndRemider* page = mode == kCalendarMode ? static_cast<TFrameCalendarAndRemider*>(LoadPage<TFrameCalendar>())
+                                                           : LoadPage<TFrameRemider>();
+    SCOPED_TRACE(page->Name());
+    TSkListView* list = page->GetListView();
+    ASSERT_NE(list->IconImgList(), nullptr);
+    EXPECT_EQ(list->IconImgList()->Count(), 2) << "the existing and the deleted item";
+    EXPECT_EQ(list->Column(0)->ColumnType(), ltNormalIconCaption);
+    for (int i = 0; i < list->AllItems.GetCount(); ++i)
+      EXPECT_EQ(list->AllItems.GetItem(i)->ImageIndex(), RecordOf(page, i).Deleted ? 1 : 0) << i;
+    // The mouse over the first deleted, then the first existing item.
+    for (const int filter : {1, 2}) {
+      page->skCombox->SetItemIndex(filter);
+      page->skComboxChange(page->skCombox);
+      Pump();
+      if (list->Items()->Count() == 0) continue;
+      const TRect rect = list->Items()->Item(0)->DisplayRect(drBounds);
+      MoveTo(list, 10, (rect.Top + rect.Bottom) / 2 + filter);
+      Pump();
+      EXPECT_EQ(list->AllSkinItem()->LabelHoverColor(), filter == 1 ? kDeletedRowHoverColor : kExistingRowColor);
+    }
+    page->SetVisible(false);
+  }
 }
 
 TEST(CalendarItems, SearchAndDeviceTimes) {
@@ -270,6 +301,16 @@ TEST_F(CalendarDeviceTest, EveryRefusedEventCountsAsAFailure) {
 }
 
 // Pictures of both loaded pages for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
+TEST_F(CalendarPageTest, EachListScrollsWithItsOwnVerticalBarOnly) {
+  for (int mode : {kCalendarMode, kReminderMode}) {
+    SCOPED_TRACE(mode);
+    TFrameCalendarAndRemider* page = mode == kCalendarMode ? static_cast<TFrameCalendarAndRemider*>(LoadPage<TFrameCalendar>())
+                                                           : LoadPage<TFrameRemider>();
+    ExpectOwnBarsFollowTheList(page->GetListView(), false, false);
+    page->SetVisible(false);
+  }
+}
+
 TEST_F(CalendarPageTest, PicturesForALook) {
   const char* dir = std::getenv("TOVALIN_LOOK_DIR");
   if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";

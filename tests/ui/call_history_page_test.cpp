@@ -12,7 +12,10 @@
 #include "device/manifest_file.h"
 #include "export/call_history_export.h"
 #include "foundation/flags.h"
+#include "listview/list_columns.h"
 #include "listview/sk_list_view.h"
+#include "listview/skin_parts.h"
+#include "platform/vcl/img_list.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
@@ -20,6 +23,7 @@
 #include "platform/base/utf.h"
 #include "recovery/parser_helpers.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/own_bars_check.h"
 #include "tools/backupcontent/backup_content.h"
 
 namespace {
@@ -167,6 +171,38 @@ TEST_P(CallHistoryPageTest, FiltersKeepTheUsersChecksAndCountOnlyCheckedDeletedR
   EXPECT_EQ(page_->GetCheckedCount(), 1);
 }
 
+TEST_P(CallHistoryPageTest, RowsShowTheirKindsIconTheHoveredLabelItsColourAndKeepTheirOrderInASort) {
+  Load(GetParam());
+  ASSERT_NE(List()->IconImgList(), nullptr);
+  EXPECT_EQ(List()->IconImgList()->Count(), 2) << "the existing and the deleted call";
+  EXPECT_EQ(List()->Column(0)->ColumnType(), ltNormalIconCaption);
+  for (int i = 0; i < List()->AllItems.GetCount(); ++i)
+    EXPECT_EQ(Row(i)->ImageIndex(), RecordOf(i).Deleted ? 1 : 0) << i;
+  SetItemChecked(Row(0), false);
+  EXPECT_EQ(Row(0)->ImageIndex(), RecordOf(0).Deleted ? 1 : 0) << "a check change keeps the icon";
+
+  // The mouse over a deleted call, then over an existing one.
+  struct THover {
+    int filter;
+    int row;
+    TColor colour;
+  } hovers[] = {{1, 0, kDeletedRowHoverColor}, {2, 1, kExistingRowColor}, {1, 1, kDeletedRowHoverColor}};
+  for (const THover& h : hovers) {
+    Filter(h.filter);
+    ASSERT_GT(List()->Items()->Count(), h.row);
+    const TRect rect = List()->Items()->Item(h.row)->DisplayRect(drBounds);
+    MoveTo(List(), 10, (rect.Top + rect.Bottom) / 2);
+    Pump();
+    EXPECT_EQ(List()->AllSkinItem()->LabelHoverColor(), h.colour) << h.filter << "/" << h.row;
+  }
+
+  // A sort leaves the calls as they were read: deleted ones first, then the newest first.
+  Filter(0);
+  ASSERT_TRUE(List()->AlphaSort());
+  for (int i = 0; i < List()->Items()->Count(); ++i)
+    EXPECT_EQ(List()->Items()->Item(i)->Data(), &page_->Records()[i]) << i;
+}
+
 TEST(CallSearch, MatchesTheNumberElseTheNameWithoutCase) {
   struct TCase {
     const char* name;
@@ -238,6 +274,11 @@ TEST_P(CallHistoryPageTest, AStoppedExportWritesNoFile) {
 }
 
 // A picture of the loaded page for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.
+TEST_P(CallHistoryPageTest, TheListScrollsWithItsOwnBarsBothWays) {
+  Load(GetParam());
+  ExpectOwnBarsFollowTheList(List(), true, false);
+}
+
 TEST_P(CallHistoryPageTest, PictureForALook) {
   const char* dir = std::getenv("TOVALIN_LOOK_DIR");
   if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";

@@ -17,7 +17,11 @@
 #include "controls/skin_pictures.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
+#include "listview/list_columns.h"
 #include "listview/list_groups.h"
+#include "listview/list_item.h"
+#include "listview/skin_parts.h"
+#include "platform/vcl/img_list.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
@@ -25,6 +29,7 @@
 #include "platform/base/text.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/own_bars_check.h"
 #include "tools/backupcontent/backup_content.h"
 
 namespace {
@@ -186,6 +191,113 @@ TEST(MessageRows, TextsSearchesAndAttachmentKinds) {
   EXPECT_EQ(MessageConversation(anonymous), "+1");
 }
 
+TEST(MessageRows, IconsAndSortOrder) {
+  struct TIcon {
+    bool deleted;
+    bool is_text;
+    const char* attachment;
+    int icon;
+  } icons[] = {{false, true, "", 0},          {true, true, "", 1},           {true, false, "a.jpg", 1},
+               {false, false, "a.JPG", 2},    {false, false, "a.png", 2},    {false, false, "a.jpeg", 2},
+               {false, false, "a.mov", 3},    {false, false, "a.MP4", 3},    {false, false, "a.m4v", 3},
+               {false, false, "a.amr", 4},    {false, false, "a.m4a", 4},    {false, false, "a.pdf", 0},
+               {false, false, "", 0},         {false, true, "a.jpg", 0}};
+  for (const TIcon& c : icons) {
+    TDisplaySMSRecord record;
+    record.Deleted = c.deleted;
+    record.IsText = c.is_text;
+    record.AttachName = c.attachment;
+    EXPECT_EQ(MessageRecordIcon(&record), c.icon) << c.deleted << c.is_text << c.attachment;
+  }
+  EXPECT_EQ(MessageRecordIcon(nullptr), 0);
+
+  struct TOrder {
+    bool a_deleted;
+    double a_date;
+    bool b_deleted;
+    double b_date;
+    int sign;
+  } orders[] = {{false, 900, true, 100, -1}, {true, 100, false, 900, 1}, {false, 100, false, 200, -1},
+                {true, 300, true, 200, 1},   {false, 50, false, 50, 0}};
+  for (const TOrder& o : orders) {
+    TDisplaySMSRecord a;
+    TDisplaySMSRecord b;
+    a.Deleted = o.a_deleted;
+    a.Date = o.a_date;
+    b.Deleted = o.b_deleted;
+    b.Date = o.b_date;
+    const int compare = CompareMessageRows(a, b);
+    EXPECT_EQ((compare > 0) - (compare < 0), o.sign) << o.a_deleted << o.a_date << " / " << o.b_deleted << o.b_date;
+  }
+}
+
+TEST_F(MessagesPageTest, RowsShowTheirIconsHoverColoursAndSortWithinTheirConversation) {
+  Load();
+  ASSERT_NE(List()->IconImgList(), nullptr);
+  EXPECT_EQ(List()->IconImgList()->Count(), 5) << "text, deleted, picture, video, audio";
+  EXPECT_EQ(List()->Column(0)->ColumnType(), ltNormalIconCaption);
+  std::set<int> kinds;
+  for (int i = 0; i < List()->AllItems.GetCount(); ++i) {
+    TkListItem* item = List()->AllItems.GetItem(i);
+    if (item->GroupItem) continue;
+    const auto* record = static_cast<const TDisplaySMSRecord*>(item->Data());
+    EXPECT_EQ(item->ImageIndex(), MessageRecordIcon(record)) << item->Caption();
+    kinds.insert(item->ImageIndex());
+  }
+  EXPECT_GE(kinds.size(), 3u) << "the generated messages hold texts, deleted rows and attachments";
+
+  // Every conversation open, then sorted: within one, existing rows first, each part oldest first.
+  for (int g = 0; g < List()->Groups()->Count(); ++g) static_cast<TkListGroup*>(List()->Groups()->Items(g))->SetGroupExpand(true);
+  ASSERT_TRUE(List()->AlphaSort());
+  int compared = 0;
+  for (int i = 1; i < List()->Items()->Count(); ++i) {
+    auto* before = static_cast<TkListItem*>(List()->Items()->Item(i - 1));
+    auto* item = static_cast<TkListItem*>(List()->Items()->Item(i));
+    if (before->GroupItem || item->GroupItem) continue;
+    ASSERT_EQ(GetItemGroupID(before), GetItemGroupID(item)) << "a group row comes before its members";
+    EXPECT_LE(CompareMessageRows(*static_cast<const TDisplaySMSRecord*>(before->Data()),
+                                 *static_cast<const TDisplaySMSRecord*>(item->Data())),
+              0)
+        << before->Caption() << " / " << item->Caption();
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+
+  // The mouse over the rows on show: a label takes the colour of its record's kind.
+  const int on_show = std::min(List()->Items()->Count(), 7);
+  int hovered = 0;
+  TkListItem* header = nullptr;
+  for (int i = 0; i < on_show; ++i) {
+    auto* item = static_cast<TkListItem*>(List()->Items()->Item(i));
+    if (item->GroupItem) {
+      if (header == nullptr) header = item;
+      continue;
+    }
+    const TRect rect = item->DisplayRect(drBounds);
+    MoveTo(List(), 10, (rect.Top + rect.Bottom) / 2);
+    Pump();
+    const bool deleted = static_cast<const TDisplaySMSRecord*>(item->Data())->Deleted;
+    EXPECT_EQ(List()->AllSkinItem()->LabelHoverColor(), deleted ? kDeletedRowHoverColor : kExistingRowColor) << i;
+    ++hovered;
+  }
+  EXPECT_GT(hovered, 1);
+
+  // A press on a conversation's header row gives it the icon of its check state.
+  ASSERT_NE(header, nullptr);
+  for (const bool checked : {false, true}) {
+    SetItemChecked(header, checked);
+    header->SetImageIndex(9);
+    const TRect rect = header->DisplayRect(drBounds);
+    // The press and the release arrive together: the control waits for the release.
+    const TPoint point = List()->ClientToScreen({200, (rect.Top + rect.Bottom) / 2});
+    InjectMouseMove(point);
+    InjectMouseButton(TInputButton::Left, true, point);
+    InjectMouseButton(TInputButton::Left, false, point);
+    Pump();
+    EXPECT_EQ(header->ImageIndex(), checked ? 1 : 0);
+  }
+}
+
 TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
   const std::string picture = SkinPicturePath("FrameSMS/img_amr");
   ASSERT_TRUE(FileExists(picture));
@@ -297,6 +409,11 @@ TEST_F(MessagesPageTest, AStoppedExportWritesNoPage) {
   Export(folder);
   ScanAbortFlag = 0;
   EXPECT_FALSE(FileExists(folder + "Messages.html"));
+}
+
+TEST_F(MessagesPageTest, TheListScrollsWithItsOwnVerticalBarOnly) {
+  Load();
+  ExpectOwnBarsFollowTheList(List(), false, true);
 }
 
 // A picture of the loaded page for a look by eye, written only when TOVALIN_LOOK_DIR names a folder.

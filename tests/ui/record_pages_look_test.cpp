@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/main_queue.h"
 #include "platform/win/paint.h"
@@ -41,8 +43,70 @@ class RecordPagesLookTest : public TRecordPageTest {
     page->Free();
     form->Free();
   }
+  // A selected row stands on the skin's selection picture, not on the list's fallback colour, and
+  // apart from the rows that are not selected.
+  template <class Page>
+  void ExpectSkinnedSelection() {
+    auto* page = MakeComponent<Page>(form_);
+    page->SetParent(form_);
+    page->SetAlign(alClient);
+    SCOPED_TRACE(page->Name());
+    Load(page, Backup());
+    TSkListView* list = page->lv;
+    ASSERT_GE(list->Items()->Count(), 3);
+    list->SetSelected(list->Items()->Item(1));
+    for (int i = 0; i < 5; ++i) Application().ProcessMessages();
+    const TRect selected = list->Items()->Item(1)->DisplayRect(drBounds);
+    const TRect other = list->Items()->Item(2)->DisplayRect(drBounds);
+    const int x = list->ClientWidth() - 60;
+    const COLORREF shown = PixelAt(list, x, (selected.Top + selected.Bottom) / 2);
+    EXPECT_NE(shown, static_cast<COLORREF>(list->AllSkinItem()->ItemSelectColor()));
+    EXPECT_NE(shown, PixelAt(list, x, (other.Top + other.Bottom) / 2));
+    page->Free();
+  }
   std::string out_;
 };
+
+// The notes and contacts pages: the detail area stands on its background picture, which shows
+// right of the pane, with the picture of a line along the list's right edge.
+template <class Page>
+void ExpectPaneSeparator(TForm* form, const std::function<COLORREF(TControl*, int, int)>& pixel_at) {
+  auto* page = MakeComponent<Page>(form);
+  page->SetParent(form);
+  page->SetAlign(alClient);
+  SCOPED_TRACE(page->Name());
+  for (TImage* image : {page->Image2, page->Image3}) {
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Parent(), page);
+    EXPECT_FALSE(image->Picture()->Graphic() == nullptr || image->Picture()->Graphic()->Empty()) << image->Name();
+  }
+  EXPECT_EQ(page->Image2->Left(), page->lv->Left() + page->lv->Width());
+  EXPECT_EQ(page->Image2->Width(), 2);
+  EXPECT_EQ(page->Image2->Top(), page->lv->Top());
+  EXPECT_EQ(page->Image2->Height(), page->lv->Height());
+  EXPECT_EQ(page->Image3->BoundsRect(), (TRect{0, 26, page->Width(), page->Height()}));
+  page->SkSB->Show();
+  for (int i = 0; i < 5; ++i) Application().ProcessMessages();
+  const int y = page->lv->Top() + page->lv->Height() / 2;
+  const COLORREF line = pixel_at(page, page->Image2->Left(), y);
+  const COLORREF pane = pixel_at(page, page->SkSB->Left() + 5, y);
+  EXPECT_NE(line, pane);
+  EXPECT_NE(line, pixel_at(page, page->Image2->Left() - 30, y)) << "the line stands apart from the list";
+  EXPECT_EQ(pixel_at(page, page->Width() - 3, y), pane) << "the pane and its background are one surface";
+  page->Free();
+}
+
+TEST_F(RecordPagesLookTest, TheDetailAreaStandsOnItsPictureWithALineAlongTheList) {
+  const auto pixel_at = [this](TControl* control, int x, int y) { return PixelAt(control, x, y); };
+  ExpectPaneSeparator<TFormNoteFrame>(form_, pixel_at);
+  ExpectPaneSeparator<TFormContactFrame>(form_, pixel_at);
+}
+
+TEST_F(RecordPagesLookTest, ASelectedRowShowsTheSkinsSelectionPicture) {
+  ExpectSkinnedSelection<TFormContactFrame>();
+  ExpectSkinnedSelection<TFormNoteFrame>();
+  ExpectSkinnedSelection<TFormBookmarkFrame>();
+}
 
 TEST_F(RecordPagesLookTest, PicturesOfTheRecordPages) {
   const char* dir = std::getenv("TOVALIN_LOOK_DIR");

@@ -205,6 +205,38 @@ TEST_F(ListViewWindowTest, ReportRectanglesAndHitTests) {
   EXPECT_EQ(header.Left, -30);
 }
 
+TEST_F(ListViewWindowTest, ColumnsScrollOutFromUnderACoveredRightEdge) {
+  TControlsHost host(400, 276);
+  host.CreateListView(LVS_REPORT);
+  host.AddColumn(100, "Name");
+  host.AddColumn(500, "Wide");
+  host.SetRows(Rows(3));
+  SCROLLINFO info;
+  info.fMask = SIF_ALL;
+  // Covered width, then the page, the furthest position and where the last column ends there.
+  struct TCase {
+    int cover;
+    UINT page;
+    int furthest;
+    int right;
+  } cases[] = {{0, 400, 200, 400}, {16, 384, 216, 384}, {-5, 400, 200, 400}};
+  for (const TCase& c : cases) {
+    host.Send(LVM_SETRIGHTCOVER, static_cast<WPARAM>(c.cover), 0);
+    host.Send(WM_HSCROLL, SB_RIGHT, 0);
+    ASSERT_TRUE(GetScrollInfo(host.list, SB_HORZ, &info));
+    EXPECT_EQ(info.nPage, c.page) << c.cover;
+    EXPECT_EQ(info.nPos, c.furthest) << c.cover;
+    EXPECT_EQ(ItemRect(host, 0, LVIR_BOUNDS).Right, c.right) << c.cover;
+  }
+  // Less cover leaves less to scroll: the columns come back at once.
+  host.Send(LVM_SETRIGHTCOVER, 16, 0);
+  host.Send(WM_HSCROLL, SB_RIGHT, 0);
+  host.Send(LVM_SETRIGHTCOVER, 0, 0);
+  ASSERT_TRUE(GetScrollInfo(host.list, SB_HORZ, &info));
+  EXPECT_EQ(info.nPos, 200);
+  EXPECT_EQ(ItemRect(host, 0, LVIR_BOUNDS).Right, 400);
+}
+
 TEST_F(ListViewWindowTest, ScrollInfoOfAHundredThousandRowsFollowsA32BitThumb) {
   TControlsHost host(400, 276);
   host.CreateListView(LVS_REPORT);
