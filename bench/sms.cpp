@@ -1,7 +1,7 @@
 // The message parser on generated sms.db files of 100,000 and of 600,000 messages (about a fifth
 // of them deleted) in a chat for every 20 messages: carving the deleted messages, reading the
 // existing ones and the tables around them, and joining every message with its handle, chat and
-// attachments, as the scan does. Figures: seconds, MB/s of file bytes, messages, and the peak
+// attachments, as the scan does, with the carve on one thread and on as many as it gains from. Figures: seconds, MB/s of file bytes, messages, and the peak
 // resident memory of the whole. The yardstick is SQLite itself joining the same tables and
 // reading every column of the result (what the sqlite3 command-line tool does with kJoinSql,
 // without printing); with "--db PATH" the tool can be timed on the very same files.
@@ -60,9 +60,9 @@ struct TJoinResult {
 
 // What the scan does with the lists: chat titles of group chats from their members, then for
 // each message its handle, its chat (the last pair wins) and its attachments.
-TJoinResult ParseAndJoin(const std::string& path) {
+TJoinResult ParseAndJoin(const std::string& path, int carve_threads) {
   TJoinResult result;
-  const TParserSMS parser(path);
+  const TParserSMS parser(path, carve_threads);
   TSQLiteDatabase db(path);
   const TParsercaht_message_join chat_messages(db);
   TParserChat chats(db);
@@ -103,7 +103,7 @@ void BM_ParseCarveAndJoin(benchmark::State& state) {
     ResetPeakMemory();
     const std::int64_t before = StatusBytes("VmRSS:");
     state.ResumeTiming();
-    result = ParseAndJoin(path);
+    result = ParseAndJoin(path, static_cast<int>(state.range(1)));
     benchmark::DoNotOptimize(result);
     state.PauseTiming();
     peak = std::max(peak, StatusBytes("VmHWM:") - before);
@@ -120,7 +120,11 @@ void BM_ParseCarveAndJoin(benchmark::State& state) {
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["peak_x_file"] = static_cast<double>(peak) / file_bytes;
 }
-BENCHMARK(BM_ParseCarveAndJoin)->Arg(kMessages)->Arg(kManyMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Second argument: the threads the carve runs on (0: as many as the file gains from).
+BENCHMARK(BM_ParseCarveAndJoin)
+    ->ArgsProduct({{kMessages, kManyMessages}, {1, 0}})
+    ->ArgNames({"messages", "threads"})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every message with its handle, its chats and their members, and its attachments.
 constexpr char kJoinSql[] =

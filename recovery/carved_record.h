@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "recovery/parser_info.h"
+#include "recovery/table_carve.h"
 #include "recovery/record_stream.h"
 
 // What a table's column normally holds. A record read with the wrong layout (or bytes that
@@ -136,12 +137,9 @@ class TCarvedRecord {
 void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine);
 
 // Runs the engine once with a table's carver bound to it (made from the engine and `args`),
-// unbinds it, and returns the carver's cut-off flags of the records it added.
+// on `threads` threads (0: as many as the file's size gains from, see CarveThreads), unbinds
+// it, and returns the carver's cut-off flags of the records it added.
 template <typename TCarver, typename... TArgs>
-std::vector<bool> CarveTable(TParserInfo& engine, TArgs&&... args) {
-  TCarver carver(engine, std::forward<TArgs>(args)...);
-  engine.ParseTable();
-  engine.SetStartFinder(nullptr);
-  engine.SetRecordParser(nullptr);
-  return std::move(carver.Truncated);
+std::vector<bool> CarveTable(TParserInfo& engine, int threads, TArgs&&... args) {
+  return TTableCarve<TCarver, std::remove_cvref_t<TArgs>...>::Run(engine, threads, std::forward<TArgs>(args)...);
 }

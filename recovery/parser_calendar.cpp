@@ -269,7 +269,7 @@ TParserCalendar::TParserCalendar(const std::string& database_path, const std::st
     TParserInfo engine(database_path, "CalendarItem");
     // A damaged file whose columns cannot be counted is read with the version's layout.
     if (!engine.ColumnCountKnown()) engine.ColumnCount = static_cast<std::int32_t>(LayoutInfo(Layout)->kinds.size());
-    truncated = CarveTable<TCalendarCarver>(engine, Items, Layout);
+    truncated = CarveTable<TCalendarCarver>(engine, 0, Items, Layout);
     carve_stats_ = engine.Stats();
     Damage.Merge(engine.Damage());
   }

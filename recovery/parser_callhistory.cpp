@@ -263,7 +263,7 @@ TParserCallHistory::TParserCallHistory(const std::string& database_path, const s
   {
     TParserInfo engine(database_path, NewLayout ? "Zcallrecord" : "call");
     if (!engine.ColumnCountKnown()) engine.ColumnCount = LayoutColumns(Layout);
-    truncated = CarveTable<TCallCarver>(engine, Items, Calls, Layout);
+    truncated = CarveTable<TCallCarver>(engine, 0, Items, Calls, Layout);
     carve_stats_ = engine.Stats();
     Damage.Merge(engine.Damage());
   }

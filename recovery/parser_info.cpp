@@ -144,6 +144,13 @@ TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
 
 TParserInfo::~TParserInfo() = default;
 
+int CarveThreads(std::size_t file_bytes) {
+  constexpr std::size_t kMaxThreads = 8;
+  constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
+  const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+  return static_cast<int>(std::max<std::size_t>(1, std::min({cores, kMaxThreads, file_bytes / kBytesPerThread})));
+}
+
 bool TParserInfo::Aborted() const { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
 
 std::int32_t TParserInfo::CountTableColumns() {

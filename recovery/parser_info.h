@@ -128,6 +128,10 @@ struct TCarveWorkers {
   std::function<void(int worker, std::size_t begin, std::size_t end)> take;
 };
 
+// How many threads carving a file of this many bytes gains from: one a core, at most eight,
+// each with a few megabytes of pages of its own; 1 for a small file.
+int CarveThreads(std::size_t file_bytes);
+
 class TCarvedRecord;
 // Called with each live record of the table: its row id and the record (its serial types and
 // values; a value whose bytes could not be read is not complete in it).

@@ -166,7 +166,7 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
   return 0;
 }
 
-TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database_path) {
+TParserSMS::TParserSMS(const std::string& database_path, int carve_threads) : DatabasePath(database_path) {
   // The engine (with the file mapped) lives only while it carves.
   std::vector<bool> truncated;
   std::size_t live_rows = 0;  // as the engine counted them: room for the existing messages
@@ -177,7 +177,7 @@ TParserSMS::TParserSMS(const std::string& database_path) : DatabasePath(database
     if (exists && !engine.ColumnCountKnown()) engine.ColumnCount = kNewColumns;
     const std::int32_t live_columns = exists ? engine.ColumnCount : kOldColumns;
     WriteLog("Start Scan SMS delect data---");
-    truncated = CarveTable<TMessageCarver>(engine, Items, live_columns);
+    truncated = CarveTable<TMessageCarver>(engine, carve_threads, Items, live_columns);
     live_rows = engine.LiveRowCount();
     carve_stats_ = engine.Stats();
     Damage.Merge(engine.Damage());

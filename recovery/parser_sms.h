@@ -85,8 +85,9 @@ class TParserSMS : public TObject {
   // messages, drops carved messages whose guid (or row id) an existing message has, then
   // appends the existing messages in query order. A damaged file is read as far as its pages
   // allow (Damage says so); other SQLite errors while counting the table's columns reach the
-  // caller, errors later on end that step with what it has.
-  explicit TParserSMS(const std::string& database_path);
+  // caller, errors later on end that step with what it has. The table is carved on
+  // `carve_threads` threads (0: as many as the file's size gains from), with the same result.
+  explicit TParserSMS(const std::string& database_path, int carve_threads = 0);
   ~TParserSMS() override;
 
   std::string DatabasePath;

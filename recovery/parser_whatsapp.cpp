@@ -143,7 +143,7 @@ TParserWhatsapp::TParserWhatsapp(const std::string& database_path) : DatabasePat
   {
     TParserInfo engine(database_path, "zwamessage");
     if (!engine.ColumnCountKnown()) engine.ColumnCount = kColumns;
-    truncated = CarveTable<TWhatsappCarver>(engine, Items);
+    truncated = CarveTable<TWhatsappCarver>(engine, 0, Items);
     carve_stats_ = engine.Stats();
     Damage.Merge(engine.Damage());
   }

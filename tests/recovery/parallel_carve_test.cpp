@@ -4,9 +4,11 @@
 // (each kept once, on the page one thread meets it first).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "recovery/parser_sms.h"
 #include "tests/recovery/support/generic_carver.h"
 #include "tests/recovery/support/table_fixtures.h"
 
@@ -59,6 +61,40 @@ TEST(ParallelCarve, TheCarvingFixtureHoldsJoinedRecordsAndCopies) {
   const TCarveResult single = CarveFile(FixtureOf({"carving", "carving", "items", {}}).path, "items", true, 1);
   EXPECT_GT(single.stats.overflow_joined, 0);
   EXPECT_GT(single.stats.dropped_duplicate, 0);
+}
+
+// The message parser carves on several threads too: every message, value and flag as one
+// thread gives them, in the same order, after the same counts.
+bool SameMessages(const std::vector<TMessage>& a, const std::vector<TMessage>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const TMessage& x = a[i];
+    const TMessage& y = b[i];
+    if (x.RowId != y.RowId || x.Guid != y.Guid || x.Text != y.Text || x.HandleId != y.HandleId ||
+        x.Service != y.Service || x.Date != y.Date || x.DateRead != y.DateRead || x.IsFromMe != y.IsFromMe ||
+        x.HasAttachments != y.HasAttachments || x.RoomNames != y.RoomNames || x.Deleted != y.Deleted ||
+        x.Unknown != y.Unknown)
+      return false;
+  }
+  return true;
+}
+
+TEST(ParallelCarve, TheMessageParserFindsOnEveryThreadCountWhatOneThreadFinds) {
+  for (const TParallelCase& c : {TParallelCase{"messages_38", "sms-38", "message", {}},
+                                 TParallelCase{"messages_51", "sms-51", "message", {}},
+                                 TParallelCase{"messages_small_pages", "sms-51", "message", {.page_size = 1024, .seed = 7}}}) {
+    SCOPED_TRACE(c.name);
+    const std::string& path = FixtureOf(c).path;
+    const TParserSMS single(path, 1);
+    const auto deleted = std::count_if(single.Items.begin(), single.Items.end(), [](const TMessage& m) { return m.Deleted; });
+    ASSERT_GT(deleted, 0);
+    for (const int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const TParserSMS parallel(path, threads);
+      EXPECT_TRUE(SameMessages(parallel.Items, single.Items));
+      EXPECT_EQ(parallel.CarveStats(), single.CarveStats());
+    }
+  }
 }
 
 }  // namespace
