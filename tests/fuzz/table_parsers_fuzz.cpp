@@ -2,11 +2,14 @@
 // picks the table (messages, calendar of each layout, calls of each layout, WhatsApp); the rest
 // is carved as a database file by the engine with that table's parser, and each record parser
 // is also run directly at the first positions of the bytes, as carved and as freeblock
-// content. Nothing may read outside the bytes, loop, or take unbounded memory.
+// content. Nothing may read outside the bytes, loop, or take unbounded memory. The message
+// table is carved on several threads too, with the messages of one thread in the same order.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "recovery/carved_record.h"
 #include "recovery/parser_calendar.h"
 #include "recovery/parser_callhistory.h"
 #include "recovery/parser_sms.h"
@@ -104,6 +107,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TParserInfo engine(image, TableOf(which), kColumns[which]);
     WithCarver(which, engine, out, [&](auto) { engine.ParseTable(); });
+    if (which <= 1) {
+      std::vector<std::vector<TMessage>> found(2);
+      std::vector<std::vector<bool>> truncated(2);
+      for (const int threads : {1, 3}) {
+        const std::size_t i = threads == 1 ? 0 : 1;
+        TParserInfo carving(image, TableOf(which), kColumns[which]);
+        truncated[i] = CarveTable<TMessageCarver>(carving, threads, found[i], kColumns[which]);
+      }
+      if (truncated[0] != truncated[1] || found[0].size() != found[1].size()) std::abort();
+      for (std::size_t m = 0; m < found[0].size(); ++m)
+        if (found[0][m].Guid != found[1][m].Guid || found[0][m].Text != found[1][m].Text ||
+            found[0][m].RowId != found[1][m].RowId || found[0][m].Unknown != found[1][m].Unknown)
+          std::abort();
+    }
   }
   return 0;
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "recovery/carved_record.h"
+#include "recovery/parser_callhistory.h"
 #include "recovery/parser_sms.h"
 #include "tests/recovery/support/generic_carver.h"
 #include "tests/recovery/support/table_fixtures.h"
@@ -93,6 +96,53 @@ TEST(ParallelCarve, TheMessageParserFindsOnEveryThreadCountWhatOneThreadFinds) {
       const TParserSMS parallel(path, threads);
       EXPECT_TRUE(SameMessages(parallel.Items, single.Items));
       EXPECT_EQ(parallel.CarveStats(), single.CarveStats());
+    }
+  }
+}
+
+// The shared carve of the table parsers with a carver that adds to two lists (calls of the old
+// table, records of the newer one): each list and the cut-off flags come out as on one thread.
+struct TCallCarve {
+  std::vector<TZCallRecord> records;
+  std::vector<TCall> calls;
+  std::vector<bool> truncated;
+  TCarveStats stats;
+};
+
+TCallCarve CarveCalls(const std::string& path, const char* table, TCallLayout layout, int threads) {
+  TCallCarve carve;
+  TParserInfo engine(path, table);
+  carve.truncated = CarveTable<TCallCarver>(engine, threads, carve.records, carve.calls, layout);
+  carve.stats = engine.Stats();
+  return carve;
+}
+
+bool SameCalls(const TCallCarve& a, const TCallCarve& b) {
+  const auto same_record = [](const TZCallRecord& x, const TZCallRecord& y) {
+    return x.RowId == y.RowId && x.Answered == y.Answered && x.Originated == y.Originated &&
+           std::memcmp(&x.ZDate, &y.ZDate, sizeof x.ZDate) == 0 &&
+           std::memcmp(&x.ZDuration, &y.ZDuration, sizeof x.ZDuration) == 0 && x.ZAddress == y.ZAddress &&
+           x.Deleted == y.Deleted && x.Unknown == y.Unknown;
+  };
+  const auto same_call = [](const TCall& x, const TCall& y) {
+    return x.RowId == y.RowId && x.Address == y.Address && x.CallDate == y.CallDate &&
+           std::memcmp(&x.CallDuration, &y.CallDuration, sizeof x.CallDuration) == 0 && x.Answered == y.Answered &&
+           x.Deleted == y.Deleted && x.Unknown == y.Unknown;
+  };
+  return std::ranges::equal(a.records, b.records, same_record) && std::ranges::equal(a.calls, b.calls, same_call) &&
+         a.truncated == b.truncated && a.stats == b.stats;
+}
+
+TEST(ParallelCarve, TheTableParsersSharedCarveKeepsEachListInTheOrderOfOneThread) {
+  for (const TParallelCase& c : {TParallelCase{"calls_7", "calls-7", "call", {}},
+                                 TParallelCase{"calls_8", "calls-8", "ZCALLRECORD", {}}}) {
+    SCOPED_TRACE(c.name);
+    const TCallLayout layout = std::string(c.table) == "call" ? TCallLayout::Ios7 : TCallLayout::Ios8;
+    const TCallCarve single = CarveCalls(FixtureOf(c).path, c.table, layout, 1);
+    ASSERT_GT(single.records.size() + single.calls.size(), 0U);
+    for (const int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      EXPECT_TRUE(SameCalls(CarveCalls(FixtureOf(c).path, c.table, layout, threads), single));
     }
   }
 }
