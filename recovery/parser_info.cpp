@@ -8,6 +8,7 @@
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "platform/base/files.h"
+#include "platform/base/thread.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/btree_page.h"
@@ -147,7 +148,7 @@ TParserInfo::~TParserInfo() = default;
 int CarveThreads(std::size_t file_bytes) {
   constexpr std::size_t kMaxThreads = 8;
   constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
-  const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+  const auto cores = static_cast<std::size_t>(UsableProcessorCount());
   return static_cast<int>(std::max<std::size_t>(1, std::min({cores, kMaxThreads, file_bytes / kBytesPerThread})));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/thread.h"
 
 TMappedFile::TMappedFile(const std::string& path, bool populate, std::uint64_t max_bytes) {
   const TCheckedFile file(path, max_bytes);
@@ -52,7 +53,7 @@ bool TMappedFile::ReadIn(const TCheckedFile& file) {
     int error = 0;
   };
   constexpr std::size_t kPartBytes = std::size_t{32} << 20;  // a multiple of the large page size
-  const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
+  const auto threads = static_cast<std::size_t>(UsableProcessorCount());
   const std::size_t part_count = std::clamp<std::size_t>(size / kPartBytes, 1, threads);
   const std::size_t part_bytes = (size / part_count + kPartBytes - 1) / kPartBytes * kPartBytes;
   std::vector<TPart> parts;

@@ -1,6 +1,7 @@
 #include "platform/base/thread.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "platform/base/errors.h"
 #include "platform/base/main_queue.h"
@@ -19,6 +21,13 @@ std::atomic<TThreadExceptionHook> thread_exception_hook{nullptr};
 }  // namespace
 
 void SetThreadExceptionHook(TThreadExceptionHook hook) { thread_exception_hook = hook; }
+
+int UsableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
+}
 
 void LowerCurrentThreadPriority() {
   // On Linux a nice value belongs to one thread, named by its thread id.

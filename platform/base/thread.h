@@ -25,6 +25,10 @@
 // thread's FatalException; a program with a crash reporter installs a hook that reports it
 // (and usually ends the process). Called on the thread that failed. Process-wide.
 using TThreadExceptionHook = void (*)(std::exception_ptr error);
+// How many processors the calling thread may run on (its affinity, not the machine's count), at
+// least 1: the number of workers that can really run side by side.
+int UsableProcessorCount();
+
 // Lets the calling thread give way to the process's other threads (the window's thread among
 // them) when they compete for a processor: for background work such as decoding thumbnails.
 // Best effort: where the system refuses, the thread keeps its priority.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -237,4 +238,19 @@ TEST(Thread, LoweringAThreadsPriorityLeavesTheOtherThreadsAsTheyWere) {
   EXPECT_GT(after, before);
   EXPECT_LE(after, 19);
   EXPECT_EQ(own_nice(), main_before);
+}
+
+TEST(Thread, UsableProcessorsFollowTheThreadsAffinity) {
+  EXPECT_GE(UsableProcessorCount(), 1);
+  int pinned = 0;
+  std::thread worker([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) pinned = UsableProcessorCount();
+    else pinned = -1;
+  });
+  worker.join();
+  if (pinned == -1) GTEST_SKIP() << "the system refuses to pin a thread";
+  EXPECT_EQ(pinned, 1);
 }
