@@ -128,4 +128,5 @@ void TSkListView::Clear() {
     ResetGroups(true, false);
     items->TListItems::Clear();
   });
+  if (AllItems.GetCount() == 0) FHighestRowGroupID = -1;
 }

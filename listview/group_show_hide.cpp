@@ -30,6 +30,7 @@ bool TSkListView::GatherGroupRows(TkListGroup* group) {
   int first = group->GroupRow != nullptr ? group->GroupRow->Index() + 1 : place;
   int last = std::max(group->LastRowIndex(-1), first - 1);
   bool found = false;
+  if (id > FHighestRowGroupID) return false;  // no row carries the id
   for (int j = 0; j < items->StoredCount();) {
     TkListItem* item = items->StoreItem(j);
     // Displayed items are never hidden: their own group id field is the one to read.
@@ -156,6 +157,7 @@ void TSkListView::CollapseGroupRows(TkListGroup* group, bool silent, bool keep_e
       }
     }
     std::vector<TkListItem*> leaving;
+    if (id > FHighestRowGroupID) to = -1;  // no row carries the id
     for (int j = std::max(from, 0); j <= to && j < count; ++j) {
       TkListItem* item = items->StoreItem(j);
       if (item->GroupItem || item->GroupIDRef() != id) continue;

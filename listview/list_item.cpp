@@ -91,6 +91,7 @@ void TkListItem::SetGroupID(int id) { SetItemGroupID(this, id); }
 void TkListItem::Assign(TPersistent* source) {
   const bool was_checked = Checked();
   TListItem::Assign(source);
+  if (View != nullptr) View->NoteRowGroupID(GroupIDRef());
   if (View == nullptr || OwnerItems == nullptr) return;
   if (Checked() != was_checked) View->HandleItemChecked(View, this);
   if (OwnerItems->UpdateCount() == 0 && !Deleting()) {
@@ -413,6 +414,7 @@ void PutItemGroupID(TListItem* item, int group_id) {
   if (item == nullptr) return;
   if (auto* k = dynamic_cast<TkListItem*>(item)) {
     k->GroupIDRef() = group_id;
+    if (k->View != nullptr) k->View->NoteRowGroupID(group_id);
   } else {
     item->SetGroupID(group_id);
   }
@@ -426,7 +428,7 @@ void SetItemGroupID(TListItem* item, int group_id) {
     return;
   }
   if (k->GroupGuard != 0) {
-    k->GroupIDRef() = group_id;
+    PutItemGroupID(k, group_id);
     return;
   }
   ++k->GroupGuard;

@@ -171,6 +171,7 @@ int TkListItems::StoreInsert(TListItem* item, int index) {
     number = static_cast<TkListItem*>(store[static_cast<std::size_t>(index)])->IndexRef();
   }
   store.insert(store.begin() + index, own);
+  View->NoteRowGroupID(own->GroupIDRef());
   own->SubOrder = 0;
   own->IndexRef() = number;
   if (UpdateCount() < 1) {

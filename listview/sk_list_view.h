@@ -128,6 +128,13 @@ class TSkListView : public TListView {
   bool FIgnoreItemChecked = false;
   // Rows are being rebuilt; deletions are not reported.
   bool FRebuilding = false;
+  // No row has carried a group id above this since the view was last emptied, so a group with a
+  // higher id (a new one, mostly) has no rows to gather and collapsing it looks at none.
+  int FHighestRowGroupID = -1;
+  // A row of the view now carries the group id (or is stored carrying it).
+  void NoteRowGroupID(int group_id) {
+    if (group_id > FHighestRowGroupID) FHighestRowGroupID = group_id;
+  }
   // Delete (the deletion report) does nothing.
   bool FIgnoreDelete = false;
   bool FCheckBoxHit = false;

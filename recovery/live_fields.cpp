@@ -74,3 +74,9 @@ std::string LiveText(const TLiveRow& table, int index) {
   if (!IsValidUtf8(text)) text = Utf16ToUtf8(Utf8ToUtf16(text));
   return text;
 }
+
+std::string LiveTrimmedText(const TLiveRow& row, int index) {
+  std::string text = LiveText(row, index);
+  TrimInPlace(text);
+  return text;
+}

@@ -42,6 +42,8 @@ double LiveReal(const TLiveRow& row, int index, double default_value);
 // Text as stored; a blob's bytes read as UTF-8 text; a number as SQLite writes it; "" for
 // NULL. Broken UTF-8 becomes U+FFFD.
 std::string LiveText(const TLiveRow& row, int index);
+// LiveText without blanks and control characters at its ends.
+std::string LiveTrimmedText(const TLiveRow& row, int index);
 
 // The same for the current row of a query.
 inline std::int64_t LiveInteger(const TSQLiteTable& table, int index, std::int64_t default_value) {

@@ -300,13 +300,13 @@ void TParserCalendar::ReadExistingRows() {
       [&](const TLiveRow& row) {
         TCalendarItem item;
         item.RowId = LiveInteger(row, 0, 0);
-        item.Summary = Trim(LiveText(row, 1));
+        item.Summary = LiveTrimmedText(row, 1);
         item.StartDate = LiveReal(row, 2, 0);
         item.EndDate = LiveReal(row, 3, 0);
         item.EntityType = static_cast<std::int32_t>(LiveInteger(row, 4, 2));
         item.CalendarId = LiveInteger(row, 5, 0);
         item.CompletionDate = LiveReal(row, 6, 0);
-        item.Description = Trim(LiveText(row, 7));
+        item.Description = LiveTrimmedText(row, 7);
         item.AllDay = static_cast<std::int32_t>(LiveInteger(row, 8, 0));
         Items.push_back(std::move(item));
       },
@@ -346,7 +346,7 @@ TParserCalendar_::TParserCalendar_(const std::string& database_path) : DatabaseP
   TLiveTableReader reader(copy.Path());
   reader.Read("Calendar", kColumns, [&](const TLiveRow& row) {
     Items.push_back(
-        {LiveInteger(row, 0, 0), Trim(LiveText(row, 1)), Trim(LiveText(row, 2)), Trim(LiveText(row, 3))});
+        {LiveInteger(row, 0, 0), LiveTrimmedText(row, 1), LiveTrimmedText(row, 2), LiveTrimmedText(row, 3)});
   });
   Damage.Merge(reader.Damage);
 }

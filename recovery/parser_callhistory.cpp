@@ -298,7 +298,7 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
           record.Originated = static_cast<std::int32_t>(LiveInteger(t, 2, 0));
           record.ZDate = LiveReal(t, 3, 0);
           record.ZDuration = LiveReal(t, 4, 0);
-          record.ZAddress = Trim(LiveText(t, 5));
+          record.ZAddress = LiveTrimmedText(t, 5);
           Items.push_back(std::move(record));
         },
         setup);
@@ -324,7 +324,7 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
         [&](const TLiveRow& t) {
           TCall call;
           call.RowId = LiveInteger(t, 0, 0);
-          call.Address = Trim(LiveText(t, 1));
+          call.Address = LiveTrimmedText(t, 1);
           call.CallDate = LiveInteger(t, 2, 0);
           call.CallDuration = LiveReal(t, 3, 0);
           call.Answered = static_cast<std::int32_t>(LiveInteger(t, 4, 0));

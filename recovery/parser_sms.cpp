@@ -243,14 +243,14 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
         [&](const TLiveRow& row) {
           TMessage message;
           message.RowId = LiveInteger(row, 0, 0);
-          message.Text = Trim(LiveText(row, 1));
+          message.Text = LiveTrimmedText(row, 1);
           message.IsFromMe = static_cast<std::int32_t>(LiveInteger(row, 2, 1));
           message.HandleId = LiveInteger(row, 3, -1);
           message.Date = MessageTimeToAppleSeconds(LiveInteger(row, 4, 0));
           message.DateRead = MessageTimeToAppleSeconds(LiveInteger(row, 5, 0));
-          message.Service = Trim(LiveText(row, 6));
+          message.Service = LiveTrimmedText(row, 6);
           message.HasAttachments = static_cast<std::int32_t>(LiveInteger(row, 7, 0));
-          message.RoomNames = Trim(LiveText(row, 8));
+          message.RoomNames = LiveTrimmedText(row, 8);
           guids.push_back(LiveText(row, 9));
           existing.push_back(std::move(message));
         },

@@ -171,9 +171,9 @@ void TParserWhatsapp::ReadExistingRows() {
         message.RowId = LiveInteger(t, 0, 0);
         message.MessageDate = LiveReal(t, 1, 0);
         message.SentDate = LiveReal(t, 2, 0);
-        message.FromJid = Trim(LiveText(t, 3));
-        message.Text = Trim(LiveText(t, 4));
-        message.ToJid = Trim(LiveText(t, 5));
+        message.FromJid = LiveTrimmedText(t, 3);
+        message.Text = LiveTrimmedText(t, 4);
+        message.ToJid = LiveTrimmedText(t, 5);
         message.IsFromMe = static_cast<std::int32_t>(LiveInteger(t, 6, 0));
         Items.push_back(std::move(message));
       },

@@ -77,7 +77,7 @@ const TChatMessagePair* TParsercaht_message_join::LastPairOfMessage(std::int64_t
 TParserChat::TParserChat(TSQLiteDatabase& db, TDatabaseDamage* damage) {
   ReadRows(
       db, "chat", {{"Rowid", TLiveColumn::kRowIdColumn}, {"chat_identifier", 6}, {"room_name", 8}},
-      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), Trim(LiveText(t, 1)), Trim(LiveText(t, 2))}); },
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveTrimmedText(t, 1), LiveTrimmedText(t, 2)}); },
       damage);
   IndexFirst(Items, by_row_id_, [](const TChat& c) { return c.RowId; });
 }
@@ -97,7 +97,7 @@ TParserAttach::TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage) {
       [&](const TLiveRow& t) {
         TAttachment attachment;
         attachment.RowId = LiveInteger(t, 0, 0);
-        attachment.PathFragment = Trim(LiveText(t, 1)) + "/" + Trim(LiveText(t, 3));
+        attachment.PathFragment = LiveTrimmedText(t, 1) + "/" + LiveTrimmedText(t, 3);
         Items.push_back(std::move(attachment));
       },
       damage);

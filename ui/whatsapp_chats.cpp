@@ -57,8 +57,8 @@ std::vector<std::unique_ptr<TContactInfo>> LoadPartners(const std::string& datab
     reader.Read("ZWACHATSESSION", kColumns, [&](const TLiveRow& row) {
       if (Aborted()) return;
       // A chat without a name goes by its address, so its group and its conversation are told apart.
-      std::string jid = Trim(LiveText(row, 0));
-      std::string name = Trim(LiveText(row, 1));
+      std::string jid = LiveTrimmedText(row, 0);
+      std::string name = LiveTrimmedText(row, 1);
       if (name.empty()) name = jid;
       partners.push_back(std::make_unique<TContactInfo>(std::move(name), std::move(jid)));
     });

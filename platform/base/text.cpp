@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "platform/base/utf.h"
 
@@ -9,12 +10,26 @@ namespace {
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 }  // namespace
 
-std::string Trim(std::string_view text) {
+namespace {
+// Where the text is left once trimmed: [first, end).
+std::pair<size_t, size_t> TrimmedBounds(std::string_view text) {
   size_t first = 0;
   while (first < text.size() && IsTrimmed(text[first])) ++first;
   size_t end = text.size();
   while (end > first && IsTrimmed(text[end - 1])) --end;
+  return {first, end};
+}
+}  // namespace
+
+std::string Trim(std::string_view text) {
+  const auto [first, end] = TrimmedBounds(text);
   return std::string(text.substr(first, end - first));
+}
+
+void TrimInPlace(std::string& text) {
+  const auto [first, end] = TrimmedBounds(text);
+  text.erase(end);
+  text.erase(0, first);
 }
 
 std::string TrimLeft(std::string_view text) {

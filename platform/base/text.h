@@ -6,6 +6,7 @@
 #include <vector>
 
 std::string Trim(std::string_view text);   // blanks and control characters at both ends
+void TrimInPlace(std::string& text);       // the same on the string itself, without a copy
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 // Splits at every separator; "a..b" split at "." gives "a", "", "b"; "" gives one empty part.

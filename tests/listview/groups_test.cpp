@@ -91,6 +91,51 @@ TEST_F(GroupsTest, RowsStayInGroupOrderThroughAddingCollapsingSortingAndExpandin
   ExpectConsistent();
 }
 
+TEST_F(GroupsTest, CollapsingANewGroupTakesInTheRowsThatCarriedItsIdBeforeIt) {
+  // Each case leaves row "r" (among rows of group 0 and of none) carrying id 2 while only the
+  // groups 0 and 1 exist; group 2 is then made and collapsed.
+  struct TCase {
+    const char* name;
+    void (*carry)(TkListItem* r);
+    bool clear_first;  // the view was emptied and filled again before
+  };
+  const TCase cases[] = {
+      {"the field written", [](TkListItem* r) { PutItemGroupID(r, 2); }, false},
+      {"the group id set", [](TkListItem* r) { r->SetGroupID(2); }, false},
+      {"the field written after emptying", [](TkListItem* r) { PutItemGroupID(r, 2); }, true},
+      {"no row carries it", [](TkListItem*) {}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_->Groups()->Clear();
+    view_->Items()->Clear();
+    if (c.clear_first) {
+      Fill(3, {{2, "old"}, {0, "older"}});
+      view_->Groups()->Clear();
+      view_->Items()->Clear();
+    }
+    std::vector<TkListItem*> items = Fill(2, {{0, "a"}, {-1, "r"}, {-1, "x"}});
+    c.carry(items[1]);
+    const bool carried = items[1]->GroupIDRef() == 2;
+    view_->Groups()->Add()->SetGroupExpand(false);
+    ASSERT_EQ(view_->Groups()->Count(), 3);
+    if (carried) {
+      EXPECT_EQ(Hidden(2), (std::vector<std::string>{"r"}));
+      // The group row stands where its row was.
+      EXPECT_EQ(Order(), (std::vector<std::string>{"[g0]", "a", "[g2]", "x"}));
+      EXPECT_EQ(items[1]->Group, Group(2));
+    } else {
+      EXPECT_TRUE(Hidden(2).empty());
+      EXPECT_EQ(Order(), (std::vector<std::string>{"[g0]", "a", "r", "x"}));
+    }
+    ExpectConsistent();
+    // Opened again, the group shows what it took in.
+    Group(2)->SetGroupExpand(true);
+    EXPECT_TRUE(Hidden(2).empty());
+    ExpectConsistent();
+  }
+}
+
 TEST_F(GroupsTest, TheHiddenListKeepsTheDisplayOrderOfTheMembers) {
   std::vector<TkListItem*> items = Fill(1, {{0, "a"}, {0, "b"}, {0, "c"}});
   items[2]->MoveTo(1);  // c goes before a, right behind the group row

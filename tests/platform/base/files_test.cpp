@@ -120,6 +120,12 @@ TEST(MainQueue, WorkerCallsRunOnMainThreadWhenPumped) {
 TEST(Text, SplitTrimAndNumbers) {
   EXPECT_EQ(SplitString("a..b", "."), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(Trim("  x y \t"), "x y");
+  // Trimming in place leaves what Trim returns.
+  for (const char* text : {"  x y \t", "", " \r\n", "x", "\x01x\x1f", "a b"}) {
+    std::string own = text;
+    TrimInPlace(own);
+    EXPECT_EQ(own, Trim(text)) << text;
+  }
   EXPECT_EQ(StrToIntDef("12", 0), 12);
   EXPECT_EQ(StrToIntDef("-3", 0), -3);
   EXPECT_EQ(StrToIntDef("1x", 7), 7);
