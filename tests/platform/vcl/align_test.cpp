@@ -101,6 +101,40 @@ TEST_F(AlignTest, AnchorsFollowTheParentsSize) {
   }
 }
 
+TEST_F(AlignTest, AnchorsHoldWhenTheParentWasSizedBeforeItHadAWindow) {
+  // A page built at 300 x 200 is sized to a small place before it has a window (a tab not yet
+  // sized), then gets its window, then grows: its children stand as their anchors say for the
+  // final size, not where the small size left them.
+  struct TCase {
+    TAnchors anchors;
+    TRect after;  // the child was at (100, 50, 40 x 30); the page ends 400 x 260
+  };
+  const TCase cases[] = {
+      {{akLeft, akTop}, Bounds(100, 50, 40, 30)},
+      {{akRight, akTop}, Bounds(200, 50, 40, 30)},
+      {{akLeft, akRight, akTop}, Bounds(100, 50, 140, 30)},
+      {{akLeft, akTop, akRight, akBottom}, Bounds(100, 50, 140, 90)},
+      {{akRight, akBottom}, Bounds(200, 110, 40, 30)},
+  };
+  for (const TCase& c : cases) {
+    for (const TPoint windowless : {TPoint{60, 40}, TPoint{350, 230}}) {
+      TPanel* page = MakeComponent<TPanel>(form_);
+      page->SetBounds(0, 0, 300, 200);
+      TPanel* child = MakeComponent<TPanel>(page);
+      child->SetParent(page);
+      child->SetBounds(100, 50, 40, 30);
+      child->SetAnchors(c.anchors);
+      page->SetBounds(0, 0, windowless.X, windowless.Y);
+      ASSERT_FALSE(page->HandleAllocated());
+      page->SetParent(form_);
+      ASSERT_TRUE(child->HandleAllocated());
+      page->SetBounds(0, 0, 400, 260);
+      EXPECT_EQ(child->BoundsRect(), c.after) << c.anchors.Bits() << " sized " << windowless.X << " first";
+      page->Free();
+    }
+  }
+}
+
 TEST_F(AlignTest, ChildWindowsLiveWithTheirParentWindow) {
   TPanel* outer = Panel(alNone, Bounds(10, 10, 100, 100));
   TEdit* edit = MakeComponent<TEdit>(form_);
