@@ -1,6 +1,8 @@
 // Alignment, anchors, margins and constraints of child controls; parents and lifetimes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_ctrls.h"
@@ -116,9 +118,20 @@ TEST_F(AlignTest, AnchorsHoldWhenTheParentWasSizedBeforeItHadAWindow) {
       {{akLeft, akTop, akRight, akBottom}, Bounds(100, 50, 140, 90)},
       {{akRight, akBottom}, Bounds(200, 110, 40, 30)},
   };
+  // A page that scrolls shows its bars while it is small, and they go once it has grown; a page
+  // with a border has less room inside once it has its window than it was taken to have before.
+  struct TPageKind {
+    const char* name;
+    std::function<TWinControl*()> make;
+  };
+  const TPageKind kinds[] = {
+      {"panel", [&] { return MakeComponent<TPanel>(form_); }},
+      {"scroll box", [&] { return MakeComponent<TScrollBox>(form_); }},
+  };
   for (const TCase& c : cases) {
+    for (const TPageKind& kind : kinds)
     for (const TPoint windowless : {TPoint{60, 40}, TPoint{350, 230}}) {
-      TPanel* page = MakeComponent<TPanel>(form_);
+      TWinControl* page = kind.make();
       page->SetBounds(0, 0, 300, 200);
       TPanel* child = MakeComponent<TPanel>(page);
       child->SetParent(page);
@@ -129,7 +142,8 @@ TEST_F(AlignTest, AnchorsHoldWhenTheParentWasSizedBeforeItHadAWindow) {
       page->SetParent(form_);
       ASSERT_TRUE(child->HandleAllocated());
       page->SetBounds(0, 0, 400, 260);
-      EXPECT_EQ(child->BoundsRect(), c.after) << c.anchors.Bits() << " sized " << windowless.X << " first";
+      EXPECT_EQ(child->BoundsRect(), c.after)
+          << c.anchors.Bits() << " in a " << kind.name << " sized " << windowless.X << " first";
       page->Free();
     }
   }
