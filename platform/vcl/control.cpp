@@ -623,9 +623,21 @@ void TControl::UpdateAnchorRules() {
   if (parent_ != nullptr) {
     const TRect r = parent_->GetClientRect();
     original_parent_size_ = {r.Width(), r.Height()};
+    windowless_rules_ = !parent_->HandleAllocated();
   } else {
     original_parent_size_ = {0, 0};
   }
+}
+
+void TControl::ShiftAnchorRules(TPoint delta) {
+  if (original_parent_size_.X == 0 && original_parent_size_.Y == 0) {
+    UpdateAnchorRules();
+    return;
+  }
+  if (!windowless_rules_) return;
+  original_parent_size_.X += delta.X;
+  original_parent_size_.Y += delta.Y;
+  windowless_rules_ = false;
 }
 
 void TControl::RequestAlign() {

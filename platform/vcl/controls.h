@@ -300,6 +300,10 @@ class TControl : public TComponent {
   void SetAlignWithMargins(bool on);
   // Records where the control stands relative to its parent's size (anchor rules).
   void UpdateAnchorRules();
+  // The parent got its window, whose client area is `delta` larger than it was taken to be
+  // without one (its frame takes less room, or more): rules taken without the window move by it,
+  // so the control keeps its place. A control without rules takes them from where it stands.
+  void ShiftAnchorRules(TPoint delta);
   virtual void BringToFront();
   virtual void SendToBack();
 
@@ -465,6 +469,8 @@ class TControl : public TComponent {
   TAnchors anchors_{akLeft, akTop};
   TPoint anchor_rules_;
   TPoint original_parent_size_;
+  // Whether the rules were taken against a parent that had no window then.
+  bool windowless_rules_ = false;
   TSizeConstraints constraints_;
   TMargins margins_;
   bool align_with_margins_ = false;

@@ -107,7 +107,11 @@ void TScrollingWinControl::AdjustClientRect(TRect& rect) {
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {
   TWinControl::AlignControls(control, rect);
+  const TRect before = GetClientRect();
   UpdateScrollBars();
+  // A bar that came or went changed the client area the children were placed in.
+  TRect client = GetClientRect();
+  if (!(client == before)) TWinControl::AlignControls(control, client);
 }
 
 void TScrollingWinControl::CalcAutoRange() {

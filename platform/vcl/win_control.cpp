@@ -8,6 +8,7 @@
 #include "platform/win/input.h"
 #include "platform/win/notify.h"
 #include "platform/win/paint.h"
+#include "platform/win/screen.h"
 #include "platform/win/scroll_window.h"
 
 namespace {
@@ -138,6 +139,11 @@ void TWinControl::CreateWnd() {
 
 void TWinControl::CreateHandle() {
   if (handle_ != nullptr) return;
+  // The children's rules were taken against this client area. Without a window the control
+  // does not align its children, so they may still stand where an earlier size put them: the
+  // rules, not where they stand, say where they go once the window is there.
+  const TRect windowless_client = GetClientRect();
+  const TPoint windowless_frame{width_ - windowless_client.Width(), height_ - windowless_client.Height()};
   control_state_ += csCreating;
   try {
     CreateWnd();
@@ -146,12 +152,23 @@ void TWinControl::CreateHandle() {
     throw;
   }
   control_state_ -= csCreating;
+  // The room the window's frame takes may differ from what was assumed without it. Scroll bars
+  // are not part of it: they come and go with the content, and the children follow them.
+  TRect window_rect;
+  if (::GetWindowRect(handle_, &window_rect)) {
+    const TRect client = GetClientRect();
+    const LONG_PTR style = GetWindowLongPtr(handle_, GWL_STYLE);
+    const int bar_width = (style & WS_VSCROLL) != 0 ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int bar_height = (style & WS_HSCROLL) != 0 ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    const TPoint delta{windowless_frame.X - (window_rect.Width() - client.Width() - bar_width),
+                       windowless_frame.Y - (window_rect.Height() - client.Height() - bar_height)};
+    for (TControl* child : controls_) child->ShiftAnchorRules(delta);
+  }
   // The window's real bounds (the system may have changed them).
   UpdateBoundsFromWindow();
   for (TControl* child : std::vector<TControl*>(controls_)) {
     if (auto* window = dynamic_cast<TWinControl*>(child)) window->CreateHandle();
   }
-  for (TControl* child : controls_) child->UpdateAnchorRules();
   Realign();
 }
 

@@ -1,6 +1,8 @@
 // Alignment, anchors, margins and constraints of child controls; parents and lifetimes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_ctrls.h"
@@ -98,6 +100,52 @@ TEST_F(AlignTest, AnchorsFollowTheParentsSize) {
     form_->SetBounds(100, 100, 500, 360);
     EXPECT_EQ(child->BoundsRect(), c.after) << c.anchors.Bits();
     child->Free();
+  }
+}
+
+TEST_F(AlignTest, AnchorsHoldWhenTheParentWasSizedBeforeItHadAWindow) {
+  // A page built at 300 x 200 is sized to a small place before it has a window (a tab not yet
+  // sized), then gets its window, then grows: its children stand as their anchors say for the
+  // final size, not where the small size left them.
+  struct TCase {
+    TAnchors anchors;
+    TRect after;  // the child was at (100, 50, 40 x 30); the page ends 400 x 260
+  };
+  const TCase cases[] = {
+      {{akLeft, akTop}, Bounds(100, 50, 40, 30)},
+      {{akRight, akTop}, Bounds(200, 50, 40, 30)},
+      {{akLeft, akRight, akTop}, Bounds(100, 50, 140, 30)},
+      {{akLeft, akTop, akRight, akBottom}, Bounds(100, 50, 140, 90)},
+      {{akRight, akBottom}, Bounds(200, 110, 40, 30)},
+  };
+  // A page that scrolls shows its bars while it is small, and they go once it has grown; a page
+  // with a border has less room inside once it has its window than it was taken to have before.
+  struct TPageKind {
+    const char* name;
+    std::function<TWinControl*()> make;
+  };
+  const TPageKind kinds[] = {
+      {"panel", [&] { return MakeComponent<TPanel>(form_); }},
+      {"scroll box", [&] { return MakeComponent<TScrollBox>(form_); }},
+  };
+  for (const TCase& c : cases) {
+    for (const TPageKind& kind : kinds)
+    for (const TPoint windowless : {TPoint{60, 40}, TPoint{350, 230}}) {
+      TWinControl* page = kind.make();
+      page->SetBounds(0, 0, 300, 200);
+      TPanel* child = MakeComponent<TPanel>(page);
+      child->SetParent(page);
+      child->SetBounds(100, 50, 40, 30);
+      child->SetAnchors(c.anchors);
+      page->SetBounds(0, 0, windowless.X, windowless.Y);
+      ASSERT_FALSE(page->HandleAllocated());
+      page->SetParent(form_);
+      ASSERT_TRUE(child->HandleAllocated());
+      page->SetBounds(0, 0, 400, 260);
+      EXPECT_EQ(child->BoundsRect(), c.after)
+          << c.anchors.Bits() << " in a " << kind.name << " sized " << windowless.X << " first";
+      page->Free();
+    }
   }
 }
 
