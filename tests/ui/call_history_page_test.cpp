@@ -23,6 +23,7 @@
 #include "platform/base/utf.h"
 #include "recovery/parser_helpers.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/single_page_test.h"
 #include "tests/ui/own_bars_check.h"
 #include "tools/backupcontent/backup_content.h"
 
@@ -46,26 +47,8 @@ struct TBackupCase {
   bool unix_time;  // dates count from 1970
 };
 
-class CallHistoryPageTest : public VclTest, public ::testing::WithParamInterface<TBackupCase> {
+class CallHistoryPageTest : public TSinglePageTest<TFrameCallHistory>, public ::testing::WithParamInterface<TBackupCase> {
  protected:
-  void SetUp() override {
-    VclTest::SetUp();
-    setenv("TZ", "UTC", 1);
-    tzset();
-    ScanAbortFlag = 0;
-    form_ = Application().CreateForm<TForm>();
-    form_->SetBounds(0, 0, 676, 455);
-    form_->Show();
-    page_ = MakeComponent<TFrameCallHistory>(form_);
-    page_->SetParent(form_);
-    page_->SetEvents({}, [this](TObject*, bool) { ++load_ends_; }, {}, {});
-    page_->SetLanguage("");
-  }
-  void TearDown() override {
-    if (page_ != nullptr) page_->Free();
-    ScanAbortFlag = 0;
-    VclTest::TearDown();
-  }
   void Load(const TBackupCase& backup) {
     backup_ = WriteCallBackup(root_.Path() + "backup/", backup.kind, backup.version);
     auto manifest = std::make_shared<TManifestFile>();
@@ -105,9 +88,6 @@ class CallHistoryPageTest : public VclTest, public ::testing::WithParamInterface
 
   ScopedTempFolder root_;
   std::string backup_;
-  TForm* form_ = nullptr;
-  TFrameCallHistory* page_ = nullptr;
-  int load_ends_ = 0;
 };
 
 TEST_P(CallHistoryPageTest, ShowsEveryCallWithItsTextsAndMarksTheDeleted) {

@@ -29,6 +29,7 @@
 #include "platform/base/text.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/single_page_test.h"
 #include "tests/ui/own_bars_check.h"
 #include "tools/backupcontent/backup_content.h"
 
@@ -49,26 +50,8 @@ void ListFiles(const std::string& folder, const std::string& prefix, std::vector
   closedir(dir);
 }
 
-class MessagesPageTest : public VclTest {
+class MessagesPageTest : public TSinglePageTest<TFrameSMS> {
  protected:
-  void SetUp() override {
-    VclTest::SetUp();
-    setenv("TZ", "UTC", 1);
-    tzset();
-    ScanAbortFlag = 0;
-    form_ = Application().CreateForm<TForm>();
-    form_->SetBounds(0, 0, 676, 455);
-    form_->Show();
-    page_ = MakeComponent<TFrameSMS>(form_);
-    page_->SetParent(form_);
-    page_->SetEvents({}, [this](TObject*, bool) { ++load_ends_; }, {}, {});
-    page_->SetLanguage("");
-  }
-  void TearDown() override {
-    if (page_ != nullptr) page_->Free();
-    ScanAbortFlag = 0;
-    VclTest::TearDown();
-  }
   void Load(TManifestKind kind = TManifestKind::ManifestDb) {
     backup_ = root_.Path() + "backup/";
     TBackupBuilder builder(backup_, kind);
@@ -103,9 +86,6 @@ class MessagesPageTest : public VclTest {
 
   ScopedTempFolder root_;
   std::string backup_;
-  TForm* form_ = nullptr;
-  TFrameSMS* page_ = nullptr;
-  int load_ends_ = 0;
 };
 
 TEST_F(MessagesPageTest, ConversationsAreGroupsInRecordOrderWithTheUnknownOneFirst) {
