@@ -10,6 +10,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -236,8 +237,10 @@ TEST_F(BackupTest, AbortEndsTheToolAndLeavesNoCompleteBackup) {
 
 TEST_F(BackupTest, ClientOtherThanTheStartedToolIsRefused) {
   Plug();
-  // The tool connects late enough that the intruder is first even on a loaded machine.
-  ScopedEnv delay("TOVALIN_BACKUPTOOL_CONNECT_DELAY_MS", "3000");
+  // The tool connects only once the intruder stands in the pipe's queue, so the intruder is
+  // first however loaded the machine is.
+  const std::string queued = RuntimeDir() + "intruder_queued_" + std::to_string(getpid());
+  ScopedEnv hold("TOVALIN_BACKUPTOOL_CONNECT_AFTER_FILE", queued);
   std::atomic<bool> refused{false};
   std::thread intruder([&] {
     const std::string folder = RuntimeDir();
@@ -253,6 +256,7 @@ TEST_F(BackupTest, ClientOtherThanTheStartedToolIsRefused) {
       std::unique_ptr<TPipeConnection> connection;
       if (!socket.empty() &&
           ConnectPipeAt(socket, TPipeClock::now() + std::chrono::seconds(2), connection) == TPipeConnectResult::Connected) {
+        std::ofstream(queued).put('x');
         std::uint8_t buffer[64];
         std::size_t received = 0;
         refused = connection->Receive(buffer, received, TPipeClock::now() + std::chrono::seconds(10)) ==
@@ -265,6 +269,7 @@ TEST_F(BackupTest, ClientOtherThanTheStartedToolIsRefused) {
   TLogCapture log;
   EXPECT_EQ(Backup(), 0);
   intruder.join();
+  unlink(queued.c_str());
   EXPECT_TRUE(refused);
   EXPECT_TRUE(log.Contains("refused a client on the backup pipe (process " + std::to_string(getpid())));
   EXPECT_TRUE(IsBackupFolder(DeviceBackupFolder()));
