@@ -11,12 +11,14 @@
 // their packages are there (Abseil's flat_hash_map and flat_hash_set, Boost's
 // unordered_flat_map and unordered_flat_set); the live tables, whose values are never read,
 // are the libraries' sets.
+#include "recovery/key_table.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -24,7 +26,6 @@
 #include <vector>
 
 #include "recovery/btree_page.h"
-#include "recovery/key_table.h"
 
 #ifdef TOVALIN_BENCH_ABSL
 #include <absl/container/flat_hash_map.h>
@@ -126,7 +127,8 @@ std::int64_t HeapBytes() {
 // Nanoseconds since an arbitrary start, for the figures per operation.
 double NowNs() {
   return static_cast<double>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 // Each kind of table behind the calls the carve makes.
@@ -277,7 +279,7 @@ void LiveRows(benchmark::internal::Benchmark* b) {
   b->ArgName("live")->Arg(100198)->Arg(350000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-#define TOVALIN_KEY_TABLE_BENCHMARKS(Tables)        \
+#define TOVALIN_KEY_TABLE_BENCHMARKS(Tables)                  \
   BENCHMARK_TEMPLATE(BM_LiveInsert, Tables)->Apply(LiveRows); \
   BENCHMARK_TEMPLATE(BM_LiveLookup, Tables)->Apply(LiveRows); \
   BENCHMARK_TEMPLATE(BM_Accepted, Tables)->Apply(LiveRows)
