@@ -8,9 +8,9 @@
 // gives: 1.75 row-id look-ups (17% of them live), 0.29 look-ups of heads without a row id
 // (10% live), 1.82 look-ups of accepted fingerprints (43% met before), 0.85 inserts into that
 // table, which is made ready for 1.29 times the live rows. The library tables are built when
-// their packages are there (Abseil's flat_hash_map and flat_hash_set, Boost's
-// unordered_flat_map and unordered_flat_set); the live tables, whose values are never read,
-// are the libraries' sets.
+// their packages are there (Abseil's flat_hash_map and flat_hash_set from libabsl-dev, Boost's
+// unordered_flat_map and unordered_flat_set from libboost1.81-dev; scripts/deps installs
+// neither); the live tables, whose values are never read, are the libraries' sets.
 #include "recovery/key_table.h"
 
 #include <benchmark/benchmark.h>
