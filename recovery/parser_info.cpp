@@ -218,6 +218,9 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
           // only while the workers run); the worker's own table holds what it accepts now.
           engine.lookups_.clear();
           engine.accepted_.Clear();
+          // Room for the records expected from the run's share of the pages.
+          const std::size_t share = end_unit - run.first_unit;
+          engine.accepted_.Reserve(expected_carved_ * share / std::max<std::size_t>(expected_pages_, 1));
           engine.accepted_before_ = &accepted_;
           run.records_begin = workers.count(static_cast<int>(w));
           for (std::size_t u = run.first_unit; u < end_unit; ++u) {

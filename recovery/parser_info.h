@@ -295,6 +295,8 @@ class TParserInfo : public TObject {
   // How many records the carve may accept, from what is known before it: the free pages, the
   // live leaves and their records' sizes.
   std::size_t ExpectedCarvedRecords() const;
+  // The pages the carve looks at: the freelist's and the table's leaves.
+  std::size_t CarvedPageCount() const;
   void NoteTreeDamage(const std::string& reason);
   void MarkOtherTrees();
   void AdoptOrphanLeaves();
@@ -366,6 +368,8 @@ class TParserInfo : public TObject {
   const TKeyTable* live_ids_ = &live_row_ids_;
   const TKeyTable* live_copies_ = &live_copy_keys_;
   TKeyTable accepted_;
+  std::size_t expected_carved_ = 0;  // ExpectedCarvedRecords, of CarvedPageCount pages
+  std::size_t expected_pages_ = 0;
   const TKeyTable* accepted_before_ = nullptr;  // a worker's: what the pages before its run accepted
   bool log_lookups_ = false;  // a worker notes every look-up in accepted_
   std::vector<TAcceptedLookup> lookups_;

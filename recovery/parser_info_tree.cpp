@@ -516,17 +516,23 @@ std::size_t TParserInfo::ExpectedCarvedRecords() const {
   constexpr std::int64_t kMinRecordBytes = 16;
   const auto live = static_cast<std::int64_t>(live_keys_.size());
   const std::int64_t mean = live > 0 ? std::max(live_cell_bytes_ / live, kMinRecordBytes) : 256;
-  const auto pages = static_cast<std::int64_t>(FreelistLeafPages.size() + FreelistTrunkPages.size() + live_leaves_.size());
+  const auto pages = static_cast<std::int64_t>(CarvedPageCount());
   const std::int64_t free_bytes = std::max<std::int64_t>(pages * usable_size_ - live_cell_bytes_ - 2 * live, 0);
   const auto cap = static_cast<std::int64_t>(image_.size() / 512);
   return static_cast<std::size_t>(std::min(free_bytes / mean, cap) + 64);
 }
 
+std::size_t TParserInfo::CarvedPageCount() const {
+  return FreelistLeafPages.size() + FreelistTrunkPages.size() + live_leaves_.size();
+}
+
 void TParserInfo::FinishLiveKeys() {
-  // The tables are sized once for every live row.
+  // The tables are sized once for every live row, and for the records the carve expects.
   live_row_ids_.Reserve(live_keys_.size());
   live_copy_keys_.Reserve(live_keys_.size());
-  accepted_.Reserve(ExpectedCarvedRecords());
+  expected_carved_ = ExpectedCarvedRecords();
+  expected_pages_ = CarvedPageCount();
+  accepted_.Reserve(expected_carved_);
   for (const auto& [row_id, copy_key] : live_keys_) {
     live_row_ids_.Insert(row_id);
     if (copy_key != 0) live_copy_keys_.Insert(copy_key);
@@ -686,6 +692,7 @@ bool TParserInfo::ReadLivePayload(std::uint32_t p, std::int64_t offset, std::int
 void TParserInfo::ReadLiveRecords(const TLiveRecordEvent& row) {
   if (!PrepareTable()) return;
   TKeyTable delivered;
+  delivered.Reserve(live_row_ids_.Count());
   TCarvedRecord record;
   for (const auto& [first_row, p] : live_leaves_) {
     if (Aborted()) return;
