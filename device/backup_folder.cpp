@@ -6,11 +6,13 @@
 
 namespace {
 
-TPlistPtr ReadInfoPlist(const std::string& folder) {
+TPlistPtr ReadFolderPlist(const std::string& folder, const char* name) {
   cdl_plist_t node = nullptr;
-  PlistFromFile(node, JoinPath(folder, "Info.plist"));
+  PlistFromFile(node, JoinPath(folder, name));
   return TPlistPtr(node);
 }
+
+TPlistPtr ReadInfoPlist(const std::string& folder) { return ReadFolderPlist(folder, "Info.plist"); }
 
 std::string DictString(cdl_plist_t dict, const std::string& key) {
   std::string text;
@@ -73,6 +75,16 @@ bool ReadBackupDeviceInfo(const std::string& folder, TDeviceDetailInfo& info, TD
 bool IsBackupFolder(const std::string& folder) {
   if (folder.empty() || !DirectoryExists(folder)) return false;
   return FileExists(JoinPath(folder, "Info.plist")) && HasBackupManifest(folder);
+}
+
+bool IsCompleteBackup(const std::string& folder) {
+  if (!IsBackupFolder(folder)) return false;
+  // No Status.plist at all: the manifest alone tells.
+  if (!PathExists(JoinPath(folder, "Status.plist"))) return true;
+  // One that is there but does not read (a link, a folder, bytes of no property list) cannot
+  // say the backup finished.
+  const TPlistPtr status = ReadFolderPlist(folder, "Status.plist");
+  return status && DictString(status.get(), "SnapshotState") == "finished";
 }
 
 std::string GetDefaultBackupDir() {

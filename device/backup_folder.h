@@ -1,7 +1,7 @@
 #pragma once
 // Routines around backup folders: a backup's Info.plist read into a summary or into the
 // device-detail record, the key by which the program marks backups it made, the default
-// backup folder and the test whether a folder is a backup.
+// backup folder and the tests whether a folder is a backup and whether it is a complete one.
 //
 // (They belong with the application foundation by purpose, but they read property lists, so
 // they live here beside the property-list helpers: device builds on foundation, never the
@@ -34,6 +34,12 @@ bool ReadBackupDeviceInfo(const std::string& folder, TDeviceDetailInfo& info, TD
 
 // The folder exists and holds "Info.plist" and either "Manifest.mbdb" or "Manifest.db".
 bool IsBackupFolder(const std::string& folder);
+
+// A backup that came about in full, not one a run left half-way: IsBackupFolder, and where the
+// folder holds "Status.plist", it reads and its "SnapshotState" is "finished". The backup tool
+// puts the manifest in place last and the device marks its snapshot finished last, so a run
+// that stopped (or a program that died) leaves a folder that fails one or the other.
+bool IsCompleteBackup(const std::string& folder);
 
 // "Apple Computer/MobileSync/Backup/" under the user's application-data folder
 // ($XDG_CONFIG_HOME, ~/.config), with a trailing "/"; created when missing. "" when the user
