@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "device/backup_folder.h"
+#include "device/backup_rotation.h"
 #include "foundation/file_helpers.h"
+#include "foundation/log.h"
 #include "platform/base/files.h"
 
 namespace {
@@ -63,6 +68,27 @@ std::vector<std::string> SubFolders(const std::string& folder) {
   return out;
 }
 
+// The earlier backups in backup_dir that the program moved aside itself, sorted.
+std::vector<std::string> OwnAsideBackups(const std::string& backup_dir) {
+  std::vector<std::string> out;
+  if (backup_dir.empty() || !IsRealFolder(ExcludeTrailingPathDelimiter(backup_dir))) return out;
+  for (const std::string& folder : SubFolders(backup_dir)) {
+    if (IsLeftoverBackupName(ExtractFileName(folder)) && CarriesOwnMarker(folder)) out.push_back(folder);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+enum class TCurrentBackup { Missing, Complete, Other };
+
+// The state of the device's current backup beside an earlier one: nothing under the id, a
+// complete backup there (a folder of its own, not a link), or anything else.
+TCurrentBackup CurrentBackupOf(const std::string& backup_dir, const std::string& aside_name) {
+  const std::string current = JoinPath(backup_dir, aside_name.substr(0, kIdLength));
+  if (!PathExists(current)) return TCurrentBackup::Missing;
+  return IsRealFolder(current) && IsCompleteBackup(current) ? TCurrentBackup::Complete : TCurrentBackup::Other;
+}
+
 }  // namespace
 
 bool IsLeftoverBackupName(const std::string& name) {
@@ -77,19 +103,41 @@ bool IsLeftoverBackupName(const std::string& name) {
 
 std::vector<std::string> LeftoverBackupFolders(const std::string& backup_dir) {
   std::vector<std::string> out;
-  if (backup_dir.empty() || !IsRealFolder(ExcludeTrailingPathDelimiter(backup_dir))) return out;
-  for (const std::string& folder : SubFolders(backup_dir)) {
+  for (const std::string& folder : OwnAsideBackups(backup_dir)) {
     const std::string name = ExtractFileName(folder);
-    if (!IsLeftoverBackupName(name) || !CarriesOwnMarker(folder)) continue;
-    if (IsBackupFolder(folder)) {
-      // An older complete backup goes only while the device's current backup is there.
-      if (!IsRealFolder(JoinPath(backup_dir, name.substr(0, kIdLength)))) continue;
-    } else if (!IsRegularFile(JoinPath(folder, "Status.plist"))) {
-      continue;
+    // An unfinished leftover is told by its Status.plist; a folder with neither that nor a
+    // manifest is no backup of the device at all.
+    if (!IsBackupFolder(folder) && !IsRegularFile(JoinPath(folder, "Status.plist"))) continue;
+    // An earlier backup, finished or not, goes only once the device's current backup is whole:
+    // beside a current one that a run left half-way it is all the user has.
+    switch (CurrentBackupOf(backup_dir, name)) {
+      case TCurrentBackup::Complete:
+        out.push_back(folder);
+        break;
+      case TCurrentBackup::Missing:
+        break;
+      case TCurrentBackup::Other:
+        WriteLog("Clean-up: \"" + JoinPath(backup_dir, name.substr(0, kIdLength)) +
+                 "\" is no complete backup; the earlier backup stays in \"" + folder + "\"");
+        break;
     }
-    out.push_back(folder);
   }
-  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<TAsideBackupReturn> AsideBackupsToPutBack(const std::string& backup_dir) {
+  std::vector<std::pair<bool, std::string>> asides;  // (complete, folder)
+  for (const std::string& folder : OwnAsideBackups(backup_dir)) {
+    if (CurrentBackupOf(backup_dir, ExtractFileName(folder)) == TCurrentBackup::Missing)
+      asides.emplace_back(IsCompleteBackup(folder), folder);
+  }
+  // Of several earlier backups of one device, a complete one before an unfinished one, and the
+  // newer before the older: the first that can be put back wins.
+  std::sort(asides.begin(), asides.end(), std::greater<>());
+  std::vector<TAsideBackupReturn> out;
+  for (const auto& [complete, folder] : asides) {
+    out.push_back({folder, JoinPath(backup_dir, ExtractFileName(folder).substr(0, kIdLength))});
+  }
   return out;
 }
 
@@ -98,8 +146,19 @@ void CleanWorkFolders(const TCleanupFolders& folders, const std::function<bool()
     for (const std::string& sub : SubFolders(folders.FixOSDir)) DeleteFolder(sub);
   }
   if (!folders.ThumbDir.empty()) DeleteFolder(folders.ThumbDir);
+  const auto running = [&] { return backup_running && backup_running(); };
   for (const std::string& folder : LeftoverBackupFolders(folders.BackupDir)) {
-    if (backup_running && backup_running()) return;
+    if (running()) return;
     DeleteLeftover(folder);
+  }
+  // A backup that the program could not put back (it died while the fresh one was written)
+  // returns under the device's id once nothing holds that name.
+  for (const TAsideBackupReturn& aside : AsideBackupsToPutBack(folders.BackupDir)) {
+    if (running()) return;
+    if (RenameNoReplace(aside.Aside, aside.Current)) {
+      WriteLog("Clean-up: the earlier backup \"" + aside.Aside + "\" is back in \"" + aside.Current + "\"");
+    } else if (errno != EEXIST) {
+      WriteLog("Clean-up: the earlier backup \"" + aside.Aside + "\" cannot be put back: " + std::strerror(errno));
+    }
   }
 }
