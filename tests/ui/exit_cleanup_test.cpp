@@ -14,6 +14,7 @@
 #include "foundation/file_helpers.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
+#include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
@@ -273,7 +274,11 @@ TEST_F(ExitCleanupAtStartup, TheEarlierBackupOutlivesAProgramThatDiedWhileBackin
   ASSERT_TRUE(MoveBackupAside(backup_dir, kId, aside));
   ASSERT_FALSE(aside.empty());
   MakeBackup(current, true, "new");
-  RunStartupCleanup();
+  {
+    TLogCapture log;
+    RunStartupCleanup();
+    EXPECT_TRUE(log.Contains("the earlier backup stays in \"" + aside + "\""));
+  }
   EXPECT_EQ(Which(aside), "earlier");
   EXPECT_TRUE(IsBackupFolder(current));
   EXPECT_FALSE(IsCompleteBackup(current));
@@ -285,7 +290,11 @@ TEST_F(ExitCleanupAtStartup, TheEarlierBackupOutlivesAProgramThatDiedWhileBackin
   EXPECT_FALSE(PathExists(current));
   EXPECT_EQ(Which(aside), "earlier");
   DeviceBusy = false;
-  RunStartupCleanup();
+  {
+    TLogCapture log;
+    RunStartupCleanup();
+    EXPECT_TRUE(log.Contains("the earlier backup \"" + aside + "\" is back in \"" + current + "\""));
+  }
   EXPECT_FALSE(PathExists(aside));
   EXPECT_EQ(Which(current), "earlier");
   EXPECT_TRUE(IsCompleteBackup(current));
