@@ -6,6 +6,8 @@
 // (They belong with the application foundation by purpose, but they read property lists, so
 // they live here beside the property-list helpers: device builds on foundation, never the
 // reverse. The work-folder routines that need no property list are in foundation/work_folders.h.)
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "device/device_detail_info.h"
@@ -26,6 +28,12 @@ TDateTime BackupDateFromAppleSeconds(std::int64_t seconds);
 // not read, the outputs other than device_name are left as they were.
 void ReadBackupSummary(const std::string& folder, std::string& device_name, TDateTime* date, bool* own_marker,
                        std::string* version);
+
+// The backup's own date, the "Last Backup Date" of the folder's Info.plist, in seconds since
+// 2001-01-01 UTC: nullopt when Info.plist does not read or holds no such date (the key missing,
+// a value of another kind, or 0, which ReadBackupSummary shows as the current time). The order
+// of these seconds is the order of the dates ReadBackupSummary gives.
+std::optional<std::int64_t> ReadLastBackupSeconds(const std::string& folder);
 
 // False when the folder's Info.plist does not read (the record is left untouched); otherwise
 // fills the record from it (fields Info.plist does not carry are emptied), *date (when given)

@@ -233,3 +233,41 @@ TEST(BackupFolder, IsCompleteBackupCases) {
   EXPECT_FALSE(IsCompleteBackup(dir.Path() + "missing"));
   EXPECT_FALSE(IsCompleteBackup(""));
 }
+
+TEST(BackupFolder, LastBackupSecondsOnlyForARealDate) {
+  const ScopedTempFolder dir;
+  const struct {
+    const char* name;
+    TPlistFormat format;
+    std::function<void(TBackupDeviceInfo&)> edit;
+    std::function<void(const std::string& folder)> afterwards;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"xml", TPlistFormat::Xml, [](TBackupDeviceInfo& d) { d.LastBackupDate = k2016; }, {}, k2016},
+      {"binary", TPlistFormat::Binary, [](TBackupDeviceInfo& d) { d.LastBackupDate = k2016; }, {}, k2016},
+      {"before 2001", TPlistFormat::Binary, [](TBackupDeviceInfo& d) { d.LastBackupDate = -86400; }, {}, -86400},
+      {"no date", TPlistFormat::Xml, [](TBackupDeviceInfo& d) { d.LastBackupDate.reset(); }, {}, std::nullopt},
+      // 0 reads as "now" in the summary: no date of the backup's own.
+      {"zero", TPlistFormat::Binary, [](TBackupDeviceInfo& d) { d.LastBackupDate = 0; }, {}, std::nullopt},
+      {"a text, no date", TPlistFormat::Xml,
+       [](TBackupDeviceInfo& d) {
+         d.LastBackupDate.reset();
+         d.ExtraInfo = {{"Last Backup Date", "2016-01-01"}};
+       },
+       {}, std::nullopt},
+      {"Info.plist of no property list", TPlistFormat::Xml, {},
+       [](const std::string& f) { WriteTestFile(f + "Info.plist", "<plist><dict><key>Last Backup Date"); },
+       std::nullopt},
+      {"no Info.plist", TPlistFormat::Xml, {},
+       [](const std::string& f) { ASSERT_EQ(unlink((f + "Info.plist").c_str()), 0); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBackupDeviceInfo device;
+    if (c.edit) c.edit(device);
+    const std::string folder = MakeBackup(dir.Path() + c.name, c.format, device);
+    if (c.afterwards) c.afterwards(folder);
+    EXPECT_EQ(ReadLastBackupSeconds(folder), c.expected);
+  }
+  EXPECT_EQ(ReadLastBackupSeconds(dir.Path() + "missing"), std::nullopt);
+}
