@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "device/backup_folder.h"
@@ -68,12 +69,17 @@ std::vector<std::string> SubFolders(const std::string& folder) {
   return out;
 }
 
+// A device's earlier backup that the program moved aside itself (a folder of its own).
+bool IsOwnAside(const std::string& folder) {
+  return IsRealFolder(folder) && IsLeftoverBackupName(ExtractFileName(folder)) && CarriesOwnMarker(folder);
+}
+
 // The earlier backups in backup_dir that the program moved aside itself, sorted.
 std::vector<std::string> OwnAsideBackups(const std::string& backup_dir) {
   std::vector<std::string> out;
   if (backup_dir.empty() || !IsRealFolder(ExcludeTrailingPathDelimiter(backup_dir))) return out;
   for (const std::string& folder : SubFolders(backup_dir)) {
-    if (IsLeftoverBackupName(ExtractFileName(folder)) && CarriesOwnMarker(folder)) out.push_back(folder);
+    if (IsOwnAside(folder)) out.push_back(folder);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -81,12 +87,51 @@ std::vector<std::string> OwnAsideBackups(const std::string& backup_dir) {
 
 enum class TCurrentBackup { Missing, Complete, Other };
 
+// The device's current backup beside an earlier one (the folder named by the id alone).
+std::string CurrentBackupBeside(const std::string& aside) {
+  return ExtractFilePath(aside) + ExtractFileName(aside).substr(0, kIdLength);
+}
+
 // The state of the device's current backup beside an earlier one: nothing under the id, a
 // complete backup there (a folder of its own, not a link), or anything else.
-TCurrentBackup CurrentBackupOf(const std::string& backup_dir, const std::string& aside_name) {
-  const std::string current = JoinPath(backup_dir, aside_name.substr(0, kIdLength));
+TCurrentBackup CurrentBackupOf(const std::string& aside) {
+  const std::string current = CurrentBackupBeside(aside);
   if (!PathExists(current)) return TCurrentBackup::Missing;
   return IsRealFolder(current) && IsCompleteBackup(current) ? TCurrentBackup::Complete : TCurrentBackup::Other;
+}
+
+// What becomes of a folder in the backup folder at the clean-up.
+enum class TLeftoverFate {
+  NoLeftover,       // no earlier backup of ours: never touched
+  Goes,             // a complete current backup at least as new stands in its place
+  NothingUnderId,   // it may come back under the id
+  CurrentUnfinished,
+  CurrentNotNewer,  // the current one is older, or one of the two has no date of its own
+};
+
+// The fate of a folder that IsOwnAside holds for.
+TLeftoverFate FateOfOwnAside(const std::string& folder) {
+  // An unfinished leftover is told by its Status.plist; a folder with neither that nor a
+  // manifest is no backup of the device at all.
+  if (!IsBackupFolder(folder) && !IsRegularFile(JoinPath(folder, "Status.plist"))) return TLeftoverFate::NoLeftover;
+  switch (CurrentBackupOf(folder)) {
+    case TCurrentBackup::Missing:
+      return TLeftoverFate::NothingUnderId;
+    case TCurrentBackup::Other:
+      return TLeftoverFate::CurrentUnfinished;
+    case TCurrentBackup::Complete:
+      break;
+  }
+  // The program also swaps an earlier backup back in (and the newer one aside), so the one
+  // under the id is not always the newer: the dates the backups carry decide.
+  const std::optional<std::int64_t> earlier = ReadLastBackupSeconds(folder);
+  const std::optional<std::int64_t> current = ReadLastBackupSeconds(CurrentBackupBeside(folder));
+  if (!earlier || !current || *current < *earlier) return TLeftoverFate::CurrentNotNewer;
+  return TLeftoverFate::Goes;
+}
+
+TLeftoverFate FateOf(const std::string& folder) {
+  return IsOwnAside(folder) ? FateOfOwnAside(folder) : TLeftoverFate::NoLeftover;
 }
 
 }  // namespace
@@ -101,24 +146,29 @@ bool IsLeftoverBackupName(const std::string& name) {
          IsDigits(name, kIdLength + 10, 6);
 }
 
+bool IsLeftoverBackup(const std::string& folder) {
+  return FateOf(ExcludeTrailingPathDelimiter(folder)) == TLeftoverFate::Goes;
+}
+
 std::vector<std::string> LeftoverBackupFolders(const std::string& backup_dir) {
   std::vector<std::string> out;
   for (const std::string& folder : OwnAsideBackups(backup_dir)) {
-    const std::string name = ExtractFileName(folder);
-    // An unfinished leftover is told by its Status.plist; a folder with neither that nor a
-    // manifest is no backup of the device at all.
-    if (!IsBackupFolder(folder) && !IsRegularFile(JoinPath(folder, "Status.plist"))) continue;
-    // An earlier backup, finished or not, goes only once the device's current backup is whole:
-    // beside a current one that a run left half-way it is all the user has.
-    switch (CurrentBackupOf(backup_dir, name)) {
-      case TCurrentBackup::Complete:
+    // An earlier backup, finished or not, goes only once a complete current backup at least as
+    // new stands in its place: otherwise it may be all the user has, or the newer of the two.
+    switch (FateOfOwnAside(folder)) {
+      case TLeftoverFate::Goes:
         out.push_back(folder);
         break;
-      case TCurrentBackup::Missing:
+      case TLeftoverFate::CurrentUnfinished:
+        WriteLog("Clean-up: \"" + CurrentBackupBeside(folder) + "\" is no complete backup; the earlier backup stays in \"" +
+                 folder + "\"");
         break;
-      case TCurrentBackup::Other:
-        WriteLog("Clean-up: \"" + JoinPath(backup_dir, name.substr(0, kIdLength)) +
-                 "\" is no complete backup; the earlier backup stays in \"" + folder + "\"");
+      case TLeftoverFate::CurrentNotNewer:
+        WriteLog("Clean-up: \"" + CurrentBackupBeside(folder) + "\" is not known to be newer; the earlier backup stays in \"" +
+                 folder + "\"");
+        break;
+      case TLeftoverFate::NoLeftover:
+      case TLeftoverFate::NothingUnderId:
         break;
     }
   }
@@ -128,7 +178,7 @@ std::vector<std::string> LeftoverBackupFolders(const std::string& backup_dir) {
 std::vector<TAsideBackupReturn> AsideBackupsToPutBack(const std::string& backup_dir) {
   std::vector<std::pair<bool, std::string>> asides;  // (complete, folder)
   for (const std::string& folder : OwnAsideBackups(backup_dir)) {
-    if (CurrentBackupOf(backup_dir, ExtractFileName(folder)) == TCurrentBackup::Missing)
+    if (CurrentBackupOf(folder) == TCurrentBackup::Missing)
       asides.emplace_back(IsCompleteBackup(folder), folder);
   }
   // Of several earlier backups of one device, a complete one before an unfinished one, and the

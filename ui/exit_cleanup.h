@@ -6,15 +6,22 @@
 // underscore and the date-time "yyyymmdd-hhnnss", and its Info.plist carries the program's own
 // marker key. Only such a folder is deleted (a backup, or an unfinished one that holds
 // Status.plist), and only while the device's current backup (the folder named by the id alone)
-// is a complete backup. Beside a current backup that a run left half-way (the program died
-// while writing it) both stay. When nothing is under the id at all, the earlier backup is put
-// back there. Nothing is touched while a backup runs, and links are never followed.
+// is a complete backup at least as new: both carry a "Last Backup Date" in their Info.plist and
+// the current one's is not the earlier. Beside a current backup that a run left half-way (the
+// program died while writing it), an older one (an earlier backup swapped back in) or one of
+// the two without a date, both stay. When nothing is under the id at all, the earlier backup is
+// put back there. Nothing is touched while a backup runs, and links are never followed.
 #include <functional>
 #include <string>
 #include <vector>
 
 // True for "<40 hexadecimal digits>_yyyymmdd-hhnnss".
 bool IsLeftoverBackupName(const std::string& name);
+
+// The clean-up deletes this folder (a path with or without a trailing "/") when it runs over
+// the folder that holds it. The backup list leaves out exactly these, so that every backup
+// that is kept can be picked.
+bool IsLeftoverBackup(const std::string& folder);
 
 // The folders in backup_dir that the clean-up deletes, sorted, as full paths without a
 // trailing "/".

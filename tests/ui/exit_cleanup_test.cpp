@@ -31,19 +31,25 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteStringToFile(path, text);
 }
 
+// The "Last Backup Date" the backups carry unless a case says otherwise (Apple seconds).
+constexpr std::int64_t kDate = 600000000;
+constexpr std::int64_t kLater = 700000000;
+
 // A backup; with `marker` its Info.plist carries the program's own key, with a snapshot state
-// it holds Status.plist.
-void MakeBackup(const std::string& folder, bool marker, std::optional<std::string> snapshot = std::nullopt) {
+// it holds Status.plist; without a date its Info.plist has no "Last Backup Date".
+void MakeBackup(const std::string& folder, bool marker, std::optional<std::string> snapshot = std::nullopt,
+                std::optional<std::int64_t> date = kDate) {
   TBackupBuilder b(folder, TManifestKind::ManifestDb);
   if (marker) b.Device().ExtraInfo.push_back({GetBackupVersionKey(), "3.1.0.7"});
   b.Device().SnapshotState = std::move(snapshot);
+  b.Device().LastBackupDate = date;
   b.AddFile("HomeDomain", "Library/Notes/notes.sqlite", "bytes");
   b.Write();
 }
 
 // A backup that never finished: Info.plist and Status.plist, no manifest.
-void MakeUnfinished(const std::string& folder, bool marker) {
-  MakeBackup(folder, marker, "new");
+void MakeUnfinished(const std::string& folder, bool marker, std::optional<std::int64_t> date = kDate) {
+  MakeBackup(folder, marker, "new", date);
   unlink(JoinPath(folder, "Manifest.db").c_str());
 }
 
@@ -95,13 +101,14 @@ enum class TOutcome { Goes, Stays, ComesBack };
 
 constexpr char kShortId[] = "00008030-001A2D3E3C38802E";
 
-void MakeCurrent(const std::string& folder, TCurrent kind, const std::string& elsewhere) {
+void MakeCurrent(const std::string& folder, TCurrent kind, const std::string& elsewhere,
+                 std::optional<std::int64_t> date = kDate) {
   switch (kind) {
     case TCurrent::Complete:
-      MakeBackup(folder, true, "finished");
+      MakeBackup(folder, true, "finished", date);
       break;
     case TCurrent::Partial:
-      MakeBackup(folder, true, "new");
+      MakeBackup(folder, true, "new", date);
       break;
     case TCurrent::ToolPartial:
       MakeBackup(folder, false, "new");
@@ -111,26 +118,26 @@ void MakeCurrent(const std::string& folder, TCurrent kind, const std::string& el
     case TCurrent::Absent:
       return;
     case TCurrent::Link:
-      MakeBackup(elsewhere, true, "finished");
+      MakeBackup(elsewhere, true, "finished", date);
       ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
       return;
   }
   WriteText(JoinPath(folder, "which.txt"), "current");
 }
 
-void MakeAside(const std::string& folder, TAside kind) {
+void MakeAside(const std::string& folder, TAside kind, std::optional<std::int64_t> date = kDate) {
   switch (kind) {
     case TAside::Complete:
-      MakeBackup(folder, true, "finished");
+      MakeBackup(folder, true, "finished", date);
       break;
     case TAside::Partial:
-      MakeBackup(folder, true, "new");
+      MakeBackup(folder, true, "new", date);
       break;
     case TAside::Unfinished:
-      MakeUnfinished(folder, true);
+      MakeUnfinished(folder, true, date);
       break;
     case TAside::NoMarker:
-      MakeBackup(folder, false);
+      MakeBackup(folder, false, std::nullopt, date);
       break;
   }
   WriteText(JoinPath(folder, "which.txt"), "aside");
@@ -146,19 +153,33 @@ bool IsLink(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-TEST(ExitCleanup, AnEarlierBackupGoesOnlyBesideACompleteCurrentOneAndComesBackWhenThereIsNone) {
+TEST(ExitCleanup, AnEarlierBackupGoesOnlyBesideACompleteCurrentOneAtLeastAsNewAndComesBackWhenThereIsNone) {
   const struct {
     const char* id;
     TCurrent current;
     TAside aside;
     bool backup_running;
     TOutcome outcome;
+    // The backups' own dates; nullopt leaves "Last Backup Date" out.
+    std::optional<std::int64_t> current_date = kDate;
+    std::optional<std::int64_t> aside_date = kDate;
   } cases[] = {
       {kId, TCurrent::Complete, TAside::Complete, false, TOutcome::Goes},
       {kId, TCurrent::Complete, TAside::Partial, false, TOutcome::Goes},
       {kId, TCurrent::Complete, TAside::Unfinished, false, TOutcome::Goes},
       {kId, TCurrent::Complete, TAside::NoMarker, false, TOutcome::Stays},
       {kId, TCurrent::Complete, TAside::Complete, true, TOutcome::Stays},
+      {kId, TCurrent::Complete, TAside::Complete, false, TOutcome::Goes, kLater, kDate},
+      {kId, TCurrent::Complete, TAside::Unfinished, false, TOutcome::Goes, kLater, kDate},
+      // An earlier backup swapped back in: the newer one moved aside beside it stays.
+      {kId, TCurrent::Complete, TAside::Complete, false, TOutcome::Stays, kDate, kLater},
+      {kId, TCurrent::Complete, TAside::Partial, false, TOutcome::Stays, kDate, kLater},
+      // Without a date of its own either may be the newer one.
+      {kId, TCurrent::Complete, TAside::Complete, false, TOutcome::Stays, std::nullopt, kDate},
+      {kId, TCurrent::Complete, TAside::Complete, false, TOutcome::Stays, kLater, std::nullopt},
+      {kId, TCurrent::Complete, TAside::Unfinished, false, TOutcome::Stays, kLater, std::nullopt},
+      {kId, TCurrent::Complete, TAside::Complete, false, TOutcome::Stays, std::nullopt, std::nullopt},
+      {kId, TCurrent::Complete, TAside::Complete, false, TOutcome::Stays, 0, kDate},
       // The program died while the fresh backup was written: the earlier one is all there is.
       {kId, TCurrent::Partial, TAside::Complete, false, TOutcome::Stays},
       {kId, TCurrent::Partial, TAside::Partial, false, TOutcome::Stays},
@@ -171,7 +192,9 @@ TEST(ExitCleanup, AnEarlierBackupGoesOnlyBesideACompleteCurrentOneAndComesBackWh
       {kId, TCurrent::Absent, TAside::Unfinished, false, TOutcome::ComesBack},
       {kId, TCurrent::Absent, TAside::NoMarker, false, TOutcome::Stays},
       {kId, TCurrent::Absent, TAside::Complete, true, TOutcome::Stays},
+      {kId, TCurrent::Absent, TAside::Complete, false, TOutcome::ComesBack, std::nullopt, std::nullopt},
       {kId, TCurrent::Link, TAside::Complete, false, TOutcome::Stays},
+      {kId, TCurrent::Link, TAside::Complete, false, TOutcome::Stays, kLater, kDate},
       {kId, TCurrent::Link, TAside::Unfinished, false, TOutcome::Stays},
       // Ids of 25 characters are no leftover names: their earlier backups are never touched.
       {kShortId, TCurrent::Complete, TAside::Complete, false, TOutcome::Stays},
@@ -179,16 +202,23 @@ TEST(ExitCleanup, AnEarlierBackupGoesOnlyBesideACompleteCurrentOneAndComesBackWh
       {kShortId, TCurrent::Absent, TAside::Complete, false, TOutcome::Stays},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.id) + " current " + std::to_string(static_cast<int>(c.current)) + " aside " +
-                 std::to_string(static_cast<int>(c.aside)) + (c.backup_running ? " while a backup runs" : ""));
+    const auto date = [](const std::optional<std::int64_t>& d) { return d ? std::to_string(*d) : std::string("none"); };
+    SCOPED_TRACE(std::string(c.id) + " current " + std::to_string(static_cast<int>(c.current)) + " of " +
+                 date(c.current_date) + " aside " + std::to_string(static_cast<int>(c.aside)) + " of " +
+                 date(c.aside_date) + (c.backup_running ? " while a backup runs" : ""));
     ScopedTempFolder temp;
     const std::string dir = temp.Path() + "Backup/";
     const std::string current = dir + c.id;
     const std::string aside = current + "_20240131-235959";
     const std::string elsewhere = temp.Path() + "elsewhere";
     ASSERT_TRUE(ForceDirectories(dir));
-    MakeCurrent(current, c.current, elsewhere);
-    MakeAside(aside, c.aside);
+    MakeCurrent(current, c.current, elsewhere, c.current_date);
+    MakeAside(aside, c.aside, c.aside_date);
+    // The backup list leaves out exactly what goes.
+    if (!c.backup_running) {
+      EXPECT_EQ(IsLeftoverBackup(aside), c.outcome == TOutcome::Goes);
+      EXPECT_EQ(IsLeftoverBackup(aside + "/"), c.outcome == TOutcome::Goes);
+    }
 
     CleanWorkFolders({"", "", dir}, [&] { return c.backup_running; });
 
@@ -306,6 +336,27 @@ TEST_F(ExitCleanupAtStartup, TheEarlierBackupOutlivesAProgramThatDiedWhileBackin
   EXPECT_FALSE(PathExists(aside));
   EXPECT_TRUE(IsCompleteBackup(current));
   EXPECT_EQ(Which(current), "");
+}
+
+TEST_F(ExitCleanupAtStartup, TheNewerBackupMovedAsideForAnOlderOneStays) {
+  const std::string backup_dir = GetDefaultBackupDir();
+  ASSERT_FALSE(backup_dir.empty());
+  const std::string current = backup_dir + kId;
+  MakeBackup(current, true, "finished", kLater);
+  WriteText(JoinPath(current, "which.txt"), "newer");
+  // The older backup takes the device's id again, the newer one goes aside.
+  std::string aside;
+  ASSERT_TRUE(MoveBackupAside(backup_dir, kId, aside));
+  ASSERT_FALSE(aside.empty());
+  MakeBackup(current, true, "finished", kDate);
+  {
+    TLogCapture log;
+    RunStartupCleanup();
+    EXPECT_TRUE(log.Contains("\"" + current + "\" is not known to be newer; the earlier backup stays in \"" + aside + "\""));
+  }
+  EXPECT_EQ(Which(aside), "newer");
+  EXPECT_TRUE(IsCompleteBackup(aside));
+  EXPECT_TRUE(IsCompleteBackup(current));
 }
 
 TEST(ExitCleanup, NeverFollowsLinks) {
