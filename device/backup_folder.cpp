@@ -6,17 +6,23 @@
 
 namespace {
 
-TPlistPtr ReadInfoPlist(const std::string& folder) {
+TPlistPtr ReadFolderPlist(const std::string& folder, const char* name) {
   cdl_plist_t node = nullptr;
-  PlistFromFile(node, JoinPath(folder, "Info.plist"));
+  PlistFromFile(node, JoinPath(folder, name));
   return TPlistPtr(node);
 }
+
+TPlistPtr ReadInfoPlist(const std::string& folder) { return ReadFolderPlist(folder, "Info.plist"); }
 
 std::string DictString(cdl_plist_t dict, const std::string& key) {
   std::string text;
   PlistDictGetString(dict, key, "", text);
   return text;
 }
+
+// Seconds since 2001-01-01 UTC under "Last Backup Date"; 0 when the key is missing or holds no
+// date.
+std::int64_t LastBackupSeconds(cdl_plist_t dict) { return PlistDictGetDate(dict, "Last Backup Date", 0); }
 
 std::string DeviceClassOf(const std::string& product_type) {
   for (const char* kind : {"iPhone", "iPad", "iPod"}) {
@@ -45,8 +51,16 @@ void ReadBackupSummary(const std::string& folder, std::string& device_name, TDat
   if (!info) return;
   device_name = DictString(info.get(), "Device Name");
   if (version != nullptr) *version = DictString(info.get(), "Product Version");
-  if (date != nullptr) *date = BackupDateFromAppleSeconds(PlistDictGetDate(info.get(), "Last Backup Date", 0));
+  if (date != nullptr) *date = BackupDateFromAppleSeconds(LastBackupSeconds(info.get()));
   if (own_marker != nullptr) *own_marker = !DictString(info.get(), GetBackupVersionKey()).empty();
+}
+
+std::optional<std::int64_t> ReadLastBackupSeconds(const std::string& folder) {
+  const TPlistPtr info = ReadInfoPlist(folder);
+  if (!info) return std::nullopt;
+  const std::int64_t seconds = LastBackupSeconds(info.get());
+  if (seconds == 0) return std::nullopt;
+  return seconds;
 }
 
 bool ReadBackupDeviceInfo(const std::string& folder, TDeviceDetailInfo& info, TDateTime* date) {
@@ -66,13 +80,23 @@ bool ReadBackupDeviceInfo(const std::string& folder, TDeviceDetailInfo& info, TD
   read.PhoneNumber = DictString(dict, "Phone Number");
   read.UniqueDeviceID = DictString(dict, "Unique Identifier");
   info = read;
-  if (date != nullptr) *date = BackupDateFromAppleSeconds(PlistDictGetDate(dict, "Last Backup Date", 0));
+  if (date != nullptr) *date = BackupDateFromAppleSeconds(LastBackupSeconds(dict));
   return true;
 }
 
 bool IsBackupFolder(const std::string& folder) {
   if (folder.empty() || !DirectoryExists(folder)) return false;
   return FileExists(JoinPath(folder, "Info.plist")) && HasBackupManifest(folder);
+}
+
+bool IsCompleteBackup(const std::string& folder) {
+  if (!IsBackupFolder(folder)) return false;
+  // No Status.plist at all: the manifest alone tells.
+  if (!PathExists(JoinPath(folder, "Status.plist"))) return true;
+  // One that is there but does not read (a link, a folder, bytes of no property list) cannot
+  // say the backup finished.
+  const TPlistPtr status = ReadFolderPlist(folder, "Status.plist");
+  return status && DictString(status.get(), "SnapshotState") == "finished";
 }
 
 std::string GetDefaultBackupDir() {

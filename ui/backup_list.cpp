@@ -21,6 +21,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "ui/exit_cleanup.h"
 #include "ui/main_form.h"
 #include "ui/msg_box.h"
 #include "ui/start_page.h"
@@ -91,14 +92,11 @@ void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
     const std::string& path = *it;
     if (!FileExists(path + "/Info.plist")) continue;
     TBackupRec rec;
-    bool own = false;
-    ReadBackupSummary(path, rec.DeviceName, &rec.Date, &own, &rec.ProductVersion);
+    ReadBackupSummary(path, rec.DeviceName, &rec.Date, nullptr, &rec.ProductVersion);
     if (rec.DeviceName.empty()) continue;
-    // An earlier backup this program moved aside while the device's current one is there.
-    if (own) {
-      const std::optional<std::string> base = AsideBackupBase(ExtractFileName(path));
-      if (base && IsPlainFolder(ExtractFilePath(path) + *base)) continue;
-    }
+    // An earlier backup this program moved aside, once a complete backup of the device at
+    // least as new stands in its place: the clean-up deletes it.
+    if (IsLeftoverBackup(path)) continue;
     rec.Path = path;
     recs.push_back(std::move(rec));
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "device/backup_folder.h"
@@ -184,4 +187,87 @@ TEST(BackupFolder, DefaultBackupDirUnderTheApplicationDataFolder) {
   const std::string folder = GetDefaultBackupDir();
   EXPECT_EQ(folder, home.Path() + "config/Apple Computer/MobileSync/Backup/");
   EXPECT_TRUE(DirectoryExists(folder));
+}
+
+TEST(BackupFolder, IsCompleteBackupCases) {
+  const ScopedTempFolder dir;
+  const ScopedTempFolder finished_elsewhere;
+  TBackupDeviceInfo finished;
+  finished.SnapshotState = "finished";
+  MakeBackup(finished_elsewhere.Path() + "b", TPlistFormat::Xml, finished);
+  const struct {
+    const char* name;
+    TPlistFormat format;
+    std::optional<std::string> snapshot;                        // Status.plist written by the builder
+    std::function<void(const std::string& folder)> afterwards;  // then changed thus
+    bool expected;
+  } cases[] = {
+      {"no Status.plist", TPlistFormat::Xml, std::nullopt, {}, true},
+      {"finished", TPlistFormat::Xml, "finished", {}, true},
+      {"finished, binary", TPlistFormat::Binary, "finished", {}, true},
+      {"still new, manifest and Info.plist there", TPlistFormat::Binary, "new", {}, false},
+      {"finished but no manifest", TPlistFormat::Xml, "finished",
+       [](const std::string& f) { ASSERT_EQ(unlink((f + "Manifest.db").c_str()), 0); }, false},
+      {"Status.plist of no property list", TPlistFormat::Xml, std::nullopt,
+       [](const std::string& f) { WriteTestFile(f + "Status.plist", "finished"); }, false},
+      {"Status.plist without a snapshot state", TPlistFormat::Xml, std::nullopt,
+       [](const std::string& f) { WriteTestFile(f + "Status.plist", "<plist><dict/></plist>"); }, false},
+      {"Status.plist a link to a finished one", TPlistFormat::Xml, std::nullopt,
+       [&](const std::string& f) {
+         ASSERT_EQ(symlink((finished_elsewhere.Path() + "b/Status.plist").c_str(), (f + "Status.plist").c_str()), 0);
+       },
+       false},
+      {"Status.plist a folder", TPlistFormat::Xml, std::nullopt,
+       [](const std::string& f) { ForceDirectories(f + "Status.plist"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBackupDeviceInfo device;
+    device.SnapshotState = c.snapshot;
+    const std::string folder = MakeBackup(dir.Path() + c.name, c.format, device);
+    if (c.afterwards) c.afterwards(folder);
+    EXPECT_EQ(IsCompleteBackup(folder), c.expected);
+    EXPECT_EQ(IsCompleteBackup(ExcludeTrailingPathDelimiter(folder)), c.expected);
+  }
+  EXPECT_TRUE(IsCompleteBackup(finished_elsewhere.Path() + "b"));
+  EXPECT_FALSE(IsCompleteBackup(dir.Path() + "missing"));
+  EXPECT_FALSE(IsCompleteBackup(""));
+}
+
+TEST(BackupFolder, LastBackupSecondsOnlyForARealDate) {
+  const ScopedTempFolder dir;
+  const struct {
+    const char* name;
+    TPlistFormat format;
+    std::function<void(TBackupDeviceInfo&)> edit;
+    std::function<void(const std::string& folder)> afterwards;
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {"xml", TPlistFormat::Xml, [](TBackupDeviceInfo& d) { d.LastBackupDate = k2016; }, {}, k2016},
+      {"binary", TPlistFormat::Binary, [](TBackupDeviceInfo& d) { d.LastBackupDate = k2016; }, {}, k2016},
+      {"before 2001", TPlistFormat::Binary, [](TBackupDeviceInfo& d) { d.LastBackupDate = -86400; }, {}, -86400},
+      {"no date", TPlistFormat::Xml, [](TBackupDeviceInfo& d) { d.LastBackupDate.reset(); }, {}, std::nullopt},
+      // 0 reads as "now" in the summary: no date of the backup's own.
+      {"zero", TPlistFormat::Binary, [](TBackupDeviceInfo& d) { d.LastBackupDate = 0; }, {}, std::nullopt},
+      {"a text, no date", TPlistFormat::Xml,
+       [](TBackupDeviceInfo& d) {
+         d.LastBackupDate.reset();
+         d.ExtraInfo = {{"Last Backup Date", "2016-01-01"}};
+       },
+       {}, std::nullopt},
+      {"Info.plist of no property list", TPlistFormat::Xml, {},
+       [](const std::string& f) { WriteTestFile(f + "Info.plist", "<plist><dict><key>Last Backup Date"); },
+       std::nullopt},
+      {"no Info.plist", TPlistFormat::Xml, {},
+       [](const std::string& f) { ASSERT_EQ(unlink((f + "Info.plist").c_str()), 0); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBackupDeviceInfo device;
+    if (c.edit) c.edit(device);
+    const std::string folder = MakeBackup(dir.Path() + c.name, c.format, device);
+    if (c.afterwards) c.afterwards(folder);
+    EXPECT_EQ(ReadLastBackupSeconds(folder), c.expected);
+  }
+  EXPECT_EQ(ReadLastBackupSeconds(dir.Path() + "missing"), std::nullopt);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -34,6 +35,7 @@
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
+#include "ui/exit_cleanup.h"
 #include "ui/main_form.h"
 #include "ui/msg_box.h"
 
@@ -572,6 +574,90 @@ TEST_F(BackupListTest, ScanOfAnEncryptedEarlierBackupMakesItTheDevicesCurrentOne
   EXPECT_FALSE(FileExists(aside));
   EXPECT_EQ(page_->lvBackupList->Items()->Item(0)->SubItems()->Strings(1), current);
   EXPECT_TRUE(results_.empty());
+}
+
+TEST_F(BackupListTest, AnEncryptedEarlierBackupSwappedInLeavesTheNewerOneToTheCleanupAndTheList) {
+  const std::string id = "0123456789abcdef0123456789abcdef01234567";
+  const auto own = [](TBackupBuilder& b) { b.Device().ExtraInfo.push_back({GetBackupVersionKey(), "1.0.0.1"}); };
+  Backup(id + "_20240101-101010", "Anna January", 600000000, true, own);
+  page_->LoadBackupList("");
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna January [encrypted]"}));
+  // The device's newer backup comes about while the list is shown.
+  Backup(id, "Anna March", 700000000, false, own);
+
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  const std::string dir = GetDefaultBackupDir();
+  std::string name;
+  ReadBackupSummary(dir + id, name, nullptr, nullptr, nullptr);
+  ASSERT_EQ(name, "Anna January");
+  CleanWorkFolders({"", "", dir}, {});
+
+  // The newer backup is still there, aside, and the list offers both.
+  std::vector<std::string> folders;
+  ListFiles(dir, folders, 1, false, "");
+  ASSERT_EQ(folders.size(), 2u);
+  std::vector<std::string> names;
+  for (const std::string& folder : folders) {
+    ReadBackupSummary(folder, name, nullptr, nullptr, nullptr);
+    names.push_back(name);
+    EXPECT_TRUE(IsCompleteBackup(folder)) << folder;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Anna January", "Anna March"}));
+  page_->LoadBackupList("");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna March", "Anna January [encrypted]"}));
+}
+
+TEST_F(BackupListTest, TheListShowsEveryBackupTheCleanupKeeps) {
+  const std::string id = "0123456789abcdef0123456789abcdef01234567";
+  const auto own = [](TBackupBuilder& b) { b.Device().ExtraInfo.push_back({GetBackupVersionKey(), "1.0.0.1"}); };
+  const auto undated = [own](TBackupBuilder& b) {
+    own(b);
+    b.Device().LastBackupDate.reset();
+  };
+  const auto unfinished = [own](TBackupBuilder& b) {
+    own(b);
+    b.Device().SnapshotState = "new";
+  };
+  using TEdit = std::function<void(TBackupBuilder&)>;
+  const struct {
+    const char* what;
+    std::int64_t current_date;
+    TEdit current_edit;
+    std::int64_t aside_date;
+    TEdit aside_edit;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"current newer", 700000000, own, 600000000, own, {"current"}},
+      {"current as new", 600000000, own, 600000000, own, {"current"}},
+      {"current half-written after a crash", 700000000, unfinished, 600000000, own, {"current", "aside"}},
+      {"current older after a swap", 600000000, own, 700000000, own, {"aside", "current"}},
+      {"current without a date", 700000000, undated, 600000000, own, {"current", "aside"}},
+      {"aside without a date", 700000000, own, 600000000, undated, {"aside", "current"}},
+      {"aside of another program", 700000000, own, 600000000, {}, {"current", "aside"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = GetDefaultBackupDir();
+    DeleteFolder(ExcludeTrailingPathDelimiter(dir));
+    Backup(id, "current", c.current_date, false, c.current_edit);
+    Backup(id + "_20240101-101010", "aside", c.aside_date, false, c.aside_edit);
+    page_->LoadBackupList("");
+    EXPECT_EQ(Rows(), c.rows);
+
+    // What the clean-up keeps is exactly what the list shows.
+    std::vector<std::string> listed;
+    for (int i = 0; i < page_->lvBackupList->Items()->Count(); ++i) {
+      listed.push_back(ExcludeTrailingPathDelimiter(page_->lvBackupList->Items()->Item(i)->SubItems()->Strings(1)));
+    }
+    CleanWorkFolders({"", "", dir}, {});
+    std::vector<std::string> kept;
+    ListFiles(dir, kept, 1, false, "");
+    for (std::string& folder : kept) folder = ExcludeTrailingPathDelimiter(folder);
+    std::sort(listed.begin(), listed.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, listed);
+  }
 }
 
 }  // namespace

@@ -293,11 +293,26 @@ void TBackupBuilder::WriteManifestPlist() const {
   WriteFileAtomic(folder_ + "Manifest.plist", Serialise(d, plist_format_));
 }
 
+void TBackupBuilder::WriteStatusPlist() const {
+  const TOwnedPlist dict(plist_new_dict());
+  plist_t d = dict.get();
+  SetString(d, "BackupState", "new");
+  plist_dict_set_item(d, "IsFullBackup", plist_new_bool(1));
+  SetString(d, "SnapshotState", *device_.SnapshotState);
+  SetString(d, "UUID", "00000000-0000-0000-0000-000000000000");
+  SetString(d, "Version", "3.3");
+  if (device_.LastBackupDate) {
+    plist_dict_set_item(d, "Date", plist_new_date(static_cast<std::int32_t>(*device_.LastBackupDate), 0));
+  }
+  WriteFileAtomic(folder_ + "Status.plist", Serialise(d, plist_format_));
+}
+
 void TBackupBuilder::Write() {
   if (written_) throw EBackupBuilderError("The backup is written already.");
   written_ = true;
   WriteInfoPlist();
   WriteManifestPlist();
+  if (device_.SnapshotState) WriteStatusPlist();
   // The manifest comes last: a folder holding it is a whole backup.
   if (kind_ == TManifestKind::Mbdb) {
     WriteFileAtomic(folder_ + "Manifest.mbdb", EncodeMbdb(records_));

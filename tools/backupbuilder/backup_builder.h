@@ -46,6 +46,9 @@ struct TBackupDeviceInfo {
   bool IsEncrypted = false;
   // Further string keys of Info.plist (such as the program's own marker key).
   std::vector<std::pair<std::string, std::string>> ExtraInfo;
+  // Status.plist's "SnapshotState" ("new" while the device sends, "finished" at the end);
+  // nullopt writes no Status.plist.
+  std::optional<std::string> SnapshotState;
 };
 
 // One manifest record. Strings left nullopt are written as absent (length 0xFFFF) in a
@@ -88,7 +91,8 @@ class TBackupBuilder {
   // Adds a record as it stands, writing no content (a record whose file is missing).
   void AddRecord(TBackupRecord record);
 
-  // Writes Info.plist, Manifest.plist and Manifest.mbdb or Manifest.db. Once.
+  // Writes Info.plist, Manifest.plist, Status.plist (when a snapshot state is given) and
+  // Manifest.mbdb or Manifest.db. Once.
   void Write();
 
   // The hashed name of a file: SHA-1 of "domain-relativePath", 40 lower-case hexadecimal digits.
@@ -105,6 +109,7 @@ class TBackupBuilder {
   std::string BuildVersion() const;
   void WriteInfoPlist() const;
   void WriteManifestPlist() const;
+  void WriteStatusPlist() const;
 
   std::string folder_;
   TManifestKind kind_;
