@@ -38,9 +38,12 @@ int main(int argc, char** argv) {
   const ScopedTempFolder config;
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   auto* form = Application().CreateForm<TFormTovalinMain>();
-  auto* page = MakeComponent<TFrameHalfPageForm>(form);
-  page->SetParent(form->ptHomePage);
-  page->SetAlign(alClient);
+  // The window makes its own start page; the pictures are of that one.
+  TFrameHalfPageForm* page = form->FHomePage;
+  if (page == nullptr) {
+    std::fprintf(stderr, "startpageshots: the window has no start page\n");
+    return 1;
+  }
   form->Show();
   Application().ProcessMessages();
   const auto shot = [&](const char* state) {
