@@ -22,6 +22,7 @@ constexpr char kMessages[] = "Velmora_FormBookmarkFrame_M";
 TFormBookmarkFrame::TFormBookmarkFrame(TComponent* owner)
     : TRestoreFrameTemplate(owner), source_(std::make_unique<TBookmarkParase>()) {
   SetName("FormBookmarkFrame");
+  SetFilterUsageCounters(92, 370);
   for (const auto& [caption, width] : {std::pair{"Title", 250}, {"URL", 400}}) {
     TkListColumn* column = lv->Columns()->Add();
     column->SetCaption(caption);

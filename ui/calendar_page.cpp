@@ -59,6 +59,11 @@ std::int32_t EventUnixSeconds(double apple_seconds, std::int32_t all_day) {
 TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
     : TRestoreFrameTemplate(owner), mode_(mode) {
   SetName(IsCalendar() ? "FrameCalendar" : "FrameRemider");
+  if (IsCalendar()) {
+    SetFilterUsageCounters(88, 366, TFilterUsage::Combo);
+  } else {
+    SetFilterUsageCounters(90, 368, TFilterUsage::Combo);
+  }
   const auto add = [this](const TColumn& c) {
     TkListColumn* column = lv->Columns()->Add();
     column->SetCaption(c.caption);

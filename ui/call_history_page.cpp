@@ -42,6 +42,7 @@ bool CallMatchesSearch(const TDisplayCallHistory& call, const std::string& searc
 TFrameCallHistory::TFrameCallHistory(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplayCallHistoryList>()) {
   SetName("FrameCallHistory");
+  SetFilterUsageCounters(82, 360, TFilterUsage::Combo);
   for (const TCallColumn& c : kColumns) {
     TkListColumn* column = lv->Columns()->Add();
     column->SetCaption(c.caption);

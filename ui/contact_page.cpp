@@ -70,6 +70,7 @@ std::shared_ptr<const TContactNameIndex> NoContactNames() {
 TFormContactFrame::TFormContactFrame(TComponent* owner)
     : TRestoreFrameTemplate(owner), source_(std::make_unique<TContactParase>()) {
   SetName("FormContactFrame");
+  SetFilterUsageCounters(78, 356);
   lv->SetWidth(406);
   for (const auto& [caption, width] : {std::pair{"Name", 130}, {"Phone", 110}, {"Email", 140}}) {
     TkListColumn* column = lv->Columns()->Add();

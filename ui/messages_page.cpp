@@ -86,6 +86,7 @@ bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& se
 TFrameSMS::TFrameSMS(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
   SetName("FrameSMS");
+  SetFilterUsageCounters(80, 358, TFilterUsage::Combo);
   TkListColumn* column = lv->Columns()->Add();
   column->SetCaption("Name");
   column->SetWidth(380);

@@ -42,6 +42,7 @@ bool Matches(const std::string& needle, const TNotesObject& note) {
 TFormNoteFrame::TFormNoteFrame(TComponent* owner)
     : TRestoreFrameTemplate(owner), source_(std::make_unique<TNotesParase>()) {
   SetName("FormNoteFrame");
+  SetFilterUsageCounters(86, 364);
   lv->SetWidth(406);
   const struct {
     const char* caption;

@@ -15,6 +15,7 @@
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
+#include "foundation/usage_statistics.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
 #include "listview/list_view_skin.h"
@@ -422,18 +423,36 @@ void TRestoreFrameTemplate::Refilter() {
 }
 
 void TRestoreFrameTemplate::chkShowAllClick(TObject* sender) {
-  if (!static_cast<TControl*>(sender)->Enabled()) return;
-  int index = 0;
-  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
-    const bool on = note == sender;
-    SetImageNoteChecked(note, on);
-    if (on) skCombox->SetItemIndex(index);
-    ++index;
+  if (static_cast<TControl*>(sender)->Enabled()) {
+    int index = 0;
+    for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
+      const bool on = note == sender;
+      SetImageNoteChecked(note, on);
+      if (on) skCombox->SetItemIndex(index);
+      ++index;
+    }
+    Refilter();
   }
-  Refilter();
+  if (usage_counted_ == TFilterUsage::CheckImages) chkShowDelClick();
 }
 
-void TRestoreFrameTemplate::skComboxChange(TObject*) { Refilter(); }
+void TRestoreFrameTemplate::skComboxChange(TObject*) {
+  Refilter();
+  if (usage_counted_ == TFilterUsage::Combo) chkShowDelClick();
+}
+
+void TRestoreFrameTemplate::SetFilterUsageCounters(int from_device, int from_backup, TFilterUsage counted) {
+  usage_from_device_ = from_device;
+  usage_from_backup_ = from_backup;
+  usage_counted_ = counted;
+}
+
+void TRestoreFrameTemplate::chkShowDelClick() {
+  const int counter = ScanFromDevice ? usage_from_device_ : usage_from_backup_;
+  if (counter == 0) return;
+  CountUsage(counter);
+  CountUsageEx(counter + 1);
+}
 
 void TRestoreFrameTemplate::editSearchChange(TObject*) {
   if (editSearch->Text() == editSearch->Hint()) {

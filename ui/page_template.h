@@ -92,7 +92,11 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int GetCheckedDeletedCount() override;
 
   // Event handlers.
+  // A click on a hidden check image: the filter it stands for, then (on the pages that count
+  // their check images) the filter's usage count.
   void chkShowAllClick(TObject* sender);
+  // Sends the usage counts of a filter change that the page counts (nothing when it counts none).
+  void chkShowDelClick();
   void skComboxChange(TObject* sender);
   void editSearchChange(TObject* sender);
   void editSearchMouseDown(TObject* sender);
@@ -135,6 +139,14 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   virtual void DropExporter() {}
   // The icon of a record's row: 1 for a deleted record, 0 for an existing one.
   virtual int RecordIcon(void* record);
+
+  // Where a page counts its filter changes: the clicks on the hidden check images, or the changes
+  // of the filter combo (the pages whose filter is the combo alone).
+  enum class TFilterUsage { CheckImages, Combo };
+  // The page's usage counters of a filter change: counter n through CountUsage and n + 1 through
+  // CountUsageEx, n being `from_device` while the records come from a device (ScanFromDevice),
+  // else `from_backup`.
+  void SetFilterUsageCounters(int from_device, int from_backup, TFilterUsage counted = TFilterUsage::CheckImages);
 
   // Rows show their record's icon (RecordIcon) before the caption of the first column, from the
   // skin strip `strip` of 18 x 18 pictures; a check change sets the icon again and the mouse over a
@@ -183,6 +195,10 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void JoinLoad();
 
   std::unique_ptr<TJoinableThread> load_thread_;
+  // The page's filter usage counters (0: none) and what it counts.
+  int usage_from_device_ = 0;
+  int usage_from_backup_ = 0;
+  TFilterUsage usage_counted_ = TFilterUsage::CheckImages;
   // The record of the row last hovered; only compared, never read.
   const void* hovered_record_ = nullptr;
   mutable std::mutex error_lock_;

@@ -11,7 +11,6 @@
 #include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
-#include "foundation/usage_statistics.h"
 #include "listview/items_bracket.h"
 #include "listview/list_columns.h"
 #include "listview/list_groups.h"
@@ -68,8 +67,7 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   lv->OnClick = [this](TObject*) { lvClick(); };
   lv->OnItemChecked = [this](TObject*, TListItem* item) { lvItemChecked(item); };
-  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete})
-    note->OnClick = [this](TObject* sender) { chkShowAllClick(sender); };
+  SetFilterUsageCounters(94, 372);
   BuildChatPane();
   Reset();
 }
@@ -196,17 +194,6 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
   sklbl_msg->SetCaption(message->Text);
   skbtn_msg->SetHeight(sklbl_msg->Height() + 20);
   ShowChatBubble(skbtn_msg, skbtn_bg2, message->IsFromMe != 0);
-}
-
-void TFrameWhatsApp::chkShowAllClick(TObject* sender) {
-  TRestoreFrameTemplate::chkShowAllClick(sender);
-  chkShowDelClick();
-}
-
-void TFrameWhatsApp::chkShowDelClick() {
-  const bool device = ScanFromDevice;
-  CountUsage(device ? 94 : 372);
-  CountUsageEx(device ? 95 : 373);
 }
 
 std::string TFrameWhatsApp::GetSearchHint() { return Language->GetMsg("SearchWhatsapp", "Search whatsapps"); }
