@@ -23,11 +23,9 @@ TFormBookmarkFrame::TFormBookmarkFrame(TComponent* owner)
     : TRestoreFrameTemplate(owner), source_(std::make_unique<TBookmarkParase>()) {
   SetName("FormBookmarkFrame");
   SetFilterUsageCounters(92, 370);
-  for (const auto& [caption, width] : {std::pair{"Title", 250}, {"URL", 400}}) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(caption);
-    column->SetWidth(width);
-  }
+  AddListColumns({{"Title", 250, 150}, {"URL", 400, 200}});
+  UseRecordIcons(Name() + "/ImgListIco", true);
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
   Reset();
   SetLanguage("");
 }
@@ -50,6 +48,7 @@ void TFormBookmarkFrame::AddItem(TBookmarkObject& bookmark) {
   item->SetData(&bookmark);
   item->SetCaption(bookmark.Title);
   item->SubItems()->Add(bookmark.URL);
+  ShowRecordIcon(item);
   SetItemChecked(item, bookmark.Checked);
 }
 

@@ -26,12 +26,6 @@ namespace {
 
 constexpr double kAppleEpochUnix = 978307200.0;
 
-struct TColumn {
-  const char* caption;
-  int width;
-};
-constexpr TColumn kCalendarColumns[] = {{"Title", 190}, {"Tag", 129}, {"Start Date", 169}, {"End Date", 169}};
-constexpr TColumn kReminderColumns[] = {{"Title", 205}, {"Tag", 120}, {"Date", 117}, {"Status", 117}, {"Notes", 100}};
 constexpr int kStatusSubItem = 2;
 
 bool OfKind(const TDisplayCalendar& item, int mode) { return (item.EntityType == 3) == (mode == kReminderMode); }
@@ -64,17 +58,15 @@ TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
   } else {
     SetFilterUsageCounters(90, 368, TFilterUsage::Combo);
   }
-  const auto add = [this](const TColumn& c) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(c.caption);
-    column->SetWidth(c.width);
-  };
   if (IsCalendar()) {
-    for (const TColumn& c : kCalendarColumns) add(c);
+    AddListColumns({{"Title", 140, 140, true}, {"Tag", 129, 100}, {"Start Date", 169, 150}, {"End Date", 169, 150}});
   } else {
-    for (const TColumn& c : kReminderColumns) add(c);
+    AddListColumns({{"Title", 205, 205, true}, {"Tag", 120, 80}, {"Date", 117, 100}, {"Status", 117, 100},
+                    {"Notes", 100, 100, true}});
   }
   UseRecordIcons(Name() + "/ImagelistIcon");
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
+  ListClickRestoresSearchHint();
   UseOwnScrollBars(false, false);
   Reset();
 }

@@ -21,13 +21,6 @@ namespace {
 // U+3000 (ideographic space) between the date and the time.
 constexpr char kCallDateFormat[] = "yyyy-m-d\xE3\x80\x80h:mm:ss";
 
-struct TCallColumn {
-  const char* caption;
-  int width;
-};
-constexpr TCallColumn kColumns[] = {
-    {"Name", 150}, {"Phone Number", 120}, {"Date", 150}, {"Type", 100}, {"Duration", 90},
-};
 constexpr int kTypeSubItem = 2;
 
 }  // namespace
@@ -43,12 +36,11 @@ TFrameCallHistory::TFrameCallHistory(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplayCallHistoryList>()) {
   SetName("FrameCallHistory");
   SetFilterUsageCounters(82, 360, TFilterUsage::Combo);
-  for (const TCallColumn& c : kColumns) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(c.caption);
-    column->SetWidth(c.width);
-  }
+  AddListColumns({{"Name", 150, 150, true}, {"Phone Number", 120, 90}, {"Date", 150, 150}, {"Type", 100, 80},
+                  {"Duration", 90, 50}});
   UseRecordIcons(Name() + "/ImagelistIcon");
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
+  ListClickRestoresSearchHint();
   UseOwnScrollBars(true, false);
   // A sort keeps the calls in the order they were read.
   lv->OnCompare = [](TObject*, TListItem*, TListItem*, std::intptr_t, int&) {};

@@ -87,13 +87,13 @@ TFrameSMS::TFrameSMS(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
   SetName("FrameSMS");
   SetFilterUsageCounters(80, 358, TFilterUsage::Combo);
-  TkListColumn* column = lv->Columns()->Add();
-  column->SetCaption("Name");
-  column->SetWidth(380);
+  AddListColumns({{"Name", 380, 380, true}});
   lv->SetBounds(0, 34, kListWidth, Height() - 34);
   lv->SetOpenGroupDraw(true);
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   UseRecordIcons("FrameSMS/ImagelistIcon");
+  UseEmptyListPicture("FrameSMS/ImgNoDataIco");
+  ListClickRestoresSearchHint();
   UseOwnScrollBars(false, true);
   lv->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int y) { lvMouseDown(y); };
   lv->OnCompare = [](TObject*, TListItem* a, TListItem* b, std::intptr_t, int& compare) {

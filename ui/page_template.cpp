@@ -511,9 +511,30 @@ void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
 
 void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
 
-int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) ? 1 : 0; }
+int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) != deleted_icon_first_ ? 1 : 0; }
 
-void TRestoreFrameTemplate::UseRecordIcons(const std::string& strip) {
+void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TListColumnSpec> columns) {
+  for (const TListColumnSpec& spec : columns) {
+    TkListColumn* column = lv->Columns()->Add();
+    column->SetCaption(spec.caption);
+    column->SetWidth(std::max(spec.width, spec.min_width));
+    column->SetMinWidth(spec.min_width);
+    column->SetAutoSize(spec.auto_size);
+  }
+}
+
+void TRestoreFrameTemplate::UseEmptyListPicture(const std::string& picture) {
+  LoadSkinPicture(*ImgNoDataIco->Picture(), picture);
+}
+
+void TRestoreFrameTemplate::ListClickRestoresSearchHint() {
+  lv->OnClick = [this](TObject*) {
+    if (editSearch->Text().empty()) editSearch->SetText(GetSearchHint());
+  };
+}
+
+void TRestoreFrameTemplate::UseRecordIcons(const std::string& strip, bool deleted_first) {
+  deleted_icon_first_ = deleted_first;
   ImagelistIcon = MakeComponent<TCustomImageList>(this);
   ImagelistIcon->SetSize(18, 18);
   AddSkinStrip(*ImagelistIcon, strip, kRecordAreaColor);
