@@ -25,6 +25,7 @@ TFormBookmarkFrame::TFormBookmarkFrame(TComponent* owner)
   SetFilterUsageCounters(92, 370);
   AddListColumns({{"Title", 250, 150}, {"URL", 400, 200}});
   UseRecordIcons(Name() + "/ImgListIco", true);
+  UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
   Reset();
   SetLanguage("");

@@ -74,6 +74,7 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
   lv->SetWidth(406);
   AddListColumns({{"Name", 130, 80}, {"Phone", 110, 80}, {"Email", 140, 80}});
   UseRecordIcons(Name() + "/ImgListIco", true);
+  UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
   const TPaneSeparator separator = AddPaneSeparator(this, "FormContactFrame");
   Image2 = separator.Image2;

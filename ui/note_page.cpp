@@ -46,6 +46,7 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
   lv->SetWidth(406);
   AddListColumns({{"Title", 150, 80}, {"Date", 120, 80}, {"Content", 80, 80, true}});
   UseRecordIcons(Name() + "/ImgListIco", true);
+  UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
   const TPaneSeparator separator = AddPaneSeparator(this, "FormNoteFrame");
   Image2 = separator.Image2;

@@ -22,6 +22,7 @@
 #include "platform/vcl/graphic.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/own_bars_check.h"
 #include "tests/ui/record_page_support.h"
 #include "ui/bookmark_page.h"
 #include "ui/calendar_page.h"
@@ -206,9 +207,11 @@ TEST_F(DataPage, AClickInTheListPutsTheHintBackIntoAnEmptiedSearchBox) {
   }
 }
 
-using RecordPageIcons = TRecordPageTest;
+using RecordPageList = TRecordPageTest;
 
-TEST_F(RecordPageIcons, NotesBookmarksAndContactsShowTheDeletedIconFirstInTheirStrip) {
+// The notes, bookmarks and contacts lists: the deleted icon is the first of their strips, and they
+// scroll with their own bars, their columns fitting beside the vertical one.
+TEST_F(RecordPageList, IconsAndOwnBars) {
   for (TRestoreFrameTemplate* (*make)(TComponent*) :
        {Make<TFormNoteFrame>, Make<TFormBookmarkFrame>, Make<TFormContactFrame>}) {
     TRestoreFrameTemplate* page = make(form_);
@@ -226,6 +229,8 @@ TEST_F(RecordPageIcons, NotesBookmarksAndContactsShowTheDeletedIconFirstInTheirS
     EXPECT_GT(deleted, 0);
     EXPECT_EQ(deleted, page->GetDeletedCount());
     EXPECT_EQ(existing, page->GetItemCount() - page->GetDeletedCount());
+    ExpectOwnBarsFollowTheList(list, true, false);
+    EXPECT_FALSE(list->OwnBarShowing(sbHorizontal));
     page->Free();
     Pump();
   }
