@@ -38,6 +38,8 @@ TFrameCallHistory::TFrameCallHistory(TComponent* owner)
   SetFilterUsageCounters(82, 360, TFilterUsage::Combo);
   AddListColumns({{"Name", 150, 150, true}, {"Phone Number", 120, 90}, {"Date", 150, 150}, {"Type", 100, 80},
                   {"Duration", 90, 50}});
+  lv->Font()->SetHeight(-13);
+  lv->HeaderFont()->SetColor(kExistingRowColor);
   UseRecordIcons(Name() + "/ImagelistIcon");
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
   ListClickRestoresSearchHint();

@@ -88,6 +88,10 @@ TFrameSMS::TFrameSMS(TComponent* owner)
   SetName("FrameSMS");
   SetFilterUsageCounters(80, 358, TFilterUsage::Combo);
   AddListColumns({{"Name", 380, 380, true}});
+  for (TFont* font : {lv->GroupFont(), lv->HeaderFont()}) {
+    font->SetHeight(-13);
+    font->SetColor(kExistingRowColor);
+  }
   lv->SetBounds(0, 34, kListWidth, Height() - 34);
   lv->SetOpenGroupDraw(true);
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };

@@ -48,6 +48,7 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
   UseRecordIcons(Name() + "/ImgListIco", true);
   UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
+  editSearch->SetShowHint(true);
   const TPaneSeparator separator = AddPaneSeparator(this, "FormNoteFrame");
   Image2 = separator.Image2;
   Image3 = separator.Image3;

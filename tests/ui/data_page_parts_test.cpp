@@ -182,6 +182,34 @@ TEST_F(DataPage, ColumnsKeepTheirWidthsAndAutoSizedOnesTakeWhatTheOthersLeave) {
   }
 }
 
+TEST_F(DataPage, ListFontsOfThePagesThatChangeTheTemplates) {
+  const struct {
+    const char* page;
+    TRestoreFrameTemplate* (*make)(TComponent*);
+    int row_height;  // font heights in pixels, negative as fonts keep them
+    int header_height;
+    TColor header_color;
+    int group_height;
+    TColor group_color;
+  } pages[] = {
+      {"notes", Make<TFormNoteFrame>, -12, -12, static_cast<TColor>(0x9D9B99), -13, static_cast<TColor>(0x988E85)},
+      {"messages", Make<TFrameSMS>, -12, -13, kExistingRowColor, -13, kExistingRowColor},
+      {"call history", Make<TFrameCallHistory>, -13, -12, kExistingRowColor, -13, static_cast<TColor>(0x988E85)},
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.page);
+    TRestoreFrameTemplate* page = c.make(form_);
+    TSkListView* list = page->GetListView();
+    EXPECT_EQ(list->Font()->Height(), c.row_height);
+    EXPECT_EQ(list->HeaderFont()->Height(), c.header_height);
+    EXPECT_EQ(list->HeaderFont()->Color(), c.header_color);
+    EXPECT_EQ(list->GroupFont()->Height(), c.group_height);
+    EXPECT_EQ(list->GroupFont()->Color(), c.group_color);
+    EXPECT_EQ(list->HeaderFont()->Name(), "Tahoma");
+    page->Free();
+  }
+}
+
 TEST_F(DataPage, AClickInTheListPutsTheHintBackIntoAnEmptiedSearchBox) {
   for (const TPageColumns& c : kColumnPages) {
     const std::string page_name = c.page;
