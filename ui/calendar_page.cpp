@@ -53,6 +53,7 @@ std::int32_t EventUnixSeconds(double apple_seconds, std::int32_t all_day) {
 TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
     : TRestoreFrameTemplate(owner), mode_(mode) {
   SetName(IsCalendar() ? "FrameCalendar" : "FrameRemider");
+  UseLanguagePrefix("Tovalin");
   if (IsCalendar()) {
     SetFilterUsageCounters(88, 366, TFilterUsage::Combo);
   } else {
@@ -95,7 +96,7 @@ void TFrameCalendarAndRemider::FillList() {
 }
 
 std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) const {
-  return item.CompletionDate != 0 ? Language->GetMsg("M_Completed", "Completed") : std::string();
+  return item.CompletionDate != 0 ? PageText("M_Completed") : std::string();
 }
 
 void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
@@ -155,13 +156,11 @@ void TFrameCalendarAndRemider::SetLanguage(const std::string& language_name) {
 }
 
 std::string TFrameCalendarAndRemider::GetSearchHint() {
-  return IsCalendar() ? Language->GetMsg("SearchCalendar", "Search calendar")
-                      : Language->GetMsg("SearchReminder", "Search reminders");
+  return PageText(IsCalendar() ? "SearchCalendar" : "SearchReminder");
 }
 
 std::string TFrameCalendarAndRemider::GetNoDataText() {
-  return IsCalendar() ? Language->GetMsg("NO_Calendar", "No Calendar Found")
-                      : Language->GetMsg("NO_Reminder", "No Reminders Found");
+  return PageText(IsCalendar() ? "NO_Calendar" : "NO_Reminder");
 }
 
 bool TFrameCalendarAndRemider::IsDeleted(void* record) { return static_cast<TDisplayCalendar*>(record)->Deleted; }

@@ -35,6 +35,7 @@ bool CallMatchesSearch(const TDisplayCallHistory& call, const std::string& searc
 TFrameCallHistory::TFrameCallHistory(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplayCallHistoryList>()) {
   SetName("FrameCallHistory");
+  UseLanguagePrefix("Tovalin");
   SetFilterUsageCounters(82, 360, TFilterUsage::Combo);
   AddListColumns({{"Name", 150, 150, true}, {"Phone Number", 120, 90}, {"Date", 150, 150}, {"Type", 100, 80},
                   {"Duration", 90, 50}});
@@ -73,7 +74,7 @@ void TFrameCallHistory::FillList() {
 }
 
 std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {
-  return call.Outgoing != 0 ? Language->GetMsg("M_Outgoing", "Outgoing") : Language->GetMsg("M_Incoming", "Incoming");
+  return PageText(call.Outgoing != 0 ? "M_Outgoing" : "M_Incoming");
 }
 
 void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_text) {
@@ -126,9 +127,9 @@ void TFrameCallHistory::SetLanguage(const std::string& language_name) {
   }
 }
 
-std::string TFrameCallHistory::GetSearchHint() { return Language->GetMsg("SearchCallLog", "Search call logs"); }
+std::string TFrameCallHistory::GetSearchHint() { return PageText("SearchCallLog"); }
 
-std::string TFrameCallHistory::GetNoDataText() { return Language->GetMsg("NO_Calllog", "No Call Logs Found"); }
+std::string TFrameCallHistory::GetNoDataText() { return PageText("NO_Calllog"); }
 
 bool TFrameCallHistory::IsDeleted(void* record) { return static_cast<TDisplayCallHistory*>(record)->Deleted; }
 

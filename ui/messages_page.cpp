@@ -86,6 +86,7 @@ bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& se
 TFrameSMS::TFrameSMS(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
   SetName("FrameSMS");
+  UseLanguagePrefix("Tovalin");
   SetFilterUsageCounters(80, 358, TFilterUsage::Combo);
   AddListColumns({{"Name", 380, 380, true}});
   for (TFont* font : {lv->GroupFont(), lv->HeaderFont()}) {
@@ -270,9 +271,9 @@ void TFrameSMS::SelectRow(TListItem* item, bool selected) {
   ShowDetailLabels(true);
 }
 
-std::string TFrameSMS::GetSearchHint() { return Language->GetMsg("SearchMessage", "Search messages"); }
+std::string TFrameSMS::GetSearchHint() { return PageText("SearchMessage"); }
 
-std::string TFrameSMS::GetNoDataText() { return Language->GetMsg("NO_Message", "No Messages Found"); }
+std::string TFrameSMS::GetNoDataText() { return PageText("NO_Message"); }
 
 bool TFrameSMS::IsDeleted(void* record) { return static_cast<TDisplaySMSRecord*>(record)->Deleted; }
 

@@ -27,6 +27,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
 #include "ui/joinable_thread.h"
+#include "ui/message_texts.h"
 
 namespace {
 
@@ -512,6 +513,14 @@ void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
 void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
 
 int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) != deleted_icon_first_ ? 1 : 0; }
+
+void TRestoreFrameTemplate::UseLanguagePrefix(const std::string& prefix) {
+  Language = std::make_unique<TLanguage>(prefix, SkinnedFormTranslators());
+}
+
+std::string TRestoreFrameTemplate::PageText(const std::string& key) const {
+  return Language->GetMsg(key, MessageDefault(Language->Prefix() + "_M", key));
+}
 
 void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TListColumnSpec> columns) {
   for (const TListColumnSpec& spec : columns) {

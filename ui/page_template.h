@@ -151,6 +151,11 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // for a strip that begins with the deleted picture).
   virtual int RecordIcon(void* record);
 
+  // The page's texts come from the language file's sections of `prefix` (the template's: "Velmora").
+  void UseLanguagePrefix(const std::string& prefix);
+  // A message text of the page's language: the key's text in the prefix's message section, else
+  // the program's default text of that key.
+  std::string PageText(const std::string& key) const;
   // Adds the list's columns, in order.
   void AddListColumns(std::initializer_list<TListColumnSpec> columns);
   // The picture of the empty-list panel: the skin picture `picture` in place of the template's.

@@ -42,7 +42,7 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
     : TRestoreFrameTemplate(owner), chats_(std::make_unique<TWhatsappChats>()) {
   SetName("FrameWhatsApp");
   // The page's texts live under the program's own prefix.
-  Language = std::make_unique<TLanguage>("Tovalin", SkinnedFormTranslators());
+  UseLanguagePrefix("Tovalin");
   ImgListIco = MakeComponent<TImageList>(this);
   ImgListIco->SetName("ImgListIco");
   ImgListIco->SetSize(18, 18);
@@ -196,9 +196,9 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
   ShowChatBubble(skbtn_msg, skbtn_bg2, message->IsFromMe != 0);
 }
 
-std::string TFrameWhatsApp::GetSearchHint() { return Language->GetMsg("SearchWhatsapp", "Search whatsapps"); }
+std::string TFrameWhatsApp::GetSearchHint() { return PageText("SearchWhatsapp"); }
 
-std::string TFrameWhatsApp::GetNoDataText() { return Language->GetMsg("NO_WhatsApp", "No WhatsApp History Found"); }
+std::string TFrameWhatsApp::GetNoDataText() { return PageText("NO_WhatsApp"); }
 
 bool TFrameWhatsApp::IsDeleted(void* record) { return static_cast<const TItemInfo*>(record)->Deleted; }
 

@@ -14,11 +14,13 @@
 #include "controls/sk_combo_box.h"
 #include "controls/skin_pictures.h"
 #include "foundation/flags.h"
+#include "foundation/language.h"
 #include "foundation/usage_statistics.h"
 #include "listview/list_columns.h"
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/streams.h"
+#include "platform/base/temp_folder.h"
 #include "platform/vcl/graphic.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
@@ -230,6 +232,59 @@ TEST_F(DataPage, AClickInTheListPutsTheHintBackIntoAnEmptiedSearchBox) {
     page->editSearch->SetText("abc");
     page->GetListView()->OnClick(page->GetListView());
     EXPECT_EQ(page->editSearch->Text(), "abc");
+    page->Free();
+    Pump();
+  }
+}
+
+// A page whose language folder the test chooses.
+template <class Page>
+class TLanguagePage : public Page {
+ public:
+  using Page::Page;
+  void UseLanguageFolder(const std::string& folder) { this->Language->ScanFolder(folder, false); }
+};
+
+template <class Page>
+TRestoreFrameTemplate* MakeInFolder(TComponent* owner, const std::string& folder) {
+  auto* page = MakeComponent<TLanguagePage<Page>>(owner);
+  page->UseLanguageFolder(folder);
+  return page;
+}
+
+TEST_F(DataPage, TheMessagesCallsCalendarAndRemindersPagesTakeTheirTextsFromTheProgramsOwnSections) {
+  const ScopedTempFolder dir;
+  WriteTestFile(dir.Path() + "English.lng", "[Main]\nDisplayName=English\n");
+  WriteTestFile(dir.Path() + "Deutsch.lng",
+                "[Main]\nDisplayName=Deutsch\n"
+                "[Velmora_M]\nSearchMessage=falsch\nSearchCallLog=falsch\n"
+                "[Tovalin_M]\nSearchMessage=Nachrichten suchen\nSearchCallLog=Anrufe suchen\n"
+                "SearchCalendar=Kalender suchen\nSearchReminder=Erinnerungen suchen\n"
+                "[Tovalin_FrameSMS]\nlv.Columns[0].Caption=Gespr\xC3\xA4""ch\nlblShowAll.Caption=Alle\n"
+                "[Tovalin_FrameCallHistory]\nlv.Columns[1].Caption=Nummer\nlblShowAll.Caption=Alle\n"
+                "[Tovalin_FrameCalendar]\nlv.Columns[2].Caption=Beginn\nlblShowAll.Caption=Alle\n"
+                "[Tovalin_FrameRemider]\nlv.Columns[3].Caption=Stand\nlblShowAll.Caption=Alle\n");
+  const struct {
+    const char* page;
+    TRestoreFrameTemplate* (*make)(TComponent*, const std::string&);
+    const char* hint;
+    int column;
+    const char* caption;
+  } pages[] = {
+      {"messages", MakeInFolder<TFrameSMS>, "Nachrichten suchen", 0, "Gespr\xC3\xA4""ch"},
+      {"call history", MakeInFolder<TFrameCallHistory>, "Anrufe suchen", 1, "Nummer"},
+      {"calendar", MakeInFolder<TFrameCalendar>, "Kalender suchen", 2, "Beginn"},
+      {"reminders", MakeInFolder<TFrameRemider>, "Erinnerungen suchen", 3, "Stand"},
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.page);
+    TRestoreFrameTemplate* page = c.make(form_, dir.Path());
+    page->SetParent(form_);
+    page->SetLanguage("Deutsch");
+    EXPECT_EQ(page->editSearch->Hint(), c.hint);
+    EXPECT_EQ(page->editSearch->Text(), c.hint);
+    EXPECT_EQ(page->GetListView()->Columns()->Items(c.column)->Caption(), c.caption);
+    EXPECT_EQ(page->skCombox->Items()->Strings(0), "Alle");
     page->Free();
     Pump();
   }
