@@ -313,9 +313,11 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
     editSearch->SetText(editSearch->Hint());
     editSearch->SetTag(0);
   }
+  // The filter in force stays chosen: the list still shows what it chose.
+  const int kept = std::max(0, skCombox->ItemIndex());
   skCombox->Items()->Clear();
   for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) skCombox->Items()->Add(label->Caption());
-  skCombox->SetItemIndex(0);
+  skCombox->SetItemIndex(kept);
   Application().ProcessMessages();
 }
 

@@ -212,6 +212,22 @@ TEST_F(DataPage, ListFontsOfThePagesThatChangeTheTemplates) {
   }
 }
 
+TEST_F(DataPage, ALanguageChangeKeepsTheFilterInForce) {
+  for (const TPageColumns& c : kColumnPages) {
+    SCOPED_TRACE(c.page);
+    TRestoreFrameTemplate* page = c.make(form_);
+    page->SetParent(form_);
+    page->skCombox->SetItemIndex(1);
+    page->skComboxChange(page->skCombox);
+    page->SetLanguage("");
+    EXPECT_EQ(page->skCombox->ItemIndex(), 1);
+    EXPECT_EQ(page->GetFilterMode(), kFilterDeleted);
+    EXPECT_EQ(page->skCombox->Items()->Count(), 3);
+    page->Free();
+    Pump();
+  }
+}
+
 TEST_F(DataPage, AClickInTheListPutsTheHintBackIntoAnEmptiedSearchBox) {
   for (const TPageColumns& c : kColumnPages) {
     const std::string page_name = c.page;
