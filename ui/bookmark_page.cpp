@@ -22,11 +22,11 @@ constexpr char kMessages[] = "Velmora_FormBookmarkFrame_M";
 TFormBookmarkFrame::TFormBookmarkFrame(TComponent* owner)
     : TRestoreFrameTemplate(owner), source_(std::make_unique<TBookmarkParase>()) {
   SetName("FormBookmarkFrame");
-  for (const auto& [caption, width] : {std::pair{"Title", 250}, {"URL", 400}}) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(caption);
-    column->SetWidth(width);
-  }
+  SetFilterUsageCounters(92, 370);
+  AddListColumns({{"Title", 250, 150}, {"URL", 400, 200}});
+  UseRecordIcons(Name() + "/ImgListIco", true);
+  UseOwnScrollBars(true, false);
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
   Reset();
   SetLanguage("");
 }
@@ -49,6 +49,7 @@ void TFormBookmarkFrame::AddItem(TBookmarkObject& bookmark) {
   item->SetData(&bookmark);
   item->SetCaption(bookmark.Title);
   item->SubItems()->Add(bookmark.URL);
+  ShowRecordIcon(item);
   SetItemChecked(item, bookmark.Checked);
 }
 

@@ -26,12 +26,6 @@ namespace {
 
 constexpr double kAppleEpochUnix = 978307200.0;
 
-struct TColumn {
-  const char* caption;
-  int width;
-};
-constexpr TColumn kCalendarColumns[] = {{"Title", 190}, {"Tag", 129}, {"Start Date", 169}, {"End Date", 169}};
-constexpr TColumn kReminderColumns[] = {{"Title", 205}, {"Tag", 120}, {"Date", 117}, {"Status", 117}, {"Notes", 100}};
 constexpr int kStatusSubItem = 2;
 
 bool OfKind(const TDisplayCalendar& item, int mode) { return (item.EntityType == 3) == (mode == kReminderMode); }
@@ -59,17 +53,21 @@ std::int32_t EventUnixSeconds(double apple_seconds, std::int32_t all_day) {
 TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
     : TRestoreFrameTemplate(owner), mode_(mode) {
   SetName(IsCalendar() ? "FrameCalendar" : "FrameRemider");
-  const auto add = [this](const TColumn& c) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(c.caption);
-    column->SetWidth(c.width);
-  };
+  UseLanguagePrefix("Tovalin");
   if (IsCalendar()) {
-    for (const TColumn& c : kCalendarColumns) add(c);
+    SetFilterUsageCounters(88, 366, TFilterUsage::Combo);
   } else {
-    for (const TColumn& c : kReminderColumns) add(c);
+    SetFilterUsageCounters(90, 368, TFilterUsage::Combo);
+  }
+  if (IsCalendar()) {
+    AddListColumns({{"Title", 140, 140, true}, {"Tag", 129, 100}, {"Start Date", 169, 150}, {"End Date", 169, 150}});
+  } else {
+    AddListColumns({{"Title", 205, 205, true}, {"Tag", 120, 80}, {"Date", 117, 100}, {"Status", 117, 100},
+                    {"Notes", 100, 100, true}});
   }
   UseRecordIcons(Name() + "/ImagelistIcon");
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
+  ListClickRestoresSearchHint();
   UseOwnScrollBars(false, false);
   Reset();
 }
@@ -98,7 +96,7 @@ void TFrameCalendarAndRemider::FillList() {
 }
 
 std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) const {
-  return item.CompletionDate != 0 ? Language->GetMsg("M_Completed", "Completed") : std::string();
+  return item.CompletionDate != 0 ? PageText("M_Completed") : std::string();
 }
 
 void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
@@ -158,13 +156,11 @@ void TFrameCalendarAndRemider::SetLanguage(const std::string& language_name) {
 }
 
 std::string TFrameCalendarAndRemider::GetSearchHint() {
-  return IsCalendar() ? Language->GetMsg("SearchCalendar", "Search calendar")
-                      : Language->GetMsg("SearchReminder", "Search reminders");
+  return PageText(IsCalendar() ? "SearchCalendar" : "SearchReminder");
 }
 
 std::string TFrameCalendarAndRemider::GetNoDataText() {
-  return IsCalendar() ? Language->GetMsg("NO_Calendar", "No Calendar Found")
-                      : Language->GetMsg("NO_Reminder", "No Reminders Found");
+  return PageText(IsCalendar() ? "NO_Calendar" : "NO_Reminder");
 }
 
 bool TFrameCalendarAndRemider::IsDeleted(void* record) { return static_cast<TDisplayCalendar*>(record)->Deleted; }

@@ -21,13 +21,6 @@ namespace {
 // U+3000 (ideographic space) between the date and the time.
 constexpr char kCallDateFormat[] = "yyyy-m-d\xE3\x80\x80h:mm:ss";
 
-struct TCallColumn {
-  const char* caption;
-  int width;
-};
-constexpr TCallColumn kColumns[] = {
-    {"Name", 150}, {"Phone Number", 120}, {"Date", 150}, {"Type", 100}, {"Duration", 90},
-};
 constexpr int kTypeSubItem = 2;
 
 }  // namespace
@@ -42,12 +35,15 @@ bool CallMatchesSearch(const TDisplayCallHistory& call, const std::string& searc
 TFrameCallHistory::TFrameCallHistory(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplayCallHistoryList>()) {
   SetName("FrameCallHistory");
-  for (const TCallColumn& c : kColumns) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(c.caption);
-    column->SetWidth(c.width);
-  }
+  UseLanguagePrefix("Tovalin");
+  SetFilterUsageCounters(82, 360, TFilterUsage::Combo);
+  AddListColumns({{"Name", 150, 150, true}, {"Phone Number", 120, 90}, {"Date", 150, 150}, {"Type", 100, 80},
+                  {"Duration", 90, 50}});
+  lv->Font()->SetHeight(-13);
+  lv->HeaderFont()->SetColor(kExistingRowColor);
   UseRecordIcons(Name() + "/ImagelistIcon");
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
+  ListClickRestoresSearchHint();
   UseOwnScrollBars(true, false);
   // A sort keeps the calls in the order they were read.
   lv->OnCompare = [](TObject*, TListItem*, TListItem*, std::intptr_t, int&) {};
@@ -78,7 +74,7 @@ void TFrameCallHistory::FillList() {
 }
 
 std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {
-  return call.Outgoing != 0 ? Language->GetMsg("M_Outgoing", "Outgoing") : Language->GetMsg("M_Incoming", "Incoming");
+  return PageText(call.Outgoing != 0 ? "M_Outgoing" : "M_Incoming");
 }
 
 void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_text) {
@@ -131,9 +127,9 @@ void TFrameCallHistory::SetLanguage(const std::string& language_name) {
   }
 }
 
-std::string TFrameCallHistory::GetSearchHint() { return Language->GetMsg("SearchCallLog", "Search call logs"); }
+std::string TFrameCallHistory::GetSearchHint() { return PageText("SearchCallLog"); }
 
-std::string TFrameCallHistory::GetNoDataText() { return Language->GetMsg("NO_Calllog", "No Call Logs Found"); }
+std::string TFrameCallHistory::GetNoDataText() { return PageText("NO_Calllog"); }
 
 bool TFrameCallHistory::IsDeleted(void* record) { return static_cast<TDisplayCallHistory*>(record)->Deleted; }
 

@@ -70,12 +70,12 @@ std::shared_ptr<const TContactNameIndex> NoContactNames() {
 TFormContactFrame::TFormContactFrame(TComponent* owner)
     : TRestoreFrameTemplate(owner), source_(std::make_unique<TContactParase>()) {
   SetName("FormContactFrame");
+  SetFilterUsageCounters(78, 356);
   lv->SetWidth(406);
-  for (const auto& [caption, width] : {std::pair{"Name", 130}, {"Phone", 110}, {"Email", 140}}) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(caption);
-    column->SetWidth(width);
-  }
+  AddListColumns({{"Name", 130, 80}, {"Phone", 110, 80}, {"Email", 140, 80}});
+  UseRecordIcons(Name() + "/ImgListIco", true);
+  UseOwnScrollBars(true, false);
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
   const TPaneSeparator separator = AddPaneSeparator(this, "FormContactFrame");
   Image2 = separator.Image2;
   Image3 = separator.Image3;
@@ -160,6 +160,7 @@ void TFormContactFrame::AddItem(TContactObject& contact) {
   item->SetCaption(contact.GetDisplayName());
   item->SubItems()->Add(contact.Phones.empty() ? "" : contact.Phones.front().Value);
   item->SubItems()->Add(contact.Emails.empty() ? "" : contact.Emails.front().Value);
+  ShowRecordIcon(item);
   SetItemChecked(item, contact.Checked);
 }
 

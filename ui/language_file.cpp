@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <type_traits>
 
 #include "controls/form_translators.h"
 #include "controls/sk_image_button.h"
@@ -9,9 +10,15 @@
 #include "foundation/language.h"
 #include "platform/vcl/forms.h"
 #include "ui/about_box.h"
+#include "ui/bookmark_page.h"
+#include "ui/calendar_page.h"
+#include "ui/call_history_page.h"
+#include "ui/contact_page.h"
 #include "ui/main_form.h"
+#include "ui/messages_page.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/note_page.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_page.h"
 #include "ui/whatsapp_page.h"
@@ -73,31 +80,24 @@ std::string OneLine(const std::string& text) {
 }  // namespace
 
 void ForEachProgramForm(const std::function<void(TComponent& form, const std::string& prefix)>& visit) {
-  {
-    TComponentPtr<TFormMsgBox> box = MakeOwned<TFormMsgBox>();
-    visit(*box, "Velmora");
-  }
-  {
-    TComponentPtr<TFormTovalinMain> main = MakeOwned<TFormTovalinMain>();
-    visit(*main, "Velmora");
-  }
-  {
-    TComponentPtr<TFrameHalfPageForm> start = MakeOwned<TFrameHalfPageForm>();
-    visit(*start, "Velmora");
-  }
-  {
-    TComponentPtr<TfrmSetting> settings = MakeOwned<TfrmSetting>();
-    visit(*settings, "Tovalin");
-  }
-  {
-    TComponentPtr<TfrmAbout> about = MakeOwned<TfrmAbout>();
-    visit(*about, "Velmora");
-    visit(*about, "Tovalin");
-  }
-  {
-    TComponentPtr<TFrameWhatsApp> whatsapp = MakeOwned<TFrameWhatsApp>();
-    visit(*whatsapp, "Tovalin");
-  }
+  // Each form made on its own and gone before the next.
+  const auto with = [&]<class Form>(std::type_identity<Form>, std::initializer_list<const char*> prefixes) {
+    TComponentPtr<Form> form = MakeOwned<Form>();
+    for (const char* prefix : prefixes) visit(*form, prefix);
+  };
+  with(std::type_identity<TFormMsgBox>{}, {"Velmora"});
+  with(std::type_identity<TFormTovalinMain>{}, {"Velmora"});
+  with(std::type_identity<TFrameHalfPageForm>{}, {"Velmora"});
+  with(std::type_identity<TfrmSetting>{}, {"Tovalin"});
+  with(std::type_identity<TfrmAbout>{}, {"Velmora", "Tovalin"});
+  with(std::type_identity<TFormNoteFrame>{}, {"Velmora"});
+  with(std::type_identity<TFormBookmarkFrame>{}, {"Velmora"});
+  with(std::type_identity<TFormContactFrame>{}, {"Velmora"});
+  with(std::type_identity<TFrameSMS>{}, {"Tovalin"});
+  with(std::type_identity<TFrameCallHistory>{}, {"Tovalin"});
+  with(std::type_identity<TFrameCalendar>{}, {"Tovalin"});
+  with(std::type_identity<TFrameRemider>{}, {"Tovalin"});
+  with(std::type_identity<TFrameWhatsApp>{}, {"Tovalin"});
 }
 
 std::vector<std::string> EnglishLanguageLines() {

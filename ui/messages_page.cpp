@@ -86,13 +86,19 @@ bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& se
 TFrameSMS::TFrameSMS(TComponent* owner)
     : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
   SetName("FrameSMS");
-  TkListColumn* column = lv->Columns()->Add();
-  column->SetCaption("Name");
-  column->SetWidth(380);
+  UseLanguagePrefix("Tovalin");
+  SetFilterUsageCounters(80, 358, TFilterUsage::Combo);
+  AddListColumns({{"Name", 380, 380, true}});
+  for (TFont* font : {lv->GroupFont(), lv->HeaderFont()}) {
+    font->SetHeight(-13);
+    font->SetColor(kExistingRowColor);
+  }
   lv->SetBounds(0, 34, kListWidth, Height() - 34);
   lv->SetOpenGroupDraw(true);
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   UseRecordIcons("FrameSMS/ImagelistIcon");
+  UseEmptyListPicture("FrameSMS/ImgNoDataIco");
+  ListClickRestoresSearchHint();
   UseOwnScrollBars(false, true);
   lv->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int y) { lvMouseDown(y); };
   lv->OnCompare = [](TObject*, TListItem* a, TListItem* b, std::intptr_t, int& compare) {
@@ -265,9 +271,9 @@ void TFrameSMS::SelectRow(TListItem* item, bool selected) {
   ShowDetailLabels(true);
 }
 
-std::string TFrameSMS::GetSearchHint() { return Language->GetMsg("SearchMessage", "Search messages"); }
+std::string TFrameSMS::GetSearchHint() { return PageText("SearchMessage"); }
 
-std::string TFrameSMS::GetNoDataText() { return Language->GetMsg("NO_Message", "No Messages Found"); }
+std::string TFrameSMS::GetNoDataText() { return PageText("NO_Message"); }
 
 bool TFrameSMS::IsDeleted(void* record) { return static_cast<TDisplaySMSRecord*>(record)->Deleted; }
 

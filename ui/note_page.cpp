@@ -42,16 +42,13 @@ bool Matches(const std::string& needle, const TNotesObject& note) {
 TFormNoteFrame::TFormNoteFrame(TComponent* owner)
     : TRestoreFrameTemplate(owner), source_(std::make_unique<TNotesParase>()) {
   SetName("FormNoteFrame");
+  SetFilterUsageCounters(86, 364);
   lv->SetWidth(406);
-  const struct {
-    const char* caption;
-    int width;
-  } columns[] = {{"Title", 150}, {"Date", 120}, {"Content", 119}};
-  for (const auto& c : columns) {
-    TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(c.caption);
-    column->SetWidth(c.width);
-  }
+  AddListColumns({{"Title", 150, 80}, {"Date", 120, 80}, {"Content", 80, 80, true}});
+  UseRecordIcons(Name() + "/ImgListIco", true);
+  UseOwnScrollBars(true, false);
+  UseEmptyListPicture(Name() + "/ImgNoDataIco");
+  editSearch->SetShowHint(true);
   const TPaneSeparator separator = AddPaneSeparator(this, "FormNoteFrame");
   Image2 = separator.Image2;
   Image3 = separator.Image3;
@@ -108,6 +105,7 @@ void TFormNoteFrame::AddItem(TNotesObject& note) {
   item->SetCaption(ListText(note.Title));
   item->SubItems()->Add(ListDate(note));
   item->SubItems()->Add(ListText(note.Content));
+  ShowRecordIcon(item);
   SetItemChecked(item, note.Checked);
 }
 

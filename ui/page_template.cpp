@@ -15,6 +15,7 @@
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
+#include "foundation/usage_statistics.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
 #include "listview/list_view_skin.h"
@@ -26,6 +27,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
 #include "ui/joinable_thread.h"
+#include "ui/message_texts.h"
 
 namespace {
 
@@ -311,9 +313,11 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
     editSearch->SetText(editSearch->Hint());
     editSearch->SetTag(0);
   }
+  // The filter in force stays chosen: the list still shows what it chose.
+  const int kept = std::max(0, skCombox->ItemIndex());
   skCombox->Items()->Clear();
   for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) skCombox->Items()->Add(label->Caption());
-  skCombox->SetItemIndex(0);
+  skCombox->SetItemIndex(kept);
   Application().ProcessMessages();
 }
 
@@ -422,18 +426,36 @@ void TRestoreFrameTemplate::Refilter() {
 }
 
 void TRestoreFrameTemplate::chkShowAllClick(TObject* sender) {
-  if (!static_cast<TControl*>(sender)->Enabled()) return;
-  int index = 0;
-  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
-    const bool on = note == sender;
-    SetImageNoteChecked(note, on);
-    if (on) skCombox->SetItemIndex(index);
-    ++index;
+  if (static_cast<TControl*>(sender)->Enabled()) {
+    int index = 0;
+    for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
+      const bool on = note == sender;
+      SetImageNoteChecked(note, on);
+      if (on) skCombox->SetItemIndex(index);
+      ++index;
+    }
+    Refilter();
   }
-  Refilter();
+  if (usage_counted_ == TFilterUsage::CheckImages) chkShowDelClick();
 }
 
-void TRestoreFrameTemplate::skComboxChange(TObject*) { Refilter(); }
+void TRestoreFrameTemplate::skComboxChange(TObject*) {
+  Refilter();
+  if (usage_counted_ == TFilterUsage::Combo) chkShowDelClick();
+}
+
+void TRestoreFrameTemplate::SetFilterUsageCounters(int from_device, int from_backup, TFilterUsage counted) {
+  usage_from_device_ = from_device;
+  usage_from_backup_ = from_backup;
+  usage_counted_ = counted;
+}
+
+void TRestoreFrameTemplate::chkShowDelClick() {
+  const int counter = ScanFromDevice ? usage_from_device_ : usage_from_backup_;
+  if (counter == 0) return;
+  CountUsage(counter);
+  CountUsageEx(counter + 1);
+}
 
 void TRestoreFrameTemplate::editSearchChange(TObject*) {
   if (editSearch->Text() == editSearch->Hint()) {
@@ -492,9 +514,38 @@ void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
 
 void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
 
-int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) ? 1 : 0; }
+int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) != deleted_icon_first_ ? 1 : 0; }
 
-void TRestoreFrameTemplate::UseRecordIcons(const std::string& strip) {
+void TRestoreFrameTemplate::UseLanguagePrefix(const std::string& prefix) {
+  Language = std::make_unique<TLanguage>(prefix, SkinnedFormTranslators());
+}
+
+std::string TRestoreFrameTemplate::PageText(const std::string& key) const {
+  return Language->GetMsg(key, MessageDefault(Language->Prefix() + "_M", key));
+}
+
+void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TListColumnSpec> columns) {
+  for (const TListColumnSpec& spec : columns) {
+    TkListColumn* column = lv->Columns()->Add();
+    column->SetCaption(spec.caption);
+    column->SetWidth(std::max(spec.width, spec.min_width));
+    column->SetMinWidth(spec.min_width);
+    column->SetAutoSize(spec.auto_size);
+  }
+}
+
+void TRestoreFrameTemplate::UseEmptyListPicture(const std::string& picture) {
+  LoadSkinPicture(*ImgNoDataIco->Picture(), picture);
+}
+
+void TRestoreFrameTemplate::ListClickRestoresSearchHint() {
+  lv->OnClick = [this](TObject*) {
+    if (editSearch->Text().empty()) editSearch->SetText(GetSearchHint());
+  };
+}
+
+void TRestoreFrameTemplate::UseRecordIcons(const std::string& strip, bool deleted_first) {
+  deleted_icon_first_ = deleted_first;
   ImagelistIcon = MakeComponent<TCustomImageList>(this);
   ImagelistIcon->SetSize(18, 18);
   AddSkinStrip(*ImagelistIcon, strip, kRecordAreaColor);

@@ -10,6 +10,7 @@
 // happens while loading (also an exception of LoadData or FillList), the load ends with
 // OnLoadEnd and progress 100, so the results page never waits for a page for ever.
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,15 @@ inline constexpr TColor kExistingRowColor = static_cast<TColor>(0xF5F5F5);
 inline constexpr TColor kSearchHintColor = static_cast<TColor>(0x817F7F);
 // The label colour of a hovered row whose record is deleted (an existing one's is kExistingRowColor).
 inline constexpr TColor kDeletedRowHoverColor = static_cast<TColor>(0x159FFF);
+
+// One column of a page's list: its caption, width and least width; an auto-sized column takes its
+// share of the width the other columns leave, never less than its least width.
+struct TListColumnSpec {
+  const char* caption;
+  int width;
+  int min_width;
+  bool auto_size = false;
+};
 
 // States of a page.
 enum TPageState { psCreated = 0, psLoadStarted = 1, psRecordsRead = 2, psListFilled = 3, psSaving = 4, psSaved = 5 };
@@ -92,7 +102,11 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int GetCheckedDeletedCount() override;
 
   // Event handlers.
+  // A click on a hidden check image: the filter it stands for, then (on the pages that count
+  // their check images) the filter's usage count.
   void chkShowAllClick(TObject* sender);
+  // Sends the usage counts of a filter change that the page counts (nothing when it counts none).
+  void chkShowDelClick();
   void skComboxChange(TObject* sender);
   void editSearchChange(TObject* sender);
   void editSearchMouseDown(TObject* sender);
@@ -133,13 +147,35 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   virtual void CreateExporter() {}
   virtual int SaveExporter() { return 0; }
   virtual void DropExporter() {}
-  // The icon of a record's row: 1 for a deleted record, 0 for an existing one.
+  // The icon of a record's row: 1 for a deleted record, 0 for an existing one (the other way round
+  // for a strip that begins with the deleted picture).
   virtual int RecordIcon(void* record);
+
+  // The page's texts come from the language file's sections of `prefix` (the template's: "Velmora").
+  void UseLanguagePrefix(const std::string& prefix);
+  // A message text of the page's language: the key's text in the prefix's message section, else
+  // the program's default text of that key.
+  std::string PageText(const std::string& key) const;
+  // Adds the list's columns, in order.
+  void AddListColumns(std::initializer_list<TListColumnSpec> columns);
+  // The picture of the empty-list panel: the skin picture `picture` in place of the template's.
+  void UseEmptyListPicture(const std::string& picture);
+  // A click in the list puts the search hint back into an emptied search box.
+  void ListClickRestoresSearchHint();
+
+  // Where a page counts its filter changes: the clicks on the hidden check images, or the changes
+  // of the filter combo (the pages whose filter is the combo alone).
+  enum class TFilterUsage { CheckImages, Combo };
+  // The page's usage counters of a filter change: counter n through CountUsage and n + 1 through
+  // CountUsageEx, n being `from_device` while the records come from a device (ScanFromDevice),
+  // else `from_backup`.
+  void SetFilterUsageCounters(int from_device, int from_backup, TFilterUsage counted = TFilterUsage::CheckImages);
 
   // Rows show their record's icon (RecordIcon) before the caption of the first column, from the
   // skin strip `strip` of 18 x 18 pictures; a check change sets the icon again and the mouse over a
   // row gives its label the colour of its record's kind. Called once the columns are there.
-  void UseRecordIcons(const std::string& strip);
+  // With `deleted_first` the strip's first picture is the deleted record's.
+  void UseRecordIcons(const std::string& strip, bool deleted_first = false);
   // The list scrolls with its own skinned bars in place of the system's: the vertical one, and with
   // `horizontal` the horizontal one too (else no bar across); each shows only while there is
   // something to scroll, and without `arrows` it has no arrow buttons.
@@ -183,6 +219,11 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void JoinLoad();
 
   std::unique_ptr<TJoinableThread> load_thread_;
+  // The page's filter usage counters (0: none) and what it counts.
+  int usage_from_device_ = 0;
+  int usage_from_backup_ = 0;
+  TFilterUsage usage_counted_ = TFilterUsage::CheckImages;
+  bool deleted_icon_first_ = false;
   // The record of the row last hovered; only compared, never read.
   const void* hovered_record_ = nullptr;
   mutable std::mutex error_lock_;

@@ -2,7 +2,6 @@
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
-#include "foundation/usage_statistics.h"
 #include "platform/base/main_queue.h"
 #include "recovery/photo_recovery.h"
 
@@ -19,6 +18,7 @@ bool FromBackupFile(const TRePhoto& photo) { return !photo.Deleted || photo.HasT
 TFrameRePhoto::TFrameRePhoto(TComponent* owner)
     : TThumbnailGridPage(owner, "FrameRePhoto/", "Photos", "photo"), PhotoFinder_(std::make_unique<TRecover_Photo>()) {
   SetName("FrameRePhoto");
+  SetFilterUsageCounters(74, 352);
   Reset();
 }
 
@@ -84,10 +84,4 @@ void TFrameRePhoto::CheckPhotos(TRecover_Photo& finder) {
     RunOnMainThreadAndWait([&] { StatusText = status; });
     SetProgress(50 + ScaleProgress(count, done, 20));
   }
-}
-
-void TFrameRePhoto::chkShowDelClick() {
-  const bool device = ScanFromDevice;
-  CountUsage(device ? 74 : 352);
-  CountUsageEx(device ? 75 : 353);
 }

@@ -18,7 +18,6 @@ class TFrameRePhoto : public TThumbnailGridPage {
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
   // The finder of the last scan.
   TRecover_Photo* PhotoFinder() const { return PhotoFinder_.get(); }
-  void chkShowDelClick();
 
  protected:
   void LoadData() override;

@@ -1,7 +1,5 @@
 #include "ui/videos_page.h"
 
-#include "foundation/flags.h"
-#include "foundation/usage_statistics.h"
 #include "platform/base/main_queue.h"
 #include "recovery/video_recovery.h"
 #include "ui/video_frames.h"
@@ -9,6 +7,7 @@
 TFrameVideo::TFrameVideo(TComponent* owner)
     : TThumbnailGridPage(owner, "FrameVideo/", "Videos", "video"), VideoFinder_(std::make_unique<TRecover_Video>()) {
   SetName("FrameVideo");
+  SetFilterUsageCounters(76, 354);
   Reset();
 }
 
@@ -51,10 +50,4 @@ void TFrameVideo::LoadData() {
   finder->SortItems();
   ReplaceRecords([&] { VideoFinder_ = std::move(finder); });
   SetProgress(70);
-}
-
-void TFrameVideo::chkShowDelClick() {
-  const bool device = ScanFromDevice;
-  CountUsage(device ? 76 : 354);
-  CountUsageEx(device ? 77 : 355);
 }

@@ -16,7 +16,6 @@ class TFrameVideo : public TThumbnailGridPage {
   ~TFrameVideo() override;
 
   TRecover_Video* VideoFinder() const { return VideoFinder_.get(); }
-  void chkShowDelClick();
 
   // The thumbnail of a video: its thumbnail file, else a frame cut out of the video. Any thread.
   static TGPImage VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,

@@ -11,7 +11,6 @@
 #include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
-#include "foundation/usage_statistics.h"
 #include "listview/items_bracket.h"
 #include "listview/list_columns.h"
 #include "listview/list_groups.h"
@@ -43,7 +42,7 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
     : TRestoreFrameTemplate(owner), chats_(std::make_unique<TWhatsappChats>()) {
   SetName("FrameWhatsApp");
   // The page's texts live under the program's own prefix.
-  Language = std::make_unique<TLanguage>("Tovalin", SkinnedFormTranslators());
+  UseLanguagePrefix("Tovalin");
   ImgListIco = MakeComponent<TImageList>(this);
   ImgListIco->SetName("ImgListIco");
   ImgListIco->SetSize(18, 18);
@@ -68,8 +67,7 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   lv->OnClick = [this](TObject*) { lvClick(); };
   lv->OnItemChecked = [this](TObject*, TListItem* item) { lvItemChecked(item); };
-  for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete})
-    note->OnClick = [this](TObject* sender) { chkShowAllClick(sender); };
+  SetFilterUsageCounters(94, 372);
   BuildChatPane();
   Reset();
 }
@@ -198,20 +196,9 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
   ShowChatBubble(skbtn_msg, skbtn_bg2, message->IsFromMe != 0);
 }
 
-void TFrameWhatsApp::chkShowAllClick(TObject* sender) {
-  TRestoreFrameTemplate::chkShowAllClick(sender);
-  chkShowDelClick();
-}
+std::string TFrameWhatsApp::GetSearchHint() { return PageText("SearchWhatsapp"); }
 
-void TFrameWhatsApp::chkShowDelClick() {
-  const bool device = ScanFromDevice;
-  CountUsage(device ? 94 : 372);
-  CountUsageEx(device ? 95 : 373);
-}
-
-std::string TFrameWhatsApp::GetSearchHint() { return Language->GetMsg("SearchWhatsapp", "Search whatsapps"); }
-
-std::string TFrameWhatsApp::GetNoDataText() { return Language->GetMsg("NO_WhatsApp", "No WhatsApp History Found"); }
+std::string TFrameWhatsApp::GetNoDataText() { return PageText("NO_WhatsApp"); }
 
 bool TFrameWhatsApp::IsDeleted(void* record) { return static_cast<const TItemInfo*>(record)->Deleted; }
 

@@ -39,8 +39,6 @@ class TFrameWhatsApp : public TRestoreFrameTemplate {
   // The backup file of the chat database of the last load ("" when there was none).
   const std::string& ChatStoragePath() const { return chat_storage_path_; }
 
-  void chkShowAllClick(TObject* sender);
-  void chkShowDelClick();
   void lvClick();
   void lvItemChecked(TListItem* item);
 

@@ -11,7 +11,6 @@
 #include "foundation/usage_statistics.h"
 #include "foundation/updater.h"
 #include "foundation/web_links.h"
-#include "platform/base/dynamic_library.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text_file.h"
@@ -33,14 +32,6 @@ class ScopedLog {
  private:
   std::string file_;
 };
-
-// A program that writes its arguments, one a line, to `out`.
-std::string TakeStubCalls() {
-  const auto library = TDynamicLibrary::Open(TestBinDir() + "libtest_tallyquin.so");
-  if (!library) return "no stub";
-  const auto take = reinterpret_cast<const char* (*)()>(library->Symbol("TestTallyquinTakeCalls"));
-  return take ? take() : "no export";
-}
 
 class Product : public ::testing::Test {
  protected:
@@ -78,13 +69,13 @@ TEST_F(Product, CountsWithoutTheLibraryDoNothing) {
 }
 
 TEST_F(Product, CountsReachTheLibrary) {
-  TakeStubCalls();
+  TakeUsageStubCalls();
   ASSERT_TRUE(LoadStatisticLib("libtest_tallyquin.so"));  // beside the program
   CallSetStatParam(kProductId, "1.2.3.4", "quenlow", kUsageStatisticsAddress);
   CountUsage(112);
   CountUsageEx(113);
   EXPECT_EQ(CallDoStatistic("other", "7", 3, 4, 5, 6), 42);
-  EXPECT_EQ(TakeStubCalls(),
+  EXPECT_EQ(TakeUsageStubCalls(),
             "SetStatParam|tovalinpc|1.2.3.4|quenlow|https://stats.quenlow.example/usage.php\n"
             "DoStatistic|tovalinpc|112|0|0|0|0\n"
             "DoStatistic|tovalinpc|113|7|0|0|0\n"

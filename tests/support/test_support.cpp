@@ -14,6 +14,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/base/dynamic_library.h"
 #include "platform/base/files.h"
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
@@ -49,6 +50,13 @@ void WriteTestFile(const std::string& path, const std::string& content) {
 }
 
 std::string TestBinDir() { return GetExecutableDir(); }
+
+std::string TakeUsageStubCalls() {
+  const auto library = TDynamicLibrary::Open(TestBinDir() + kTestStatisticLibrary);
+  if (!library) return "no stub";
+  const auto take = reinterpret_cast<const char* (*)()>(library->Symbol("TestTallyquinTakeCalls"));
+  return take ? take() : "no export";
+}
 
 void WriteRecorder(const std::string& program, const std::string& out) {
   WriteTestFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out + ".part\"\n/bin/mv \"" + out +

@@ -37,6 +37,12 @@ void WriteTestFile(const std::string& path, const std::string& content);
 // The folder of the running test program, with a trailing "/" (the build's bin folder).
 std::string TestBinDir();
 
+// The test statistics library beside the test program, which records the calls it gets.
+inline constexpr char kTestStatisticLibrary[] = "libtest_tallyquin.so";
+// The calls the test statistics library got since the last time, one line each
+// ("DoStatistic|<product>|<counter>|<mode>|..."); "no stub" when it cannot be reached.
+std::string TakeUsageStubCalls();
+
 // Writes a shell script at `program` that writes its arguments, one a line, to `out` (whole,
 // through a rename) each time it runs: a stand-in for a program the code starts.
 void WriteRecorder(const std::string& program, const std::string& out);

@@ -206,6 +206,43 @@ TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {
   EXPECT_GT(page_->lblBottom->Height(), page_->lblCompany->Top() + 30 * static_cast<int>(page_->CardRows().size()) / 2);
 }
 
+TEST_F(ContactPageTest, TheCardShowsTheContactsPictureAndNoneForBytesThatDoNotDecode) {
+  Load(page_, Backup());
+  const int pictured = RowWhere([](const TContactObject& c) { return !c.Photo.empty(); });
+  const int other = RowWhere([](const TContactObject& c) { return c.Photo.empty(); });
+  ASSERT_GE(pictured, 0) << "the generated address book has pictures";
+  ASSERT_GE(other, 0);
+  const std::vector<std::uint8_t> jpeg = ContactOf(pictured)->Photo;
+  const std::string text = "no picture at all";
+  const auto show = [&](int row) {
+    page_->lv->SetSelected(page_->lv->Items()->Item(row));
+    page_->lvClick(page_->lv);
+    Pump();
+  };
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    bool shown;
+  } cases[] = {
+      {"a whole picture", jpeg, true},
+      {"a picture cut short inside its header", {jpeg.begin(), jpeg.begin() + 12}, false},
+      {"bytes of no picture", {text.begin(), text.end()}, false},
+      {"no bytes", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The card of a contact with a picture first, so that a picture left over would show.
+    show(pictured);
+    ASSERT_EQ(page_->CardContact(), ContactOf(pictured));
+    ASSERT_GT(page_->ImgHead->Picture()->Width(), 0);
+    ContactOf(other)->Photo = c.bytes;
+    show(other);
+    EXPECT_EQ(page_->CardContact(), ContactOf(other));
+    EXPECT_TRUE(page_->SkSB->Visible());
+    EXPECT_EQ(page_->ImgHead->Picture()->Width() > 0, c.shown);
+  }
+}
+
 TEST_F(ContactPageTest, AnUnnamedDeletedContactShowsAsUnknown) {
   Load(page_, Backup());
   const int row = RowWhere([](const TContactObject& c) {

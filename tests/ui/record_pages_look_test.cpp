@@ -15,6 +15,7 @@
 #include "ui/contact_page.h"
 #include "ui/note_page.h"
 #include "ui/results_page.h"
+#include "recovery/contact_object.h"
 #include "ui/category_records.h"
 #include "foundation/flags.h"
 #include "platform/base/temp_folder.h"
@@ -24,8 +25,13 @@ namespace {
 
 class RecordPagesLookTest : public TRecordPageTest {
  protected:
+  // The page over a backup with the row `row` selected (none: -1).
   template <class Page>
-  void Picture(const std::string& file, int row) {
+  void Picture(const std::string& file, int row, const std::string& backup = Backup()) {
+    Picture<Page>(file, [row](Page&) { return row; }, backup);
+  }
+  template <class Page>
+  void Picture(const std::string& file, const std::function<int(Page&)>& row_of, const std::string& backup) {
     TForm* form = Application().CreateForm<TForm>();
     form->SetBorderStyle(bsNone);
     form->SetBounds(0, 0, 676, 455);
@@ -33,8 +39,9 @@ class RecordPagesLookTest : public TRecordPageTest {
     auto* page = MakeComponent<Page>(form);
     page->SetParent(form);
     page->SetAlign(alClient);
-    Load(page, Backup());
-    if (row < page->lv->Items()->Count()) page->lv->SetSelected(page->lv->Items()->Item(row));
+    Load(page, backup);
+    const int row = row_of(*page);
+    if (row >= 0 && row < page->lv->Items()->Count()) page->lv->SetSelected(page->lv->Items()->Item(row));
     for (int i = 0; i < 50; ++i) {
       WaitAndPumpMainThreadQueue(5);
       Pump();
@@ -115,6 +122,17 @@ TEST_F(RecordPagesLookTest, PicturesOfTheRecordPages) {
   Picture<TFormNoteFrame>("notes_page.png", 40);
   Picture<TFormBookmarkFrame>("bookmarks_page.png", 0);
   Picture<TFormContactFrame>("contacts_page.png", 3);
+  const std::function<int(TFormContactFrame&)> pictured = [](TFormContactFrame& page) {
+    for (int i = 0; i < page.lv->Items()->Count(); ++i) {
+      if (!static_cast<const TContactObject*>(page.lv->Items()->Item(i)->Data())->Photo.empty()) return i;
+    }
+    return -1;
+  };
+  Picture<TFormContactFrame>("contacts_page_picture.png", pictured, Backup());
+  // The empty pages, each with its own picture.
+  Picture<TFormNoteFrame>("notes_page_empty.png", -1, EmptyBackup());
+  Picture<TFormBookmarkFrame>("bookmarks_page_empty.png", -1, EmptyBackup());
+  Picture<TFormContactFrame>("contacts_page_empty.png", -1, EmptyBackup());
 }
 
 TEST_F(RecordPagesLookTest, PicturesOfTheRecordPagesInTheResultsPage) {
