@@ -4,7 +4,9 @@
 // attachments, as the scan does, with the carve on one thread and on as many as it gains from. Figures: seconds, MB/s of file bytes, messages, and the peak
 // resident memory of the whole. The yardstick is SQLite itself joining the same tables and
 // reading every column of the result (what the sqlite3 command-line tool does with kJoinSql,
-// without printing); with "--db PATH" the tool can be timed on the very same files.
+// without printing); with "--db PATH" the tool can be timed on the very same files. The carve
+// of the deleted messages is also timed alone, and each run prints a digest of every message
+// the parser gives (all fields, in order), so that two builds can be shown to give the same.
 //   bench_sms [--db PATH]   (without --db the databases are generated into a temporary folder)
 // PATH is the database of 100,000 messages; the one of 600,000 is kept beside it as
 // PATH.600000 (written when missing).
@@ -23,6 +25,7 @@
 #include "platform/base/temp_folder.h"
 #include "recovery/parser_sms.h"
 #include "recovery/sms_readers.h"
+#include "tests/recovery/support/message_digest.h"
 #include "tools/fixturegen/schemas.h"
 
 namespace {
@@ -119,9 +122,39 @@ void BM_ParseCarveAndJoin(benchmark::State& state) {
   state.counters["attachments"] = static_cast<double>(result.attachments);
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["peak_x_file"] = static_cast<double>(peak) / file_bytes;
+  const TParserSMS parser(path, static_cast<int>(state.range(1)));
+  std::fprintf(stderr, "messages %lld threads %lld: messages digest %016llx of %zu messages\n",
+               static_cast<long long>(state.range(0)), static_cast<long long>(state.range(1)),
+               static_cast<unsigned long long>(MessagesDigest(parser.Items)), parser.Items.size());
 }
 // Second argument: the threads the carve runs on (0: as many as the file gains from).
 BENCHMARK(BM_ParseCarveAndJoin)
+    ->ArgsProduct({{kMessages, kManyMessages}, {1, 0}})
+    ->ArgNames({"messages", "threads"})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The carve of the message table alone, as the parser runs it.
+void BM_CarveMessages(benchmark::State& state) {
+  const std::string& path = Database(static_cast<int>(state.range(0)));
+  const double file_bytes = static_cast<double>(FileSizeOf(path).value_or(0));
+  std::vector<TMessage> items;
+  TCarveStats stats;
+  for (auto _ : state) {
+    items.clear();
+    TParserInfo engine(path, "message");
+    CarveTable<TMessageCarver>(engine, static_cast<int>(state.range(1)), items, engine.ColumnCount);
+    stats = engine.Stats();
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.counters["MB/s"] = benchmark::Counter(file_bytes * static_cast<double>(state.iterations()) / 1e6,
+                                              benchmark::Counter::kIsRate);
+  state.counters["carved"] = static_cast<double>(items.size());
+  state.counters["candidates"] = static_cast<double>(stats.candidates);
+  std::fprintf(stderr, "messages %lld threads %lld: carved digest %016llx of %zu messages\n",
+               static_cast<long long>(state.range(0)), static_cast<long long>(state.range(1)),
+               static_cast<unsigned long long>(MessagesDigest(items)), items.size());
+}
+BENCHMARK(BM_CarveMessages)
     ->ArgsProduct({{kMessages, kManyMessages}, {1, 0}})
     ->ArgNames({"messages", "threads"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -118,6 +118,16 @@ bool TCarvedRecord::ReadTypeCount(int count, int spare_bytes) {
   return count_ == count && LayOut();
 }
 
+bool TCarvedRecord::TakeTypes(std::span<const std::int64_t> types, std::int64_t header_end) {
+  if (count_ != 0 || types.size() > static_cast<std::size_t>(kMaxColumns) || header_end < position_ ||
+      header_end > static_cast<std::int64_t>(bytes_.size()))
+    return false;
+  std::copy(types.begin(), types.end(), types_.begin());
+  count_ = static_cast<int>(types.size());
+  position_ = header_end;
+  return LayOut();
+}
+
 void TCarvedRecord::KeepToPage(std::uint32_t usable_size) {
   if (usable_size < 480) return;
   // The header: its size varint, the serial types (a pushed NULL took one byte), then the body.

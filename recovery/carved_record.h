@@ -56,6 +56,10 @@ class TCarvedRecord {
   // were read before the end of the bytes, each valid, the first ones taking fewer than the
   // number read plus `spare_bytes` bytes. Lays the columns out.
   bool ReadTypeCount(int count, int spare_bytes = 10);
+  // Takes serial types read already (the engine's) as ReadTypesTo(`header_end`) reads them
+  // when they are the varints from the record's start to there. False (nothing taken) when
+  // more than kMaxColumns, or when the record holds types already.
+  bool TakeTypes(std::span<const std::int64_t> types, std::int64_t header_end);
 
   // For a record handed over without its overflow pages: only the part of the payload that a
   // page of this usable size keeps is the record's (the next four bytes name the first

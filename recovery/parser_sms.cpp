@@ -62,8 +62,9 @@ std::int64_t MessageTimeToAppleSeconds(std::int64_t value) {
   return value > kLargestSeconds || value < -kLargestSeconds ? value / 1'000'000'000 : value;
 }
 
-TMessageCarver::TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items, std::int32_t live_column_count)
-    : engine_(engine), items_(items), live_columns_(live_column_count) {
+TMessageCarver::TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items, std::int32_t live_column_count,
+                               bool take_engine_types)
+    : engine_(engine), items_(items), live_columns_(live_column_count), take_engine_types_(take_engine_types) {
   engine.SetStartFinder([this](TRecordStream& stream) { return MessageStartFinder(stream); });
   if (live_column_count == kOldColumns) {
     engine.SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
@@ -95,48 +96,75 @@ std::int32_t TMessageCarver::ParseMessageRecord51(TRecordStream& stream, std::in
   return Parse(stream, row_id, std::max(live_columns_, kNewColumns));
 }
 
+bool TMessageCarver::TakeEngineTypes(const TRecordStream& stream, std::int64_t start, std::int32_t layout_columns) {
+  // The engine read the candidate's serial types before handing it over: they are the
+  // varints from the start to where it stopped, all of them valid. Where that is where the
+  // header size before the start says the types end, and all lie within the bytes handed
+  // over (the engine's own bytes there, unless the record was joined with its overflow
+  // pages), reading them by the header size gives exactly these.
+  const TCarveCandidate& candidate = engine_.CurrentCandidate();
+  const std::span<const std::int64_t> types = candidate.serial_types;
+  if (!take_engine_types_ || types.empty() || candidate.joined_overflow || candidate.serial_types_begin != start ||
+      candidate.serial_types_end > stream.Size() || static_cast<std::int64_t>(types.size()) > layout_columns)
+    return false;
+  int length = 0;
+  const std::int64_t header_size = HeaderSizeBefore(stream, start, length);
+  if (header_size <= length || start - length + header_size != candidate.serial_types_end ||
+      candidate.serial_types_end - start > static_cast<std::int64_t>(layout_columns) * 9)
+    return false;
+  record_.Reset(stream, start);
+  return record_.TakeTypes(types, candidate.serial_types_end);
+}
+
 bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_columns) {
   const std::int64_t start = stream.Position();
   // With its header size the record tells its own length: one of the lengths the table has
   // had. (Where a freeblock header overwrote the header size, the byte before the start is
   // part of that header and names some other length.)
   const auto& kinds = MessageKinds();
-  if (ReadTypesByHeaderSize(record_, stream, start, layout_columns) &&
+  const bool by_header_size =
+      TakeEngineTypes(stream, start, layout_columns) || ReadTypesByHeaderSize(record_, stream, start, layout_columns);
+  if (by_header_size &&
       (record_.Count() == kOldColumns || record_.Count() == kNewColumns || record_.Count() == layout_columns) &&
       record_.Count() <= layout_columns && record_.KindsMatch(kinds))
     return true;
   // Without it (a freeblock's header took its place) the lengths the table has had are
-  // tried, longest first; a record read with too many columns shows body bytes where the
-  // added columns' types should be.
+  // tried, longest first, each once; a record read with too many columns shows body bytes
+  // where the added columns' types should be.
+  std::int32_t tried = 0;
   for (const std::int32_t columns : {layout_columns, kNewColumns, kOldColumns}) {
-    if (columns > layout_columns) continue;
+    if (columns > layout_columns || columns == tried) continue;
+    tried = columns;
     record_.Reset(stream, start);
     if (record_.ReadTypeCount(columns) && record_.KindsMatch(kinds)) return true;
   }
   return false;
 }
 
+std::int32_t TMessageCarver::Refuse(TRecordStream& stream, std::int64_t start, std::int32_t result) {
+  stream.Seek(start);
+  refused_at_ = start;
+  return result;
+}
+
 std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns) {
   const std::int64_t start = stream.Position();
-  if (!ReadHeader(stream, layout_columns) || record_.Type(0) != 0 || record_.AllNull()) {
-    stream.Seek(start);
-    return 3;
-  }
+  // The engine's retry of a record just refused: the row id it no longer knows changes
+  // nothing that refused it (an empty guid is refused with any row id but 0, and -1 is none),
+  // so it is refused again without reading it again.
+  if (row_id == -1 && refused_at_ == start) return 3;
+  refused_at_ = -1;
+  if (!ReadHeader(stream, layout_columns) || record_.Type(0) != 0 || record_.AllNull()) return Refuse(stream, start, 3);
   KeepRecordToPage(record_, engine_);
   TMessage message;
   message.Deleted = true;
   message.RowId = row_id;
   // Bytes that are no text where the guid and the text should be: no message.
-  if (!record_.ValidText(kGuid) || !record_.ValidText(kText) || record_.HasControlCharacters(kGuid)) {
-    stream.Seek(start);
-    return 3;
-  }
+  if (!record_.ValidText(kGuid) || !record_.ValidText(kText) || record_.HasControlCharacters(kGuid))
+    return Refuse(stream, start, 3);
   message.Guid = record_.Text(kGuid);
   if (!record_.Known(kGuid)) message.Unknown |= TMessage::kGuidUnknown;
-  if (message.Guid.empty() && row_id != 0) {
-    stream.Seek(start);
-    return 1;
-  }
+  if (message.Guid.empty() && row_id != 0) return Refuse(stream, start, 1);
   std::uint32_t& unknown = message.Unknown;
   message.Text = record_.KnownText(kText, unknown, TMessage::kTextUnknown, TMessage::kTextCut);
   message.HandleId = record_.KnownInteger(kHandleId, unknown, TMessage::kHandleUnknown);

@@ -55,9 +55,12 @@ std::int64_t MessageTimeToAppleSeconds(std::int64_t value);
 
 // The start finder and record parser of the message table, bound to an engine; carved
 // messages are appended to `items`. `live_column_count` is the table's column count now.
+// A record's serial types are taken from the engine where it read them as the record parser
+// reads them, else read anew; `take_engine_types` false reads each anew (the same messages).
 class TMessageCarver {
  public:
-  TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items, std::int32_t live_column_count);
+  TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items, std::int32_t live_column_count,
+                 bool take_engine_types = true);
 
   // The pair 0x00 0x55: the serial type of the row-id column (NULL) and that of a 36-byte
   // text (the guid).
@@ -72,10 +75,16 @@ class TMessageCarver {
  private:
   std::int32_t Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns);
   bool ReadHeader(TRecordStream& stream, std::int32_t layout_columns);
+  // Takes the candidate's serial types as the engine read them, when they are what reading
+  // them by the header size before `start` gives.
+  bool TakeEngineTypes(const TRecordStream& stream, std::int64_t start, std::int32_t layout_columns);
+  std::int32_t Refuse(TRecordStream& stream, std::int64_t start, std::int32_t result);
 
   TParserInfo& engine_;
   std::vector<TMessage>& items_;
   std::int32_t live_columns_;
+  bool take_engine_types_;
+  std::int64_t refused_at_ = -1;  // where the record the last call refused began (-1: none)
   TCarvedRecord record_;
 };
 

@@ -3,10 +3,12 @@
 // is carved as a database file by the engine with that table's parser, and each record parser
 // is also run directly at the first positions of the bytes, as carved and as freeblock
 // content. Nothing may read outside the bytes, loop, or take unbounded memory. The message
-// table is carved on several threads too, with the messages of one thread in the same order.
+// table is carved on several threads too, and with every record header read anew, with the
+// messages of one thread in the same order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "recovery/carved_record.h"
@@ -14,6 +16,7 @@
 #include "recovery/parser_callhistory.h"
 #include "recovery/parser_sms.h"
 #include "recovery/parser_whatsapp.h"
+#include "tests/recovery/support/message_digest.h"
 
 namespace {
 
@@ -108,18 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TParserInfo engine(image, TableOf(which), kColumns[which]);
     WithCarver(which, engine, out, [&](auto) { engine.ParseTable(); });
     if (which <= 1) {
-      std::vector<std::vector<TMessage>> found(2);
-      std::vector<std::vector<bool>> truncated(2);
-      for (const int threads : {1, 3}) {
-        const std::size_t i = threads == 1 ? 0 : 1;
+      // One thread, several threads, and one thread reading every record header anew instead
+      // of taking the serial types the engine read: the same messages in the same order.
+      struct TRun {
+        int threads;
+        bool take_engine_types;
+      };
+      constexpr TRun kRuns[] = {{1, true}, {3, true}, {1, false}};
+      std::vector<std::vector<TMessage>> found(std::size(kRuns));
+      std::vector<std::vector<bool>> truncated(std::size(kRuns));
+      for (std::size_t i = 0; i < std::size(kRuns); ++i) {
         TParserInfo carving(image, TableOf(which), kColumns[which]);
-        truncated[i] = CarveTable<TMessageCarver>(carving, threads, found[i], kColumns[which]);
+        truncated[i] = CarveTable<TMessageCarver>(carving, kRuns[i].threads, found[i], kColumns[which],
+                                                  kRuns[i].take_engine_types);
       }
-      if (truncated[0] != truncated[1] || found[0].size() != found[1].size()) std::abort();
-      for (std::size_t m = 0; m < found[0].size(); ++m)
-        if (found[0][m].Guid != found[1][m].Guid || found[0][m].Text != found[1][m].Text ||
-            found[0][m].RowId != found[1][m].RowId || found[0][m].Unknown != found[1][m].Unknown)
-          std::abort();
+      for (std::size_t i = 1; i < std::size(kRuns); ++i)
+        if (truncated[i] != truncated[0] || MessagesDigest(found[i]) != MessagesDigest(found[0])) std::abort();
     }
   }
   return 0;

@@ -15,6 +15,7 @@
 #include "platform/base/text.h"
 #include "recovery/carved_duplicates.h"
 #include "recovery/sms_readers.h"
+#include "tests/recovery/support/message_digest.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tests/recovery/support/test_image.h"
 #include "tools/fixturegen/fixture_db.h"
@@ -337,6 +338,51 @@ TEST(MessageCarver, ARecordWithoutGuidButWithARowIdIsRefused) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Text, "named");
   EXPECT_EQ(items[0].RowId, 78);
+}
+
+namespace {
+
+struct TMessageCarve {
+  std::vector<TMessage> items;
+  std::vector<bool> truncated;
+  TCarveStats stats;
+};
+
+TMessageCarve CarveFile(const std::string& path, bool take_engine_types) {
+  TMessageCarve carve;
+  TParserInfo engine(path, "message");
+  if (!engine.ColumnCountKnown()) engine.ColumnCount = 51;
+  carve.truncated = CarveTable<TMessageCarver>(engine, 1, carve.items, engine.ColumnCount, take_engine_types);
+  carve.stats = engine.Stats();
+  return carve;
+}
+
+}  // namespace
+
+TEST(MessageCarver, TheEngineSerialTypesGiveTheMessagesOfEveryHeaderReadAnew) {
+  // Both layouts; records joined with their overflow pages, cut by later cells, or at
+  // freeblock starts; a file whose header is gone; pages so small that most records overflow.
+  struct TCase {
+    const char* schema;
+    int page_size;
+  };
+  for (const TCase c : {TCase{"sms-38", 0}, TCase{"sms-51", 0}, TCase{"sms-history-overflow", 0},
+                        TCase{"sms-history-reuse", 0}, TCase{"sms-damaged-header", 0}, TCase{"sms-51", 512}}) {
+    SCOPED_TRACE(std::string(c.schema) + " pages " + std::to_string(c.page_size));
+    TFixtureOptions options;
+    options.page_size = c.page_size;
+    options.seed = 3;
+    const std::string path = c.page_size == 0 ? TableFixture(c.schema).path
+                                              : MakeTableFixture(c.schema, options, "sms_small_pages").path;
+    const TMessageCarve anew = CarveFile(path, false);
+    const TMessageCarve taken = CarveFile(path, true);
+    ASSERT_GT(anew.items.size(), 0u);
+    ASSERT_EQ(taken.items.size(), anew.items.size());
+    for (std::size_t i = 0; i < anew.items.size(); ++i)
+      ASSERT_EQ(MessagesDigest({taken.items[i]}), MessagesDigest({anew.items[i]})) << i << ": " << Show(anew.items[i]);
+    EXPECT_EQ(taken.truncated, anew.truncated);
+    EXPECT_EQ(taken.stats, anew.stats);
+  }
 }
 
 TEST(SmsReaders, TablesAroundTheMessagesAreReadAndIndexed) {

@@ -1,0 +1,36 @@
+#pragma once
+// A digest of every message a parser produced, all fields in list order: two builds, or two
+// ways of reading one file, give the same digest only when they give the same messages.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recovery/parser_sms.h"
+
+inline std::uint64_t MessagesDigest(const std::vector<TMessage>& items) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+  const auto add = [&h](const void* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<const std::uint8_t*>(bytes)[i]) * 0x100000001b3ULL;
+  };
+  const auto add_text = [&add](const std::string& text) {
+    const std::uint64_t size = text.size();
+    add(&size, sizeof size);
+    add(text.data(), text.size());
+  };
+  for (const TMessage& m : items) {
+    add(&m.RowId, sizeof m.RowId);
+    add_text(m.Guid);
+    add_text(m.Text);
+    add(&m.HandleId, sizeof m.HandleId);
+    add_text(m.Service);
+    add(&m.Date, sizeof m.Date);
+    add(&m.DateRead, sizeof m.DateRead);
+    add(&m.IsFromMe, sizeof m.IsFromMe);
+    add(&m.HasAttachments, sizeof m.HasAttachments);
+    add_text(m.RoomNames);
+    const std::uint8_t deleted = m.Deleted ? 1 : 0;
+    add(&deleted, 1);
+    add(&m.Unknown, sizeof m.Unknown);
+  }
+  return h;
+}
