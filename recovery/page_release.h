@@ -33,7 +33,7 @@ class TPageRelease {
   std::uint32_t page_size_;
   std::uint32_t page_count_;
   std::uint32_t pages_per_block_;
-  std::vector<std::uint8_t> expected_;  // by page: counted and not done yet
+  std::vector<std::uint8_t> expected_;                     // by page: counted and not done yet
   std::unique_ptr<std::atomic<std::uint32_t>[]> pending_;  // by block: pages expected
   std::size_t block_count_ = 0;
 };
