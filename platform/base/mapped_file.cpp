@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -169,7 +170,10 @@ void TMappedFile::ReleaseRange(std::size_t offset, std::size_t length) const {
     return;
   }
   if (descriptor_ < 0) return;  // kept: the bytes could not be read again
-  // Memory read in: the file's own pages are mapped in its place.
+  // Memory read in: the file's own pages are mapped in its place, as far as the file still
+  // has them (a page it lost since would fault when touched).
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0 || status.st_size < 0 || static_cast<std::size_t>(status.st_size) < end) return;
   if (mmap(at, bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED, descriptor_, static_cast<off_t>(begin)) != MAP_FAILED)
     return;
   // The place may be empty now: fresh memory there holds the bytes read again.

@@ -166,4 +166,9 @@ TEST(CheckedFile, ReleasedBytesReadAsBefore) {
     file.ReleaseRange(0, size);
     EXPECT_EQ(std::memcmp(content.data(), file.Bytes().data(), size), 0);
   }
+  // A file cut short after it was read in keeps the bytes it had: they could not be read again.
+  const TMappedFile read_in(dir.Path() + "large", true);
+  ASSERT_EQ(truncate((dir.Path() + "large").c_str(), 4096), 0);
+  read_in.ReleaseRange(0, size);
+  EXPECT_EQ(std::memcmp(content.data(), read_in.Bytes().data(), size), 0);
 }
