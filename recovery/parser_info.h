@@ -155,7 +155,8 @@ class TParserInfo : public TObject {
   void SetRecordParser(TRecordParserEvent parser) { RecordParser = std::move(parser); }
 
   // Runs the whole carve once; the records are in the table parser's list. Returns early,
-  // keeping what was found, when ScanAbortFlag is set.
+  // keeping what was found, when ScanAbortFlag is set. The memory of the file's pages goes
+  // back to the system as they are carved; they stay readable (from the file again).
   void ParseTable();
   // The same on several threads, with the same records in the same order.
   void ParseTable(const TCarveWorkers& workers);
