@@ -19,8 +19,8 @@ static_assert(kMultiValueKinds.size() == 7);
 
 }  // namespace
 
-TParserABMultiValue::TParserABMultiValue(const std::string& database_path)
-    : TTableCarver(database_path, "ABMultiValue") {
+TParserABMultiValue::TParserABMultiValue(const std::string& database_path, int threads)
+    : TTableCarver(database_path, "ABMultiValue", threads) {
   Start();
 }
 
@@ -34,24 +34,25 @@ void TParserABMultiValue::Start() {
   Carve(kMultiValuePairs, 2, 1);
 }
 
-std::int32_t TParserABMultiValue::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
-  const int count = ColumnCount();
-  if (!DecodeRecord(stream, count, count - 2, kMultiValueKinds, from_freeblock)) return 3;
+std::int32_t TParserABMultiValue::ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id,
+                                              bool from_freeblock, std::vector<TABMultiValueRecord>& records) const {
+  const int count = reader.ColumnCount();
+  if (!reader.DecodeRecord(stream, count, count - 2, kMultiValueKinds, from_freeblock)) return 3;
   TABMultiValueRecord record;
   record.UID = row_id > 0 ? row_id : 0;
-  record.RecordId = CarvedInteger(Value(1));
-  record.Property = CarvedInteger(Value(2));
-  record.Identifier = CarvedInteger(Value(3));
-  record.Label = CarvedInteger(Value(4));
-  record.Value = CarvedText(Value(5));
-  record.Guid = CarvedText(Value(6));
-  record.UnknownColumns = UnknownColumns();
-  records_.push_back(std::move(record));
+  record.RecordId = CarvedInteger(reader.Value(1));
+  record.Property = CarvedInteger(reader.Value(2));
+  record.Identifier = CarvedInteger(reader.Value(3));
+  record.Label = CarvedInteger(reader.Value(4));
+  record.Value = CarvedText(reader.Value(5));
+  record.Guid = CarvedText(reader.Value(6));
+  record.UnknownColumns = reader.UnknownColumns();
+  records.push_back(std::move(record));
   return 0;
 }
 
-TParserABMultiValueEntry::TParserABMultiValueEntry(const std::string& database_path)
-    : TTableCarver(database_path, "ABMultiValueEntry") {
+TParserABMultiValueEntry::TParserABMultiValueEntry(const std::string& database_path, int threads)
+    : TTableCarver(database_path, "ABMultiValueEntry", threads) {
   Start();
 }
 
@@ -65,15 +66,16 @@ void TParserABMultiValueEntry::Start() {
   Carve(kEntryPairs, 1, 0);
 }
 
-std::int32_t TParserABMultiValueEntry::ParseRecord(TRecordStream& stream, std::int64_t /*row_id*/,
-                                                     bool /*from_freeblock*/) {
-  const int count = ColumnCount();
-  if (count < 3 || !DecodeRecord(stream, count, count - 1, kEntryKinds, false)) return 3;
+std::int32_t TParserABMultiValueEntry::ParseRecord(TRecordReader& reader, TRecordStream& stream,
+                                                   std::int64_t /*row_id*/, bool /*from_freeblock*/,
+                                                   std::vector<TABMultiValueEntryRecord>& records) const {
+  const int count = reader.ColumnCount();
+  if (count < 3 || !reader.DecodeRecord(stream, count, count - 1, kEntryKinds, false)) return 3;
   TABMultiValueEntryRecord record;
-  record.ParentId = CarvedInteger(Value(0));
-  record.Key = CarvedInteger(Value(1));
-  record.Value = CarvedText(Value(2));
-  record.UnknownColumns = UnknownColumns();
-  records_.push_back(std::move(record));
+  record.ParentId = CarvedInteger(reader.Value(0));
+  record.Key = CarvedInteger(reader.Value(1));
+  record.Value = CarvedText(reader.Value(2));
+  record.UnknownColumns = reader.UnknownColumns();
+  records.push_back(std::move(record));
   return 0;
 }

@@ -10,14 +10,14 @@
 
 // One carved multi-value: 7 columns; column 0 (the UID, stored as NULL) is checked and dropped.
 struct TABMultiValueRecord {
-  std::int64_t UID = 0;        // the row id the engine read; 0 when unknown
-  std::int64_t RecordId = 0;   // column 1: the person's row id
-  std::int64_t Property = 0;   // column 2: 3 phone, 4 e-mail, 5 address, 12 date, 13 IM, 22 URL, 23 related name
-  std::int64_t Identifier = 0; // column 3
-  std::int64_t Label = 0;      // column 4: number of the label (1-based row of the label table)
-  std::string Value;           // column 5
-  std::string Guid;            // column 6
-  bool Used = false;           // set by the contacts source once the value is merged
+  std::int64_t UID = 0;              // the row id the engine read; 0 when unknown
+  std::int64_t RecordId = 0;         // column 1: the person's row id
+  std::int64_t Property = 0;         // column 2: 3 phone, 4 e-mail, 5 address, 12 date, 13 IM, 22 URL, 23 related name
+  std::int64_t Identifier = 0;       // column 3
+  std::int64_t Label = 0;            // column 4: number of the label (1-based row of the label table)
+  std::string Value;                 // column 5
+  std::string Guid;                  // column 6
+  bool Used = false;                 // set by the contacts source once the value is merged
   std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
 };
 
@@ -32,20 +32,22 @@ struct TABMultiValueEntryRecord {
 
 class TParserABMultiValue : public TTableCarver<TABMultiValueRecord> {
  public:
-  explicit TParserABMultiValue(const std::string& database_path);
+  explicit TParserABMultiValue(const std::string& database_path, int threads = 0);
   TParserABMultiValue(std::vector<std::uint8_t> image, std::int32_t column_count);
 
  private:
-  std::int32_t ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) override;
+  std::int32_t ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id, bool from_freeblock,
+                           std::vector<TABMultiValueRecord>& records) const override;
   void Start();
 };
 
 class TParserABMultiValueEntry : public TTableCarver<TABMultiValueEntryRecord> {
  public:
-  explicit TParserABMultiValueEntry(const std::string& database_path);
+  explicit TParserABMultiValueEntry(const std::string& database_path, int threads = 0);
   TParserABMultiValueEntry(std::vector<std::uint8_t> image, std::int32_t column_count);
 
  private:
-  std::int32_t ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) override;
+  std::int32_t ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id, bool from_freeblock,
+                           std::vector<TABMultiValueEntryRecord>& records) const override;
   void Start();
 };

@@ -17,7 +17,9 @@ namespace {
 // blob limit, bounded anyway by the record's bytes that are there.
 constexpr std::int64_t kMaxRecordTextBytes = kMaxCarvedBlobBytes;
 
-bool IsTextSerialType(std::int64_t serial_type) { return serial_type >= 13 && serial_type % 2 == 1; }
+bool IsTextSerialType(std::int64_t serial_type) {
+  return serial_type >= 13 && serial_type % 2 == 1;
+}
 
 bool SerialTypeFitsKind(std::int64_t serial_type, char kind) {
   switch (kind) {
@@ -124,8 +126,8 @@ void ReadRecordValues(TRecordStream& stream, std::span<const std::int64_t> seria
   }
 }
 
-TParserBase::TParserBase(std::string database_path, const std::string& table_name)
-    : database_path_(std::move(database_path)) {
+TParserBase::TParserBase(std::string database_path, const std::string& table_name, int threads)
+    : database_path_(std::move(database_path)), threads_(threads) {
   if (!FileExists(database_path_)) {
     WriteLog("Filepath not exist: " + database_path_);
     return;
@@ -154,19 +156,21 @@ void TParserBase::Carve(std::vector<TSerialTypePair> pairs, std::int32_t row_id_
 void TParserBase::Carve(TStartFinderEvent finder, std::int32_t row_id_end_offset, std::int32_t start_back_offset,
                         bool scan_freelist) {
   if (!engine_) return;
-  engine_->SetStartFinder(std::move(finder));
-  engine_->SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
-    return ParseRecord(stream, row_id, from_freeblock);
-  });
   engine_->RowIdEndOffset = row_id_end_offset;
   engine_->StartBackOffset = start_back_offset;
   engine_->ScanFreelist = scan_freelist;
   if (engine_->RecordColumnCounts.empty()) engine_->RecordColumnCounts = {engine_->ColumnCount};
-  engine_->ParseTable();
+  CarveRecords(finder, threads_);
 }
 
-bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds,
-                               bool from_freeblock) {
+bool IsFreeblockSize(int high, int low, std::uint32_t page_size) {
+  if (high < 0 || low < 0) return false;
+  const int size = (high << 8) | low;
+  return size >= 4 && static_cast<std::uint32_t>(size) <= page_size;
+}
+
+bool TRecordReader::DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds,
+                                 bool from_freeblock) {
   const std::int64_t start = stream.Position();
   std::int64_t missing_type_bytes = 0;  // the row id's type, when a freeblock header took its byte
   if (kinds.empty() || kinds.front() != 'N' || stream.ByteAt(start) == 0) {
@@ -184,7 +188,7 @@ bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit,
     std::int64_t block_size = 0;
     if (!after_header) {
       const int high = stream.ByteAt(start - 1);
-      if (!IsFreeblockSize(high, stream.ByteAt(start))) return false;
+      if (!IsFreeblockSize(high, stream.ByteAt(start), engine_.PageSize)) return false;
       block_size = (static_cast<std::int64_t>(high) << 8) | stream.ByteAt(start);
       stream.Skip(1);
     }
@@ -206,11 +210,12 @@ bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit,
   for (const std::int64_t serial_type : serial_types_) body += SerialTypeContentSize(serial_type);
   const std::int64_t types_bytes = stream.Position() - start + missing_type_bytes;
   const std::int64_t header = types_bytes + (types_bytes + 1 < 128 ? 1 : 2);
-  const std::int64_t usable = engine_ ? static_cast<std::int64_t>(engine_->PageSize) - engine_->Header[20] : 0;
+  const std::int64_t usable = static_cast<std::int64_t>(engine_.PageSize) - engine_.Header[20];
   std::int64_t limit = stream.Size();
-  if (usable >= 480 && !engine_->CurrentCandidate().joined_overflow) {
+  if (usable >= 480 && !engine_.CurrentCandidate().joined_overflow) {
     const std::int64_t local = TableLeafLocalSize(header + body, static_cast<std::uint32_t>(usable));
-    if (local < header + body) limit = std::clamp<std::int64_t>(stream.Position() - header + local, stream.Position(), limit);
+    if (local < header + body)
+      limit = std::clamp<std::int64_t>(stream.Position() - header + local, stream.Position(), limit);
   }
   TRecordStream bounded(stream.Bytes().first(static_cast<std::size_t>(limit)), stream.Position());
   ReadRecordValues(bounded, serial_types_, values_, &known_columns_, true);
@@ -222,24 +227,18 @@ bool TParserBase::DecodeRecord(TRecordStream& stream, int count, int byte_limit,
   return true;
 }
 
-bool TParserBase::Known(int column) const {
+bool TRecordReader::Known(int column) const {
   return column < 0 || column >= static_cast<int>(values_.size()) || column < known_columns_;
 }
 
-std::uint64_t TParserBase::UnknownColumns() const {
+std::uint64_t TRecordReader::UnknownColumns() const {
   std::uint64_t mask = 0;
   for (int column = known_columns_; column < static_cast<int>(values_.size()) && column < 64; ++column)
     mask |= std::uint64_t{1} << column;
   return mask;
 }
 
-bool TParserBase::IsFreeblockSize(int high, int low) const {
-  if (high < 0 || low < 0 || !engine_) return false;
-  const int size = (high << 8) | low;
-  return size >= 4 && static_cast<std::uint32_t>(size) <= engine_->PageSize;
-}
-
-const TCarvedValue& TParserBase::Value(int column) const {
+const TCarvedValue& TRecordReader::Value(int column) const {
   static const TCarvedValue kNull;
   return column >= 0 && column < static_cast<int>(values_.size()) ? values_[static_cast<std::size_t>(column)] : kNull;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/tobject.h"
+#include "recovery/carved_record.h"
 #include "recovery/parser_info.h"
 #include "recovery/start_finders.h"
 
@@ -42,11 +43,58 @@ bool ReadRecordSerialTypes(TRecordStream& stream, int count, int byte_limit, std
 void ReadRecordValues(TRecordStream& stream, std::span<const std::int64_t> serial_types,
                       std::vector<TCarvedValue>& values, int* known = nullptr, bool keep_cut_text = false);
 
+// Whether two bytes could be the size of a freeblock (its high byte first) of a file of this
+// page size: at least 4 and at most a page.
+bool IsFreeblockSize(int high, int low, std::uint32_t page_size);
+
+// Decodes the carved records of a small table for the engine they come from, keeping what it
+// read between records so that decoding does not allocate anew. Each thread of a carve has a
+// reader of its own, bound to that thread's engine.
+class TRecordReader {
+ public:
+  explicit TRecordReader(const TParserInfo& engine) : engine_(engine) {}
+
+  // The number of columns of the table's live records.
+  std::int32_t ColumnCount() const { return engine_.ColumnCount; }
+  // Reads the header of `count` serial types (see ReadRecordSerialTypes), checks each serial
+  // type against the kind of its column, and reads the values of the record; false when the
+  // header does not fit. `kinds` has one letter a column (columns beyond it may hold anything):
+  //   N  the row id (an INTEGER PRIMARY KEY, stored as NULL): serial type 0, or, in a small
+  //      record whose cell was freed, the byte that the freeblock's header wrote over it;
+  //   I  NULL or a number;  T  NULL or a text;  S  a text;  B  anything.
+  // A table's declared types decide what its columns can hold, so a header that breaks them
+  // is no record of the table (mostly bytes of other records, read out of step).
+  // `from_freeblock`: the record lies at the start of a freeblock, whose header may have
+  // overwritten its first bytes.
+  bool DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds, bool from_freeblock);
+  // A value of the record DecodeRecord read; NULL for a column the record does not have.
+  // The record's bytes end where the engine says they end: a column past that end is unknown
+  // (NULL here), a text cut there holds the part that is there and ends with "…".
+  const TCarvedValue& Value(int column) const;
+  // Whether the record tells the column's value (it is whole, or the record has no such
+  // column); a cut text is not known whole.
+  bool Known(int column) const;
+  bool Cut(int column) const { return column >= 0 && column == cut_column_; }
+  // The columns (below 64) that are not known, and those of them that are cut texts.
+  std::uint64_t UnknownColumns() const;
+  std::uint64_t CutColumns() const {
+    return cut_column_ >= 0 && cut_column_ < 64 ? std::uint64_t{1} << cut_column_ : 0;
+  }
+
+ private:
+  const TParserInfo& engine_;
+  std::vector<std::int64_t> serial_types_;
+  std::vector<TCarvedValue> values_;
+  int known_columns_ = 0;
+  int cut_column_ = -1;
+};
+
 class TParserBase : public TObject {
  public:
   // Creates the engine for the table of the database file. A missing file, or a table that
-  // cannot be read there, is logged and carves nothing.
-  TParserBase(std::string database_path, const std::string& table_name);
+  // cannot be read there, is logged and carves nothing. `threads`: how many threads carve
+  // (0: as many as the file's size gains from, see CarveThreads).
+  TParserBase(std::string database_path, const std::string& table_name, int threads = 0);
   // Carves a database image held in memory whose table has `column_count` columns.
   TParserBase(std::vector<std::uint8_t> image, const std::string& table_name, std::int32_t column_count);
   ~TParserBase() override;
@@ -64,17 +112,15 @@ class TParserBase : public TObject {
 
  protected:
   // Registers the start finder (the accepted pairs, 20 bytes of look-ahead) and the record
-  // parser (ParseRecord) on the engine, sets its offsets and carves the table. Called at the
+  // parser of the carver on the engine, sets its offsets and carves the table. Called at the
   // end of each carver's constructor.
   void Carve(std::vector<TSerialTypePair> pairs, std::int32_t row_id_end_offset, std::int32_t start_back_offset,
              bool scan_freelist = true);
-  // The same with a start finder of the carver's own.
+  // The same with a start finder of the carver's own (called on several threads at once).
   void Carve(TStartFinderEvent finder, std::int32_t row_id_end_offset, std::int32_t start_back_offset,
              bool scan_freelist = true);
-  // Decodes one record at the stream (its first serial type); 0 when it was taken.
-  // `from_freeblock`: the record lies at the start of a freeblock, whose header may have
-  // overwritten its first bytes.
-  virtual std::int32_t ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) = 0;
+  // Runs the engine with the finder and the carver's record parser bound to it.
+  virtual void CarveRecords(const TStartFinderEvent& finder, int threads) = 0;
 
   // The number of columns of the table's live records (0 without an engine).
   std::int32_t ColumnCount() const { return engine_ ? engine_->ColumnCount : 0; }
@@ -83,43 +129,18 @@ class TParserBase : public TObject {
   void UseLayoutColumns(std::int32_t count) {
     if (engine_ && !engine_->ColumnCountKnown()) engine_->ColumnCount = count;
   }
-  // Whether two bytes could be the size of a freeblock (its high byte first) of this file:
-  // at least 4 and at most a page.
-  bool IsFreeblockSize(int high, int low) const;
-
-  // Reads the header of `count` serial types (see ReadRecordSerialTypes), checks each serial
-  // type against the kind of its column, and reads the values of the record; false when the
-  // header does not fit. `kinds` has one letter a column (columns beyond it may hold anything):
-  //   N  the row id (an INTEGER PRIMARY KEY, stored as NULL): serial type 0, or, in a small
-  //      record whose cell was freed, the byte that the freeblock's header wrote over it;
-  //   I  NULL or a number;  T  NULL or a text;  S  a text;  B  anything.
-  // A table's declared types decide what its columns can hold, so a header that breaks them
-  // is no record of the table (mostly bytes of other records, read out of step).
-  bool DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds, bool from_freeblock);
-  // A value of the record DecodeRecord read; NULL for a column the record does not have.
-  // The record's bytes end where the engine says they end: a column past that end is unknown
-  // (NULL here), a text cut there holds the part that is there and ends with "…".
-  const TCarvedValue& Value(int column) const;
-  // Whether the record tells the column's value (it is whole, or the record has no such
-  // column); a cut text is not known whole.
-  bool Known(int column) const;
-  bool Cut(int column) const { return column >= 0 && column == cut_column_; }
-  // The columns (below 64) that are not known, and those of them that are cut texts.
-  std::uint64_t UnknownColumns() const;
-  std::uint64_t CutColumns() const { return cut_column_ >= 0 && cut_column_ < 64 ? std::uint64_t{1} << cut_column_ : 0; }
-  // What DecodeRecord read, kept between calls so that decoding does not allocate anew.
-  std::vector<std::int64_t> serial_types_;
-  std::vector<TCarvedValue> values_;
-  int known_columns_ = 0;
-  int cut_column_ = -1;
+  // Whether two bytes could be the size of a freeblock of this file.
+  bool IsFreeblockSize(int high, int low) const { return engine_ && ::IsFreeblockSize(high, low, engine_->PageSize); }
 
  private:
   std::string database_path_;
   std::unique_ptr<TParserInfo> engine_;
   std::vector<TSerialTypePair> pairs_;
+  int threads_ = 0;
 };
 
-// A carver whose records are of one type, kept in the order the engine found them.
+// A carver whose records are of one type, kept in the order the engine found them, on as
+// many threads as the carve takes.
 template <typename TRecord>
 class TTableCarver : public TParserBase {
  public:
@@ -137,5 +158,38 @@ class TTableCarver : public TParserBase {
   const std::vector<TRecord>& Records() const { return records_; }
 
  protected:
+  // Decodes one record at the stream (its first serial type) with the reader and adds it to
+  // `records`; 0 when it was taken. Called on several threads at once, each with a reader and
+  // a list of its own.
+  virtual std::int32_t ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id,
+                                   bool from_freeblock, std::vector<TRecord>& records) const = 0;
+
+  void CarveRecords(const TStartFinderEvent& finder, int threads) override {
+    CarveTable<TCarver>(*Engine(), threads, records_, static_cast<const TTableCarver*>(this), finder);
+  }
+
   std::vector<TRecord> records_;
+
+ private:
+  // The carver of one thread: the table carver's finder and record parser with a reader and a
+  // list of its own.
+  class TCarver {
+   public:
+    TCarver(TParserInfo& engine, std::vector<TRecord>& records, const TTableCarver* parser,
+            const TStartFinderEvent& finder)
+        : reader_(engine), records_(records), parser_(parser) {
+      engine.SetStartFinder(finder);
+      engine.SetRecordParser([this](TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
+        const std::int32_t result = parser_->ParseRecord(reader_, stream, row_id, from_freeblock, records_);
+        Truncated.resize(records_.size(), false);  // a flag for each record added
+        return result;
+      });
+    }
+    std::vector<bool> Truncated;
+
+   private:
+    TRecordReader reader_;
+    std::vector<TRecord>& records_;
+    const TTableCarver* parser_;
+  };
 };

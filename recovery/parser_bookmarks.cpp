@@ -6,7 +6,9 @@ namespace {
 
 // A bookmark begins with its id (NULL) and a small integer that is mostly 0 (serial type 8),
 // sometimes 1 (9) or another small number (1). The record starts at the pair.
-bool IsSpecialIdSerialType(int byte) { return byte == 8 || byte == 1 || byte == 9; }
+bool IsSpecialIdSerialType(int byte) {
+  return byte == 8 || byte == 1 || byte == 9;
+}
 
 // What the columns hold (see DecodeRecord).
 constexpr std::string_view kBookmarkKinds = "NIIITTIIIIIITIITTBIIBBIBIIIII";
@@ -26,7 +28,8 @@ constexpr std::array<TKind, 29> kBookmarkColumns = [] {
 
 }  // namespace
 
-TParserBookMarks::TParserBookMarks(const std::string& database_path) : TTableCarver(database_path, "bookmarks") {
+TParserBookMarks::TParserBookMarks(const std::string& database_path, int threads)
+    : TTableCarver(database_path, "bookmarks", threads) {
   Start();
 }
 
@@ -57,16 +60,17 @@ void TParserBookMarks::Start() {
       1, 0);
 }
 
-std::int32_t TParserBookMarks::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
-  const int count = ColumnCount();
+std::int32_t TParserBookMarks::ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id,
+                                           bool from_freeblock, std::vector<TBookMarksRecord>& records) const {
+  const int count = reader.ColumnCount();
   // As the other carvers: a header of one byte a column passes at once, longer serial types
   // (titles and URLs of 57 bytes or more) as long as their extra bytes fit into ten more.
-  if (!DecodeRecord(stream, count, count - 1, kBookmarkKinds, from_freeblock)) return 3;
+  if (!reader.DecodeRecord(stream, count, count - 1, kBookmarkKinds, from_freeblock)) return 3;
   TBookMarksRecord record;
   record.RowId = row_id > 0 ? row_id : 0;
   const int columns = std::min(count, 29);
   for (int column = 1; column < columns; ++column) {
-    const TCarvedValue& value = Value(column);
+    const TCarvedValue& value = reader.Value(column);
     const auto index = static_cast<std::size_t>(column);
     switch (kBookmarkColumns[index]) {
       case TKind::Integer: record.Integers[index] = CarvedInteger(value); break;
@@ -81,7 +85,7 @@ std::int32_t TParserBookMarks::ParseRecord(TRecordStream& stream, std::int64_t r
   record.Title = std::move(record.Texts[4]);
   record.Url = std::move(record.Texts[5]);
   record.NumChildren = record.Integers[6];
-  record.UnknownColumns = UnknownColumns();
-  records_.push_back(std::move(record));
+  record.UnknownColumns = reader.UnknownColumns();
+  records.push_back(std::move(record));
   return 0;
 }

@@ -28,10 +28,11 @@ struct TBookMarksRecord {
 
 class TParserBookMarks : public TTableCarver<TBookMarksRecord> {
  public:
-  explicit TParserBookMarks(const std::string& database_path);
+  explicit TParserBookMarks(const std::string& database_path, int threads = 0);
   TParserBookMarks(std::vector<std::uint8_t> image, std::int32_t column_count);
 
  private:
-  std::int32_t ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) override;
+  std::int32_t ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id, bool from_freeblock,
+                           std::vector<TBookMarksRecord>& records) const override;
   void Start();
 };

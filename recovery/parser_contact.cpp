@@ -20,7 +20,9 @@ constexpr int kPersonTextColumns[] = {1, 2, 3, 7, 8, 9, 11, 12, 13, 25};
 // bytes, one a column and up to ten more for longer serial types), then the row id's NULL.
 constexpr int kMaxExtraHeaderBytes = 10;
 
-bool IsOneByteTextSerialType(int byte) { return byte >= 13 && byte < 0x80 && byte % 2 == 1; }
+bool IsOneByteTextSerialType(int byte) {
+  return byte >= 13 && byte < 0x80 && byte % 2 == 1;
+}
 
 }  // namespace
 
@@ -34,8 +36,8 @@ int PersonTableColumns(const std::string& version_text) {
   return CompareVersionParts(version_text, "10.0", 1) >= 0 ? 46 : PersonLayoutColumns(version_text);
 }
 
-TParserAddressbook::TParserAddressbook(const std::string& database_path, const std::string& version_text)
-    : TTableCarver(database_path, "ABPerson"), version_text_(version_text) {
+TParserAddressbook::TParserAddressbook(const std::string& database_path, const std::string& version_text, int threads)
+    : TTableCarver(database_path, "ABPerson", threads), version_text_(version_text) {
   Start();
 }
 
@@ -78,30 +80,31 @@ void TParserAddressbook::Start() {
       0, -1, true);
 }
 
-std::int32_t TParserAddressbook::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool /*from_freeblock*/) {
-  const int count = ColumnCount();
+std::int32_t TParserAddressbook::ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id,
+                                             bool /*from_freeblock*/, std::vector<TABPersonRecord>& records) const {
+  const int count = reader.ColumnCount();
   const int columns = std::min(layout_columns_, count);
   // The 38-column layout leaves two bytes for longer serial types, the others one. A person's
   // record is found by its row id's NULL, so that byte is always there to check.
   const int byte_limit = count - (layout_columns_ == 38 ? 2 : 1);
-  if (!DecodeRecord(stream, count, byte_limit, kPersonKinds.substr(0, static_cast<std::size_t>(columns)), false))
+  if (!reader.DecodeRecord(stream, count, byte_limit, kPersonKinds.substr(0, static_cast<std::size_t>(columns)), false))
     return 3;
   const bool has_text = std::any_of(std::begin(kPersonTextColumns), std::end(kPersonTextColumns), [&](int column) {
-    return column < columns && std::holds_alternative<std::string>(Value(column)) &&
-           !std::get<std::string>(Value(column)).empty();
+    return column < columns && std::holds_alternative<std::string>(reader.Value(column)) &&
+           !std::get<std::string>(reader.Value(column)).empty();
   });
   if (!has_text) return 3;
   TABPersonRecord record;
   record.RowId = row_id > 0 ? row_id : 0;
   for (int column = 1; column < columns; ++column) {
-    const TCarvedValue& value = Value(column);
+    const TCarvedValue& value = reader.Value(column);
     switch (kPersonKinds[static_cast<std::size_t>(column)]) {
       case 'T': record.Texts[static_cast<std::size_t>(column)] = CarvedText(value); break;
       case 'I': record.Integers[static_cast<std::size_t>(column)] = CarvedInteger(value); break;
       default: record.Blob26 = CarvedBlob(value); break;
     }
   }
-  record.UnknownColumns = UnknownColumns();
-  records_.push_back(std::move(record));
+  record.UnknownColumns = reader.UnknownColumns();
+  records.push_back(std::move(record));
   return 0;
 }

@@ -43,13 +43,14 @@ int PersonTableColumns(const std::string& version_text);
 
 class TParserAddressbook : public TTableCarver<TABPersonRecord> {
  public:
-  TParserAddressbook(const std::string& database_path, const std::string& version_text);
+  TParserAddressbook(const std::string& database_path, const std::string& version_text, int threads = 0);
   TParserAddressbook(std::vector<std::uint8_t> image, std::int32_t column_count, const std::string& version_text);
 
   const std::string& VersionText() const { return version_text_; }
 
  private:
-  std::int32_t ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) override;
+  std::int32_t ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id, bool from_freeblock,
+                           std::vector<TABPersonRecord>& records) const override;
   void Start();
 
   std::string version_text_;

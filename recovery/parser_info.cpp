@@ -127,6 +127,7 @@ TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
       ColumnCount(main.ColumnCount),
       RecordColumnCounts(main.RecordColumnCounts),
       image_(main.image_),
+      release_(main.release_),
       usable_size_(main.usable_size_),
       page_count_(main.page_count_),
       header_ok_(main.header_ok_),
@@ -166,6 +167,26 @@ void TParserInfo::ParseTable() { ParseTable(TCarveWorkers{}); }
 void TParserInfo::ParseTable(const TCarveWorkers& workers) {
   if (Aborted()) return;
   if (!PrepareTable()) return;
+  if (mapped_.Size() > 0 && PageSize > 0) {
+    // The memory of the file goes back as its pages are carved: the carve reads the table's
+    // pages and the freelist (and pages a stale pointer names, from the file again).
+    page_release_ = std::make_unique<TPageRelease>(mapped_, PageSize, page_count_);
+    for (const std::uint32_t page : live_order_) page_release_->Expect(page);
+    if (ScanFreelist) {
+      for (const std::uint32_t page : FreelistTrunkPages) page_release_->Expect(page);
+      for (const std::uint32_t page : FreelistLeafPages) page_release_->Expect(page);
+    }
+    page_release_->ReleaseIdle();
+    release_ = page_release_.get();
+  }
+  CarvePages(workers);
+  release_ = nullptr;
+  page_release_.reset();
+  // What is left (all of it after an abort).
+  mapped_.ReleaseRange(0, mapped_.Size());
+}
+
+void TParserInfo::CarvePages(const TCarveWorkers& workers) {
   WriteLog("Start ParserSQlFile....");
   std::vector<std::unique_ptr<TParserInfo>> engines;
   std::vector<std::uint32_t> extra;
@@ -186,6 +207,7 @@ void TParserInfo::CarveUnit(const TCarveUnit& unit, std::vector<std::uint32_t>& 
     case TUnitKind::FreelistTrunk: CarveFreelistTrunk(unit.page); break;
     case TUnitKind::FreelistLeaf: CarveFreelistLeaf(unit.page); break;
   }
+  if (release_ != nullptr) release_->Done(unit.page);
 }
 
 void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveWorkers& workers,
@@ -386,7 +408,10 @@ std::vector<TParserInfo::TCarveUnit> TParserInfo::FreelistUnits() {
     if ((page_kind_[trunk] & kLiveTree) == 0) units.push_back({TUnitKind::FreelistTrunk, trunk});
   // A leaf listed twice, or carved already as a page of the table, is carved once.
   for (const std::uint32_t leaf : FreelistLeafPages) {
-    if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) continue;
+    if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) {
+      if (release_ != nullptr && (page_kind_[leaf] & kFreelistTrunk) == 0) release_->Done(leaf);
+      continue;
+    }
     page_kind_[leaf] |= kCarved;
     units.push_back({TUnitKind::FreelistLeaf, leaf});
   }

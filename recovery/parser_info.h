@@ -48,6 +48,7 @@
 #include "platform/base/tobject.h"
 #include "recovery/database_damage.h"
 #include "recovery/key_table.h"
+#include "recovery/page_release.h"
 #include "recovery/record_stream.h"
 
 // Called with the stream at the scan position; returns -1 when the signature was not seen in
@@ -154,7 +155,8 @@ class TParserInfo : public TObject {
   void SetRecordParser(TRecordParserEvent parser) { RecordParser = std::move(parser); }
 
   // Runs the whole carve once; the records are in the table parser's list. Returns early,
-  // keeping what was found, when ScanAbortFlag is set.
+  // keeping what was found, when ScanAbortFlag is set. The memory of the file's pages goes
+  // back to the system as they are carved; they stay readable (from the file again).
   void ParseTable();
   // The same on several threads, with the same records in the same order.
   void ParseTable(const TCarveWorkers& workers);
@@ -247,6 +249,8 @@ class TParserInfo : public TObject {
 
  private:
 
+  // The table's pages, the extra sources and the freelist, once the table is prepared.
+  void CarvePages(const TCarveWorkers& workers);
   void CarveUnit(const TCarveUnit& unit, std::vector<std::uint32_t>& extra);
   void CarveUnits(const std::vector<TCarveUnit>& units, const TCarveWorkers& workers,
                   std::vector<std::unique_ptr<TParserInfo>>& engines, std::vector<std::uint32_t>& extra);
@@ -343,6 +347,10 @@ class TParserInfo : public TObject {
   TMappedFile mapped_;
   std::vector<std::uint8_t> owned_;
   std::span<const std::uint8_t> image_;
+  // While the carve runs: the memory of the file's pages goes back as they are carved (the
+  // main engine's, used by the workers too; none for an image held in memory).
+  std::unique_ptr<TPageRelease> page_release_;
+  TPageRelease* release_ = nullptr;
   std::uint32_t usable_size_ = 0;
   std::uint32_t page_count_ = 0;
   bool header_ok_ = false;

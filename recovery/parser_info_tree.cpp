@@ -4,9 +4,12 @@
 // from the table's pages without SQLite.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 
 #include "foundation/log.h"
+#include "platform/base/thread.h"
 #include "platform/base/utf.h"
 #include "recovery/btree_page.h"
 #include "recovery/carved_record.h"
@@ -527,16 +530,35 @@ std::size_t TParserInfo::CarvedPageCount() const {
 }
 
 void TParserInfo::FinishLiveKeys() {
-  // The tables are sized once for every live row, and for the records the carve expects.
-  live_row_ids_.Reserve(live_keys_.size());
-  live_copy_keys_.Reserve(live_keys_.size());
+  // The tables are sized once for every live row, and for the records the carve expects; those
+  // of a large table are filled side by side, the copy keys on a thread of their own.
   expected_carved_ = ExpectedCarvedRecords();
   expected_pages_ = CarvedPageCount();
-  accepted_.Reserve(expected_carved_);
-  for (const auto& [row_id, copy_key] : live_keys_) {
-    live_row_ids_.Insert(row_id);
-    if (copy_key != 0) live_copy_keys_.Insert(copy_key);
+  constexpr std::size_t kKeysForThread = 16384;
+  const auto fill_copies = [this] {
+    live_copy_keys_.Reserve(live_keys_.size());
+    for (const auto& [row_id, copy_key] : live_keys_)
+      if (copy_key != 0) live_copy_keys_.Insert(copy_key);
+  };
+  std::exception_ptr error;
+  {
+    std::jthread copies;
+    if (live_keys_.size() >= kKeysForThread && UsableProcessorCount() > 1) {
+      copies = std::jthread([&] {
+        try {
+          fill_copies();
+        } catch (...) {
+          error = std::current_exception();
+        }
+      });
+    } else {
+      fill_copies();
+    }
+    live_row_ids_.Reserve(live_keys_.size());
+    for (const auto& [row_id, copy_key] : live_keys_) live_row_ids_.Insert(row_id);
+    accepted_.Reserve(expected_carved_);
   }
+  if (error) std::rethrow_exception(error);
   live_keys_.clear();
   live_keys_.shrink_to_fit();
 }

@@ -16,7 +16,10 @@ static_assert(kNoteKinds.size() == 20 && kNoteBodyKinds.size() == 7);
 
 }  // namespace
 
-TParserNotes::TParserNotes(const std::string& database_path) : TTableCarver(database_path, "ZNote") { Start(); }
+TParserNotes::TParserNotes(const std::string& database_path, int threads)
+    : TTableCarver(database_path, "ZNote", threads) {
+  Start();
+}
 
 TParserNotes::TParserNotes(std::vector<std::uint8_t> image, std::int32_t column_count)
     : TTableCarver(std::move(image), "ZNote", column_count) {
@@ -28,23 +31,27 @@ void TParserNotes::Start() {
   Carve(kNotePairs, 2, 1);
 }
 
-std::int32_t TParserNotes::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
-  const int count = ColumnCount();
-  if (!DecodeRecord(stream, count, count - 1, kNoteKinds, from_freeblock)) return 3;
+std::int32_t TParserNotes::ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id,
+                                       bool from_freeblock, std::vector<TNoteRecord>& records) const {
+  const int count = reader.ColumnCount();
+  if (!reader.DecodeRecord(stream, count, count - 1, kNoteKinds, from_freeblock)) return 3;
   TNoteRecord record;
   record.RowId = row_id > 0 ? row_id : 0;
-  for (int column = 1; column <= 12; ++column) record.Integers[static_cast<std::size_t>(column - 1)] = CarvedInteger(Value(column));
-  record.CreationDate = CarvedReal(Value(13));
-  record.ModificationDate = CarvedReal(Value(14));
-  record.Author = CarvedText(Value(15));
-  for (int column = 16; column <= 18; ++column) record.Texts[static_cast<std::size_t>(column - 16)] = CarvedText(Value(column));
-  record.Title = CarvedText(Value(19));
-  record.UnknownColumns = UnknownColumns();
-  records_.push_back(std::move(record));
+  for (int column = 1; column <= 12; ++column)
+    record.Integers[static_cast<std::size_t>(column - 1)] = CarvedInteger(reader.Value(column));
+  record.CreationDate = CarvedReal(reader.Value(13));
+  record.ModificationDate = CarvedReal(reader.Value(14));
+  record.Author = CarvedText(reader.Value(15));
+  for (int column = 16; column <= 18; ++column)
+    record.Texts[static_cast<std::size_t>(column - 16)] = CarvedText(reader.Value(column));
+  record.Title = CarvedText(reader.Value(19));
+  record.UnknownColumns = reader.UnknownColumns();
+  records.push_back(std::move(record));
   return 0;
 }
 
-TParserNoteBody::TParserNoteBody(const std::string& database_path) : TTableCarver(database_path, "ZNoteBody") {
+TParserNoteBody::TParserNoteBody(const std::string& database_path, int threads)
+    : TTableCarver(database_path, "ZNoteBody", threads) {
   Start();
 }
 
@@ -58,18 +65,19 @@ void TParserNoteBody::Start() {
   Carve(kNoteBodyPairs, 2, 1);
 }
 
-std::int32_t TParserNoteBody::ParseRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
-  const int count = ColumnCount();
-  if (!DecodeRecord(stream, count, count - 1, kNoteBodyKinds, from_freeblock)) return 3;
+std::int32_t TParserNoteBody::ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id,
+                                          bool from_freeblock, std::vector<TNoteBodyRecord>& records) const {
+  const int count = reader.ColumnCount();
+  if (!reader.DecodeRecord(stream, count, count - 1, kNoteBodyKinds, from_freeblock)) return 3;
   TNoteBodyRecord record;
   record.RowId = row_id > 0 ? row_id : 0;
-  record.Column1 = CarvedInteger(Value(1));
-  record.Column2 = CarvedInteger(Value(2));
-  record.Owner = CarvedInteger(Value(3));
-  record.Content = CarvedText(Value(4));
-  record.Column5 = CarvedText(Value(5));
-  record.Column6 = CarvedBlob(Value(6));
-  record.UnknownColumns = UnknownColumns();
-  records_.push_back(std::move(record));
+  record.Column1 = CarvedInteger(reader.Value(1));
+  record.Column2 = CarvedInteger(reader.Value(2));
+  record.Owner = CarvedInteger(reader.Value(3));
+  record.Content = CarvedText(reader.Value(4));
+  record.Column5 = CarvedText(reader.Value(5));
+  record.Column6 = CarvedBlob(reader.Value(6));
+  record.UnknownColumns = reader.UnknownColumns();
+  records.push_back(std::move(record));
   return 0;
 }

@@ -1,10 +1,13 @@
 #include "platform/base/mapped_file.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,10 +41,36 @@ void TMappedFile::Map(const TCheckedFile& file, bool populate) {
   mapped_size_ = size;
 }
 
+namespace {
+
+constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+
+std::size_t SystemPageBytes() {
+  static const auto bytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return bytes;
+}
+
+// Anonymous memory that begins on a large-page boundary, so that the file's blocks of that
+// size lie on large pages of their own; nullptr when none can be had.
+void* NewAlignedMemory(std::size_t size) {
+  const std::size_t reserved = size + kLargePageBytes;
+  void* memory = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t aligned = (start + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  const std::uintptr_t end = start + reserved;
+  const std::uintptr_t used_end = aligned + (size + SystemPageBytes() - 1) / SystemPageBytes() * SystemPageBytes();
+  if (aligned > start) munmap(memory, aligned - start);
+  if (end > used_end) munmap(reinterpret_cast<void*>(used_end), end - used_end);
+  return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
 bool TMappedFile::ReadIn(const TCheckedFile& file) {
   const auto size = static_cast<std::size_t>(file.Size());
-  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return false;
+  void* memory = NewAlignedMemory(size);
+  if (memory == nullptr) return false;
   madvise(memory, size, MADV_HUGEPAGE);  // only a hint
   auto* bytes = static_cast<std::uint8_t*>(memory);
   // Parts of a large file are read on several threads at once: the system clears every new
@@ -91,6 +120,8 @@ bool TMappedFile::ReadIn(const TCheckedFile& file) {
   data_ = bytes;
   size_ = done;
   mapped_size_ = size;
+  read_in_ = true;
+  descriptor_ = fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
   return true;
 }
 
@@ -99,7 +130,9 @@ TMappedFile::~TMappedFile() { Release(); }
 TMappedFile::TMappedFile(TMappedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      mapped_size_(std::exchange(other.mapped_size_, 0)) {}
+      mapped_size_(std::exchange(other.mapped_size_, 0)),
+      read_in_(std::exchange(other.read_in_, false)),
+      descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
   if (this != &other) {
@@ -107,13 +140,52 @@ TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     mapped_size_ = std::exchange(other.mapped_size_, 0);
+    read_in_ = std::exchange(other.read_in_, false);
+    descriptor_ = std::exchange(other.descriptor_, -1);
   }
   return *this;
 }
 
 void TMappedFile::Release() {
   if (data_ != nullptr) munmap(const_cast<std::uint8_t*>(data_), mapped_size_);
+  if (descriptor_ >= 0) close(descriptor_);
   data_ = nullptr;
   size_ = 0;
   mapped_size_ = 0;
+  read_in_ = false;
+  descriptor_ = -1;
+}
+
+void TMappedFile::ReleaseRange(std::size_t offset, std::size_t length) const {
+  if (data_ == nullptr || offset >= size_) return;
+  const std::size_t page = SystemPageBytes();
+  const std::size_t begin = (offset + page - 1) / page * page;
+  const std::size_t end = (offset + std::min(length, size_ - offset)) / page * page;
+  if (begin >= end) return;
+  auto* const at = const_cast<std::uint8_t*>(data_) + begin;
+  const std::size_t bytes = end - begin;
+  // A file mapping is private and never written: its pages can simply be dropped.
+  if (!read_in_) {
+    madvise(at, bytes, MADV_DONTNEED);
+    return;
+  }
+  if (descriptor_ < 0) return;  // kept: the bytes could not be read again
+  // Memory read in: the file's own pages are mapped in its place, as far as the file still
+  // has them (a page it lost since would fault when touched).
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0 || status.st_size < 0 || static_cast<std::size_t>(status.st_size) < end) return;
+  if (mmap(at, bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED, descriptor_, static_cast<off_t>(begin)) != MAP_FAILED)
+    return;
+  // The place may be empty now: fresh memory there holds the bytes read again.
+  const int error = errno;
+  bool restored =
+      mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+  for (std::size_t done = 0; restored && done < bytes;) {
+    const ssize_t n = pread(descriptor_, at + done, bytes - done, static_cast<off_t>(begin + done));
+    if (n < 0 && errno == EINTR) continue;
+    restored = n > 0;
+    if (restored) done += static_cast<std::size_t>(n);
+  }
+  if (!restored) throw EOSError("Cannot map the file again: " + SysErrorMessage(error), error);
+  mprotect(at, bytes, PROT_READ);
 }

@@ -31,6 +31,10 @@ class TMappedFile {
 
   std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
   std::size_t Size() const { return size_; }
+  // Hands the memory of the whole pages inside [offset, offset + length) back to the system;
+  // the bytes stay readable as they were: touched again, they are read from the file once
+  // more. Safe on several threads at once (on ranges nobody reads meanwhile).
+  void ReleaseRange(std::size_t offset, std::size_t length) const;
 
  private:
   void Map(const TCheckedFile& file, bool populate);
@@ -41,4 +45,6 @@ class TMappedFile {
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t mapped_size_ = 0;  // the length of the mapping (size_ or more)
+  bool read_in_ = false;         // the bytes were copied into memory of their own
+  int descriptor_ = -1;          // the file read in, kept open so that released bytes can be mapped from it
 };

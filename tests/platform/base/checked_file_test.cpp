@@ -142,3 +142,33 @@ TEST(CheckedFile, ALargeFileIsReadInWholeAndInOrder) {
   ASSERT_EQ(read_in.Size(), size);
   EXPECT_EQ(std::memcmp(content.data(), read_in.Bytes().data(), size), 0);
 }
+
+TEST(CheckedFile, ReleasedBytesReadAsBefore) {
+  // Memory handed back, read in or mapped, in whole pages and in pieces that are no whole
+  // page, at the start, in the middle and at the end: every byte still reads as the file has it.
+  const ScopedTempFolder dir;
+  const std::size_t size = (std::size_t{5} << 20) + 777;
+  std::string content(size, '\0');
+  for (std::size_t i = 0; i + 4 <= size; i += 4) {
+    const auto word = static_cast<std::uint32_t>(i * 2654435761U);
+    std::memcpy(content.data() + i, &word, 4);
+  }
+  WriteTestFile(dir.Path() + "large", content);
+  for (const bool read_in : {true, false}) {
+    SCOPED_TRACE(read_in ? "read in" : "mapped");
+    const TMappedFile file(dir.Path() + "large", read_in);
+    ASSERT_EQ(file.Size(), size);
+    file.ReleaseRange(0, std::size_t{2} << 20);
+    file.ReleaseRange((std::size_t{3} << 20) + 100, 5000);
+    file.ReleaseRange(size - 9000, 20000);
+    file.ReleaseRange(size + 10, 4096);
+    EXPECT_EQ(std::memcmp(content.data(), file.Bytes().data(), size), 0);
+    file.ReleaseRange(0, size);
+    EXPECT_EQ(std::memcmp(content.data(), file.Bytes().data(), size), 0);
+  }
+  // A file cut short after it was read in keeps the bytes it had: they could not be read again.
+  const TMappedFile read_in(dir.Path() + "large", true);
+  ASSERT_EQ(truncate((dir.Path() + "large").c_str(), 4096), 0);
+  read_in.ReleaseRange(0, size);
+  EXPECT_EQ(std::memcmp(content.data(), read_in.Bytes().data(), size), 0);
+}
