@@ -524,13 +524,13 @@ std::string TRestoreFrameTemplate::PageText(const std::string& key) const {
   return Language->GetMsg(key, MessageDefault(Language->Prefix() + "_M", key));
 }
 
-void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TListColumnSpec> columns) {
-  for (const TListColumnSpec& spec : columns) {
+void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TColumnLayout> columns) {
+  for (const TColumnLayout& layout : columns) {
     TkListColumn* column = lv->Columns()->Add();
-    column->SetCaption(spec.caption);
-    column->SetWidth(std::max(spec.width, spec.min_width));
-    column->SetMinWidth(spec.min_width);
-    column->SetAutoSize(spec.auto_size);
+    column->SetCaption(layout.caption);
+    column->SetWidth(std::max(layout.width, layout.min_width));
+    column->SetMinWidth(layout.min_width);
+    column->SetAutoSize(layout.auto_size);
   }
 }
 

@@ -45,7 +45,7 @@ inline constexpr TColor kDeletedRowHoverColor = static_cast<TColor>(0x159FFF);
 
 // One column of a page's list: its caption, width and least width; an auto-sized column takes its
 // share of the width the other columns leave, never less than its least width.
-struct TListColumnSpec {
+struct TColumnLayout {
   const char* caption;
   int width;
   int min_width;
@@ -157,7 +157,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // the program's default text of that key.
   std::string PageText(const std::string& key) const;
   // Adds the list's columns, in order.
-  void AddListColumns(std::initializer_list<TListColumnSpec> columns);
+  void AddListColumns(std::initializer_list<TColumnLayout> columns);
   // The picture of the empty-list panel: the skin picture `picture` in place of the template's.
   void UseEmptyListPicture(const std::string& picture);
   // A click in the list puts the search hint back into an emptied search box.

@@ -62,7 +62,7 @@ class TProgressData : public TWorkDataObj {
   std::string Text;
 };
 
-struct TCategoryRowSpec {
+struct TCategoryRowLayout {
   int category;
   int group;
   const char* key;
@@ -76,7 +76,7 @@ struct TCategoryRowSpec {
 };
 
 // The categories in table order: the order of pages, scanning, recovery and names in messages.
-constexpr TCategoryRowSpec kCategoryTable[] = {
+constexpr TCategoryRowLayout kCategoryTable[] = {
     {dcPhoto, 0, "M_Photo", "Photos", "Photo", "chkMenuPhoto", "lblMenuPhoto", "skbtnPhoto", "ImageNote12", 40},
     {dcVideo, 0, "M_Video", "Videos", "Video", "chkMenuVideo", "lblMenuVideo", "skbtnapp", "imgMenuVideo", 60},
     {dcContact, 1, "M_Contact", "Contacts", "Contacts", "chkMenuContact", "lblMenuContact", "skbtncont",
@@ -264,7 +264,7 @@ void TFrameHoardexShowForm::Build() {
   SkLabel6 = b.Add<TSkLabel>("SkLabel6", pnlLeft,
                              [&](TSkLabel& l) { heading(l, 125, "Contacts, Messages and Call Logs"); });
   SkLabel11 = b.Add<TSkLabel>("SkLabel11", pnlLeft, [&](TSkLabel& l) { heading(l, 293, "Others"); });
-  for (const TCategoryRowSpec& row : kCategoryTable) {
+  for (const TCategoryRowLayout& row : kCategoryTable) {
     auto item = std::make_unique<TSaveFrameItem>();
     item->Category = row.category;
     item->Group = row.group;

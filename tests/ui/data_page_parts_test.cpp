@@ -123,7 +123,7 @@ std::string PictureBytes(TPicture& picture) {
 struct TPageColumns {
   const char* page;
   TRestoreFrameTemplate* (*make)(TComponent*);
-  std::vector<TListColumnSpec> columns;
+  std::vector<TColumnLayout> columns;
   const char* empty_picture;
 };
 
@@ -158,7 +158,7 @@ TEST_F(DataPage, ColumnsKeepTheirWidthsAndAutoSizedOnesTakeWhatTheOthersLeave) {
     bool auto_sized = false;
     int total = 0;
     for (std::size_t i = 0; i < c.columns.size(); ++i) {
-      const TListColumnSpec& expected = c.columns[i];
+      const TColumnLayout& expected = c.columns[i];
       TListColumn* column = list->Columns()->Items(static_cast<int>(i));
       EXPECT_EQ(column->Caption(), expected.caption);
       EXPECT_EQ(column->MinWidth(), expected.min_width) << expected.caption;
