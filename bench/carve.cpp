@@ -20,6 +20,7 @@
 #include "bench/peak_memory.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
+#include "platform/base/thread.h"
 #include "recovery/parser_info.h"
 #include "tests/recovery/support/generic_carver.h"
 #include "tools/fixturegen/fixture_build.h"
@@ -98,7 +99,7 @@ void CountAgainstOracle(benchmark::State& state, const TCarveResult& result) {
 void BM_CarveTable(benchmark::State& state) {
   const std::string& path = Database();
   const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1))
-                                         : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+                                         : UsableProcessorCount();
   const double file_bytes = static_cast<double>(FileSizeOf(path).value_or(0));
   std::int64_t records = 0;
   std::int64_t peak = 0;

@@ -27,10 +27,10 @@ bool TSkListView::GatherGroupRows(TkListGroup* group) {
   // The group's rows run from `first` to `last` (empty while last < first); its group row, when
   // it has one, stands just before them.
   const int place = group->EnsureGroupRow();
+  if (id > FHighestRowGroupID) return false;  // no row carries the id
   int first = group->GroupRow != nullptr ? group->GroupRow->Index() + 1 : place;
   int last = std::max(group->LastRowIndex(-1), first - 1);
   bool found = false;
-  if (id > FHighestRowGroupID) return false;  // no row carries the id
   for (int j = 0; j < items->StoredCount();) {
     TkListItem* item = items->StoreItem(j);
     // Displayed items are never hidden: their own group id field is the one to read.

@@ -92,11 +92,12 @@ void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
     const std::string& path = *it;
     if (!FileExists(path + "/Info.plist")) continue;
     TBackupRec rec;
-    ReadBackupSummary(path, rec.DeviceName, &rec.Date, nullptr, &rec.ProductVersion);
+    bool own = false;
+    ReadBackupSummary(path, rec.DeviceName, &rec.Date, &own, &rec.ProductVersion);
     if (rec.DeviceName.empty()) continue;
     // An earlier backup this program moved aside, once a complete backup of the device at
     // least as new stands in its place: the clean-up deletes it.
-    if (IsLeftoverBackup(path)) continue;
+    if (own && IsLeftoverBackup(path)) continue;
     rec.Path = path;
     recs.push_back(std::move(rec));
   }

@@ -56,12 +56,9 @@ TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
   UseLanguagePrefix("Tovalin");
   if (IsCalendar()) {
     SetFilterUsageCounters(88, 366, TFilterUsage::Combo);
-  } else {
-    SetFilterUsageCounters(90, 368, TFilterUsage::Combo);
-  }
-  if (IsCalendar()) {
     AddListColumns({{"Title", 140, 140, true}, {"Tag", 129, 100}, {"Start Date", 169, 150}, {"End Date", 169, 150}});
   } else {
+    SetFilterUsageCounters(90, 368, TFilterUsage::Combo);
     AddListColumns({{"Title", 205, 205, true}, {"Tag", 120, 80}, {"Date", 117, 100}, {"Status", 117, 100},
                     {"Notes", 100, 100, true}});
   }

@@ -89,7 +89,8 @@ enum class TCurrentBackup { Missing, Complete, Other };
 
 // The device's current backup beside an earlier one (the folder named by the id alone).
 std::string CurrentBackupBeside(const std::string& aside) {
-  return ExtractFilePath(aside) + ExtractFileName(aside).substr(0, kIdLength);
+  // The name has the form of an aside backup's; only such folders come here.
+  return ExtractFilePath(aside) + AsideBackupBase(ExtractFileName(aside)).value_or(std::string());
 }
 
 // The state of the device's current backup beside an earlier one: nothing under the id, a
@@ -186,7 +187,7 @@ std::vector<TAsideBackupReturn> AsideBackupsToPutBack(const std::string& backup_
   std::sort(asides.begin(), asides.end(), std::greater<>());
   std::vector<TAsideBackupReturn> out;
   for (const auto& [complete, folder] : asides) {
-    out.push_back({folder, JoinPath(backup_dir, ExtractFileName(folder).substr(0, kIdLength))});
+    out.push_back({folder, CurrentBackupBeside(folder)});
   }
   return out;
 }

@@ -47,7 +47,7 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
   ImgListIco->SetName("ImgListIco");
   ImgListIco->SetSize(18, 18);
   AddSkinStrip(*ImgListIco, std::string(kSkin) + "ImgListIco", kRecordAreaColor);
-  LoadSkinPicture(*ImgNoDataIco->Picture(), std::string(kSkin) + "ImgNoDataIco");
+  UseEmptyListPicture(std::string(kSkin) + "ImgNoDataIco");
 
   lv->SetWidth(kListWidth);
   lv->SetOpenGroupDraw(true);

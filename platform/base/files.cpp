@@ -180,6 +180,21 @@ int WriteAllToDescriptor(int fd, const void* data, std::size_t size) {
   return 0;
 }
 
+int ReadAllFromDescriptorAt(int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& done) {
+  auto* bytes = static_cast<char*>(data);
+  done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;  // the file ends here
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 namespace {
 
 int OpenNewFile(const std::string& path, unsigned mode) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 #include "platform/base/thread.h"
 
 TMappedFile::TMappedFile(const std::string& path, bool populate, std::uint64_t max_bytes) {
@@ -88,17 +89,8 @@ bool TMappedFile::ReadIn(const TCheckedFile& file) {
   std::vector<TPart> parts;
   for (std::size_t begin = 0; begin < size; begin += part_bytes) parts.push_back({begin, std::min(size, begin + part_bytes)});
   const auto read_part = [&file, bytes](TPart& part) {
-    while (part.begin + part.done < part.end) {
-      const std::size_t at = part.begin + part.done;
-      const ssize_t n = pread(file.Descriptor(), bytes + at, part.end - at, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        part.error = errno;
-        return;
-      }
-      if (n == 0) return;  // the file shrank
-      part.done += static_cast<std::size_t>(n);
-    }
+    // Fewer bytes than asked: the file shrank.
+    part.error = ReadAllFromDescriptorAt(file.Descriptor(), bytes + part.begin, part.end - part.begin, part.begin, part.done);
   };
   if (parts.size() == 1) {
     read_part(parts.front());
@@ -180,11 +172,9 @@ void TMappedFile::ReleaseRange(std::size_t offset, std::size_t length) const {
   const int error = errno;
   bool restored =
       mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
-  for (std::size_t done = 0; restored && done < bytes;) {
-    const ssize_t n = pread(descriptor_, at + done, bytes - done, static_cast<off_t>(begin + done));
-    if (n < 0 && errno == EINTR) continue;
-    restored = n > 0;
-    if (restored) done += static_cast<std::size_t>(n);
+  if (restored) {
+    std::size_t done = 0;
+    restored = ReadAllFromDescriptorAt(descriptor_, at, bytes, begin, done) == 0 && done == bytes;
   }
   if (!restored) throw EOSError("Cannot map the file again: " + SysErrorMessage(error), error);
   mprotect(at, bytes, PROT_READ);

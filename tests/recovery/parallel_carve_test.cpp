@@ -21,6 +21,7 @@
 #include "recovery/parser_contact.h"
 #include "recovery/parser_notes.h"
 #include "recovery/parser_sms.h"
+#include "tests/recovery/support/message_digest.h"
 #include "tests/recovery/support/generic_carver.h"
 #include "tests/recovery/support/table_fixtures.h"
 
@@ -80,20 +81,6 @@ TEST(ParallelCarve, TheCarvingFixtureHoldsJoinedRecordsAndCopies) {
 
 // The message parser carves on several threads too: every message, value and flag as one
 // thread gives them, in the same order, after the same counts.
-bool SameMessages(const std::vector<TMessage>& a, const std::vector<TMessage>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const TMessage& x = a[i];
-    const TMessage& y = b[i];
-    if (x.RowId != y.RowId || x.Guid != y.Guid || x.Text != y.Text || x.HandleId != y.HandleId ||
-        x.Service != y.Service || x.Date != y.Date || x.DateRead != y.DateRead || x.IsFromMe != y.IsFromMe ||
-        x.HasAttachments != y.HasAttachments || x.RoomNames != y.RoomNames || x.Deleted != y.Deleted ||
-        x.Unknown != y.Unknown)
-      return false;
-  }
-  return true;
-}
-
 TEST(ParallelCarve, TheMessageParserFindsOnEveryThreadCountWhatOneThreadFinds) {
   for (const TParallelCase& c :
        {TParallelCase{"messages_38", "sms-38", "message", {}}, TParallelCase{"messages_51", "sms-51", "message", {}},

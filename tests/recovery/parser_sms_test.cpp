@@ -379,7 +379,7 @@ TEST(MessageCarver, TheEngineSerialTypesGiveTheMessagesOfEveryHeaderReadAnew) {
     ASSERT_GT(anew.items.size(), 0u);
     ASSERT_EQ(taken.items.size(), anew.items.size());
     for (std::size_t i = 0; i < anew.items.size(); ++i)
-      ASSERT_EQ(MessagesDigest({taken.items[i]}), MessagesDigest({anew.items[i]})) << i << ": " << Show(anew.items[i]);
+      ASSERT_TRUE(SameMessage(taken.items[i], anew.items[i])) << i << ": " << Show(anew.items[i]);
     EXPECT_EQ(taken.truncated, anew.truncated);
     EXPECT_EQ(taken.stats, anew.stats);
   }

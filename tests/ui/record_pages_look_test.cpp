@@ -150,11 +150,7 @@ TEST_F(RecordPagesLookTest, PicturesOfTheRecordPagesInTheResultsPage) {
   page->SetParent(form);
   page->SetAlign(alClient);
   page->Scan(backup, false);
-  for (int i = 0; i < 60000 && !page->ShowsResults(); ++i) {
-    WaitAndPumpMainThreadQueue(10);
-    Pump();
-  }
-  ASSERT_TRUE(page->ShowsResults());
+  ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return page->ShowsResults(); }));
   for (const auto& [category, file] : {std::pair{dcContact, "results_contacts.png"}, {dcBookmark, "results_bookmarks.png"},
                                        {dcNotes, "results_notes_page.png"}}) {
     page->lblMenuPhotoClick(page->FindCategory(category)->MenuLabel);

@@ -46,11 +46,7 @@ TEST_F(ResultsLookTest, PicturesOfTheResultsPageAndTheDialog) {
   page->Scan(backup, false);
   settle();
   SaveWindowToPng(form->Handle(), out + "results_scanning.png");
-  for (int i = 0; i < 60000 && !page->ShowsResults(); ++i) {
-    WaitAndPumpMainThreadQueue(10);
-    Pump();
-  }
-  ASSERT_TRUE(page->ShowsResults());
+  ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return page->ShowsResults(); }));
   settle();
   SaveWindowToPng(form->Handle(), out + "results_messages.png");
   page->lblMenuPhotoClick(page->FindCategory(6)->MenuLabel);

@@ -34,3 +34,19 @@ inline std::uint64_t MessagesDigest(const std::vector<TMessage>& items) {
   }
   return h;
 }
+
+// The same message: every field the digest covers.
+inline bool SameMessage(const TMessage& x, const TMessage& y) {
+  return x.RowId == y.RowId && x.Guid == y.Guid && x.Text == y.Text && x.HandleId == y.HandleId &&
+         x.Service == y.Service && x.Date == y.Date && x.DateRead == y.DateRead && x.IsFromMe == y.IsFromMe &&
+         x.HasAttachments == y.HasAttachments && x.RoomNames == y.RoomNames && x.Deleted == y.Deleted &&
+         x.Unknown == y.Unknown;
+}
+
+inline bool SameMessages(const std::vector<TMessage>& a, const std::vector<TMessage>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!SameMessage(a[i], b[i])) return false;
+  }
+  return true;
+}
