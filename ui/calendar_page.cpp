@@ -65,6 +65,7 @@ TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
   UseRecordIcons(Name() + "/ImagelistIcon");
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
   ListClickRestoresSearchHint();
+  ListToFrameBottom();
   UseOwnScrollBars(false, false);
   Reset();
 }

@@ -44,6 +44,8 @@ TFrameCallHistory::TFrameCallHistory(TComponent* owner)
   UseRecordIcons(Name() + "/ImagelistIcon");
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
   ListClickRestoresSearchHint();
+  ListToFrameBottom();
+  AddListTopLine(Name() + "/Image_lv_top");
   UseOwnScrollBars(true, false);
   // A sort keeps the calls in the order they were read.
   lv->OnCompare = [](TObject*, TListItem*, TListItem*, std::intptr_t, int&) {};

@@ -93,7 +93,9 @@ TFrameSMS::TFrameSMS(TComponent* owner)
     font->SetHeight(-13);
     font->SetColor(kExistingRowColor);
   }
-  lv->SetBounds(0, 34, kListWidth, Height() - 34);
+  lv->SetWidth(kListWidth);
+  ListToFrameBottom();
+  AddListTopLine(std::string(kSkin) + "Image_lv_top");
   lv->SetOpenGroupDraw(true);
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   UseRecordIcons("FrameSMS/ImagelistIcon");

@@ -84,13 +84,13 @@ void TRestoreFrameTemplate::Build() {
     c.SetItemHotBgColor(static_cast<TColor>(0x484233));
     c.SetItemColor(static_cast<TColor>(0x9C9C9C));
     c.SetComboboxHeight(24);
-    c.SetBounds(10, 5, 186, 24);
+    c.SetBounds(10, 2, 186, 24);
     for (const char* text : {"Show all", "Only show the deleted", "Only show the existing"}) c.Items()->Add(text);
     c.SetItemIndex(0);
     c.OnChange = [this](TObject* s) { skComboxChange(s); };
   });
   ImgSearchBg = b.Add<TImageNote>("ImgSearchBg", pnlFrameTop, [&](TImageNote& n) {
-    n.SetBounds(518, 8, 152, 18);
+    n.SetBounds(518, 5, 152, 18);
     n.SetAnchors({akTop, akRight});
     for (const char* state : {"nor", "over", "dis"}) {
       TPictureItem* item = n.Items()->Add();
@@ -102,7 +102,7 @@ void TRestoreFrameTemplate::Build() {
     n.OnMouseLeave = [this](TObject* s) { SearchMouseLeave(s); };
   });
   editSearch = b.Add<TEdit>("editSearch", pnlFrameTop, [&](TEdit& e) {
-    e.SetBounds(541, 9, 105, 15);
+    e.SetBounds(541, 6, 105, 15);
     e.SetAnchors({akTop, akRight});
     e.SetBorderStyle(bsNone);
     e.SetColor(kSearchBoxColor);
@@ -116,7 +116,7 @@ void TRestoreFrameTemplate::Build() {
     e.OnMouseLeave = [this](TObject* s) { SearchMouseLeave(s); };
   });
   btnSearchClear = b.Add<TSkImageButton>("btnSearchClear", pnlFrameTop, [&](TSkImageButton& c) {
-    c.SetBounds(653, 8, 14, 18);
+    c.SetBounds(653, 5, 14, 18);
     c.SetAnchors({akTop, akRight});
     LoadSkinPicture(*c.ImageNormal(), skin + "btnSearchClear.ImageNormal");
     LoadSkinPicture(*c.ImageDown(), skin + "btnSearchClear.ImageDown");
@@ -149,7 +149,7 @@ void TRestoreFrameTemplate::Build() {
   chkShowUnDelete =
       b.Add<TImageNote>("chkShowUnDelete", pnlFrameTop, [&](TImageNote& n) { check_image(n, "chkShowUnDelete"); });
   lv = b.Add<TSkListView>("lv", this, [&](TSkListView& v) {
-    v.SetBounds(0, 34, 676, 421);
+    v.SetBounds(0, 34, 676, 418);
     v.SetAnchors({akLeft, akTop, akRight, akBottom});
     v.SetBorderStyle(bsNone);
     v.SetColor(kRecordAreaColor);
@@ -532,6 +532,20 @@ void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TColumnLayout> 
     column->SetMinWidth(layout.min_width);
     column->SetAutoSize(layout.auto_size);
   }
+}
+
+void TRestoreFrameTemplate::ListToFrameBottom() { lv->SetHeight(Height() - lv->Top()); }
+
+void TRestoreFrameTemplate::AddListTopLine(const std::string& picture) {
+  // On the top bar, which lies over the frame's own pictures.
+  Image_lv_top = MakeComponent<TImage>(this);
+  Image_lv_top->SetName("Image_lv_top");
+  Image_lv_top->SetParent(pnlFrameTop);
+  Image_lv_top->SetBounds(0, 27, lv->Width(), 3);
+  Image_lv_top->SetStretch(true);
+  // It grows with the list.
+  if (lv->Anchors().Contains(akRight)) Image_lv_top->SetAnchors({akLeft, akTop, akRight});
+  LoadSkinPicture(*Image_lv_top->Picture(), picture);
 }
 
 void TRestoreFrameTemplate::UseEmptyListPicture(const std::string& picture) {

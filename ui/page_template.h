@@ -80,6 +80,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   TImage* Image12 = nullptr;
   TImage* ImgNoDataIco = nullptr;
   TSkLabel* lblNoData = nullptr;
+  TImage* Image_lv_top = nullptr;  // the line over the list's top edge (the pages that draw one)
 
   // The page interface.
   void SetEvents(TLoadStartEvent on_load_start, TLoadEndEvent on_load_end, TCheckChangedEvent on_check_changed,
@@ -158,6 +159,11 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::string PageText(const std::string& key) const;
   // Adds the list's columns, in order.
   void AddListColumns(std::initializer_list<TColumnLayout> columns);
+  // The list reaches the frame's bottom edge (the template's stops 3 pixels above it).
+  void ListToFrameBottom();
+  // The line over the list's top edge (`Image_lv_top`, the skin picture `picture`), 3 pixels
+  // high at the bottom of the top bar, as wide as the list.
+  void AddListTopLine(const std::string& picture);
   // The picture of the empty-list panel: the skin picture `picture` in place of the template's.
   void UseEmptyListPicture(const std::string& picture);
   // A click in the list puts the search hint back into an emptied search box.

@@ -186,6 +186,7 @@ std::vector<TFormPicture> Table() {
       {"FrameCallHistory/cbbShowSelect", 186, 24, kCombo},
       {"FrameCallHistory/ImgSearchBg", 152, 18, kSearch},
       {"FrameCallHistory/btnSearchClear", 14, 18, kClear, 0, TSkinMargins{8, 8, 8, 8}},
+      {"FrameCallHistory/Image_lv_top", 676, 3},
       {"FrameCallHistory/ImagelistIcon", 18, 18, {}, 2},
       {"FrameCallHistory/Image12", 0, 0},
       {"FrameCallHistory/ImgNoDataIco", 0, 0},
