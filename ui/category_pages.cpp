@@ -5,7 +5,6 @@
 #include "ui/bookmark_page.h"
 #include "ui/calendar_page.h"
 #include "ui/call_history_page.h"
-#include "ui/category_page.h"
 #include "ui/contact_page.h"
 #include "ui/messages_page.h"
 #include "ui/note_page.h"

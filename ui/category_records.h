@@ -1,8 +1,6 @@
 #pragma once
-// The records of one data category as the category page shows and saves them: how they are
-// read from a backup, what each row shows, how a checked record is added to the category's
-// export, and (for contacts, notes, calendar events and bookmarks) how it is written back to a
-// device.
+// What the data pages share about their categories: the category numbers, where a backup keeps
+// a file of a known id, running a category job and waiting for it, and saving an HTML document.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -26,43 +24,6 @@ enum TDataCategory : int {
   dcBookmark = 9,
   dcWhatsApp = 10,
 };
-
-// What a row shows.
-struct TCategoryRow {
-  std::string Title;
-  std::string Date;
-  std::string Content;
-  bool Deleted = false;
-};
-
-class TCategoryRecords {
- public:
-  virtual ~TCategoryRecords() = default;
-
-  // Reads the records of the backup folder (ending with "/") on the caller's thread; progress
-  // receives rising percents. Replaces what an earlier load read.
-  virtual void Load(const std::string& backup_dir, const TManifestFile& manifest,
-                    const std::function<void(int percent)>& progress) = 0;
-  virtual int Count() const = 0;
-  virtual TCategoryRow Row(int index) const = 0;
-
-  // An export into the folder (ending with "/"): Begin, one Add per checked record (0 when it
-  // was added or saved, else a failure), then End, which writes the category's file and
-  // answers how many of the added records it could not save.
-  virtual void BeginExport(const std::string& folder, const std::string& device_name) = 0;
-  virtual int AddToExport(int index) = 0;
-  virtual int EndExport() = 0;
-  // Drops an export that was stopped: nothing is written.
-  virtual void DropExport() = 0;
-
-  // Whether the records can be written back to a device, and writing one record to the device
-  // with this UDID: 0 when it was written.
-  virtual bool CanWriteToDevice() const { return false; }
-  virtual int WriteToDevice(int index, const std::string& udid);
-};
-
-// The records of a category; raises Exception "Unknown Item ID <n>" for another number.
-std::unique_ptr<TCategoryRecords> MakeCategoryRecords(int category);
 
 // The backup file of a file id in the backup folder: in the subfolder named by its first two
 // digits (backups with a Manifest.db) when it is there, else flat in the folder.

@@ -24,6 +24,7 @@
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/category_counts.h"
 #include "tools/backupcontent/backup_content.h"
 #include "ui/category_records.h"
 #include "ui/msg_box.h"
@@ -114,11 +115,8 @@ class ResultsPageTest : public VclTest {
       TManifestFile manifest;
       manifest.LoadFromManifestDb(backup_ + "Manifest.db");
       for (int category : kTableOrder) {
-        auto records = MakeCategoryRecords(category);
-        records->Load(backup_, manifest, {});
-        TExpected& e = expected[category];
-        e.count = records->Count();
-        for (int i = 0; i < records->Count(); ++i) e.deleted += records->Row(i).Deleted ? 1 : 0;
+        const TCategoryCount counted = CountCategory(category, backup_, manifest);
+        expected[category] = {counted.count, counted.deleted};
       }
       QueueOnMainThread([&ready] { ready = true; });
     });
