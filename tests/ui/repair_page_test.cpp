@@ -172,9 +172,9 @@ TEST_F(RepairPageTest, EachFailureShowsItsMessage) {
       {"an exit code alone", "out Extracting filesystem\nexit 3\n", "", "The restore ended with code 3."},
       {"no such device", "", "", "No device found with ECID " + std::string(kEcid)},
       {"the tool crashes", "out Extracting filesystem\ncrash\n", "",
-       "The repair process unexceptedly ended. Please click OK to exit the process."},
+       "The repair process ended unexpectedly. Please click OK to exit the process."},
       {"the tool is missing", "", TestBinDir() + "NoSuchWrapper",
-       "The repair process unexceptedly ended. Please click OK to exit the process."},
+       "The repair process ended unexpectedly. Please click OK to exit the process."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

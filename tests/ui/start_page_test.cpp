@@ -220,7 +220,7 @@ TEST_F(StartPageTest, PagesFollowTheDeviceEvents) {
 TEST_F(StartPageTest, NextWithoutADeviceAsksForOne) {
   page_->btnFixOSNextClick(page_->btnFixOSNext);
   ASSERT_EQ(answers_->texts.size(), 1u);
-  EXPECT_EQ(answers_->texts[0], "Please insert your iOS devics.");
+  EXPECT_EQ(answers_->texts[0], "Please insert your iOS device.");
 }
 
 TEST_F(StartPageTest, TheTabsShowTheSkinnedHint) {
