@@ -90,6 +90,7 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_FormContactFrame_M", "M_note", "note"},
     {"Tovalin_M", "SearchMessage", "Search messages"},
     {"Tovalin_M", "NO_Message", "No Messages Found"},
+    {"Tovalin_M", "M_Unknown", "unknown"},
     {"Tovalin_M", "SearchCallLog", "Search call logs"},
     {"Tovalin_M", "NO_Calllog", "No Call Logs Found"},
     {"Tovalin_M", "M_Outgoing", "Outgoing"},
@@ -101,6 +102,11 @@ constexpr TMessageText kMessages[] = {
     {"Tovalin_M", "M_Completed", "Completed"},
     {"Tovalin_M", "SearchWhatsapp", "Search whatsapps"},
     {"Tovalin_M", "NO_WhatsApp", "No WhatsApp History Found"},
+    {"Tovalin_M", "M_UnknownPartner", "UnKnown"},
+    {"Tovalin_M", "SearchPhoto", "Search photos"},
+    {"Tovalin_M", "NO_Photo", "No Photos Found"},
+    {"Tovalin_M", "SearchVideo", "Search videos"},
+    {"Tovalin_M", "NO_Video", "No Videos Found"},
 };
 
 }  // namespace

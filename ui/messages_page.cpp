@@ -237,7 +237,12 @@ void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
       [&] {
         for (std::size_t g = 0; g < order.size(); ++g) {
           TkListGroup* group = lv->Groups()->Add();
-          group->SetHeader(order[g]);
+          if (order[g] == kUnknownConversation) {
+            unknown_group_ = group->GroupID();
+            group->SetHeader(PageText("M_Unknown"));
+          } else {
+            group->SetHeader(order[g]);
+          }
           group->SetGroupExpand(g == 0);
           for (const std::size_t i : members[g]) {
             TDisplaySMSRecord* record = &records[i];
@@ -259,7 +264,20 @@ void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   ShowDetailLabels(first != nullptr);
 }
 
+void TFrameSMS::SetLanguage(const std::string& language_name) {
+  if (!IsMainThread()) {
+    RunOnMainThreadAndWait([this, language_name] { SetLanguage(language_name); });
+    return;
+  }
+  TRestoreFrameTemplate::SetLanguage(language_name);
+  for (int i = 0; i < lv->Groups()->Count(); ++i) {
+    TkListGroup* group = lv->Groups()->Items(i);
+    if (group->GroupID() == unknown_group_) group->SetHeader(PageText("M_Unknown"));
+  }
+}
+
 void TFrameSMS::ClearGroups() {
+  unknown_group_ = -1;
   // Clearing groups needs the view's window, which a page that never had groups may not have yet.
   if (lv->Groups()->Count() > 0) lv->Groups()->Clear();
 }

@@ -40,6 +40,7 @@ class TFrameSMS : public TRestoreFrameTemplate {
   TImage* img_defaul2 = nullptr;  // the default video picture
 
   void Reset() override;
+  void SetLanguage(const std::string& language_name) override;
   int GetDeletedCount() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
 
@@ -77,6 +78,9 @@ class TFrameSMS : public TRestoreFrameTemplate {
   void ShowAttachment(const TDisplaySMSRecord& record);
   void LayoutCaption(const std::string& text);
 
+  // The group of the messages without a party, shown under the language's word for "unknown"
+  // (-1: none).
+  int unknown_group_ = -1;
   std::shared_ptr<TDisplaySMSList> records_;
   const TDisplaySMSRecord* current_record_ = nullptr;
   TVideoStillCutter cut_still_;

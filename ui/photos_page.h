@@ -21,8 +21,8 @@ class TFrameRePhoto : public TThumbnailGridPage {
 
  protected:
   void LoadData() override;
-  std::string GetSearchHint() override { return "Search photos"; }
-  std::string GetNoDataText() override { return "No Photos Found"; }
+  std::string GetSearchHint() override { return PageText("SearchPhoto"); }
+  std::string GetNoDataText() override { return PageText("NO_Photo"); }
   int RecordCount() const override;
   void* RecordAt(int index) const override;
   TGridRecord Describe(void* record) const override;

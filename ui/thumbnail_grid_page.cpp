@@ -51,6 +51,8 @@ TImage* HiddenPicture(TComponent* owner, const char* name, const std::string& sk
 TThumbnailGridPage::TThumbnailGridPage(TComponent* owner, const std::string& skin,
                                        const std::string& export_folder_name, const std::string& save_fallback)
     : TRestoreFrameTemplate(owner), export_folder_name_(export_folder_name), save_fallback_(save_fallback) {
+  // The grid pages read their texts from the program's own sections.
+  UseLanguagePrefix("Tovalin");
   ImgListIco = MakeComponent<TImageList>(this);
   ImgListIco->SetSize(kThumbnailSize, kThumbnailSize);
   img_default = HiddenPicture(this, "img_default", skin + "img_default");

@@ -23,8 +23,8 @@ class TFrameVideo : public TThumbnailGridPage {
 
  protected:
   void LoadData() override;
-  std::string GetSearchHint() override { return "Search videos"; }
-  std::string GetNoDataText() override { return "No Videos Found"; }
+  std::string GetSearchHint() override { return PageText("SearchVideo"); }
+  std::string GetNoDataText() override { return PageText("NO_Video"); }
   int RecordCount() const override;
   void* RecordAt(int index) const override;
   TGridRecord Describe(void* record) const override;

@@ -136,7 +136,13 @@ void TFrameWhatsApp::ApplyFilter(std::uint8_t mode, const std::string& search_te
               group = lv->Groups()->Add();
               group->SetGroupHeadCheckbox(true);
               group->SetGroupCheckboxes(true);
-              group->SetHeader(partner->PartnerName);
+              // The catch-all partner is always the first.
+              if (partner == chats_->Partners.front()) {
+                catch_all_group_ = group->GroupID();
+                group->SetHeader(PageText("M_UnknownPartner"));
+              } else {
+                group->SetHeader(partner->PartnerName);
+              }
               group->SetGroupExpand(first == nullptr);
             }
             TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
@@ -158,8 +164,21 @@ void TFrameWhatsApp::ApplyFilter(std::uint8_t mode, const std::string& search_te
   ShowBubble(static_cast<const TItemInfo*>(first->Data()));
 }
 
+void TFrameWhatsApp::SetLanguage(const std::string& language_name) {
+  if (!IsMainThread()) {
+    RunOnMainThreadAndWait([this, language_name] { SetLanguage(language_name); });
+    return;
+  }
+  TRestoreFrameTemplate::SetLanguage(language_name);
+  for (int i = 0; i < lv->Groups()->Count(); ++i) {
+    TkListGroup* group = lv->Groups()->Items(i);
+    if (group->GroupID() == catch_all_group_) group->SetHeader(PageText("M_UnknownPartner"));
+  }
+}
+
 void TFrameWhatsApp::ClearRows() {
   shown_ = nullptr;
+  catch_all_group_ = -1;
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
   // Clearing groups needs the view's window, which a page that never had groups may not have yet.
   if (lv->Groups()->Count() > 0) lv->Groups()->Clear();

@@ -28,6 +28,7 @@ class TFrameWhatsApp : public TRestoreFrameTemplate {
   TSkLabel* sklbl_msg = nullptr;
 
   void Reset() override;
+  void SetLanguage(const std::string& language_name) override;
   int GetDeletedCount() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
 
@@ -61,6 +62,8 @@ class TFrameWhatsApp : public TRestoreFrameTemplate {
 
   std::unique_ptr<TWhatsappChats> chats_;
   std::string chat_storage_path_;
+  // The group of the catch-all partner, shown under the language's word for it (-1: none).
+  int catch_all_group_ = -1;
   const TItemInfo* shown_ = nullptr;
   std::vector<TItemInfo*> export_rows_;
 };

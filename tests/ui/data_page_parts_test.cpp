@@ -12,6 +12,7 @@
 
 #include "controls/image_note.h"
 #include "controls/sk_combo_box.h"
+#include "controls/sk_label.h"
 #include "controls/skin_pictures.h"
 #include "foundation/flags.h"
 #include "foundation/language.h"
@@ -301,6 +302,45 @@ TEST_F(DataPage, TheMessagesCallsCalendarAndRemindersPagesTakeTheirTextsFromTheP
     EXPECT_EQ(page->editSearch->Text(), c.hint);
     EXPECT_EQ(page->GetListView()->Columns()->Items(c.column)->Caption(), c.caption);
     EXPECT_EQ(page->skCombox->Items()->Strings(0), "Alle");
+    page->Free();
+    Pump();
+  }
+}
+
+TEST_F(DataPage, ThePhotosAndVideosPagesTakeTheirTextsFromTheProgramsOwnSections) {
+  const ScopedTempFolder dir;
+  WriteTestFile(dir.Path() + "English.lng", "[Main]\nDisplayName=English\n");
+  WriteTestFile(dir.Path() + "Deutsch.lng",
+                "[Main]\nDisplayName=Deutsch\n"
+                "[Velmora_M]\nSearchPhoto=falsch\nNO_Photo=falsch\nSearchVideo=falsch\nNO_Video=falsch\n"
+                "[Tovalin_M]\nSearchPhoto=Fotos suchen\nNO_Photo=Keine Fotos gefunden\n"
+                "SearchVideo=Videos suchen\nNO_Video=Keine Videos gefunden\n"
+                "[Velmora_FrameRePhoto]\nlblShowAll.Caption=falsch\n"
+                "[Tovalin_FrameRePhoto]\nlblShowAll.Caption=Alle Fotos\n"
+                "[Velmora_FrameVideo]\nlblShowAll.Caption=falsch\n"
+                "[Tovalin_FrameVideo]\nlblShowAll.Caption=Alle Videos\n");
+  const struct {
+    const char* page;
+    TRestoreFrameTemplate* (*make)(TComponent*, const std::string&);
+    const char* hint;
+    const char* no_data;
+    const char* all;
+  } pages[] = {
+      {"photos", MakeInFolder<TFrameRePhoto>, "Fotos suchen", "Keine Fotos gefunden", "Alle Fotos"},
+      {"videos", MakeInFolder<TFrameVideo>, "Videos suchen", "Keine Videos gefunden", "Alle Videos"},
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.page);
+    TRestoreFrameTemplate* page = c.make(form_, dir.Path());
+    page->SetParent(form_);
+    page->SetLanguage("Deutsch");
+    EXPECT_EQ(page->editSearch->Hint(), c.hint);
+    EXPECT_EQ(page->editSearch->Text(), c.hint);
+    EXPECT_EQ(page->skCombox->Items()->Strings(0), c.all);
+    // The empty list shows the page's own text.
+    page->skComboxChange(page->skCombox);
+    EXPECT_TRUE(page->pnlNoData->Visible());
+    EXPECT_EQ(page->lblNoData->Caption(), c.no_data);
     page->Free();
     Pump();
   }

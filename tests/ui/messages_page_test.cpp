@@ -17,6 +17,7 @@
 #include "controls/skin_pictures.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
+#include "foundation/language.h"
 #include "listview/list_columns.h"
 #include "listview/list_groups.h"
 #include "listview/list_item.h"
@@ -29,6 +30,7 @@
 #include "platform/base/text.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/ui/single_page_test.h"
 #include "tests/ui/own_bars_check.h"
 #include "tools/backupcontent/backup_content.h"
@@ -134,6 +136,41 @@ TEST_F(MessagesPageTest, ConversationsAreGroupsInRecordOrderWithTheUnknownOneFir
   }
   EXPECT_EQ(page_->GetDeletedCount(), deleted_with_text);
   EXPECT_EQ(page_->GetCheckedDeletedCount(), page_->GetItemCount());
+}
+
+// The page with a language folder of the test's own.
+class TMessagesPageInFolder : public TFrameSMS {
+ public:
+  using TFrameSMS::TFrameSMS;
+  void UseLanguageFolder(const std::string& folder) { Language->ScanFolder(folder, false); }
+};
+
+TEST_F(MessagesPageTest, TheConversationOfMessagesWithoutAPartyIsCalledInTheChosenLanguage) {
+  const ScopedTempFolder languages;
+  WriteTestFile(languages.Path() + "English.lng", "[Main]\nDisplayName=English\n");
+  WriteTestFile(languages.Path() + "Deutsch.lng", "[Main]\nDisplayName=Deutsch\n[Tovalin_M]\nM_Unknown=unbekannt\n");
+  page_->Free();
+  auto* page = MakeComponent<TMessagesPageInFolder>(form_);
+  page_ = page;
+  page->SetParent(form_);
+  page->SetEvents({}, [this](TObject*, bool) { ++load_ends_; }, {}, {});
+  page->UseLanguageFolder(languages.Path());
+  page->SetLanguage("English");
+  Load();
+  ASSERT_GT(List()->Groups()->Count(), 1);
+  const auto header = [&](int g) { return static_cast<TkListGroup*>(List()->Groups()->Items(g))->Header(); };
+  ASSERT_EQ(header(0), "unknown");
+  const std::string second = header(1);
+  // A language change names it anew; the other conversations keep their names.
+  page->SetLanguage("Deutsch");
+  EXPECT_EQ(header(0), "unbekannt");
+  EXPECT_EQ(header(1), second);
+  // So does a refill in the new language.
+  Filter(1);
+  Filter(0);
+  EXPECT_EQ(header(0), "unbekannt");
+  page->SetLanguage("English");
+  EXPECT_EQ(header(0), "unknown");
 }
 
 TEST(MessageRows, TextsSearchesAndAttachmentKinds) {
