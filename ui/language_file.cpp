@@ -19,8 +19,13 @@
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
 #include "ui/note_page.h"
+#include "ui/photos_page.h"
+#include "ui/recover_confirm.h"
+#include "ui/repair_page.h"
+#include "ui/results_page.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_page.h"
+#include "ui/videos_page.h"
 #include "ui/whatsapp_page.h"
 
 namespace {
@@ -29,7 +34,9 @@ namespace {
 class TRecordingIni : public TExtIniFile {
  public:
   std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback) override {
-    Record(section, key, fallback);
+    // A control without a text of its own (one the program fills) has nothing to translate: a
+    // key with an empty text would empty it at every language change.
+    if (!fallback.empty()) Record(section, key, fallback);
     return fallback;
   }
   void Record(const std::string& section, const std::string& key, const std::string& text) {
@@ -81,23 +88,27 @@ std::string OneLine(const std::string& text) {
 
 void ForEachProgramForm(const std::function<void(TComponent& form, const std::string& prefix)>& visit) {
   // Each form made on its own and gone before the next.
-  const auto with = [&]<class Form>(std::type_identity<Form>, std::initializer_list<const char*> prefixes) {
-    TComponentPtr<Form> form = MakeOwned<Form>();
+  const auto with = [&]<class Form>(TComponentPtr<Form> form, std::initializer_list<const char*> prefixes) {
     for (const char* prefix : prefixes) visit(*form, prefix);
   };
-  with(std::type_identity<TFormMsgBox>{}, {"Velmora"});
-  with(std::type_identity<TFormTovalinMain>{}, {"Velmora"});
-  with(std::type_identity<TFrameHalfPageForm>{}, {"Velmora"});
-  with(std::type_identity<TfrmSetting>{}, {"Tovalin"});
-  with(std::type_identity<TfrmAbout>{}, {"Velmora", "Tovalin"});
-  with(std::type_identity<TFormNoteFrame>{}, {"Velmora"});
-  with(std::type_identity<TFormBookmarkFrame>{}, {"Velmora"});
-  with(std::type_identity<TFormContactFrame>{}, {"Velmora"});
-  with(std::type_identity<TFrameSMS>{}, {"Tovalin"});
-  with(std::type_identity<TFrameCallHistory>{}, {"Tovalin"});
-  with(std::type_identity<TFrameCalendar>{}, {"Tovalin"});
-  with(std::type_identity<TFrameRemider>{}, {"Tovalin"});
-  with(std::type_identity<TFrameWhatsApp>{}, {"Tovalin"});
+  with(MakeOwned<TFormMsgBox>(), {"Velmora"});
+  with(MakeOwned<TFormTovalinMain>(), {"Velmora"});
+  with(MakeOwned<TFrameHalfPageForm>(), {"Velmora"});
+  with(MakeOwned<TFrameFixOS>(), {"Velmora"});
+  with(MakeOwned<TFrameHoardexShowForm>(), {"Velmora"});
+  with(MakeOwned<TFormRecoverConfirm>(nullptr), {"Velmora"});
+  with(MakeOwned<TfrmSetting>(), {"Tovalin"});
+  with(MakeOwned<TfrmAbout>(), {"Velmora", "Tovalin"});
+  with(MakeOwned<TFrameRePhoto>(), {"Tovalin"});
+  with(MakeOwned<TFrameVideo>(), {"Tovalin"});
+  with(MakeOwned<TFormNoteFrame>(), {"Velmora"});
+  with(MakeOwned<TFormBookmarkFrame>(), {"Velmora"});
+  with(MakeOwned<TFormContactFrame>(), {"Velmora"});
+  with(MakeOwned<TFrameSMS>(), {"Tovalin"});
+  with(MakeOwned<TFrameCallHistory>(), {"Tovalin"});
+  with(MakeOwned<TFrameCalendar>(), {"Tovalin"});
+  with(MakeOwned<TFrameRemider>(), {"Tovalin"});
+  with(MakeOwned<TFrameWhatsApp>(), {"Tovalin"});
 }
 
 std::vector<std::string> EnglishLanguageLines() {
@@ -107,7 +118,8 @@ std::vector<std::string> EnglishLanguageLines() {
   for (const TMessageText& m : MessageDefaults()) ini.Record(m.section, m.key, m.text);
   ForEachProgramForm([&](TComponent& form, const std::string& prefix) {
     const std::string section = prefix + "_" + form.Name();
-    if (auto* control = dynamic_cast<TControl*>(&form)) ini.Record(section, CaptionKey(form.Name()), control->Caption());
+    auto* control = dynamic_cast<TControl*>(&form);
+    if (control != nullptr && !control->Caption().empty()) ini.Record(section, CaptionKey(form.Name()), control->Caption());
     // A skinned button's hint is asked for with its caption as the default (a file without the
     // key gives the caption as hint): the file carries the hint the form gave it instead.
     std::vector<std::pair<std::string, std::string>> hints;
@@ -116,7 +128,10 @@ std::vector<std::string> EnglishLanguageLines() {
       if (button != nullptr && !button->Hint().empty()) hints.emplace_back(HintKey(button->Name()), button->Hint());
     }
     TranslateForm(ini, prefix, &form, SkinnedFormTranslators());
-    for (const auto& [key, hint] : hints) ini.Replace(section, key, hint);
+    for (const auto& [key, hint] : hints) {
+      ini.Record(section, key, hint);
+      ini.Replace(section, key, hint);
+    }
   });
   std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
   std::vector<std::string> order = {"Main", "Velmora_M", "Tovalin_M", "Tovalin_Export_M"};

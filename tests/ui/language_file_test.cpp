@@ -4,26 +4,59 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <set>
+#include <vector>
 
 #include "controls/form_translators.h"
 #include "foundation/form_translation.h"
 #include "foundation/language.h"
+#include "foundation/file_helpers.h"
 #include "platform/base/files.h"
 #include "ui/message_texts.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
 namespace {
 
-// Answers every look-up with its default and keeps the section and key asked for.
+// Answers every look-up with its default and keeps the section and key asked for, with the
+// default.
 class TAskedKeys : public TExtIniFile {
  public:
   std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback) override {
-    asked.insert({section, key});
+    asked[{section, key}] = fallback;
     return fallback;
   }
-  std::set<std::pair<std::string, std::string>> asked;
+  std::map<std::pair<std::string, std::string>, std::string> asked;
 };
+
+// The classes the program's user interface declares, each with the classes it derives from.
+std::map<std::string, std::vector<std::string>> DeclaredClasses(const std::string& folder) {
+  std::map<std::string, std::vector<std::string>> classes;
+  const std::regex declaration(R"(class\s+(\w+)(?:\s+final)?\s*:\s*([^{;]+)\{)");
+  const std::regex base(R"((?:public|protected|private)\s+(\w+))");
+  std::vector<std::string> headers;
+  ListFiles(folder, headers, 0, false, ".h");
+  for (const std::string& header : headers) {
+    const std::string text = ReadFileToString(header);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it) {
+      std::vector<std::string>& bases = classes[(*it)[1].str()];
+      const std::string list = (*it)[2].str();
+      for (auto b = std::sregex_iterator(list.begin(), list.end(), base); b != std::sregex_iterator(); ++b)
+        bases.push_back((*b)[1].str());
+    }
+  }
+  return classes;
+}
+
+bool DerivesFrom(const std::map<std::string, std::vector<std::string>>& classes, const std::string& name,
+                 const std::string& ancestor) {
+  const auto it = classes.find(name);
+  if (it == classes.end()) return false;
+  for (const std::string& b : it->second)
+    if (b == ancestor || DerivesFrom(classes, b, ancestor)) return true;
+  return false;
+}
 
 using LanguageFileTest = VclTest;
 
@@ -40,8 +73,15 @@ TEST_F(LanguageFileTest, EnglishHoldsEveryTextTheFormsAndMessagesRead) {
   });
   EXPECT_GE(forms, 2);
   ASSERT_FALSE(asked.asked.empty());
-  for (const auto& [section, key] : asked.asked) {
-    EXPECT_TRUE(english.ValueExists(section, key)) << section << " / " << key;
+  for (const auto& [place, text] : asked.asked) {
+    const auto& [section, key] = place;
+    if (!text.empty()) EXPECT_TRUE(english.ValueExists(section, key)) << section << " / " << key;
+  }
+  // A control the program fills itself has no text to translate and no key: a key with an empty
+  // text would empty it at every language change.
+  for (const std::string& line : english.GetStrings()) {
+    if (line.empty() || line[0] == ';' || line[0] == '[') continue;
+    EXPECT_NE(line.back(), '=') << line;
   }
   for (const TMessageText& m : MessageDefaults()) {
     EXPECT_EQ(english.ReadString(m.section, m.key, "<missing>"), m.text) << m.key;
@@ -59,12 +99,34 @@ TEST_F(LanguageFileTest, EnglishHoldsEveryTextTheFormsAndMessagesRead) {
       {"btnFromDevicePage.Hint", "Recover Data from iOS Device"},
       {"btnFromBackupPage.Hint", "Recover Data from iTunes Backup"},
       {"btnFixiOSPage.Hint", "Repair by Reinstalling iOS"},
-      {"btnBackupDev.Caption", ""},
+      {"btnBackupDev.Caption", "<missing>"},
       {"btnBackupDev.Hint", "SCAN"},
       {"btnBackupStop.Hint", "STOP"},
       {"btnFixOSNext.Hint", "NEXT"},
   };
   for (const auto& t : texts) EXPECT_EQ(english.ReadString("Velmora_FrameHalfPageForm", t.key, "<missing>"), t.text) << t.key;
+}
+
+// Every form and page the program can show is in the file: a form added to the program but not
+// to the forms the generator walks fails here.
+TEST_F(LanguageFileTest, TheGeneratorWalksEveryFormOfTheProgram) {
+  const auto classes = DeclaredClasses(std::string(TOVALIN_SOURCE_DIR) + "ui/");
+  std::set<std::string> forms;
+  for (const auto& [name, bases] : classes) {
+    if (DerivesFrom(classes, name, "TForm") || DerivesFrom(classes, name, "TFrame")) forms.insert(name);
+  }
+  ASSERT_GE(forms.size(), 18u) << "the form declarations were not read";
+  std::set<std::string> walked;
+  ForEachProgramForm([&](TComponent& form, const std::string&) { walked.insert(form.ClassName()); });
+  for (const std::string& form : forms) {
+    // A base that only its pages show is walked through them.
+    bool shown = walked.count(form) > 0;
+    for (const std::string& w : walked) shown = shown || DerivesFrom(classes, w, form);
+    EXPECT_TRUE(shown) << form << " is not walked by ForEachProgramForm, so its texts are not in English.lng";
+  }
+  for (const char* form : {"TFrameHoardexShowForm", "TFrameFixOS", "TFormRecoverConfirm", "TFrameRePhoto",
+                           "TFrameVideo"})
+    EXPECT_TRUE(walked.count(form) > 0) << form;
 }
 
 TEST_F(LanguageFileTest, TheFileIsTheOneTheGeneratorWrites) {
