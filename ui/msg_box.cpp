@@ -13,6 +13,7 @@
 #include "foundation/settings.h"
 #include "foundation/timer_thread.h"
 #include "foundation/web_links.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
 #include "ui/form_look.h"
@@ -25,6 +26,9 @@ constexpr TColor kTitleColour = static_cast<TColor>(16382457);
 constexpr TColor kTextColour = static_cast<TColor>(14474460);
 constexpr TColor kDoNotShowColour = static_cast<TColor>(10064264);
 constexpr int kITunesWatchPeriodMs = 3000;
+// Room beside a button's caption, and between the buttons and whatever stands left of them.
+constexpr int kButtonCaptionMargin = 10;
+constexpr int kButtonGap = 10;
 constexpr char kITunesProcess[] = "iTunes.exe";
 // Dragging a borderless window: a move started from the caption area or from the client area.
 constexpr WPARAM kDragFromCaption = 0xF012;
@@ -285,6 +289,46 @@ void CloseAllMsgBoxes() {
   }
 }
 
+namespace {
+
+int TextWidthIn(TFont* font, const std::string& text) {
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  bitmap.Canvas()->Font()->Assign(font);
+  return bitmap.Canvas()->TextWidth(text);
+}
+
+// A button whose caption (a translated one too) is wider than its face less a margin on each
+// side grows to the left, its right edge kept, so no word runs into its edges.
+void FitButtonToCaption(TSkImageButton& button) {
+  const int needed = TextWidthIn(button.Font(), button.Caption()) + 2 * kButtonCaptionMargin;
+  if (button.Width() >= needed) return;
+  const int right = button.Left() + button.Width();
+  button.SetBounds(right - needed, button.Top(), needed, button.Height());
+}
+
+void FitButtonsToCaptions(TFormMsgBox& box, bool cancel_shown) {
+  FitButtonToCaption(*box.btnOK);
+  if (!cancel_shown) return;
+  FitButtonToCaption(*box.btnCancel);
+  // OK stays left of Cancel.
+  if (box.btnOK->Left() + box.btnOK->Width() > box.btnCancel->Left() - kButtonGap)
+    box.btnOK->SetLeft(box.btnCancel->Left() - kButtonGap - box.btnOK->Width());
+}
+
+// The label ends before the first button; a longer text widens the box (the buttons keep to its
+// right edge), so the label never lies under a button and takes its clicks.
+void FitDoNotShowLabel(TFormMsgBox& box, bool cancel_shown) {
+  TLabel& label = *box.lblDonotSHow;
+  const int text = TextWidthIn(label.Font(), label.Caption());
+  const int first_button = cancel_shown ? std::min(box.btnOK->Left(), box.btnCancel->Left()) : box.btnOK->Left();
+  const int room = first_button - kButtonGap - label.Left();
+  if (text > room) box.SetClientWidth(box.ClientWidth() + text - room);
+  label.SetWidth(text);
+}
+
+}  // namespace
+
 int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const std::string& ok_caption,
                  const std::string& cancel_caption, bool close_is_cancel, bool show_do_not_show, bool* do_not_show,
                  bool hide_close, bool watch_itunes, bool keep_on_close_all, bool show_help,
@@ -318,6 +362,7 @@ int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const s
     }
   }
   if (!cancel_caption.empty()) box.btnCancel->SetCaption(cancel_caption);
+  FitButtonsToCaptions(box, cancel_shown);
   if (show_do_not_show) {
     box.chkDonotShow->SetVisible(true);
     box.lblDonotSHow->SetVisible(true);
@@ -340,6 +385,7 @@ int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const s
   if (watch_itunes) box.StartITunesWatch();
   if (box.lblDonotSHow->Visible()) {
     box.lblDonotSHow->SetTop(box.chkDonotShow->Top() + (box.chkDonotShow->Height() - box.lblDonotSHow->Height()) / 2);
+    FitDoNotShowLabel(box, cancel_shown);
   }
   box.CloseIsCancel = close_is_cancel;
   box.lbl_Des->SetAutoSize(false);

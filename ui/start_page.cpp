@@ -360,6 +360,8 @@ void TFrameHalfPageForm::SetLanguage(const std::string& name) {
   FInsert = text("M_Insert");
   FWillEncryptUnknown = text("M_WillEncrypt");
   FContinue = text("M_Continue");
+  // The tabs fit their captions in this language.
+  LayoutTabs(*this);
   LayoutRepairTitles();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/vcl/img_list.h"
 #include "ui/form_look.h"
 #include "ui/start_page.h"
+#include "ui/start_page_layout.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
     };
   });
   const auto tab = [&](TSkImageButton& c, int tag, int left, const char* skin, const char* caption, const char* hint) {
-    c.SetBounds(left, 10, 330, 54);
+    c.SetBounds(left, 10, kTabDesignWidth, 54);
     c.SetTag(tag);
     for (const char* state : {"ImageNormal", "ImageOver", "ImageDown", "ImageSelected"}) {
       TPicture picture;

@@ -34,12 +34,25 @@ std::vector<TControl*> DesignTopControls(TFrameHalfPageForm& p) {
           p.lblBakDevName,  p.lblNoBackupTitle, p.lblImportBackup, p.ImgFixOSNoiTunesICO, p.ImgNoiTunesICO};
 }
 
+int TabWidth(TSkImageButton& tab, int spare, int most) {
+  const int text = TextWidthOf(tab.Font(), tab.Caption());
+  // A caption that wraps breaks between words only: the widest word fits inside the margins.
+  int widest_word = 0;
+  std::size_t start = 0;
+  const std::string& caption = tab.Caption();
+  while (start <= caption.size()) {
+    const std::size_t end = std::min(caption.find(' ', start), caption.size());
+    if (end > start) widest_word = std::max(widest_word, TextWidthOf(tab.Font(), caption.substr(start, end - start)));
+    start = end + 1;
+  }
+  return std::max(std::min(text + spare, most), widest_word + tab.TextLeftMargin() + tab.TextRightMargin());
+}
+
 void LayoutTabs(TFrameHalfPageForm& p) {
-  const auto text_width = [](TSkImageButton* b) { return TextWidthOf(b->Font(), b->Caption()); };
-  p.btnFixiOSPage->SetWidth(std::min(text_width(p.btnFixiOSPage) + 200, p.btnFixiOSPage->Width()));
-  p.btnFromBackupPage->SetWidth(std::min(text_width(p.btnFromBackupPage) + 200, p.btnFromBackupPage->Width()));
-  p.btnFromDevicePage->SetWidth(std::min(text_width(p.btnFromDevicePage) + 160,
-                                         p.Width() - p.btnFixiOSPage->Width() - p.btnFromBackupPage->Width() + 140));
+  p.btnFixiOSPage->SetWidth(TabWidth(*p.btnFixiOSPage, 200, kTabDesignWidth));
+  p.btnFromBackupPage->SetWidth(TabWidth(*p.btnFromBackupPage, 200, kTabDesignWidth));
+  p.btnFromDevicePage->SetWidth(
+      TabWidth(*p.btnFromDevicePage, 160, p.Width() - p.btnFixiOSPage->Width() - p.btnFromBackupPage->Width() + 140));
   p.btnFromBackupPage->SetLeft(p.btnFromDevicePage->Left() + p.btnFromDevicePage->Width() - 70);
   p.btnFixiOSPage->SetLeft(p.btnFromBackupPage->Left() + p.btnFromBackupPage->Width() - 70);
   const int line_left = p.btnFixiOSPage->Left() + p.btnFixiOSPage->Width() - 10;

@@ -14,8 +14,10 @@ class TFont;
 int TextWidthOf(TFont* font, const std::string& text);
 // The controls whose design tops are kept in their Tag.
 std::vector<TControl*> DesignTopControls(TFrameHalfPageForm& page);
-// Sizes the tabs by their captions, lets them overlap by 70 pixels and runs the top line from
-// the last tab to the frame's right edge.
+// The width the form gives each tab; the layout makes a tab narrower for a short caption.
+inline constexpr int kTabDesignWidth = 330;
+// Sizes the tabs by their captions (in whatever language they are), lets them overlap by 70
+// pixels and runs the top line from the last tab to the frame's right edge.
 void LayoutTabs(TFrameHalfPageForm& page);
 // The backup list, its no-backup panel and its SCAN button for the frame's size.
 void LayoutBackupList(TFrameHalfPageForm& page);

@@ -34,7 +34,64 @@ std::string ShoutingLanguage(const std::string& english, const std::string& disp
   return out;
 }
 
-class LanguageWalk : public ProgramWalk {};
+// The English file with another display name and every text in capitals between brackets, the
+// first letter of each word doubled (so words grow longer): captions, hints and messages alike;
+// format markers ("%s", "%d") and markup ("<a>") stay as they are.
+std::string LongerLanguage(const std::string& english, const std::string& display_name) {
+  std::istringstream lines(english);
+  std::string out;
+  for (std::string line; std::getline(lines, line, '\n');) {
+    const bool crlf = !line.empty() && line.back() == '\r';
+    if (crlf) line.pop_back();
+    const size_t equals = line.find('=');
+    const std::string key = line.substr(0, equals);
+    if (key == "DisplayName") {
+      line = key + "=" + display_name;
+    } else if (equals != std::string::npos && !line.starts_with(";") && equals + 1 < line.size()) {
+      std::string value;
+      bool in_tag = false, after_percent = false, word_start = true;
+      for (const char c : line.substr(equals + 1)) {
+        const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+        if (c == '<') in_tag = true;
+        if (in_tag || after_percent || !letter) {
+          value += c;
+        } else {
+          const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          value += upper;
+          if (word_start) value += upper;
+        }
+        if (c == '>') in_tag = false;
+        after_percent = c == '%';
+        word_start = !letter;
+      }
+      line = key + "=[" + value + "]";
+    }
+    out += line + (crlf ? "\r\n" : "\n");
+  }
+  return out;
+}
+
+class LanguageWalk : public ProgramWalk {
+ protected:
+  // Opens the settings from the options menu and picks the second language of its list.
+  void PickSecondLanguage(TServerInput& input, const std::string& shots) {
+    OpenOptionsMenu(input);
+    if (HasFatalFailure()) return;
+    input.Click(877, 32);
+    ASSERT_TRUE(WaitForButton(520, 408, std::chrono::seconds(30))) << Log();
+    // The language list drops down under the box (its chosen entry marked), then its second
+    // entry and OK.
+    const unsigned list_background = PixelAt(500, 334);
+    input.Click(505, 282);
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(500, 334) != list_background; }, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!shots.empty()) Shot(shots + "_language_list");
+    input.Click(432, 334);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!shots.empty()) Shot(shots + "_language_picked");
+    input.Click(520, 417);
+  }
+};
 
 TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   const std::string english = ReadFileToString(ProgramFolder() + "Language/English.lng");
@@ -50,27 +107,89 @@ TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   const auto english_captions = captions();
   const auto english_button = button();
   // The options button in the title bar, then "Settings ..." in its menu.
-  OpenOptionsMenu(input);
+  PickSecondLanguage(input, "28");
   if (HasFatalFailure()) return;
-  input.Click(877, 32);
-  ASSERT_TRUE(WaitForButton(520, 408, std::chrono::seconds(30))) << Log();
-  // The language list drops down under the box (its chosen entry marked), then its second
-  // entry and OK.
-  const unsigned list_background = PixelAt(500, 334);
-  input.Click(505, 282);
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(500, 334) != list_background; }, std::chrono::seconds(30)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shot("28_language_list");
-  input.Click(432, 334);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shot("29_language_picked");
-  input.Click(520, 417);
   // The window's captions are the new language's once the dialog has gone.
   EXPECT_TRUE(WaitFor([&] { return captions() != english_captions && button() != english_button; }, std::chrono::seconds(30)));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("30_language_changed");
   const std::string settings = ReadFileToString(SettingsFolder() + "Main.ini");
   EXPECT_NE(settings.find("Language=Tovalish"), std::string::npos) << settings;
+}
+
+// A language change while the results page shows a scan: the page's group headings, Back,
+// RECOVER, the conversation of messages without a party and the photos and videos pages take the
+// new texts at once; so does the start page, whose tabs fit their longer captions.
+TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
+  const std::string english = ReadFileToString(ProgramFolder() + "Language/English.lng");
+  WriteStringToFile(ProgramFolder() + "Language/Tovalish.lng", LongerLanguage(english, "Tovalish"));
+  device_root_ = dir_.Path() + "no_device/";
+  ForceDirectories(device_root_);
+  CopySampleBackup();
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; }, std::chrono::seconds(60)));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  input.Click(484, 66);
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, std::chrono::seconds(30)));
+  input.Click(300, 182);
+  ASSERT_TRUE(WaitForButton(449, 549, std::chrono::seconds(30)));
+  input.Click(449, 566);
+  ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log();
+  WaitForResultsPage();
+  if (HasFatalFailure()) return;
+  // The photos and videos pages' search boxes, then the messages page again.
+  const auto search_box = [&] { return PixelsIn(760, 100, 120, 14); };
+  input.Click(60, 140);
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(0, 130, 5, 20) > 0; }, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto photos_english = search_box();
+  input.Click(60, 160);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto videos_english = search_box();
+  input.Click(60, 249);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("31_results_english");
+  struct TRegion {
+    const char* what;
+    int x, y, width, height;
+    std::vector<unsigned> english;
+  } regions[] = {
+      {"the first group heading", 11, 108, 120, 16, {}},
+      {"the last group heading", 11, 385, 120, 16, {}},
+      {"Back", 30, 578, 80, 20, {}},
+      {"RECOVER", 780, 572, 100, 24, {}},
+      {"the conversation without a party", 250, 162, 70, 16, {}},
+  };
+  for (TRegion& r : regions) r.english = PixelsIn(r.x, r.y, r.width, r.height);
+  PickSecondLanguage(input, "");
+  if (HasFatalFailure()) return;
+  for (const TRegion& r : regions) {
+    EXPECT_TRUE(WaitFor([&] { return PixelsIn(r.x, r.y, r.width, r.height) != r.english; }, std::chrono::seconds(60)))
+        << r.what << " kept its English text";
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("32_results_language_changed");
+  input.Click(60, 140);
+  EXPECT_TRUE(WaitFor([&] { return search_box() != photos_english; }, std::chrono::seconds(30)))
+      << "the photos page's search hint kept its English text";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("33_photos_language_changed");
+  input.Click(60, 160);
+  EXPECT_TRUE(WaitFor([&] { return search_box() != videos_english; }, std::chrono::seconds(30)))
+      << "the videos page's search hint kept its English text";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("34_videos_language_changed");
+  // Back, and OK to the question: the start page in the new language.
+  input.Click(70, 587);
+  ASSERT_TRUE(WaitForButton(494, 405, std::chrono::seconds(30))) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shot("35_back_question_language_changed");
+  input.Click(494, 405);
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(420, 540, 60, 10) > 100; }, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shot("36_start_page_language_changed");
 }
 
 }  // namespace
