@@ -136,6 +136,15 @@ void TSkListView::ViewKeyDown(TMessage& m) {
   const WPARAM key = m.WParam;
   TkListItems* items = Items();
   const int count = items->Count();
+  // Space on the focused row is a click on its check box, with the same events, so whoever
+  // counts the checked rows hears of it (the control's own toggle would tell only the row).
+  if (hwnd != nullptr && key == VK_SPACE && CheckBoxes() && GetKeyState(VK_CONTROL) >= 0) {
+    if (TListItem* focused = ItemFocused(); focused != nullptr) {
+      ClickItemCheckBox(true, focused, TPoint{}, kCheckBoxKnownHit);
+    }
+    m.Result = 0;
+    return;
+  }
   if (hwnd != nullptr && Selected() != nullptr && ViewStyle() == vsReport && (!GroupView() || OwnerData()) &&
       count > 0 && (key == VK_END || key == VK_HOME)) {
     if (key == VK_END) {

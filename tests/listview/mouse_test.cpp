@@ -326,6 +326,28 @@ TEST_F(KeysTest, HomeAndEndSelectTheFirstMemberAndTheLastRowAndScrollThere) {
   EXPECT_EQ(view_->FTopIndex, 0);
 }
 
+TEST_F(KeysTest, SpaceOnTheFocusedRowIsAClickOnItsCheckBox) {
+  view_->SetCheckBoxes(true);
+  std::vector<TkListItem*> items = AddItems(3);
+  view_->Items()->Item(1)->SetSelected(true);
+  view_->Items()->Item(1)->SetFocused(true);
+  Pump();
+  std::vector<std::string> events;
+  view_->OnItemCheckBoxClick = [&](TListItem* item) { events.push_back("click " + item->Caption()); };
+  view_->OnItemChecked = [&](TObject*, TListItem* item) {
+    events.push_back(std::string(item->Checked() ? "checked " : "unchecked ") + item->Caption());
+  };
+  view_->OnItemCheckBoxClickEnd = [&](TListItem* item) { events.push_back("end " + item->Caption()); };
+  Key(VK_SPACE);
+  EXPECT_EQ(events, (std::vector<std::string>{"click Item 1", "checked Item 1", "end Item 1"}));
+  EXPECT_TRUE(items[1]->Checked());
+  EXPECT_EQ(view_->FCheckedCount, 1);
+  Key(VK_SPACE);
+  EXPECT_FALSE(items[1]->Checked()) << "a second Space takes the check back";
+  EXPECT_EQ(view_->FCheckedCount, 0);
+  EXPECT_EQ(RowsWith(LVIS_SELECTED), std::vector<int>{1}) << "the selection stays where it was";
+}
+
 TEST_F(KeysTest, LineAndEndCodesOfTheVerticalBarMoveByRows) {
   AddItems(40);
   Pump();
