@@ -142,6 +142,28 @@ class TRecordRow final : public TLiveRow {
   const std::vector<TColumnSource>& sources_;
 };
 
+// A row with no row id and nothing in any asked column (NULL, or only the 0 or "" a column's
+// default gives a record without columns): what a cell read out of bytes that hold no record
+// gives (a page whose type byte says leaf though it is none), never a row.
+bool IsEmptyRow(std::int64_t row_id, const TLiveRow& row, std::size_t columns) {
+  if (row_id != 0) return false;
+  for (std::size_t i = 0; i < columns; ++i) {
+    const int index = static_cast<int>(i);
+    switch (row.FieldType(index)) {
+      case TSQLiteFieldType::Null: break;
+      case TSQLiteFieldType::Integer:
+      case TSQLiteFieldType::Float:
+        if (row.FieldAsDouble(index) != 0) return false;
+        break;
+      case TSQLiteFieldType::Text:
+      case TSQLiteFieldType::Blob:
+        if (!row.FieldAsString(index).empty()) return false;
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TLiveTableReader::TLiveTableReader(std::string path) : path_(std::move(path)) {}
@@ -169,8 +191,11 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
   std::vector<std::int64_t> read;
   try {
     for (auto rows = Database().GetTable(sql); !rows->Eof() && !Aborted(); rows->Next()) {
-      read.push_back(rows->FieldAsInteger(0));
-      row(TSQLiteRow(*rows, 1));
+      const TSQLiteRow live(*rows, 1);
+      const std::int64_t row_id = rows->FieldAsInteger(0);
+      if (IsEmptyRow(row_id, live, columns.size())) continue;
+      read.push_back(row_id);
+      row(live);
     }
     return;
   } catch (const ESQLiteException& e) {
@@ -233,7 +258,8 @@ void TLiveTableReader::ReadFromPages(TParserInfo& engine, std::span<const TLiveC
   std::sort(sorted_skip.begin(), sorted_skip.end());
   engine.ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord& record) {
     if (std::binary_search(sorted_skip.begin(), sorted_skip.end(), row_id)) return;
-    row(TRecordRow(record, row_id, sources));
+    const TRecordRow live(record, row_id, sources);
+    if (!IsEmptyRow(row_id, live, sources.size())) row(live);
   });
   Damage.Merge(engine.Damage());
 }

@@ -322,7 +322,7 @@ void TParserInfo::CarveTablePage(std::uint32_t p, std::vector<std::uint32_t>* ch
   const auto page = PageBytes(p);
   const std::uint32_t header_offset = HeaderOffset(p);
   TBTreePageHeader header;
-  if (!ReadBTreePageHeader(page, header_offset, header)) return;
+  if (!ReadTablePageHeader(p, header)) return;
   const bool leaf = header.type == kTableLeafPage;
   if (!leaf && header.type != kTableInteriorPage) return;
   page_kind_[p] |= kCarved;
@@ -569,9 +569,10 @@ std::int64_t TParserInfo::FreedCellStart(std::int64_t area_begin, std::span<cons
     const std::int64_t in_page = (area_begin + at) % PageSize;
     const std::int64_t next = ReadBigEndian16(area, static_cast<std::size_t>(at));
     const std::int64_t block = ReadBigEndian16(area, static_cast<std::size_t>(at) + 2);
-    // The block holds the whole cell (more when free bytes around it joined it), lies inside
-    // the usable bytes, and names a next block further on, apart by more than a fragment.
-    if (block >= cell_end - at && in_page + block <= usable_size_ &&
+    // The cell lies inside the usable bytes; the block lies there too, holds at least its own
+    // header (the whole cell, more when free bytes around it joined it, or less when a later
+    // cell took its tail), and names a next block further on, apart by more than a fragment.
+    if (block >= 4 && in_page + (cell_end - at) <= usable_size_ && in_page + block <= usable_size_ &&
         (next == 0 || (next >= in_page + block + 4 && next + 4 <= usable_size_)))
       return at;
   }

@@ -113,6 +113,7 @@ struct TCarveStats {
 };
 
 class TParserInfo;
+struct TBTreePageHeader;
 // Carving on several threads. Each worker carves its share of the pages with an engine of its
 // own over the same file and live tables, to which the table parser binds a carver of its own
 // (its start finder, its record parser, its own list). The workers' records come back in the
@@ -218,6 +219,7 @@ class TParserInfo : public TObject {
     kFreelistLeaf = 4,
     kCarved = 8,
     kOtherTree = 16,  // a page of another table's or index's b-tree (damaged files only)
+    kRetyped = 32,    // a page of the table's tree whose type byte contradicts its cells
   };
   struct TCellSpan {
     std::int64_t start;
@@ -291,6 +293,14 @@ class TParserInfo : public TObject {
   // The freelist of a file whose header is gone, found by the trunks' shape.
   void FindFreelistTrunks();
   void CollectLiveTree(std::uint32_t root);
+  // Reads the header of a page of the table's b-tree as its cells show it: a page whose type
+  // byte contradicts its cells is read as the kind of page they are. False when the bytes are
+  // not there.
+  bool ReadTablePageHeader(std::uint32_t page, TBTreePageHeader& header) const;
+  // Judges the type byte of a page of the table's tree by its cells: an interior page typed
+  // a leaf (its cells child pointers with rising row ids) or a leaf typed interior is marked
+  // kRetyped, and the damage noted.
+  void CheckPageType(std::uint32_t page, const TBTreePageHeader& header);
   // Registers the live rows of a leaf (their row ids and copy keys); false when its records
   // have more columns than the table or row ids outside (lower, upper], the range its parent
   // gives it.

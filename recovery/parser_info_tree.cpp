@@ -61,6 +61,47 @@ bool ReadSchemaEntry(std::span<const std::uint8_t> page, std::int64_t cell, TSch
   return true;
 }
 
+// Whether the page's cells read as a table leaf's: each a whole cell whose record header
+// agrees with its payload size, in rising row-id order.
+bool LeafCellsFit(std::span<const std::uint8_t> page, std::uint32_t header_offset, std::uint32_t count,
+                  std::int64_t usable_end, std::uint32_t usable_size) {
+  const std::int64_t ptr_begin = header_offset + 8;
+  const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(count);
+  if (ptr_end > usable_end) return false;
+  std::int64_t last = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(ptr_begin + 2 * i));
+    TTableLeafCell decoded;
+    if (cell < ptr_end || !DecodeTableLeafCell(page, cell, usable_end, usable_size, decoded)) return false;
+    if (i > 0 && decoded.row_id <= last) return false;
+    last = decoded.row_id;
+  }
+  return true;
+}
+
+// Whether they read as a table interior page's: a right-most child and cells of a child page
+// and a row id each, children pages of the file other than this one, row ids rising.
+bool InteriorCellsFit(std::span<const std::uint8_t> page, std::uint32_t header_offset, std::uint32_t count,
+                      std::int64_t usable_end, std::uint32_t page_count, std::uint32_t self) {
+  const std::int64_t ptr_begin = header_offset + 12;
+  const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(count);
+  if (ptr_end > usable_end) return false;
+  const auto is_child = [&](std::uint32_t child) { return child >= 1 && child <= page_count && child != self + 1; };
+  if (!is_child(ReadBigEndian32(page, header_offset + 8))) return false;
+  const auto bytes = page.first(static_cast<std::size_t>(usable_end));
+  std::int64_t last = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(ptr_begin + 2 * i));
+    if (cell < ptr_end || cell + 5 > usable_end || !is_child(ReadBigEndian32(page, static_cast<std::size_t>(cell))))
+      return false;
+    int length = 0;
+    const std::int64_t key = DecodeVarint(bytes, cell + 4, length);
+    if (length == 0 || (i > 0 && key <= last)) return false;
+    last = key;
+  }
+  return true;
+}
+
 struct TBoundedPage {
   std::uint32_t page;
   std::int64_t lower;  // the row ids below it lie above this
@@ -429,10 +470,10 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
       NoteTreeDamage(where + " is reached twice");
       continue;
     }
-    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0) {
-      NoteTreeDamage(where + " is on the freelist");
-      continue;
-    }
+    // A page the table's own tree reaches is the table's, whatever the freelist says: SQLite
+    // reads its rows as live. The freelist entry is the damage (its page is not carved as free).
+    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0)
+      NoteTreeDamage(where + " of the table's b-tree is also on the freelist");
     const auto page = PageBytes(p);
     TBTreePageHeader header;
     if (!ReadBTreePageHeader(page, HeaderOffset(p), header) ||
@@ -440,6 +481,8 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
       NoteTreeDamage(where + " is no page of its b-tree");
       continue;
     }
+    CheckPageType(p, header);
+    ReadTablePageHeader(p, header);
     const std::int64_t usable_end = UsableEnd(page);
     if (header.type == kTableLeafPage) {
       if (!RegisterLiveLeaf(p, at.lower, at.upper)) {
@@ -480,10 +523,43 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
   }
 }
 
+bool TParserInfo::ReadTablePageHeader(std::uint32_t p, TBTreePageHeader& header) const {
+  const auto page = PageBytes(p);
+  const std::uint32_t offset = HeaderOffset(p);
+  if (!ReadBTreePageHeader(page, offset, header)) return false;
+  if (p >= page_kind_.size() || (page_kind_[p] & kRetyped) == 0) return true;
+  if (header.type == kTableLeafPage) {
+    if (offset + 12 > page.size()) return false;
+    header.type = kTableInteriorPage;
+    header.right_child = ReadBigEndian32(page, offset + 8);
+    header.size = 12;
+  } else if (header.type == kTableInteriorPage) {
+    header.type = kTableLeafPage;
+    header.right_child = 0;
+    header.size = 8;
+  }
+  return true;
+}
+
+void TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& header) {
+  if (header.cell_count == 0 || (header.type != kTableLeafPage && header.type != kTableInteriorPage)) return;
+  const auto page = PageBytes(p);
+  const std::uint32_t offset = HeaderOffset(p);
+  const std::int64_t usable_end = UsableEnd(page);
+  const bool typed_leaf = header.type == kTableLeafPage;
+  const bool leaf_fits = LeafCellsFit(page, offset, header.cell_count, usable_end, usable_size_);
+  const bool interior_fits =
+      offset + 12 <= page.size() && InteriorCellsFit(page, offset, header.cell_count, usable_end, page_count_, p);
+  if (typed_leaf ? leaf_fits || !interior_fits : interior_fits || !leaf_fits) return;
+  page_kind_[p] |= kRetyped;
+  NoteTreeDamage("page " + std::to_string(p + 1) + " is typed " + (typed_leaf ? "a leaf" : "an interior page") +
+                 ", but its cells are those of " + (typed_leaf ? "an interior page" : "a leaf"));
+}
+
 bool TParserInfo::RegisterLiveLeaf(std::uint32_t p, std::int64_t lower, std::int64_t upper) {
   const auto page = PageBytes(p);
   TBTreePageHeader header;
-  if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) return false;
+  if (!ReadTablePageHeader(p, header)) return false;
   const std::int64_t usable_end = UsableEnd(page);
   ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, true);
   const std::size_t mark = live_keys_.size();
@@ -721,7 +797,7 @@ void TParserInfo::ReadLiveRecords(const TLiveRecordEvent& row) {
     (void)first_row;
     const auto page = PageBytes(p);
     TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    if (!ReadTablePageHeader(p, header)) continue;
     ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, UsableEnd(page), true);
     const std::vector<std::int64_t> cells = live_pointers_;
     for (const std::int64_t cell : cells) {

@@ -1,7 +1,9 @@
 // The message parser against generated message databases with the histories users leave
 // (scattered deletions, whole conversations, deletions followed by new messages, long
 // messages whose overflow pages were reused, emptied pages, edited texts, other scripts and
-// emoji, and files with one damaged page), held against each file's oracle: every deleted
+// emoji, later freed cells begun inside deleted texts, files with one damaged page, and files
+// that misdescribe a page: a live leaf listed on the freelist too, an interior root typed a
+// leaf), held against each file's oracle: every deleted
 // message whose record survived whole is listed with all its values; every value of a listed
 // message is the one its row had, or is marked unknown; a text of which only the start
 // survived ends with "…"; every existing message is listed once, as existing, also from a
@@ -14,8 +16,11 @@
 
 #include "platform/base/text.h"
 #include "recovery/carved_marks.h"
+#include "recovery/parser_info.h"
 #include "recovery/parser_sms.h"
+#include "tests/recovery/support/generic_carver.h"
 #include "tests/recovery/support/table_fixtures.h"
+#include "tools/fixturegen/fixture_damage.h"
 
 namespace {
 
@@ -112,6 +117,9 @@ TEST_P(MessageHistories, DeletedMessagesAreTrueOrMarkedAndExistingOnesListedOnce
   const TTableFixture& fixture = TableFixture(GetParam());
   const TFixtureOracle& oracle = fixture.oracle;
   const bool damaged = oracle.damaged_page != 0;
+  // The damaged page's records are lost where its bytes were overwritten; a page the file only
+  // misdescribes (listed on the freelist too, typed a leaf) keeps them all.
+  const bool page_lost = FixtureDamageLosesPage(oracle.damage);
   const TParserSMS parser(fixture.path);
   EXPECT_EQ(parser.Damage.Damaged, damaged) << parser.Damage.Text;
 
@@ -138,6 +146,18 @@ TEST_P(MessageHistories, DeletedMessagesAreTrueOrMarkedAndExistingOnesListedOnce
     }
   }
 
+  // Deleted records inside whose text a later cell, freed since, begins: listed, the text cut
+  // where that cell begins and marked, nothing after it read from the cell's bytes.
+  for (std::size_t i = 0; i < oracle.rows.size(); ++i) {
+    const TOracleRow& row = oracle.rows[i];
+    if (row.planned != "foreign-cell") continue;
+    const auto it = carved.find(static_cast<int>(i));
+    ASSERT_NE(it, carved.end()) << row.marker << " is not listed";
+    EXPECT_TRUE(std::any_of(it->second.begin(), it->second.end(),
+                            [](const TMessage* m) { return (m->Unknown & TMessage::kTextCut) != 0; }))
+        << row.marker << " is not cut where the later cell begins";
+  }
+
   // Deleted rows whose record survived whole (on a page that can still be read): listed with
   // every value. A record whose part on its page survived but whose overflow pages went to
   // others is listed, if at all, as a fragment.
@@ -145,7 +165,7 @@ TEST_P(MessageHistories, DeletedMessagesAreTrueOrMarkedAndExistingOnesListedOnce
   for (std::size_t i = 0; i < oracle.rows.size(); ++i) {
     const TOracleRow& row = oracle.rows[i];
     if (!row.deleted || !row.local_intact) continue;
-    if (damaged && PageOf(oracle, row.record_offset) == oracle.damaged_page) continue;
+    if (page_lost && PageOf(oracle, row.record_offset) == oracle.damaged_page) continue;
     // Without the file header the freelist is not known.
     if (oracle.damage == "header" && row.record_area != "gap" && row.record_area != "freeblock") continue;
     const int n = static_cast<int>(i);
@@ -171,7 +191,7 @@ TEST_P(MessageHistories, DeletedMessagesAreTrueOrMarkedAndExistingOnesListedOnce
   for (std::size_t i = 0; i < oracle.rows.size(); ++i) {
     const TOracleRow& row = oracle.rows[i];
     if (row.deleted) continue;
-    if (damaged && (LivePage(row) == oracle.damaged_page || LivePage(row) == 0)) continue;
+    if (page_lost && (LivePage(row) == oracle.damaged_page || LivePage(row) == 0)) continue;
     ++existing;
     const auto it = live.find(static_cast<int>(i));
     ASSERT_NE(it, live.end()) << row.marker << " is not listed";
@@ -188,5 +208,34 @@ TEST_P(MessageHistories, DeletedMessagesAreTrueOrMarkedAndExistingOnesListedOnce
 INSTANTIATE_TEST_SUITE_P(Histories, MessageHistories,
                          ::testing::Values("sms-history-scattered", "sms-history-conversations", "sms-history-reuse",
                                            "sms-history-overflow", "sms-history-freelist", "sms-history-edited",
-                                           "sms-history-unicode", "sms-damaged-interior", "sms-damaged-root",
-                                           "sms-damaged-schema", "sms-damaged-header"));
+                                           "sms-history-unicode", "sms-history-foreign-cell", "sms-damaged-interior",
+                                           "sms-damaged-root", "sms-damaged-schema", "sms-damaged-header",
+                                           "sms-freelisted-leaf", "sms-root-typed-leaf"));
+
+// The engine alone (no reader that drops carved copies of existing messages afterwards): a
+// leaf that the message table's b-tree reaches but the freelist lists too holds live rows,
+// none of which is carved as deleted; the freelist entry is reported as damage.
+TEST(MessageHistoryPages, ALeafOfTheTreeIsLiveThoughTheFreelistListsIt) {
+  const TTableFixture& fixture = TableFixture("sms-freelisted-leaf");
+  TParserInfo engine(fixture.path, "message");
+  TGenericCarver carver(engine, engine.ColumnCount, {{0x00, 0x55}});
+  engine.ParseTable();
+  EXPECT_TRUE(engine.Damage().Damaged);
+  int carved = 0;
+  for (const TCarvedRow& row : carver.Rows) {
+    const auto n = fixture.RowOfText(row.Text(2));
+    if (!n) continue;
+    ++carved;
+    EXPECT_TRUE(fixture.oracle.rows[static_cast<std::size_t>(*n)].deleted)
+        << fixture.oracle.rows[static_cast<std::size_t>(*n)].marker << " carved as deleted";
+  }
+  EXPECT_GT(carved, 0);
+  // Every row of the listed leaf is a live row of the table.
+  int on_leaf = 0;
+  for (const TOracleRow& row : fixture.oracle.rows) {
+    if (row.deleted || LivePage(row) != fixture.oracle.damaged_page) continue;
+    ++on_leaf;
+    EXPECT_TRUE(engine.IsLiveRowId(row.row_id)) << row.marker;
+  }
+  EXPECT_GT(on_leaf, 0);
+}

@@ -253,6 +253,7 @@ const char* PlannedAreaName(TPlannedArea area) {
     case TPlannedArea::Scatter: return "scatter";
     case TPlannedArea::Early: return "early";
     case TPlannedArea::Conversation: return "conversation";
+    case TPlannedArea::ForeignCell: return "foreign-cell";
     case TPlannedArea::None: break;
   }
   return "";

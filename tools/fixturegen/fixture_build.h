@@ -19,7 +19,8 @@
 // Where a deletion is meant to leave the row's bytes.
 // Early: deleted before a later row was inserted (and before the schema changed there).
 // Conversation: a whole conversation went at once.
-enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter, Early, Conversation };
+// ForeignCell: a later cell, freed since, begins inside the deleted record's text.
+enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter, Early, Conversation, ForeignCell };
 const char* PlannedAreaName(TPlannedArea area);
 
 struct TDeletionPlan {

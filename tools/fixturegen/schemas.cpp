@@ -57,6 +57,8 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
               TSmsHistory::Edited),
       History("sms-history-unicode", "sms.db: texts in CJK, right-to-left scripts and emoji, some long",
               TSmsHistory::Unicode),
+      History("sms-history-foreign-cell", "sms.db: long texts deleted, later freed cells begun inside some of them",
+              TSmsHistory::ForeignCell),
       History("sms-damaged-interior", "sms.db: scattered deletions, an interior page of message overwritten",
               TSmsHistory::Scattered, TPageDamage::Interior),
       History("sms-damaged-root", "sms.db: scattered deletions, the root page of message overwritten",
@@ -65,6 +67,10 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
               TSmsHistory::Scattered, TPageDamage::SchemaPage),
       History("sms-damaged-header", "sms.db: scattered deletions, all of page 1 (file header too) overwritten",
               TSmsHistory::Scattered, TPageDamage::Header),
+      History("sms-freelisted-leaf", "sms.db: pages emptied onto the freelist, a live leaf of message listed there too",
+              TSmsHistory::Freelist, TPageDamage::FreelistedLeaf),
+      History("sms-root-typed-leaf", "sms.db: scattered deletions, the root page of message typed a leaf",
+              TSmsHistory::Scattered, TPageDamage::RootTypedLeaf),
   };
   return kSchemas;
 }

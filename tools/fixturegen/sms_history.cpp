@@ -265,6 +265,19 @@ void RunHistory(THistory& h, TSmsHistory history) {
       h.Delete(gone, TPlannedArea::Scatter);
       break;
     }
+    case TSmsHistory::ForeignCell: {
+      // Every sixth message long; single messages deleted here and there.
+      const auto long_text = [&](int n, const std::string& marker) -> std::string {
+        if (n % 6 != 1) return {};
+        std::mt19937_64 words(static_cast<std::uint64_t>(n) * 3301 + 7);
+        return marker + " " + FixtureWords(words, 420 + static_cast<std::size_t>(n % 61));
+      };
+      const std::vector<int> gone = Pick(random, 0, total, 14);
+      Mark(h.build, recipe, gone);
+      h.InsertUpTo(total, long_text);
+      h.Delete(gone, TPlannedArea::Scatter);
+      break;
+    }
     case TSmsHistory::Unicode: {
       // Texts of other scripts and emoji, some of them long; deletions, then new messages.
       const auto unicode_text = [&](int n, const std::string& marker) -> std::string {
@@ -285,6 +298,82 @@ void RunHistory(THistory& h, TSmsHistory history) {
       break;
     }
   }
+}
+
+std::size_t VarintAt(const std::vector<std::uint8_t>& bytes, std::size_t at, std::int64_t& value) {
+  value = 0;
+  for (std::size_t i = 0; i < 9 && at + i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[at + i];
+    if (i == 8) {
+      value = (value << 8) | b;
+      return 9;
+    }
+    value = (value << 7) | (b & 0x7F);
+    if ((b & 0x80) == 0) return i + 1;
+  }
+  return 0;
+}
+
+// Where the text (column 2) of a record (header-size varint first) begins in it; 0 when the
+// record is too short to tell.
+std::size_t TextOffset(const std::vector<std::uint8_t>& record) {
+  std::int64_t header_size = 0;
+  std::size_t at = VarintAt(record, 0, header_size);
+  std::int64_t body = header_size;
+  for (int column = 0; column < 2; ++column) {
+    std::int64_t type = 0;
+    const std::size_t length = VarintAt(record, at, type);
+    if (length == 0) return 0;
+    at += length;
+    body += type >= 12 ? (type - 12 - (type % 2)) / 2 : 0;
+  }
+  return body > 0 && static_cast<std::size_t>(body) < record.size() ? static_cast<std::size_t>(body) : 0;
+}
+
+// Writes into a few deleted records' texts a freed cell of another deleted row: a freeblock
+// header (no next block, a size that leaves out the block's tail, which a later cell took)
+// where the cell's payload size and row id were, then that row's record. Only where both lie
+// whole on one page, in free space (the deleted record's bytes were found intact).
+void PlantForeignCells(const std::string& path, const TFixtureRecipe& recipe, TFixtureBuild& build) {
+  EditFixtureFile(path, [&](std::vector<std::uint8_t>& bytes) {
+    const auto page_size = static_cast<std::size_t>(recipe.page_size);
+    // The foreign cells: the deleted rows with the shortest records, each used once.
+    std::vector<TFixtureRow*> foreign;
+    for (TFixtureRow& row : build.rows)
+      if (row.deleted && !row.record.empty() && row.record[0] < 0x80) foreign.push_back(&row);
+    std::sort(foreign.begin(), foreign.end(),
+              [](const TFixtureRow* a, const TFixtureRow* b) { return a->record.size() < b->record.size(); });
+    std::size_t next_foreign = 0;
+    constexpr std::size_t kPlants = 4;
+    constexpr std::size_t kKeptText = 24;  // the marker and a word stay
+    std::size_t planted = 0;
+    for (TFixtureRow& row : build.rows) {
+      if (planted == kPlants || next_foreign >= foreign.size()) break;
+      if (!row.deleted || row.record.size() < 400 || row.record.size() >= page_size / 2) continue;
+      const std::size_t text = TextOffset(row.record);
+      if (text == 0) continue;
+      const auto found = std::search(bytes.begin(), bytes.end(), row.record.begin(), row.record.end());
+      if (found == bytes.end()) continue;
+      const auto record_at = static_cast<std::size_t>(found - bytes.begin());
+      const std::size_t record_end = record_at + row.record.size();
+      if (record_at / page_size != (record_end - 1) / page_size) continue;
+      const TFixtureRow& other = *foreign[next_foreign];
+      if (&other == &row) continue;
+      const std::size_t plant = record_at + text + kKeptText;
+      const std::size_t cell = 4 + other.record.size();
+      if (plant + cell > record_end) continue;
+      ++next_foreign;
+      const std::size_t block = cell * 2 / 3;
+      bytes[plant] = 0;
+      bytes[plant + 1] = 0;
+      bytes[plant + 2] = static_cast<std::uint8_t>(block >> 8);
+      bytes[plant + 3] = static_cast<std::uint8_t>(block);
+      std::copy(other.record.begin(), other.record.end(), bytes.begin() + static_cast<std::ptrdiff_t>(plant + 4));
+      row.planned = TPlannedArea::ForeignCell;
+      ++planted;
+    }
+    if (planted == 0) throw std::runtime_error("no deleted record to plant a foreign cell in");
+  });
 }
 
 }  // namespace
@@ -309,6 +398,7 @@ TFixtureBuild BuildSmsHistory(const TFixtureRecipe& recipe, const std::string& p
     if (damage != TPageDamage::None) damaged_page = FixturePageToDamage(db.Handle(), recipe.table, damage);
     db.Close();
   }
+  if (history == TSmsHistory::ForeignCell) PlantForeignCells(work, recipe, build);
   if (damage != TPageDamage::None) {
     // The oracle is made from the whole file; then one page is overwritten.
     auto oracle = std::make_shared<TFixtureOracle>(ComputeOracle(recipe, build));

@@ -15,7 +15,10 @@
 #include "tools/fixturegen/fixture_damage.h"
 #include "tools/fixturegen/schemas.h"
 
-enum class TSmsHistory { Scattered, Conversations, Reuse, Overflow, Freelist, Edited, Unicode };
+// ForeignCell: scattered deletions among long texts, then in a few deleted records' texts a
+// later cell that was freed in turn (a freeblock's header on its head, the block's tail given
+// to a cell after it), as the free space of a busy page holds them.
+enum class TSmsHistory { Scattered, Conversations, Reuse, Overflow, Freelist, Edited, Unicode, ForeignCell };
 
 
 // The rows and chats of the message table every history starts from (all 51 columns).
