@@ -8,6 +8,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/img_list.h"
 #include "platform/win/paint.h"
+#include "platform/win/window_role.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void TSkMenuCtrl::CreateParams(TCreateParams& params) {
 
 void TSkMenuCtrl::CreateWnd() {
   TPopupWindow::CreateWnd();
+  SetWindowRole(Handle(), TWindowRole::PopupMenu);
   ApplyAlpha();
 }
 

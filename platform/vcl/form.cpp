@@ -4,6 +4,7 @@
 #include "platform/win/input.h"
 #include "platform/win/paint.h"
 #include "platform/win/screen.h"
+#include "platform/win/window_role.h"
 
 TCustomForm* GetParentForm(TControl* control, bool top_form) {
   while (control != nullptr && (top_form || dynamic_cast<TCustomForm*>(control) == nullptr) &&
@@ -126,6 +127,10 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 
 void TCustomForm::CreateWnd() {
   TScrollingWinControl::CreateWnd();
+  // A top-level form with an owner (a dialog, a message box) is its owner's dialog to the desktop.
+  if (Parent() == nullptr && GetWindowLongPtr(Handle(), GWLP_HWNDPARENT) != 0) {
+    SetWindowRole(Handle(), TWindowRole::Dialog);
+  }
   if (alpha_blend_) SetLayeredWindowAttributes(Handle(), 0, alpha_blend_value_, LWA_ALPHA);
 }
 

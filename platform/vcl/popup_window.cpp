@@ -5,6 +5,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/window_role.h"
 
 namespace {
 
@@ -41,6 +42,11 @@ HWND OwnerWindowOf(TControl* owner) {
   while (top != nullptr && top->Parent() != nullptr) top = top->Parent();
   if (auto* window = dynamic_cast<TWinControl*>(top); window != nullptr && window->HandleAllocated()) {
     return window->Handle();
+  }
+  // A popup of no control (the application's hint) belongs to the active window, above which the
+  // desktop keeps it; the application's own window is never on the screen.
+  if (owner == nullptr) {
+    if (const HWND active = GetActiveWindow(); active != nullptr) return active;
   }
   return Application().Handle();
 }
@@ -157,6 +163,10 @@ bool TPopupWindow::InChain(HWND window) {
 void TPopupWindow::PopupIn(TRect rect) {
   rect = FitRectInto(rect, WorkAreaAt(rect.TopLeft()));
   HandleNeeded();
+  // A popup the desktop is told nothing else of is a hint or a drop-down list (menus say so).
+  if (GetWindowRole(Handle()) == TWindowRole::Normal) {
+    SetWindowRole(Handle(), dynamic_cast<THintWindow*>(this) != nullptr ? TWindowRole::Tooltip : TWindowRole::DropDown);
+  }
   const HWND owner_window = OwnerWindowOf(popup_owner_);
   if (::GetParent(Handle()) != owner_window) {
     SetWindowLongPtr(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_window));

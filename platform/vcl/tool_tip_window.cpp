@@ -22,6 +22,7 @@
 #include "platform/win/screen.h"
 #include "platform/win/timers.h"
 #include "platform/win/window.h"
+#include "platform/win/window_role.h"
 
 namespace {
 
@@ -303,6 +304,9 @@ LRESULT TToolTipWindow::Proc(UINT msg, WPARAM w_param, LPARAM l_param) {
       return 0;
     }
     case TTM_UPDATE: return 0;
+    case WM_CREATE:
+      SetWindowRole(hwnd_, TWindowRole::Tooltip);
+      return DefWindowProc(hwnd_, msg, w_param, l_param);
     case WM_TIMER:
       if (w_param == kShowTimer) {
         KillTimer(hwnd_, kShowTimer);

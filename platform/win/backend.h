@@ -16,6 +16,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/win/chooser.h"
 #include "platform/win/screen.h"
+#include "platform/win/window_role.h"
 #include "platform/win/win_types.h"
 
 struct TNativeWindowParams {
@@ -60,6 +61,8 @@ class TWindowBackend {
   virtual void SetIconic(HWND hwnd, bool iconic) = 0;
   // The window's owner changed (null: none): the desktop keeps an owned window above its owner.
   virtual void SetOwner(HWND /*hwnd*/, HWND /*owner*/) {}
+  // What the window is to the desktop (before it first shows).
+  virtual void SetRole(HWND /*hwnd*/, TWindowRole /*role*/) {}
   // The window is modal for its owner (which is disabled meanwhile), or no longer.
   virtual void SetModal(HWND /*hwnd*/, bool /*modal*/) {}
   // Keeps the pointer's events coming to this window while it is outside it.

@@ -11,8 +11,7 @@ namespace {
 
 int BorderWidth(const TWindowPtr& w) {
   int border = 0;
-  const bool desktop_frame =
-      !w->IsChild() && (w->style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;  // drawn by the desktop
+  const bool desktop_frame = !w->IsChild() && HasDesktopFrame(w->style);  // drawn by the desktop
   if (!desktop_frame && (w->style & WS_BORDER) != 0) border += 1;
   if ((w->ex_style & WS_EX_CLIENTEDGE) != 0) border += 2;
   if ((w->ex_style & WS_EX_STATICEDGE) != 0) border += 1;
@@ -79,7 +78,7 @@ void PaintDefaultFrame(const TWindowPtr& w) {
   if (dc == nullptr) return;
   const TRect whole{0, 0, w->rect.Width(), w->rect.Height()};
   TRect r = whole;
-  const bool desktop_frame = !w->IsChild() && (w->style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
+  const bool desktop_frame = !w->IsChild() && HasDesktopFrame(w->style);
   if (!desktop_frame && (w->style & WS_BORDER) != 0) {
     FrameRect(dc, r, GetSysColorBrush(COLOR_WINDOWFRAME));
     InflateRect(r, -1, -1);

@@ -39,8 +39,7 @@ void InsertTopLevel(HWND hwnd, bool topmost) {
 // A frameless window that is neither (a borderless dialog, owned or not) is a normal window: the
 // desktop manages it, gives it the keyboard and keeps it above its owner.
 bool IsPopupKind(DWORD style, DWORD ex_style) {
-  const bool framed = (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
-  return (style & WS_POPUP) != 0 && !framed && (ex_style & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0;
+  return (style & WS_POPUP) != 0 && !HasDesktopFrame(style) && (ex_style & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0;
 }
 
 // Picks the window to activate when `leaving` stops being active: its owner when that can be,
@@ -202,7 +201,7 @@ HWND CreateWindowEx(DWORD ex_style, const std::string& class_name, const std::st
       params.rect = w->rect;
       params.title = window_name;
       params.popup = IsPopupKind(style, ex_style);
-      params.decorated = (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
+      params.decorated = HasDesktopFrame(style);
       params.topmost = (ex_style & WS_EX_TOPMOST) != 0;
       params.tool = (ex_style & WS_EX_TOOLWINDOW) != 0 || w->owner != nullptr;
       sys.Backend().CreateNative(params);
@@ -351,6 +350,22 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       }
       default: return 0;
     }
+  });
+}
+
+void SetWindowRole(HWND hwnd, TWindowRole role) {
+  OnMainThread([&] {
+    const TWindowPtr w = Sys().Find(hwnd);
+    if (!w || w->IsChild() || w->role == role) return;
+    w->role = role;
+    Sys().Backend().SetRole(hwnd, role);
+  });
+}
+
+TWindowRole GetWindowRole(HWND hwnd) {
+  return OnMainThread([&] {
+    const TWindowPtr w = Sys().Find(hwnd);
+    return w ? w->role : TWindowRole::Normal;
   });
 }
 

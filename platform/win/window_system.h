@@ -33,12 +33,18 @@ struct TScrollBarState {
   bool enabled = true;
 };
 
+// Whether a top-level window with the style gets the desktop's frame: a caption, a sizing frame or
+// a dialog frame. WS_CAPTION is WS_BORDER | WS_DLGFRAME, so a plain WS_BORDER (a hint's one-pixel
+// line) is no frame of the desktop's: the window draws it itself.
+constexpr bool HasDesktopFrame(DWORD style) { return (style & (WS_DLGFRAME | WS_THICKFRAME)) != 0; }
+
 struct TWindow {
   HWND handle = nullptr;
   std::shared_ptr<TWindowClassInfo> cls;
   WNDPROC proc;
   DWORD style = 0;
   DWORD ex_style = 0;
+  TWindowRole role = TWindowRole::Normal;  // top-level windows: what the desktop is told it is
   HWND parent = nullptr;  // child windows
   HWND owner = nullptr;   // top-level windows
   std::vector<HWND> children;  // top of the z-order first

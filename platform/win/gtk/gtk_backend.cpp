@@ -459,6 +459,22 @@ class TGtkBackend : public TWindowBackend {
                                  owner_native != nullptr ? GTK_WINDOW(owner_native->window) : nullptr);
   }
 
+  // Popups are windows the desktop never manages (override-redirect); their type still tells a
+  // compositor what they are (no frame shadow of a normal window, a menu's or a tooltip's effects).
+  void SetRole(HWND hwnd, TWindowRole role) override {
+    TNative* native = Find(hwnd);
+    if (native == nullptr) return;
+    GdkWindowTypeHint hint = GDK_WINDOW_TYPE_HINT_NORMAL;
+    switch (role) {
+      case TWindowRole::Normal: hint = GDK_WINDOW_TYPE_HINT_NORMAL; break;
+      case TWindowRole::Dialog: hint = GDK_WINDOW_TYPE_HINT_DIALOG; break;
+      case TWindowRole::Tooltip: hint = GDK_WINDOW_TYPE_HINT_TOOLTIP; break;
+      case TWindowRole::PopupMenu: hint = GDK_WINDOW_TYPE_HINT_POPUP_MENU; break;
+      case TWindowRole::DropDown: hint = GDK_WINDOW_TYPE_HINT_COMBO; break;
+    }
+    gtk_window_set_type_hint(GTK_WINDOW(native->window), hint);  // read by the desktop when it maps
+  }
+
   // Only the desktop is told (GTK's own modality would also take the program's pointer and keys
   // from its other windows, popups of the dialog among them; the window system disables them).
   void SetModal(HWND hwnd, bool modal) override {
