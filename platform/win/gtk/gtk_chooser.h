@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's file chooser for the GTK backend (GtkFileChooserNative: the desktop portal where
-// there is one, else GTK's own dialog). It is shown and left to answer through its response
-// signal, which the message loop serves; nothing here waits for it.
+// The desktop's file chooser for the GTK backend (GTK's own file chooser dialog). It is shown and
+// left to answer through its response signal, which the message loop serves; nothing here waits
+// for it. It always carries a title (the kind's own when the request gives none) and fits the
+// work area of the monitor it opens on, centred on its owner.
 #include <gtk/gtk.h>
 
 #include "platform/win/chooser.h"
@@ -18,9 +19,12 @@ class TGtkChooser {
   void Cancel();
 
  private:
-  static void OnResponse(GtkNativeDialog* dialog, gint response, gpointer self);
+  static void OnResponse(GtkDialog* dialog, gint response, gpointer self);
   void Finish(std::optional<std::string> path);
 
-  GtkFileChooserNative* dialog_ = nullptr;
+  GtkWidget* dialog_ = nullptr;
   TChooserDone done_;
 };
+
+// The title a chooser shows: the request's, else one that says what it picks.
+std::string ChooserTitle(const TChooserRequest& request);

@@ -270,29 +270,45 @@ TEST_F(GtkInput, TheFileChooserAnswersInsideTheProgramsOwnLoop) {
   };
   struct Case {
     const char* name;
+    TChooserKind kind;
+    const char* title;
     bool accept;
     std::optional<std::string> expected;
   };
-  const Case cases[] = {{"chosen", true, firmware}, {"cancelled", false, std::nullopt}};
+  std::string chosen_folder = folder.Path();
+  if (chosen_folder.size() > 1 && chosen_folder.back() == '/') chosen_folder.pop_back();
+  // A chooser asked without a title still carries one that says what it picks.
+  const Case cases[] = {{"chosen", TChooserKind::OpenFile, "Select firmware", true, firmware},
+                        {"cancelled", TChooserKind::OpenFile, "Select firmware", false, std::nullopt},
+                        {"folder without a title", TChooserKind::Folder, "", true, chosen_folder}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int ticks = 0;
     bool transient = false;
     bool owner_disabled = false;
+    std::string title;
+    int width = 0, height = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [&](HWND, UINT, UINT_PTR, DWORD) {
       ++ticks;
       GtkWindow* chooser = find_chooser();
       if (chooser == nullptr || ticks < 5) return;
       transient = gtk_window_get_transient_for(chooser) != nullptr;
       owner_disabled = !IsWindowEnabled(owner);
-      if (c.accept) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), firmware.c_str());
+      title = gtk_window_get_title(chooser) != nullptr ? gtk_window_get_title(chooser) : "";
+      gtk_window_get_size(chooser, &width, &height);
+      if (c.accept && c.kind == TChooserKind::Folder) {
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), c.expected->c_str());
+      } else if (c.accept) {
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), firmware.c_str());
+      }
       gtk_dialog_response(GTK_DIALOG(chooser), c.accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
     });
     TChooserRequest request;
     request.owner = owner;
-    request.title = "Select firmware";
+    request.kind = c.kind;
+    request.title = c.title;
     request.folder = folder.Path();
-    request.filters = {{"Firmware (*.ipsw)", {"*.ipsw"}}};
+    if (c.kind == TChooserKind::OpenFile) request.filters = {{"Firmware (*.ipsw)", {"*.ipsw"}}};
     const std::optional<std::string> chosen = RunChooser(request);
     KillTimer(nullptr, timer);
     EXPECT_EQ(chosen, c.expected);
@@ -300,5 +316,10 @@ TEST_F(GtkInput, TheFileChooserAnswersInsideTheProgramsOwnLoop) {
     EXPECT_TRUE(transient);
     EXPECT_TRUE(owner_disabled);
     EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(title, *c.title != '\0' ? std::string(c.title) : "Select a Folder");
+    // It fits the 640 x 480 screen, with room for a window manager's frame.
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 640);
+    EXPECT_LE(height, 480 - 40);
   }
 }
