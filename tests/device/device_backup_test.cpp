@@ -30,6 +30,7 @@
 #include "platform/os/runtime_dir.h"
 #include "platform/os/win_errors.h"
 #include "tests/device/virtual_device_support.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -85,6 +86,10 @@ class BackupTest : public testing::Test {
   ScopedTempFolder devices_;
   ScopedTempFolder config_;
   ScopedEnv config_env_{"XDG_CONFIG_HOME", config_.Path()};
+  // The pipes of this test alone: tests that run beside it back up too, and a stranger of a
+  // test must find this test's pipe, not theirs.
+  ScopedTempFolder runtime_;
+  ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_.Path()};
   ScopedEnv virtual_env_{TOVALIN_VIRTUAL_DEVICE_ENV, devices_.Path()};
   std::unique_ptr<TPluggedDevice> plugged_;
   std::unique_ptr<TAMoblieDevice> device_;
@@ -178,7 +183,8 @@ TEST_F(BackupTest, MessageWithBothKeysCountsAsProgressOnly) {
 TEST_F(BackupTest, SilentToolIsEndedAfterTheTimeOut) {
   TVirtualBackupScript script;
   script.Silent = true;
-  script.SilentMs = 60000;
+  // Silent far longer than any load could make the time-out late.
+  script.SilentMs = 10 * 60 * 1000;
   Plug(script);
   TBackupTimeouts limits = GetBackupTimeouts();
   limits.NoProgressMs = 400;
@@ -186,7 +192,7 @@ TEST_F(BackupTest, SilentToolIsEndedAfterTheTimeOut) {
   TLogCapture log;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Backup(), kBackupNoProgress);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kHungAfter) << "the silent tool was waited out";
   const pid_t tool = EndedToolPid(log.Text());
   ASSERT_NE(tool, 0) << log.Text();
   EXPECT_TRUE(ProcessGone(tool));
@@ -238,14 +244,15 @@ TEST_F(BackupTest, AbortEndsTheToolAndLeavesNoCompleteBackup) {
 TEST_F(BackupTest, ClientOtherThanTheStartedToolIsRefused) {
   Plug();
   // The tool connects only once the intruder stands in the pipe's queue, so the intruder is
-  // first however loaded the machine is.
-  const std::string queued = RuntimeDir() + "intruder_queued_" + std::to_string(getpid());
+  // first however loaded the machine is. The pipe is the only one in this test's runtime folder.
+  const std::string queued = RuntimeDir() + "intruder_queued";
   ScopedEnv hold("TOVALIN_BACKUPTOOL_CONNECT_AFTER_FILE", queued);
+  std::atomic<bool> connected{false};
   std::atomic<bool> refused{false};
   std::thread intruder([&] {
     const std::string folder = RuntimeDir();
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < give_up) {
+    const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+    while (!connected && std::chrono::steady_clock::now() < hung) {
       std::string socket;
       if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
@@ -255,23 +262,25 @@ TEST_F(BackupTest, ClientOtherThanTheStartedToolIsRefused) {
       }
       std::unique_ptr<TPipeConnection> connection;
       if (!socket.empty() &&
-          ConnectPipeAt(socket, TPipeClock::now() + std::chrono::seconds(2), connection) == TPipeConnectResult::Connected) {
+          ConnectPipeAt(socket, TPipeClock::now() + kHungAfter, connection) == TPipeConnectResult::Connected) {
+        connected = true;
         std::ofstream(queued).put('x');
         std::uint8_t buffer[64];
         std::size_t received = 0;
-        refused = connection->Receive(buffer, received, TPipeClock::now() + std::chrono::seconds(10)) ==
-                  TPipeIoResult::Closed;
+        refused = connection->Receive(buffer, received, TPipeClock::now() + kHungAfter) == TPipeIoResult::Closed;
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Whatever held the intruder back, the tool goes on.
+    std::ofstream(queued).put('x');
   });
   TLogCapture log;
   EXPECT_EQ(Backup(), 0);
   intruder.join();
-  unlink(queued.c_str());
-  EXPECT_TRUE(refused);
-  EXPECT_TRUE(log.Contains("refused a client on the backup pipe (process " + std::to_string(getpid())));
+  EXPECT_TRUE(connected) << "the intruder never reached the backup pipe";
+  EXPECT_TRUE(refused) << "the backup pipe did not close the intruder's connection";
+  EXPECT_TRUE(log.Contains("refused a client on the backup pipe (process " + std::to_string(getpid()))) << log.Text();
   EXPECT_TRUE(IsBackupFolder(DeviceBackupFolder()));
 }
 

@@ -24,9 +24,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // How long the tool tries to reach the program's pipe.
 constexpr int kConnectTimeoutMs = 10000;
-// Tests of the program's side hold the virtual tool back before it connects: for a time, or
-// until a file exists (at most a minute).
-constexpr char kConnectDelayEnv[] = "TOVALIN_BACKUPTOOL_CONNECT_DELAY_MS";
+// Tests of the program's side hold the virtual tool back before it connects until a file
+// exists (at most five minutes, for a test that died meanwhile).
 constexpr char kConnectAfterFileEnv[] = "TOVALIN_BACKUPTOOL_CONNECT_AFTER_FILE";
 
 struct TArguments {
@@ -117,12 +116,8 @@ int RunBackupTool(const std::vector<std::string>& args) {
   }
 
   if (VirtualDeviceRoot()) {
-    if (const char* delay = std::getenv(kConnectDelayEnv)) {
-      const int ms = StrToIntDef(delay, 0);
-      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 60000)));
-    }
     if (const char* file = std::getenv(kConnectAfterFileEnv)) {
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
       while (!FileExists(file) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
