@@ -18,6 +18,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
 #include "tests/device/virtual_device_support.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -134,7 +135,8 @@ TEST_F(MonitorTest, DeviceLeavesWhenItsFolderSaysItWasUnplugged) {
   Plug();
   ASSERT_EQ(monitor_->GetCount(), 1);
   WriteTestFile(root_.Path() + "device0/unplugged", "");
-  for (int i = 0; i < 200 && monitor_->GetCount() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const auto hung = std::chrono::steady_clock::now() + kHungAfter; monitor_->GetCount() != 0 && std::chrono::steady_clock::now() < hung;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   WaitForNotifications();
   EXPECT_EQ(log_.Events(), (TEvents{kConnected + kTestUdid, "disconnected " + std::string(kTestUdid)}));
   EXPECT_EQ(monitor_->GetCount(), 0);
@@ -249,7 +251,7 @@ TEST(Monitor, FreeingWaitsForAHandlerThatWaitsForTheMainThread) {
   ASSERT_TRUE(monitor->Subscribe());
   am_device* handle = VirtualControls().VirtualDevicePlug(MakeDeviceFolder(root.Path(), "d").c_str());
   ASSERT_NE(handle, nullptr);
-  ASSERT_EQ(entered.WaitFor(10000), wrSignaled);
+  ASSERT_EQ(entered.WaitFor(kHungAfterMs), wrSignaled);
   monitor.reset();  // pumps the main thread's queue until the handler is done
   EXPECT_TRUE(ran_on_main);
   EXPECT_EQ(VirtualControls().VirtualDeviceUnplug(handle), 0);
@@ -268,10 +270,10 @@ TEST_F(MonitorTest, ListsReadWhileNotificationsChangeThem) {
     for (int round = 0; round < 3; ++round) {
       std::vector<am_device*> handles;
       for (const std::string& folder : folders) handles.push_back(VirtualControls().VirtualDevicePlug(folder.c_str()));
-      VirtualControls().VirtualDeviceWaitIdle(20000);
+      VirtualControls().VirtualDeviceWaitIdle(kHungAfterMs);
       for (am_device* handle : handles) VirtualControls().VirtualDeviceUnplug(handle);
     }
-    VirtualControls().VirtualDeviceWaitIdle(20000);
+    VirtualControls().VirtualDeviceWaitIdle(kHungAfterMs);
     done = true;
   });
   std::int64_t reads = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "device/device_monitor.h"
@@ -10,6 +11,7 @@
 #include "platform/base/dynamic_library.h"
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
+#include "tests/support/hang_limit.h"
 
 namespace {
 
@@ -36,7 +38,10 @@ const TVirtualControls& VirtualControls() {
   return controls;
 }
 
-void WaitForNotifications() { ASSERT_EQ(VirtualControls().VirtualDeviceWaitIdle(10000), 0); }
+void WaitForNotifications() {
+  ASSERT_EQ(VirtualControls().VirtualDeviceWaitIdle(static_cast<std::uint32_t>(std::chrono::milliseconds(kHungAfter).count())), 0)
+      << "the virtual device's notifications never went quiet";
+}
 
 std::string MakeDeviceFolder(const std::string& root, const std::string& name,
                              const std::function<void(TVirtualDeviceBuilder&)>& edit) {

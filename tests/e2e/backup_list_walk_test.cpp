@@ -23,17 +23,18 @@ TEST_F(BackupListWalk, AnExistingBackupIsPickedScannedAndItsResultsCounted) {
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
   // The start page's "iOS Device Lost" tab, once the window shows.
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; },
+                      "the start page's tabs"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("15_start_page_no_device");
   input.Click(484, 66);
   // The list's one row; SCAN turns blue once a row is picked.
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
   input.Click(300, 182);
-  ASSERT_TRUE(WaitForButton(449, 549, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitForButton(449, 549));
   Shot("16_backup_picked");
   input.Click(449, 566);
-  ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
   WaitForResultsPage();
   if (HasFatalFailure()) return;
   Shot("17_backup_results");

@@ -78,12 +78,12 @@ class LanguageWalk : public ProgramWalk {
     OpenOptionsMenu(input);
     if (HasFatalFailure()) return;
     input.Click(877, 32);
-    ASSERT_TRUE(WaitForButton(520, 408, std::chrono::seconds(30))) << Log();
+    ASSERT_TRUE(WaitForButton(520, 408)) << Log();
     // The language list drops down under the box (its chosen entry marked), then its second
     // entry and OK.
     const unsigned list_background = PixelAt(500, 334);
     input.Click(505, 282);
-    ASSERT_TRUE(WaitFor([&] { return PixelAt(500, 334) != list_background; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(500, 334) != list_background; }, "the language list"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (!shots.empty()) Shot(shots + "_language_list");
     input.Click(432, 334);
@@ -100,7 +100,7 @@ TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(448, 431)) << Log();
   // The "iOS Device Lost" tab's caption and the SCAN button's.
   const auto captions = [&] { return PixelsIn(420, 55, 140, 24); };
   const auto button = [&] { return PixelsIn(400, 438, 100, 20); };
@@ -110,7 +110,8 @@ TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   PickSecondLanguage(input, "28");
   if (HasFatalFailure()) return;
   // The window's captions are the new language's once the dialog has gone.
-  EXPECT_TRUE(WaitFor([&] { return captions() != english_captions && button() != english_button; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(WaitFor([&] { return captions() != english_captions && button() != english_button; },
+                      "the main window's captions in the new language"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("30_language_changed");
   const std::string settings = ReadFileToString(SettingsFolder() + "Main.ini");
@@ -129,20 +130,21 @@ TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; },
+                      "the start page's tabs"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   input.Click(484, 66);
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
   input.Click(300, 182);
-  ASSERT_TRUE(WaitForButton(449, 549, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitForButton(449, 549));
   input.Click(449, 566);
-  ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
   WaitForResultsPage();
   if (HasFatalFailure()) return;
   // The photos and videos pages' search boxes, then the messages page again.
   const auto search_box = [&] { return PixelsIn(760, 100, 120, 14); };
   input.Click(60, 140);
-  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(0, 130, 5, 20) > 0; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(0, 130, 5, 20) > 0; }, "the photos page picked"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const auto photos_english = search_box();
   input.Click(60, 160);
@@ -166,28 +168,29 @@ TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
   PickSecondLanguage(input, "");
   if (HasFatalFailure()) return;
   for (const TRegion& r : regions) {
-    EXPECT_TRUE(WaitFor([&] { return PixelsIn(r.x, r.y, r.width, r.height) != r.english; }, std::chrono::seconds(60)))
+    EXPECT_TRUE(WaitFor([&] { return PixelsIn(r.x, r.y, r.width, r.height) != r.english; },
+                        std::string(r.what) + " in the new language"))
         << r.what << " kept its English text";
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("32_results_language_changed");
   input.Click(60, 140);
-  EXPECT_TRUE(WaitFor([&] { return search_box() != photos_english; }, std::chrono::seconds(30)))
+  EXPECT_TRUE(WaitFor([&] { return search_box() != photos_english; }, "the photos page's new search hint"))
       << "the photos page's search hint kept its English text";
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("33_photos_language_changed");
   input.Click(60, 160);
-  EXPECT_TRUE(WaitFor([&] { return search_box() != videos_english; }, std::chrono::seconds(30)))
+  EXPECT_TRUE(WaitFor([&] { return search_box() != videos_english; }, "the videos page's new search hint"))
       << "the videos page's search hint kept its English text";
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("34_videos_language_changed");
   // Back, and OK to the question: the start page in the new language.
   input.Click(70, 587);
-  ASSERT_TRUE(WaitForButton(494, 405, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(494, 405)) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot("35_back_question_language_changed");
   input.Click(494, 405);
-  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(420, 540, 60, 10) > 100; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(420, 540, 60, 10) > 100; }, "the start page's SCAN button"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("36_start_page_language_changed");
 }

@@ -36,7 +36,7 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
   const auto checked = [&](int x, int y) { return BluePixelsIn(x - 6, y - 6, 13, 13) > 30; };
   const auto click_box = [&](int x, int y, bool check) {
     input.Click(x, y);
-    ASSERT_TRUE(WaitFor([&] { return checked(x, y) == check; }, std::chrono::seconds(60))) << "box at " << x << "," << y;
+    ASSERT_TRUE(WaitFor([&] { return checked(x, y) == check; }, "the check box's new state")) << "box at " << x << "," << y;
   };
   // Every other category is unchecked in the left column.
   for (int y : {140, 160, 289, 309, 349, 418, 458, 478, 498}) {
@@ -46,22 +46,22 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
   // The messages' list: the header box clears every row, then two deleted messages are checked.
   input.Click(61, 249);
   click_box(235, 134, false);
-  ASSERT_TRUE(WaitFor([&] { return !checked(235, 216) && !checked(235, 264); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitFor([&] { return !checked(235, 216) && !checked(235, 264); }, "both boxes unchecked"));
   click_box(235, 216, true);
   click_box(235, 264, true);
   if (HasFatalFailure()) return;
   Shot("10_two_messages_checked");
   // RECOVER opens the destination dialog (its OK button blue).
   input.Click(804, 586);
-  ASSERT_TRUE(WaitForButton(630, 392, std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(630, 392)) << Log().substr(log_start_);
   Shot("11_recover_dialog");
   // "Recover to PC" with the offered folder, then OK.
   input.Click(200, 271);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   input.Click(661, 392);
-  ASSERT_TRUE(WaitForLog("recovery to path " + target, std::chrono::seconds(60))) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForLog("recovery end.", std::chrono::seconds(120))) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForButton(585, 380, std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("recovery to path " + target)) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(585, 380)) << Log().substr(log_start_);
   Shot("12_recovery_succeeded");
   EXPECT_EQ(Log().find("recovery failed", log_start_), std::string::npos);
   input.Click(585, 392);
@@ -82,7 +82,7 @@ TEST_F(ProgramWalkthrough, ASecondStartRaisesTheFirstWindow) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(448, 431)) << Log().substr(log_start_);
   // Another window covers the program.
   input.CoverScreen();
   ASSERT_EQ(PixelAt(448, 448), 0x808080u);
@@ -90,10 +90,10 @@ TEST_F(ProgramWalkthrough, ASecondStartRaisesTheFirstWindow) {
   // A second start hands over to the running one and ends; the first window comes back on top.
   const auto second = LaunchProgram();
   ASSERT_NE(second, nullptr);
-  ASSERT_TRUE(WaitForLog("Bring to front", std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("Bring to front")) << Log().substr(log_start_);
   EXPECT_TRUE(second->Wait(60000).has_value());
   EXPECT_TRUE(program_->Running());
-  EXPECT_TRUE(WaitForButton(448, 431, std::chrono::seconds(10)));
+  EXPECT_TRUE(WaitForButton(448, 431));
   Shot("14_first_window_raised");
 }
 
@@ -101,28 +101,28 @@ TEST_F(ProgramWalkthrough, TheOptionsMenuOpensTheAboutBoxAndTheSettingsUnderTheV
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(448, 431)) << Log().substr(log_start_);
   // The options button in the title bar opens the menu at the pointer.
   OpenOptionsMenu(input);
   if (HasFatalFailure()) return;
   Shot("05_options_menu");
   // "About", the menu's last entry: the box (its big blue icon) opens over the veiled window.
   input.Click(864, 220);
-  ASSERT_TRUE(WaitForButton(300, 278, std::chrono::seconds(30))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(300, 278)) << Log().substr(log_start_);
   Shot("06_about_box");
   // The box's close button: the veil goes with it and SCAN is bright again.
   input.Click(692, 176);
-  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(30))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(448, 431)) << Log().substr(log_start_);
   Shot("07_about_closed");
   // "Settings ...", the first entry (its OK button blue); Cancel closes the dialog.
   OpenOptionsMenu(input);
   if (HasFatalFailure()) return;
   input.Click(877, 32);
-  ASSERT_TRUE(WaitForButton(520, 408, std::chrono::seconds(30))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(520, 408)) << Log().substr(log_start_);
   Shot("08_settings_dialog");
   input.Click(620, 417);
   // Back on the start page, its SCAN button still answers.
-  EXPECT_TRUE(WaitForButton(448, 431, std::chrono::seconds(30)));
+  EXPECT_TRUE(WaitForButton(448, 431));
   Shot("09_settings_closed");
 }
 

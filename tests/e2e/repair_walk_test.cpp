@@ -31,20 +31,20 @@ TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(448, 431)) << Log();
   // "iOS Broken", then NEXT with the device shown.
   input.Click(707, 66);
-  ASSERT_TRUE(WaitForButton(449, 461, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(449, 461)) << Log();
   Shot("21_repair_tab");
   input.Click(449, 478);
-  ASSERT_TRUE(WaitForLog("FixOS ecid:0x1A2B3C4D5E6F", std::chrono::seconds(30))) << Log();
-  ASSERT_TRUE(WaitForButton(451, 387, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForLog("FixOS ecid:0x1A2B3C4D5E6F")) << Log();
+  ASSERT_TRUE(WaitForButton(451, 387)) << Log();
   Shot("22_repair_page");
   // Browse ...: the folder dialog (white, over the dark page) takes the file's path typed
   // into its location field.
   const auto dialog_shows = [&] { return PixelAt(510, 308) == 0xFFFFFFu; };
   input.Click(540, 257);
-  ASSERT_TRUE(WaitFor(dialog_shows, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor(dialog_shows, "the folder dialog"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   input.Press("l", true);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -52,25 +52,25 @@ TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot("23_firmware_chosen_in_dialog");
   input.Press("Return");
-  ASSERT_TRUE(WaitFor([&] { return !dialog_shows(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !dialog_shows(); }, "the folder dialog to close"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   // REPAIR checks the file against the device, then asks to keep iTunes closed.
   input.Click(451, 404);
-  ASSERT_TRUE(WaitForLog("Check IPSW file " + firmware, std::chrono::seconds(30))) << Log();
-  ASSERT_TRUE(WaitForButton(473, 380, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForLog("Check IPSW file " + firmware)) << Log();
+  ASSERT_TRUE(WaitForButton(473, 380)) << Log();
   Shot("24_close_itunes_question");
   input.Click(473, 392);
   // The stages come from the restore over the repair pipe while the page shows its bar.
-  ASSERT_TRUE(WaitForLog("Recevice msg Type=0", std::chrono::seconds(60))) << Log();
-  ASSERT_TRUE(WaitForLog("text=Sending filesystem now", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForLog("Recevice msg Type=0")) << Log();
+  ASSERT_TRUE(WaitForLog("text=Sending filesystem now")) << Log();
   Shot("25_repair_stages");
-  ASSERT_TRUE(WaitForLog("Recevice msg Type=1 Flag=0", std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForLog("Recevice msg Type=1 Flag=0")) << Log();
   // "Repaired successfully.", and its OK goes back to the start page.
-  ASSERT_TRUE(WaitForButton(585, 380, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(585, 380)) << Log();
   Shot("26_repair_succeeded");
   input.Click(585, 392);
-  ASSERT_TRUE(WaitForLog("idevicerestore end.", std::chrono::seconds(60))) << Log();
-  ASSERT_TRUE(WaitForButton(449, 461, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForLog("idevicerestore end.")) << Log();
+  ASSERT_TRUE(WaitForButton(449, 461)) << Log();
   Shot("27_after_repair");
   for (const char* stage : {"text=Extracting filesystem", "text=Verifying restore", "text=Flashing firmware"})
     EXPECT_NE(Log().find(stage), std::string::npos) << stage;

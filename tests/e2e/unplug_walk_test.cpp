@@ -27,22 +27,22 @@ TEST_F(UnplugWalk, TheDisconnectIsShownAndTheEarlierBackupRestored) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitForButton(448, 431, std::chrono::seconds(60))) << Log();
+  ASSERT_TRUE(WaitForButton(448, 431)) << Log();
   input.Click(448, 448);
   // The backup runs: the tool's progress has moved the page's bar past the 5 % it starts at.
-  ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log();
-  ASSERT_TRUE(WaitForButton(200, 402, std::chrono::seconds(120))) << Log();
+  ASSERT_TRUE(WaitForLog("DoBackup ")) << Log();
+  ASSERT_TRUE(WaitForButton(200, 402)) << Log();
   Shot("18_backup_before_unplug");
   WriteTestFile(DeviceFolder() + "unplugged", "");
-  ASSERT_TRUE(WaitForLog("DoBackup ok.2", std::chrono::seconds(120))) << Log();
+  ASSERT_TRUE(WaitForLog("DoBackup ok.2")) << Log();
   // The message names the device that left; its OK goes back to the start page.
-  ASSERT_TRUE(WaitForButton(585, 380, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitForButton(585, 380)) << Log();
   Shot("19_disconnect_message");
   EXPECT_NE(Log().find(" disconnected."), std::string::npos) << Log();
   // The usage counter of the disconnect message (not the one of a failed analysis).
   EXPECT_NE(Log().find("DoStatistic(tovalinpc, 102, 0,"), std::string::npos) << Log();
   input.Click(585, 392);
-  ASSERT_TRUE(WaitFor([&] { return !WaitForButton(585, 380, std::chrono::seconds(0)); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !ButtonShows(585, 380); }, "the message box to close"));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot("20_after_disconnect");
   EXPECT_EQ(FolderContent(BackupFolder()), earlier) << "the earlier backup was not put back as it was";

@@ -9,11 +9,13 @@
 #include <thread>
 
 #include "platform/base/files.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would rename what follows.
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
@@ -154,6 +156,8 @@ void TServerInput::Press(const std::string& key_name, bool control) {
 void ProgramWalk::SetUp() {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
   ASSERT_TRUE(xvfb_.Start(kScreenWidth, kScreenHeight));
+  screen_.reset(XOpenDisplay(xvfb_.Display().c_str()));
+  ASSERT_NE(screen_, nullptr) << "no connection to the server " << xvfb_.Display();
   shots_ = TestBinDir() + "../e2e_shots/";
   ForceDirectories(shots_);
   for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) ForceDirectories(dir_.Path() + folder);
@@ -217,21 +221,37 @@ std::string ProgramWalk::Log() const {
   return text;
 }
 
-bool ProgramWalk::WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+bool ProgramWalk::WaitFor(const std::function<bool()>& done, const std::string& what) {
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (std::chrono::steady_clock::now() < hung) {
     if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return done();
+  if (done()) return true;
+  ADD_FAILURE() << "the program seems hung: waited " << kHungAfter.count() << " minutes for " << what;
+  return false;
 }
 
-bool ProgramWalk::WaitForLog(const std::string& text, std::chrono::seconds limit) {
-  return WaitFor([&] { return Log().find(text, log_start_) != std::string::npos; }, limit);
+bool ProgramWalk::WaitForLog(const std::string& text) {
+  return WaitFor([&] { return Log().find(text, log_start_) != std::string::npos; }, "the log line \"" + text + "\"");
 }
 
 std::vector<unsigned> ProgramWalk::PixelsIn(int x, int y, int width, int height) {
-  return ScreenPixels(xvfb_.Display(), kWindowLeft + x, kWindowTop + y, width, height, dir_.Path() + "pixels.txt");
+  // Straight from the server (a screenshot program started for each look costs a busy machine
+  // far more than the look).
+  if (screen_ == nullptr || width <= 0 || height <= 0 || kWindowLeft + x < 0 || kWindowTop + y < 0 ||
+      kWindowLeft + x + width > kScreenWidth || kWindowTop + y + height > kScreenHeight)
+    return {};
+  XImage* image = XGetImage(screen_.get(), DefaultRootWindow(screen_.get()), kWindowLeft + x, kWindowTop + y,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<unsigned> pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      pixels.push_back(static_cast<unsigned>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return pixels;
 }
 
 unsigned ProgramWalk::PixelAt(int x, int y) {
@@ -239,8 +259,13 @@ unsigned ProgramWalk::PixelAt(int x, int y) {
   return pixels.empty() ? 0xFFFFFFFFu : pixels.front();
 }
 
-bool ProgramWalk::WaitForButton(int x, int y, std::chrono::seconds limit) {
-  return WaitFor([&] { return Blue(PixelAt(x, y)); }, limit);
+void ProgramWalk::TDisplayCloser::operator()(_XDisplay* display) const { XCloseDisplay(display); }
+
+bool ProgramWalk::ButtonShows(int x, int y) { return Blue(PixelAt(x, y)); }
+
+bool ProgramWalk::WaitForButton(int x, int y) {
+  return WaitFor([&] { return ButtonShows(x, y); },
+                 "a button's blue at " + std::to_string(x) + "," + std::to_string(y));
 }
 
 int ProgramWalk::BluePixelsIn(int x, int y, int width, int height) {
@@ -262,29 +287,29 @@ void ProgramWalk::OpenOptionsMenu(TServerInput& input) {
   };
   ASSERT_FALSE(menu_shows());
   input.Click(813, 17);
-  ASSERT_TRUE(WaitFor(menu_shows, std::chrono::seconds(30))) << Log();
+  ASSERT_TRUE(WaitFor(menu_shows, "the options menu")) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
   // The start page shows the plugged device and its SCAN button.
   constexpr int kScanX = 448, kScanY = 448;
-  ASSERT_TRUE(WaitForButton(kScanX, kScanY - 17, std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(kScanX, kScanY - 17)) << Log().substr(log_start_);
   if (shots) Shot("01_start_page_device");
   input.Click(kScanX, kScanY);
-  ASSERT_TRUE(WaitForLog("DoBackup ", std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("DoBackup ")) << Log().substr(log_start_);
   if (shots) Shot("02_backup_running");
-  ASSERT_TRUE(WaitForLog("DoBackup ok.", std::chrono::seconds(240))) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForLog("ScanPath ", std::chrono::seconds(60))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("DoBackup ok.")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
   if (shots) Shot("03_scan_started");
   WaitForResultsPage();
   if (shots) Shot("04_results_page");
 }
 
 void ProgramWalk::WaitForResultsPage() {
-  ASSERT_TRUE(WaitForLog("Scan all over.", std::chrono::seconds(240))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("Scan all over.")) << Log().substr(log_start_);
   // The page's RECOVER button shows once the results are laid out.
-  ASSERT_TRUE(WaitForButton(870, 570, std::chrono::seconds(30))) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(870, 570)) << Log().substr(log_start_);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
 }

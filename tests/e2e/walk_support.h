@@ -77,18 +77,23 @@ class ProgramWalk : public ::testing::Test {
 
   // What the program logged since the test began (its log lies beside it, in UTF-16LE).
   std::string Log() const;
-  // Waits (a real program answers in its own time) until the log shows the text.
-  bool WaitForLog(const std::string& text, std::chrono::seconds limit);
-  // Waits until the condition holds, looking every 200 ms.
-  static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
+  // The waits of a walk wait for a state, never for a time: a real program answers in its own
+  // time, the later the busier the machine. Only a program that hangs makes one give up (after
+  // kHungAfter), with a failure that names what it waited for; each then returns false.
+  // Waits until the condition holds, looking every 100 ms; `what` names the state awaited.
+  static bool WaitFor(const std::function<bool()>& done, const std::string& what);
+  // Waits until the log shows the text.
+  bool WaitForLog(const std::string& text);
 
   // The colours (0xRRGGBB) of a rectangle of the main window, row by row.
   std::vector<unsigned> PixelsIn(int x, int y, int width, int height);
   unsigned PixelAt(int x, int y);
-  // Waits until the point shows a bright blue (the big buttons' and the boxes' OK face). Walks
+  // Whether the point shows a bright blue (the big buttons' and the boxes' OK face). Walks
   // look at a point of the face clear of the caption (above it, or beside it): a caption's
   // letters are white.
-  bool WaitForButton(int x, int y, std::chrono::seconds limit);
+  bool ButtonShows(int x, int y);
+  // Waits until the point shows a button's blue.
+  bool WaitForButton(int x, int y);
   // How many pixels of the rectangle are the bright blue of the buttons and count badges.
   int BluePixelsIn(int x, int y, int width, int height);
   void Shot(const std::string& name);
@@ -102,6 +107,11 @@ class ProgramWalk : public ::testing::Test {
   void WaitForResultsPage();
 
   TXvfb xvfb_;
+  // The server's screen, read by the pixel checks.
+  struct TDisplayCloser {
+    void operator()(_XDisplay* display) const;
+  };
+  std::unique_ptr<_XDisplay, TDisplayCloser> screen_;
   ScopedTempFolder dir_{"tl_e2e_"};
   std::string shots_;
   std::unique_ptr<TChildProcess> program_;

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include "platform/base/dynamic_library.h"
 #include "platform/base/files.h"
+#include "tests/support/hang_limit.h"
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) old_ = old;
@@ -65,8 +67,11 @@ void WriteRecorder(const std::string& program, const std::string& out) {
 }
 
 std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000 && !FileExists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return FileExists(path) ? ReadFileToString(path) : std::string();
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (!FileExists(path) && std::chrono::steady_clock::now() < hung) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (FileExists(path)) return ReadFileToString(path);
+  ADD_FAILURE() << "waited " << kHungAfter.count() << " minutes for the file " << path;
+  return {};
 }
 
 pid_t PidFromKilledParent(const std::function<void(int fd)>& work) {
@@ -81,7 +86,7 @@ pid_t PidFromKilledParent(const std::function<void(int fd)>& work) {
   }
   close(fds[1]);
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kHungAfter;
   while (parent > 0 && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd pfd{fds[0], POLLIN, 0};
     if (poll(&pfd, 1, 100) <= 0) continue;

@@ -13,6 +13,7 @@
 
 #include "platform/base/files.h"
 #include "platform/win/gtk/gtk_backend.h"
+#include "tests/support/hang_limit.h"
 
 extern char** environ;
 
@@ -71,7 +72,9 @@ bool TXvfb::Start(int width, int height) {
   }
   std::string number;
   pollfd pfd{fds[0], POLLIN, 0};
-  for (int waited = 0; waited < 10000 && number.find('\n') == std::string::npos; waited += 100) {
+  // However long a busy machine takes to start the server: a server that fails closes the pipe.
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < hung) {
     if (poll(&pfd, 1, 100) <= 0) continue;
     char buffer[32];
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
@@ -169,7 +172,7 @@ TGtkTestDisplay* SharedGtkTestDisplay(int width, int height, std::string* why) {
 }
 
 bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& handle) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + kHungAfter;
   while (std::chrono::steady_clock::now() < until) {
     handle();
     if (done()) return true;

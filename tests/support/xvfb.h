@@ -63,5 +63,6 @@ std::vector<unsigned> ScreenPixels(const std::string& display, int x, int y, int
                                    const std::string& scratch_file);
 
 // Runs `handle` (the program's message handling) every few milliseconds until `done` answers
-// true (true) or ten seconds have passed (false): a real X server answers in its own time.
+// true (true), however long a busy machine takes: a real X server answers in its own time. Only a
+// hang makes it give up (false), after kHungAfter.
 bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& handle);
