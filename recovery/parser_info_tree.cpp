@@ -547,10 +547,13 @@ void TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& header)
   const std::uint32_t offset = HeaderOffset(p);
   const std::int64_t usable_end = UsableEnd(page);
   const bool typed_leaf = header.type == kTableLeafPage;
-  const bool leaf_fits = LeafCellsFit(page, offset, header.cell_count, usable_end, usable_size_);
-  const bool interior_fits =
-      offset + 12 <= page.size() && InteriorCellsFit(page, offset, header.cell_count, usable_end, page_count_, p);
-  if (typed_leaf ? leaf_fits || !interior_fits : interior_fits || !leaf_fits) return;
+  const auto leaf_fits = [&] { return LeafCellsFit(page, offset, header.cell_count, usable_end, usable_size_); };
+  const auto interior_fits = [&] {
+    return offset + 12 <= page.size() && InteriorCellsFit(page, offset, header.cell_count, usable_end, page_count_, p);
+  };
+  // The other kind's reading is tried first: on a page of the kind its type byte says, it
+  // fails at once (a leaf's first cell pointers make no page number).
+  if (typed_leaf ? !interior_fits() || leaf_fits() : !leaf_fits() || interior_fits()) return;
   page_kind_[p] |= kRetyped;
   NoteTreeDamage("page " + std::to_string(p + 1) + " is typed " + (typed_leaf ? "a leaf" : "an interior page") +
                  ", but its cells are those of " + (typed_leaf ? "an interior page" : "a leaf"));
