@@ -42,6 +42,58 @@ std::string HtmlToPlainText(std::string_view text) {
   return plain;
 }
 
+std::string HtmlToPlainLines(std::string_view text) {
+  std::string plain(text.substr(0, std::min(text.find('\0'), text.size())));
+  plain = ReplaceAll(plain, "\r\n", "\n");
+  plain = ReplaceAll(plain, "\r", "\n");
+  // Tags are matched without regard to case and with their attributes (at the "<" of a tag
+  // name that the next character ends).
+  std::string lower = plain;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const auto is_tag = [&](std::size_t at, std::string_view name) {
+    if (lower.compare(at, name.size(), name) != 0) return false;
+    const std::size_t after = at + name.size();
+    return after < lower.size() && (lower[after] == '>' || lower[after] == ' ' || lower[after] == '/');
+  };
+  std::string out;
+  out.reserve(plain.size());
+  for (std::size_t at = 0; at < plain.size();) {
+    const char c = plain[at];
+    if (c == '<') {
+      const std::size_t close = plain.find('>', at + 1);
+      if (close != std::string::npos) {
+        const bool line = is_tag(at, "<div") || is_tag(at, "<p") || is_tag(at, "<table") || is_tag(at, "<tr");
+        // "<div><br></div>", an empty line, is one line break, not two.
+        const bool filler = is_tag(at, "<br") && lower.compare(close + 1, 6, "</div>") == 0;
+        if ((line || (is_tag(at, "<br") && !filler)) && !out.empty()) out += '\n';
+        at = close + 1;
+        continue;
+      }
+    }
+    if (c == '&') {
+      static constexpr std::pair<std::string_view, char> kEntities[] = {
+          {"&nbsp;", ' '}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+      bool decoded = false;
+      for (const auto& [entity, character] : kEntities)
+        if (lower.compare(at, entity.size(), entity) == 0) {
+          out += character;
+          at += entity.size();
+          decoded = true;
+          break;
+        }
+      if (decoded) continue;
+    }
+    if (c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 32) {
+      if (c != '\x7F') out += c;
+    }
+    ++at;
+  }
+  const std::size_t first = out.find_first_not_of(" \n");
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(" \n") - first + 1);
+}
+
 void SplitTextLines(std::string_view text, std::vector<std::string>& lines) {
   std::string line;
   for (const char c : text) {

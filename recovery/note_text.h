@@ -11,6 +11,14 @@
 // leading line feed) removed. A "<" without a later ">" stays.
 std::string HtmlToPlainText(std::string_view text);
 
+// The text without markup, its lines kept, for a device that takes notes as plain text: line
+// breaks of the text ("\r\n", "\r", "\n") and of its markup ("<div>", "<p>", "<table>",
+// "<tr>", "<br>"; the "<br>" that only fills an empty "<div>" counts once) become "\n"; other
+// tags are removed; "&nbsp;" becomes a blank and "&lt;", "&gt;", "&amp;" are decoded; other
+// control characters are removed (the text cut at a character 0); blanks and line breaks
+// around the whole text are trimmed.
+std::string HtmlToPlainLines(std::string_view text);
+
 // Splits the text into lines at every character of code 10 or less (a carriage return stays
 // inside its line); lines of more than 3 characters are added to the list, the last one only
 // when the list does not hold it yet.

@@ -101,6 +101,18 @@ void TNotesParase::ConvertNoteDates(TNotesObject& note) const {
   }
 }
 
+std::int64_t NoteCreationUnixTime(const TNotesObject& note) {
+  // Once read, a known creation date holds its date-time in UTC.
+  return note.CreationDate != 0 ? DateTimeToUnix(note.CreationDate) : 0;
+}
+
+std::int64_t NoteModificationUnixTime(const TNotesObject& note) {
+  // The modification date keeps the seconds since 2001 as read; known when its date-time is.
+  TDateTime utc = 0;
+  if (note.ModificationDate == 0 || !WholeSecondsToDateTime(note.ModificationDate, kAppleEpochUnixSeconds, utc)) return 0;
+  return DateTimeToUnix(utc);
+}
+
 std::string TNotesParase::NoteStorePathFor(const std::string& old_database_path) {
   const std::string folder = ExtractFilePath(old_database_path);
   const std::string name = ExtractFileName(old_database_path);

@@ -88,5 +88,10 @@ class TNotesParase : public TObject {
   TDatabaseDamage damage_;
 };
 
+// A note's creation and modification times as Unix seconds (UTC), as they were found; 0 for a
+// time that is not known (a carved note whose record gives none).
+std::int64_t NoteCreationUnixTime(const TNotesObject& note);
+std::int64_t NoteModificationUnixTime(const TNotesObject& note);
+
 // The time zone's bias in minutes outside daylight saving (UTC = local time + bias).
 int GetTimeZoneBias();

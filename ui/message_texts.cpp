@@ -56,6 +56,7 @@ constexpr TMessageText kMessages[] = {
      "The function \u201cRecover to iOS device\u201d only recover the data of Contacts, Notes, Safari Bookmark and "
      "Calendar."},
     {"Velmora_Show_M", "M_RecSuc", "Data recovered successfully!"},
+    {"Velmora_Show_M", "M_RecSucDevice", "Written to your iOS device %s: %s."},
     {"Velmora_Show_M", "M_DisRe",
      "%s disconnected. Please connect it and click \u201cRecover\u201d to recover the files selected."},
     {"Velmora_Show_M", "M_Failed", "Failed to recover %s."},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "controls/form_translators.h"
 #include "controls/sk_label.h"
@@ -226,9 +227,24 @@ int TFormNoteFrame::RestoreItem(void* record) {
   const bool html = CompareVersionParts(target_.ProductVersion, "9.0", 2) < 0;
   const std::string id = NewGuidString(false);
   const std::string title = html ? note.Title : Trim(HtmlToPlainText(note.Title));
-  const std::string body = html ? note.Content : Trim(HtmlToPlainText(note.Content));
-  const auto now = static_cast<std::int32_t>(std::time(nullptr));
-  const NoteInfo info{id.c_str(),   html ? "text/html" : "text/plain", title.c_str(), body.c_str(), now, now,
+  // The body keeps its lines.
+  const std::string body = html ? note.Content : HtmlToPlainLines(note.Content);
+  // The note keeps the dates it was found with; the time of writing stands in only for one
+  // that is not known (a note is not created after it was last changed).
+  const std::int64_t now = std::time(nullptr);
+  std::int64_t modified = NoteModificationUnixTime(note);
+  std::int64_t created = NoteCreationUnixTime(note);
+  if (modified == 0) modified = created != 0 ? created : now;
+  if (created == 0) created = std::min(modified, now);
+  const auto device_time = [](std::int64_t seconds) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
+  };
+  const NoteInfo info{id.c_str(),
+                      html ? "text/html" : "text/plain",
+                      title.c_str(),
+                      body.c_str(),
+                      device_time(created),
+                      device_time(modified),
                       note.Author.c_str()};
   const NoteInfo* ref = &info;
   return cdx_mobilesync_add_note(target_.Udid.c_str(), &ref);

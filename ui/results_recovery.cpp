@@ -209,8 +209,19 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
         ShowMsgBox(ReplaceEveryS(Msg("M_Failed"), list) + " " + ReplaceEveryS(Msg("M_Failed1"), list), "", 0, "", "",
                    true);
     }
-  } else if (mode == rmComputerDone || mode == rmDeviceDone) {
+  } else if (mode == rmComputerDone) {
     ShowMsgBox(Msg("M_RecSuc"), "", MsgBoxSuccessIcon, "", "", true);
+  } else if (mode == rmDeviceDone) {
+    // Writing to the device is not saving to the computer: the message names the device and
+    // what went to it.
+    recovery_mode_ = rmDevice;
+    std::string written;
+    for (auto& item : items_) {
+      if (!IsToRecover(*item)) continue;
+      written += (written.empty() ? "" : ", ") + item->Title + " (" + std::to_string(item->Frame->GetCheckedCount()) + ")";
+    }
+    ShowMsgBox(ReplaceFirst(ReplaceFirst(Msg("M_RecSucDevice"), "%s", target_name_), "%s", written), "",
+               MsgBoxSuccessIcon, "", "", true);
   }
   recovery_mode_ = rmNone;
   target_device_ = nullptr;

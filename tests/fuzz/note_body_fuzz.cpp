@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string raw(reinterpret_cast<const char*>(data), size);
   HtmlToPlainText(raw);
   HtmlToPlainText(text);
+  HtmlToPlainLines(raw);
+  HtmlToPlainLines(text);
   std::vector<std::string> lines;
   SplitTextLines(raw, lines);
   return 0;

@@ -97,6 +97,28 @@ TEST(NoteText, HtmlToPlainText) {
   EXPECT_EQ(HtmlToPlainText(std::string("cut\0here", 8)), "cut");
 }
 
+TEST(NoteText, HtmlToPlainLinesKeepsTheLines) {
+  struct Case {
+    const char* html;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"<div>Body of note N000586</div><div>ideas &lt;and more&gt;</div>", "Body of note N000586\nideas <and more>"},
+      {"<div>one</div><div><br></div><div>three</div>", "one\n\nthree"},  // an empty line is one break
+      {"one<br>two<BR/>three", "one\ntwo\nthree"},
+      {"<p class=\"x\">one</p><p>two</p>", "one\ntwo"},
+      {"Store note S000001\nwords\r\nmore\rend", "Store note S000001\nwords\nmore\nend"},
+      {"plain\n\nblank line kept", "plain\n\nblank line kept"},
+      {"a&nbsp;b &amp; c\x01\x7F", "a b & c"},
+      {"a < b", "a < b"},  // no later ">": the "<" stays
+      {"<pre>x</pre>", "x"},
+      {"  \n<div>x</div>\n ", "x"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtmlToPlainLines(c.html), c.plain) << c.html;
+  EXPECT_EQ(HtmlToPlainLines(std::string("cut\0here", 8)), "cut");
+}
+
 TEST(NoteText, SplitTextLines) {
   struct Case {
     std::string text;

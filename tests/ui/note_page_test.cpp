@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 
 #include "controls/sk_combo_box.h"
@@ -247,6 +248,58 @@ TEST_F(NoteDeviceTest, ANoteGoesAsHtmlBeforeSystemNineAndAsPlainTextFromIt) {
     EXPECT_EQ(written.find("&lt;div&gt;") != std::string::npos, c.markup_kept) << written;
     EXPECT_NE(written.find(UnescapedPart(Trim(HtmlToPlainText(note.Title)))), std::string::npos);
   }
+}
+
+// A date as the device's record file (an XML property list) holds it.
+std::string PlistDate(std::int64_t unix_seconds) {
+  const auto t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[40];
+  std::strftime(text, sizeof text, "<date>%Y-%m-%dT%H:%M:%SZ</date>", &tm);
+  return text;
+}
+
+// The first date after the key in the record file ("" when there is none).
+std::string DateAfterKey(const std::string& written, const std::string& key) {
+  const std::size_t at = written.find("<key>" + key + "</key>");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = written.find("<date>", at);
+  const std::size_t end = written.find("</date>", begin);
+  return begin == std::string::npos || end == std::string::npos ? std::string() : written.substr(begin, end + 7 - begin);
+}
+
+TEST_F(NoteDeviceTest, ANoteKeepsItsLinesAndTheDatesItWasFoundWith) {
+  Load(Backup());
+  // An existing note of several lines whose dates are known.
+  int row = -1;
+  for (int i = 0; i < page_->lv->Items()->Count() && row < 0; ++i) {
+    const TNotesObject* note = NoteOf(page_->lv->Items()->Item(i));
+    if (!note->Deleted && HtmlToPlainLines(note->Content).find('\n') != std::string::npos &&
+        NoteCreationUnixTime(*note) != 0 && NoteModificationUnixTime(*note) != 0)
+      row = i;
+  }
+  ASSERT_GE(row, 0);
+  const TNotesObject& note = *NoteOf(page_->lv->Items()->Item(row));
+  const std::string lines = HtmlToPlainLines(note.Content);
+  const std::string first = lines.substr(0, lines.find('\n'));
+  const std::string second = lines.substr(lines.find('\n') + 1);
+  ASSERT_FALSE(first.empty());
+  CheckAllItems(page_->lv, false);
+  SetItemChecked(page_->lv->Items()->Item(row), true);
+  TAMoblieDevice* device = device_.Plug("14.2");
+  ASSERT_NE(device, nullptr);
+  const std::int64_t before = std::time(nullptr);
+  EXPECT_EQ(Restore(device), 0);
+  const std::string written = device_.Written();
+  // The lines stay lines (not "N000586ideas").
+  EXPECT_NE(written.find(UnescapedPart(first) + "\n" + UnescapedPart(second)), std::string::npos) << written;
+  // The dates are the note's, not the time of writing.
+  const std::int64_t created = NoteCreationUnixTime(note);
+  const std::int64_t modified = NoteModificationUnixTime(note);
+  ASSERT_LT(modified, before);
+  EXPECT_EQ(DateAfterKey(written, "dateCreated"), PlistDate(created)) << written;
+  EXPECT_EQ(DateAfterKey(written, "dateModified"), PlistDate(modified)) << written;
 }
 
 TEST_F(NoteDeviceTest, ANoteTheDeviceCannotTakeCountsAsFailed) {

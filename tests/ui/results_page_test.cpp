@@ -341,7 +341,12 @@ TEST_F(ResultsDeviceTest, RecoveryToTheDeviceAppendsTheCheckedRecordsOfItsCatego
   page_->RecoverToDevice(kTestUdid);
   ASSERT_TRUE(page_->pnlRestore->Visible()) << message;
   WaitForRecoveryEnd();
-  EXPECT_EQ(message, "Data recovered successfully!");
+  // The message says what went to the device (not that data was saved): the device, the notes
+  // and bookmarks with their counts, no photos.
+  EXPECT_EQ(message.find("Written to your iOS device "), 0u) << message;
+  for (int category : {dcNotes, dcBookmark})
+    EXPECT_NE(message.find(page_->FindCategory(category)->Title + " (3)"), std::string::npos) << message;
+  EXPECT_EQ(message.find(page_->FindCategory(dcPhoto)->Title), std::string::npos) << message;
   // Photos cannot go to a device: only notes and bookmarks were written.
   EXPECT_EQ(WrittenRecords(), expected);
 }
