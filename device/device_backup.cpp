@@ -54,7 +54,11 @@ bool WaitForEvent(TEvent& event, int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
     PumpMainThreadQueue();
-    if (event.IsSet()) return true;
+    if (event.IsSet()) {
+      // The worker queued its last events before it set the event.
+      PumpMainThreadQueue();
+      return true;
+    }
     int wait_ms = -1;
     if (timeout_ms >= 0) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -474,10 +478,17 @@ void TDeviceBackupRestore::WaitForTool() {
 
 void TDeviceBackupRestore::DoProgress() {
   const int percent = BackupPercent;
-  if (OnProgress) Synchronize([this, percent] { OnProgress(this, percent); });
+  // Queued, never waited for: the main thread may be waiting for this backup to end.
+  if (OnProgress) QueueOnMainThread([event = OnProgress, percent] { event(nullptr, percent); });
 }
 
 void TDeviceBackupRestore::DoFinish() {
+  // A stop ends the tool at any point: what it wrote by then is no backup, even where a
+  // manifest already lies in the folder.
+  if (Stopping()) {
+    std::int32_t expected = 0;
+    if (BackupError.compare_exchange_strong(expected, kBackupStopped)) WriteLog("Backup stopped before it was complete.");
+  }
   // The check and Info.plist (device reads and downloads) run here on the worker; only the
   // event goes to the main thread.
   if (BackupError == 0 && !backup_folder_.empty()) {
@@ -497,5 +508,5 @@ void TDeviceBackupRestore::DoFinish() {
     }
   }
   const int code = BackupError;
-  if (OnFinished) Synchronize([this, code] { OnFinished(this, code); });
+  if (OnFinished) QueueOnMainThread([event = OnFinished, code] { event(nullptr, code); });
 }

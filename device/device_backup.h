@@ -37,12 +37,19 @@ constexpr std::int32_t kBackupPipeUnavailable = 0x70000002;
 constexpr std::int32_t kBackupToolMissing = 0x70000003;
 constexpr std::int32_t kBackupNoProgress = 0x70000004;
 constexpr std::int32_t kBackupNoManifest = static_cast<std::int32_t>(0xC0000004u);
+// The backup was stopped (ScanAbortFlag or the caller's cancel) before it was complete: whatever
+// the tool wrote is no backup.
+constexpr std::int32_t kBackupStopped = 0x70000005;
 
 // One backup at a time: the last result code and the last percentage reported (non-zero once
 // progress has come). Both are set to 0 when a backup starts.
 extern std::atomic<std::int32_t> BackupError;
 extern std::atomic<std::int32_t> BackupPercent;
 
+// The events run on the main thread, queued: the worker never waits for the main thread, which
+// may itself be waiting for the backup to end. The sender is null when they run there (the
+// worker may have gone by then); a caller that waits in BackupDevice on the main thread has
+// heard every event when it returns.
 using TBackupProgressEvent = std::function<void(TDeviceBackupRestore* sender, int percent)>;
 using TBackupFinishedEvent = std::function<void(TDeviceBackupRestore* sender, int error_code)>;
 
@@ -72,7 +79,8 @@ struct TBackupSession {
 };
 
 // Runs one backup and waits for it: the result code. On the main thread the main call queue is
-// pumped while it waits (the progress and finish events run there).
+// pumped while it waits (the progress and finish events run there). A backup stopped through
+// ScanAbortFlag answers kBackupStopped unless the tool had already failed with a code of its own.
 int BackupDevice(TAMoblieDevice* device, const std::string& backup_folder, TBackupProgressEvent on_progress,
                  TBackupFinishedEvent on_finished);
 

@@ -40,6 +40,7 @@ void TFormBookmarkFrame::LoadData() {
   auto source = std::make_unique<TBookmarkParase>();
   const TManifestFile empty;
   source->LoadFromFile(BackupFileOfId(BackupDir, kBookmarksFileId), Manifest ? *Manifest : empty);
+  if (source->Damage.Damaged) NoteDamagedDatabase();
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });
   SetProgress(30);
 }
@@ -89,7 +90,7 @@ std::string TFormBookmarkFrame::GetNoDataText() {
 
 bool TFormBookmarkFrame::IsDeleted(void* record) { return static_cast<TBookmarkObject*>(record)->Deleted; }
 
-int TFormBookmarkFrame::GetDeletedCount() {
+int TFormBookmarkFrame::CountDeleted() {
   const auto& all = source_->Bookmarks;
   return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& b) { return b->Deleted; }));
 }

@@ -18,7 +18,7 @@ class TFormBookmarkFrame : public TRestoreFrameTemplate {
   explicit TFormBookmarkFrame(TComponent* owner);
   ~TFormBookmarkFrame() override;
 
-  int GetDeletedCount() override;
+  int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice* device) override;
 
  protected:

@@ -17,6 +17,7 @@
 #include "platform/base/utf.h"
 #include "platform/devicebackup/cdx_mobilesync.h"
 #include "recovery/category_job.h"
+#include "recovery/database_damage.h"
 #include "recovery/notes_source.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_thread.h"
@@ -79,7 +80,10 @@ void TFrameCalendarAndRemider::LoadData() {
   TDisplayRecordLists lists;
   lists.Calendar = all;
   TDisplayCalendarList mine;
-  if (RunCategoryJob(kJobCalendar, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr)) {
+  TDatabaseDamage damage;
+  const bool done = RunCategoryJob(kJobCalendar, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage);
+  NoteJobEnd(done, damage);
+  if (done) {
     for (TDisplayCalendar& item : *all) {
       if (OfKind(item, mode_)) mine.push_back(std::move(item));
     }
@@ -163,7 +167,7 @@ std::string TFrameCalendarAndRemider::GetNoDataText() {
 
 bool TFrameCalendarAndRemider::IsDeleted(void* record) { return static_cast<TDisplayCalendar*>(record)->Deleted; }
 
-int TFrameCalendarAndRemider::GetDeletedCount() {
+int TFrameCalendarAndRemider::CountDeleted() {
   return static_cast<int>(std::count_if(records_.begin(), records_.end(), [](const auto& r) { return r.Deleted; }));
 }
 

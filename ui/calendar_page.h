@@ -23,7 +23,7 @@ class TFrameCalendarAndRemider : public TRestoreFrameTemplate {
   int Mode() const { return mode_; }
   void SetLanguage(const std::string& language_name) override;
   int RestoreToDevice(TAMoblieDevice* device) override;
-  int GetDeletedCount() override;
+  int CountDeleted() override;
 
   // The loaded records of the page's kind.
   const TDisplayCalendarList& Records() const { return records_; }

@@ -12,6 +12,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/utf.h"
 #include "recovery/category_job.h"
+#include "recovery/database_damage.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_thread.h"
 #include "ui/category_records.h"
@@ -61,8 +62,11 @@ void TFrameCallHistory::LoadData() {
   TDisplayRecordLists lists;
   lists.Calls = records;
   bool below_ios8 = false;
-  if (!RunCategoryJob(kJobCallHistory, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, &below_ios8))
-    records->clear();
+  TDatabaseDamage damage;
+  const bool done =
+      RunCategoryJob(kJobCallHistory, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, &below_ios8, &damage);
+  if (!done) records->clear();
+  NoteJobEnd(done, damage);
   RunOnMainThreadAndWait([&] {
     records_ = std::move(records);
     unix_time_ = below_ios8;
@@ -135,7 +139,7 @@ std::string TFrameCallHistory::GetNoDataText() { return PageText("NO_Calllog"); 
 
 bool TFrameCallHistory::IsDeleted(void* record) { return static_cast<TDisplayCallHistory*>(record)->Deleted; }
 
-int TFrameCallHistory::GetDeletedCount() {
+int TFrameCallHistory::CountDeleted() {
   return static_cast<int>(std::count_if(records_->begin(), records_->end(), [](const auto& c) { return c.Deleted; }));
 }
 

@@ -18,7 +18,7 @@ class TFrameCallHistory : public TRestoreFrameTemplate {
   void SetLanguage(const std::string& language_name) override;
   int ReservedC() override { return 1; }
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
-  int GetDeletedCount() override;
+  int CountDeleted() override;
 
   // The loaded calls (deleted ones first, then the newest first) and whether their dates count
   // from 1970 (systems below iOS 8) rather than 2001.

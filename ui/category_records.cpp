@@ -9,12 +9,16 @@
 #include "platform/base/files.h"
 #include "platform/base/sync_objects.h"
 #include "recovery/category_job.h"
+#include "recovery/database_damage.h"
 
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
-                    TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8) {
+                    TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8,
+                    TDatabaseDamage* damage) {
   auto ended = std::make_shared<TEvent>(true, false);
   auto done = std::make_shared<std::atomic<bool>>(false);
   auto below = std::make_shared<std::atomic<bool>>(false);
+  // Written on the main thread by OnDone, read here after the end.
+  auto found_damage = std::make_shared<TDatabaseDamage>();
   TFunction* job = TFunction::Create();
   job->Flags = flags;
   job->Records = std::move(lists);
@@ -24,14 +28,16 @@ bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TMa
   job->OnProgress = [progress](int percent) {
     if (progress) progress(percent);
   };
-  job->OnDone = [done, below, job] {
+  job->OnDone = [done, below, found_damage, job] {
     *below = job->BelowIOS8;
+    *found_damage = job->Damage;
     *done = true;
   };
   job->OnEnd = [ended] { ended->SetEvent(); };
   job->Start();
   ended->WaitFor();
   if (below_ios8 != nullptr) *below_ios8 = *below;
+  if (damage != nullptr && *done) *damage = *found_damage;
   return *done;
 }
 

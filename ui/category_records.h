@@ -9,6 +9,7 @@
 
 class TInfoExportBase;
 class TManifestFile;
+struct TDatabaseDamage;
 struct TDisplayRecordLists;
 
 // The categories of the results page (5 is not used).
@@ -32,9 +33,11 @@ std::string BackupFileOfId(const std::string& backup_dir, const std::string& fil
 // Runs a category job (its job flags, the lists it fills) on the caller's thread and waits for
 // it; true when it was done (not stopped). below_ios8, when given, receives whether the backup's
 // system is older than iOS 8 (its dates count from 1970). The job reaches the main thread for its
-// events, which must therefore be free.
+// events, which must therefore be free. damage, when given, receives what the job found damaged
+// in the database. False without a stop means the category could not be read.
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
-                    TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8);
+                    TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8,
+                    TDatabaseDamage* damage = nullptr);
 
 // Saves a document into the folder; false (logged) when it could not be written.
 bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name);

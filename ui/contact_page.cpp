@@ -146,6 +146,7 @@ void TFormContactFrame::LoadData() {
   auto source = std::make_unique<TContactParase>();
   source->LoadFromFile(BackupFileOfId(BackupDir, kAddressBookFileId),
                        BackupFileOfId(BackupDir, kAddressBookImagesFileId));
+  if (source->Damage.Damaged) NoteDamagedDatabase();
   auto names = TContactNameIndex::FromContacts(source->Contacts);
   RunOnMainThreadAndWait([&] {
     source_ = std::move(source);
@@ -207,7 +208,7 @@ std::string TFormContactFrame::GetNoDataText() { return PageMessage(kMessages, "
 
 bool TFormContactFrame::IsDeleted(void* record) { return static_cast<TContactObject*>(record)->Deleted; }
 
-int TFormContactFrame::GetDeletedCount() {
+int TFormContactFrame::CountDeleted() {
   const auto& all = source_->Contacts;
   return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& c) { return c->Deleted; }));
 }

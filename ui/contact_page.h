@@ -31,7 +31,7 @@ class TFormContactFrame : public TRestoreFrameTemplate {
   TSkLabel* lblCompany = nullptr;
   TSkLabel* lblBottom = nullptr;
 
-  int GetDeletedCount() override;
+  int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice* device) override;
   void SetLanguage(const std::string& language_name) override;
   void Reset() override;

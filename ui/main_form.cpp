@@ -25,6 +25,7 @@
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
 #include "ui/repair_page.h"
+#include "ui/results_page.h"
 #include "ui/start_page.h"
 #include "ui/work_data.h"
 
@@ -280,17 +281,20 @@ void TFormTovalinMain::btnCloseClick(TObject*) {
     cleanup.Job = 6;
     JobWorker(nullptr, &cleanup, nullptr);
   }
+  WriteLog("Quitting.");
   Application().Terminate();
 }
 
 void TFormTovalinMain::StopWorkForQuit() {
   // A backup of the start page ends its tool and puts the older backup back before it returns.
   if (FHomePage != nullptr) FHomePage->CancelBackupForClose();
+  // A scan or a recovery of the results page stops at its next record and asks nothing more.
+  if (FShowPage != nullptr) FShowPage->PrepareQuit();
   if (!DeviceBusy) return;
   // A backup (or a recovery to the device) still runs: stop it and let it finish its own way,
   // so the backup tool ends and the older backup gets its folder back before the program goes.
   WriteLog("Stopping the running work before quitting.");
-  ScanAbortFlag = 1;
+  if (ScanAbortFlag == 0) ScanAbortFlag = 1;
   const auto deadline = std::chrono::steady_clock::now() + kQuitStopLimit;
   while (DeviceBusy && std::chrono::steady_clock::now() < deadline) {
     Application().ProcessMessages();

@@ -22,6 +22,7 @@
 #include "platform/base/text_file.h"
 #include "platform/base/utf.h"
 #include "recovery/category_job.h"
+#include "recovery/database_damage.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_thread.h"
 #include "ui/category_records.h"
@@ -186,8 +187,10 @@ void TFrameSMS::LoadData() {
   auto records = std::make_shared<TDisplaySMSList>();
   TDisplayRecordLists lists;
   lists.Messages = records;
-  if (!RunCategoryJob(kJobMessages, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr))
-    records->clear();
+  TDatabaseDamage damage;
+  const bool done = RunCategoryJob(kJobMessages, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage);
+  if (!done) records->clear();
+  NoteJobEnd(done, damage);
   RunOnMainThreadAndWait([&] { records_ = std::move(records); });
 }
 
@@ -304,7 +307,7 @@ void TFrameSMS::lvMouseDown(int y) {
   if (item != nullptr && IsGroupItem(item)) item->SetImageIndex(GetItemChecked(item) ? 1 : 0);
 }
 
-int TFrameSMS::GetDeletedCount() {
+int TFrameSMS::CountDeleted() {
   return static_cast<int>(std::count_if(records_->begin(), records_->end(),
                                         [](const TDisplaySMSRecord& r) { return r.Deleted && !Trim(r.Text).empty(); }));
 }

@@ -41,7 +41,7 @@ class TFrameSMS : public TRestoreFrameTemplate {
 
   void Reset() override;
   void SetLanguage(const std::string& language_name) override;
-  int GetDeletedCount() override;
+  int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
 
   // Fills the detail pane for a record (nothing for none).

@@ -96,6 +96,7 @@ void TFormNoteFrame::LoadData() {
   });
   auto source = std::make_unique<TNotesParase>();
   source->LoadFromFile(BackupFileOfId(BackupDir, kOldNotesFileId));
+  if (source->Damage().Damaged) NoteDamagedDatabase();
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });
   SetProgress(30);
 }
@@ -150,7 +151,7 @@ std::string TFormNoteFrame::GetNoDataText() { return PageMessage(kMessages, "No_
 
 bool TFormNoteFrame::IsDeleted(void* record) { return static_cast<TNotesObject*>(record)->Deleted; }
 
-int TFormNoteFrame::GetDeletedCount() {
+int TFormNoteFrame::CountDeleted() {
   const auto& notes = source_->Notes();
   return static_cast<int>(std::count_if(notes.begin(), notes.end(), [](const auto& n) { return n->Deleted; }));
 }

@@ -26,7 +26,7 @@ class TFormNoteFrame : public TRestoreFrameTemplate {
   TSkScrollBox* SkSB = nullptr;
   TSkLabel* lblBottom = nullptr;
 
-  int GetDeletedCount() override;
+  int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice* device) override;
   void SetLanguage(const std::string& language_name) override;
   void Reset() override;

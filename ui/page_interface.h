@@ -22,6 +22,10 @@ using TLoadEndEvent = std::function<void(TObject* sender, bool completed)>;
 using TCheckChangedEvent = std::function<void(TObject* sender)>;
 using TLoadProgressEvent = std::function<void(TObject* sender, const std::string& status)>;
 
+// How a page's last load went: every record read; read from a damaged database as far as its
+// pages allowed (what is listed may be incomplete); or not read at all (the page is empty).
+enum class TLoadOutcome { Read, Damaged, Failed };
+
 class IHoardexFrame {
  public:
   virtual ~IHoardexFrame() = default;
@@ -57,4 +61,9 @@ class IHoardexFrame {
   // Loaded records marked deleted, whatever the filter shows.
   virtual int GetDeletedCount() = 0;
   virtual int GetCheckedDeletedCount() = 0;
+  // Main thread. The results page no longer takes the running load (the scan was stopped): the
+  // records it has not put into the list yet never come, so the list keeps what it shows now.
+  virtual void StopLoad() = 0;
+  // How the last load went; read once it has ended.
+  virtual TLoadOutcome GetLoadOutcome() = 0;
 };

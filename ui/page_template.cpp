@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "foundation/usage_statistics.h"
+#include "recovery/database_damage.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
 #include "listview/list_view_skin.h"
@@ -227,7 +228,19 @@ void TRestoreFrameTemplate::JoinLoad() {
 void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) {
   // A load that still runs reads the list and its manifest: it ends before the next begins.
   JoinLoad();
-  RunOnMainThreadAndWait([this] { Reset(); });
+  std::uint64_t round = 0;
+  bool stopped = false;
+  RunOnMainThreadAndWait([this, &round, &stopped] {
+    Reset();
+    round = fill_round_;
+    // A scan stopped on the main thread before this page began: it stays empty. A stop after
+    // this point ends the load through StopLoad.
+    stopped = ScanAbortFlag != 0;
+  });
+  if (stopped) {
+    WriteLog("Load of " + Name() + " ended: the scan was stopped before it began");
+    return;
+  }
   Progress = 0;
   BackupDir = backup_dir;
   Manifest = std::move(manifest);
@@ -237,15 +250,25 @@ void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared
     const std::lock_guard<std::mutex> lock(error_lock_);
     load_error_.clear();
   }
-  load_thread_ = std::make_unique<TJoinableThread>([this] { DoScan(); });
+  damaged_ = false;
+  load_thread_ = std::make_unique<TJoinableThread>([this, round] { DoScan(round); });
 }
 
-void TRestoreFrameTemplate::DoScan() {
+void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
+  bool dropped = false;
   try {
     RunOnMainThreadAndWait([this] { DoLoadStart(); });
     LoadData();
     State = psRecordsRead;
-    RunOnMainThreadAndWait([this] { FillList(); });
+    RunOnMainThreadAndWait([this, round, &dropped] {
+      // A load that was stopped, or whose page was emptied meanwhile, shows nothing.
+      dropped = round != fill_round_;
+      if (dropped) return;
+      FillList();
+      shows_load_ = true;
+      WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows");
+    });
+    if (dropped) WriteLog("Loading " + Name() + " stopped: its records are not shown");
   } catch (...) {
     const std::string message = CurrentExceptionMessage();
     WriteLog("Loading " + Name() + " failed: " + message);
@@ -257,10 +280,35 @@ void TRestoreFrameTemplate::DoScan() {
   Progress = 100;
   Manifest.reset();
   try {
-    RunOnMainThreadAndWait([this] { DoLoadEnd(); });
+    RunOnMainThreadAndWait([this, round] {
+      // Nobody waits for a stopped load any more.
+      if (round == fill_round_) DoLoadEnd();
+    });
   } catch (...) {
     WriteLog("Ending the load of " + Name() + " failed: " + CurrentExceptionMessage());
   }
+  WriteLog("Load of " + Name() + " ended");
+}
+
+void TRestoreFrameTemplate::StopLoad() { ++fill_round_; }
+
+void TRestoreFrameTemplate::NoteUnreadData(const std::string& reason) {
+  WriteLog("Loading " + Name() + ": " + reason);
+  const std::lock_guard<std::mutex> lock(error_lock_);
+  load_error_ = reason.empty() ? "not read" : reason;
+}
+
+void TRestoreFrameTemplate::NoteJobEnd(bool done, const TDatabaseDamage& damage) {
+  if (done) {
+    if (damage.Damaged) NoteDamagedDatabase();
+  } else if (ScanAbortFlag == 0) {
+    NoteUnreadData("the category's database could not be read");
+  }
+}
+
+TLoadOutcome TRestoreFrameTemplate::GetLoadOutcome() {
+  if (!LoadError().empty()) return TLoadOutcome::Failed;
+  return damaged_ ? TLoadOutcome::Damaged : TLoadOutcome::Read;
 }
 
 std::string TRestoreFrameTemplate::LoadError() const {
@@ -384,6 +432,8 @@ int TRestoreFrameTemplate::SaveChecked(bool to_device) {
 }
 
 void TRestoreFrameTemplate::Reset() {
+  ++fill_round_;
+  shows_load_ = false;
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
   for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
     note->SetEnabled(false);

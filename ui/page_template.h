@@ -20,6 +20,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "ui/page_interface.h"
 
+struct TDatabaseDamage;
 class TCustomImageList;
 class TImageNote;
 class TLanguage;
@@ -99,8 +100,11 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int RestoreToDevice(TAMoblieDevice* device) override;
   void Reset() override;
   TSkListView* GetListView() override { return lv; }
-  int GetDeletedCount() override { return 0; }
+  // The deleted records of the load the list shows (none while it shows none).
+  int GetDeletedCount() final { return shows_load_ ? CountDeleted() : 0; }
   int GetCheckedDeletedCount() override;
+  void StopLoad() override;
+  TLoadOutcome GetLoadOutcome() override;
 
   // Event handlers.
   // A click on a hidden check image: the filter it stands for, then (on the pages that count
@@ -194,6 +198,17 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   virtual void DoProgress();
   // Progress := value, then OnProgress on the main thread.
   void SetProgress(int value);
+  // The deleted records the page holds: every page counts its own.
+  virtual int CountDeleted() { return 0; }
+  // The list shows the records of the last load (false after Reset, and while a load runs):
+  // records a stopped load left behind count for nothing.
+  bool ShowsLoad() const { return shows_load_; }
+  // LoadData: the category's database was damaged; what it lists is what its pages held.
+  void NoteDamagedDatabase() { damaged_ = true; }
+  // LoadData: the category could not be read (the reason goes to the log, not to the user).
+  void NoteUnreadData(const std::string& reason);
+  // LoadData: what a category job's end says of the category (stopped, unread or damaged).
+  void NoteJobEnd(bool done, const TDatabaseDamage& damage);
   void SetSearchLook(int mode);
   void UpdateNoDataPanel();
   // Refilters after a change of the filter or the search text.
@@ -219,7 +234,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
 
  private:
   void Build();
-  void DoScan();
+  void DoScan(std::uint64_t round);
   // The per-record loop of an export or a device write.
   int SaveChecked(bool to_device);
   void JoinLoad();
@@ -234,4 +249,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   const void* hovered_record_ = nullptr;
   mutable std::mutex error_lock_;
   std::string load_error_;
+  std::atomic<bool> damaged_{false};
+  // Main thread: counts every Reset and StopLoad. A load fills the list only while the count is
+  // the one it began with, so no stopped load puts rows into a page after it was emptied.
+  std::uint64_t fill_round_ = 0;
+  bool shows_load_ = false;  // main thread
 };

@@ -601,12 +601,18 @@ void TFrameHoardexShowForm::ScanJob(int) {
     } else {
       manifest->LoadFromMbdb(mbdb);
     }
-    if (ScanAbortFlag != 0) return;
+    if (ScanAbortFlag != 0) {
+      WriteLog("Request scan stopped.");
+      return;
+    }
     RunOnMainThreadAndWait([this, manifest] { manifest_ = manifest; });
     WriteLog("Request scan ...");
     for (auto& item : items_) {
       if (item->Frame == nullptr) continue;
-      if (ScanAbortFlag != 0) return;
+      if (ScanAbortFlag != 0) {
+        WriteLog("Request scan stopped.");
+        return;
+      }
       WriteLog("Scan " + std::to_string(item->Category) + " ...");
       TSaveFrameItem* shown = item.get();
       RunOnMainThreadAndWait([shown] {
@@ -627,12 +633,21 @@ void TFrameHoardexShowForm::ScanJob(int) {
   }
 }
 
-void TFrameHoardexShowForm::StopScanAfterFailure(const std::string& message) {
-  // The pages that did not start end at once, so the page leaves its scanning view.
+void TFrameHoardexShowForm::PrepareQuit() {
+  quitting_ = true;
+  // 2: the results are closed.
+  ScanAbortFlag = 2;
+}
+
+void TFrameHoardexShowForm::StopScanAfterFailure(const std::string&) {
+  // Nothing of the backup can be shown: the scan ends as a stop with nothing found, which
+  // leads back to the start page. The log has what went wrong; the user is told in words of
+  // the backup, not of files and libraries.
+  ScanAbortFlag = 1;
   ForceLoadEnd();
   // While the window closes nobody could answer the message.
-  if (ComponentState().Contains(csDestroying)) return;
-  ShowMsgBox(ReplaceFirst(Msg("M_ScanFail"), "%s", message), "", 0, "", "", true);
+  if (quitting_ || ComponentState().Contains(csDestroying)) return;
+  ShowMsgBox(Msg("M_BackupUnread"), "", 0, "", "", true);
 }
 
 void TFrameHoardexShowForm::LoadStart(TObject* sender) {
@@ -768,6 +783,7 @@ void TFrameHoardexShowForm::LoadEndEx(TObject* sender, bool completed) {
   if (ScanAbortFlag == 0 || TotalChecked() > 0) {
     ShowResultView();
   } else {
+    WriteLog("Scan ended: stopped with nothing to show, back to the start page");
     if (FormTovalinMain != nullptr) FormTovalinMain->BackHome();
     ShowScanning(false);
   }
@@ -791,13 +807,62 @@ void TFrameHoardexShowForm::ShowResultView() {
   const int deleted = TotalDeleted();
   lblScanResult->SetCaption(deleted <= 0 ? Msg("M_SCanResult1")
                                          : ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted)));
-  lblScanComplete->SetCaption(device_info_.DeviceName + " " + Msg("M_ScanCom"));
+  scan_stopped_ = ScanAbortFlag != 0;
+  unread_categories_.clear();
+  damaged_categories_.clear();
+  if (!scan_stopped_) {
+    for (auto& item : items_) {
+      if (item->Frame == nullptr) continue;
+      const TLoadOutcome outcome = item->Frame->GetLoadOutcome();
+      if (outcome == TLoadOutcome::Failed) unread_categories_.push_back(item->Category);
+      if (outcome == TLoadOutcome::Damaged) damaged_categories_.push_back(item->Category);
+    }
+  }
+  lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
   PageNote->SetActivePage(ptResultShowTop);
   btnBackHome->SetVisible(true);
   btnRecover->SetEnabled(TotalChecked() > 0);
+  WriteLog(std::string("Scan ended: ") + (scan_stopped_ ? "stopped" : "finished") + ", " +
+           std::to_string(unread_categories_.size()) + " categories unread, " +
+           std::to_string(damaged_categories_.size()) + " damaged");
+  if (!unread_categories_.empty() || !damaged_categories_.empty()) {
+    // Told once the view is laid out, outside the progress queue's call.
+    QueueOnMainThread([this, alive = alive_] {
+      if (alive->Alive) TellUnreadCategories();
+    }, this);
+  }
+}
+
+std::string TFrameHoardexShowForm::ScanEndText() const {
+  if (scan_stopped_) return Msg("M_ScanStopped");
+  if (!unread_categories_.empty()) return Msg("M_ScanPart");
+  if (!damaged_categories_.empty()) return Msg("M_ScanDamaged");
+  return Msg("M_ScanCom");
+}
+
+void TFrameHoardexShowForm::TellUnreadCategories() {
+  if (quitting_ || !ShowsResults() || ComponentState().Contains(csDestroying)) return;
+  const auto names = [this](const std::vector<int>& categories) {
+    std::string text;
+    for (auto& item : items_) {
+      if (std::find(categories.begin(), categories.end(), item->Category) == categories.end()) continue;
+      text += (text.empty() ? "" : ", ") + item->Title;
+    }
+    return text;
+  };
+  std::string text;
+  if (!unread_categories_.empty()) text = ReplaceFirst(Msg("M_ScanPartDes"), "%s", names(unread_categories_));
+  if (!damaged_categories_.empty())
+    text += (text.empty() ? "" : "\r") + ReplaceFirst(Msg("M_ScanDamagedDes"), "%s", names(damaged_categories_));
+  ShowMsgBox(text, "", 0, "", "", true);
 }
 
 void TFrameHoardexShowForm::ForceLoadEnd() {
+  // First every running load is cut off, so that none fills its list while the others end
+  // (ending the last one may lay out the page and let calls of the loads run).
+  for (auto& item : items_) {
+    if (!item->Loaded && item->Frame != nullptr) item->Frame->StopLoad();
+  }
   for (auto& item : items_) {
     if (!item->Loaded) LoadEndEx(item->Page, true);
   }
@@ -877,6 +942,7 @@ void TFrameHoardexShowForm::btnScanStopClick(TObject*) {
   CountEvent(ueStop);
   if (!ConfirmStop()) return;
   ScanAbortFlag = 1;
+  WriteLog("Scan stopped by the user");
   ForceLoadEnd();
 }
 
@@ -930,6 +996,6 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
   lblScanResult->SetCaption(AllLoaded() && deleted > 0
                                 ? ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted))
                                 : Msg("M_SCanResult1"));
-  lblScanComplete->SetCaption(device_info_.DeviceName + " " + Msg("M_ScanCom"));
+  lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
   btnRecover->Invalidate();
 }

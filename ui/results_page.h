@@ -75,6 +75,9 @@ class TFrameHoardexShowForm : public TFrame {
   bool IsRecoveryTarget(TAMoblieDevice* device) const;
   // Loads the texts of the language (the interface language when empty).
   void ApplyLanguage(const std::string& name);
+  // The window closes: a running scan or recovery stops at its next record, and the page shows
+  // no message from then on (nobody would answer it).
+  void PrepareQuit();
 
   // The device monitor whose devices a recovery may go to (set by the main window).
   TMobileDevice* DeviceMonitor = nullptr;
@@ -176,6 +179,10 @@ class TFrameHoardexShowForm : public TFrame {
   void LoadEndEx(TObject* sender, bool completed);
   void ForceLoadEnd();
   void ShowResultView();
+  // The result view's heading after the device name, from how the scan ended.
+  std::string ScanEndText() const;
+  // After a scan that could not read everything: which categories, in the user's words.
+  void TellUnreadCategories();
   void SetMenuState(TSaveFrameItem& item, bool enabled, bool current);
   void UpdateCounts(TSaveFrameItem& item, bool enable_recover);
   bool ConfirmStop();
@@ -208,5 +215,11 @@ class TFrameHoardexShowForm : public TFrame {
   std::shared_ptr<TResultsAlive> alive_;
   std::chrono::steady_clock::time_point next_progress_{};
   int scan_number_ = 0;
+  // How the last scan ended: stopped by the user, and the categories that could not be read or
+  // were read from a damaged database (category numbers in table order).
+  bool scan_stopped_ = false;
+  bool quitting_ = false;
+  std::vector<int> unread_categories_;
+  std::vector<int> damaged_categories_;
   std::map<std::string, std::string> messages_;  // the texts of "Velmora_Show_M"
 };

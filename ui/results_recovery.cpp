@@ -150,16 +150,17 @@ void TFrameHoardexShowForm::RecoveryJob() {
       CountEvent(ueRecovered + item->Category);
     }
     recover_count_ = count;
-    for (auto& item : items_) item->Recovered = true;
+    // A category counts as recovered once all of it is saved: one that failed, that a stop cut
+    // short or that a stop or a failure never let begin is named to the user afterwards.
+    for (auto& item : items_) item->Recovered = false;
     int failures = 0;
     for (auto& item : items_) {
       if (ScanAbortFlag != 0) break;
-      item->Recovered = true;
       if (!IsToRecover(*item)) continue;
       const std::string number = std::to_string(item->Category);
       WriteLog("recovery " + number + (to_device ? " to device ..." : " to path ..."));
       const int result = to_device ? item->Frame->RestoreToDevice(target_device_) : item->Frame->ExportTo(target_folder_);
-      if (result != 0) item->Recovered = false;
+      item->Recovered = result == 0 && ScanAbortFlag == 0;
       failures += result;
       WriteLog("recovery " + number + (to_device ? " to device ok.[" : " to path ok.[") + std::to_string(result) + "]");
     }
@@ -174,7 +175,6 @@ void TFrameHoardexShowForm::RecoveryJob() {
 
 std::string TFrameHoardexShowForm::FailedList() {
   std::string list;
-  if (ScanAbortFlag == 2) return list;
   for (auto& item : items_) {
     if (item->Frame == nullptr || item->Frame->GetCheckedCount() <= 0 || item->Recovered) continue;
     if (recovery_mode_ == rmDevice && !IsToRecover(*item)) continue;
@@ -198,9 +198,17 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
   }
   WriteLog("recovery end. Ret:" + std::to_string(recovery_mode_.load()) + "Stop:" + std::to_string(abort));
   const int mode = recovery_mode_;
-  if (mode == rmComputerFailed || mode == rmDeviceFailed) {
+  if (quitting_) {
+    // The window closes: nobody would answer a message.
+  } else if (mode == rmComputerFailed || mode == rmDeviceFailed) {
     recovery_mode_ = mode == rmComputerFailed ? rmComputer : rmDevice;
-    if (mode == rmDeviceFailed && abort == 3) {
+    if (abort == 2) {
+      // Stopped by the user: what was not saved in full is named, so nobody takes a part for
+      // the whole.
+      const std::string list = FailedList();
+      WriteLog("recovery stopped; not complete: " + list);
+      if (!list.empty()) ShowMsgBox(ReplaceEveryS(Msg("M_RecStopped"), list), "", 0, "", "", true);
+    } else if (mode == rmDeviceFailed && abort == 3) {
       CountEvent(ueDisconnected);
       ShowMsgBox(ReplaceFirst(Msg("M_DisRe"), "%s", target_name_), "", 0, "", "", true);
     } else {

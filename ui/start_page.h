@@ -249,6 +249,8 @@ class TFrameHalfPageForm : public TFrame {
   // Runs on the backup thread.
   static void DoBackup(const std::shared_ptr<TBackupRun>& run, TFrameHalfPageForm* frame);
   void FinishBackup();
+  // Moves the backup bar toward target by `units` (0: straight to it) and shows its percent.
+  void StepBar(int target, int units);
 
   std::unique_ptr<TLanguage> FLanguage;
   bool FNeedTrust = false;
@@ -266,6 +268,11 @@ class TFrameHalfPageForm : public TFrame {
   std::string FBackupUDID;
   std::string FBackupDeviceName;
   bool FClosing = false;
+  // Where the bar is going: the backup's last progress, in bar units.
+  int FBarTarget = 0;
+  // A complete backup: the bar runs to its end on the timer, then FResultsDir is scanned.
+  bool FFinalFill = false;
+  std::string FResultsDir;
 
   // Message texts.
   std::string FAreYouSure, FStop, FCancel, FNoBackUp, FNoBackUpExist, FUnCheck, FDiscon, FAnalFail, FInsert;

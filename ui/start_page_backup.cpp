@@ -1,7 +1,6 @@
 // The start page's device backup: SCAN, the backup thread, its progress, STOP and the end.
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "controls/page_note.h"
 #include "controls/sk_image_button.h"
@@ -30,10 +29,15 @@
 
 // What the backup thread and the page share. The thread holds it as long as it runs, so it
 // never touches a page that has gone; the page hears of progress only while it is not closing.
+// Nothing of the backup waits for the main thread: its progress is queued there and the bar
+// follows it on the page's timer, so the main thread may wait for the backup (closing) and
+// may hold a question open (STOP) while the backup goes on.
 struct TFrameHalfPageForm::TBackupRun {
   TAMoblieDevice* Device = nullptr;  // stays valid after it leaves (the device list keeps it)
   std::string Udid;
   std::atomic<std::uint8_t> Result{0};  // 0 running, 1 succeeded, 2 failed
+  // The user stopped the backup or the window closes: whatever the tool wrote is no backup.
+  std::atomic<bool> Stopped{false};
   std::mutex Lock;
   std::string Dir;  // after a success: the new backup's folder, with a trailing "/"
   TEvent Done{true, false};
@@ -42,15 +46,14 @@ struct TFrameHalfPageForm::TBackupRun {
 
 namespace {
 
-void SleepMs(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // The message with "%s" replaced by the text.
 std::string FormatOne(const std::string& message, const std::string& text) {
   const std::size_t at = message.find("%s");
   return at == std::string::npos ? message : message.substr(0, at) + text + message.substr(at + 2);
 }
+
+// How many bar units one tick of the timer moves at a pace of step_ms per unit (0: all).
+int UnitsPerTick(int interval_ms, int step_ms) { return step_ms <= 0 ? 0 : std::max(1, interval_ms / step_ms); }
 
 }  // namespace
 
@@ -106,6 +109,7 @@ void TFrameHalfPageForm::btnBackupDevClick(TObject*) {
   ShowPage(ptBackupDev);
   PB->SetPosition(static_cast<int>(ScaleProgress(ProgressTotal{PB->Max()}, ProgressPart{5}, ProgressWhole{100})));
   lblBakProgress->SetCaption("5%");
+  FBarTarget = PB->Position();
   EnableModeButtons(false);
   FrameResize(this);
   EnableTitleButtons(false);
@@ -137,7 +141,7 @@ void TFrameHalfPageForm::DoBackup(const std::shared_ptr<TBackupRun>& run, TFrame
           },
           nullptr);
       const std::string folder = IncludeTrailingPathDelimiter(backup_dir) + *name;
-      if (code == 0 && IsBackupFolder(folder)) {
+      if (code == 0 && !run->Stopped && ScanAbortFlag == 0 && IsBackupFolder(folder)) {
         std::lock_guard guard(run->Lock);
         run->Dir = IncludeTrailingPathDelimiter(folder);
         done = true;
@@ -164,39 +168,58 @@ void TFrameHalfPageForm::DoBackup(const std::shared_ptr<TBackupRun>& run, TFrame
 
 void TFrameHalfPageForm::BackupProgress(TDeviceBackupRestore*, int percent) {
   if (FClosing) return;
-  const int max = PB->Max();
-  const int target = static_cast<int>(ScaleProgress(ProgressTotal{max}, ProgressPart{percent}, ProgressWhole{100}));
-  if (target < PB->Position()) return;
-  while (PB->Position() < target && !FClosing) {
-    PB->SetPosition(PB->Position() + 1);
-    lblBakProgress->SetCaption(std::to_string(std::min(100, 100 * PB->Position() / std::max(max, 1))) + "%");
-    Application().ProcessMessages();
-    SleepMs(ProgressStepMs);
-  }
+  const int target = static_cast<int>(ScaleProgress(ProgressTotal{PB->Max()}, ProgressPart{percent}, ProgressWhole{100}));
+  FBarTarget = std::max(FBarTarget, std::min(target, PB->Max()));
+  // Without a pace the bar is where the backup is at once; otherwise the timer moves it.
+  if (ProgressStepMs <= 0) StepBar(FBarTarget, 0);
+}
+
+void TFrameHalfPageForm::StepBar(int target, int units) {
+  const int position = PB->Position();
+  if (position >= target) return;
+  PB->SetPosition(units <= 0 ? target : std::min(target, position + units));
+  lblBakProgress->SetCaption(std::to_string(std::min(100, 100 * PB->Position() / std::max(PB->Max(), 1))) + "%");
 }
 
 void TFrameHalfPageForm::TimerTimer(TObject*) {
+  const int interval = static_cast<int>(Timer->Interval());
+  if (FFinalFill) {
+    // The fresh backup is complete: the bar runs to its end, then the scan begins.
+    StepBar(PB->Max(), UnitsPerTick(interval, FinalStepMs));
+    if (PB->Position() < PB->Max()) return;
+    FFinalFill = false;
+    Timer->SetEnabled(false);
+    ScanSource = 1;
+    const std::string dir = std::move(FResultsDir);
+    FResultsDir.clear();
+    ShowResultsPage(dir, true);
+    ShowPage(CurrentDevice() != nullptr ? ptConnectDev : ptNoDev);
+    return;
+  }
   if (!FBackup) {
     Timer->SetEnabled(false);
     return;
   }
+  // The bar follows the backup, also while the stop question is open.
+  if (FStopState != 1) StepBar(FBarTarget, UnitsPerTick(interval, ProgressStepMs));
   const std::uint8_t result = FBackup->Result;
   if (result == 0 || FStopState == -1) return;
   WriteLog("DoBackup ok." + std::to_string(result));
-  Timer->SetEnabled(false);
   EnableModeButtons(true);
   if (FormTovalinMain != nullptr) FormTovalinMain->ClearTaskbarProgress();
   const std::string dir = BackupDir();
   FBackup->OnProgress = nullptr;
   FBackup.reset();
+  if (result == 1 && FStopState != 1) {
+    FResultsDir = dir;
+    FFinalFill = true;
+    TimerTimer(Timer);
+    return;
+  }
+  Timer->SetEnabled(false);
   if (result == 1) {
-    while (PB->Position() < PB->Max()) {
-      PB->SetPosition(PB->Position() + 1);
-      Application().ProcessMessages();
-      SleepMs(FinalStepMs);
-    }
-    ScanSource = 1;
-    ShowResultsPage(dir, true);
+    // The backup was complete before the stop took effect: it stays, and no scan follows.
+    WriteLog("The backup was complete when it was stopped; no scan follows.");
   } else if (FStopState != 1) {
     TMobileDevice* devices = GlobalMobileDevice;
     if (devices == nullptr || devices->IndexOfUDID(FBackupUDID) < 0) {
@@ -225,6 +248,7 @@ bool TFrameHalfPageForm::ConfirmStopBackup() {
   }
   // The backup's own worker ends the tool it started as soon as it sees the flag; no other
   // program's process is touched.
+  if (FBackup) FBackup->Stopped = true;
   ScanAbortFlag = 1;
   FStopState = 1;
   EnableModeButtons(true);
@@ -233,19 +257,29 @@ bool TFrameHalfPageForm::ConfirmStopBackup() {
 }
 
 void TFrameHalfPageForm::CancelBackupForClose() {
+  if (FFinalFill) {
+    // The fresh backup is complete; the scan that would follow does not start.
+    FFinalFill = false;
+    FResultsDir.clear();
+    Timer->SetEnabled(false);
+  }
   if (!FBackup) return;
   const std::shared_ptr<TBackupRun> run = FBackup;
   run->OnProgress = nullptr;
+  run->Stopped = true;
   FClosing = true;
   FStopState = 1;
   ScanAbortFlag = 1;
   WriteLog("Backup stopped: the window closes");
-  // The worker's progress calls wait for the main thread; they run (and do nothing) here.
-  while (!run->Done.IsSet()) {
+  // The worker ends the tool within a poll step and puts the earlier backup back; none of it
+  // waits for this thread. Queued progress runs (and does nothing) meanwhile.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!run->Done.IsSet() && std::chrono::steady_clock::now() < limit) {
     PumpMainThreadQueue();
     run->Done.WaitFor(20);
   }
   PumpMainThreadQueue();
+  if (!run->Done.IsSet()) WriteLog("The backup did not end in time.");
   Timer->SetEnabled(false);
   FBackup.reset();
 }

@@ -86,7 +86,7 @@ void TThumbnailGridPage::BeforeDestruction() {
   ThumbnailPool.reset();
 }
 
-int TThumbnailGridPage::GetDeletedCount() {
+int TThumbnailGridPage::CountDeleted() {
   int deleted = 0;
   for (int i = 0; i < RecordCount(); ++i) deleted += Describe(RecordAt(i)).Deleted ? 1 : 0;
   return deleted;

@@ -45,8 +45,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   TImage* skbtn_delete = nullptr;
   TImage* skbtn_select_bg = nullptr;  // the background of a selected or hot cell
 
-  int GetItemCount() override { return RecordCount(); }
-  int GetDeletedCount() override;
+  // Every record of the load shown, whatever the filter lets through.
+  int GetItemCount() override { return ShowsLoad() ? RecordCount() : 0; }
+  int CountDeleted() override;
 
   // Writes a copy of the record for a look into the page's own temporary folder: its path, ""
   // when it could not be written. The copies go with the page.

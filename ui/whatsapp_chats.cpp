@@ -139,6 +139,7 @@ void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std
   chats.Partners = LoadPartners(copy.Path());
   report(30);
   TParserWhatsapp parser(copy.Path());
+  chats.Damaged = parser.Damage.Damaged;
   report(60);
   RemoveDuplicateDeleted(parser.Items);
   GroupMessages(parser.Items, chats);

@@ -23,6 +23,8 @@ inline constexpr char kCatchAllPartner[] = "UnKnown";
 struct TWhatsappChats {
   std::vector<std::unique_ptr<TContactInfo>> Partners;
   std::vector<std::unique_ptr<TItemInfo>> Messages;
+  // The chat database was damaged: the messages are what its readable pages held.
+  bool Damaged = false;
 };
 
 // The backup file of the chat database by its domain and relative path; "" when the manifest

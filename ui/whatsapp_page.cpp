@@ -106,6 +106,7 @@ void TFrameWhatsApp::LoadData() {
   auto chats = std::make_unique<TWhatsappChats>();
   std::string file;
   LoadWhatsappChats(*Manifest, *chats, file, [this](int percent) { SetProgress(percent); });
+  if (chats->Damaged) NoteDamagedDatabase();
   SetProgress(80);
   // Reset cleared the rows before the load: nothing points into the old messages.
   RunOnMainThreadAndWait([&] {
@@ -221,7 +222,7 @@ std::string TFrameWhatsApp::GetNoDataText() { return PageText("NO_WhatsApp"); }
 
 bool TFrameWhatsApp::IsDeleted(void* record) { return static_cast<const TItemInfo*>(record)->Deleted; }
 
-int TFrameWhatsApp::GetDeletedCount() {
+int TFrameWhatsApp::CountDeleted() {
   int deleted = 0;
   for (const auto& partner : chats_->Partners)
     deleted += static_cast<int>(

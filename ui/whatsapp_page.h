@@ -29,7 +29,7 @@ class TFrameWhatsApp : public TRestoreFrameTemplate {
 
   void Reset() override;
   void SetLanguage(const std::string& language_name) override;
-  int GetDeletedCount() override;
+  int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
 
   // Fills the bubble for a message; nothing shown for none.

@@ -232,7 +232,8 @@ TEST_F(BackupTest, AbortEndsTheToolAndLeavesNoCompleteBackup) {
     ScanAbortFlag = 1;
   });
   TLogCapture log;
-  EXPECT_EQ(Backup(), kBackupNoManifest);
+  // A stop is its own result, whatever the tool wrote by then.
+  EXPECT_EQ(Backup(), kBackupStopped);
   abort.join();
   EXPECT_TRUE(log.Contains("Backup stopped by the user"));
   const pid_t tool = EndedToolPid(log.Text());

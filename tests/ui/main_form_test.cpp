@@ -122,7 +122,8 @@ TEST_F(MainFormTest, ClosingDuringABackupStopsItAndWaitsUntilTheOlderBackupIsBac
   form->Perform(WM_CLOSE, 0, 0);
   backup.join();
   EXPECT_TRUE(back_at_quit);
-  EXPECT_EQ(ScanAbortFlag, 1);
+  // Stopped (the results page marks itself closed as well).
+  EXPECT_NE(ScanAbortFlag, 0);
   ScanAbortFlag = 0;
 }
 

@@ -42,7 +42,7 @@ class TMemoryPage : public TRestoreFrameTemplate {
   bool fail_save = false;
   std::vector<std::string> exported;
 
-  int GetDeletedCount() override {
+  int CountDeleted() override {
     int n = 0;
     for (const auto& r : records_) n += r.deleted ? 1 : 0;
     return n;

@@ -1,0 +1,238 @@
+// Stopping, quitting and failing as a user meets them: the window closed during a backup, STOP
+// during a backup and during a scan, and backups that cannot be read in full.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/base/files.h"
+#include "tests/e2e/walk_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points of the main window.
+constexpr int kScanX = 448, kScanY = 448;          // SCAN on the start page
+constexpr int kBackupStopX = 448, kBackupStopY = 463;  // STOP below the backup's bar
+constexpr int kBackupBarY = 402;                   // the backup's bar (x 150 to 749)
+constexpr int kCloseX = 882, kCloseY = 18;         // the title bar's close button
+constexpr int kScanStopX = 823, kScanStopY = 59;   // Stop on the results page's scanning view
+// A question's two buttons (OK at the left, Cancel at the right) and a message's one.
+constexpr int kAskOkX = 473, kAskCancelX = 585, kAskY = 392;
+constexpr int kMessageOkX = 585, kMessageOkY = 392;
+
+// The backup tool of the virtual device goes slowly (twenty steps of half a second), so the
+// walk acts while it runs.
+const char kSlowBackupTool[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Progress</key><array>"
+    "<integer>1</integer><integer>2</integer><integer>3</integer><integer>4</integer><integer>5</integer>"
+    "<integer>6</integer><integer>7</integer><integer>8</integer><integer>9</integer><integer>10</integer>"
+    "<integer>11</integer><integer>12</integer><integer>13</integer><integer>14</integer><integer>15</integer>"
+    "<integer>16</integer><integer>17</integer><integer>18</integer><integer>19</integer><integer>20</integer>"
+    "</array><key>StepMs</key><integer>500</integer></dict></plist>\n";
+
+class StopQuitWalk : public ProgramWalk {
+ protected:
+  // The folders in the default backup folder.
+  std::vector<std::string> BackupFolders() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(BackupFolder())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+    // The blue of the backup's bar: how far it has run.
+  int BackupBarFill() { return BluePixelsIn(150, kBackupBarY, 600, 1); }
+
+  // With an earlier backup of the device in place and the slow tool, SCAN starts the backup
+  // and the walk waits until its bar moves.
+  void StartSlowBackup(TServerInput& input) {
+    WriteTestFile(DeviceFolder() + "backuptool.plist", kSlowBackupTool);
+    CopySampleBackup("the earlier backup");
+    earlier_ = FolderContent(BackupFolder());
+    ASSERT_FALSE(earlier_.empty());
+    StartProgram();
+    ASSERT_TRUE(input.Open());
+    ASSERT_TRUE(WaitForButton(kScanX, kScanY - 17)) << Log();
+    input.Click(kScanX, kScanY);
+    ASSERT_TRUE(WaitForLog("DoBackup ")) << Log();
+    const int start = BackupBarFill();
+    ASSERT_TRUE(WaitFor([&] { return BackupBarFill() > start + 5; }, "the backup's bar moving")) << Log();
+  }
+
+  // The device's earlier backup is back as it was, byte for byte, and nothing half-written
+  // lies beside it.
+  void ExpectEarlierBackupBack() {
+    EXPECT_EQ(FolderContent(BackupFolder()), earlier_) << "the earlier backup was not put back as it was";
+    EXPECT_EQ(BackupFolders(), std::vector<std::string>{kSampleUdid});
+  }
+
+  // The sample backup in the default folder, then picked in the backup list and scanned.
+  void ScanFromTheList(TServerInput& input) {
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; },
+                        "the start page's tabs"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    input.Click(484, 66);
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
+    input.Click(300, 182);
+    ASSERT_TRUE(WaitForButton(449, 549));
+    input.Click(449, 566);
+    ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
+  }
+
+  // The backup file of a device file (its name in the manifest's layout), found by its id.
+  std::string BackupFileOfId(const std::string& id) {
+    const std::string folder = BackupFolder() + kSampleUdid + "/";
+    if (FileExists(folder + id.substr(0, 2) + "/" + id)) return folder + id.substr(0, 2) + "/" + id;
+    return folder + id;
+  }
+
+  // Cuts a file short, as a backup that was not written to its end leaves it.
+  static void CutInHalf(const std::string& path) {
+    ASSERT_TRUE(FileExists(path)) << path;
+    const auto size = fs::file_size(path);
+    ASSERT_GT(size, 4096u);
+    fs::resize_file(path, size / 2);
+  }
+
+  std::map<std::string, std::string> earlier_;
+};
+
+TEST_F(StopQuitWalk, QuittingDuringTheBackupEndsItAndPutsTheEarlierBackupBack) {
+  TServerInput input(xvfb_.Display());
+  StartSlowBackup(input);
+  if (HasFatalFailure()) return;
+  input.Click(kCloseX, kCloseY);
+  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
+  Shot("40_quit_question_during_backup");
+  input.Click(kAskOkX, kAskY);
+  // Gone within five seconds of the answer.
+  const std::optional<int> status = program_->Wait(5000);
+  ASSERT_TRUE(status.has_value()) << "the program still runs five seconds after Quit\n" << Log();
+  EXPECT_NE(Log().find("Backup stopped: the window closes"), std::string::npos) << Log();
+  ExpectEarlierBackupBack();
+}
+
+TEST_F(StopQuitWalk, StopDuringTheBackupEndsItAndNoScanFollows) {
+  TServerInput input(xvfb_.Display());
+  StartSlowBackup(input);
+  if (HasFatalFailure()) return;
+  // The question does not hold the backup up: its bar goes on moving while it is open.
+  input.Click(kBackupStopX, kBackupStopY);
+  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
+  const int asked_at = BackupBarFill();
+  ASSERT_TRUE(WaitFor([&] { return BackupBarFill() > asked_at + 5; }, "the bar moving under the stop question"))
+      << "the backup's bar stood still while the stop question was open";
+  Shot("41_stop_question_bar_moves");
+  // "Cancel" lets the backup go on.
+  input.Click(kAskCancelX, kAskY);
+  ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kAskOkX, kAskY - 12); }, "the stop question closing"));
+  const int answered_at = BackupBarFill();
+  ASSERT_TRUE(WaitFor([&] { return BackupBarFill() > answered_at + 5; }, "the backup going on after Cancel"))
+      << "the backup did not go on after Cancel";
+  EXPECT_EQ(Log().find("DoBackup ok.", log_start_), std::string::npos);
+  // Now stopped for good: the start page comes back, the backup ends as a failure without a
+  // message, and no scan begins.
+  input.Click(kBackupStopX, kBackupStopY);
+  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
+  input.Click(kAskOkX, kAskY);
+  ASSERT_TRUE(WaitForLog("DoBackup ok.2")) << Log();
+  // The start page is ready for a new SCAN.
+  ASSERT_TRUE(WaitForButton(kScanX, kScanY - 17)) << Log();
+  Shot("42_after_backup_stop");
+  EXPECT_EQ(Log().find("ScanPath ", log_start_), std::string::npos) << "a scan followed the stop\n" << Log();
+  EXPECT_FALSE(ButtonShows(kMessageOkX, kMessageOkY - 12)) << "a message followed the stop";
+  ExpectEarlierBackupBack();
+}
+
+TEST_F(StopQuitWalk, AHalfWrittenBackupIsNotCalledAScanCompleted) {
+  CopySampleBackup();
+  const std::string folder = BackupFolder() + kSampleUdid + "/";
+  CutInHalf(FileExists(folder + "Manifest.db") ? folder + "Manifest.db" : folder + "Manifest.mbdb");
+  if (HasFatalFailure()) return;
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ScanFromTheList(input);
+  if (HasFatalFailure()) return;
+  // One message in the user's words; the details are in the log only.
+  ASSERT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log();
+  Shot("43_half_written_backup");
+  EXPECT_NE(Log().find("Scan failed: ", log_start_), std::string::npos) << Log();
+  // No result view: back to the start page.
+  EXPECT_EQ(Log().find("Scan ended: finished", log_start_), std::string::npos) << "the result view was shown\n" << Log();
+  EXPECT_NE(Log().find("Scan ended: stopped with nothing to show", log_start_), std::string::npos) << Log();
+  input.Click(kMessageOkX, kMessageOkY);
+  // Back on the start page's backup list, ready for another choice.
+  ASSERT_TRUE(WaitForButton(449, 549)) << Log();
+}
+
+TEST_F(StopQuitWalk, ADamagedCategoryIsNamedAndTheScanNotCalledCompleted) {
+  CopySampleBackup();
+  // The messages' database, cut short: what its pages hold is still carved.
+  CutInHalf(BackupFileOfId("3d0d7e5fb2ce288813306e4d4636395e047a3d28"));
+  if (HasFatalFailure()) return;
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ScanFromTheList(input);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForLog("Scan ended:")) << Log();
+  const std::string log = Log().substr(log_start_);
+  EXPECT_EQ(log.find("Scan ended: finished, 0 categories unread, 0 damaged"), std::string::npos) << log;
+  // The message names the category in the user's words.
+  ASSERT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log();
+  Shot("44_damaged_category_named");
+  input.Click(kMessageOkX, kMessageOkY);
+  ASSERT_TRUE(WaitForButton(870, 570)) << Log();
+  Shot("45_damaged_category_results");
+}
+
+TEST_F(StopQuitWalk, StopInTheMiddleOfTheScanLeavesEveryPageInOneState) {
+  CopySampleBackup();
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ScanFromTheList(input);
+  if (HasFatalFailure()) return;
+  // Some pages are loading: stop.
+  ASSERT_TRUE(WaitForLog("LoadStart 2")) << Log();
+  Shot("46_scan_before_stop");
+  input.Click(kScanStopX, kScanStopY);
+  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
+  input.Click(kAskOkX, kAskY);
+  ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log();
+  // Every page the scan asked for ends its load: filled before the stop, dropped after it, or
+  // never begun.
+  ASSERT_TRUE(WaitFor([&] {
+                const std::string log = Log().substr(log_start_);
+                return log.find("Request scan ok.") != std::string::npos ||
+                       log.find("Request scan stopped.") != std::string::npos;
+              },
+              "the scan thread's end"))
+      << Log();
+  const auto count = [&](const std::string& mark) {
+    const std::string log = Log().substr(log_start_);
+    int n = 0;
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) ++n;
+    return n;
+  };
+  const auto ended = [&] { return count("Load of ") >= count(" posted."); };
+  ASSERT_TRUE(WaitFor(ended, "every page's load to end")) << Log();
+  // No page took rows after the stop: what the user sees is all there is.
+  const std::string log = Log();
+  const size_t stop_at = log.find("Scan stopped by the user", log_start_);
+  EXPECT_EQ(log.find("Loaded ", stop_at), std::string::npos) << log.substr(log_start_);
+  // One of the two states: the result view with what was loaded (and called stopped), or the
+  // start page again.
+  const bool results = log.find("Scan ended: stopped,", log_start_) != std::string::npos;
+  const bool start_page = log.find("Scan ended: stopped with nothing to show", log_start_) != std::string::npos;
+  EXPECT_TRUE(results != start_page) << log.substr(log_start_);
+  if (results) EXPECT_TRUE(WaitForButton(870, 570));
+  Shot(results ? "47_stopped_scan_results" : "47_stopped_scan_start_page");
+}
+
+}  // namespace
