@@ -123,8 +123,10 @@ void TFrameSMS::BuildDetailPane() {
   };
   Image_lv_right_line = MakeComponent<TImage>(this);
   place(Image_lv_right_line, "Image_lv_right_line", this);
+  // The pane keeps its width at the frame's right edge; the list, anchored on all sides, takes what
+  // a wider frame adds, and the line between them goes with the pane.
   Image_lv_right_line->SetBounds(kListWidth, 34, 2, Height() - 34);
-  Image_lv_right_line->SetAnchors({akTop, akLeft, akBottom});
+  Image_lv_right_line->SetAnchors({akTop, akRight, akBottom});
   Image_lv_right_line->SetStretch(true);
   LoadSkinPicture(*Image_lv_right_line->Picture(), skin + "Image_lv_right_line");
 
@@ -133,13 +135,14 @@ void TFrameSMS::BuildDetailPane() {
   pnl2->SetBevelOuter(bvNone);
   pnl2->SetColor(kPaneColor);
   pnl2->SetBounds(kListWidth + 2, 34, Width() - kListWidth - 2, Height() - 34);
-  pnl2->SetAnchors({akTop, akLeft, akRight, akBottom});
+  pnl2->SetAnchors({akTop, akRight, akBottom});
 
   skscrlbxText = MakeComponent<TSkScrollBox>(this);
   place(skscrlbxText, "skscrlbxText", pnl2);
   skscrlbxText->SetBorderStyle(bsNone);
   skscrlbxText->SetColor(kPaneColor);
   skscrlbxText->SetBounds(0, 0, kPaneWidth, pnl2->Height());
+  skscrlbxText->SetAnchors({akLeft, akTop, akBottom});
   for (int i = 0; i < kScrollBarPictureCount; ++i) {
     LoadSkinPicture(*skscrlbxText->VScroll()->AllSkinImage()->GetPicture(i),
                     skin + "skscrlbxText.VScroll." + std::string(ScrollBarPictureName(i)));
@@ -148,6 +151,7 @@ void TFrameSMS::BuildDetailPane() {
   Image_bg1 = MakeComponent<TImage>(this);
   place(Image_bg1, "Image_bg1", skscrlbxText);
   Image_bg1->SetBounds(0, 0, kPaneWidth, pnl2->Height());
+  Image_bg1->SetAnchors({akLeft, akTop, akBottom});
   Image_bg1->SetStretch(true);
   LoadSkinPicture(*Image_bg1->Picture(), skin + "Image_bg1");
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/sk_htm_label.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/page_note.h"
@@ -32,6 +33,12 @@ std::vector<TControl*> DesignTopControls(TFrameHalfPageForm& p) {
   return {p.ImgConnDevIcon, p.lblConnDevName,   p.btnBackupDev,   p.ImgBakDevICO,     p.btnBackupStop,
           p.PB,             p.ImgFixOSICO,      p.btnFixOSNext,   p.lblFixOSDesc,     p.lblFixOSDevName,
           p.lblBakDevName,  p.lblNoBackupTitle, p.lblImportBackup, p.ImgFixOSNoiTunesICO, p.ImgNoiTunesICO};
+}
+
+std::vector<TControl*> CentredTexts(TFrameHalfPageForm& p) {
+  return {p.lblNoDevTitle,  p.lblNoDevTip,   p.lblConnDevTitle, p.lblConnDevName, p.lblNoiTunesTitle,
+          p.SkHtmLabel1,    p.lblBakDevTitle, p.lblBakDevName,  p.lblFixOSTitle,  p.SkLabel5,
+          p.lblFixOSDevName, p.lblFixOSDesc, p.SkLabel1,        p.SkLabel4,       p.SkLabel3};
 }
 
 int TabWidth(TSkImageButton& tab, int spare, int most) {
@@ -83,6 +90,7 @@ void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_heigh
                       static_cast<TControl*>(p.ImgNoiTunesICO)}) {
     c->SetLeft((p.Width() - c->Width()) / 2);
   }
+  for (TControl* c : CentredTexts(p)) c->SetLeft((p.Width() - c->Width()) / 2);
   LayoutBackupList(p);
   if (p.ImgConnDevIcon->Tag() == 0 || design_height <= 0 || design_width <= 0) return;
 

@@ -14,6 +14,9 @@ class TFont;
 int TextWidthOf(TFont* font, const std::string& text);
 // The controls whose design tops are kept in their Tag.
 std::vector<TControl*> DesignTopControls(TFrameHalfPageForm& page);
+// The labels whose centred text spans the frame (the page texts and device names): a resize
+// keeps them centred in the frame, as it does the pictures and buttons.
+std::vector<TControl*> CentredTexts(TFrameHalfPageForm& page);
 // The width the form gives each tab; the layout makes a tab narrower for a short caption.
 inline constexpr int kTabDesignWidth = 330;
 // Sizes the tabs by their captions (in whatever language they are), lets them overlap by 70

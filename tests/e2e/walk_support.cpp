@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -119,6 +120,12 @@ void TServerInput::Click(int x, int y) {
   XFlush(display_);
 }
 
+void TServerInput::Move(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, kWindowLeft + x, kWindowTop + y, 0);
+  XFlush(display_);
+  Settle();
+}
+
 void TServerInput::Key(unsigned long keysym, bool control) {
   const KeyCode code = XKeysymToKeycode(display_, keysym);
   if (code == 0) {
@@ -158,6 +165,10 @@ void ProgramWalk::SetUp() {
   ASSERT_TRUE(xvfb_.Start(kScreenWidth, kScreenHeight));
   screen_.reset(XOpenDisplay(xvfb_.Display().c_str()));
   ASSERT_NE(screen_, nullptr) << "no connection to the server " << xvfb_.Display();
+  if (UnderWindowManager()) {
+    if (!WindowManagerAvailable()) GTEST_SKIP() << "openbox missing";
+    ASSERT_TRUE(window_manager_.Start(xvfb_.Display())) << "openbox did not take the screen";
+  }
   shots_ = TestBinDir() + "../e2e_shots/";
   ForceDirectories(shots_);
   for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) ForceDirectories(dir_.Path() + folder);
@@ -170,6 +181,11 @@ void ProgramWalk::SetUp() {
   ASSERT_TRUE(FileExists(DeviceFolder() + "device.plist"));
   device_root_ = DeviceFolder();
   log_start_ = Log().size();
+}
+
+bool ProgramWalk::UnderWindowManager() {
+  const char* wm = std::getenv("TOVALIN_E2E_WM");
+  return wm != nullptr && std::string(wm) == "openbox";
 }
 
 void ProgramWalk::CopySampleBackup(const std::string& marker) {
@@ -275,7 +291,8 @@ int ProgramWalk::BluePixelsIn(int x, int y, int width, int height) {
 }
 
 void ProgramWalk::Shot(const std::string& name) {
-  EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", shots_ + name + ".png"}), 0);
+  const std::string file = shots_ + (UnderWindowManager() ? "openbox_" : "") + name + ".png";
+  EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", file}), 0);
 }
 
 void ProgramWalk::OpenOptionsMenu(TServerInput& input) {

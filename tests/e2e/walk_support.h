@@ -14,6 +14,7 @@
 
 #include "platform/base/child_process.h"
 #include "platform/base/temp_folder.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/xvfb.h"
 
 struct _XDisplay;
@@ -38,6 +39,8 @@ class TServerInput {
   void CoverScreen();
   // A left click at a point.
   void Click(int x, int y);
+  // Moves the pointer to a point, without a click.
+  void Move(int x, int y);
   // Types the text (printable ASCII), shifted where the keyboard needs it.
   void Type(const std::string& text);
   // One key by its X name ("Return", "Down", "l"), with Control held when asked.
@@ -112,6 +115,9 @@ class ProgramWalk : public ::testing::Test {
     void operator()(_XDisplay* display) const;
   };
   std::unique_ptr<_XDisplay, TDisplayCloser> screen_;
+  // With TOVALIN_E2E_WM=openbox the walks run under a window manager, as on a user's desktop.
+  TWindowManager window_manager_;
+  static bool UnderWindowManager();
   ScopedTempFolder dir_{"tl_e2e_"};
   std::string shots_;
   std::unique_ptr<TChildProcess> program_;

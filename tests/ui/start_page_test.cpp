@@ -1,6 +1,7 @@
 // The start page: its pages as devices come and go, the device backup through the backup tool
 // (progress, failure, unplugging, stop, closing) and the backup list.
 #include "ui/start_page.h"
+#include "ui/start_page_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -537,6 +538,11 @@ TEST_F(StartPageTest, TrustPageFollowsTheSizeAndComesBackToItsDesignPositions) {
     EXPECT_EQ(page_->Label_title->Top(), c.title_top);
     EXPECT_EQ(page_->Image_trust->Top(), c.image_top);
     EXPECT_EQ(page_->btnBackupDev->Left(), (c.width - page_->btnBackupDev->Width()) / 2);
+    // The page texts and device names stay centred with the pictures and buttons.
+    for (TControl* text : CentredTexts(*page_)) {
+      SCOPED_TRACE(text->Name());
+      EXPECT_EQ(text->Left(), (c.width - text->Width()) / 2);
+    }
   }
 }
 

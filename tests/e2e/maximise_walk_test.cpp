@@ -1,0 +1,100 @@
+// Maximise and restore on every page: the window takes the whole screen and lays its page out
+// for it (the SCAN button in the middle, the RECOVER button at the bottom right corner), and
+// restored it shows exactly the layout it had before, on the start page and on every category
+// page of the results page. Each step leaves a screenshot.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/walk_support.h"
+
+namespace {
+
+class MaximiseWalk : public ProgramWalk {
+ protected:
+  // The window's pixels once they have stopped changing (a page lays itself out in its own time).
+  std::vector<unsigned> SteadyWindow() { return Steady(0, 0, 900, 615); }
+  // The whole screen's, likewise.
+  std::vector<unsigned> SteadyScreen() { return Steady(-kWindowLeft, -kWindowTop, kScreenWidth, kScreenHeight); }
+  std::vector<unsigned> Steady(int x, int y, int width, int height) {
+    std::vector<unsigned> last = PixelsIn(x, y, width, height);
+    WaitFor(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          std::vector<unsigned> now = PixelsIn(x, y, width, height);
+          const bool steady = now == last;
+          last = std::move(now);
+          return steady;
+        },
+        "the window to stop changing");
+    return last;
+  }
+  // How many pixels of two shots of the window differ.
+  static int Differences(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+    if (a.size() != b.size()) return static_cast<int>(std::max(a.size(), b.size()));
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) count += a[i] != b[i] ? 1 : 0;
+    return count;
+  }
+  // A screen point's colour (the window may lie anywhere).
+  unsigned ScreenAt(int x, int y) { return PixelAt(x - kWindowLeft, y - kWindowTop); }
+
+  // Maximises with the title bar's button, waits for the layout that fills the screen (blue at
+  // the screen point `blue_when_maximised`), shoots it, restores and answers whether the window
+  // then shows what it showed before.
+  void MaximiseAndRestore(TServerInput& input, const std::string& name, int blue_x, int blue_y) {
+    SCOPED_TRACE(name);
+    // The pointer rests on the title bar, where it lights nothing up.
+    input.Move(400, 10);
+    const std::vector<unsigned> before = SteadyWindow();
+    input.Click(861, 18);  // Maximize
+    ASSERT_TRUE(WaitFor([&] { return Blue(ScreenAt(blue_x, blue_y)); }, "the maximised layout"));
+    input.Move(400, 10);
+    SteadyScreen();
+    Shot("maximised_" + name);
+    // The restore button sits where the maximise button was, at the screen's right edge.
+    input.Click(kScreenWidth - 39 - kWindowLeft, 18 - kWindowTop);
+    input.Move(400, 10);
+    int differences = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          differences = Differences(before, SteadyWindow());
+          return differences == 0;
+        },
+        "the restored window to show the layout it had before maximising"))
+        << differences << " pixels differ";
+    Shot("restored_" + name);
+  }
+  static bool Blue(unsigned p) { return p != 0xFFFFFFFFu && (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60; }
+};
+
+TEST_F(MaximiseWalk, EveryPageFillsTheScreenAndComesBackAsItWas) {
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ASSERT_TRUE(WaitForButton(448, 431)) << Log().substr(log_start_);
+  // The start page: SCAN in the middle of the screen (its face left of the caption).
+  MaximiseAndRestore(input, "start_page", kScreenWidth / 2 - 80, 485);
+  if (HasFatalFailure()) return;
+  ScanToResultsPage(input, false);
+  if (HasFatalFailure()) return;
+  // Each category page (its menu label in the left column): RECOVER at the bottom right.
+  struct TPageRow {
+    const char* name;
+    int y;
+  };
+  for (const TPageRow& row : {TPageRow{"photos", 140}, TPageRow{"videos", 160}, TPageRow{"messages", 249},
+                              TPageRow{"contacts", 289}, TPageRow{"call_logs", 309}, TPageRow{"whatsapp", 349},
+                              TPageRow{"notes", 418}, TPageRow{"calendar", 458}, TPageRow{"reminders", 478},
+                              TPageRow{"bookmarks", 498}}) {
+    // The page shows once its row in the left column is marked as the current one.
+    const unsigned unmarked = PixelAt(150, row.y);
+    input.Click(61, row.y);
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(150, row.y) != unmarked; }, "the page's row marked"));
+    MaximiseAndRestore(input, row.name, kScreenWidth - 30, kScreenHeight - 45);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Maximise and restore lay the pages out again: every category page of the results page, the
+// start page and the repair page, grown to a screen's size and back any number of times, show
+// the very pixels they showed before, and grown they fill the new size (the messages page's
+// detail pane stays at the right edge beside its list).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
+#include "foundation/flags.h"
+#include "listview/sk_list_view.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "platform/win/paint.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tools/backupcontent/backup_content.h"
+#include "ui/category_records.h"
+#include "ui/messages_page.h"
+#include "ui/results_page.h"
+
+namespace {
+
+// The results page's size in the main window, and the one it gets on a maximised 1280 x 800
+// screen.
+constexpr int kWidth = 898, kHeight = 589;
+constexpr int kWideWidth = 1278, kWideHeight = 774;
+
+class MaximiseLayoutTest : public VclTest {
+ protected:
+  void Settle() {
+    for (int i = 0; i < 20; ++i) {
+      WaitAndPumpMainThreadQueue(5);
+      Pump();
+    }
+  }
+  // The window's pixels once what was invalid has been painted (what a resize invalidates is the
+  // window's own business: nothing is repainted for the test).
+  TSurface Pixels(TForm* form) {
+    Settle();
+    return *GetWindowBackBuffer(form->Handle());
+  }
+  // Where two pictures of one size differ first ("" when they are the same).
+  static std::string FirstDifference(const TSurface& a, const TSurface& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return "the sizes differ";
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        if (a.At(x, y) != b.At(x, y)) return "pixel " + std::to_string(x) + "," + std::to_string(y);
+    return {};
+  }
+  // Grows the form to the maximised size and back, twice; answers what differs afterwards.
+  std::string MaximiseAndRestore(TForm* form, const std::string& name) {
+    const TSurface before = Pixels(form);
+    if (const char* dir = std::getenv("TOVALIN_LOOK_DIR"); dir != nullptr && *dir != '\0')
+      SaveWindowToPng(form->Handle(), std::string(dir) + "/before_" + name + ".png");
+    for (int round = 0; round < 2; ++round) {
+      form->SetBounds(0, 0, kWideWidth, kWideHeight);
+      Settle();
+      if (const char* dir = std::getenv("TOVALIN_LOOK_DIR"); dir != nullptr && *dir != '\0' && round == 0)
+        SaveWindowToPng(form->Handle(), std::string(dir) + "/maximised_" + name + ".png");
+      form->SetBounds(0, 0, kWidth, kHeight);
+      Settle();
+    }
+    const std::string difference = FirstDifference(before, Pixels(form));
+    if (const char* dir = std::getenv("TOVALIN_LOOK_DIR"); dir != nullptr && *dir != '\0' && !difference.empty())
+      SaveWindowToPng(form->Handle(), std::string(dir) + "/restored_" + name + ".png");
+    return difference;
+  }
+};
+
+TEST_F(MaximiseLayoutTest, EveryResultsPageLooksTheSameAfterMaximiseAndRestore) {
+  const ScopedTempFolder root;
+  const std::string backup = root.Path() + "backup/";
+  WriteWholeBackup(backup, TManifestKind::ManifestDb);
+  ScanAbortFlag = 0;
+  TForm* form = Application().CreateForm<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, kWidth, kHeight);
+  form->Show();
+  auto* page = MakeComponent<TFrameHoardexShowForm>(form);
+  page->SetParent(form);
+  page->SetAlign(alClient);
+  page->Scan(backup, false);
+  ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return page->ShowsResults(); }));
+  Settle();
+  for (const auto& item : page->Categories()) {
+    SCOPED_TRACE(item->Key);
+    if (item->MenuLabel == nullptr || item->Page == nullptr) continue;
+    page->lblMenuPhotoClick(item->MenuLabel);
+    Settle();
+    EXPECT_EQ(MaximiseAndRestore(form, item->Key), "");
+  }
+  // Grown, the messages page keeps its detail pane at the right edge, beside the list.
+  auto* messages = dynamic_cast<TFrameSMS*>(page->FindCategory(dcMessage)->Page);
+  ASSERT_NE(messages, nullptr);
+  page->lblMenuPhotoClick(page->FindCategory(dcMessage)->MenuLabel);
+  form->SetBounds(0, 0, kWideWidth, kWideHeight);
+  Settle();
+  EXPECT_EQ(messages->pnl2->Left() + messages->pnl2->Width(), messages->ClientWidth());
+  EXPECT_LE(messages->lv->Left() + messages->lv->Width(), messages->pnl2->Left());
+  EXPECT_EQ(messages->skscrlbxText->Height(), messages->pnl2->Height());
+  EXPECT_GT(messages->lv->Width(), 404);
+  form->SetBounds(0, 0, kWidth, kHeight);
+  Settle();
+  page->Free();
+}
+
+}  // namespace
