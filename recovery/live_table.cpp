@@ -189,20 +189,25 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
   // what a damaged file is checked for (and what the pages are read from where SQLite refuses).
   sql += " from " + QuoteSQLiteIdentifier(table) + " NOT INDEXED";
   std::vector<std::int64_t> read;
-  try {
-    for (auto rows = Database().GetTable(sql); !rows->Eof() && !Aborted(); rows->Next()) {
-      const TSQLiteRow live(*rows, 1);
-      const std::int64_t row_id = rows->FieldAsInteger(0);
-      if (IsEmptyRow(row_id, live, columns.size())) continue;
-      read.push_back(row_id);
-      row(live);
+  if (TreeDamaged) {
+    WriteLog("The table " + std::string(table) + " of " + path_ + " is damaged: its rows are read from its pages");
+    Damage.Note("the table's b-tree is damaged");
+  } else {
+    try {
+      for (auto rows = Database().GetTable(sql); !rows->Eof() && !Aborted(); rows->Next()) {
+        const TSQLiteRow live(*rows, 1);
+        const std::int64_t row_id = rows->FieldAsInteger(0);
+        if (IsEmptyRow(row_id, live, columns.size())) continue;
+        read.push_back(row_id);
+        row(live);
+      }
+      return;
+    } catch (const ESQLiteException& e) {
+      if (!IsDamagedDatabaseError(e)) throw;
+      WriteLog("The database " + path_ + " is damaged (" + e.Message() + "): the rows of " + std::string(table) +
+               " are read from its pages");
+      Damage.Note(e.Message());
     }
-    return;
-  } catch (const ESQLiteException& e) {
-    if (!IsDamagedDatabaseError(e)) throw;
-    WriteLog("The database " + path_ + " is damaged (" + e.Message() + "): the rows of " + std::string(table) +
-             " are read from its pages");
-    Damage.Note(e.Message());
   }
   if (Aborted()) return;
   if (pages != nullptr) {

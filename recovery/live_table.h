@@ -61,6 +61,10 @@ class TLiveTableReader {
                      const std::function<void(const TLiveRow&)>& row, const std::vector<std::int64_t>& skip = {});
 
   TDatabaseDamage Damage;
+  // Set by a caller whose carve found the table's b-tree damaged (a page that contradicts what
+  // the file says of it): the rows are read from the pages as they show themselves, never by
+  // SQLite, which trusts the damaged page.
+  bool TreeDamaged = false;
 
  private:
   TSQLiteDatabase& Database();

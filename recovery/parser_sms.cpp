@@ -266,6 +266,10 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
   std::optional<TMessageCarver> carver;
   try {
     TLiveTableReader reader(DatabasePath);
+    // Where the carve found the file damaged, SQLite's reading of the table is not trusted (it
+    // follows a page's type byte where the page's cells say otherwise): the rows come from the
+    // pages as the carve read them.
+    reader.TreeDamaged = Damage.Damaged;
     reader.Read(
         "message", kColumns,
         [&](const TLiveRow& row) {
