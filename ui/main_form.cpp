@@ -1,5 +1,7 @@
 #include "ui/main_form.h"
 
+#include <unistd.h>
+
 #include <chrono>
 
 #include "controls/image_note.h"
@@ -19,6 +21,7 @@
 #include "foundation/single_instance.h"
 #include "platform/base/command_line.h"
 #include "platform/base/errors.h"
+#include "platform/base/temp_folder.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
 #include "ui/form_look.h"
@@ -280,8 +283,14 @@ void TFormTovalinMain::btnCloseClick(TObject*) {
     TWorkData cleanup;
     cleanup.Job = 6;
     JobWorker(nullptr, &cleanup, nullptr);
+    // The process ends here, as the window's close has always ended it: the work is stopped,
+    // the earlier backup is back and nothing is left to save. Tearing down every page, pool and
+    // list would only keep the user waiting (seconds on a busy machine). The private temporary
+    // folder goes first: it holds copies of personal data.
+    WriteLog("Quitting.");
+    RemovePrivateTempDirInSignal();
+    _exit(0);
   }
-  WriteLog("Quitting.");
   Application().Terminate();
 }
 
