@@ -1,12 +1,16 @@
-// Carving one table of a generated database of about 200 MB (100,000 live and 100,000
-// deleted rows): file bytes per second and the peak resident memory of the carve.
-//   bench_carve [--db PATH]   (without --db the database is generated into a temporary folder)
+// Carving one table of a database: file bytes per second and the peak resident memory of the
+// carve, on one thread and on every core. Two databases: a generated one of about 200 MB
+// (table "items": 100,000 live and 100,000 deleted rows), and a message table shaped like a
+// phone's (table "message": 700,000 rows, every second one deleted, about 218 MB; generated
+// once into the build folder, see bench/phone_messages.h).
+//   bench_carve [--db PATH [--table NAME]]   (--db replaces the first; its table is "items"
+//                                             unless --table names another)
 // Where the database's oracle lies beside it (PATH without ".db", then ".oracle.json", as
 // fixturegen writes it), the run that keeps its records counts them against it: "found" of
 // the "recoverable" deleted records (their bytes survive whole), and "unknown" records the
-// oracle has no deleted row for (copies and misreads). It also prints a digest of every kept
-// record, so two builds (and one thread against all of them) can be shown to carve the same
-// records.
+// oracle has no deleted row for (copies and misreads). A record's marker is the first word of
+// its third column. It also prints a digest of every kept record, so two builds (and one
+// thread against all of them) can be shown to carve the same records.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +22,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/peak_memory.h"
+#include "bench/phone_messages.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/thread.h"
@@ -30,6 +35,7 @@
 namespace {
 
 std::string g_database;
+std::string g_table = "items";
 
 const std::string& Database() {
   static const ScopedTempFolder folder("tl_bench_");
@@ -66,10 +72,10 @@ std::uint64_t RowsDigest(const std::deque<TCarvedRow>& rows) {
 }
 
 // The kept records against the oracle beside the database, when there is one.
-void CountAgainstOracle(benchmark::State& state, const TCarveResult& result) {
-  const std::string oracle_path = OraclePath(Database());
-  std::fprintf(stderr, "records digest %016llx of %zu records\n", static_cast<unsigned long long>(RowsDigest(result.rows)),
-               result.rows.size());
+void CountAgainstOracle(benchmark::State& state, const std::string& database, const TCarveResult& result) {
+  const std::string oracle_path = OraclePath(database);
+  std::fprintf(stderr, "%s: records digest %016llx of %zu records\n", database.c_str(),
+               static_cast<unsigned long long>(RowsDigest(result.rows)), result.rows.size());
   if (!FileExists(oracle_path)) return;
   const TFixtureOracle oracle = ReadOracle(oracle_path);
   std::unordered_map<std::string, bool> deleted;  // marker: whether its bytes survive whole
@@ -78,7 +84,8 @@ void CountAgainstOracle(benchmark::State& state, const TCarveResult& result) {
   std::unordered_map<std::string, int> carved;
   std::int64_t unknown = 0;
   for (const TCarvedRow& row : result.rows) {
-    const std::string marker = row.Text(2);
+    const std::string text = row.Text(2);
+    const std::string marker = text.substr(0, text.find(' '));
     if (deleted.count(marker) == 0) ++unknown;
     ++carved[marker];
   }
@@ -96,8 +103,7 @@ void CountAgainstOracle(benchmark::State& state, const TCarveResult& result) {
 
 // state.range(0): 1 keeps every decoded record (as a table parser does), 0 decodes and drops them.
 // state.range(1): threads, 0 for every core.
-void BM_CarveTable(benchmark::State& state) {
-  const std::string& path = Database();
+void CarveBenchmark(benchmark::State& state, const std::string& path, const std::string& table) {
   const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1))
                                          : UsableProcessorCount();
   const double file_bytes = static_cast<double>(FileSizeOf(path).value_or(0));
@@ -110,7 +116,7 @@ void BM_CarveTable(benchmark::State& state) {
     ResetPeakMemory();
     const std::int64_t before = StatusBytes("VmRSS:");
     state.ResumeTiming();
-    TCarveResult result = CarveFile(path, "items", state.range(0) != 0, threads);
+    TCarveResult result = CarveFile(path, table, state.range(0) != 0, threads);
     records = result.accepted;
     benchmark::DoNotOptimize(result);
     state.PauseTiming();
@@ -121,7 +127,7 @@ void BM_CarveTable(benchmark::State& state) {
     state.ResumeTiming();
   }
   // Once more, untimed, for the count against the oracle (reading it takes much memory).
-  if (state.range(0) != 0) CountAgainstOracle(state, CarveFile(path, "items", true, threads));
+  if (state.range(0) != 0) CountAgainstOracle(state, path, CarveFile(path, table, true, threads));
   state.counters["MB/s"] = benchmark::Counter(file_bytes * static_cast<double>(state.iterations()) / 1e6,
                                               benchmark::Counter::kIsRate);
   state.counters["file_MB"] = file_bytes / 1e6;
@@ -133,16 +139,24 @@ void BM_CarveTable(benchmark::State& state) {
   state.counters["peak_bytes"] = static_cast<double>(peak);
   state.counters["peak_x_file"] = static_cast<double>(peak) / file_bytes;
 }
-BENCHMARK(BM_CarveTable)
-    ->ArgNames({"keep_records", "threads"})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+
+void BM_CarveTable(benchmark::State& state) { CarveBenchmark(state, Database(), g_table); }
+// The phone-shaped message table.
+void BM_CarvePhoneMessages(benchmark::State& state) { CarveBenchmark(state, PhoneMessagesDatabase(), "message"); }
+
+void CarveArgs(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"keep_records", "threads"})
+      ->Args({1, 1})
+      ->Args({0, 1})
+      ->Args({1, 0})
+      ->Args({0, 0})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+}
+BENCHMARK(BM_CarveTable)->Apply(CarveArgs);
+BENCHMARK(BM_CarvePhoneMessages)->Apply(CarveArgs);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunDatabaseBenchmarks(argc, argv, g_database); }
+int main(int argc, char** argv) { return RunDatabaseBenchmarks(argc, argv, g_database, &g_table); }

@@ -9,7 +9,9 @@
 // the parser gives (all fields, in order), so that two builds can be shown to give the same.
 //   bench_sms [--db PATH]   (without --db the databases are generated into a temporary folder)
 // PATH is the database of 100,000 messages; the one of 600,000 is kept beside it as
-// PATH.600000 (written when missing).
+// PATH.600000 (written when missing). The case of 700,000 messages is the message table shaped
+// like a phone's (every second message deleted; see bench/phone_messages.h), generated once
+// into the build folder.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -21,6 +23,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/peak_memory.h"
+#include "bench/phone_messages.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "recovery/parser_sms.h"
@@ -32,6 +35,7 @@ namespace {
 
 constexpr int kMessages = 100000;
 constexpr int kManyMessages = 600000;
+constexpr int kPhoneMessages = 700000;
 
 std::string g_database;
 
@@ -41,6 +45,7 @@ const std::string& Database(int messages) {
   static std::map<int, std::string> paths;
   std::string& path = paths[messages];
   if (!path.empty()) return path;
+  if (messages == kPhoneMessages) return path = PhoneMessagesDatabase();
   if (messages == kMessages && !g_database.empty()) return path = g_database;
   path = g_database.empty() ? folder.Path() + "sms-" + std::to_string(messages) + ".db"
                             : g_database + "." + std::to_string(messages);
@@ -129,7 +134,7 @@ void BM_ParseCarveAndJoin(benchmark::State& state) {
 }
 // Second argument: the threads the carve runs on (0: as many as the file gains from).
 BENCHMARK(BM_ParseCarveAndJoin)
-    ->ArgsProduct({{kMessages, kManyMessages}, {1, 0}})
+    ->ArgsProduct({{kMessages, kManyMessages, kPhoneMessages}, {1, 0}})
     ->ArgNames({"messages", "threads"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -155,7 +160,7 @@ void BM_CarveMessages(benchmark::State& state) {
                static_cast<unsigned long long>(MessagesDigest(items)), items.size());
 }
 BENCHMARK(BM_CarveMessages)
-    ->ArgsProduct({{kMessages, kManyMessages}, {1, 0}})
+    ->ArgsProduct({{kMessages, kManyMessages, kPhoneMessages}, {1, 0}})
     ->ArgNames({"messages", "threads"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -194,7 +199,7 @@ void BM_SqliteJoin(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_SqliteJoin)->Arg(kMessages)->Arg(kManyMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteJoin)->Arg(kMessages)->Arg(kManyMessages)->Arg(kPhoneMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

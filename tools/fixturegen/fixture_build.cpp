@@ -215,6 +215,16 @@ std::vector<int> PlanDeletions(const TFixtureRecipe& recipe, const std::vector<T
       }
     }
   }
+  if (plan.every > 0) {
+    int seen = 0;
+    for (int leaf = 0; leaf < count; ++leaf) {
+      if (!is_free(leaf)) continue;
+      const TLeaf& l = leaves[static_cast<std::size_t>(leaf)];
+      for (int r = l.first_row; r < l.first_row + l.count; ++r)
+        if (!rows[static_cast<std::size_t>(r)].deleted && ++seen % plan.every == 0)
+          mark(r, TPlannedArea::Scatter, scatter_rows);
+    }
+  }
   // The emptied leaves go first: the first page freed becomes the freelist's trunk, and its
   // tail keeps the cells it held.
   std::vector<int> order = freelist_rows;

@@ -29,6 +29,7 @@ struct TDeletionPlan {
   int freelist_pages = 0;      // consecutive leaves emptied whole (freed: trunk and leaf pages)
   bool overflow_rows = false;  // every other row of overflow size goes (overflow pages freed)
   int scatter_percent = 0;     // this share of the other rows goes, in random runs
+  int every = 0;               // of the other rows, every this-many-th goes (2: every second)
 };
 
 struct TFixtureRow;

@@ -119,8 +119,19 @@ std::string Address(int chat) {
   return "+1555" + std::to_string(2000000 + chat);
 }
 
+// The texts of the messages: after the marker, words of `min` to `min + spread - 1`
+// characters; with `big_rows`, every 61st message has a text of one and a half pages; with
+// `bodies`, iMessages carry an attributed body (a blob of 40 to 199 bytes).
+struct TSmsTexts {
+  int min = 10;
+  int spread = 150;
+  bool big_rows = true;
+  bool bodies = true;
+};
+
 // `switch_row`: the first row written with 51 columns, as a share of the rows (1: none).
-TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, double switch_row, TDeletionPlan plan) {
+TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, double switch_row, TDeletionPlan plan,
+                         TSmsTexts texts = {}) {
   TFixtureRecipe recipe;
   recipe.table = "message";
   recipe.tag = "sms";
@@ -134,7 +145,7 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, doubl
   recipe.setup_sql.insert(recipe.setup_sql.begin(), CreateTableSql("message", Message38()));
   const int page_size = recipe.page_size;
   const std::uint64_t seed = options.seed;
-  recipe.is_big = [](int n) { return n % 61 == 30; };
+  recipe.is_big = [big = texts.big_rows](int n) { return big && n % 61 == 30; };
   recipe.column_names = [shape](int n) { return ColumnNames(n < shape.switch_row ? Message38() : Message51()); };
   recipe.before_row = [shape](TFixtureDb& db, int n) {
     if (n == 0) {
@@ -187,7 +198,7 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, doubl
     join.Bind(2, attachment);
     join.Step();
   };
-  recipe.make_row = [shape, page_size, seed, is_big = recipe.is_big](int n, const std::string& marker) {
+  recipe.make_row = [shape, page_size, seed, texts, is_big = recipe.is_big](int n, const std::string& marker) {
     std::mt19937_64 random(seed * 1000003 + static_cast<std::uint64_t>(n));
     const int chat = n % shape.chats;
     const bool from_me = n % 2 == 1;
@@ -197,10 +208,11 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, doubl
     if (HasAttachment(n)) {
       text += kObjectReplacement;
     } else {
-      const std::size_t length = is_big(n) ? static_cast<std::size_t>(page_size) * 3 / 2 : 10 + random() % 150;
+      const std::size_t length = is_big(n) ? static_cast<std::size_t>(page_size) * 3 / 2
+                                           : static_cast<std::size_t>(texts.min) + random() % texts.spread;
       text += FixtureWords(random, length);
     }
-    TFixtureBlob body(sms ? 0 : 40 + random() % 160);
+    TFixtureBlob body(sms || !texts.bodies ? 0 : 40 + random() % 160);
     for (auto& b : body) b = static_cast<std::uint8_t>(random());
     std::map<std::string, TFixtureValue> v = {
         {"guid", FixtureGuid(random)},
@@ -208,7 +220,7 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, doubl
         {"replace", std::int64_t{0}},
         {"handle_id", n % 50 == 7 ? TFixtureValue{} : TFixtureValue{std::int64_t{chat + 1}}},
         {"country", std::string("us")},
-        {"attributedBody", sms ? TFixtureValue{} : TFixtureValue{body}},
+        {"attributedBody", body.empty() ? TFixtureValue{} : TFixtureValue{body}},
         {"version", std::int64_t{10}},
         {"type", std::int64_t{0}},
         {"service", std::string(sms ? "SMS" : "iMessage")},
@@ -272,4 +284,12 @@ TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options) {
   plan.freelist_pages = 50;
   plan.scatter_percent = 21;
   return SmsRecipe(options, 100000, 0.4, plan);
+}
+
+TFixtureRecipe SmsPhoneFixture(const TFixtureOptions& options) {
+  // A phone's message table after years of use: every second message deleted, texts of 20
+  // to 200 characters and no attributed bodies, every row in the 51-column layout.
+  TDeletionPlan plan;
+  plan.every = 2;
+  return SmsRecipe(options, 700000, 0.0, plan, TSmsTexts{20, 181, false, false});
 }

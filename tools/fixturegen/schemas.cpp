@@ -37,6 +37,8 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"sms-38", "sms.db of iOS 6/7: message with 38 columns, chats, handles, attachments, joins", SmsFixture38, {}},
       {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51, {}},
       {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture, {}},
+      {"sms-phone", "sms.db shaped like a phone's: 700,000 messages, every second one deleted (benchmark)",
+       SmsPhoneFixture, {}},
       {"calendar-7", "Calendar.sqlitedb of iOS 7: CalendarItem with 52 columns, Calendar", CalendarFixture7, {}},
       {"calendar-8", "Calendar.sqlitedb of iOS 8: CalendarItem rebuilt from 52 to 59 columns", CalendarFixture8, {}},
       {"calendar-9", "Calendar.sqlitedb of iOS 9: CalendarItem rebuilt 52, 59, 61 columns", CalendarFixture9, {}},

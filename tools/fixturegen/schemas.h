@@ -40,6 +40,7 @@ TFixtureRecipe CarvingBenchFixture(const TFixtureOptions& options);
 TFixtureRecipe SmsFixture38(const TFixtureOptions& options);
 TFixtureRecipe SmsFixture51(const TFixtureOptions& options);
 TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options);
+TFixtureRecipe SmsPhoneFixture(const TFixtureOptions& options);
 TFixtureRecipe CalendarFixture7(const TFixtureOptions& options);
 TFixtureRecipe CalendarFixture8(const TFixtureOptions& options);
 TFixtureRecipe CalendarFixture9(const TFixtureOptions& options);
