@@ -62,11 +62,11 @@ std::uint64_t RowsDigest(const std::deque<TCarvedRow>& rows) {
     add(&row.row_id, sizeof row.row_id);
     add(&row.where.file_offset, sizeof row.where.file_offset);
     add(&row.from_freeblock, 1);
-    for (const TCarvedRow::TField& field : row.fields) {
+    row.fields.ForEach([&](const TCarvedRow::TField& field) {
       add(&field.kind, 1);
       add(&field.integer, sizeof field.integer);
-      add(row.data.data() + field.offset, field.length);
-    }
+      add(field.bytes.data(), field.bytes.size());
+    });
   }
   return h;
 }

@@ -2,8 +2,10 @@
 // Hands the memory of a mapped database file back to the system while it is carved: a block
 // of the file goes back once every page in it that the carve reads has been carved. The
 // bytes stay readable (read from the file again when touched), so a page carved twice, or
-// read after the carve, still reads as it was. Pages are counted before the carve; they may
-// be carved on several threads at once, each page by one thread.
+// read after the carve, still reads as it was. Pages are counted before each part of the
+// carve (a block whose memory went back may be counted again: it goes back once more, taking
+// the pages read from the file since); they may be carved on several threads at once, each
+// page by one thread.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -168,14 +168,13 @@ void TParserInfo::ParseTable(const TCarveWorkers& workers) {
   if (Aborted()) return;
   if (!PrepareTable()) return;
   if (mapped_.Size() > 0 && PageSize > 0) {
-    // The memory of the file goes back as its pages are carved: the carve reads the table's
-    // pages and the freelist (and pages a stale pointer names, from the file again).
+    // The memory of the file goes back as its pages are carved: first the table's pages
+    // (pages a stale pointer names are read from the file again), then the freelist's (see
+    // CarvePages). A block goes back as soon as its table pages are carved, whatever freelist
+    // pages lie in it: those are scattered over the whole file, and the memory of every block
+    // would stay until the freelist is carved last.
     page_release_ = std::make_unique<TPageRelease>(mapped_, PageSize, page_count_);
     for (const std::uint32_t page : live_order_) page_release_->Expect(page);
-    if (ScanFreelist) {
-      for (const std::uint32_t page : FreelistTrunkPages) page_release_->Expect(page);
-      for (const std::uint32_t page : FreelistLeafPages) page_release_->Expect(page);
-    }
     page_release_->ReleaseIdle();
     release_ = page_release_.get();
   }
@@ -198,7 +197,13 @@ void TParserInfo::CarvePages(const TCarveWorkers& workers) {
   for (const std::uint32_t root : stale_roots_) extra.push_back(root - 1);
   for (const std::uint32_t page : extra) CarveExtraSource(page);
   WriteLog("Start ReadFreePage_Content....");
-  if (ScanFreelist) CarveUnits(FreelistUnits(), workers, engines, extra);
+  if (!ScanFreelist) return;
+  const std::vector<TCarveUnit> freelist = FreelistUnits();
+  // The freelist's pages are read from the file again where their blocks went back; those
+  // go back once more when the freelist pages in them are carved.
+  if (release_ != nullptr)
+    for (const TCarveUnit& unit : freelist) release_->Expect(unit.page);
+  CarveUnits(freelist, workers, engines, extra);
 }
 
 void TParserInfo::CarveUnit(const TCarveUnit& unit, std::vector<std::uint32_t>& extra) {
@@ -408,10 +413,7 @@ std::vector<TParserInfo::TCarveUnit> TParserInfo::FreelistUnits() {
     if ((page_kind_[trunk] & kLiveTree) == 0) units.push_back({TUnitKind::FreelistTrunk, trunk});
   // A leaf listed twice, or carved already as a page of the table, is carved once.
   for (const std::uint32_t leaf : FreelistLeafPages) {
-    if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) {
-      if (release_ != nullptr && (page_kind_[leaf] & kFreelistTrunk) == 0) release_->Done(leaf);
-      continue;
-    }
+    if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) continue;
     page_kind_[leaf] |= kCarved;
     units.push_back({TUnitKind::FreelistLeaf, leaf});
   }

@@ -6,13 +6,67 @@
 
 #include "recovery/record_decoders.h"
 
+namespace {
+
+void AppendVarint(std::string& out, std::uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
+std::uint64_t ReadPackedVarint(std::string_view packed, std::size_t& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(packed[at++]);
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+}  // namespace
+
+TCarvedRow::TField TCarvedRow::TFields::Next(std::size_t& at) const {
+  TField field;
+  field.kind = static_cast<TKind>(packed_[at++]);
+  switch (field.kind) {
+    case TKind::Null: break;
+    case TKind::Integer: {
+      const std::uint64_t zigzag = ReadPackedVarint(packed_, at);
+      field.integer = static_cast<std::int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
+      break;
+    }
+    case TKind::Real:
+      std::memcpy(&field.real, packed_.data() + at, sizeof field.real);
+      at += sizeof field.real;
+      break;
+    case TKind::Text:
+    case TKind::Blob: {
+      const auto length = static_cast<std::size_t>(ReadPackedVarint(packed_, at));
+      field.bytes = packed_.substr(at, length);
+      at += length;
+      break;
+    }
+  }
+  return field;
+}
+
+TCarvedRow::TField TCarvedRow::TFields::operator[](std::size_t column) const {
+  std::size_t at = 0;
+  TField field;
+  for (std::size_t i = 0; i <= column && i < count_; ++i) field = Next(at);
+  return column < count_ ? field : TField{};
+}
+
 std::string TCarvedRow::Text(std::size_t column) const {
-  if (column >= fields.size() || fields[column].kind != TKind::Text) return {};
-  return std::string(data.substr(fields[column].offset, fields[column].length));
+  const TField field = fields[column];
+  return field.kind == TKind::Text ? std::string(field.bytes) : std::string();
 }
 
 std::int64_t TCarvedRow::Integer(std::size_t column) const {
-  return column < fields.size() && fields[column].kind == TKind::Integer ? fields[column].integer : 0;
+  const TField field = fields[column];
+  return field.kind == TKind::Integer ? field.integer : 0;
 }
 
 TGenericCarver::TGenericCarver(TParserInfo& engine, int column_count, std::vector<TSerialTypePair> pairs)
@@ -43,23 +97,24 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
     serial_types_.push_back(serial_type);
   }
   if (serial_types_[0] != 0) return 3;
-  fields_.assign(static_cast<std::size_t>(column_count_), TCarvedRow::TField{});
+  values_.assign(static_cast<std::size_t>(column_count_), TValue{});
   data_.clear();
   int read = 0;
   for (const std::int64_t serial_type : serial_types_) {
     const std::int64_t size = SerialTypeContentSize(serial_type);
     if (size > stream.Remaining()) break;  // cut off: what follows is not there
-    TCarvedRow::TField& field = fields_[static_cast<std::size_t>(read)];
+    TValue& value = values_[static_cast<std::size_t>(read)];
     if (serial_type == 7) {
-      field.kind = TCarvedRow::TKind::Real;
-      field.real = ReadSerialReal(serial_type, stream);
+      value.kind = TCarvedRow::TKind::Real;
+      const double real = ReadSerialReal(serial_type, stream);
+      std::memcpy(&value.integer, &real, sizeof real);
     } else if (serial_type != 0 && serial_type < 12) {
-      field.kind = TCarvedRow::TKind::Integer;
-      field.integer = ReadSerialInteger(serial_type, stream);
+      value.kind = TCarvedRow::TKind::Integer;
+      value.integer = ReadSerialInteger(serial_type, stream);
     } else if (serial_type >= 12) {
       const bool text = serial_type % 2 == 1;
-      field.kind = text ? TCarvedRow::TKind::Text : TCarvedRow::TKind::Blob;
-      field.offset = static_cast<std::uint32_t>(data_.size());
+      value.kind = text ? TCarvedRow::TKind::Text : TCarvedRow::TKind::Blob;
+      value.offset = static_cast<std::uint32_t>(data_.size());
       if (text) {
         AppendSerialText(serial_type, stream, data_);
         if (size > kMaxCarvedTextBytes) stream.Skip(size);  // too long to show, but step over it
@@ -68,7 +123,7 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
       } else {
         stream.Skip(size);
       }
-      field.length = static_cast<std::uint32_t>(data_.size() - field.offset);
+      value.length = static_cast<std::uint32_t>(data_.size() - value.offset);
     }
     ++read;
   }
@@ -79,10 +134,27 @@ std::int32_t TGenericCarver::Parse(TRecordStream& stream, std::int64_t row_id, b
   row.row_id = row_id;
   row.where = engine_.CurrentCandidate();
   row.from_freeblock = from_freeblock;
-  const std::span<TCarvedRow::TField> fields = Storage.NewArray<TCarvedRow::TField>(fields_.size());
-  std::copy(fields_.begin(), fields_.end(), fields.begin());
-  row.fields = fields;
-  row.data = Storage.Copy(data_);
+  packed_.clear();
+  for (const TValue& value : values_) {
+    packed_.push_back(static_cast<char>(value.kind));
+    switch (value.kind) {
+      case TCarvedRow::TKind::Null: break;
+      case TCarvedRow::TKind::Integer: {
+        const auto bits = static_cast<std::uint64_t>(value.integer);
+        AppendVarint(packed_, (bits << 1) ^ (value.integer < 0 ? ~std::uint64_t{0} : 0));
+        break;
+      }
+      case TCarvedRow::TKind::Real:
+        packed_.append(reinterpret_cast<const char*>(&value.integer), sizeof value.integer);
+        break;
+      case TCarvedRow::TKind::Text:
+      case TCarvedRow::TKind::Blob:
+        AppendVarint(packed_, value.length);
+        packed_.append(data_, value.offset, value.length);
+        break;
+    }
+  }
+  row.fields = TCarvedRow::TFields(Storage.Copy(packed_), static_cast<std::uint32_t>(values_.size()));
   Rows.push_back(row);
   return 0;
 }
@@ -140,10 +212,9 @@ bool SameCarve(const TCarveResult& a, const TCarveResult& b) {
         x.where.overflow_lost != y.where.overflow_lost || x.fields.size() != y.fields.size())
       return false;
     for (std::size_t c = 0; c < x.fields.size(); ++c) {
-      const TCarvedRow::TField& f = x.fields[c];
-      const TCarvedRow::TField& g = y.fields[c];
-      if (f.kind != g.kind || std::memcmp(&f.integer, &g.integer, sizeof f.integer) != 0 ||
-          x.data.substr(f.offset, f.length) != y.data.substr(g.offset, g.length))
+      const TCarvedRow::TField f = x.fields[c];
+      const TCarvedRow::TField g = y.fields[c];
+      if (f.kind != g.kind || std::memcmp(&f.integer, &g.integer, sizeof f.integer) != 0 || f.bytes != g.bytes)
         return false;
     }
   }

@@ -14,22 +14,42 @@
 #include "recovery/parser_info.h"
 #include "recovery/start_finders.h"
 
-// One decoded row, kept compact: every value's bytes in one buffer.
+// One decoded row, kept compact: its values packed one after another in the carver's storage
+// (per column its kind in one byte, then an integer as a zig-zag varint, a real as its eight
+// bytes, a text or blob as a varint length and its bytes; nothing for a NULL) and decoded
+// when asked for.
 struct TCarvedRow {
   enum class TKind : std::uint8_t { Null, Integer, Real, Text, Blob };
+  // One decoded value.
   struct TField {
     TKind kind = TKind::Null;
-    std::uint32_t offset = 0;  // into data (texts and blobs)
-    std::uint32_t length = 0;
+    std::string_view bytes;  // texts and blobs
     union {
-      std::int64_t integer = 0;
+      std::int64_t integer = 0;  // 0 for a NULL, a text or a blob
       double real;
     };
   };
+  // The values: fields[column], fields.size().
+  class TFields {
+   public:
+    TFields() = default;
+    TFields(std::string_view packed, std::uint32_t count) : packed_(packed), count_(count) {}
+    std::size_t size() const { return count_; }
+    TField operator[](std::size_t column) const;
+    // Calls `each` with every value in column order.
+    template <typename TEach>
+    void ForEach(TEach each) const {
+      std::size_t at = 0;
+      for (std::uint32_t i = 0; i < count_; ++i) each(Next(at));
+    }
+
+   private:
+    TField Next(std::size_t& at) const;
+    std::string_view packed_;
+    std::uint32_t count_ = 0;
+  };
   std::int64_t row_id = 0;
-  // Both kept in the carver's storage (TGenericCarver::Storage, then TCarveResult::storage).
-  std::span<const TField> fields;
-  std::string_view data;
+  TFields fields;  // packed in the carver's storage (TGenericCarver::Storage, then TCarveResult::storage)
   TCarveCandidate where;
   bool from_freeblock = false;
 
@@ -54,9 +74,16 @@ class TGenericCarver {
   int column_count_;
   std::vector<TSerialTypePair> pairs_;
   std::vector<std::int64_t> serial_types_;
-  // The record being decoded.
-  std::vector<TCarvedRow::TField> fields_;
+  // The record being decoded: its values, and the same packed.
+  struct TValue {
+    TCarvedRow::TKind kind = TCarvedRow::TKind::Null;
+    std::uint32_t offset = 0;  // into data_ (texts and blobs)
+    std::uint32_t length = 0;
+    std::int64_t integer = 0;  // the bits of a real
+  };
+  std::vector<TValue> values_;
   std::string data_;
+  std::string packed_;
 };
 
 // Carves the table of a database file with the generic parser, on `threads` threads.
