@@ -50,6 +50,7 @@
 #include "recovery/key_table.h"
 #include "recovery/page_release.h"
 #include "recovery/record_stream.h"
+#include "recovery/row_id_set.h"
 
 // Called with the stream at the scan position; returns -1 when the signature was not seen in
 // its look-ahead (the stream then stands after the bytes it read), or a value of 0 or more
@@ -380,10 +381,10 @@ class TParserInfo : public TObject {
   std::vector<std::pair<std::int64_t, std::uint32_t>> live_leaves_;  // first row id and page, in row-id order
   std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys_;  // row id, copy key
   std::int64_t live_cell_bytes_ = 0;  // bytes of the live cells on the table's leaves
-  TKeyTable live_row_ids_;
+  TRowIdSet live_row_ids_;
   TKeyTable live_copy_keys_;  // fingerprints of live records' serial types and first body bytes
   // The live tables the carve looks at: this engine's own, or the main engine's in a worker.
-  const TKeyTable* live_ids_ = &live_row_ids_;
+  const TRowIdSet* live_ids_ = &live_row_ids_;
   const TKeyTable* live_copies_ = &live_copy_keys_;
   TKeyTable accepted_;
   std::size_t expected_carved_ = 0;  // ExpectedCarvedRecords, of CarvedPageCount pages

@@ -610,7 +610,10 @@ std::size_t TParserInfo::CarvedPageCount() const {
 
 void TParserInfo::FinishLiveKeys() {
   // The tables are sized once for every live row, and for the records the carve expects; those
-  // of a large table are filled side by side, the copy keys on a thread of their own.
+  // of a large table are filled side by side, the copy keys on a thread of their own. The row
+  // ids come in the tree's order, ascending in a sound tree: their set is laid out in that order
+  // (a bitmap over their range, mostly), so that the carve, which goes through the pages in
+  // the same order and meets row ids near those of the page, finds them in the cache.
   expected_carved_ = ExpectedCarvedRecords();
   expected_pages_ = CarvedPageCount();
   constexpr std::size_t kKeysForThread = 16384;
@@ -633,8 +636,9 @@ void TParserInfo::FinishLiveKeys() {
     } else {
       fill_copies();
     }
-    live_row_ids_.Reserve(live_keys_.size());
-    for (const auto& [row_id, copy_key] : live_keys_) live_row_ids_.Insert(row_id);
+    std::vector<std::uint64_t> row_ids(live_keys_.size());
+    std::transform(live_keys_.begin(), live_keys_.end(), row_ids.begin(), [](const auto& key) { return key.first; });
+    live_row_ids_.Assign(row_ids);
     accepted_.Reserve(expected_carved_);
   }
   if (error) std::rethrow_exception(error);
