@@ -595,6 +595,8 @@ class TWinControl : public TControl {
   void PaintHandler(HDC dc);
   // Paints the graphic controls (from `first` on; null: all) into the context.
   void PaintControls(HDC dc, TControl* first);
+  // Draws the form's focus mark over the control when it holds the keyboard.
+  void PaintFocusMark();
   // Paints the control's own face into the context (TCustomControl: Paint on its canvas).
   virtual void PaintWindow(HDC dc);
   // Fills the context with what the parent shows behind this control.

@@ -41,6 +41,8 @@ void TCustomForm::AfterConstruction() {
 void TCustomForm::BeforeDestruction() {
   if (!form_destroyed_) {
     form_destroyed_ = true;
+    if (key_stop_.control != nullptr) key_stop_.control->RemoveFreeNotification(this);
+    key_stop_ = {};
     Destroying();
     try {
       DoDestroy();
@@ -398,6 +400,11 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   if (control == nullptr || control->ComponentState().Contains(csDestroying)) return false;
   TWinControl* old = focused_control_;
   focused_control_ = control;
+  if (control != this) SetKeyStop({});
+  if (old != control) {
+    InvalidateFocusMark(old);
+    InvalidateFocusMark(control);
+  }
   if (control != this) active_control_ = control;
   Screen().SetActiveForm(this);
   Screen().SetActiveControl(control);
@@ -435,6 +442,12 @@ void TCustomForm::HandleActivate(bool active) {
   } else {
     Perform(CM_DEACTIVATE, 0, 0);
   }
+  if (focus_marks_shown_) InvalidateFocusMark(KeyboardControl());
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+  TScrollingWinControl::Notification(component, operation);
+  if (operation == opRemove && component == key_stop_.control) key_stop_ = {};
 }
 
 void TCustomForm::Dispatch(TMessage& m) {
@@ -470,7 +483,18 @@ void TCustomForm::Dispatch(TMessage& m) {
     case CM_RELEASE: Free(); return;
     case CM_DIALOGKEY:
       if (m.WParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
-        SelectNext(active_control_, GetKeyState(VK_SHIFT) >= 0, true);
+        SelectNextStop(GetKeyState(VK_SHIFT) >= 0);
+        m.Result = 1;
+        return;
+      }
+      if (KeyDataToShiftState(m.LParam).Empty() && KeyStopKey(static_cast<WORD>(m.WParam))) {
+        m.Result = 1;
+        return;
+      }
+      TScrollingWinControl::Dispatch(m);
+      return;
+    case CM_DIALOGCHAR:
+      if (m.WParam == U' ' && KeyStopKey(VK_SPACE)) {
         m.Result = 1;
         return;
       }

@@ -134,6 +134,19 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& can_close)>;
 
+// One place Tab and Shift+Tab stop at on a form. A windowed control takes the focus; a graphic
+// one holds the keyboard while the form's own window has the focus, and then answers Return with
+// `press` and Space with `toggle`, else `press`; without either both click it, and a stop with
+// only `toggle` (a check, a list that opens) leaves Return to the default button. `keys` sees
+// Return, Space and the arrow keys first and answers whether it took them.
+struct TKeyStop {
+  TControl* control = nullptr;
+  std::function<void()> press;
+  std::function<void()> toggle;
+  std::function<bool(WORD key)> keys;
+};
+using TKeyStopsEvent = std::function<void(std::vector<TKeyStop>& stops)>;
+
 class TCustomForm : public TScrollingWinControl {
  public:
   explicit TCustomForm(TComponent* owner);
@@ -187,6 +200,27 @@ class TCustomForm : public TScrollingWinControl {
   // Places the form by its Position (done when it is first shown).
   void ApplyPosition();
 
+  // The keyboard walk. Without OnKeyStops Tab goes through the windowed controls' tab order;
+  // with it, through the stops it lists (asked anew at each key; stops that are hidden or
+  // disabled are passed over). The arrow keys move between graphic stops of one parent.
+  TKeyStopsEvent OnKeyStops;
+  // The graphic stop that holds the keyboard, or null.
+  TControl* KeyStopControl() const { return key_stop_.control; }
+  // The control that holds the keyboard: the graphic stop, else the focused windowed control.
+  TControl* KeyboardControl() const;
+  // Gives the stop the keyboard (a windowed control the focus) and shows the focus mark.
+  void FocusKeyStop(const TKeyStop& stop);
+  // Moves the keyboard to the next (or previous) stop, as Tab (Shift+Tab) does.
+  void SelectNextStop(bool go_forward);
+  // The mark on the control that holds the keyboard: a frame in this colour (clNone: none).
+  // Like a desktop's focus rectangles it shows once the keyboard has moved through the form.
+  TColor FocusMarkColor() const { return focus_mark_color_; }
+  void SetFocusMarkColor(TColor color);
+  bool FocusMarksShown() const { return focus_marks_shown_; }
+  void SetFocusMarksShown(bool shown);
+  // Whether the control shows the focus mark now.
+  bool ShowsFocusMark(const TControl* control) const;
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
   TNotifyEvent OnShow;
@@ -208,6 +242,7 @@ class TCustomForm : public TScrollingWinControl {
   friend class TWinControl;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void Notification(TComponent* component, TOperation operation) override;
   virtual void DoCreate();
   virtual void DoDestroy();
   virtual void DoShow();
@@ -221,6 +256,11 @@ class TCustomForm : public TScrollingWinControl {
  private:
   void ShowWindowNow(bool show);
   void HandleActivate(bool active);
+  std::vector<TKeyStop> UsableKeyStops();
+  int KeyStopIndex(const std::vector<TKeyStop>& stops) const;
+  bool KeyStopKey(WORD key);
+  void SetKeyStop(const TKeyStop& stop);
+  void InvalidateFocusMark(TControl* control);
 
   TFormBorderStyle border_style_ = bsSizeable;
   TBorderIcons border_icons_{biSystemMenu, biMinimize, biMaximize};
@@ -240,7 +280,14 @@ class TCustomForm : public TScrollingWinControl {
   TWinControl* focused_control_ = nullptr;
   HWND modal_owner_ = nullptr;
   bool form_destroyed_ = false;
+  TKeyStop key_stop_;
+  TColor focus_mark_color_ = clNone;
+  bool focus_marks_shown_ = false;
 };
+
+// Draws the focus mark of a control of `size` on a device context whose origin is its top-left
+// corner: a frame in the colour, two pixels wide (one on controls under 24 pixels high).
+void DrawFocusMark(HDC dc, TSize size, TColor color);
 
 class TForm : public TCustomForm {
  public:

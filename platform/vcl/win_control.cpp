@@ -204,6 +204,7 @@ void TWinControl::MainWndProc(TMessage& m) {
     } else {
       WndProc(m);
     }
+    if (m.Msg == WM_PAINT && m.WParam == 0) PaintFocusMark();
   } catch (const std::exception&) {
     Application().HandleException(this);
   }
@@ -906,6 +907,7 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     if (it == controls_.end()) it = controls_.begin();
   }
   const std::vector<TControl*> list(it, controls_.end());
+  const TCustomForm* form = GetParentForm(this);
   for (TControl* c : list) {
     if (dynamic_cast<TWinControl*>(c) != nullptr || !c->Visible()) continue;
     const TRect bounds = c->BoundsRect();
@@ -915,12 +917,25 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
     try {
       c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+      if (form != nullptr && form->ShowsFocusMark(c)) DrawFocusMark(dc, {c->Width(), c->Height()}, form->FocusMarkColor());
     } catch (...) {
       RestoreDC(dc, saved);
       throw;
     }
     RestoreDC(dc, saved);
   }
+}
+
+// Over whatever the control painted of itself, once its painting is done.
+void TWinControl::PaintFocusMark() {
+  if (handle_ == nullptr) return;
+  const TCustomForm* form = GetParentForm(this);
+  if (form == nullptr || !form->ShowsFocusMark(this)) return;
+  const HDC dc = GetDC(handle_);
+  if (dc == nullptr) return;
+  const TRect client = GetClientRect();
+  DrawFocusMark(dc, {client.Width(), client.Height()}, form->FocusMarkColor());
+  ReleaseDC(handle_, dc);
 }
 
 // TCustomControl

@@ -200,6 +200,74 @@ TEST_F(FormTest, ActivationEventsAndFocus) {
   EXPECT_EQ(events, (std::vector<std::string>{"first enter", "first exit", "second enter", "main off", "main on"}));
 }
 
+// The stops a form lists: Tab and Shift+Tab walk windowed and graphic ones alike, passing over
+// hidden and disabled ones; a graphic stop holds the keyboard while the form's window has it,
+// answers Return and Space, lets the arrow keys move to its graphic neighbours and leaves Return
+// to the default button when it only toggles; the one that holds the keyboard wears the mark,
+// once Tab was used.
+TEST_F(FormTest, KeyStopsWalkWindowedAndGraphicControlsAndMarkTheOneThatHoldsTheKeyboard) {
+  TForm* main = MainForm();
+  TEdit* edit = MakeComponent<TEdit>(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 100, 30);
+  std::vector<std::string> clicks;
+  const auto button = [&](const char* name, int left) {
+    auto* b = MakeComponent<TGraphicButton>(main);
+    b->SetName(name);
+    b->SetParent(main);
+    b->SetBounds(left, 60, 60, 30);
+    b->OnClick = [&clicks, name](TObject*) { clicks.push_back(name); };
+    return b;
+  };
+  TGraphicButton* ok = button("ok", 10);
+  TGraphicButton* hidden = button("hidden", 80);
+  hidden->SetVisible(false);
+  TGraphicButton* cancel = button("cancel", 150);
+  TGraphicButton* check = button("check", 220);
+  ok->SetDefault(true);
+  bool toggled = false;
+  main->SetFocusMarkColor(clRed);
+  main->OnKeyStops = [&](std::vector<TKeyStop>& stops) {
+    for (TControl* control : std::initializer_list<TControl*>{edit, ok, hidden, cancel, check}) {
+      TKeyStop stop;
+      stop.control = control;
+      stops.push_back(stop);
+    }
+    stops.back().toggle = [&toggled] { toggled = !toggled; };
+  };
+  EXPECT_FALSE(main->ShowsFocusMark(edit)) << "no mark before the keyboard moved";
+  std::vector<TControl*> walked;
+  for (int i = 0; i < 5; ++i) {
+    Key(VK_TAB, "\t");
+    walked.push_back(main->KeyboardControl());
+  }
+  EXPECT_EQ(walked, (std::vector<TControl*>{edit, ok, cancel, check, edit}));
+  EXPECT_TRUE(edit->Focused());
+  Pump();
+  EXPECT_EQ(PixelAt(edit, 0, 15), ColorToRGB(clRed)) << "the focused edit is marked";
+  KeyDown(VK_SHIFT);
+  Key(VK_TAB, "\t");
+  KeyUp(VK_SHIFT);
+  EXPECT_EQ(main->KeyboardControl(), check);
+  EXPECT_FALSE(edit->Focused());
+  Pump();
+  EXPECT_EQ(PixelAt(check, 0, 15), ColorToRGB(clRed)) << "the graphic stop is marked";
+  EXPECT_NE(PixelAt(edit, 0, 15), ColorToRGB(clRed)) << "and the edit no more";
+  Key(VK_SPACE, " ");
+  EXPECT_TRUE(toggled);
+  Key(VK_RETURN, "\r");
+  EXPECT_EQ(clicks, std::vector<std::string>{"ok"}) << "Return on a check is the default button's";
+  Key(VK_LEFT);
+  EXPECT_EQ(main->KeyboardControl(), cancel) << "the arrows move between graphic stops";
+  Key(VK_RETURN, "\r");
+  Key(VK_SPACE, " ");
+  EXPECT_EQ(clicks, (std::vector<std::string>{"ok", "cancel", "cancel"}));
+  // A click into the edit takes the keyboard from the graphic stop.
+  Click(edit, 5, 5);
+  EXPECT_EQ(main->KeyboardControl(), edit);
+  EXPECT_EQ(main->KeyStopControl(), nullptr);
+}
+
 TEST_F(FormTest, KeyPreviewLetsTheFormSeeKeysFirst) {
   TForm* main = MainForm();
   TEdit* edit = MakeComponent<TEdit>(main);

@@ -1,0 +1,195 @@
+// The keyboard walk of a form: Tab and Shift+Tab through the stops the form lists (windowed
+// controls take the focus, graphic ones hold the keyboard while the form's window has it),
+// Return and Space on a graphic stop, the arrow keys between graphic stops of one parent, and the
+// focus mark on the control that holds the keyboard.
+#include <algorithm>
+
+#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/shapes.h"
+#include "platform/vcl/forms.h"
+#include "platform/win/input.h"
+#include "platform/win/paint.h"
+
+namespace {
+
+// Visible and enabled up to the form, and shown.
+bool Usable(const TControl* control) {
+  if (control == nullptr || !control->Showing()) return false;
+  for (const TControl* c = control; c != nullptr; c = c->Parent()) {
+    if (!c->Enabled()) return false;
+  }
+  return true;
+}
+
+bool Contains(const TControl* outer, const TControl* inner) {
+  for (const TControl* c = inner; c != nullptr; c = c->Parent()) {
+    if (c == outer) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DrawFocusMark(HDC dc, TSize size, TColor color) {
+  if (color == clNone || size.cx <= 0 || size.cy <= 0) return;
+  const TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(color)));
+  const int width = size.cy < 24 ? 1 : 2;
+  TRect r{0, 0, size.cx, size.cy};
+  for (int i = 0; i < width; ++i) {
+    FrameRect(dc, r, brush.get());
+    InflateRect(r, -1, -1);
+  }
+}
+
+TControl* TCustomForm::KeyboardControl() const {
+  if (key_stop_.control != nullptr) return key_stop_.control;
+  return focused_control_ != this ? focused_control_ : nullptr;
+}
+
+bool TCustomForm::ShowsFocusMark(const TControl* control) const {
+  if (!focus_marks_shown_ || focus_mark_color_ == clNone || control == nullptr || !active_) return false;
+  if (key_stop_.control != nullptr) return control == key_stop_.control;
+  auto* windowed = dynamic_cast<TWinControl*>(const_cast<TControl*>(control));
+  return windowed != nullptr && control == focused_control_ && control != this && windowed->Focused();
+}
+
+void TCustomForm::SetFocusMarkColor(TColor color) {
+  if (color == focus_mark_color_) return;
+  focus_mark_color_ = color;
+  InvalidateFocusMark(KeyboardControl());
+}
+
+void TCustomForm::SetFocusMarksShown(bool shown) {
+  if (shown == focus_marks_shown_) return;
+  focus_marks_shown_ = shown;
+  InvalidateFocusMark(KeyboardControl());
+}
+
+void TCustomForm::InvalidateFocusMark(TControl* control) {
+  if (control == nullptr || control == this) return;
+  if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+    windowed->Invalidate();
+  } else {
+    control->Invalidate();
+  }
+}
+
+std::vector<TKeyStop> TCustomForm::UsableKeyStops() {
+  std::vector<TKeyStop> stops;
+  if (OnKeyStops) OnKeyStops(stops);
+  std::erase_if(stops, [this](const TKeyStop& stop) {
+    if (!Usable(stop.control) || !Contains(this, stop.control)) return true;
+    auto* windowed = dynamic_cast<TWinControl*>(stop.control);
+    return windowed != nullptr && !windowed->CanFocus();
+  });
+  return stops;
+}
+
+int TCustomForm::KeyStopIndex(const std::vector<TKeyStop>& stops) const {
+  const TControl* current = KeyboardControl();
+  if (current == nullptr) return -1;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (stops[i].control == current) return static_cast<int>(i);
+  }
+  // The focus may lie in a part of a stop (a list's own scroll bar).
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (Contains(stops[i].control, current)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TCustomForm::SetKeyStop(const TKeyStop& stop) {
+  TControl* old = key_stop_.control;
+  if (old != nullptr && old != stop.control) old->RemoveFreeNotification(this);
+  key_stop_ = stop;
+  if (stop.control != nullptr && stop.control != old) stop.control->FreeNotification(this);
+  if (old != stop.control) {
+    InvalidateFocusMark(old);
+    InvalidateFocusMark(stop.control);
+  }
+}
+
+void TCustomForm::FocusKeyStop(const TKeyStop& stop) {
+  if (stop.control == nullptr) return;
+  if (auto* windowed = dynamic_cast<TWinControl*>(stop.control)) {
+    SetKeyStop({});
+    FocusControl(windowed);
+  } else {
+    TControl* before = KeyboardControl();
+    SetKeyStop(stop);
+    // The form's own window takes the keys; no windowed control is active meanwhile.
+    active_control_ = nullptr;
+    if (HandleAllocated() && IsWindowVisible(Handle())) ::SetFocus(Handle());
+    if (before != stop.control) InvalidateFocusMark(before);
+  }
+  InvalidateFocusMark(stop.control);
+}
+
+void TCustomForm::SelectNextStop(bool go_forward) {
+  SetFocusMarksShown(true);
+  if (!OnKeyStops) {
+    SelectNext(active_control_, go_forward, true);
+    return;
+  }
+  const std::vector<TKeyStop> stops = UsableKeyStops();
+  if (stops.empty()) return;
+  const int count = static_cast<int>(stops.size());
+  const int current = KeyStopIndex(stops);
+  int next = 0;
+  if (current < 0) {
+    next = go_forward ? 0 : count - 1;
+  } else {
+    next = (current + (go_forward ? 1 : count - 1)) % count;
+  }
+  FocusKeyStop(stops[static_cast<std::size_t>(next)]);
+}
+
+// Keys for the graphic stop that holds the keyboard; true when taken.
+bool TCustomForm::KeyStopKey(WORD key) {
+  if (key_stop_.control == nullptr) return false;
+  if (!Usable(key_stop_.control)) {
+    SetKeyStop({});
+    return false;
+  }
+  const TKeyStop stop = key_stop_;
+  if (stop.keys && stop.keys(key)) return true;
+  switch (key) {
+    case VK_RETURN:
+      // A stop that only toggles (a check, a list to open) leaves Return to the default button.
+      if (stop.press) {
+        stop.press();
+      } else if (stop.toggle) {
+        return false;
+      } else {
+        stop.control->Click();
+      }
+      return true;
+    case VK_SPACE:
+      if (stop.toggle) {
+        stop.toggle();
+      } else if (stop.press) {
+        stop.press();
+      } else {
+        stop.control->Click();
+      }
+      return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+      // Between graphic stops of one parent (a row of buttons, a list of categories).
+      const std::vector<TKeyStop> stops = UsableKeyStops();
+      const int current = KeyStopIndex(stops);
+      if (current < 0) return false;
+      const int next = current + (key == VK_RIGHT || key == VK_DOWN ? 1 : -1);
+      if (next < 0 || next >= static_cast<int>(stops.size())) return true;
+      const TKeyStop& target = stops[static_cast<std::size_t>(next)];
+      if (dynamic_cast<TWinControl*>(target.control) == nullptr && target.control->Parent() == stop.control->Parent()) {
+        SetFocusMarksShown(true);
+        FocusKeyStop(target);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
