@@ -10,6 +10,7 @@
 #include "platform/base/files.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
+#include "ui/key_stops.h"
 #include "ui/settings_dialog.h"
 
 namespace {
@@ -103,6 +104,9 @@ void TfrmAbout::Build() {
     t.SetOnTimer([this](TObject* s) { tmr1Timer(s); });
   });
   b.Done();
+  skbtn_Close->SetDefault(true);
+  skbtn_Close->SetCancel(true);
+  UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) { stops = {KeyStop(skbtn_Close)}; });
 }
 
 void TfrmAbout::FormCreate(TObject*) {

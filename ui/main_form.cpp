@@ -25,6 +25,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
 #include "ui/form_look.h"
+#include "ui/key_stops.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
 #include "ui/repair_page.h"
@@ -185,6 +186,19 @@ void TFormTovalinMain::Build() {
   ImgBGTop->Picture()->Assign(ImgBGTop->Items()->Items(0)->Picture());
   PageNoteFrame->SetActivePage(ptHomePage);
   BuildMainMenu();
+  // The shown page first (the hidden ones give no usable stops), then the title bar.
+  UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) {
+    if (FHomePage != nullptr) FHomePage->KeyStops(stops);
+    if (FShowPage != nullptr) FShowPage->KeyStops(stops);
+    if (FFixOSPage != nullptr) FFixOSPage->KeyStops(stops);
+    TKeyStop menu = KeyStop(btnSetting);
+    menu.press = [this] {
+      const TPoint below = btnSetting->ClientToScreen({0, btnSetting->Height()});
+      pmMain->Popup(below.X, below.Y);
+    };
+    stops.push_back(menu);
+    AddKeyStops(stops, {btnLike, btnSendFeedback, btnMin, btnMax, btnRestore, btnClose});
+  });
 }
 
 void TFormTovalinMain::btnMinClick(TObject*) { SetWindowState(wsMinimized); }

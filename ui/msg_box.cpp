@@ -17,6 +17,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
 #include "ui/form_look.h"
+#include "ui/key_stops.h"
 #include "ui/message_texts.h"
 
 namespace {
@@ -189,6 +190,10 @@ void TFormMsgBox::Build() {
   Image7 = b.Add<TImage>("Image7", this, [&](TImage& i) { line(i, 0, 0, 2, 255, {akLeft, akTop, akBottom}); });
   Image8 = b.Add<TImage>("Image8", this, [&](TImage& i) { line(i, 448, 0, 2, 255, {akTop, akRight, akBottom}); });
   b.Done();
+  btnOK->SetDefault(true);
+  UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) {
+    stops = {KeyStop(btnOK), KeyStop(btnCancel), CheckKeyStop(*chkDonotShow), KeyStop(btnRegHelp), KeyStop(btnClose)};
+  });
   // A note read with its form only stores its index; the form stores the picture with it.
   for (TImageNote* note : {ImageNote_Icon, chkDonotShow}) {
     note->Picture()->Assign(note->Items()->Items(note->ImageIndex())->Picture());
@@ -388,6 +393,10 @@ int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const s
     FitDoNotShowLabel(box, cancel_shown);
   }
   box.CloseIsCancel = close_is_cancel;
+  // Escape answers as Cancel; without one as the close button; without that too as OK.
+  box.btnCancel->SetCancel(cancel_shown);
+  box.btnClose->SetCancel(!cancel_shown && box.btnClose->Visible());
+  box.btnOK->SetCancel(!cancel_shown && !box.btnClose->Visible());
   box.lbl_Des->SetAutoSize(false);
   box.lbl_Des->SetCaption(text);
   box.lbl_Des->SetAutoSize(true);

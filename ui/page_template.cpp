@@ -28,6 +28,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
 #include "ui/joinable_thread.h"
+#include "ui/key_stops.h"
 #include "ui/message_texts.h"
 
 namespace {
@@ -671,4 +672,9 @@ TListItem* TRestoreFrameTemplate::ClickedRow(TListItem* previous) {
   }
   SelectedItem = now;
   return now;
+}
+
+void TRestoreFrameTemplate::KeyStops(std::vector<TKeyStop>& stops) {
+  AddKeyStops(stops, {lv, editSearch, btnSearchClear});
+  stops.push_back(ComboKeyStop(*skCombox));
 }

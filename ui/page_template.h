@@ -135,6 +135,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
 
   // What the page's last load reported when it failed ("" when it did not).
   std::string LoadError() const;
+  // The places Tab stops at on the page: the list, the search box, the filter.
+  virtual void KeyStops(std::vector<TKeyStop>& stops);
 
  protected:
   // The category's work.

@@ -20,6 +20,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
 #include "ui/form_look.h"
+#include "ui/key_stops.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
 #include "ui/results_page_parts.h"
@@ -178,6 +179,12 @@ void TFormRecoverConfirm::Build() {
   Image7 = b.Add<TImage>("Image7", this, [&](TImage& i) { line(i, 0, 0, 2, 235); });
   Image8 = b.Add<TImage>("Image8", this, [&](TImage& i) { line(i, 598, 0, 2, 235); });
   b.Done();
+  btnOK->SetDefault(true);
+  btnClose->SetCancel(true);
+  UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) {
+    stops = {CheckKeyStop(*chkToLocal), KeyStop(edtPath), KeyStop(btnSelect), CheckKeyStop(*chkToDevice),
+             ComboKeyStop(*cbxDevice), KeyStop(btnOK), KeyStop(btnClose)};
+  });
   // Notes built with the form keep only their index until it is set again.
   chkToLocal->SetImageIndex(chkToLocal->ImageIndex());
   chkToDevice->SetImageIndex(chkToDevice->ImageIndex());

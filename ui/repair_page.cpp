@@ -26,6 +26,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/vcl/form_builder.h"
 #include "ui/form_look.h"
+#include "ui/key_stops.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
@@ -575,4 +576,8 @@ void TFrameFixOS::btnStopFixClick(TObject* sender) {
   EndRunningTools();
   if (FormTovalinMain) FormTovalinMain->ClearTaskbarProgress();
   btnBackHomeClick(sender);
+}
+
+void TFrameFixOS::KeyStops(std::vector<TKeyStop>& stops) {
+  AddKeyStops(stops, {lblDownloadURL, edtIPSWFile, btnSelectIPSW, btnFixOSNext, btnBackHome, btnStopFix});
 }

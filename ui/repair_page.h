@@ -50,6 +50,8 @@ class TFrameFixOS : public TFrame {
   bool ShowsProgress() const;
   // Loads the language (the interface language when empty) and its texts.
   void SetLanguage(const std::string& name);
+  // The places Tab stops at on the page, in order.
+  void KeyStops(std::vector<TKeyStop>& stops);
   // The page's own language (its files and folder).
   TLanguage& Language() { return FLanguage; }
 

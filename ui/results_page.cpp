@@ -39,9 +39,11 @@
 #include "ui/category_records.h"
 #include "ui/form_look.h"
 #include "ui/joinable_thread.h"
+#include "ui/key_stops.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/page_template.h"
 #include "ui/results_page_parts.h"
 
 namespace {
@@ -998,4 +1000,20 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
                                 : Msg("M_SCanResult1"));
   lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
   btnRecover->Invalidate();
+}
+
+void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
+  stops.push_back(KeyStop(btnScanStop));
+  for (auto& item : items_) {
+    TKeyStop stop = KeyStop(item->MenuLabel);
+    stop.press = [this, label = item->MenuLabel] { lblMenuPhotoClick(label); };
+    stop.toggle = [this, check = item->CheckImage] { chkMenuPhotoClick(check); };
+    stops.push_back(std::move(stop));
+  }
+  for (auto& item : items_) {
+    if (auto* page = dynamic_cast<TRestoreFrameTemplate*>(item->Page); page != nullptr && item->Current) {
+      page->KeyStops(stops);
+    }
+  }
+  AddKeyStops(stops, {btnRecover, btnBackHome, btnStop, btnClose});
 }

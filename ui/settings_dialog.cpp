@@ -13,6 +13,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
+#include "ui/key_stops.h"
 #include "ui/main_form.h"
 
 namespace {
@@ -156,6 +157,14 @@ void TfrmSetting::Build() {
     c.OnClick = [this](TObject* s) { skbtn_CancelClick(s); };
   });
   b.Done();
+  skbtn_OK->SetDefault(true);
+  skbtn_Cancel->SetCancel(true);
+  UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) {
+    TKeyStop notify = KeyStop(skbtn_Notify);
+    // Its box toggles as a click on it does.
+    notify.toggle = [this] { skbtn_Notify->SetChecked(!skbtn_Notify->Checked()); };
+    stops = {ComboKeyStop(*cbb_Lan), notify, KeyStop(skbtn_OK), KeyStop(skbtn_Cancel), KeyStop(skbtn_Close)};
+  });
 }
 
 void TfrmSetting::FormCreate(TObject*) { ApplyLanguage(TIniTLSet::GetLanguage()); }

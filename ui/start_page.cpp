@@ -22,6 +22,7 @@
 #include "listview/sk_list_view.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
+#include "ui/key_stops.h"
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
@@ -382,3 +383,9 @@ void TFrameHalfPageForm::FrameResize(TObject*) {
 }
 
 bool TFrameHalfPageForm::ShowsProgress() const { return PageNote != nullptr && PageNote->ActivePage() == ptBackupDev; }
+
+void TFrameHalfPageForm::KeyStops(std::vector<TKeyStop>& stops) {
+  AddKeyStops(stops, {btnFromDevicePage, btnFromBackupPage, btnFixiOSPage, btnBackupDev, btnBackupStop, lvBackupList,
+                      btnScanBackup, lblImportBackup, btnFixOSNext});
+  stops.push_back(LinkKeyStop(*SkHtmLabel1));
+}

@@ -137,6 +137,8 @@ class TFrameHalfPageForm : public TFrame {
 
   // What the main window tells the page as devices come and go.
   void ShowDevice(TAMoblieDevice* device);
+  // The places Tab stops at on the page, in order (the tabs, then what the shown tab holds).
+  void KeyStops(std::vector<TKeyStop>& stops);
   void ClearDevice();
   void ShowRestoreDevice(TARestoreModeDevice* device);
   void ClearRestoreDevice();

@@ -12,6 +12,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
 #include "ui/form_look.h"
+#include "ui/key_stops.h"
 #include "ui/start_page.h"
 #include "ui/start_page_layout.h"
 
@@ -114,6 +115,9 @@ void TFrameHalfPageForm::Build() {
     t.SetOnTimer([this](TObject* s) { TimerTimer(s); });
   });
   b.Done();
+  // Return starts the backup or scans the chosen one, on whichever page shows.
+  btnBackupDev->SetDefault(true);
+  btnScanBackup->SetDefault(true);
 }
 
 void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "controls/sk_combo_box.h"
+#include "controls/sk_combo_box_panel.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_mask_layer.h"
@@ -247,6 +250,33 @@ TEST_F(SettingsDialogTest, AnEmptyLanguageFolderOffersEnglishAlone) {
   EXPECT_EQ(dialog->cbb_Lan->Text(), "English");
   dialog->skbtn_OKClick(nullptr);
   EXPECT_EQ(TIniTLSet::GetLanguage(), "English");
+}
+
+// The dialog by keyboard: Tab walks the language list, the back question, OK, Cancel and close;
+// Space answers the back question; Escape leaves the settings as they were, Return saves them.
+TEST_F(SettingsDialogTest, TabWalksTheSettingsSpaceTogglesEscapeCancelsReturnSaves) {
+  for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+    SCOPED_TRACE(key == VK_RETURN ? "Return" : "Escape");
+    TComponentPtr<TfrmSetting> dialog = MakeDialog(languages_);
+    ASSERT_TRUE(dialog->skbtn_Notify->Checked());
+    QueueOnMainThread([&] {
+      std::vector<std::string> walked;
+      for (int i = 0; i < 6; ++i) {
+        Key(VK_TAB, "\t");
+        TControl* held = dialog->KeyboardControl();
+        walked.push_back(held == nullptr ? "" : held == dialog->cbb_Lan->Face() ? "cbb_Lan" : held->Name());
+      }
+      EXPECT_EQ(walked, (std::vector<std::string>{"cbb_Lan", "skbtn_Notify", "skbtn_OK", "skbtn_Cancel",
+                                                  "skbtn_Close", "cbb_Lan"}));
+      Key(VK_TAB, "\t");
+      Key(VK_SPACE, " ");
+      EXPECT_FALSE(dialog->skbtn_Notify->Checked());
+      // Return on a check is the default button's.
+      Key(key, key == VK_RETURN ? "\r" : "\x1b");
+    });
+    dialog->ShowModal();
+    EXPECT_EQ(TIniTLSet::GetBackNotify(), key == VK_ESCAPE);
+  }
 }
 
 TEST_F(MainCommandsTest, ANewLanguageKeepsTheDeviceNamesOfTheStartPage) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controls/image_note.h"
 #include "controls/sk_image_button.h"
@@ -12,6 +13,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "ui/key_stops.h"
 
 namespace {
 
@@ -76,6 +78,61 @@ TEST_F(MsgBoxTest, EachWayOfClosingGivesItsAnswer) {
     });
     EXPECT_EQ(ShowMsgBox("Continue?", "", MsgBoxShowCancel, "", "", c.close_is_cancel), c.answer);
     EXPECT_TRUE(OpenMsgBoxes().empty());
+  }
+}
+
+// Return presses the default button, Escape the cancel one: Cancel when it shows, else the close
+// button (which answers as the box's close does), else OK. Keys, not handlers, do it here.
+TEST_F(MsgBoxTest, ReturnAndEscapeAnswerAsTheDefaultAndCancelButtons) {
+  const struct {
+    const char* what;
+    int flags;
+    bool close_is_cancel;
+    bool hide_close;
+    UINT key;
+    int answer;
+  } cases[] = {
+      {"Return with Cancel", MsgBoxShowCancel, true, false, VK_RETURN, mrOk},
+      {"Escape with Cancel", MsgBoxShowCancel, false, false, VK_ESCAPE, mrCancel},
+      {"Return without Cancel", 0, true, false, VK_RETURN, mrOk},
+      {"Escape without Cancel, close cancels", 0, true, false, VK_ESCAPE, mrCancel},
+      {"Escape without Cancel, close answers OK", 0, false, false, VK_ESCAPE, mrOk},
+      {"Escape without Cancel and close", 0, true, true, VK_ESCAPE, mrOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WhenShown([&](TFormMsgBox&) { Key(c.key, c.key == VK_RETURN ? "\r" : "\x1b"); });
+    EXPECT_EQ(ShowMsgBox("Continue?", "", c.flags, "", "", c.close_is_cancel, c.hide_close), c.answer);
+    EXPECT_TRUE(OpenMsgBoxes().empty());
+  }
+}
+
+// Tab walks OK, Cancel, the close button and round again, Shift+Tab back; the button that holds
+// the keyboard wears the accent frame and Return or Space press it.
+TEST_F(MsgBoxTest, TabWalksTheButtonsWithAVisibleMarkAndReturnPressesTheMarkedOne) {
+  for (UINT press : {VK_RETURN, VK_SPACE}) {
+    SCOPED_TRACE(press == VK_RETURN ? "Return" : "Space");
+    WhenShown([&](TFormMsgBox& box) {
+      std::vector<std::string> walked;
+      for (int i = 0; i < 4; ++i) {
+        Key(VK_TAB, "\t");
+        walked.push_back(box.KeyboardControl() != nullptr ? box.KeyboardControl()->Name() : "");
+      }
+      EXPECT_EQ(walked, (std::vector<std::string>{"btnOK", "btnCancel", "btnClose", "btnOK"}));
+      KeyDown(VK_SHIFT);
+      Key(VK_TAB, "\t");
+      KeyUp(VK_SHIFT);
+      EXPECT_EQ(box.KeyboardControl(), box.btnClose) << "Shift+Tab goes back";
+      Key(VK_TAB, "\t");
+      Key(VK_TAB, "\t");
+      ASSERT_EQ(box.KeyboardControl(), box.btnCancel);
+      Pump();
+      EXPECT_EQ(PixelAt(box.btnCancel, 0, box.btnCancel->Height() / 2), ColorToRGB(kFocusMarkColour));
+      EXPECT_EQ(PixelAt(box.btnCancel, box.btnCancel->Width() / 2, 1), ColorToRGB(kFocusMarkColour));
+      EXPECT_NE(PixelAt(box.btnOK, 0, box.btnOK->Height() / 2), ColorToRGB(kFocusMarkColour));
+      Key(press, press == VK_RETURN ? "\r" : " ");
+    });
+    EXPECT_EQ(ShowMsgBox("Continue?", "", MsgBoxShowCancel, "", "", false), mrCancel);
   }
 }
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "controls/image_note.h"
 #include "controls/sk_combo_box.h"
+#include "controls/sk_combo_box_panel.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "device/device_monitor.h"
@@ -127,6 +131,37 @@ TEST_F(RecoverConfirmTest, CloseAnswersTwo) {
   auto dialog = Dialog();
   dialog->btnCloseClick(dialog->btnClose);
   EXPECT_EQ(dialog->ModalResult(), kRecoverClosed);
+}
+
+// The dialog by keyboard: Tab walks its choices, the path, Edit, the device list, OK and close;
+// Return presses OK (recovering to the computer), Escape closes.
+TEST_F(RecoverConfirmTest, TabWalksTheDialogReturnAnswersOkAndEscapeCloses) {
+  const ScopedTempFolder out;
+  for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+    SCOPED_TRACE(key == VK_RETURN ? "Return" : "Escape");
+    Plug("phone");
+    auto dialog = Dialog();
+    dialog->edtPath->SetText(out.Path() + "kept");
+    int answer = -1;
+    QueueOnMainThread([&] {
+      std::vector<std::string> walked;
+      for (int i = 0; i < 7; ++i) {
+        Key(VK_TAB, "\t");
+        TControl* held = dialog->KeyboardControl();
+        walked.push_back(held == nullptr ? "" : held == dialog->cbxDevice->Face() ? "cbxDevice" : held->Name());
+      }
+      // The device list is disabled while the computer is chosen: Tab passes it over.
+      EXPECT_EQ(walked, (std::vector<std::string>{"chkToLocal", "edtPath", "btnSelect", "chkToDevice", "btnOK",
+                                                  "btnClose", "chkToLocal"}));
+      Key(VK_TAB, "\t");
+      EXPECT_EQ(dialog->KeyboardControl(), dialog->edtPath);
+      Key(key, key == VK_RETURN ? "\r" : "\x1b");
+    });
+    answer = dialog->ShowModal();
+    EXPECT_EQ(answer, key == VK_RETURN ? kRecoverToComputer : kRecoverClosed);
+    plugged_.clear();
+    WaitForNotifications();
+  }
 }
 
 TEST(RecoveryFolder, DateTextAndFolderStayInsideTheChosenFolder) {

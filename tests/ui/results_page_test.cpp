@@ -11,7 +11,10 @@
 #include <thread>
 
 #include "controls/sk_combo_box.h"
+#include "controls/sk_combo_box_panel.h"
+#include "controls/sk_htm_label.h"
 #include "controls/sk_image_button.h"
+#include "controls/sk_label.h"
 #include "device/device_monitor.h"
 #include "device/manifest_file.h"
 #include "device/mobile_device.h"
@@ -27,6 +30,7 @@
 #include "tests/ui/category_counts.h"
 #include "tools/backupcontent/backup_content.h"
 #include "ui/category_records.h"
+#include "ui/key_stops.h"
 #include "ui/msg_box.h"
 #include "ui/page_template.h"
 
@@ -195,6 +199,98 @@ TEST_F(ResultsPageTest, ScanCountsEveryCategoryInTableOrderWithProgressToTheEnd)
   std::map<std::string, std::string> after;
   Snapshot(backup_, after);
   EXPECT_EQ(before, after);
+}
+
+// Space on a list's focused row is a click on its check box: the row, the category's badge and
+// "Selected N files" all follow, in every category (the photos grid too), and a second Space
+// takes the check back.
+TEST_F(ResultsPageTest, SpaceOnARowTogglesItsCheckAndTheCountsFollow) {
+  ScanAndWait();
+  const auto selected_text = [this] {
+    return "Selected <a>" + std::to_string(page_->TotalChecked()) + "</a> files.";
+  };
+  for (auto& entry : page_->Categories()) {
+    TSaveFrameItem& item = *entry;
+    SCOPED_TRACE(item.Title);
+    if (item.Frame->GetItemCount() == 0) continue;
+    page_->lblMenuPhotoClick(item.MenuLabel);
+    Pump();
+    TSkListView* list = item.Frame->GetListView();
+    TListItem* row = nullptr;
+    for (int i = 0; i < list->Items()->Count() && row == nullptr; ++i) {
+      TListItem* candidate = list->Items()->Item(i);
+      if (!IsGroupItem(candidate) && candidate->Data() != nullptr) row = candidate;
+    }
+    ASSERT_NE(row, nullptr);
+    list->ClearSelection();
+    row->SetSelected(true);
+    row->SetFocused(true);
+    list->SetFocus();
+    Pump();
+    ASSERT_TRUE(list->Focused());
+    const int before = item.Frame->GetCheckedCount();
+    const int total = page_->TotalChecked();
+    ASSERT_TRUE(GetItemChecked(row));
+    Key(VK_SPACE, " ");
+    Pump();
+    EXPECT_FALSE(GetItemChecked(row));
+    EXPECT_EQ(item.Frame->GetCheckedCount(), before - 1);
+    EXPECT_EQ(page_->TotalChecked(), total - 1);
+    EXPECT_EQ(item.CountButton->Visible(), before - 1 > 0);
+    if (before > 1) EXPECT_EQ(item.CountButton->Caption(), std::to_string(before - 1));
+    EXPECT_EQ(page_->lblSelectedCount->Caption(), selected_text());
+    Key(VK_SPACE, " ");
+    Pump();
+    EXPECT_TRUE(GetItemChecked(row));
+    EXPECT_EQ(item.Frame->GetCheckedCount(), before);
+    EXPECT_EQ(item.CountButton->Caption(), std::to_string(before));
+    EXPECT_EQ(page_->lblSelectedCount->Caption(), selected_text());
+  }
+}
+
+// The results page by keyboard: Tab walks the categories, the shown category's list, search and
+// filter, then RECOVER and Back; the arrow keys move between categories, Return shows one and
+// Space unchecks it as a click on its check image does.
+TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtons) {
+  UseKeyStops(*form_, [this](std::vector<TKeyStop>& stops) { page_->KeyStops(stops); });
+  ScanAndWait();
+  const auto held = [this]() -> std::string {
+    TControl* control = form_->KeyboardControl();
+    if (control == nullptr) return "";
+    if (auto* combo = dynamic_cast<TSkComboBoxPanel*>(control)) return combo->ComboBox()->Name();
+    return control->Name();
+  };
+  std::vector<std::string> expected;
+  TSaveFrameItem* shown = nullptr;
+  for (auto& item : page_->Categories()) {
+    expected.push_back(item->MenuLabel->Name());
+    if (item->Current) shown = item.get();
+  }
+  ASSERT_NE(shown, nullptr);
+  const bool has_rows = shown->Frame->GetItemCount() > 0;
+  if (has_rows) expected.push_back("lv");
+  for (const char* name : {"editSearch", "skCombox", "btnRecover", "btnBackHome"}) expected.push_back(name);
+  std::vector<std::string> walked;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    Key(VK_TAB, "\t");
+    walked.push_back(held());
+  }
+  EXPECT_EQ(walked, expected);
+  Key(VK_TAB, "\t");
+  EXPECT_EQ(held(), expected.front()) << "round again";
+
+  // Down to the second category; Return shows it, Space unchecks it with its badge.
+  TSaveFrameItem& second = *page_->Categories()[1];
+  Key(VK_DOWN);
+  ASSERT_EQ(form_->KeyboardControl(), second.MenuLabel);
+  Key(VK_RETURN, "\r");
+  EXPECT_TRUE(second.Current);
+  Key(VK_SPACE, " ");
+  EXPECT_EQ(second.Frame->GetCheckedCount(), 0);
+  EXPECT_FALSE(second.CountButton->Visible());
+  EXPECT_EQ(form_->KeyboardControl(), second.MenuLabel) << "the keyboard stays on the category";
+  Pump();
+  EXPECT_EQ(PixelAt(second.MenuLabel, 0, second.MenuLabel->Height() / 2), ColorToRGB(kFocusMarkColour));
 }
 
 TEST_F(ResultsPageTest, StopMidScanEndsEveryCategoryAndANewScanFindsEverything) {

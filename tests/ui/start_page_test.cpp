@@ -37,6 +37,7 @@
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "ui/exit_cleanup.h"
+#include "ui/key_stops.h"
 #include "ui/main_form.h"
 #include "ui/msg_box.h"
 
@@ -495,6 +496,39 @@ TEST_F(BackupListTest, ScanHandsThePlainBackupOnAndRefusesOthers) {
   EXPECT_EQ(results_[0], plain);
   EXPECT_FALSE(results_from_device_);
   EXPECT_EQ(ScanSource, 2);
+}
+
+// The start page by keyboard: the backup tab gives its list the keys; Tab walks on to SCAN, the
+// title bar, the tabs and back to the list, Shift+Tab back; Return scans the backup chosen with
+// the arrow keys, and the list wears the accent frame meanwhile.
+TEST_F(BackupListTest, TabWalksTheStartPageAndReturnScansTheChosenBackup) {
+  Backup("newer", "Newer", 700000000);
+  const std::string older = Backup("older", "Older", 600000000);
+  page_->LoadBackupList("");
+  page_->btnFromBackupPageClick(page_->btnFromBackupPage);
+  Pump();
+  const auto held = [this] { return form_->KeyboardControl() != nullptr ? form_->KeyboardControl()->Name() : ""; };
+  std::vector<std::string> walked;
+  for (int i = 0; i < 10; ++i) {
+    Key(VK_TAB, "\t");
+    walked.push_back(held());
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"btnScanBackup", "btnSetting", "btnLike", "btnMin", "btnMax", "btnClose",
+                                              "btnFromDevicePage", "btnFromBackupPage", "btnFixiOSPage",
+                                              "lvBackupList"}));
+  KeyDown(VK_SHIFT);
+  Key(VK_TAB, "\t");
+  KeyUp(VK_SHIFT);
+  EXPECT_EQ(held(), "btnFixiOSPage");
+  Key(VK_TAB, "\t");
+  ASSERT_EQ(held(), "lvBackupList");
+  Pump();
+  EXPECT_EQ(PixelAt(page_->lvBackupList, 0, page_->lvBackupList->Height() / 2), ColorToRGB(kFocusMarkColour))
+      << "the list wears the accent frame";
+  Key(VK_DOWN);
+  Key(VK_RETURN, "\r");
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0], older);
 }
 
 TEST(BackupRecOrder, LaterFirstThenNamesWithoutRegardToCase) {
