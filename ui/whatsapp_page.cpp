@@ -67,6 +67,8 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
   lv->OnSelectItem = [this](TObject*, TListItem* item, bool selected) { SelectRow(item, selected); };
   lv->OnClick = [this](TObject*) { lvClick(); };
   lv->OnItemChecked = [this](TObject*, TListItem* item) { lvItemChecked(item); };
+  // The skinned bar, as on the other pages; the columns fit, so none across.
+  UseOwnScrollBars(false, false);
   SetFilterUsageCounters(94, 372);
   BuildChatPane();
   Reset();

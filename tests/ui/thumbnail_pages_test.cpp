@@ -28,6 +28,7 @@
 #include "recovery/photo_recovery.h"
 #include "recovery/video_recovery.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
 
@@ -268,6 +269,35 @@ TEST_F(PhotosPageTest, AClickOnPictureOrCaptionTogglesTheCheckMarkAndTheGapBesid
     EXPECT_EQ(static_cast<TRePhoto*>(item->Data())->Checked, GetItemChecked(item));
     EXPECT_EQ(checks_, checks + (c.toggles ? 1 : 0));
   }
+}
+
+// A double click on a picture is two presses, each toggling the check as a click does (the
+// photo opens meanwhile, through a stand-in opener): the mark, the photo's flag and the page's
+// count agree after it, and each toggle was told to the results page.
+TEST_F(PhotosPageTest, ADoubleClickOnAPictureTogglesTwiceInSight) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  const ScopedTempFolder bin;
+  WriteRecorder(bin.Path() + "xdg-open", bin.Path() + "opened.txt");
+  const ScopedEnv path("PATH", bin.Path());
+  TListItem* item = Rows().front();
+  const TRect icon = item->DisplayRect(drIcon);
+  const int checked = page_->GetCheckedCount();
+  const bool before = GetItemChecked(item);
+  const int checks = checks_;
+  // As the system delivers them: each release waits in the queue, where the control's own
+  // button loop finds it; the second press comes as the double click.
+  const HWND list = page_->GetListView()->Handle();
+  const LPARAM at = MAKELPARAM(icon.Left + 50, icon.Top + 50);
+  for (UINT press : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
+    PostMessage(list, WM_LBUTTONUP, 0, at);
+    SendMessage(list, press, MK_LBUTTON, at);
+    Pump();
+  }
+  EXPECT_EQ(GetItemChecked(item), before) << "checked on the first press, back on the second";
+  EXPECT_EQ(static_cast<TRePhoto*>(item->Data())->Checked, GetItemChecked(item));
+  EXPECT_EQ(page_->GetCheckedCount(), checked);
+  EXPECT_EQ(checks_, checks + 2);
 }
 
 TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage) {

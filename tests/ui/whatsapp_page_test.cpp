@@ -23,6 +23,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
 #include "platform/win/paint.h"
+#include "tests/ui/own_bars_check.h"
 #include "tests/ui/record_page_support.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
@@ -362,6 +363,13 @@ TEST_F(WhatsappPageTest, ABackupWithoutWhatsappShowsTheNoDataPanel) {
   Load();
   EXPECT_GT(page_->GetItemCount(), 0);
   EXPECT_FALSE(page_->pnlNoData->Visible());
+}
+
+TEST_F(WhatsappPageTest, TheListScrollsWithItsOwnVerticalBarOnly) {
+  Load();
+  // Every chat open, so there are more rows than fit.
+  for (int g = 0; g < List()->Groups()->Count(); ++g) Group(g)->SetGroupExpand(true);
+  ExpectOwnBarsFollowTheList(List(), false, false);
 }
 
 TEST_F(WhatsappPageTest, TheResultsPageMakesTheWhatsappPage) {
