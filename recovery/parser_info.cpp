@@ -1,6 +1,7 @@
 #include "recovery/parser_info.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -49,7 +50,7 @@ TCarveStats& TCarveStats::operator-=(const TCarveStats& other) {
   return *this;
 }
 
-// What one worker did for each page of its share, for the merge.
+// What a worker did for each page of a run of pages, for the merge.
 struct TParserInfo::TWorkerRun {
   struct TUnitRun {
     std::size_t lookups_end = 0;
@@ -58,8 +59,11 @@ struct TParserInfo::TWorkerRun {
     TCarveStats stats;
   };
   std::size_t first_unit = 0;
+  std::size_t end_unit = 0;
+  std::size_t worker = 0;       // the worker that carved it
   std::vector<TUnitRun> units;  // the pages carved whole, in order
   std::size_t records_begin = 0;
+  std::size_t lookups_begin = 0;
   std::vector<std::uint32_t> extra;
   std::exception_ptr error;
 };
@@ -229,38 +233,49 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
     engines.push_back(std::make_unique<TParserInfo>(*this, TWorkerTag{}));
     workers.bind(static_cast<int>(engines.size() - 1), *engines.back());
   }
-  // Each worker carves a run of pages in order, on its own; its look-ups in the table of
-  // accepted records are checked against the pages before its run when the runs are merged.
-  std::vector<TWorkerRun> runs(threads);
+  // The pages are cut into runs, several per worker, that the workers take in order, each as
+  // it is through with its last: a worker that the machine slows down holds up the others by
+  // one run at most. A run is carved in order with a table of accepted records of its own; its
+  // look-ups in it are checked against the pages before the run when the runs are merged.
+  constexpr std::size_t kRunsPerWorker = 8;
+  std::vector<TWorkerRun> runs(std::min(units.size(), threads * kRunsPerWorker));
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    runs[r].first_unit = units.size() * r / runs.size();
+    runs[r].end_unit = units.size() * (r + 1) / runs.size();
+  }
+  std::atomic<std::size_t> next_run{0};
   {
     std::vector<std::jthread> pool;
     for (std::size_t w = 0; w < threads; ++w) {
-      TWorkerRun& run = runs[w];
-      run.first_unit = units.size() * w / threads;
-      const std::size_t end_unit = units.size() * (w + 1) / threads;
-      pool.emplace_back([&, w, end_unit] {
+      pool.emplace_back([&, w] {
         TParserInfo& engine = *engines[w];
-        try {
-          // What the pages before this run accepted is known (the main engine's table, read
-          // only while the workers run); the worker's own table holds what it accepts now.
-          engine.lookups_.clear();
-          engine.accepted_.Clear();
-          // Room for the records expected from the run's share of the pages.
-          const std::size_t share = end_unit - run.first_unit;
-          engine.accepted_.Reserve(expected_carved_ * share / std::max<std::size_t>(expected_pages_, 1));
-          engine.accepted_before_ = &accepted_;
-          run.records_begin = workers.count(static_cast<int>(w));
-          for (std::size_t u = run.first_unit; u < end_unit; ++u) {
-            const TCarveStats before = engine.stats_;
-            engine.CarveUnit(units[u], run.extra);
-            if (Aborted()) return;
-            TWorkerRun::TUnitRun done{engine.lookups_.size(), workers.count(static_cast<int>(w)), run.extra.size(),
-                                      engine.stats_};
-            done.stats -= before;
-            run.units.push_back(done);
+        // What the pages before these runs accepted is known (the main engine's table, read
+        // only while the workers run).
+        engine.lookups_.clear();
+        engine.accepted_before_ = &accepted_;
+        for (std::size_t r = next_run++; r < runs.size() && !Aborted(); r = next_run++) {
+          TWorkerRun& run = runs[r];
+          run.worker = w;
+          try {
+            // Room for the records expected from the run's share of the pages.
+            engine.accepted_.Clear();
+            engine.accepted_.Reserve(expected_carved_ * (run.end_unit - run.first_unit) /
+                                     std::max<std::size_t>(expected_pages_, 1));
+            run.records_begin = workers.count(static_cast<int>(w));
+            run.lookups_begin = engine.lookups_.size();
+            for (std::size_t u = run.first_unit; u < run.end_unit; ++u) {
+              const TCarveStats before = engine.stats_;
+              engine.CarveUnit(units[u], run.extra);
+              if (Aborted()) return;
+              TWorkerRun::TUnitRun done{engine.lookups_.size(), workers.count(static_cast<int>(w)), run.extra.size(),
+                                        engine.stats_};
+              done.stats -= before;
+              run.units.push_back(done);
+            }
+          } catch (...) {
+            run.error = std::current_exception();
+            return;
           }
-        } catch (...) {
-          run.error = std::current_exception();
         }
       });
     }
@@ -269,15 +284,15 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
     if (run.error) std::rethrow_exception(run.error);
   // The merge, page by page in order: a page whose look-ups come out as they did is taken as
   // the worker carved it; any other is carved again here.
-  for (std::size_t w = 0; w < threads; ++w) {
-    const TWorkerRun& run = runs[w];
-    const TParserInfo& engine = *engines[w];
-    std::size_t lookups = 0, records = run.records_begin, extras = 0;
+  for (const TWorkerRun& run : runs) {
+    const TParserInfo& engine = *engines[run.worker];
+    const auto w = static_cast<int>(run.worker);
+    std::size_t lookups = run.lookups_begin, records = run.records_begin, extras = 0;
     for (std::size_t i = 0; i < run.units.size(); ++i) {
       const TWorkerRun::TUnitRun& done = run.units[i];
       const TCarveUnit& unit = units[run.first_unit + i];
       if (ReplayLookups(std::span(engine.lookups_).subspan(lookups, done.lookups_end - lookups))) {
-        workers.take(static_cast<int>(w), records, done.records_end);
+        workers.take(w, records, done.records_end);
         stats_ += done.stats;
         extra.insert(extra.end(), run.extra.begin() + static_cast<std::ptrdiff_t>(extras),
                      run.extra.begin() + static_cast<std::ptrdiff_t>(done.extra_end));
@@ -289,7 +304,7 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
       records = done.records_end;
       extras = done.extra_end;
     }
-    if (run.first_unit + run.units.size() < (w + 1 < threads ? runs[w + 1].first_unit : units.size())) return;  // aborted
+    if (run.first_unit + run.units.size() < run.end_unit) return;  // aborted
   }
 }
 
