@@ -1,9 +1,11 @@
 #include "recovery/contact_names.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "foundation/flags.h"
+#include "platform/base/main_queue.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 
@@ -74,16 +76,58 @@ std::string TContactNameIndex::Lookup(std::string_view address) const {
   return names_[found];
 }
 
+namespace {
+
+std::string AddressAsName(const std::string& address) { return Trim(address).empty() ? std::string() : address; }
+
+}  // namespace
+
 void PublishContactNames(std::shared_ptr<const TContactNameIndex> index) {
   if (!index) {
     OnGetContactName.Clear();
     return;
   }
   OnGetContactName.Set([index = std::move(index)](TObject*, const std::string& address, std::string& name) {
-    if (ScanAbortFlag != 0) {
-      name = Trim(address).empty() ? std::string() : address;
-      return;
-    }
-    name = index->Lookup(address);
+    name = ScanAbortFlag != 0 ? AddressAsName(address) : index->Lookup(address);
+  });
+}
+
+void TPendingContactNames::Deliver(std::shared_ptr<const TContactNameIndex> index) {
+  {
+    const std::lock_guard guard(lock_);
+    if (index_ || !index) return;
+    index_ = std::move(index);
+  }
+  delivered_.notify_all();
+}
+
+bool TPendingContactNames::Delivered() const {
+  const std::lock_guard guard(lock_);
+  return index_ != nullptr;
+}
+
+std::shared_ptr<const TContactNameIndex> TPendingContactNames::Wait() const {
+  std::unique_lock guard(lock_);
+  ++waiting_;
+  while (!index_ && ScanAbortFlag == 0) delivered_.wait_for(guard, std::chrono::milliseconds(10));
+  --waiting_;
+  return ScanAbortFlag != 0 ? nullptr : index_;
+}
+
+int TPendingContactNames::Waiting() const {
+  const std::lock_guard guard(lock_);
+  return waiting_;
+}
+
+void PublishPendingContactNames(std::shared_ptr<TPendingContactNames> pending) {
+  if (!pending) {
+    OnGetContactName.Clear();
+    return;
+  }
+  OnGetContactName.Set([pending = std::move(pending)](TObject*, const std::string& address, std::string& name) {
+    name = AddressAsName(address);
+    // An empty address needs no names; the main thread must not wait for a load that needs it.
+    if (name.empty() || (IsMainThread() && !pending->Delivered())) return;
+    if (const auto index = pending->Wait()) name = index->Lookup(address);
   });
 }

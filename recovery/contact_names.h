@@ -4,9 +4,15 @@
 // page's list: the page builds an immutable index of the names once its contacts are loaded
 // and publishes it (PublishContactNames), which replaces the hook's handler under its lock. A
 // scan that runs meanwhile keeps the index it took for the rest of that look-up.
+//
+// While the contacts load, the hook waits for them (PublishPendingContactNames): a look-up made
+// then answers once the names are there, so messages and calls are grouped by name whatever the
+// order in which the pages' threads run.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,3 +60,27 @@ class TContactNameIndex {
 // Points the contact-name hook at this index (nullptr clears the hook). While the abort flag
 // is set a look-up gives the address itself back.
 void PublishContactNames(std::shared_ptr<const TContactNameIndex> index);
+
+// The names of a contacts load that runs: look-ups wait for them until Deliver hands them over.
+class TPendingContactNames {
+ public:
+  // Hands the loaded names to every waiting and later look-up; the first delivery holds.
+  void Deliver(std::shared_ptr<const TContactNameIndex> index);
+  bool Delivered() const;
+  // The names once delivered; nullptr when the abort flag was set first. The wait tests the
+  // flag every 10 ms.
+  std::shared_ptr<const TContactNameIndex> Wait() const;
+  // Look-ups waiting now.
+  int Waiting() const;
+
+ private:
+  mutable std::mutex lock_;
+  mutable std::condition_variable delivered_;
+  mutable int waiting_ = 0;
+  std::shared_ptr<const TContactNameIndex> index_;
+};
+
+// Points the contact-name hook at a load that runs. A look-up on a worker thread waits until
+// the names are delivered and answers from them; on the main thread, which the load itself
+// needs, and once the abort flag is set, it answers the address itself at once.
+void PublishPendingContactNames(std::shared_ptr<TPendingContactNames> pending);

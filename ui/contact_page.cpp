@@ -130,15 +130,37 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
 }
 
 TFormContactFrame::~TFormContactFrame() {
-  // The look-ups lose their names with the page.
+  // The look-ups lose their names with the page; one still waiting gets none.
   PublishContactNames(nullptr);
+  if (pending_) pending_->Deliver(NoContactNames());
+}
+
+void TFormContactFrame::StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) {
+  // From now on until the contacts are read, look-ups wait for them: the results page starts
+  // this page before the messages and call pages, whose scans look names up. An earlier load
+  // has ended first, so only the new one's thread reads pending_.
+  JoinLoad();
+  if (pending_) pending_->Deliver(NoContactNames());
+  pending_ = std::make_shared<TPendingContactNames>();
+  PublishPendingContactNames(pending_);
+  TRestoreFrameTemplate::StartScan(backup_dir, std::move(manifest));
+  // A scan stopped before this page began loads nothing: nobody waits for its names.
+  if (ScanAbortFlag != 0) LoadEnded();
+}
+
+int TFormContactFrame::NameLookupsWaiting() const { return pending_ ? pending_->Waiting() : 0; }
+
+void TFormContactFrame::LoadEnded() {
+  // A load that failed or was stopped leaves nobody waiting: its look-ups answer the address.
+  if (pending_ && !pending_->Delivered()) {
+    pending_->Deliver(NoContactNames());
+    PublishContactNames(NoContactNames());
+  }
 }
 
 void TFormContactFrame::LoadData() {
   SetProgress(10);
-  // Look-ups meanwhile answer the address itself rather than wait for the new list; the rows
-  // point into the contacts, so they go before the contacts are read again.
-  PublishContactNames(NoContactNames());
+  // The rows point into the contacts, so they go before the contacts are read again.
   RunOnMainThreadAndWait([this] {
     HideCard();
     lv->Items()->Clear();
@@ -148,6 +170,9 @@ void TFormContactFrame::LoadData() {
                        BackupFileOfId(BackupDir, kAddressBookImagesFileId));
   if (source->Damage.Damaged) NoteDamagedDatabase();
   auto names = TContactNameIndex::FromContacts(source->Contacts);
+  // The names are there: the look-ups that wait answer now, later ones from the index.
+  PublishContactNames(names);
+  if (pending_) pending_->Deliver(names);
   RunOnMainThreadAndWait([&] {
     source_ = std::move(source);
     names_ = std::move(names);
@@ -186,8 +211,6 @@ void TFormContactFrame::FillList() {
     if (++added == 1) SelectFirst();
     SetProgress(30 + std::min(70, 70 * added / std::max(1, count)));
   }
-  // The list is loaded: look-ups find its names from now on.
-  if (names_) PublishContactNames(names_);
 }
 
 void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {

@@ -1,8 +1,9 @@
 #pragma once
 // The contacts page: the contacts of a backup, existing and deleted, in a three-column list
 // (name, phone, e-mail) with the selected contact's card beside it; checked contacts are saved
-// as "Contacts.html" or written back to a device. Once its list is loaded the page publishes
-// the index through which the rest of the program turns addresses into contact names.
+// as "Contacts.html" or written back to a device. The page answers the rest of the program's
+// contact-name look-ups: from the start of a scan until its contacts are read a look-up made on
+// a worker thread waits for them, then answers from the index built with them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 class TContactNameIndex;
 class TContactObject;
+class TPendingContactNames;
 class TContactParase;
 class TSkScrollBox;
 
@@ -31,6 +33,7 @@ class TFormContactFrame : public TRestoreFrameTemplate {
   TSkLabel* lblCompany = nullptr;
   TSkLabel* lblBottom = nullptr;
 
+  void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) override;
   int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice* device) override;
   void SetLanguage(const std::string& language_name) override;
@@ -42,9 +45,12 @@ class TFormContactFrame : public TRestoreFrameTemplate {
   // The contact whose card shows (nullptr when hidden), and the card's rows in use.
   const TContactObject* CardContact() const { return card_contact_; }
   std::vector<std::pair<std::string, std::string>> CardRows() const;
+  // Name look-ups now waiting for the contacts of the load that runs.
+  int NameLookupsWaiting() const;
 
  protected:
   void LoadData() override;
+  void LoadEnded() override;
   void FillList() override;
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
@@ -63,7 +69,8 @@ class TFormContactFrame : public TRestoreFrameTemplate {
   void AddDetailRow(const std::string& value, const std::string& caption, int& top, bool space_after = true);
 
   std::unique_ptr<TContactParase> source_;
-  std::shared_ptr<const TContactNameIndex> names_;  // built with the records, published with the list
+  std::shared_ptr<const TContactNameIndex> names_;  // built with the records
+  std::shared_ptr<TPendingContactNames> pending_;   // the names of the load that runs
   std::vector<std::unique_ptr<TContactDetailItem>> detail_rows_;
   std::size_t rows_used_ = 0;
   bool card_shown_ = false;

@@ -281,6 +281,11 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
   Progress = 100;
   Manifest.reset();
   try {
+    LoadEnded();
+  } catch (...) {
+    WriteLog("Ending the load of " + Name() + " failed: " + CurrentExceptionMessage());
+  }
+  try {
     RunOnMainThreadAndWait([this, round] {
       // Nobody waits for a stopped load any more.
       if (round == fill_round_) DoLoadEnd();

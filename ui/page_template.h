@@ -142,6 +142,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // The category's work.
   virtual void LoadData() = 0;   // worker thread
   virtual void FillList() = 0;   // main thread
+  // The load has ended, whether it read everything, failed or was stopped (worker thread).
+  virtual void LoadEnded() {}
   virtual void ApplyFilter(std::uint8_t mode, const std::string& search_text) = 0;
   virtual std::string GetSearchHint() = 0;
   virtual std::string GetNoDataText() = 0;
@@ -215,6 +217,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void UpdateNoDataPanel();
   // Refilters after a change of the filter or the search text.
   void Refilter();
+  // Waits until a load that still runs has ended.
+  void JoinLoad();
 
   std::unique_ptr<TLanguage> Language;
   TLoadStartEvent OnLoadStart;
@@ -239,7 +243,6 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void DoScan(std::uint64_t round);
   // The per-record loop of an export or a device write.
   int SaveChecked(bool to_device);
-  void JoinLoad();
 
   std::unique_ptr<TJoinableThread> load_thread_;
   // The page's filter usage counters (0: none) and what it counts.

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
+#include "device/manifest_file.h"
 #include "device/mobile_device.h"
 #include "export/contact_export.h"
 #include "foundation/check_helpers.h"
 #include "foundation/flags.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
+#include "platform/base/main_queue.h"
 #include "recovery/contacts_source.h"
 #include "tests/ui/record_page_support.h"
 #include "ui/category_records.h"
@@ -255,7 +261,7 @@ TEST_F(ContactPageTest, AnUnnamedDeletedContactShowsAsUnknown) {
   EXPECT_EQ(page_->CardContact(), ContactOf(row));
 }
 
-TEST_F(ContactPageTest, NameLookUpsAnswerTheAddressUntilTheListIsLoaded) {
+TEST_F(ContactPageTest, NameLookUpsAnswerTheAddressBeforeAnyLoadAndTheNameAfterIt) {
   // The first existing contact with a phone and one with an e-mail address, in list order.
   const TContactObject* with_phone = nullptr;
   const TContactObject* with_mail = nullptr;
@@ -283,13 +289,59 @@ TEST_F(ContactPageTest, NameLookUpsAnswerTheAddressUntilTheListIsLoaded) {
   for (const Case& c : cases) EXPECT_EQ(NameOf(c.address), c.before) << c.address;
   Load(page_, Backup());
   for (const Case& c : cases) EXPECT_EQ(NameOf(c.address), c.after) << c.address;
-  // A new load takes the names back until its list is loaded.
+  // A new load's names replace the old ones.
   Load(page_, EmptyBackup());
   EXPECT_EQ(NameOf(number), number);
   // Without the page no name is known.
   page_->Free();
   page_ = nullptr;
   EXPECT_EQ(NameOf(number), "");
+}
+
+TEST_F(ContactPageTest, ALookUpMadeWhileTheContactsLoadWaitsForThemUnlessTheScanStops) {
+  const TContactObject* with_phone = nullptr;
+  for (const auto& c : source_.Contacts) {
+    if (!c->Deleted && !c->Phones.empty() && RemovePhoneSymbols(c->Phones.front().Value).size() > 2) {
+      with_phone = c.get();
+      break;
+    }
+  }
+  ASSERT_NE(with_phone, nullptr);
+  const std::string number = with_phone->Phones.front().Value;
+  auto manifest = std::make_shared<TManifestFile>();
+  manifest->LoadFromManifestDb(Backup() + "Manifest.db");
+  struct Case {
+    bool stop;
+    std::string answer;
+  } cases[] = {{false, with_phone->GetDisplayName()}, {true, number}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop ? "stopped" : "loaded");
+    ScanAbortFlag = 0;
+    bool loaded = false;
+    page_->SetEvents({}, [&loaded](TObject*, bool) { loaded = true; }, {}, {});
+    // Started on this thread, the load cannot get past its first step on the main thread
+    // until this thread handles its queue: the contacts are not read before the look-up waits.
+    page_->StartScan(Backup(), manifest);
+    std::atomic<bool> answered{false};
+    std::string name;
+    std::thread lookup([&] {
+      name = NameOf(number);
+      answered = true;
+    });
+    for (int i = 0; i < 300000 && !answered && page_->NameLookupsWaiting() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(answered) << "the look-up answered before the contacts were read";
+    EXPECT_EQ(page_->NameLookupsWaiting(), 1) << "awaited: the look-up waiting for the contacts";
+    // The main thread, which the load needs, never waits: it answers the address meanwhile.
+    EXPECT_EQ(NameOf(number), number);
+    if (c.stop) ScanAbortFlag = 1;
+    for (int i = 0; i < 60000 && !(loaded && answered); ++i) WaitAndPumpMainThreadQueue(10);
+    lookup.join();
+    ASSERT_TRUE(loaded) << "awaited: the end of the load";
+    EXPECT_EQ(name, c.answer);
+    page_->SetEvents({}, {}, {}, {});
+  }
+  ScanAbortFlag = 0;
 }
 
 TEST_F(ContactPageTest, ExportSavesTheCheckedContactsAsContactsHtml) {
