@@ -187,7 +187,7 @@ void TThumbnailGridPage::FillList() {
   WriteLog("Start to Load ...");
   const int rows = lv->Items()->Count();
   for (int i = 0; i < rows && ScanAbortFlag == 0; ++i) {
-    if (i < kFirstThumbnails) QueueThumbnail(lv->Items()->Item(i)->Data());
+    if (i < kFirstThumbnails || !ThumbnailsOnDemand()) QueueThumbnail(lv->Items()->Item(i)->Data());
     SetProgress(80 + ScaleProgress(rows, i + 1, 20));
   }
 }
@@ -215,7 +215,8 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
             item->SetImageIndex(std::max(0, *r.ImageIndex));
             item->SetData(record);
             SetItemChecked(item, *r.Checked);
-            if (*r.ImageIndex <= 0 && lv->Items()->Count() <= kFirstThumbnails) QueueThumbnail(record);
+            if (ThumbnailsOnDemand() && *r.ImageIndex <= 0 && lv->Items()->Count() <= kFirstThumbnails)
+              QueueThumbnail(record);
           }
         },
         kPreparedRows);
@@ -291,7 +292,7 @@ void TThumbnailGridPage::DrawGridItem(TCustomListView* sender, TListItem* item, 
                                       TCustomDrawStage stage, bool& default_draw) {
   if (item == nullptr || item->Data() == nullptr || stage != cdPrePaint) return;
   const TGridRecord record = Describe(item->Data());
-  if (!Filling && *record.ImageIndex <= 0) QueueThumbnail(item->Data());
+  if (!Filling && ThumbnailsOnDemand() && *record.ImageIndex <= 0) QueueThumbnail(item->Data());
   auto* view = dynamic_cast<TSkListView*>(sender);
   if (view == nullptr || view->ViewStyle() != vsIcon) return;
   default_draw = false;
@@ -335,9 +336,10 @@ void TThumbnailGridPage::lvMouseDown(int x, int y) {
   if (item == nullptr || item->Data() == nullptr) return;
   const TRect icon = item->DisplayRect(drIcon);
   const TRect label = item->DisplayRect(drLabel);
-  // The picture and the caption under it toggle the check mark; the gap beside them does not.
+  // The picture (where it takes clicks) and the caption under it toggle the check mark; the gap
+  // beside them does not.
   const TPoint p{x, y};
-  const bool on_picture = icon.Contains(p);
+  const bool on_picture = PictureTogglesCheck() && icon.Contains(p);
   const bool on_caption = p.X >= icon.Left && p.X < icon.Right && p.Y >= label.Top && p.Y < label.Bottom;
   if (!on_picture && !on_caption) return;
   item->SetSelected(true);

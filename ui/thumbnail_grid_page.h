@@ -2,7 +2,8 @@
 // The base of the photos and videos pages: the records of a backup as a grid of 100 x 100
 // thumbnails with check boxes. The grid fills at once with the default picture; thumbnails are
 // read and decoded on a one-thread pool and only added to the image list on the main thread.
-// A click on a picture or its caption toggles its check mark; a double click on a picture
+// A click on a picture or its caption toggles its check mark (on the pages whose pictures take
+// clicks; elsewhere only the caption does); a double click on a picture
 // opens a copy in the desktop's viewer (see TPreviewFiles); an export copies the checked
 // records into a folder of the export folder.
 #include <cstdint>
@@ -19,7 +20,8 @@
 class TImageList;
 class TQuickThreadPool;
 
-// Thumbnails queued when the grid is filled; the others follow as their cells are drawn.
+// Thumbnails queued when the grid is filled; the others follow as their cells are drawn (on the
+// pages that ask for thumbnails on demand; the others ask for every row's when the grid fills).
 inline constexpr int kFirstThumbnails = 24;
 inline constexpr int kThumbnailSize = 100;
 
@@ -53,8 +55,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // when it could not be written. The copies go with the page.
   std::string MakePreview(void* record);
   std::string PreviewFolder() const { return Previews.Folder(); }
-  // Thumbnail requests queued and not yet shown.
+  // Thumbnail requests queued and not yet shown, and queued since the last load.
   int PendingThumbnails() const { return pending_; }
+  int RequestedThumbnails() const { return static_cast<int>(requested_.size()); }
 
   void lvMouseDown(int x, int y);
   void lvDblClick();
@@ -77,6 +80,11 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   virtual bool SaveRecord(void* record, const std::string& folder) const = 0;
   // Whether the grid lists the records from the last to the first.
   virtual bool ListsBackwards() const { return false; }
+  // Whether a press on a picture toggles its check mark (else only one on its caption does).
+  virtual bool PictureTogglesCheck() const { return true; }
+  // Whether thumbnails are asked for as cells are drawn and rows refiltered; else every row's is
+  // asked for once, when the grid is filled after a load, and never while filtering or drawing.
+  virtual bool ThumbnailsOnDemand() const { return true; }
 
   // Takes the new records in one step on the main thread, after the load thread found them;
   // `take` swaps them in. Rows and requests of the old records go first.

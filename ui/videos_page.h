@@ -1,7 +1,10 @@
 #pragma once
 // The videos page: the videos of a backup, existing and deleted, in the thumbnail grid. A
 // video's picture is the backup's own thumbnail file when the finder attached one, else a frame
-// the media thumbnail library cuts out of the video, both decoded on the pool thread.
+// the media thumbnail library cuts out of the video, both decoded on the pool thread. Cutting a
+// frame is dear, so every row's thumbnail is asked for once when the grid fills, never while
+// filtering or drawing; only a press on a caption toggles a check mark, a press on a picture
+// does nothing.
 #include <memory>
 #include <string>
 
@@ -30,6 +33,8 @@ class TFrameVideo : public TThumbnailGridPage {
   TGridRecord Describe(void* record) const override;
   std::function<TGPImage()> ThumbnailSource(void* record) const override;
   bool SaveRecord(void* record, const std::string& folder) const override;
+  bool PictureTogglesCheck() const override { return false; }
+  bool ThumbnailsOnDemand() const override { return false; }
 
  private:
   std::unique_ptr<TRecover_Video> VideoFinder_;

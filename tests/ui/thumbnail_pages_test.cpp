@@ -31,6 +31,7 @@
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
+#include "tools/mediagen/camera_roll.h"
 
 namespace {
 
@@ -46,12 +47,22 @@ std::set<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-// A backup holding only the sample photo library, or nothing but the basic files.
+// A backup holding only the sample photo library (with `extra_videos` more videos in the camera
+// roll), or nothing but the basic files.
 struct TPhotoBackup {
-  explicit TPhotoBackup(bool with_photos) {
+  explicit TPhotoBackup(bool with_photos, int extra_videos = 0) {
     TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
     AddBasicContent(builder);
-    if (with_photos) AddPhotoContent(builder);
+    if (with_photos) {
+      TCameraRollPlan plan = StandardCameraRollPlan(builder.ProductVersion());
+      for (int i = 0; i < extra_videos; ++i) {
+        TMediaAsset clip;
+        clip.FileName = "CLIP_" + std::to_string(1000 + i) + ".MP4";
+        clip.Kind = 1;
+        plan.Assets.push_back(clip);
+      }
+      AddCameraRoll(builder, plan);
+    }
     builder.Write();
     folder = builder.Folder();
     auto file = std::make_shared<TManifestFile>();
@@ -437,12 +448,62 @@ TEST_F(VideosPageTest, StillsAreCutOnlyOutOfTheVideoKindsByExtension) {
   }
 }
 
+TEST_F(VideosPageTest, OnlyAPressOnTheCaptionTogglesTheCheckMark) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  TListItem* item = Rows().front();
+  const TRect icon = item->DisplayRect(drIcon);
+  const TRect label = item->DisplayRect(drLabel);
+  const TRect cell = item->DisplayRect(drBounds);
+  struct Case {
+    const char* where;
+    TPoint point;
+    bool toggles;
+  } cases[] = {
+      {"picture", {icon.Left + 50, icon.Top + 50}, false},
+      {"picture's corner", {icon.Left + 2, icon.Top + 2}, false},
+      {"caption", {icon.Left + 50, label.Top + 3}, true},
+      {"check box beside the caption", {icon.Left + 4, label.Top + 8}, true},
+      {"gap beside the picture", {cell.Left + 1, icon.Top + 50}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const bool before = GetItemChecked(item);
+    const int checks = checks_;
+    page_->lvMouseDown(c.point.X, c.point.Y);
+    EXPECT_EQ(GetItemChecked(item), c.toggles ? !before : before);
+    EXPECT_EQ(static_cast<TReVideo*>(item->Data())->Checked, GetItemChecked(item));
+    EXPECT_EQ(checks_, checks + (c.toggles ? 1 : 0));
+  }
+}
+
+TEST_F(VideosPageTest, EveryStillIsAskedForOnceWhenTheGridFillsAndNeverWhileFilteringOrDrawing) {
+  const TPhotoBackup backup(true, kFirstThumbnails + 2);
+  Load(backup);
+  const int videos = page_->GetItemCount();
+  ASSERT_GT(videos, kFirstThumbnails);
+  // Every row is asked for at once, also those that no cell has shown yet.
+  EXPECT_EQ(page_->RequestedThumbnails(), videos);
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+  // Filtering and drawing the rows again ask for nothing more.
+  Filter(1, "");
+  Pump();
+  Filter(0, "clip_10");
+  Pump();
+  Filter(0, "");
+  Settle();
+  EXPECT_EQ(page_->RequestedThumbnails(), videos);
+  EXPECT_EQ(page_->PendingThumbnails(), 0);
+  EXPECT_EQ(static_cast<int>(Rows().size()), videos);
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+}
+
 TEST_F(VideosPageTest, ExportAndPreviewCopyTheVideoFile) {
   const TPhotoBackup backup(true);
   Load(backup);
   TListItem* item = RowNamed("trip.m4v");
   const TRect icon = item->DisplayRect(drIcon);
-  page_->lvMouseDown(icon.Left + 10, icon.Top + 10);
+  page_->lvMouseDown(icon.Left + 50, item->DisplayRect(drLabel).Top + 3);
   ASSERT_FALSE(GetItemChecked(item));
   const ScopedTempFolder out;
   EXPECT_EQ(page_->ExportTo(out.Path()), 0);
