@@ -10,6 +10,7 @@
 #include <set>
 
 #include "foundation/log.h"
+#include "foundation/web_links.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/spawn.h"
@@ -122,7 +123,8 @@ std::vector<std::string> SplitParameters(const std::string& parameters) {
   return args;
 }
 
-bool OpenUrlOrFile(const std::string& target, const std::string& parameters, const std::string& folder, bool) {
+bool OpenUrlOrFile(const std::string& target, const std::string& parameters, const std::string& folder, bool,
+                   const std::function<void()>& failed) {
   const std::string lower = AsciiLower(target);
   const bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
   std::vector<std::string> argv;
@@ -135,9 +137,11 @@ bool OpenUrlOrFile(const std::string& target, const std::string& parameters, con
     argv = {"xdg-open", target};
   } else {
     WriteLog("OpenUrlOrFile: refused \"" + target + "\"");
+    if (failed) failed();
     return false;
   }
-  if (SpawnDetached(argv, folder) > 0) return true;
+  if (StartOpener(argv, failed, folder) > 0) return true;
   WriteLog("OpenUrlOrFile: could not start \"" + argv.front() + "\"");
+  if (failed) failed();
   return false;
 }

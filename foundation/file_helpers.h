@@ -1,5 +1,6 @@
 #pragma once
 // Shared file, folder and shell routines.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ TDateTime GetFileDateTime(const std::string& path, int kind);
 // - an existing executable file is started with the parameters split into arguments (blanks
 //   separate, double quotes group), in the working folder when one is given.
 // Anything else is refused. True when something was started. `hidden` has no meaning here.
+// `failed`, when given, is called when nothing could be started (before the answer) or when what
+// was started ends with a failure (later, on a thread of its own).
 bool OpenUrlOrFile(const std::string& target, const std::string& parameters, const std::string& folder,
-                   bool hidden);
+                   bool hidden, const std::function<void()>& failed = {});
 
 // Splits a parameter text into arguments without a shell: blanks separate, "..." groups.
 std::vector<std::string> SplitParameters(const std::string& parameters);

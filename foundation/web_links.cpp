@@ -32,13 +32,16 @@ bool IsWebAddress(const std::string& url) {
 
 }  // namespace
 
-bool OpenUrl(const std::string& url) {
+bool OpenUrl(const std::string& url, const TOpenFailedEvent& failed) {
   if (!IsWebAddress(url)) {
     WriteLog("OpenUrl: refused \"" + url + "\"");
+    if (failed) failed();
     return false;
   }
-  if (SpawnDetached({"xdg-open", url}) > 0) return true;
+  WriteLog("OpenUrl: \"" + url + "\"");
+  if (StartOpener({"xdg-open", url}, failed) > 0) return true;
   WriteLog("OpenUrl: could not start xdg-open for \"" + url + "\"");
+  if (failed) failed();
   return false;
 }
 
@@ -48,7 +51,21 @@ std::string WebLinkUrl(const std::string& key) {
   return {};
 }
 
-bool OpenWebLink(const std::string& key) {
+bool OpenWebLink(const std::string& key, const TOpenFailedEvent& failed) {
   const std::string url = WebLinkUrl(key);
-  return !url.empty() && OpenUrl(url);
+  return !url.empty() && OpenUrl(url, failed);
+}
+
+pid_t StartOpener(const std::vector<std::string>& argv, const TOpenFailedEvent& failed,
+                  const std::string& working_folder) {
+  if (!failed) return SpawnDetached(argv, working_folder);
+  const std::string what = argv.empty() ? std::string() : argv.back();
+  return SpawnWatched(
+      argv,
+      [failed, what](int status) {
+        if (status == 0) return;
+        WriteLog("Opening \"" + what + "\" failed (exit status " + std::to_string(status) + ")");
+        failed();
+      },
+      working_folder);
 }

@@ -19,6 +19,7 @@
 #include "platform/win/message_loop.h"
 #include "ui/about_box.h"
 #include "ui/main_form.h"
+#include "ui/open_link.h"
 #include "ui/repair_page.h"
 #include "ui/results_page.h"
 #include "ui/settings_dialog.h"
@@ -141,22 +142,40 @@ void TFormTovalinMain::Setting1Click(TObject*) {
 }
 
 void TFormTovalinMain::Whatsnew1Click(TObject*) {
-  const std::string history = JoinPath(GetExecutableDir(), kHistoryFile);
-  if (FileExists(history)) OpenUrlOrFile(history, "", "", false);
+  const std::string history = JoinPath(ProgramFolder, kHistoryFile);
+  if (!FileExists(history)) {
+    WriteLog("What's New: \"" + history + "\" is not there");
+    return;
+  }
+  WriteLog("What's New: \"" + history + "\"");
+  OpenLinkOrSay(history);
 }
 
 void TFormTovalinMain::SendFeedback1Click(TObject* sender) { btnSendFeedbackClick(sender); }
 
 void TFormTovalinMain::btnSendFeedbackClick(TObject*) {
-  const std::string tool = JoinPath(GetExecutableDir(), kFeedbackTool);
-  if (!FileExists(tool)) return;
-  OpenUrlOrFile(tool, "/Lan \"" + GetUILanguage() + "\"", "", false);
+  const std::string tool = JoinPath(ProgramFolder, kFeedbackTool);
+  const std::string parameters = "/Lan \"" + GetUILanguage() + "\"";
+  if (!FileExists(tool)) {
+    WriteLog("Send Feedback: \"" + tool + "\" is not there");
+    return;
+  }
+  WriteLog("Send Feedback: " + tool + " " + parameters);
+  // The feedback tool takes the user to the product's support page; when it fails, the page's
+  // address is shown instead.
+  OpenUrlOrFile(tool, parameters, "", false, SayWhenNotOpened(WebLinkUrl("techsupport")));
 }
 
-void TFormTovalinMain::echnicalsupport1Click(TObject*) { OpenWebLink("techsupport"); }
-void TFormTovalinMain::Checkforupdates1Click(TObject*) { RunUpdater(true); }
-void TFormTovalinMain::UserManual1Click(TObject*) { OpenWebLink("usermanual"); }
-void TFormTovalinMain::QuenlowOnline1Click(TObject*) { OpenWebLink("index"); }
+void TFormTovalinMain::echnicalsupport1Click(TObject*) { OpenWebLinkOrSay("techsupport"); }
+
+void TFormTovalinMain::Checkforupdates1Click(TObject*) {
+  RunUpdater(true);
+  // The updater checks nothing and sends nothing: the product's page offers the current version.
+  OpenWebLinkOrSay("index");
+}
+
+void TFormTovalinMain::UserManual1Click(TObject*) { OpenWebLinkOrSay("usermanual"); }
+void TFormTovalinMain::QuenlowOnline1Click(TObject*) { OpenWebLinkOrSay("index"); }
 
 void TFormTovalinMain::About1Click(TObject*) {
   TComponentPtr<TfrmAbout> dialog = MakeOwned<TfrmAbout>();
@@ -164,7 +183,7 @@ void TFormTovalinMain::About1Click(TObject*) {
   dialog->ShowModal();
 }
 
-void TFormTovalinMain::btnLikeClick(TObject*) { OpenUrl(kLikePage); }
+void TFormTovalinMain::btnLikeClick(TObject*) { OpenLinkOrSay(kLikePage); }
 void TFormTovalinMain::btnLikeMouseEnter(TObject*) { btnLike->SetIconState(TSkImageButton::IconHover); }
 void TFormTovalinMain::btnLikeMouseExit(TObject*) { btnLike->SetIconState(TSkImageButton::IconNormal); }
 void TFormTovalinMain::btnSendFeedbackMouseDown(TObject*) { btnSendFeedback->SetIconState(TSkImageButton::IconDown); }

@@ -21,6 +21,7 @@
 #include "foundation/single_instance.h"
 #include "platform/base/command_line.h"
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
@@ -56,6 +57,7 @@ TFormTovalinMain::TFormTovalinMain(TComponent* owner) : TFormTovalinMain(owner, 
 TFormTovalinMain::TFormTovalinMain(TComponent* owner, TMainFormStart start)
     : TForm(owner), start_(start), language_(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
   SetName("FormTovalinMain");
+  ProgramFolder = GetExecutableDir();
   SetBorderStyle(bsNone);
   SetClientWidth(900);
   SetClientHeight(615);
@@ -269,6 +271,11 @@ void TFormTovalinMain::SetLanguage(const std::string& name) {
   quit_refused_ = text("M_Notquit");
   // The translated caption changes the button's width.
   btnLike->SetLeft(btnSetting->Left() - btnLike->Width() - 6);
+}
+
+std::string TFormTovalinMain::MainMessage(const std::string& key) const {
+  const std::string section = "Velmora_Main_M";
+  return language_->ReadString(section, key, MessageDefault(section, key));
 }
 
 bool TFormTovalinMain::AsksBeforeQuit() const {

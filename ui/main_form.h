@@ -176,6 +176,11 @@ class TFormTovalinMain : public TForm {
   // Loads the language (the interface language when empty), translates the form and reads the
   // texts of the close confirmation.
   void SetLanguage(const std::string& name);
+  // A text of the window's message section ("Velmora_Main_M") in its language.
+  std::string MainMessage(const std::string& key) const;
+  // Where "What's New" and "Send Feedback" find the history and the feedback tool: the
+  // program's folder.
+  std::string ProgramFolder;
   // Whether closing asks first: always on the results page; on the start and repair pages only
   // while they show their progress (those pages answer it once they are built).
   bool AsksBeforeQuit() const;

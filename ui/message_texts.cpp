@@ -22,6 +22,7 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Main_M", "M_Quit", "Quit"},
     {"Velmora_Main_M", "M_Cancel", "Cancel"},
     {"Velmora_Main_M", "M_Notquit", "Cannot quit Tovalin now. It is repairing the system."},
+    {"Velmora_Main_M", "M_LinkFailed", "This could not be opened here. Please open it yourself: %s"},
     {"Velmora_FrameHalfPageForm_M", "M_AreYouSure", "Are you sure you want to stop analyzing the device?"},
     {"Velmora_FrameHalfPageForm_M", "M_Stop", "Stop"},
     {"Velmora_FrameHalfPageForm_M", "M_Cancel", "Cancel"},

@@ -19,6 +19,7 @@
 #include "ui/form_look.h"
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
+#include "ui/open_link.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ void TFormMsgBox::FormKeyPress(TObject* sender, char32_t& key) {
   if (key == U' ') btnOKClick(sender);
 }
 
-void TFormMsgBox::btnRegHelpClick(TObject*) { OpenWebLink(HelpKey); }
+void TFormMsgBox::btnRegHelpClick(TObject*) { OpenWebLinkOrSay(HelpKey); }
 
 void TFormMsgBox::btnRegHelpMouseEnter(TObject*) {
   btnRegHelp->SetCursor(crHandPoint);

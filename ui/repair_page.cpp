@@ -30,6 +30,7 @@
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/open_link.h"
 #include "ui/repair_monitor.h"
 #include "ui/repair_progress.h"
 
@@ -309,7 +310,7 @@ bool TFrameFixOS::IsRestoreRepairTarget(TARestoreModeDevice* device) const {
 bool TFrameFixOS::ShowsProgress() const { return PageNote->ActivePage() == ptRepair; }
 
 void TFrameFixOS::lblDownloadURLClick(TObject*) {
-  OpenUrlOrFile(FDownloadURL, "", "", false);
+  OpenLinkOrSay(FDownloadURL);
   CountUsage(604);
   CountUsageEx(605);
 }

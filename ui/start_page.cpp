@@ -26,6 +26,7 @@
 #include "ui/main_form.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
+#include "ui/open_link.h"
 #include "ui/start_page_layout.h"
 
 namespace {
@@ -323,7 +324,7 @@ void TFrameHalfPageForm::btnBackupDevPaintEnd(TObject* sender) {
   if (FormTovalinMain != nullptr) FormTovalinMain->PaintButtonCaption(sender);
 }
 
-void TFrameHalfPageForm::SkHtmLabel1LinkItems0Click(TObject*) { OpenUrlOrFile(kAppleWebSite, "", "", false); }
+void TFrameHalfPageForm::SkHtmLabel1LinkItems0Click(TObject*) { OpenLinkOrSay(kAppleWebSite); }
 
 void TFrameHalfPageForm::SkLabel6MouseEnter(TObject*) { SkLabel6->SetHint(SkLabel6->Caption()); }
 

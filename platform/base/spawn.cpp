@@ -144,6 +144,18 @@ pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& wor
   return pid;
 }
 
+pid_t SpawnWatched(const std::vector<std::string>& argv, std::function<void(int status)> ended,
+                   const std::string& working_folder) {
+  const pid_t pid = SpawnChild(argv, working_folder);
+  if (pid > 0) {
+    std::thread([pid, ended = std::move(ended)] {
+      const int status = Reap(pid);
+      if (ended) ended(status);
+    }).detach();
+  }
+  return pid;
+}
+
 std::optional<int> SpawnAndWait(const std::vector<std::string>& argv, const std::string& working_folder) {
   const pid_t pid = SpawnChild(argv, working_folder);
   if (pid <= 0) return std::nullopt;

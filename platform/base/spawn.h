@@ -2,6 +2,7 @@
 // Starting other programs: always an argument vector, never a command line through a shell.
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::string& workin
 // Starts the program like SpawnChild; the child is reaped by a thread of its own.
 // Returns the child's process id, or -1 when it could not be started.
 pid_t SpawnDetached(const std::vector<std::string>& argv, const std::string& working_folder = {});
+
+// Starts the program like SpawnDetached; the thread that reaps it then calls `ended` with its
+// exit status (128 + the signal number when a signal ended it). -1 when it could not be started
+// (`ended` is not called then).
+pid_t SpawnWatched(const std::vector<std::string>& argv, std::function<void(int status)> ended,
+                   const std::string& working_folder = {});
 
 // Starts the program like SpawnDetached and waits, without time-out, until it has ended.
 // Returns its exit status (128 + the signal number when a signal ended it), or nullopt when it

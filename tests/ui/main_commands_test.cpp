@@ -1,6 +1,8 @@
 // The main window's options menu and its commands, the veil, and the settings and about dialogs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +27,8 @@
 #include "tests/support/test_support.h"
 #include "ui/about_box.h"
 #include "ui/main_form.h"
+#include "ui/msg_box.h"
+#include "ui/open_link.h"
 #include "ui/repair_page.h"
 #include "ui/results_page.h"
 #include "ui/settings_dialog.h"
@@ -107,9 +111,11 @@ TEST_F(MainCommandsTest, WebCommandsOpenTheirHttpsPagesThroughXdgOpen) {
 }
 
 TEST_F(MainCommandsTest, WhatsNewAndFeedbackDoNothingWithoutTheirFiles) {
-  // The test program's folder holds neither the history nor the feedback tool.
-  ASSERT_FALSE(FileExists(GetExecutableDir() + "/History.txt"));
   TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  // A program folder that holds neither the history nor the feedback tool.
+  EXPECT_EQ(form->ProgramFolder, GetExecutableDir());
+  form->ProgramFolder = dir_.Path() + "program/";
+  ForceDirectories(form->ProgramFolder);
   WriteRecorder(dir_.Path() + "bin/xdg-open", dir_.Path() + "opened.txt");
   const ScopedEnv path("PATH", dir_.Path() + "bin");
   form->Whatsnew1->Click();
@@ -117,6 +123,65 @@ TEST_F(MainCommandsTest, WhatsNewAndFeedbackDoNothingWithoutTheirFiles) {
   // A page opened afterwards is the first thing xdg-open sees.
   form->QuenlowOnline1->Click();
   EXPECT_EQ(WaitForFile(dir_.Path() + "opened.txt"), "https://www.quenlow.example/tovalin/\n");
+}
+
+TEST_F(MainCommandsTest, WhatsNewOpensTheHistoryAndFeedbackStartsTheToolWithTheLanguage) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  form->ProgramFolder = dir_.Path() + "program/";
+  WriteTestFile(form->ProgramFolder + "History.txt", "what is new\n");
+  WriteRecorder(form->ProgramFolder + "Quibrant", dir_.Path() + "feedback.txt");
+  WriteRecorder(dir_.Path() + "bin/xdg-open", dir_.Path() + "opened.txt");
+  const ScopedEnv path("PATH", dir_.Path() + "bin");
+  form->Whatsnew1->Click();
+  EXPECT_EQ(WaitForFile(dir_.Path() + "opened.txt"), form->ProgramFolder + "History.txt\n");
+  form->SendFeedback1->Click();
+  EXPECT_EQ(WaitForFile(dir_.Path() + "feedback.txt"), "/Lan\nEnglish\n");
+}
+
+// Answers the first message box that shows with OK and keeps its text.
+std::string AnswerTheNextBox() {
+  std::string text;
+  AnswerWhenShown([&text] {
+    for (TFormMsgBox* box : OpenMsgBoxes()) {
+      if (box->ModalResult() != 0 || !box->Visible()) continue;
+      text = box->lbl_Des->Caption();
+      box->SetModalResult(mrOk);
+      return true;
+    }
+    return false;
+  });
+  for (int i = 0; i < 60000 && text.empty(); ++i) WaitAndPumpMainThreadQueue(10);
+  return text;
+}
+
+TEST_F(MainCommandsTest, ALinkThatCannotBeOpenedSaysSoAndShowsTheAddress) {
+  TComponentPtr<TFormTovalinMain> form = MakeOwned<TFormTovalinMain>();
+  form->Show();
+  Pump();
+  const std::string support = "https://www.quenlow.example/tovalin/faqs.php";
+  // xdg-open finds nothing to open the page with (its status 3), or is not there at all.
+  WriteTestFile(dir_.Path() + "failing/xdg-open", "#!/bin/sh\nexit 3\n");
+  chmod((dir_.Path() + "failing/xdg-open").c_str(), 0755);
+  ForceDirectories(dir_.Path() + "none");
+  struct TCase {
+    const char* path;
+    std::function<void()> open;
+    std::string address;
+  } cases[] = {
+      {"failing", [&] { form->echnicalsupport1->Click(); }, support},
+      {"none", [&] { form->echnicalsupport1->Click(); }, support},
+      {"none", [&] { form->btnLikeClick(form->btnLike); }, "https://social.quenlow.example/tovalin"},
+      {"none", [&] { OpenLinkOrSay("https://support.apple.com/downloads/ipsw"); },
+       "https://support.apple.com/downloads/ipsw"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.address);
+    const ScopedEnv path("PATH", dir_.Path() + c.path);
+    c.open();
+    const std::string text = AnswerTheNextBox();
+    EXPECT_NE(text.find(c.address), std::string::npos) << "awaited: a message naming the address; got " << text;
+    EXPECT_NE(text.find("could not be opened"), std::string::npos) << text;
+  }
 }
 
 TEST_F(MainCommandsTest, TheVeilStaysUpUntilEveryShowIsHidden) {
