@@ -53,6 +53,44 @@ std::string FolderOf(TListItem* item) {
   return item != nullptr && item->SubItems()->Count() > 1 ? item->SubItems()->Strings(1) : std::string();
 }
 
+// The backup folders a list of `folder` shows ("" the default folder): the folder itself when it
+// is a backup, else its sub-folders that are backups (links are not followed).
+std::vector<std::string> BackupCandidates(const std::string& folder) {
+  std::vector<std::string> candidates;
+  if (folder.empty() || !IsBackupFolder(folder)) {
+    const std::string parent = folder.empty() ? GetDefaultBackupDir() : folder;
+    if (!parent.empty()) ListFiles(parent, candidates, 1, false, "");
+  } else {
+    candidates.push_back(folder);
+  }
+  for (std::string& c : candidates) c = ExcludeTrailingPathDelimiter(c);
+  candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                  [](const std::string& c) { return !IsPlainFolder(c) || !IsBackupFolder(c); }),
+                   candidates.end());
+  return candidates;
+}
+
+// What the list of `folder` depends on: the folder and each sub-folder with the times and sizes
+// of the files a backup is listed by. A backup copied in, written, moved or removed changes it.
+std::string BackupFolderSignature(const std::string& folder) {
+  const std::string top = ExcludeTrailingPathDelimiter(folder.empty() ? GetDefaultBackupDir() : folder);
+  if (top.empty()) return {};
+  std::vector<std::string> entries;
+  ListFiles(top, entries, 1, false, "");
+  entries.insert(entries.begin(), top);
+  std::string signature;
+  for (const std::string& entry : entries) {
+    const std::string path = ExcludeTrailingPathDelimiter(entry);
+    for (const char* name : {"", "/Info.plist", "/Manifest.plist", "/Manifest.db", "/Manifest.mbdb", "/Status.plist"}) {
+      struct stat st;
+      if (lstat((path + name).c_str(), &st) != 0) continue;
+      signature += path + name + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) +
+                   ' ' + std::to_string(st.st_size) + '\n';
+    }
+  }
+  return signature;
+}
+
 }  // namespace
 
 int CompareBackupRecs(const TBackupRec& a, const TBackupRec& b) {
@@ -71,21 +109,19 @@ bool TFrameHalfPageForm::IsBackupEncrypted(const std::string& folder) {
 void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
   FBackupListLoaded = true;
   btnScanBackup->SetEnabled(false);
-  std::vector<std::string> candidates;
-  if (folder.empty() || !IsBackupFolder(folder)) {
-    const std::string parent = folder.empty() ? GetDefaultBackupDir() : folder;
-    if (!parent.empty()) ListFiles(parent, candidates, 1, false, "");
-  } else {
-    candidates.push_back(folder);
+  const std::string signature = BackupFolderSignature(folder);
+  const std::vector<std::string> candidates = BackupCandidates(folder);
+  if (folder.empty()) {
+    FListFolder.clear();
+    FListSignature = signature;
   }
-  for (std::string& c : candidates) c = ExcludeTrailingPathDelimiter(c);
-  candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                  [](const std::string& c) { return !IsPlainFolder(c) || !IsBackupFolder(c); }),
-                   candidates.end());
   if (candidates.empty()) {
     UpdateNoBackupPanel();
     return;
   }
+  // The list shows this folder's backups from now on.
+  FListFolder = folder;
+  FListSignature = signature;
 
   std::vector<TBackupRec> recs;
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
@@ -127,11 +163,41 @@ void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
   UpdateNoBackupPanel();
 }
 
+void TFrameHalfPageForm::RefreshBackupList() {
+  if (!FBackupListLoaded || FBackup) return;
+  const std::string signature = BackupFolderSignature(FListFolder);
+  if (signature == FListSignature) return;
+  const std::string selected = FolderOf(lvBackupList->Selected());
+  if (BackupCandidates(FListFolder).empty()) {
+    // The folder holds no backup any more: the list empties.
+    FListSignature = signature;
+    lvBackupList->Items()->Clear();
+    btnScanBackup->SetEnabled(false);
+    UpdateNoBackupPanel();
+    return;
+  }
+  LoadBackupList(FListFolder);
+  for (int i = 0; !selected.empty() && i < lvBackupList->Items()->Count(); ++i) {
+    TListItem* item = lvBackupList->Items()->Item(i);
+    if (FolderOf(item) == selected) {
+      lvBackupList->SetSelected(item);
+      break;
+    }
+  }
+}
+
+void TFrameHalfPageForm::BackupWatchTimer(TObject*) {
+  if (Showing() && ActivePage() == ptBackupList) RefreshBackupList();
+}
+
 void TFrameHalfPageForm::UpdateNoBackupPanel() {
   const bool empty = lvBackupList->AllItems.GetCount() == 0;
   pnlNoBackup->SetVisible(empty);
   if (empty) pnlNoBackup->BringToFront();
   lvBackupList->SetEnabled(!empty);
+  // Another folder can be picked whether or not the list shows backups.
+  lblImportMore->SetCaption(lblImportBackup->Caption());
+  lblImportMore->SetVisible(!empty);
 }
 
 void TFrameHalfPageForm::btnScanBackupClick(TObject*) {
@@ -215,10 +281,10 @@ void TFrameHalfPageForm::lblImportBackupClick(TObject* sender) {
   UpdateNoBackupPanel();
 }
 
-void TFrameHalfPageForm::lblImportBackupMouseEnter(TObject*) {
-  lblImportBackup->Font()->SetColor(static_cast<TColor>(16756788));
+void TFrameHalfPageForm::lblImportBackupMouseEnter(TObject* sender) {
+  if (auto* link = dynamic_cast<TSkLabel*>(sender)) link->Font()->SetColor(static_cast<TColor>(16756788));
 }
 
-void TFrameHalfPageForm::lblImportBackupMouseLeave(TObject*) {
-  lblImportBackup->Font()->SetColor(static_cast<TColor>(13930533));
+void TFrameHalfPageForm::lblImportBackupMouseLeave(TObject* sender) {
+  if (auto* link = dynamic_cast<TSkLabel*>(sender)) link->Font()->SetColor(static_cast<TColor>(13930533));
 }

@@ -68,8 +68,10 @@ TFrameHalfPageForm::~TFrameHalfPageForm() {
 
 void TFrameHalfPageForm::Dispatch(TMessage& message) {
   TFrame::Dispatch(message);
-  // The first showing picks the tab without changing the page.
+  // The first showing picks the tab without changing the page; a later one (back from the
+  // results) finds the backups made or copied meanwhile.
   if (message.Msg == CM_SHOWINGCHANGED) EnsureBackupList();
+  if (message.Msg == CM_SHOWINGCHANGED && Showing() && FShownOnce) RefreshBackupList();
   if (message.Msg == CM_SHOWINGCHANGED && Showing() && !FShownOnce) {
     SelectModeButton(ITunesReady || pnlNoBackup->Visible() ? btnFromDevicePage : btnFromBackupPage);
     FShownOnce = true;
@@ -194,6 +196,7 @@ void TFrameHalfPageForm::btnFromDevicePageClick(TObject*) {
 
 void TFrameHalfPageForm::btnFromBackupPageClick(TObject*) {
   EnsureBackupList();
+  RefreshBackupList();
   ShowPage(ptBackupList);
   if (lvBackupList->Enabled() && lvBackupList->CanFocus()) lvBackupList->SetFocus();
   lblImportBackup->SetLeft((pnlNoBackup->Width() - lblImportBackup->Width()) / 2);
@@ -348,6 +351,7 @@ void TFrameHalfPageForm::SetLanguage(const std::string& name) {
   lblConnDevName->SetCaption(connected_name);
   lblBakDevName->SetCaption(backup_name);
   lblFixOSDevName->SetCaption(repair_name);
+  lblImportMore->SetCaption(lblImportBackup->Caption());
   // The big buttons draw their hints, which the language may have changed.
   for (TSkImageButton* button : {btnBackupDev, btnBackupStop, btnScanBackup, btnFixOSNext}) button->Invalidate();
   const auto text = [&](const char* key) { return FLanguage->ReadString(kMessages, key, MessageDefault(kMessages, key)); };

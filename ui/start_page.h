@@ -13,7 +13,9 @@
 // the tool dying, the window closing) the earlier backup is put back under its name.
 //
 // The backup list (backup_list.cpp): the backups of the default backup folder, or of a folder
-// the user picks, newest first, and the scan of the one selected.
+// the user picks, newest first, and the scan of the one selected. The list follows its folder
+// while the program runs: backups made or copied there meanwhile appear, and those removed go,
+// whenever the list page is shown and while it stays shown.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -122,6 +124,10 @@ class TFrameHalfPageForm : public TFrame {
   TSkLabel* lblNoBackupTitle = nullptr;
   TSkLabel* lblImportBackup = nullptr;
   TSkImageButton* SkImageButton1 = nullptr;
+  // The import link beside SCAN while the list shows backups (it has lblImportBackup's text).
+  TSkLabel* lblImportMore = nullptr;
+  // Looks at the list's folder every two seconds while the list page shows.
+  TTimer* BackupWatch = nullptr;
   // ptiOSFix
   TImage* ImgFixOSICO = nullptr;
   TSkLabel* lblFixOSTitle = nullptr;
@@ -194,6 +200,10 @@ class TFrameHalfPageForm : public TFrame {
   // The backup list.
   // Fills the list; an empty folder means the default backup folder.
   void LoadBackupList(const std::string& folder);
+  // Reads the list's folder again when its backups changed since the list was filled; the
+  // selected backup stays selected while it is listed.
+  void RefreshBackupList();
+  void BackupWatchTimer(TObject* sender);
   static bool IsBackupEncrypted(const std::string& folder);
   void btnScanBackupClick(TObject* sender);
   void lvBackupListClick(TObject* sender);
@@ -263,6 +273,9 @@ class TFrameHalfPageForm : public TFrame {
   int FDesignHeight = 0;
   bool FShownOnce = false;
   bool FBackupListLoaded = false;
+  // The folder the list shows ("" the default one) and what it held when it was read.
+  std::string FListFolder;
+  std::string FListSignature;
 
   // The backup: FStopState 0 running, -1 while the stop question is open, 1 stopped.
   std::shared_ptr<TBackupRun> FBackup;

@@ -397,6 +397,19 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
     c.SetVisible(false);
     c.OnClick = [this](TObject* s) { SkImageButton1Click(s); };
   });
+  lblImportMore = b.Add<TSkLabel>("lblImportMore", ptBackupList, [&](TSkLabel& l) {
+    Text(l, 30, 463, 200, 20, "Click here to import manually", 14, kLink, taLeftJustify);
+    l.SetAutoSize(true);
+    l.SetCursor(crHandPoint);
+    l.SetVisible(false);
+    l.OnClick = [this](TObject* s) { lblImportBackupClick(s); };
+    l.OnMouseEnter = [this](TObject* s) { lblImportBackupMouseEnter(s); };
+    l.OnMouseLeave = [this](TObject* s) { lblImportBackupMouseLeave(s); };
+  });
+  BackupWatch = b.Add<TTimer>("BackupWatch", nullptr, [&](TTimer& t) {
+    t.SetInterval(2000);
+    t.SetOnTimer([this](TObject* s) { BackupWatchTimer(s); });
+  });
 }
 
 void TFrameHalfPageForm::BuildRepairPages(TFormBuilder& b) {

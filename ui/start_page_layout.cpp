@@ -80,6 +80,9 @@ void LayoutBackupList(TFrameHalfPageForm& p) {
     p.lvBackupList->Column(0)->SetWidth(std::max(550, list_width - p.lvBackupList->Column(1)->Width() - 4));
   p.lblNoBackupTitle->SetWidth(list_width);
   p.lblImportBackup->SetLeft((p.pnlNoBackup->Width() - p.lblImportBackup->Width()) / 2);
+  // Beside SCAN, level with its middle, at the list's left edge.
+  p.lblImportMore->SetBounds(30, p.btnScanBackup->Top() + (p.btnScanBackup->Height() - p.lblImportMore->Height()) / 2,
+                             p.lblImportMore->Width(), p.lblImportMore->Height());
 }
 
 void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_height) {

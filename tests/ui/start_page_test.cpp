@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -467,6 +469,49 @@ TEST_F(BackupListTest, BackupsAreListedNewestFirstAndBrokenOnesLeftOut) {
   page_->lblImportBackupClick(page_->lblImportBackup);
   EXPECT_TRUE(answers_->texts.empty());
   EXPECT_EQ(Rows().size(), 5u);
+}
+
+TEST_F(BackupListTest, BackupsCopiedInOrRemovedWhileTheProgramRunsFollowInTheList) {
+  Backup("a", "anna", 600000000);
+  page_->btnFromBackupPageClick(page_->btnFromBackupPage);
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"anna"}));
+  // Another folder can be picked while the list shows backups too.
+  EXPECT_TRUE(page_->lblImportMore->Visible());
+  EXPECT_EQ(page_->lblImportMore->Caption(), page_->lblImportBackup->Caption());
+  EXPECT_EQ(page_->lblImportMore->Parent(), page_->ptBackupList);
+
+  // A backup made elsewhere and copied into the backup folder while the list page shows.
+  ScopedTempFolder elsewhere;
+  TBackupBuilder copied(elsewhere.Path() + "b", TManifestKind::ManifestDb);
+  copied.Device().DeviceName = "Ben";
+  copied.Device().LastBackupDate = 700000000;
+  copied.Write();
+  std::filesystem::copy(elsewhere.Path() + "b", GetDefaultBackupDir() + "b", std::filesystem::copy_options::recursive);
+  EXPECT_TRUE(WaitUntil([&] { return Rows().size() == 2; })) << "awaited: the copied backup in the list";
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Ben", "anna"}));
+  // The user's choice stays chosen when the list is read again.
+  page_->lvBackupList->SetSelected(page_->lvBackupList->Items()->Item(1));
+  Backup("c", "Carla", 500000000);
+  EXPECT_TRUE(WaitUntil([&] { return Rows().size() == 3; })) << "awaited: the third backup in the list";
+  ASSERT_NE(page_->lvBackupList->Selected(), nullptr);
+  EXPECT_EQ(GetItemCaption(page_->lvBackupList->Selected()), "anna");
+
+  // Removed backups go; with none left the panel shows.
+  std::filesystem::remove_all(GetDefaultBackupDir() + "b");
+  std::filesystem::remove_all(GetDefaultBackupDir() + "c");
+  EXPECT_TRUE(WaitUntil([&] { return Rows().size() == 1; })) << "awaited: the removed backups gone";
+  std::filesystem::remove_all(GetDefaultBackupDir() + "a");
+  EXPECT_TRUE(WaitUntil([&] { return page_->pnlNoBackup->Visible(); })) << "awaited: the no-backup panel";
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(page_->lblImportMore->Visible());
+  EXPECT_FALSE(page_->btnScanBackup->Enabled());
+
+  // A backup that comes while another page shows is there when the list page is shown again.
+  page_->btnFromDevicePageClick(page_->btnFromDevicePage);
+  Backup("d", "Dora", 500000000);
+  page_->btnFromBackupPageClick(page_->btnFromBackupPage);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Dora"}));
+  EXPECT_FALSE(page_->pnlNoBackup->Visible());
 }
 
 TEST_F(BackupListTest, ScanHandsThePlainBackupOnAndRefusesOthers) {
