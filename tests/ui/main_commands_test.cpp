@@ -138,13 +138,16 @@ TEST_F(MainCommandsTest, WhatsNewOpensTheHistoryAndFeedbackStartsTheToolWithTheL
   EXPECT_EQ(WaitForFile(dir_.Path() + "feedback.txt"), "/Lan\nEnglish\n");
 }
 
-// Answers the first message box that shows with OK and keeps its text.
-std::string AnswerTheNextBox() {
+// Answers the first message box that shows with OK and keeps its text (and, with
+// TOVALIN_LOOK_DIR set, its picture as `picture`).
+std::string AnswerTheNextBox(const std::string& picture = {}) {
   std::string text;
-  AnswerWhenShown([&text] {
+  AnswerWhenShown([&text, picture] {
     for (TFormMsgBox* box : OpenMsgBoxes()) {
       if (box->ModalResult() != 0 || !box->Visible()) continue;
       text = box->lbl_Des->Caption();
+      const char* dir = std::getenv("TOVALIN_LOOK_DIR");
+      if (!picture.empty() && dir != nullptr && *dir != '\0') SaveWindowToPng(box->Handle(), std::string(dir) + "/" + picture);
       box->SetModalResult(mrOk);
       return true;
     }
@@ -178,7 +181,7 @@ TEST_F(MainCommandsTest, ALinkThatCannotBeOpenedSaysSoAndShowsTheAddress) {
     SCOPED_TRACE(std::string(c.path) + " " + c.address);
     const ScopedEnv path("PATH", dir_.Path() + c.path);
     c.open();
-    const std::string text = AnswerTheNextBox();
+    const std::string text = AnswerTheNextBox(&c == &cases[0] ? "link_not_opened.png" : "");
     EXPECT_NE(text.find(c.address), std::string::npos) << "awaited: a message naming the address; got " << text;
     EXPECT_NE(text.find("could not be opened"), std::string::npos) << text;
   }
