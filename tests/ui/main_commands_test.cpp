@@ -147,7 +147,10 @@ std::string AnswerTheNextBox(const std::string& picture = {}) {
       if (box->ModalResult() != 0 || !box->Visible()) continue;
       text = box->lbl_Des->Caption();
       const char* dir = std::getenv("TOVALIN_LOOK_DIR");
-      if (!picture.empty() && dir != nullptr && *dir != '\0') SaveWindowToPng(box->Handle(), std::string(dir) + "/" + picture);
+      if (!picture.empty() && dir != nullptr && *dir != '\0') {
+        for (int i = 0; i < 5; ++i) Application().ProcessMessages();
+        SaveWindowToPng(box->Handle(), std::string(dir) + "/" + picture);
+      }
       box->SetModalResult(mrOk);
       return true;
     }
