@@ -10,6 +10,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -112,6 +113,6 @@ TEST(OpenUrlOrFile, ParametersAndRefusals) {
   const ScopedTempFolder dir;
   const std::string marker = dir.Path() + "started";
   EXPECT_TRUE(OpenUrlOrFile("/usr/bin/touch", "\"" + marker + "\"", "", false));
-  for (int i = 0; i < 200 && !FileExists(marker); ++i) usleep(10000);
+  for (const auto hung = std::chrono::steady_clock::now() + kHungAfter; !FileExists(marker) && std::chrono::steady_clock::now() < hung;) usleep(10000);
   EXPECT_TRUE(FileExists(marker));
 }

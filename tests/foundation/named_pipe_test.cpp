@@ -15,6 +15,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/sync_objects.h"
 #include "platform/base/temp_folder.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ TPipeRequestHandler Answering(std::shared_ptr<Calls> calls, std::vector<std::uin
                                     std::span<std::uint8_t> reply, int& reply_size) {
     calls->Note(name, request, nullptr);
     calls->entered.SetEvent();
-    calls->gate.WaitFor(10000);
+    calls->gate.WaitFor(kHungAfterMs);
     if (untouched) return;
     std::copy(answer.begin(), answer.end(), reply.begin());
     reply_size = static_cast<int>(answer.size());
@@ -155,7 +156,7 @@ TEST_F(NamedPipe, ABusyServerTakesTheNextClientWhenItIsFree) {
   ASSERT_TRUE(Start("busy", Answering(calls_, Bytes("done"))));
   calls_->gate.ResetEvent();
   auto first = std::async(std::launch::async, [&] { return Exchange("busy", "first"); });
-  ASSERT_EQ(calls_->entered.WaitFor(10000), wrSignaled);
+  ASSERT_EQ(calls_->entered.WaitFor(kHungAfterMs), wrSignaled);
   // A client that gives up while the server is busy gets nothing, and its request is dropped.
   const auto start = Clock::now();
   EXPECT_FALSE(Exchange("busy", "gave up", kPipeBufferSize, 100));
@@ -249,10 +250,10 @@ TEST_F(NamedPipe, StopIsBoundedWhenAHandlerHangs) {
   ASSERT_TRUE(Start("hung", Answering(calls_, Bytes("late")), options));
   calls_->gate.ResetEvent();
   auto client = std::async(std::launch::async, [&] { return Exchange("hung", "q"); });
-  ASSERT_EQ(calls_->entered.WaitFor(10000), wrSignaled);
+  ASSERT_EQ(calls_->entered.WaitFor(kHungAfterMs), wrSignaled);
   const auto start = Clock::now();
   EXPECT_TRUE(StopPipeServer("hung"));
-  EXPECT_LT(MsSince(start), 5000);
+  EXPECT_LT(MsSince(start), 60000) << "the stop waited for the hung handler";
   EXPECT_TRUE(Start("hung", Answering(calls_, Bytes("new"))));  // the name is free again
   calls_->gate.SetEvent();  // the old handler ends on its own thread
   client.get();

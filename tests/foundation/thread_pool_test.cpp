@@ -13,6 +13,7 @@
 
 #include "foundation/hoardex_thread.h"
 #include "platform/base/errors.h"
+#include "tests/support/hang_limit.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ struct Journal {
     change();
     changed.notify_all();
   }
-  // Waits until the condition holds; false after 10 s.
+  // Waits until the condition holds; false after kHungAfter (a hang).
   bool WaitUntil(const std::function<bool()>& condition) {
     std::unique_lock guard(lock);
-    return changed.wait_for(guard, 10s, condition);
+    return changed.wait_for(guard, kHungAfter, condition);
   }
 };
 
@@ -69,7 +70,7 @@ TWorkEnv Recorder(std::shared_ptr<Journal> journal) {
       journal->workers.insert(thread);
       journal->most_running = std::max(journal->most_running, ++journal->running);
     });
-    if (item->Kind == 0) journal->gate.WaitFor(10000);
+    if (item->Kind == 0) journal->gate.WaitFor(kHungAfterMs);
     journal->Note([&] {
       --journal->running;
       ++journal->finished;
@@ -269,7 +270,7 @@ TEST(HoardexThread, RunsTheMethodOnceWithItsArguments) {
   }, 42);
   {
     std::unique_lock guard(seen->lock);
-    ASSERT_TRUE(seen->done.wait_for(guard, 10s, [&] { return seen->calls == 1; }));
+    ASSERT_TRUE(seen->done.wait_for(guard, kHungAfter, [&] { return seen->calls == 1; }));
     EXPECT_TRUE(seen->had_thread);
     EXPECT_EQ(seen->frame, frame);
     EXPECT_EQ(seen->value, 42);
@@ -281,6 +282,6 @@ TEST(HoardexThread, RunsTheMethodOnceWithItsArguments) {
   const std::weak_ptr<int> watch = token;
   THoardexThread::Create(nullptr, [token](THoardexThread*, TFrame*, int) { throw Exception("job failed"); }, 0);
   token.reset();
-  for (int i = 0; i < 10000 && !watch.expired(); ++i) std::this_thread::sleep_for(1ms);
+  for (const auto hung = std::chrono::steady_clock::now() + kHungAfter; !watch.expired() && std::chrono::steady_clock::now() < hung;) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(watch.expired());
 }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hang_limit.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -29,7 +31,7 @@ struct Ticks {
   }
   bool WaitForCount(std::size_t count) {
     std::unique_lock guard(lock);
-    return changed.wait_for(guard, 10s, [&] { return at.size() >= count; });
+    return changed.wait_for(guard, kHungAfter, [&] { return at.size() >= count; });
   }
 };
 
@@ -41,7 +43,7 @@ std::function<void()> Counter(const std::shared_ptr<Ticks>& ticks) {
       ticks->in_call = true;
       ticks->changed.notify_all();
     }
-    ticks->gate.WaitFor(10000);
+    ticks->gate.WaitFor(kHungAfterMs);
     std::lock_guard guard(ticks->lock);
     ticks->in_call = false;
     ticks->changed.notify_all();
@@ -50,7 +52,7 @@ std::function<void()> Counter(const std::shared_ptr<Ticks>& ticks) {
 
 // Waits until the timer thread has freed itself (its method, the last holder of ticks, is gone).
 bool WaitUntilFreed(std::weak_ptr<Ticks> ticks) {
-  for (int i = 0; i < 10000 && !ticks.expired(); ++i) std::this_thread::sleep_for(1ms);
+  for (const auto hung = std::chrono::steady_clock::now() + kHungAfter; !ticks.expired() && std::chrono::steady_clock::now() < hung;) std::this_thread::sleep_for(1ms);
   return ticks.expired();
 }
 
@@ -77,7 +79,7 @@ TEST(TimerThread, FirstTickDoesNotWaitForThePeriod) {
   TTimerThread* timer = TTimerThread::Create(60000, Counter(ticks));
   ASSERT_TRUE(ticks->WaitForCount(1));
   timer->Stop(false);
-  EXPECT_LT(Ms(ticks->at[0] - created), 10000);
+  EXPECT_LT(Ms(ticks->at[0] - created), 60000) << "the first tick waited for the period";
 }
 
 TEST(TimerThread, ReEnablingGivesTheNextCallOneFullPeriodLater) {
@@ -110,7 +112,7 @@ TEST(TimerThread, StopDuringACallLetsItFinishAndNoOtherFollows) {
     ticks->gate.SetEvent();
     {
       std::unique_lock guard(ticks->lock);
-      ASSERT_TRUE(ticks->changed.wait_for(guard, 10s, [&] { return !ticks->in_call; }));
+      ASSERT_TRUE(ticks->changed.wait_for(guard, kHungAfter, [&] { return !ticks->in_call; }));
     }
     // The call ran to its end, no further call came, and the thread freed itself.
     std::this_thread::sleep_for(60ms);

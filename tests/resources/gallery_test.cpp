@@ -40,15 +40,7 @@ bool Shows(const TSurface& surface, const std::string& picture, int size = 12) {
   return false;
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < until) {
-    Application().ProcessMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
+bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, [] { Application().ProcessMessages(); }); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/base/temp_folder.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/hang_limit.h"
 #include "tools/devicebuilder/device_builder.h"
 #include "ui/main_form.h"
 
@@ -71,7 +72,7 @@ class DeviceEventsTest : public VclTest {
   // Handles the window's messages until the log holds `part` `count` times (the device pool
   // posts from its own thread).
   void WaitForLog(const std::string& part, int count = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHungAfter;
     while (Count(part) < count) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never logged: " << part;
       Pump();

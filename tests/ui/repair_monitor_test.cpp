@@ -9,6 +9,7 @@
 
 #include "platform/base/child_process.h"
 #include "platform/base/temp_folder.h"
+#include "tests/support/hang_limit.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(RepairMonitor, EndsTheProgramStartedDuringTheRepair) {
   TMonitorThread monitor(program, running, 50);
   auto child = TChildProcess::Start({program, "30"});
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(child->Wait(10000), 128 + 9);
+  EXPECT_EQ(child->Wait(kHungAfterMs), 128 + 9);
 }
 
 TEST(RepairMonitor, LeavesItAloneOnceTheRepairHasEnded) {
@@ -44,5 +45,5 @@ TEST(RepairMonitor, LeavesItAloneOnceTheRepairHasEnded) {
     EXPECT_FALSE(child->Wait(300));  // another path is no concern of the monitor
   }
   child->Kill();
-  child->Wait(5000);
+  child->Wait(kHungAfterMs);
 }

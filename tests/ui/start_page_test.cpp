@@ -36,6 +36,7 @@
 #include "platform/win/input.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "ui/exit_cleanup.h"
@@ -155,8 +156,9 @@ class StartPageTest : public VclTest {
   }
 
   // Pumps, moves the clock (the page's timer) and waits until the condition holds.
-  bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  // Only a hang (kHungAfter) makes it give up.
+  bool WaitUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + kHungAfter;
     while (std::chrono::steady_clock::now() < end) {
       PumpMainThreadQueue();
       Pump();

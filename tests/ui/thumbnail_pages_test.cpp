@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -28,6 +29,7 @@
 #include "recovery/photo_recovery.h"
 #include "recovery/video_recovery.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
@@ -102,16 +104,19 @@ class GridPageTest : public VclTest {
   void Load(const TPhotoBackup& backup) {
     ended_ = false;
     grid_->StartScan(backup.folder, backup.manifest);
-    for (int i = 0; i < 30000 && !ended_; ++i) WaitAndPumpMainThreadQueue(10);
-    ASSERT_TRUE(ended_);
+    const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+    while (!ended_ && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+    ASSERT_TRUE(ended_) << "the scan of the photos never ended";
     Settle();
   }
   // Lets the thumbnail pool finish what it was asked for.
   void Settle() {
-    for (int i = 0; i < 3000 && grid_->PendingThumbnails() > 0; ++i) {
+    const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+    while (grid_->PendingThumbnails() > 0 && std::chrono::steady_clock::now() < hung) {
       WaitAndPumpMainThreadQueue(10);
       Pump();
     }
+    EXPECT_EQ(grid_->PendingThumbnails(), 0) << "the thumbnail pool never finished";
     Pump();
   }
   std::vector<TListItem*> Rows() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
 TEST(ChildProcess, ExitStatusIsKept) {
@@ -18,7 +19,7 @@ TEST(ChildProcess, ExitStatusIsKept) {
   EXPECT_EQ(ok->ExitStatus(), 0);
   const auto failed = TChildProcess::Start({"/bin/sh", "-c", "exit 7"});
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->Wait(10000), 7);
+  EXPECT_EQ(failed->Wait(kHungAfterMs), 7);
 }
 
 TEST(ChildProcess, WaitWithALimitAndKill) {
@@ -29,7 +30,7 @@ TEST(ChildProcess, WaitWithALimitAndKill) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
   EXPECT_TRUE(sleeper->Running());
   EXPECT_TRUE(sleeper->Kill());
-  EXPECT_EQ(sleeper->Wait(10000), 128 + SIGKILL);
+  EXPECT_EQ(sleeper->Wait(kHungAfterMs), 128 + SIGKILL);
   EXPECT_FALSE(sleeper->Kill());  // ended already
 }
 
@@ -54,7 +55,7 @@ TEST(ChildProcess, AChildTiedToItsParentRunsLikeAnyOther) {
   char buffer[256];
   for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(got));
   close(fds[0]);
-  EXPECT_EQ(child->Wait(10000), 5);
+  EXPECT_EQ(child->Wait(kHungAfterMs), 5);
   EXPECT_EQ(output, "/tmp\noops\n");
   // What cannot start is reported as such.
   EXPECT_EQ(TChildProcess::Start({"/nonexistent/program"}, {}, {}, tied), nullptr);
@@ -74,7 +75,7 @@ TEST(ChildProcess, AChildTiedToItsParentEndsWhenTheParentIsKilled) {
     });
     ASSERT_GT(child, 0);
     if (die_with_parent) {
-      EXPECT_TRUE(WaitUntilEnded(child, 10000));
+      EXPECT_TRUE(WaitUntilEnded(child, kHungAfterMs));
     } else {
       // Without the tie the child outlives its parent: end it here.
       EXPECT_FALSE(WaitUntilEnded(child, 0));

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hang_limit.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,7 +48,7 @@ TEST(SyncObjects, EventWakesAWaitingThread) {
   TEvent event(false, false);
   std::atomic<bool> woke{false};
   std::thread waiter([&] {
-    woke = event.WaitFor(10000) == wrSignaled;
+    woke = event.WaitFor(kHungAfterMs) == wrSignaled;
   });
   event.SetEvent();
   waiter.join();
@@ -101,11 +103,17 @@ TEST(SyncObjects, WaitForMultipleTimesOut) {
 TEST(SyncObjects, TimerFirstTickAtOnceThenPeriodic) {
   TWaitableTimer timer;
   EXPECT_EQ(timer.WaitFor(0), wrTimeout);  // not armed yet
-  const auto start = Clock::now();
+  // The first tick comes before a period has passed (a minute: no load delays it that long).
+  auto start = Clock::now();
+  timer.Set(0, 60000);
+  EXPECT_EQ(timer.WaitFor(kHungAfterMs), wrSignaled);
+  EXPECT_LT(MsSince(start), 60000);
+  timer.Cancel();
+  // The next ones a period apart.
+  start = Clock::now();
   timer.Set(0, 40);
-  EXPECT_EQ(timer.WaitFor(5000), wrSignaled);
-  EXPECT_LT(MsSince(start), 1000);
-  EXPECT_EQ(timer.WaitFor(5000), wrSignaled);
+  EXPECT_EQ(timer.WaitFor(kHungAfterMs), wrSignaled);
+  EXPECT_EQ(timer.WaitFor(kHungAfterMs), wrSignaled);
   EXPECT_GE(MsSince(start), 39);
   timer.Cancel();
   EXPECT_EQ(timer.WaitFor(100), wrTimeout);

@@ -18,6 +18,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/main_queue.h"
+#include "tests/support/hang_limit.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class SelfFreeingThread final : public TThread {
   ~SelfFreeingThread() override { freed_.SetEvent(); }
 
  protected:
-  void Execute() override { release_.WaitFor(10000); }
+  void Execute() override { release_.WaitFor(kHungAfterMs); }
 
  private:
   TEvent& freed_;
@@ -66,7 +67,8 @@ class SelfFreeingThread final : public TThread {
 // Waits until Execute has returned without pumping the main queue (WaitFor on the main
 // thread pumps it, which would run the calls a test wants to see still queued).
 bool WaitUntilFinished(const TThread& thread) {
-  for (int i = 0; i < 10000 && !thread.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const auto hung = std::chrono::steady_clock::now() + kHungAfter; !thread.Finished() && std::chrono::steady_clock::now() < hung;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return thread.Finished();
 }
 
@@ -93,10 +95,10 @@ TEST(Thread, TerminateIsSeenByExecute) {
     looping.SetEvent();
     while (!self.Terminated()) std::this_thread::yield();
   });
-  ASSERT_EQ(looping.WaitFor(10000), wrSignaled);
+  ASSERT_EQ(looping.WaitFor(kHungAfterMs), wrSignaled);
   EXPECT_FALSE(thread.WaitFor(20));
   thread.Terminate();
-  EXPECT_TRUE(thread.WaitFor(10000));
+  EXPECT_TRUE(thread.WaitFor(kHungAfterMs));
 }
 
 TEST(Thread, ExceptionInExecuteIsKept) {
@@ -179,14 +181,14 @@ TEST(Thread, FreeOnTerminateThreadFreesItself) {
   EXPECT_THROW(thread->WaitFor(), Exception);
   EXPECT_EQ(freed.WaitFor(0), wrTimeout);
   release.SetEvent();
-  EXPECT_EQ(freed.WaitFor(10000), wrSignaled);
+  EXPECT_EQ(freed.WaitFor(kHungAfterMs), wrSignaled);
 }
 
 TEST(Thread, DetachedThreadIsFreedWhenItEnds) {
   TEvent release(true, false), ended(true, false);
   struct Watched : FunctionThread {
     Watched(bool suspended, TEvent& release, TEvent& ended)
-        : FunctionThread(suspended, [&release](FunctionThread&) { release.WaitFor(10000); }), ended_(ended) {}
+        : FunctionThread(suspended, [&release](FunctionThread&) { release.WaitFor(kHungAfterMs); }), ended_(ended) {}
     ~Watched() override { ended_.SetEvent(); }
     TEvent& ended_;
   };
@@ -194,7 +196,7 @@ TEST(Thread, DetachedThreadIsFreedWhenItEnds) {
   running->TerminateAndDetach();
   EXPECT_EQ(ended.WaitFor(0), wrTimeout);
   release.SetEvent();
-  EXPECT_EQ(ended.WaitFor(10000), wrSignaled);
+  EXPECT_EQ(ended.WaitFor(kHungAfterMs), wrSignaled);
 
   // A thread that never started, or has ended, goes at once.
   TEvent never_started(true, false);

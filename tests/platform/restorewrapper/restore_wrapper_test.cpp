@@ -16,6 +16,7 @@
 #include "platform/os/pipe_socket.h"
 #include "platform/tools/restorewrapper/restore_output.h"
 #include "platform/tools/restorewrapper/restore_run.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST(RestoreWrapperProgram, ReportsOverTheRepairPipe) {
   auto child = TChildProcess::Start(
       {TestBinDir() + "RestoreWrapper", "-i", "0x00000012AABBCCDD", "-C", device.Path(), device.Path() + "fw.ipsw"});
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(child->Wait(20000), 255);
+  EXPECT_EQ(child->Wait(kHungAfterMs), 255);
   server.join();
   ASSERT_GE(received.size(), 4u);
   EXPECT_EQ(received.front(), kStarted);
@@ -247,7 +248,7 @@ TEST(RestoreProgram, ItEndsWithAKilledWrapper) {
     });
   });
   ASSERT_GT(program, 0);
-  const bool ended = WaitUntilEnded(program, 10000);
+  const bool ended = WaitUntilEnded(program, kHungAfterMs);
   EXPECT_TRUE(ended);
   if (!ended) kill(program, SIGKILL);
 }

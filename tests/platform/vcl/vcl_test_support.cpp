@@ -1,9 +1,12 @@
 #include "tests/platform/vcl/vcl_test_support.h"
 
+#include <chrono>
+
 #include "platform/base/main_queue.h"
 #include "platform/gfx/text_face.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
+#include "tests/support/hang_limit.h"
 
 void VclTest::SetUp() {
   ResetWindowSystem();
@@ -44,11 +47,13 @@ void VclTest::TearDown() {
 }
 
 void VclTest::PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 60000 && !done(); ++i) {
+  // However long a busy machine takes: only a hang makes it give up.
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (!done() && std::chrono::steady_clock::now() < hung) {
     WaitAndPumpMainThreadQueue(10);
     Pump();
   }
-  ASSERT_TRUE(done());
+  ASSERT_TRUE(done()) << "waited " << kHungAfter.count() << " minutes for a state that never came";
 }
 
 void VclTest::Advance(std::uint64_t ms) {

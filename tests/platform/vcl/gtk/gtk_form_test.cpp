@@ -16,6 +16,7 @@
 #include "platform/vcl/std_ctrls.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/window.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -77,15 +78,7 @@ unsigned Rgb(TColor c) {
   return (GetRValue(rgb) << 16) | (GetGValue(rgb) << 8) | GetBValue(rgb);
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    Application().ProcessMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, [] { Application().ProcessMessages(); }); }
 
 }  // namespace
 
@@ -137,7 +130,7 @@ TEST(GtkForms, ASmallFormRunsInARealWindow) {
   watch->SetOnTimer([&](TObject*) {
     if (screen_at(dialog.get(), 60, 40) == Rgb(clYellow)) {
       dialog->SetModalResult(mrOk);
-    } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+    } else if (std::chrono::steady_clock::now() - started > kHungAfter) {
       dialog->SetModalResult(mrAbort);
     }
   });

@@ -19,6 +19,7 @@
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/input.h"
 #include "platform/win/window.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/x_window_state.h"
 #include "tests/support/xvfb.h"
 
@@ -169,7 +170,7 @@ TEST(GtkPopupAndModal, APopupAndAModalDialogInRealWindows) {
   const auto started = std::chrono::steady_clock::now();
   watch->SetInterval(50);
   watch->SetOnTimer([&](TObject*) {
-    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+    if (std::chrono::steady_clock::now() - started > kHungAfter) {
       question->SetModalResult(mrAbort);
       return;
     }

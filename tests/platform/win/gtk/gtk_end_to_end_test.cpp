@@ -24,15 +24,7 @@ constexpr COLORREF kRight = RGB(10, 120, 230);
 constexpr COLORREF kClicked = RGB(30, 200, 60);
 constexpr int kX = 50, kY = 60, kWidth = 200, kHeight = 100;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    ProcessMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, [] { ProcessMessages(); }); }
 
 unsigned Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 

@@ -21,15 +21,7 @@ namespace {
 
 constexpr int kX = 30, kY = 20, kWidth = 40, kHeight = 30;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    ProcessMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+bool WaitFor(const std::function<bool()>& done) { return WaitUntil(done, [] { ProcessMessages(); }); }
 
 // A pattern where every pixel differs from its neighbours: smoothing would show at once.
 COLORREF PatternAt(int x, int y) { return (x + y) % 2 == 0 ? RGB(220, 30, 30) : RGB(20, 40, 200); }
