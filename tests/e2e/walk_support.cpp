@@ -1,7 +1,5 @@
 #include "tests/e2e/walk_support.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "platform/base/files.h"
 #include "tests/support/hang_limit.h"
+#include "tests/support/shared_fixture.h"
 #include "tests/support/test_support.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would rename what follows.
@@ -62,28 +61,12 @@ void MirrorProgramFolder(const std::string& from, const std::string& to) {
 }
 
 // The sample virtual device, written once for each build of its generator (writing it takes a
-// while) and copied for each walk. Walks that start at once wait for the first to write it.
+// while) and copied for each walk.
 std::string SampleDevice() {
   const std::string generator = TestBinDir() + "makevirtualdevice";
-  struct stat st {};
-  EXPECT_EQ(stat(generator.c_str(), &st), 0);
-  const std::string caches = TestBinDir() + "../e2e_cache/";
-  const std::string name = "device-" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-  ForceDirectories(caches);
-  const int lock = open((caches + "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  EXPECT_GE(lock, 0);
-  if (lock >= 0) flock(lock, LOCK_EX);
-  if (!FileExists(caches + name + "/device.plist")) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(caches, error))
-      if (entry.is_directory()) fs::remove_all(entry.path(), error);
-    const std::string partial = caches + "partial";
-    EXPECT_EQ(RunProgram({generator, "--sample", "--folder", partial}), 0);
-    fs::rename(partial, caches + name, error);
-    EXPECT_FALSE(error) << error.message();
-  }
-  if (lock >= 0) close(lock);
-  return caches + name + "/";
+  return SharedFixtureFolder("sample-device", generator, [&](const std::string& folder) {
+           EXPECT_EQ(RunProgram({generator, "--sample", "--folder", folder + "device"}), 0);
+         }) + "device/";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -39,6 +40,7 @@
 #include "recovery/scan_thread.h"
 #include "recovery/video_recovery.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/shared_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/personal_content.h"
@@ -251,16 +253,20 @@ TScanOutput RunEveryScan(const std::string& folder, TManifestKind kind, const st
 }
 
 // A generated backup of one layout with the given categories, and a folder for what is saved.
+void WriteBackup(const std::string& folder, TManifestKind kind, const std::vector<TAddBackupContent>& contents) {
+  TBackupBuilder builder(folder, kind);
+  for (const TAddBackupContent add : contents) add(builder);
+  builder.Write();
+}
+
 struct TGeneratedBackup {
   TGeneratedBackup(TManifestKind kind, const std::vector<TAddBackupContent>& contents) : kind(kind) {
-    TBackupBuilder builder(folder, kind);
-    for (const TAddBackupContent add : contents) add(builder);
-    builder.Write();
+    WriteBackup(folder, kind, contents);
     ForceDirectories(saved);
   }
-  // A copy of another one, made anew.
-  explicit TGeneratedBackup(const TGeneratedBackup& other) : kind(other.kind) {
-    std::filesystem::copy(other.folder, folder, std::filesystem::copy_options::recursive);
+  // A copy of a backup written before.
+  TGeneratedBackup(TManifestKind kind, const std::string& pristine) : kind(kind) {
+    std::filesystem::copy(pristine, folder, std::filesystem::copy_options::recursive);
     ForceDirectories(saved);
   }
   ScopedTempFolder dir{"hostile-"};
@@ -281,12 +287,20 @@ enum class TTarget { Media, Databases, PropertyLists, Manifest, FanOutFolders };
 struct THostileCase {
   TManifestKind kind;
   TTarget target;
+  THostileEntry entry;
 };
 
-std::string CaseName(const testing::TestParamInfo<THostileCase>& info) {
+// "ManifestDbDatabases": the manifest's layout and the target.
+std::string LayoutName(const THostileCase& c) {
   static const char* kTargets[] = {"Media", "Databases", "PropertyLists", "Manifest", "FanOutFolders"};
-  return std::string(info.param.kind == TManifestKind::Mbdb ? "Mbdb" : "ManifestDb") +
-         kTargets[static_cast<int>(info.param.target)];
+  return std::string(c.kind == TManifestKind::Mbdb ? "Mbdb" : "ManifestDb") + kTargets[static_cast<int>(c.target)];
+}
+
+std::string CaseName(const testing::TestParamInfo<THostileCase>& info) {
+  std::string entry;
+  for (const char c : std::string(HostileEntryName(info.param.entry)))
+    if (std::isalnum(static_cast<unsigned char>(c))) entry += c;
+  return LayoutName(info.param) + "_" + entry;
 }
 
 class HostileBackup : public testing::TestWithParam<THostileCase> {};
@@ -354,49 +368,52 @@ std::vector<TAddBackupContent> ContentsFor(TTarget target) {
   return {};
 }
 
+// One case for each layout, target and kind of entry: each runs every scan of a whole backup,
+// so each is a test (and a process) of its own. The backup of a layout and target is written
+// once for each build of this program and copied for each case.
 TEST_P(HostileBackup, ScansEndReadNothingOutsideAndLeaveTheBackupAsItWas) {
   const THostileCase& c = GetParam();
   ScanAbortFlag = 0;
-  const TGeneratedBackup pristine(c.kind, ContentsFor(c.target));
-  for (const THostileEntry entry : kHostileEntries) {
-    SCOPED_TRACE(HostileEntryName(entry));
-    const TOutside outside;
-    const TGeneratedBackup backup(pristine);
-    const auto targets = Targets(backup, c.target, outside);
-    ASSERT_FALSE(targets.empty());
-    bool made = true;
-    for (const auto& [path, link_target] : targets) made = made && MakeHostileEntry(path, entry, link_target);
-    if (!made) {
-      std::printf("skipped: cannot make a %s here\n", HostileEntryName(entry));
-      continue;
-    }
-    const auto before = Snapshot(backup.folder);
-    const std::set<std::string> temp_before = TempEntries();
-    std::vector<std::string> watched{outside.file, outside.folder};
-    for (const auto& entry_path : std::filesystem::recursive_directory_iterator(outside.folder))
-      watched.push_back(entry_path.path().string());
-    const TReadWatch watch(watched);
-
-    const TScanOutput out = RunEveryScan(backup.folder, c.kind, backup.saved);
-
-    EXPECT_FALSE(watch.Touched()) << "a file outside the backup was opened";
-    EXPECT_EQ(out.texts.find(kSecret), std::string::npos) << "the outside file's bytes reached the output";
-    EXPECT_TRUE(Snapshot(backup.folder) == before) << "the backup changed";
-    EXPECT_EQ(TempEntries(), temp_before) << "a working copy stayed behind";
+  const TOutside outside;
+  const std::string pristine =
+      SharedFixtureFolder("hostile-" + LayoutName(c), GetExecutablePath(), [&](const std::string& folder) {
+        WriteBackup(folder + "backup/", c.kind, ContentsFor(c.target));
+      }) + "backup";
+  const TGeneratedBackup backup(c.kind, pristine);
+  const auto targets = Targets(backup, c.target, outside);
+  ASSERT_FALSE(targets.empty());
+  for (const auto& [path, link_target] : targets) {
+    if (!MakeHostileEntry(path, c.entry, link_target)) GTEST_SKIP() << "cannot make a " << HostileEntryName(c.entry) << " here";
   }
+  const auto before = Snapshot(backup.folder);
+  const std::set<std::string> temp_before = TempEntries();
+  std::vector<std::string> watched{outside.file, outside.folder};
+  for (const auto& entry_path : std::filesystem::recursive_directory_iterator(outside.folder))
+    watched.push_back(entry_path.path().string());
+  const TReadWatch watch(watched);
+
+  const TScanOutput out = RunEveryScan(backup.folder, c.kind, backup.saved);
+
+  EXPECT_FALSE(watch.Touched()) << "a file outside the backup was opened";
+  EXPECT_EQ(out.texts.find(kSecret), std::string::npos) << "the outside file's bytes reached the output";
+  EXPECT_TRUE(Snapshot(backup.folder) == before) << "the backup changed";
+  EXPECT_EQ(TempEntries(), temp_before) << "a working copy stayed behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, HostileBackup,
-                         testing::Values(THostileCase{TManifestKind::Mbdb, TTarget::Media},
-                                         THostileCase{TManifestKind::Mbdb, TTarget::Databases},
-                                         THostileCase{TManifestKind::Mbdb, TTarget::PropertyLists},
-                                         THostileCase{TManifestKind::Mbdb, TTarget::Manifest},
-                                         THostileCase{TManifestKind::ManifestDb, TTarget::Media},
-                                         THostileCase{TManifestKind::ManifestDb, TTarget::Databases},
-                                         THostileCase{TManifestKind::ManifestDb, TTarget::PropertyLists},
-                                         THostileCase{TManifestKind::ManifestDb, TTarget::Manifest},
-                                         THostileCase{TManifestKind::ManifestDb, TTarget::FanOutFolders}),
-                         CaseName);
+std::vector<THostileCase> HostileCases() {
+  const std::pair<TManifestKind, TTarget> layouts[] = {
+      {TManifestKind::Mbdb, TTarget::Media},          {TManifestKind::Mbdb, TTarget::Databases},
+      {TManifestKind::Mbdb, TTarget::PropertyLists},  {TManifestKind::Mbdb, TTarget::Manifest},
+      {TManifestKind::ManifestDb, TTarget::Media},    {TManifestKind::ManifestDb, TTarget::Databases},
+      {TManifestKind::ManifestDb, TTarget::PropertyLists}, {TManifestKind::ManifestDb, TTarget::Manifest},
+      {TManifestKind::ManifestDb, TTarget::FanOutFolders}};
+  std::vector<THostileCase> cases;
+  for (const auto& [kind, target] : layouts)
+    for (const THostileEntry entry : kHostileEntries) cases.push_back({kind, target, entry});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HostileBackup, testing::ValuesIn(HostileCases()), CaseName);
 
 namespace {
 

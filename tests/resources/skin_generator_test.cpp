@@ -24,13 +24,17 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder) {
 }  // namespace
 
 TEST(SkinGenerator, WritesTheSameBytesOnTwoRuns) {
+  // The first run is the build's, which drew the pictures beside the test program from the same
+  // manifest with the same generator (and took away any the manifest no longer names); the
+  // second is this test's. (A run draws for half a minute on a busy machine under the
+  // sanitizers: two in one test made it the slowest of its folder.)
   // The generator leaves fontconfig's caches to the end of the process.
   ScopedEnv asan("ASAN_OPTIONS", "detect_leaks=0");
-  ScopedTempFolder first, second;
+  ScopedTempFolder second;
   const std::string generator = TestBinDir() + "skingen";
-  ASSERT_EQ(RunProgram({generator, TOVALIN_SKIN_MANIFEST, first.Path()}), 0);
   ASSERT_EQ(RunProgram({generator, TOVALIN_SKIN_MANIFEST, second.Path()}), 0);
-  const auto a = FilesUnder(first.Path());
+  auto a = FilesUnder(TestBinDir() + "Skin/");
+  a.erase("manifest.txt");  // the build copies the manifest beside the pictures
   const auto b = FilesUnder(second.Path());
   ASSERT_GT(a.size(), 600u);
   ASSERT_EQ(a.size(), b.size());

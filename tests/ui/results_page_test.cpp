@@ -26,6 +26,7 @@
 #include "platform/devicebackup/cdx_mobilesync.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/shared_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/category_counts.h"
 #include "tools/backupcontent/backup_content.h"
@@ -78,13 +79,11 @@ std::vector<std::string> Names(const std::string& folder) {
 class ResultsPageTest : public VclTest {
  protected:
   static void SetUpTestSuite() {
-    backup_root_ = new ScopedTempFolder();
-    backup_ = backup_root_->Path() + "backup/";
-    WriteWholeBackup(backup_, TManifestKind::ManifestDb);
-  }
-  static void TearDownTestSuite() {
-    delete backup_root_;
-    backup_root_ = nullptr;
+    // Written once for each build of this program (it takes long under the sanitizers) and
+    // shared by the tests, which only read it.
+    backup_ = SharedFixtureFolder("whole-backup-db", GetExecutablePath(), [](const std::string& folder) {
+                WriteWholeBackup(folder + "backup/", TManifestKind::ManifestDb);
+              }) + "backup/";
   }
 
   void SetUp() override {
@@ -158,14 +157,12 @@ class ResultsPageTest : public VclTest {
     PumpUntil([this] { return !page_->Recovering() && page_->RecoveryMode() == rmNone && !page_->pnlRestore->Visible(); });
   }
 
-  static ScopedTempFolder* backup_root_;
   static std::string backup_;
   TForm* form_ = nullptr;
   TFrameHoardexShowForm* page_ = nullptr;
   std::vector<int> percents_;
 };
 
-ScopedTempFolder* ResultsPageTest::backup_root_ = nullptr;
 std::string ResultsPageTest::backup_;
 
 TEST_F(ResultsPageTest, ScanCountsEveryCategoryInTableOrderWithProgressToTheEnd) {
