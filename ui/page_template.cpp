@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "controls/form_translators.h"
 #include "controls/image_note.h"
@@ -30,6 +31,7 @@
 #include "ui/joinable_thread.h"
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
+#include "ui/progress_pacer.h"
 
 namespace {
 
@@ -403,31 +405,47 @@ int TRestoreFrameTemplate::RestoreToDevice(TAMoblieDevice* device) {
   return SaveChecked(true);
 }
 
+std::vector<void*> TRestoreFrameTemplate::CheckedRecords() {
+  std::vector<void*> records;
+  RunOnMainThreadAndWait([&] {
+    records.reserve(static_cast<std::size_t>(lv->AllItems.GetCount()));
+    for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+      TkListItem* item = lv->AllItems.GetItem(i);
+      if (!item->GroupItem && item->Data() != nullptr && GetItemChecked(item)) records.push_back(item->Data());
+    }
+  });
+  return records;
+}
+
 int TRestoreFrameTemplate::SaveChecked(bool to_device) {
   State = psSaving;
   Progress = 0;
   ProcessedCount = 0;
   int failures = 0;
-  const int checked = GetCheckedCount();
+  // The checked records, in the list's order (rows hidden in collapsed groups too), are taken once
+  // on the window's thread; the loop then touches no row, and the window hears of its progress a
+  // few times a second, not once a record.
+  const std::vector<void*> records = CheckedRecords();
+  const int checked = static_cast<int>(records.size());
   if (!to_device) CreateExporter();
-  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+  TProgressPacer pacer;
+  for (void* record : records) {
     if (ScanAbortFlag != 0) {
       if (!to_device) DropExporter();
       return failures;
     }
-    TkListItem* item = lv->AllItems.GetItem(i);
-    if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(item)) continue;
     int result = 0;
     try {
-      result = to_device ? RestoreItem(item->Data()) : ExportItem(item->Data());
+      result = to_device ? RestoreItem(record) : ExportItem(record);
     } catch (...) {
       WriteLog("Saving a record of " + Name() + " failed: " + CurrentExceptionMessage());
       result = 1;
     }
-    ProcessedCount = ProcessedCount + 1;
-    Progress = std::min(100, checked > 0 ? 100 * ProcessedCount / checked : 100);
-    RunOnMainThreadAndWait([this] { DoProgress(); });
+    const int processed = ProcessedCount + 1;
+    ProcessedCount = processed;
+    Progress = std::min(100, checked > 0 ? static_cast<int>(100LL * processed / checked) : 100);
     if (result != 0) ++failures;
+    if (pacer.Due()) RunOnMainThreadAndWait([this] { DoProgress(); });
   }
   // The document holds every record handed to it: what it could not save failed.
   if (!to_device) failures = std::min(std::max(1, ProcessedCount.load()), failures + SaveExporter());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
@@ -243,6 +244,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void DoScan(std::uint64_t round);
   // The per-record loop of an export or a device write.
   int SaveChecked(bool to_device);
+  // The records of the checked rows, in the order of the list's items (read on the main thread).
+  std::vector<void*> CheckedRecords();
 
   std::unique_ptr<TJoinableThread> load_thread_;
   // The page's filter usage counters (0: none) and what it counts.

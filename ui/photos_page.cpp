@@ -48,7 +48,7 @@ bool TFrameRePhoto::SaveRecord(void* record, const std::string& folder) const {
 
 void TFrameRePhoto::PhotoScanProgress(int percent, const std::string& path, bool flag) {
   if (flag) return;
-  RunOnMainThreadAndWait([&] { StatusText = path; });
+  SetStatusText(path);
   SetProgress(percent);
 }
 
@@ -81,7 +81,7 @@ void TFrameRePhoto::CheckPhotos(TRecover_Photo& finder) {
       finder.Remove(photo);
     }
     ++done;
-    RunOnMainThreadAndWait([&] { StatusText = status; });
+    SetStatusText(status);
     SetProgress(50 + ScaleProgress(count, done, 20));
   }
 }

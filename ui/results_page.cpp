@@ -706,7 +706,7 @@ void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& sta
     int sum = 0;
     TSaveFrameItem* current = nullptr;
     for (auto& item : items_) {
-      if (IsToRecover(*item)) sum += std::min(share, share * item->Frame->GetProgress() / 100);
+      if (item->ToRecover) sum += std::min(share, share * item->Frame->GetProgress() / 100);
       current = item.get();
       if (sender == static_cast<TObject*>(item->Page)) break;
     }
@@ -715,7 +715,7 @@ void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& sta
     } else if (current != nullptr && current->Frame != nullptr) {
       lblRestoreStatus->SetCaption(Msg("M_Recover") + " " + current->Title + " (" +
                                    std::to_string(current->Frame->GetProcessedCount()) + "/" +
-                                   std::to_string(current->Frame->GetCheckedCount()) + ") ...");
+                                   std::to_string(current->CheckedToRecover) + ") ...");
     }
     SetBarPosition(sum, PBRestore);
     return;

@@ -50,6 +50,9 @@ struct TSaveFrameItem {
   bool Loaded = false;
   bool Current = false;
   bool Recovered = false;
+  // Taken when a recovery starts: whether the category takes part, and how many records it saves.
+  bool ToRecover = false;
+  int CheckedToRecover = 0;
 };
 
 // Recovery modes.

@@ -137,6 +137,12 @@ void TFrameHoardexShowForm::StartRecovery() {
   pnlRestore->SetVisible(true);
   pnlRestore->BringToFront();
   if (recovery_thread_) recovery_thread_->WaitFor();
+  // Who takes part is settled here, once: the progress shown while the pages save then reads
+  // these numbers instead of counting every list again for each report.
+  for (auto& item : items_) {
+    item->ToRecover = IsToRecover(*item);
+    item->CheckedToRecover = item->ToRecover ? item->Frame->GetCheckedCount() : 0;
+  }
   recovery_thread_ = std::make_unique<TJoinableThread>([this] { RecoveryJob(); });
 }
 
@@ -145,7 +151,7 @@ void TFrameHoardexShowForm::RecoveryJob() {
   try {
     int count = 0;
     for (auto& item : items_) {
-      if (!IsToRecover(*item)) continue;
+      if (!item->ToRecover) continue;
       ++count;
       CountEvent(ueRecovered + item->Category);
     }
@@ -156,7 +162,7 @@ void TFrameHoardexShowForm::RecoveryJob() {
     int failures = 0;
     for (auto& item : items_) {
       if (ScanAbortFlag != 0) break;
-      if (!IsToRecover(*item)) continue;
+      if (!item->ToRecover) continue;
       const std::string number = std::to_string(item->Category);
       WriteLog("recovery " + number + (to_device ? " to device ..." : " to path ..."));
       const int result = to_device ? item->Frame->RestoreToDevice(target_device_) : item->Frame->ExportTo(target_folder_);

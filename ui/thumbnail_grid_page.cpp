@@ -92,8 +92,19 @@ int TThumbnailGridPage::CountDeleted() {
   return deleted;
 }
 
+void TThumbnailGridPage::SetStatusText(std::string text) {
+  const std::lock_guard<std::mutex> lock(status_lock_);
+  status_text_ = std::move(text);
+}
+
 void TThumbnailGridPage::DoProgress() {
-  if (OnProgress) OnProgress(this, StatusText);
+  if (!OnProgress) return;
+  std::string status;
+  {
+    const std::lock_guard<std::mutex> lock(status_lock_);
+    status = status_text_;
+  }
+  OnProgress(this, status);
 }
 
 void TThumbnailGridPage::EnsurePool() {
@@ -372,7 +383,6 @@ void TThumbnailGridPage::CreateExporter() {
 }
 
 int TThumbnailGridPage::ExportItem(void* record) {
-  const std::string name = *Describe(record).Name;
-  RunOnMainThreadAndWait([&] { StatusText = name; });
+  SetStatusText(*Describe(record).Name);
   return SaveRecord(record, export_target_) ? 0 : 1;
 }

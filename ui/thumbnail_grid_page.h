@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -98,9 +99,12 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // Creates the pool on the first load.
   void EnsurePool();
 
-  std::string StatusText;
+  // The path or name the page is working on, shown with its progress; any thread sets it.
+  void SetStatusText(std::string text);
 
  private:
+  mutable std::mutex status_lock_;
+  std::string status_text_;
   struct TToken {};
   void AddDefaultPicture();
   void QueueThumbnail(void* record);

@@ -43,7 +43,7 @@ void TFrameVideo::LoadData() {
   EnsurePool();
   SetProgress(10);
   auto finder = std::make_unique<TRecover_Video>([this](int percent, const std::string& path) {
-    RunOnMainThreadAndWait([&] { StatusText = path; });
+    SetStatusText(path);
     SetProgress(percent);
   });
   finder->Scan(*Manifest, BackupDir);

@@ -32,6 +32,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "ui/category_records.h"
 #include "ui/key_stops.h"
+#include "ui/message_export_save.h"
 #include "ui/msg_box.h"
 #include "ui/page_template.h"
 
@@ -352,6 +353,47 @@ TEST_F(ResultsPageTest, RecoveryToTheComputerSavesOnlyCheckedRecordsIntoTheDated
   std::map<std::string, std::string> after;
   Snapshot(backup_, after);
   EXPECT_EQ(before, after);
+}
+
+TEST_F(ResultsPageTest, TheRecoveredMessagesPageHoldsExactlyTheCheckedMessages) {
+  ScanAndWait();
+  KeepChecked({dcMessage});
+  TSaveFrameItem* messages = page_->FindCategory(dcMessage);
+  TSkListView* list = messages->Frame->GetListView();
+  // Every other message stays checked, also in the conversations whose rows are folded away.
+  std::vector<const TDisplaySMSRecord*> kept;
+  int rows = 0;
+  for (int i = 0; i < list->AllItems.GetCount(); ++i) {
+    TkListItem* item = list->AllItems.GetItem(i);
+    if (item->GroupItem || item->Data() == nullptr) continue;
+    const bool keep = rows++ % 2 == 0;
+    SetItemChecked(item, keep);
+    if (keep) kept.push_back(static_cast<const TDisplaySMSRecord*>(item->Data()));
+  }
+  ASSERT_GT(rows, 3);
+  ASSERT_EQ(messages->Frame->GetCheckedCount(), static_cast<int>(kept.size()));
+
+  const ScopedTempFolder out;
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToComputer(out.Path() + "chosen");
+  WaitForRecoveryEnd();
+  EXPECT_EQ(message, "Data recovered successfully!");
+  EXPECT_EQ(messages->Frame->GetProcessedCount(), static_cast<int>(kept.size()));
+  const std::string html = ReadFileToString(page_->TargetFolder() + "Messages.html");
+  std::size_t bubbles = 0;
+  for (std::size_t at = html.find("class=\"triangle-isosceles"); at != std::string::npos;
+       at = html.find("class=\"triangle-isosceles", at + 1))
+    ++bubbles;
+  EXPECT_EQ(bubbles, kept.size());
+  // The exporter alone, given the kept records, writes the very same page.
+  const ScopedTempFolder alone;
+  ASSERT_EQ(SaveMessagesHtml(alone.Path(), "Sample iPhone", kept), 0);
+  EXPECT_EQ(html, ReadFileToString(alone.Path() + "Messages.html"));
+  // The same attachment copies; the page adds its icons for videos and audio beside them.
+  std::vector<std::string> copies = Names(page_->TargetFolder() + "Messages");
+  std::erase_if(copies, [](const std::string& name) { return name == "video.png" || name == "amr.png"; });
+  EXPECT_EQ(copies, Names(alone.Path() + "Messages"));
 }
 
 TEST_F(ResultsPageTest, RecoveryWithoutItsFolderStopsWithAnError) {
