@@ -1,14 +1,18 @@
 #include "export/tinyxml_wrapper.h"
 
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 
-#include "platform/base/files.h"
+#include "platform/base/atomic_file.h"
+#include "platform/base/errors.h"
 
 namespace {
 
@@ -25,7 +29,8 @@ bool IsVoidElement(const char* name) {
 class THtmlPrinter : public tinyxml2::XMLPrinter {
  public:
   // Compact: no indentation is added, so the texts of mixed content stay exactly as built.
-  THtmlPrinter() : tinyxml2::XMLPrinter(nullptr, true) {}
+  // Into its own buffer, or with `file` straight into that file.
+  explicit THtmlPrinter(FILE* file = nullptr) : tinyxml2::XMLPrinter(file, true) {}
 
   bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* attribute) override {
     tinyxml2::XMLPrinter::VisitEnter(element, attribute);
@@ -69,7 +74,25 @@ std::string tinyxml_Document_Print(TXmlDocument* document) {
 
 bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_name, std::string& error) {
   try {
-    WriteFileAtomic(file_name, tinyxml_Document_Print(document));
+    // Printed straight into the file: a page of many megabytes is never held as text besides
+    // its tree.
+    WriteFileAtomicWith(file_name, [&](int fd) {
+      const int own = dup(fd);
+      FILE* file = own >= 0 ? fdopen(own, "w") : nullptr;
+      if (file == nullptr) {
+        const int code = errno;
+        if (own >= 0) close(own);
+        throw EOSError("Cannot write file \"" + file_name + "\". " + SysErrorMessage(code), code);
+      }
+      {
+        THtmlPrinter printer(file);
+        document->Print(&printer);
+      }
+      const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+      const int code = errno;
+      std::fclose(file);
+      if (failed) throw EOSError("Cannot write file \"" + file_name + "\". " + SysErrorMessage(code), code);
+    });
     error.clear();
     return true;
   } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "platform/base/files.h"
+#include "platform/base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,6 +143,10 @@ void WriteStringToFile(const std::string& path, std::string_view content) {
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view content) {
+  WriteFileAtomicWith(path, [&](int fd) { WriteAll(fd, content, path); });
+}
+
+void WriteFileAtomicWith(const std::string& path, const std::function<void(int fd)>& write) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -151,7 +156,7 @@ void WriteFileAtomic(const std::string& path, std::string_view content) {
   }
   if (fd < 0) RaiseLastOSError("Cannot create file \"" + path + "\".");
   try {
-    WriteAll(fd, content, path);
+    write(fd);
     if (fsync(fd) != 0) RaiseLastOSError("Cannot write file \"" + path + "\".");
   } catch (...) {
     close(fd);
