@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -266,7 +267,13 @@ TEST_F(PageTemplateTest, ExportSavesOnlyCheckedRecordsAndCountsFailures) {
     EXPECT_EQ(FileExists(folder + "Memory.html"), c.file);
     EXPECT_EQ(page_->GetProcessedCount(), 4);
     EXPECT_EQ(page_->GetProgress(), 100);
-    EXPECT_EQ(progress_, (std::vector<int>{25, 50, 75, 100, 100}));
+    // The first record is reported at once, the others as often as the pace allows, the end
+    // always: rising steps of the four records, ending at 100.
+    ASSERT_GE(progress_.size(), 2u);
+    EXPECT_EQ(progress_.front(), 25);
+    EXPECT_EQ(progress_.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
+    for (const int percent : progress_) EXPECT_EQ(percent % 25, 0) << percent;
     EXPECT_EQ(std::find(page_->exported.begin(), page_->exported.end(), "gamma"), page_->exported.end());
   }
 }
