@@ -79,6 +79,9 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
 }
 
 TEST_F(ProgramWalkthrough, ASecondStartRaisesTheFirstWindow) {
+  // The cover is a bare X window that a window manager frames and places as it likes, and a
+  // window manager may refuse a raise it takes for focus stealing: the walk needs a bare server.
+  if (UnderWindowManager()) GTEST_SKIP() << "needs a server without a window manager";
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
