@@ -21,6 +21,7 @@
 
 #include "bench/bench_form.h"
 #include "bench/bench_main.h"
+#include "bench/message_backup.h"
 #include "bench/peak_memory.h"
 #include "device/backup_folder.h"
 #include "foundation/flags.h"
@@ -46,27 +47,7 @@ std::string g_database;
 // Owns the queued answers to the result's message box.
 const int kAnswerOwner = 0;
 
-struct TBenchBackup {
-  ScopedTempFolder dir{"tl_bench_"};
-  std::string folder;
-};
-
-const TBenchBackup& Backup() {
-  static const std::unique_ptr<TBenchBackup> backup = [] {
-    auto owned = std::make_unique<TBenchBackup>();
-    if (g_database.empty()) {
-      g_database = owned->dir.Path() + "sms.db";
-      std::fprintf(stderr, "generating %s ...\n", g_database.c_str());
-      WriteFixtureDatabase("sms-bench", g_database);
-    }
-    owned->folder = owned->dir.Path() + "backup/";
-    TBackupBuilder builder(owned->folder, TManifestKind::ManifestDb);
-    AddMessagesDatabase(builder, g_database);
-    builder.Write();
-    return owned;
-  }();
-  return *backup;
-}
+const TBenchBackup& Backup() { return MessagesBackup(g_database); }
 
 void Pump() {
   WaitAndPumpMainThreadQueue(1);

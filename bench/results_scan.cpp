@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench_main.h"
+#include "bench/message_backup.h"
 #include "bench/bench_form.h"
 #include "foundation/flags.h"
 #include "listview/sk_list_view.h"
@@ -26,27 +27,7 @@ namespace {
 
 std::string g_database;
 
-struct TBenchBackup {
-  ScopedTempFolder dir{"tl_bench_"};
-  std::string folder;
-};
-
-const TBenchBackup& Backup() {
-  static const std::unique_ptr<TBenchBackup> backup = [] {
-    auto owned = std::make_unique<TBenchBackup>();
-    if (g_database.empty()) {
-      g_database = owned->dir.Path() + "sms.db";
-      std::fprintf(stderr, "generating %s ...\n", g_database.c_str());
-      WriteFixtureDatabase("sms-bench", g_database);
-    }
-    owned->folder = owned->dir.Path() + "backup/";
-    TBackupBuilder builder(owned->folder, TManifestKind::ManifestDb);
-    AddMessagesDatabase(builder, g_database);
-    builder.Write();
-    return owned;
-  }();
-  return *backup;
-}
+const TBenchBackup& Backup() { return MessagesBackup(g_database); }
 
 // The results page on a form of its own.
 class TBenchPage {
