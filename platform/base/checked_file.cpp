@@ -128,6 +128,7 @@ TCheckedFile::TCheckedFile(const std::string& path, std::uint64_t max_bytes) : p
   }
   fd_ = fd;
   size_ = size;
+  allocated_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(opened.st_blocks) * 512, size);
   error_ = 0;
   message_.clear();
 }
@@ -140,6 +141,7 @@ TCheckedFile::TCheckedFile(TCheckedFile&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
       size_(std::exchange(other.size_, 0)),
+      allocated_(std::exchange(other.allocated_, 0)),
       error_(std::exchange(other.error_, EBADF)),
       message_(std::move(other.message_)) {}
 
@@ -149,6 +151,7 @@ TCheckedFile& TCheckedFile::operator=(TCheckedFile&& other) noexcept {
     path_ = std::move(other.path_);
     fd_ = std::exchange(other.fd_, -1);
     size_ = std::exchange(other.size_, 0);
+    allocated_ = std::exchange(other.allocated_, 0);
     error_ = std::exchange(other.error_, EBADF);
     message_ = std::move(other.message_);
   }
@@ -178,25 +181,21 @@ std::string TCheckedFile::ReadAll() const {
   return content;
 }
 
-int TCheckedFile::CopyToDescriptor(int target) const {
-  if (!Ok()) return error_;
+namespace {
+
+constexpr std::size_t kCopyChunkBytes = std::size_t{1} << 20;
+
+bool AllZero(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+int TCheckedFile::StreamTo(int target) const {
   std::uint64_t done = 0;
-  // The kernel copies without a trip through user memory where it can.
-  bool kernel_copy = true;
-  while (done < size_ && kernel_copy) {
-    auto in_offset = static_cast<loff_t>(done);
-    const ssize_t n = copy_file_range(fd_, &in_offset, target, nullptr, static_cast<std::size_t>(size_ - done), 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
-      kernel_copy = false;
-    } else if (n == 0) {
-      return 0;  // shorter now than when it was opened
-    } else {
-      done += static_cast<std::uint64_t>(n);
-    }
-  }
-  std::vector<char> buffer(std::min<std::uint64_t>(size_ - done, 1 << 20));
+  std::vector<char> buffer(std::min<std::uint64_t>(size_, kCopyChunkBytes));
   while (done < size_) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_ - done));
     const ssize_t n = pread(fd_, buffer.data(), want, static_cast<off_t>(done));
@@ -208,6 +207,85 @@ int TCheckedFile::CopyToDescriptor(int target) const {
     if (const int error = WriteAllToDescriptor(target, buffer.data(), static_cast<std::size_t>(n)); error != 0) return error;
     done += static_cast<std::uint64_t>(n);
   }
+  return 0;
+}
+
+int TCheckedFile::CopyStretch(int target, std::int64_t base, std::uint64_t from, std::uint64_t to, bool& kernel_copy,
+                              std::vector<char>& buffer, std::uint64_t& end) const {
+  std::uint64_t done = from;
+  // The kernel copies without a trip through user memory where it can.
+  while (done < to && kernel_copy) {
+    auto in_offset = static_cast<loff_t>(done);
+    auto out_offset = static_cast<loff_t>(base + static_cast<std::int64_t>(done));
+    const ssize_t n = copy_file_range(fd_, &in_offset, target, &out_offset, static_cast<std::size_t>(to - done), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+      kernel_copy = false;
+    } else if (n == 0) {
+      end = done;  // shorter now than when it was opened
+      return 0;
+    } else {
+      done += static_cast<std::uint64_t>(n);
+    }
+  }
+  if (done < to && buffer.empty()) buffer.resize(kCopyChunkBytes);
+  while (done < to) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - done));
+    std::size_t got = 0;
+    if (const int error = ReadAllFromDescriptorAt(fd_, buffer.data(), want, done, got); error != 0) return error;
+    if (got == 0) {
+      end = done;
+      return 0;
+    }
+    // A stretch of zeros the file system keeps as data is left a hole in the copy as well.
+    if (!AllZero(buffer.data(), got)) {
+      std::size_t written = 0;
+      while (written < got) {
+        const ssize_t n = pwrite(target, buffer.data() + written, got - written,
+                                 static_cast<off_t>(base + static_cast<std::int64_t>(done + written)));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          return errno;
+        }
+        written += static_cast<std::size_t>(n);
+      }
+    }
+    done += got;
+  }
+  return 0;
+}
+
+int TCheckedFile::CopyToDescriptor(int target) const {
+  if (!Ok()) return error_;
+  const off_t base = lseek(target, 0, SEEK_CUR);
+  if (base < 0) return StreamTo(target);  // a pipe or a socket: every byte, in order
+  // Only the stretches that hold data are copied; the holes between them (a sparse file of
+  // gigabytes may hold a few pages) stay holes in the copy, which then costs the disk what the
+  // file does.
+  bool kernel_copy = true;
+  std::vector<char> buffer;
+  std::uint64_t end = size_;
+  std::uint64_t at = 0;
+  while (at < end) {
+    std::uint64_t from = at;
+    std::uint64_t to = end;
+    const off_t data = lseek(fd_, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole up to the end
+      // The file system tells no holes: one stretch.
+    } else {
+      from = static_cast<std::uint64_t>(data);
+      const off_t hole = lseek(fd_, data, SEEK_HOLE);
+      if (hole > data) to = std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
+    }
+    if (from >= end) break;
+    if (const int error = CopyStretch(target, base, from, to, kernel_copy, buffer, end); error != 0) return error;
+    at = std::max(to, from + 1);
+  }
+  const auto final_size = static_cast<off_t>(base + static_cast<off_t>(end));
+  if (ftruncate(target, final_size) != 0) return errno;
+  if (lseek(target, final_size, SEEK_SET) < 0) return errno;
   return 0;
 }
 

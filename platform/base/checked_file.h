@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Caps by kind of file.
 inline constexpr std::uint64_t kMaxDatabaseFileBytes = 8ULL << 30;        // SQLite databases
@@ -49,6 +50,9 @@ class TCheckedFile {
   const std::string& Path() const { return path_; }
   int Descriptor() const { return fd_; }
   std::uint64_t Size() const { return size_; }
+  // The bytes the file takes on its disk (at most its size): a sparse file of gigabytes may
+  // take a few pages.
+  std::uint64_t AllocatedBytes() const { return allocated_; }
 
   // The whole content (at most the size it had when opened). Raises EOSError when the file is
   // not open or a read fails.
@@ -56,16 +60,26 @@ class TCheckedFile {
   // Writes the whole content into a new file (O_CREAT | O_EXCL | O_NOFOLLOW, never over an
   // existing name) with this mode less the umask: 0 or the errno value (EEXIST when the name is
   // taken; the refusal's number when the file is not open). A half-written copy is removed.
+  // The copy keeps the file's holes, as CopyToDescriptor does.
   int CopyToNewFile(const std::string& target, mode_t mode) const;
-  // Appends the whole content to an open descriptor: 0 or the errno value.
+  // Writes the whole content to an open descriptor from its position on, which afterwards
+  // stands at the content's end: 0 or the errno value. Into a file, the holes of a sparse file
+  // (and stretches of zeros read through the fallback path) stay holes, so the copy takes no
+  // more disk than the file; the file ends with the content. A pipe or socket gets every byte.
   int CopyToDescriptor(int target) const;
 
  private:
   void Refuse(int code, const std::string& message);
+  int StreamTo(int target) const;
+  // Copies [from, to) of the file to `target` at `base` + the same offsets; a read that ends
+  // early sets `end`.
+  int CopyStretch(int target, std::int64_t base, std::uint64_t from, std::uint64_t to, bool& kernel_copy,
+                  std::vector<char>& buffer, std::uint64_t& end) const;
 
   std::string path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::uint64_t allocated_ = 0;
   int error_ = EBADF;
   std::string message_ = "No file was opened.";
 };

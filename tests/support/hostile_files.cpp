@@ -1,5 +1,6 @@
 #include "tests/support/hostile_files.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -92,4 +94,22 @@ std::string NestedPropertyList(std::uint32_t depth, bool binary) {
   out += "<string>deep</string>";
   for (std::uint32_t i = 0; i < depth; ++i) out += "</array>";
   return out + "</plist>\n";
+}
+
+void MakeSparseFile(const std::string& path, std::uint64_t size, const std::vector<TSparsePiece>& pieces) {
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot make " + path);
+  bool ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  for (const TSparsePiece& piece : pieces)
+    ok = ok && pwrite(fd, piece.bytes.data(), piece.bytes.size(), static_cast<off_t>(piece.offset)) ==
+                   static_cast<ssize_t>(piece.bytes.size());
+  close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
+std::uint64_t AllocatedBytesOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }

@@ -23,3 +23,13 @@ bool MakeHostileEntry(const std::string& path, THostileEntry kind, const std::st
 std::string BinaryPropertyListOfArrays(const std::vector<std::vector<std::uint32_t>>& refs);
 // Arrays nested `depth` levels deep around one string, as a binary or an XML property list.
 std::string NestedPropertyList(std::uint32_t depth, bool binary);
+
+// A sparse giant: a file of `size` bytes that holds `pieces` (offset, bytes) and holes
+// everywhere else, so it costs the disk a few pages whatever its size. Replaces what was there.
+struct TSparsePiece {
+  std::uint64_t offset;
+  std::string bytes;
+};
+void MakeSparseFile(const std::string& path, std::uint64_t size, const std::vector<TSparsePiece>& pieces = {});
+// The bytes the file takes on its disk (its allocated blocks).
+std::uint64_t AllocatedBytesOf(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -171,4 +172,73 @@ TEST(CheckedFile, ReleasedBytesReadAsBefore) {
   ASSERT_EQ(truncate((dir.Path() + "large").c_str(), 4096), 0);
   read_in.ReleaseRange(0, size);
   EXPECT_EQ(std::memcmp(content.data(), read_in.Bytes().data(), size), 0);
+}
+
+TEST(CheckedFile, CopiesOfSparseFilesKeepTheirHoles) {
+  // Sparse giants as a crafted backup holds them: the copy has every byte where the file has
+  // it and takes no more disk than the file does, however large the file says it is.
+  const ScopedTempFolder dir;
+  const std::string page(4096, 'd');
+  struct TCase {
+    const char* name;
+    std::uint64_t size;
+    std::vector<TSparsePiece> pieces;
+  };
+  const TCase cases[] = {
+      {"only a hole", std::uint64_t{1} << 30, {}},
+      {"a database with a tail of 2 GB", (std::uint64_t{2} << 30) + 8192, {{0, page + page}}},
+      {"data in the middle", std::uint64_t{3} << 30, {{std::uint64_t{3} << 29, page}}},
+      {"data at the very end", (std::uint64_t{1} << 30) + 10, {{std::uint64_t{1} << 30, "0123456789"}}},
+      {"pieces not on page bounds", 1000000, {{5, "abc"}, {70000, page}, {999990, "z"}}},
+      {"no hole", 3 * 4096, {{0, page + page + page}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir.Path() + "giant";
+    MakeSparseFile(source, c.size, c.pieces);
+    const TCheckedFile file(source, std::uint64_t{4} << 30);
+    ASSERT_TRUE(file.Ok()) << file.Error();
+    EXPECT_EQ(file.AllocatedBytes(), std::min(AllocatedBytesOf(source), c.size));
+    for (const bool to_descriptor : {false, true}) {
+      SCOPED_TRACE(to_descriptor ? "to a descriptor after a header" : "to a new file");
+      const std::string copy = dir.Path() + "copy";
+      unlink(copy.c_str());
+      std::uint64_t base = 0;
+      if (to_descriptor) {
+        // Written from the descriptor's position on: what stands before it stays.
+        const int fd = open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "HEAD", 4), 4);
+        base = 4;
+        EXPECT_EQ(file.CopyToDescriptor(fd), 0);
+        EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(base + c.size)) << "the position stands at the end";
+        close(fd);
+      } else {
+        ASSERT_EQ(file.CopyToNewFile(copy, 0600), 0);
+      }
+      EXPECT_EQ(FileSizeOf(copy).value_or(-1), static_cast<std::int64_t>(base + c.size));
+      // A page of slack for the header and for pieces that share a block.
+      EXPECT_LE(AllocatedBytesOf(copy), AllocatedBytesOf(source) + 8192) << "the copy was made dense";
+      const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      std::string head(4, '\0');
+      if (to_descriptor) {
+        ASSERT_EQ(pread(fd, head.data(), 4, 0), 4);
+        EXPECT_EQ(head, "HEAD");
+      }
+      for (const TSparsePiece& piece : c.pieces) {
+        std::string read(piece.bytes.size(), '\0');
+        ASSERT_EQ(pread(fd, read.data(), read.size(), static_cast<off_t>(base + piece.offset)),
+                  static_cast<ssize_t>(read.size()));
+        EXPECT_EQ(read, piece.bytes) << "at " << piece.offset;
+        // The bytes around a piece read as the file's: zeros.
+        char around = 'x';
+        if (piece.offset > 0) {
+          ASSERT_EQ(pread(fd, &around, 1, static_cast<off_t>(base + piece.offset - 1)), 1);
+          EXPECT_EQ(around, '\0');
+        }
+      }
+      close(fd);
+    }
+  }
 }
