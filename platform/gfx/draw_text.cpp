@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/utf.h"
+#include "platform/gfx/drawable_text.h"
 #include "platform/gfx/text_paint.h"
 #include "platform/gfx/utf8_walk.h"
 
@@ -126,8 +126,10 @@ std::vector<TUnit> MakeUnits(const TLayoutContext& ctx, std::size_t begin, std::
   // Where lines may break.
   if (ctx.break_points && !units.empty()) {
     std::vector<PangoLogAttr> attrs(units.size() + 1);
-    // Pango's line-break analysis needs valid UTF-8 (on broken bytes it runs for minutes).
-    const std::string valid = WithInvalidUtf8Replaced(paragraph);
+    // Pango's line-break analysis reads the text as it is shaped: valid UTF-8 (on broken bytes it
+    // runs for minutes), one character for each unit.
+    const TDrawableText drawable(paragraph);
+    const std::string_view valid = drawable.Text();
     pango_get_log_attrs(valid.data(), static_cast<int>(valid.size()), -1, pango_language_from_string("en"),
                         attrs.data(), static_cast<int>(attrs.size()));
     for (std::size_t k = 1; k < units.size(); ++k) units[k].break_before = attrs[k].is_line_break;

@@ -117,7 +117,7 @@ TTextFace::~TTextFace() = default;
 
 TShapedRunPtr TTextFace::Shape(std::string_view utf8) const {
   if (TShapedRunPtr found = cache_->Find(utf8)) return found;
-  TShapedRunPtr run = ShapeText(utf8);
+  TShapedRunPtr run = ShapeText(TDrawableText(utf8));
   cache_->Add(run);
   return run;
 }

@@ -4,7 +4,9 @@
 // chosen by the face name kFixedMetricsFaceName. Drawing text and laying it out (DrawText) go
 // through this interface.
 //
-// A text is shaped once into a TShapedRun, which both measures it and draws it. Each face keeps
+// A text is shaped once into a TShapedRun, which both measures it and draws it. What is shaped
+// is the text made safe to draw (drawable_text.h: control characters and broken bytes show as
+// U+FFFD), while the run keeps the text as given, with its byte offsets. Each face keeps
 // the runs it shaped last in a cache bounded in entries and bytes (least recently used go
 // first), so text measured and then drawn, or drawn again on the next paint, is shaped once.
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gfx/drawable_text.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/gfx/region.h"
 
@@ -21,8 +24,10 @@ typedef struct _cairo cairo_t;
 // The fixed-metrics face, for tests that compute text layouts by hand. For a font with pixel
 // height h (lfHeight -h or h; 10 when 0): cell height h, ascent h - h/5, descent h/5, no
 // internal leading, external leading h/10, and every character h/2 pixels wide (at least 1).
-// A character other than a blank or a control character is drawn as a solid box over its cell
+// A character other than a blank is drawn as a solid box over its cell
 // less the last column, from the top of the cell down to the baseline; blanks draw nothing.
+// Control characters draw as what they are shaped as (drawable_text.h): a box for U+FFFD,
+// nothing for the blank controls (tab, line breaks).
 // Underlines take the row just below the baseline.
 inline constexpr std::string_view kFixedMetricsFaceName = "Tovalin Fixed Metrics";
 
@@ -106,7 +111,9 @@ class TTextFace {
   std::size_t CachedBytes() const;
 
  protected:
-  virtual TShapedRunPtr ShapeText(std::string_view utf8) const = 0;
+  // A run over text.Original() (its text, and its advances by the bytes of it) that shows
+  // text.Text().
+  virtual TShapedRunPtr ShapeText(const TDrawableText& text) const = 0;
   // Draws the characters of a run that start in [from, to); x is where the run's own left end
   // lies (the run's byte `from` lands at x + run.Offset(from)).
   virtual void DrawShaped(const TTextTarget& target, const TRegion& clip, int x, int baseline, const TShapedRun& run,

@@ -29,7 +29,9 @@ class TFixedMetricsFace : public TTextFace {
 
   const TTextFaceMetrics& Metrics() const override { return metrics_; }
 
-  TShapedRunPtr ShapeText(std::string_view utf8) const override {
+  TShapedRunPtr ShapeText(const TDrawableText& text) const override {
+    // One cell per character: the drawable text has the same characters as the original.
+    const std::string_view utf8 = text.Original();
     std::vector<int> advances(utf8.size(), 0);
     for (std::size_t i = 0; i < utf8.size();) {
       const TUtf8Char c = Utf8CharAt(utf8, i);
@@ -49,7 +51,8 @@ class TFixedMetricsFace : public TTextFace {
     for (std::size_t i = from; i < to; x += w) {
       const TUtf8Char c = Utf8CharAt(text, i);
       i += c.length;
-      if (c.code <= 0x20 || c.code == 0x7F || c.code == 0xA0) continue;
+      const char32_t shown = DrawableCharacter(c.code);
+      if (shown == U' ' || shown == 0xA0) continue;
       boxes.Union(TRect{x, baseline - metrics_.ascent, x + w - 1, baseline});
     }
     TSurface& surface = *target.surface;

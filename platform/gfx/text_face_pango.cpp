@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/base/utf.h"
 #include "platform/gfx/pango_text.h"
 #include "platform/gfx/text_face.h"
 
@@ -128,14 +127,16 @@ class TPangoFace : public TTextFace {
   const TTextFaceMetrics& Metrics() const override { return metrics_; }
 
  protected:
-  TShapedRunPtr ShapeText(std::string_view utf8) const override {
-    // Pango needs valid UTF-8; a broken byte shapes as a stand-in at its own offset.
-    std::string text = WithInvalidUtf8Replaced(utf8);
-    std::vector<int> advances(text.size(), 0);
+  TShapedRunPtr ShapeText(const TDrawableText& drawable) const override {
+    // Pango shapes the drawable text (valid UTF-8, no NUL); widths and glyphs are filed under
+    // the bytes of the original where their characters start.
+    std::string original(drawable.Original());
+    const std::string_view text = drawable.Text();
+    std::vector<int> advances(original.size(), 0);
     std::vector<TGlyphPiece> pieces;
     std::vector<TMissingBox> boxes;
     bool divisible = true;
-    if (text.empty()) return std::make_shared<TPangoShapedRun>(std::move(text), std::move(advances), true,
+    if (text.empty()) return std::make_shared<TPangoShapedRun>(std::move(original), std::move(advances), true,
                                                                std::move(pieces), std::move(boxes));
     const int length = static_cast<int>(text.size());
     const std::unique_ptr<PangoAttrList, TAttrListFree> attributes(pango_attr_list_new());
@@ -146,8 +147,8 @@ class TPangoFace : public TTextFace {
     const std::unique_ptr<GList, TItemsFree> visual(pango_reorder_items(logical));
     g_list_free(logical);
 
-    // Cluster widths (pango units) by the byte their character starts at, in logical order.
-    std::vector<long long> cluster_widths(text.size(), 0);
+    // Cluster widths (pango units) by the original byte their character starts at, in logical order.
+    std::vector<long long> cluster_widths(original.size(), 0);
     long long x = 0;  // pango units from the left end
     for (GList* node = visual.get(); node != nullptr; node = node->next) {
       PangoItem* item = static_cast<PangoItem*>(node->data);
@@ -158,7 +159,8 @@ class TPangoFace : public TTextFace {
       TGlyphPiece piece;
       for (int i = 0; i < glyphs->num_glyphs; ++i) {
         const PangoGlyphInfo& info = glyphs->glyphs[i];
-        const std::size_t cluster = static_cast<std::size_t>(item->offset + glyphs->log_clusters[i]);
+        const std::size_t cluster = drawable.SourceOf(
+            std::min(text.size(), static_cast<std::size_t>(item->offset + glyphs->log_clusters[i])));
         const int width = info.geometry.width;
         if (cluster < cluster_widths.size()) cluster_widths[cluster] += width;
         if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0) {
@@ -184,7 +186,7 @@ class TPangoFace : public TTextFace {
       total += cluster_widths[i];
       advances[i] = PangoPixels(static_cast<int>(total)) - before;
     }
-    return std::make_shared<TPangoShapedRun>(std::move(text), std::move(advances), divisible, std::move(pieces),
+    return std::make_shared<TPangoShapedRun>(std::move(original), std::move(advances), divisible, std::move(pieces),
                                              std::move(boxes));
   }
 

@@ -266,7 +266,7 @@ TEST(PangoText, BrokenUtf8WrapsAndMeasuresLikeItsStandIns) {
   std::string broken, stand_ins;
   for (int i = 0; i < 40; ++i) {
     broken += "word \xE4\xB8 \x80\xC0\xAF ";
-    stand_ins += "word ?? ??? ";
+    stand_ins += "word \uFFFD\uFFFD \uFFFD\uFFFD\uFFFD ";
   }
   TRect broken_rect{0, 0, 150, 0}, stand_in_rect{0, 0, 150, 0};
   DrawText(canvas.dc(), broken, &broken_rect, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
