@@ -9,7 +9,7 @@ constexpr std::string_view kBinarySignature = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
 
 std::string TooDeep() { return "nested deeper than " + std::to_string(kMaxPlistNesting) + " levels"; }
-std::string TooMany() { return "more than " + std::to_string(kMaxPlistNodes) + " nodes"; }
+std::string TooMany(std::uint64_t max_nodes) { return "more than " + std::to_string(max_nodes) + " nodes"; }
 
 std::uint64_t BigEndian(const std::uint8_t* at, std::size_t bytes) {
   std::uint64_t value = 0;
@@ -88,9 +88,9 @@ class TBinaryList {
 };
 
 // Walks the tree the parser would build from the top object, one node per reference, with a
-// stack of its own: at most kMaxPlistNesting containers deep and kMaxPlistNodes nodes. A list
+// stack of its own: at most kMaxPlistNesting containers deep and max_nodes nodes. A list
 // whose objects refer to themselves never ends its depth and is refused as too deep.
-std::string CheckBinary(std::span<const std::uint8_t> bytes) {
+std::string CheckBinary(std::span<const std::uint8_t> bytes, std::uint64_t max_nodes) {
   TBinaryList list(bytes);
   if (std::string damaged = list.Open(); !damaged.empty()) return damaged;
   struct TFrame {
@@ -101,7 +101,7 @@ std::string CheckBinary(std::span<const std::uint8_t> bytes) {
   std::vector<TFrame> stack;
   std::uint64_t nodes = 0;
   auto visit = [&](std::uint64_t object) -> std::string {
-    if (++nodes > kMaxPlistNodes) return TooMany();
+    if (++nodes > max_nodes) return TooMany(max_nodes);
     bool container = false;
     std::uint64_t refs_at = 0, refs = 0;
     if (!list.Container(object, container, refs_at, refs)) return "a reference out of range";
@@ -125,7 +125,7 @@ std::string CheckBinary(std::span<const std::uint8_t> bytes) {
 
 // Counts the elements of an XML text: how deep they nest and how many there are. Comments,
 // processing instructions, declarations and CDATA sections are stepped over.
-std::string CheckXml(std::string_view text) {
+std::string CheckXml(std::string_view text, std::uint64_t max_nodes) {
   std::uint64_t elements = 0;
   int depth = 0;
   std::size_t at = 0;
@@ -157,7 +157,7 @@ std::string CheckXml(std::string_view text) {
     } else {
       const std::size_t close = text.find('>', at);
       const bool empty = close != std::string_view::npos && close > at && text[close - 1] == '/';
-      if (++elements > kMaxPlistNodes) return TooMany();
+      if (++elements > max_nodes) return TooMany(max_nodes);
       // The list's own root element and a value inside the deepest container come on top of
       // the containers' levels.
       if (!empty && ++depth > kMaxPlistNesting + 2) return TooDeep();
@@ -169,14 +169,14 @@ std::string CheckXml(std::string_view text) {
 
 }  // namespace
 
-std::string CheckPlistNesting(std::span<const std::uint8_t> bytes) {
+std::string CheckPlistNesting(std::span<const std::uint8_t> bytes, std::uint64_t max_nodes) {
   if (bytes.size() > kBinarySignature.size() &&
       std::memcmp(bytes.data(), kBinarySignature.data(), kBinarySignature.size()) == 0) {
-    return CheckBinary(bytes);
+    return CheckBinary(bytes, max_nodes);
   }
-  return CheckXml(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return CheckXml(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), max_nodes);
 }
 
-std::string CheckPlistNesting(std::string_view bytes) {
-  return CheckPlistNesting(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+std::string CheckPlistNesting(std::string_view bytes, std::uint64_t max_nodes) {
+  return CheckPlistNesting(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), max_nodes);
 }

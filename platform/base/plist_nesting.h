@@ -15,9 +15,10 @@ inline constexpr int kMaxPlistNesting = 256;
 inline constexpr std::uint64_t kMaxPlistNodes = 4ULL << 20;
 
 // "" when the list stays within the limits; else why not ("nested deeper than 256 levels").
+// max_nodes lowers the node limit for kinds of list that are small by nature.
 // A binary list ("bplist00" and more) is walked from its top object the way the parser walks
 // it; structure the walk cannot follow (an offset or a reference out of range) is refused as
 // well. Any other bytes are taken as XML, whose elements are counted: their nesting and their
 // number.
-std::string CheckPlistNesting(std::span<const std::uint8_t> bytes);
-std::string CheckPlistNesting(std::string_view bytes);
+std::string CheckPlistNesting(std::span<const std::uint8_t> bytes, std::uint64_t max_nodes = kMaxPlistNodes);
+std::string CheckPlistNesting(std::string_view bytes, std::uint64_t max_nodes = kMaxPlistNodes);

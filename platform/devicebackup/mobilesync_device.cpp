@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/base/files.h"
+#include "platform/base/plist_nesting.h"
 #include "platform/mobiledevice/virtualfolders/virtual_folders.h"
 
 namespace cdx {
@@ -23,7 +24,7 @@ constexpr char kRecordFile[] = "mobilesync.plist";
 constexpr char kLabel[] = "cardolink";
 // The data-class version this side of the sync speaks.
 constexpr uint64_t kComputerDataClassVersion = 106;
-constexpr std::int64_t kMaxRecordFileBytes = 64LL << 20;
+constexpr std::uint64_t kMaxRecordFileBytes = 64ULL << 20;
 
 // Copies every entry of `from` into `into` (both dictionaries).
 void MergeInto(plist_t into, plist_t from) {
@@ -69,17 +70,10 @@ int WriteVirtualRecord(const std::string& udid_in, const char* data_class, const
 
   TOwnedPlist records;
   if (FileExists(file)) {
-    const std::optional<std::int64_t> size = FileSizeOf(file);
-    if (!size || *size > kMaxRecordFileBytes) return CDX_MOBILESYNC_WRITE_FAILED;
-    std::string bytes;
-    try {
-      bytes = ReadFileToString(file);
-    } catch (...) {
-      return CDX_MOBILESYNC_WRITE_FAILED;
-    }
-    plist_t parsed = nullptr;
-    if (!bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) == nullptr)
-      plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+    const std::optional<std::string> bytes = ReadVirtualDeviceFile(*folder, kRecordFile, kMaxRecordFileBytes);
+    if (!bytes) return CDX_MOBILESYNC_WRITE_FAILED;
+    // The computer's own records: as many as a backup's lists may hold.
+    plist_t parsed = static_cast<plist_t>(ParseVirtualDevicePlist(*bytes, kMaxPlistNodes));
     records.reset(parsed);
     // A file that is there but holds no record list is never written over.
     if (parsed == nullptr || plist_get_node_type(parsed) != PLIST_ARRAY) return CDX_MOBILESYNC_WRITE_FAILED;

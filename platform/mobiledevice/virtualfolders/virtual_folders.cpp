@@ -8,16 +8,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
+
+#include "platform/base/checked_file.h"
+#include "platform/base/plist_nesting.h"
 
 namespace {
 
-constexpr std::size_t kMaxDevicePlistBytes = 16u << 20;
+constexpr char kDevicePlistName[] = "device.plist";
 
 bool HasDevicePlist(const std::string& folder) {
   struct stat st {};
-  return stat((folder + "/device.plist").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return lstat((folder + "/" + kDevicePlistName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string WithoutTrailingSlash(std::string folder) {
@@ -51,21 +53,32 @@ std::vector<std::string> ListVirtualDeviceFolders(const std::string& root_in) {
   return folders;
 }
 
-void* ReadVirtualDevicePlist(const std::string& folder) {
-  std::ifstream in(folder + "/device.plist", std::ios::binary);
-  if (!in) return nullptr;
-  std::string bytes;
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxDevicePlistBytes) return nullptr;
+std::optional<std::string> ReadVirtualDeviceFile(const std::string& folder, const std::string& name,
+                                                 std::uint64_t max_bytes) {
+  const TCheckedFile file(folder + "/" + name, max_bytes);
+  if (!file.Ok()) return std::nullopt;
+  try {
+    return file.ReadAll();
+  } catch (...) {
+    return std::nullopt;
   }
-  if (bytes.empty()) return nullptr;
-  // libplist aborts on zero bytes inside XML texts; only a binary list may hold them.
+}
+
+void* ParseVirtualDevicePlist(std::string_view bytes, std::uint64_t max_nodes) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return nullptr;
   const bool binary = bytes.size() > 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
   if (!binary && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return nullptr;
+  // libplist recurses over the tree and expands shared objects: only lists of a sane shape.
+  if (!CheckPlistNesting(bytes, max_nodes).empty()) return nullptr;
   plist_t node = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+  return node;
+}
+
+void* ReadVirtualDevicePlist(const std::string& folder) {
+  const std::optional<std::string> bytes = ReadVirtualDeviceFile(folder, kDevicePlistName, kMaxVirtualDevicePlistBytes);
+  if (!bytes) return nullptr;
+  plist_t node = static_cast<plist_t>(ParseVirtualDevicePlist(*bytes));
   if (node != nullptr && plist_get_node_type(node) != PLIST_DICT) {
     plist_free(node);
     node = nullptr;

@@ -2,8 +2,10 @@
 // The folders of the virtual device (layout: platform/mobiledevice/virtual_device.h), as the
 // device library and the programs working with its devices (the backup tool, the MobileSync
 // calls) find them.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/mobiledevice/virtual_device.h"
@@ -16,8 +18,31 @@ std::optional<std::string> VirtualDeviceRoot();
 // every sub-folder that holds one, in name order. No trailing "/".
 std::vector<std::string> ListVirtualDeviceFolders(const std::string& root);
 
+// A device folder is outside data like a backup: whoever made it may have put a link, a FIFO,
+// a sparse giant or a property list nested or shared past any sense where a file should be.
+
+// The largest device.plist read.
+inline constexpr std::uint64_t kMaxVirtualDevicePlistBytes = 16u << 20;
+// How many nodes a property list of a device folder may parse into (a shared object counted
+// once per reference): far more than a device's values and applications take, and a bound on
+// what one list may cost in memory.
+inline constexpr std::uint64_t kMaxVirtualDevicePlistNodes = 1u << 20;
+
+// The file `name` of the device folder, whole: opened once without following a link and
+// without blocking, and only when it is a regular file of at most max_bytes. nullopt otherwise.
+std::optional<std::string> ReadVirtualDeviceFile(const std::string& folder, const std::string& name,
+                                                 std::uint64_t max_bytes);
+
+// Property-list bytes of a device folder (XML or binary, by the signature) as a libplist tree
+// (plist_t; the caller frees it with plist_free), or null when they do not parse or are
+// refused: zero bytes inside XML (which libplist cannot take), nesting deeper than
+// kMaxPlistNesting, more than max_nodes nodes once shared objects are expanded, or more than
+// 4 GiB.
+void* ParseVirtualDevicePlist(std::string_view bytes, std::uint64_t max_nodes = kMaxVirtualDevicePlistNodes);
+
 // The folder's device.plist as a libplist dictionary (plist_t; the caller frees it with
-// plist_free), or null when it does not read, is larger than 16 MiB or is no dictionary.
+// plist_free), or null when it does not read (ReadVirtualDeviceFile with
+// kMaxVirtualDevicePlistBytes), is refused (ParseVirtualDevicePlist) or is no dictionary.
 void* ReadVirtualDevicePlist(const std::string& folder);
 
 // The UniqueDeviceID of the folder's device.plist, "" when it has none.

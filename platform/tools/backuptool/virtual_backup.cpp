@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/base/files.h"
+#include "platform/mobiledevice/virtualfolders/virtual_folders.h"
 #include "platform/os/backup_location.h"
 #include "platform/tools/backuptool/backup_protocol.h"
 #include "platform/tools/backuptool/backup_target.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr std::int64_t kMaxScriptBytes = 1 << 20;
+constexpr std::uint64_t kMaxScriptBytes = 1 << 20;
 
 // Every regular file under folder (links are not followed), as paths relative to it, sorted.
 void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
@@ -52,16 +53,9 @@ void Pause(int ms, const TBackupReporter& reporter) {
 
 TVirtualBackupScript ReadVirtualBackupScript(const std::string& device_folder) {
   TVirtualBackupScript script;
-  const std::string file = JoinPath(device_folder, "backuptool.plist");
-  const std::optional<std::int64_t> size = FileSizeOf(file);
-  if (!size || *size > kMaxScriptBytes) return script;
-  std::string bytes;
-  try {
-    bytes = ReadFileToString(file);
-  } catch (...) {
-    return script;
-  }
-  const TToolPlist plist = ParsePlist(bytes);
+  const std::optional<std::string> bytes = ReadVirtualDeviceFile(device_folder, "backuptool.plist", kMaxScriptBytes);
+  if (!bytes) return script;
+  const TToolPlist plist = ParsePlist(*bytes);
   const plist_t dict = Node(plist);
   if (dict == nullptr || plist_get_node_type(dict) != PLIST_DICT) return script;
   if (plist_t progress = plist_dict_get_item(dict, "Progress"); progress && plist_get_node_type(progress) == PLIST_ARRAY) {
