@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/crash_watch.h"
 #include "foundation/version_info.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
@@ -74,6 +75,7 @@ struct TCrashState {
   std::string header;  // program, version, subject lines
   TArgv argv_in_folder;
   TArgv argv_in_temp;
+  TCrashWatch watch;  // starts the sender after a signal, and ends a handler that hangs
 };
 
 TCrashState& State() {
@@ -141,12 +143,13 @@ void WriteUtcTime(int fd) {
 }
 
 // Opens the report file in the folder: a new one with O_EXCL, or the existing one (a regular
-// file of ours with one name) for appending. -1 on failure.
+// file of ours with one name) for appending; whatever else has taken the name (a FIFO that
+// would block the writer for ever) is left alone. -1 on failure.
 int OpenReportAt(int folder_fd) {
   if (folder_fd < 0) return -1;
   int fd = openat(folder_fd, kBugReportFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0 || errno != EEXIST) return fd;
-  fd = openat(folder_fd, kBugReportFileName, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  fd = openat(folder_fd, kBugReportFileName, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
@@ -156,18 +159,19 @@ int OpenReportAt(int folder_fd) {
   return fd;
 }
 
-// Writes one report; answers whether it went to the temporary folder. false with written =
-// false when no file could be opened.
-bool WriteReport(const char* kind, const char* what, const char* message, bool& written) {
+// The report file: the crash folder's, else (in_temp set) the temporary folder's; -1 when
+// neither opens.
+int OpenReport(bool& in_temp) {
   TCrashState& state = State();
-  bool in_temp = false;
-  int fd = OpenReportAt(state.folder_fd);
-  if (fd < 0) {
-    fd = OpenReportAt(state.temp_fd);
-    in_temp = true;
-  }
-  written = fd >= 0;
-  if (fd < 0) return in_temp;
+  in_temp = false;
+  const int fd = OpenReportAt(state.folder_fd);
+  if (fd >= 0) return fd;
+  in_temp = true;
+  return OpenReportAt(state.temp_fd);
+}
+
+// What failed and where, behind a separator when the file holds reports already.
+void WriteReportHead(int fd, const char* kind, const char* what, const char* message) {
   struct stat st {};
   if (fstat(fd, &st) == 0 && st.st_size > 0) {
     char separator[kReportSeparatorLength + 2];
@@ -179,7 +183,7 @@ bool WriteReport(const char* kind, const char* what, const char* message, bool& 
   WriteText(fd, "date/time         : ");
   WriteUtcTime(fd);
   WriteText(fd, "\n");
-  WriteText(fd, state.header.c_str());
+  WriteText(fd, State().header.c_str());
   WriteText(fd, "process id        : ");
   WriteNumber(fd, getpid());
   WriteText(fd, "\nthread id         : ");
@@ -189,20 +193,16 @@ bool WriteReport(const char* kind, const char* what, const char* message, bool& 
   WriteText(fd, what);
   WriteText(fd, "\nexception message : ");
   WriteText(fd, message);
-  WriteText(fd, "\n\ncall stack:\n");
+  WriteText(fd, "\n");
+}
+
+// The call stack, last: the names of its frames come from the loader, which takes its lock
+// (in a handler the watcher ends the process should another thread hold that lock for ever).
+void WriteCallStack(int fd) {
+  WriteText(fd, "\ncall stack:\n");
   void* frames[kMaxStackFrames];
   const int count = backtrace(frames, kMaxStackFrames);
   backtrace_symbols_fd(frames, count, fd);
-  close(fd);
-  return in_temp;
-}
-
-void StartSender(char* const* argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execve(argv[0], argv, environ);
-    _exit(127);
-  }
 }
 
 const char* SignalName(int signal_number) {
@@ -223,17 +223,29 @@ void DefaultSignal(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// Nothing here allocates, locks or starts a process: the report goes out with write(2) into a
+// file opened relative to a folder opened beforehand, and the watcher, forked when crash
+// reporting was set up, starts the sender. A crash inside the allocator, with its lock held,
+// ends as any other.
 void CrashSignalHandler(int signal_number, siginfo_t*, void*) {
   TCrashState& state = State();
   if (state.armed && !state.sender.empty() && access(state.sender.c_str(), X_OK) == 0) {
     if (state.crashing.exchange(true)) {
       for (;;) pause();  // another thread reports; it ends the process
     }
-    bool written = false;
-    const bool in_temp = WriteReport("exception class   : signal ", SignalName(signal_number), SignalName(signal_number), written);
-    if (!state.config.quiet) StartSender(in_temp ? state.argv_in_temp.pointers.data() : state.argv_in_folder.pointers.data());
+    bool in_temp = false;
+    const int fd = OpenReport(in_temp);
+    state.watch.Begin(state.config.quiet ? TCrashWatchStart::kQuiet
+                      : in_temp          ? TCrashWatchStart::kReportInTemp
+                                         : TCrashWatchStart::kReportInFolder);
+    if (fd >= 0) WriteReportHead(fd, "exception class   : signal ", SignalName(signal_number), SignalName(signal_number));
     // The copies of personal data go; a report written there stays for the sender.
-    RemovePrivateTempDirInSignal(in_temp ? kBugReportFileName : nullptr);
+    RemovePrivateTempDirInSignal(in_temp && fd >= 0 ? kBugReportFileName : nullptr);
+    if (fd >= 0) {
+      WriteCallStack(fd);
+      close(fd);
+    }
+    state.watch.Done();
     _exit(kCrashExitCode);
   }
   // No report: the signal takes its default course, the copies of personal data gone first.
@@ -378,9 +390,13 @@ void ConfigureCrashReport(const std::string& address, const std::string& subject
   for (std::string& arg : CrashReportSenderArguments({}, state.temp_folder + kBugReportFileName, true)) in_temp.push_back(arg);
   state.argv_in_folder.Set(std::move(in_folder));
   state.argv_in_temp.Set(std::move(in_temp));
-  if (!quiet && !state.hooked) {
-    state.hooked = true;
-    InstallHandlers();
+  if (!quiet) {
+    // The watcher takes its copy of the sender's arguments when it is forked.
+    state.watch.Start(state.argv_in_folder.pointers.data(), state.argv_in_temp.pointers.data());
+    if (!state.hooked) {
+      state.hooked = true;
+      InstallHandlers();
+    }
   }
   state.armed = !config.address.empty() && !config.subject_line.empty();
 }
@@ -434,8 +450,11 @@ void HandleCrashReport(const std::exception_ptr& error, bool& handled) {
     std::string type, message;
     DescribeException(error, type, message);
     const std::string screenshot = state.config.quiet ? std::string() : SaveScreenshot();
-    bool written = false;
-    in_temp = WriteReport("exception class   : ", type.c_str(), message.c_str(), written);
+    if (const int fd = OpenReport(in_temp); fd >= 0) {
+      WriteReportHead(fd, "exception class   : ", type.c_str(), message.c_str());
+      WriteCallStack(fd);
+      close(fd);
+    }
     if (!state.config.quiet) {
       std::vector<std::string> argv{state.sender};
       const std::string report = (in_temp ? state.temp_folder : state.folder) + kBugReportFileName;

@@ -8,11 +8,13 @@
 // The report sender is our own stand-in for the maker's tool: it records what it was asked and
 // sends nothing, so neither the report nor the screenshot ever leaves the machine.
 //
-// In a signal handler only async-signal-safe calls are made: the crash folder is opened when
-// crash reporting is configured, the report file is created relative to it (O_EXCL |
-// O_NOFOLLOW; an existing report is appended to), the call stack is written with
-// backtrace_symbols_fd, the sender's arguments are prepared beforehand and it is started with
-// fork and execve. No screenshot is taken there.
+// A signal handler never allocates, locks or starts a process, so a crash inside the allocator
+// (its lock held) is reported as any other: the crash folder is opened when crash reporting is
+// configured, the report file is created relative to it (O_EXCL | O_NOFOLLOW; an existing
+// report is appended to) and written with write(2), the call stack last. The sender is started
+// by the crash watcher (crash_watch.h), forked when crash reporting is configured with the
+// sender's arguments prepared; the handler only tells it, and the watcher ends the process
+// should the handler not be through within a second. No screenshot is taken there.
 #include <exception>
 #include <string>
 #include <vector>

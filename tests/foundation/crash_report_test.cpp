@@ -1,16 +1,20 @@
 #include "foundation/crash_report.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -20,6 +24,10 @@
 #include "platform/base/thread.h"
 #include "platform/vcl/forms.h"
 #include "tests/support/test_support.h"
+
+// The C library's own allocator, beneath the one a sanitizer puts in front of it.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void __libc_free(void* block);
 
 namespace {
 
@@ -245,6 +253,85 @@ TEST_F(CrashReportTest, ACrashRemovesThePrivateTemporaryFolder) {
     EXPECT_FALSE(PathExists(folder + "Thumb-x")) << c.name;
     EXPECT_TRUE(!PathExists(folder) || std::filesystem::is_empty(folder)) << c.name;
   }
+}
+
+// Crashes where a handler that allocated, took a lock or started a process would hang for
+// ever: inside the allocator with its arena locked (the sender's fork would wait for that lock),
+// while another thread holds the loader's lock for ever (naming the call stack's frames waits
+// for it: the watcher ends the process after its grace), and with a FIFO where the report file
+// should be. Each ends the process with its report, and the sender is told each time.
+TEST_F(CrashReportTest, CrashesWhileLocksAreHeldEndWithTheirReport) {
+  const std::string sender = TestBinDir() + "Vestrok";
+  const std::string senders = CrashDir() + "sender.txt";
+  const auto sender_lines = [&] {
+    const std::string text = FileExists(senders) ? ReadFileToString(senders) : std::string();
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  struct TCase {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<void()> crash;
+    int exit_code;
+    const char* reported;
+  };
+  const TCase cases[] = {
+      {"a double free found with the allocator's arena locked", [] {},
+       [&] {
+         Configure(false, sender);
+         std::thread([] {}).join();  // with a second thread the allocator locks its arenas
+         void* volatile block = __libc_malloc(5000);
+         void* volatile after = __libc_malloc(5000);  // keeps the block from the top of the heap
+         __libc_free(block);
+         __libc_free(block);  // aborts inside free, the arena's lock held
+         __libc_free(after);
+       },
+       kCrashExitCode, "signal SIGABRT"},
+      {"a fault while another thread holds the loader's lock", [] {},
+       [&] {
+         Configure(false, sender);
+         int fds[2];
+         if (pipe(fds) != 0) return;
+         setenv("TOVALIN_TEST_INIT_FD", std::to_string(fds[1]).c_str(), 1);
+         const std::string library = TestBinDir() + "libtest_blocking_init.so";
+         std::thread([library] { dlopen(library.c_str(), RTLD_NOW); }).detach();
+         char byte = 0;
+         if (read(fds[0], &byte, 1) != 1) return;  // the library's initialisation has begun
+         raise(SIGSEGV);
+       },
+       128 + SIGKILL, "signal SIGSEGV"},
+      {"a FIFO in the report's place",
+       [&] {
+         ForceDirectories(CrashDir());
+         std::remove((CrashDir() + kBugReportFileName).c_str());
+         ASSERT_EQ(mkfifo((CrashDir() + kBugReportFileName).c_str(), 0600), 0);
+       },
+       [&] {
+         Configure(false, sender);
+         raise(SIGSEGV);
+       },
+       kCrashExitCode, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    const int told = sender_lines();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunInChild(c.crash), c.exit_code);
+    std::cout << c.name << ": the process ended after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+              << " ms\n";
+    if (c.reported != nullptr) EXPECT_NE(Report().find(c.reported), std::string::npos) << Report();
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (sender_lines() == told && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(sender_lines(), told + 1) << "waited a minute for the sender";
+  }
+  // The report that found a FIFO in its place went to the temporary folder, named to the sender.
+  const std::string told = ReadFileToString(senders);
+  const std::size_t files = told.find("\"/files\" \"");
+  ASSERT_NE(files, std::string::npos) << told;
+  const std::string line = told.substr(files, told.find('\n', files) - files);
+  EXPECT_NE(line.find(kBugReportFileName + std::string("\"")), std::string::npos) << told;
+  EXPECT_EQ(line.find(CrashDir()), std::string::npos) << told;  // not the crash folder's
 }
 
 }  // namespace
