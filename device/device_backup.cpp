@@ -70,9 +70,18 @@ bool WaitForEvent(TEvent& event, int timeout_ms) {
   }
 }
 
-// A downloaded device file's bytes, or nothing when it does not exist or does not download.
+// The largest device file taken into Info.plist: these are small settings files, and all of
+// them together stay far below what a property list may take to be read back.
+constexpr std::int64_t kMaxInfoDeviceFileBytes = 8 << 20;
+
+// A downloaded device file's bytes, or nothing when it does not exist, is larger than
+// kMaxInfoDeviceFileBytes (a device's files are outside data) or does not download.
 std::optional<std::string> DownloadDeviceFile(TMediaDirectory& media, const std::string& path) {
   if (!media.FileExists(path)) return std::nullopt;
+  if (const std::int64_t size = media.GetFileSize(path); size < 0 || size > kMaxInfoDeviceFileBytes) {
+    WriteLog(path + " is not taken into Info.plist: " + std::to_string(size) + " bytes");
+    return std::nullopt;
+  }
   const ScopedTempFile local("tl_bk_", ".dat");
   if (media.DownloadFile(path, local.Path(), nullptr) != 0) return std::nullopt;
   try {

@@ -415,8 +415,16 @@ class TVirtualAfc : public TAfcConnection {
     if (resolved.Error != MD_AFC_SUCCESS) return resolved.Error;
     struct stat st {};
     if (stat(resolved.HostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return MD_AFC_E_IS_DIRECTORY;
-    const int fd = ::open(resolved.HostPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return errno == ENOENT ? MD_AFC_E_NOT_FOUND : MD_AFC_E_PERMISSION;
+    // The media folder is outside data: a FIFO or a device where a file should be is never
+    // waited for or read (opened without blocking, then refused by what it is).
+    const int fd = ::open(resolved.HostPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) return errno == ENOENT ? MD_AFC_E_NOT_FOUND : errno == EISDIR ? MD_AFC_E_IS_DIRECTORY : MD_AFC_E_PERMISSION;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const bool folder = S_ISDIR(st.st_mode);
+      ::close(fd);
+      return folder ? MD_AFC_E_IS_DIRECTORY : MD_AFC_E_NOT_SUPPORTED;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     ref = next_ref_++;
     files_[ref] = TOpenFile{fd, normal};
     return MD_AFC_SUCCESS;

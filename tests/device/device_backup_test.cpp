@@ -30,6 +30,7 @@
 #include "platform/os/runtime_dir.h"
 #include "platform/os/win_errors.h"
 #include "tests/device/virtual_device_support.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
@@ -464,6 +465,30 @@ TEST_F(InfoPlistTest, KeysComeInTheirOrderWithTheDevicesValues) {
   const std::int64_t seconds = PlistDictGetDate(node, "Last Backup Date", 0);
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) - kAppleEpochUnixSeconds;
   EXPECT_LE(std::llabs(seconds - now), 5);
+}
+
+// The device's files are outside data: a settings file of gigabytes (sparse, so it costs the
+// test nothing) is left out of Info.plist instead of being read into memory and written out.
+TEST_F(InfoPlistTest, DeviceFilesPastTheirCapAreLeftOut) {
+  std::string giant;
+  const std::string folder = MakeDeviceFolder(root_.Path(), "phone", [&](TVirtualDeviceBuilder& b) {
+    b.AddMediaFile("/iTunes_Control/iTunes/iTunesPrefs", "prefs");
+    b.AddMediaFile("/iTunes_Control/iTunes/IC-Info.sidb", "");
+    giant = b.MediaPath("/iTunes_Control/iTunes/IC-Info.sidb");
+  });
+  MakeSparseFile(giant, 3ULL << 30, {{0, "SQLite format 3"}});
+  TPluggedDevice plugged(folder);
+  TAMoblieDevice device(plugged.Handle());
+  ASSERT_TRUE(device.Connect(true));
+  ScopedTempFolder out;
+  WriteBackupInfoPlist(&device, out.Path());
+  cdl_plist_t node = nullptr;
+  ASSERT_TRUE(PlistFromFile(node, out.Path() + "Info.plist"));
+  const TPlistPtr info(node);
+  const cdl_plist_t files = cdlapi_plist_dict_get_item(node, "iTunes Files");
+  EXPECT_NE(cdlapi_plist_dict_get_item(files, "iTunesPrefs"), nullptr);
+  EXPECT_EQ(cdlapi_plist_dict_get_item(files, "IC-Info.sidb"), nullptr);
+  EXPECT_LT(FileSizeOf(out.Path() + "Info.plist").value_or(0), 1 << 20);
 }
 
 TEST_F(InfoPlistTest, DeviceWithoutPhoneHasNoPhoneKeys) {

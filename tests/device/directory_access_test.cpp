@@ -11,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "tests/device/virtual_device_support.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -186,6 +187,20 @@ TEST_F(MediaTest, FailedDownloadToAStreamTakesItBack) {
   EXPECT_EQ(stream.Data(), "head" + kBig);
   EXPECT_EQ(media_->DownloadToStream("/missing", stream, nullptr), MD_AFC_E_NOT_FOUND);
   EXPECT_EQ(stream.GetSize(), 4 + 200000);
+}
+
+// The media folder is outside data: a FIFO, socket or device in it is never read or waited for
+// (a FIFO would block the reader for ever, a device never end), and a link never leads out.
+TEST_F(MediaTest, EntriesThatAreNoRegularFilesDoNotDownloadNorBlock) {
+  const std::string outside = local_.Path() + "outside.txt";
+  WriteTestFile(outside, "a file of the computer's");
+  for (const THostileEntry entry : kHostileEntries) {
+    SCOPED_TRACE(HostileEntryName(entry));
+    if (!MakeHostileEntry(root_.Path() + "device/media/hostile", entry, outside)) continue;  // no right to make a device
+    const std::string target = local_.Path() + "hostile.bin";
+    EXPECT_NE(media_->DownloadFile("/hostile", target, nullptr), 0);
+    EXPECT_FALSE(PathExists(target));
+  }
 }
 
 TEST_F(MediaTest, LocalFileThatCannotBeMadeGivesFive) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"
@@ -136,19 +137,11 @@ bool TBackupTarget::FinishFile(bool ok) {
 }
 
 bool TBackupTarget::CopyFile(const std::string& source, const std::string& local_path) {
-  const int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = BeginFile(local_path);
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  while (ok) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    ok = AppendFile({buffer.data(), static_cast<std::size_t>(n)});
-  }
-  close(fd);
-  return FinishFile(ok);
+  // The source is outside data as a backup's files are: a regular file (no link, FIFO or
+  // device), no larger than a backup's largest kind of file, copied with its holes.
+  const TCheckedFile file(source, kMaxMediaFileBytes);
+  if (!file.Ok() || !BeginFile(local_path)) return false;
+  return FinishFile(file.CopyToDescriptor(file_fd_) == 0);
 }
 
 bool TBackupTarget::HoldsManifest() const {

@@ -45,8 +45,9 @@ class TBackupTarget {
   bool BeginFile(const std::string& local_path);
   bool AppendFile(std::span<const std::uint8_t> bytes);
   bool FinishFile(bool ok);
-  // Copies a regular file of this computer (a link is not followed) to the local path as
-  // WriteFile does; false on failure.
+  // Copies a regular file of this computer (a link is not followed, a FIFO never waited for)
+  // of at most kMaxMediaFileBytes to the local path as WriteFile does, its holes kept; false on
+  // failure.
   bool CopyFile(const std::string& source, const std::string& local_path);
 
   // Renames the held manifest into place: true when there was one and the rename worked (or

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/mobiledevice/virtual_device.h"
@@ -15,6 +17,7 @@
 #include "platform/tools/backuptool/tool_reporter.h"
 #include "platform/tools/backuptool/tool_run.h"
 #include "platform/tools/backuptool/virtual_backup.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -102,6 +105,65 @@ TEST(VirtualBackup, FixtureIsCopiedWithTheManifestLastAndHeldBack) {
   EXPECT_TRUE(target.HoldsManifest());
   EXPECT_TRUE(std::is_sorted(reporter.percents.begin(), reporter.percents.end()));
   EXPECT_LE(reporter.percents.back(), 99);
+}
+
+// The script is outside data as the device's other files: a link, FIFO, socket, device or
+// folder in its place is not read (nor waited for), and the defaults hold.
+TEST(VirtualBackup, ScriptThatIsNoRegularFileIsNotRead) {
+  ScopedTempFolder root;
+  const std::string device = MakeDevice(root.Path(), "u1");
+  const std::string outside = root.Path() + "outside.plist";
+  WriteTestFile(outside, "<plist><dict><key>ErrorCode</key><integer>9</integer></dict></plist>");
+  for (const THostileEntry entry : kHostileEntries) {
+    SCOPED_TRACE(HostileEntryName(entry));
+    if (!MakeHostileEntry(device + "backuptool.plist", entry, outside)) continue;  // no right to make a device
+    EXPECT_FALSE(ReadVirtualBackupScript(device).ErrorCode);
+  }
+}
+
+// The fixture's files are copied as the program copies a backup's: a sparse giant keeps its
+// holes (it costs the disk what it costs in the fixture), and a file past the largest cap of a
+// backup's files fails the backup without leaving a part of it behind.
+TEST(VirtualBackup, SparseGiantsKeepTheirHolesAndFilesPastTheCapAreRefused) {
+  const std::string name = "3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28";
+  const std::vector<TSparsePiece> pieces = {{0, "SQLite format 3"}, {2500ULL << 20, "a page far out"}};
+  const struct {
+    const char* name;
+    std::uint64_t size;
+    bool copied;
+  } cases[] = {
+      {"3 GB, sparse", 3ULL << 30, true},
+      {"one byte past the cap, sparse", kMaxMediaFileBytes + 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempFolder root;
+    const std::string device = MakeDevice(root.Path(), "u1");
+    MakeSparseFile(device + "backup/" + name, c.size, pieces);
+    ScopedTempFolder backups;
+    TBackupTarget target(backups.Path(), "u1");
+    ASSERT_TRUE(target.Open());
+    TRecordingReporter reporter;
+    const std::uint32_t result = RunVirtualBackup(device, ReadVirtualBackupScript(device), target, reporter);
+    const std::string copy = backups.Path() + "u1/" + name;
+    if (c.copied) {
+      EXPECT_EQ(result, 0u);
+      EXPECT_EQ(FileSizeOf(copy), static_cast<std::int64_t>(c.size));
+      EXPECT_LE(AllocatedBytesOf(copy), AllocatedBytesOf(device + "backup/" + name) + (1 << 20));
+      const TCheckedFile read_back(copy, c.size);
+      char head[15] = {};
+      std::size_t done = 0;
+      EXPECT_EQ(ReadAllFromDescriptorAt(read_back.Descriptor(), head, sizeof head, 0, done), 0);
+      EXPECT_EQ(std::string(head, done), "SQLite format 3");
+    } else {
+      EXPECT_EQ(result, kBackupToolFolderFailed);
+      EXPECT_EQ(reporter.failures, std::vector<std::uint32_t>{kBackupToolFolderFailed});
+      EXPECT_FALSE(PathExists(copy));
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(backups.Path() + "u1"))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();  // no part of a copy
+      EXPECT_FALSE(target.HoldsManifest());
+    }
+  }
 }
 
 TEST(VirtualBackup, ScriptedFailureCopiesNothing) {
