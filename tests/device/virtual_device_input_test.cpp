@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/files.h"
@@ -63,6 +64,13 @@ std::string BinaryDoubling(std::uint32_t levels) {
   });
 }
 
+// A value and, under it, a key of UTF-16 units with a zero among them.
+std::string BinaryWithZeroInAKey() {
+  return BinaryDevicePlist([](TBinaryPlistWriter& w) {
+    return w.Dict({{w.Utf16String(std::u16string_view(u"Na\0me", 5)), w.String("value")}});
+  });
+}
+
 std::string BinaryReferringToItself() {
   return BinaryDevicePlist([](TBinaryPlistWriter& w) { return w.Array({w.Next()}); });
 }
@@ -113,6 +121,13 @@ TEST_F(VirtualDeviceInputTest, DevicePlistsPastTheLimitsAreRefusedAndSaneOnesRea
       {"binary of 2^12 shared references", BinaryDoubling(12), true},
       {"binary referring to itself", BinaryReferringToItself(), false},
       {"XML with a zero byte in a text", XmlDevicePlist(std::string("<string>a\0b</string>", 20)), false},
+      {"XML with a zero character in a text", XmlDevicePlist("<string>a&#0;b</string>"), false},
+      {"binary with a zero unit in a UTF-16 text",
+       BinaryDevicePlist([](TBinaryPlistWriter& w) { return w.Utf16String(std::u16string_view(u"a\0b", 3)); }),
+       false},
+      {"binary with a zero unit in a UTF-16 key", BinaryWithZeroInAKey(), false},
+      {"binary with a zero byte in an ASCII text (read up to it)",
+       BinaryDevicePlist([](TBinaryPlistWriter& w) { return w.String(std::string_view("a\0b", 3)); }), true},
       {"XML larger than its cap", XmlDevicePlist("<string>x</string>" + std::string(kMaxVirtualDevicePlistBytes, ' ')),
        false},
       {"XML of more nodes than the cap",

@@ -33,6 +33,13 @@ TBinaryPlistWriter::TRef TBinaryPlistWriter::String(std::string_view ascii) {
   return Add(std::move(out));
 }
 
+TBinaryPlistWriter::TRef TBinaryPlistWriter::Utf16String(std::u16string_view units) {
+  std::string out;
+  PutCount(out, 0x6, units.size());
+  for (const char16_t unit : units) PutBig(out, unit, 2);
+  return Add(std::move(out));
+}
+
 TBinaryPlistWriter::TRef TBinaryPlistWriter::Array(const std::vector<TRef>& items) {
   std::string out;
   PutCount(out, 0xA, items.size());

@@ -22,6 +22,8 @@ class TBinaryPlistWriter {
   // The reference the next object added gets.
   TRef Next() const { return static_cast<TRef>(objects_.size()); }
   TRef String(std::string_view ascii);
+  // A text of UTF-16 code units (written big-endian).
+  TRef Utf16String(std::u16string_view units);
   TRef Array(const std::vector<TRef>& items);
   // Keys and values, each a reference.
   TRef Dict(const std::vector<std::pair<TRef, TRef>>& entries);

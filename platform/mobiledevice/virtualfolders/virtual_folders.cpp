@@ -72,6 +72,19 @@ void* ParseVirtualDevicePlist(std::string_view bytes, std::uint64_t max_nodes) {
   if (!CheckPlistNesting(bytes, max_nodes).empty()) return nullptr;
   plist_t node = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+  if (node == nullptr) return nullptr;
+  // A text holding a zero byte (a binary list's, or an XML "&#0;") is cut short wherever
+  // libplist copies it while its length stays, and writing the copy out reads past its end. The
+  // XML writer puts such a byte out as it is: a list whose XML form holds one is refused.
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(node, &xml, &length);
+  const bool clean = xml != nullptr && std::memchr(xml, 0, length) == nullptr;
+  std::free(xml);
+  if (!clean) {
+    plist_free(node);
+    return nullptr;
+  }
   return node;
 }
 

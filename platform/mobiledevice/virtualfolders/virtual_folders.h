@@ -35,7 +35,8 @@ std::optional<std::string> ReadVirtualDeviceFile(const std::string& folder, cons
 
 // Property-list bytes of a device folder (XML or binary, by the signature) as a libplist tree
 // (plist_t; the caller frees it with plist_free), or null when they do not parse or are
-// refused: zero bytes inside XML (which libplist cannot take), nesting deeper than
+// refused: zero bytes inside XML (which libplist cannot take) or inside any text once parsed
+// (which libplist cannot copy), nesting deeper than
 // kMaxPlistNesting, more than max_nodes nodes once shared objects are expanded, or more than
 // 4 GiB.
 void* ParseVirtualDevicePlist(std::string_view bytes, std::uint64_t max_nodes = kMaxVirtualDevicePlistNodes);
