@@ -24,6 +24,17 @@ constexpr WPARAM kSwallowedTimer = 43;
 
 bool IsCtlColor(UINT msg) { return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC; }
 
+// The next paint paints the row again, across the whole client (a row's look reaches right of
+// the last column too); a row outside the client is left alone.
+void InvalidateRow(TSkListView* view, int row) {
+  TRect bounds{LVIR_BOUNDS, 0, 0, 0};
+  const HWND hwnd = view->WindowHandle();
+  if (SendMessage(hwnd, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)) == 0) return;
+  bounds.Left = std::min(bounds.Left, 0);
+  bounds.Right = std::max(bounds.Right, view->ClientWidth());
+  InvalidateRect(hwnd, &bounds, false);
+}
+
 }  // namespace
 
 bool TSkListView::LoadingOrCreating() const { return ComponentState().Contains(csLoading) || FCreatingWnd > 0; }
@@ -283,17 +294,19 @@ void TSkListView::ItemChangedRepaint(const NMLISTVIEW& change) {
   const bool lost = (change.uOldState & LVIS_SELECTED) != 0 && (change.uNewState & LVIS_SELECTED) == 0;
   const bool gained = (change.uOldState & LVIS_SELECTED) == 0 && (change.uNewState & LVIS_SELECTED) != 0;
   const int row = change.iItem;
-  TListItem* item = row >= 0 && row < Items()->Count() ? Items()->Item(row) : nullptr;
-  if (lost || (differs & LVIS_FOCUSED) != 0) {
-    const bool redrawn = item != nullptr && RepaintRow(item, row, -1, false);
-    if (redrawn || row == -1) InvalidateRect(WindowHandle(), nullptr, false);
+  if (row == -1) {
+    // Every row changed.
+    if (lost || (differs & LVIS_FOCUSED) != 0) InvalidateRect(WindowHandle(), nullptr, false);
+    return;
   }
-  if (gained && item != nullptr && RepaintRow(item, row, -1, false)) {
+  if (row < 0 || row >= Items()->Count()) return;
+  // Only the rows whose look changed are painted again (by the next paint, which asks for no
+  // other row's data): the row itself, and after it a selected next row, whose selection bar
+  // joins this one's.
+  if (lost || gained || (differs & LVIS_FOCUSED) != 0) InvalidateRow(this, row);
+  if (gained) {
     const int next = row + 1;
-    if (next < Items()->Count() && (RowState(next) & LVIS_SELECTED) != 0) {
-      RepaintRow(Items()->Item(next), next, -1, false);
-    }
-    InvalidateRect(WindowHandle(), nullptr, false);
+    if (next < Items()->Count() && (RowState(next) & LVIS_SELECTED) != 0) InvalidateRow(this, next);
   }
 }
 

@@ -654,7 +654,8 @@ class TWinControl : public TControl {
   void WMKeyDown(TMessage& m);
   void WMChar(TMessage& m);
   void DoPosition(TControl* control, TAlign align, TRect& rect);
-  void PaintDoubleBuffered(HDC dc, const TRect& area);
+  // `update`: the region to paint (client coordinates), null for all of `area`.
+  void PaintDoubleBuffered(HDC dc, const TRect& area, HRGN update);
 
   HWND handle_ = nullptr;
   HWND parent_window_ = nullptr;

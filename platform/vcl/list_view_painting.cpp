@@ -124,7 +124,8 @@ void TListViewWindow::Paint(HDC target) {
       ItemRect(row, LVIR_BOUNDS, bounds);
       if (IsReport()) bounds.Right = std::max(bounds.Right, client.Right);
       TRect shown;
-      if (!IntersectRect(shown, bounds, area)) continue;
+      // Only the rows the paint's region reaches (not all within its bounding box).
+      if (!IntersectRect(shown, bounds, area) || !RectVisible(dc, shown)) continue;
       PaintItem(dc, row, stage);
       if (WindowGone()) return;
     }

@@ -801,12 +801,19 @@ void TWinControl::WMPaint(TMessage& m) {
     return;
   }
   if (handle_ == nullptr) return;
+  // The buffer is clipped to the update region itself, not only to the rectangle around it, so
+  // that what lies between two invalidated parts is left alone.
+  TGdiHandle<HRGN> update;
+  if (double_buffered_) {
+    update.reset(CreateRectRgn(0, 0, 0, 0));
+    if (update && GetUpdateRgn(handle_, update.get(), false) <= NULLREGION) update.reset();
+  }
   PAINTSTRUCT ps;
   const HDC dc = BeginPaint(handle_, &ps);
   try {
     if (dc != nullptr) {
       if (double_buffered_) {
-        PaintDoubleBuffered(dc, ps.rcPaint);
+        PaintDoubleBuffered(dc, ps.rcPaint, update.get());
       } else {
         PaintHandler(dc);
       }
@@ -818,9 +825,9 @@ void TWinControl::WMPaint(TMessage& m) {
   EndPaint(handle_, &ps);
 }
 
-void TWinControl::PaintDoubleBuffered(HDC dc, const TRect& area) {
+void TWinControl::PaintDoubleBuffered(HDC dc, const TRect& area, HRGN update) {
   // Only the update region is painted: into a bitmap of its size, whose origin stands for the
-  // area's top-left corner, clipped to the area (the bitmap alone keeps it from flickering).
+  // area's top-left corner, clipped to the region (the bitmap alone keeps it from flickering).
   TRect r;
   if (!IntersectRect(r, area.IsEmpty() ? GetClientRect() : area, GetClientRect())) return;
   TGdiHandle<HBITMAP> bitmap(CreateBitmap32(r.Width(), r.Height()));
@@ -832,6 +839,14 @@ void TWinControl::PaintDoubleBuffered(HDC dc, const TRect& area) {
   SelectObject(memory.get(), bitmap.get());
   SetWindowOrgEx(memory.get(), r.Left, r.Top, nullptr);
   IntersectClipRect(memory.get(), r.Left, r.Top, r.Right, r.Bottom);
+  if (update != nullptr) {
+    // The region is in client coordinates, a clip region in the bitmap's.
+    TGdiHandle<HRGN> clip(CreateRectRgn(0, 0, 0, 0));
+    if (clip && CombineRgn(clip.get(), update, nullptr, RGN_COPY) != RGN_ERROR) {
+      OffsetRgn(clip.get(), -r.Left, -r.Top);
+      ExtSelectClipRgn(memory.get(), clip.get(), RGN_AND);
+    }
+  }
   Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.get()), reinterpret_cast<LPARAM>(memory.get()));
   PaintHandler(memory.get());
   SetWindowOrgEx(memory.get(), 0, 0, nullptr);

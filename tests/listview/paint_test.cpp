@@ -1,6 +1,7 @@
 // Row and cell painting, read back from the window's pixels: the zebra, hover and selection, the
 // check box, the area below the last row, each kind of cell, and a single cell or strip painted
 // again.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,32 @@ TEST_F(PaintTest, GetItemAtAnswersFromTheTopRowWhileARowIsPainted) {
   index = 9;
   EXPECT_EQ(view_->GetItemAt(5, 290, &index), nullptr);
   EXPECT_EQ(index, 9) << "no row: the index stays";
+}
+
+TEST_F(PaintTest, ASelectionChangePaintsOnlyTheRowsWhoseSelectionChanged) {
+  AddColumns({100, 100});
+  std::vector<int> fetched;
+  view_->OnData = [&](TObject*, TListItem* item) {
+    fetched.push_back(item->Index());
+    item->SetCaption("Row " + std::to_string(item->Index()));
+  };
+  view_->Items()->SetCount(100);
+  view_->Items()->Item(2)->SetSelected(true);
+  view_->Invalidate();
+  Paint();
+  ASSERT_GT(RowRect(9).Bottom, RowRect(7).Bottom) << "rows 2 to 9 are on the screen";
+  // The selection moves from row 2 to row 7: the rows between keep their look and their data.
+  fetched.clear();
+  view_->Items()->Item(7)->SetSelected(true);
+  TRect pending;
+  ASSERT_TRUE(GetUpdateRect(view_->Handle(), &pending, false));
+  EXPECT_GE(pending.Top, RowRect(2).Top);
+  EXPECT_LE(pending.Bottom, RowRect(7).Bottom);
+  Paint();
+  std::sort(fetched.begin(), fetched.end());
+  fetched.erase(std::unique(fetched.begin(), fetched.end()), fetched.end());
+  EXPECT_EQ(fetched, (std::vector<int>{2, 7}));
+  EXPECT_EQ(view_->Selected()->Index(), 7);
 }
 
 TEST_F(PaintTest, RowsAnsweredByTheOwnerArePaintedOnce) {
