@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -201,4 +202,132 @@ TEST_F(MobileSyncTest, FailuresAreCountedNotWritten) {
   WriteTestFile(root_.Path() + "a-device/mobilesync.plist", "damaged");
   EXPECT_EQ(cdx_mobilesync_add_note("UDID-A", &ref), CDX_MOBILESYNC_WRITE_FAILED);
   EXPECT_EQ(ReadFileToString(root_.Path() + "a-device/mobilesync.plist"), "damaged");
+}
+
+namespace {
+
+// The identifiers of the records' first entities of a kind, in the order of the records.
+std::vector<std::string> FirstIdentifiers(cdl_plist_t records, const std::string& kind) {
+  std::vector<std::string> found;
+  for (uint32_t i = 0; i < cdlapi_plist_array_get_size(records); ++i) {
+    const auto entities = EntitiesOf(cdlapi_plist_dict_get_item(cdlapi_plist_array_get_item(records, i), "Entities"), kind);
+    found.push_back(entities.empty() ? "" : entities.front().first);
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST_F(MobileSyncTest, ARunOfRecordsKeepsEveryRecordInItsOrder) {
+  // Records of several kinds one after the other, as the pages write them.
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60; ++i) {
+    const std::string id = "{R" + std::to_string(i) + "}";
+    expected.push_back(id);
+    int result = -1;
+    switch (i % 3) {
+      case 0: {
+        const NoteInfo note{id.c_str(), "text/plain", "Title", "line one\nline <two> & \"three\"", 0, 0, "Anna"};
+        const NoteInfo* ref = &note;
+        result = cdx_mobilesync_add_note("UDID-A", &ref);
+        break;
+      }
+      case 1: {
+        const BookmarkInfo bookmark{id.c_str(), 1, "Mark", "https://example.com/?a=1&b=2", 0, 0};
+        const BookmarkInfo* ref = &bookmark;
+        result = cdx_mobilesync_add_bookmark("UDID-A", &ref);
+        break;
+      }
+      default: {
+        ContactInfo contact{};
+        contact.identifier = id.c_str();
+        contact.first_name = "K\xC3\xBChn";
+        const ContactInfo* ref = &contact;
+        result = cdx_mobilesync_add_contact("UDID-A", &ref);
+      }
+    }
+    ASSERT_EQ(result, 0) << "record " << i;
+  }
+  TOwned owned;
+  const cdl_plist_t records = Records("a-device", owned);
+  ASSERT_EQ(cdlapi_plist_array_get_size(records), 60u);
+  const auto notes = FirstIdentifiers(records, "com.apple.notes.Note");
+  const auto marks = FirstIdentifiers(records, "com.apple.bookmarks.Bookmark");
+  const auto people = FirstIdentifiers(records, "com.apple.contacts.Contact");
+  for (int i = 0; i < 60; ++i) {
+    const std::string& got = i % 3 == 0 ? notes[i] : i % 3 == 1 ? marks[i] : people[i];
+    EXPECT_EQ(got, expected[i]) << "record " << i;
+  }
+  const auto first = EntitiesOf(cdlapi_plist_dict_get_item(cdlapi_plist_array_get_item(records, 0), "Entities"),
+                                "com.apple.notes.Note");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(Text(cdlapi_plist_dict_get_item(first[0].second, "content")), "line one\nline <two> & \"three\"");
+}
+
+TEST_F(MobileSyncTest, ARecordFileChangedBetweenTwoRecordsIsReadAgain) {
+  // What stands in the file when the next record comes, put there by someone else.
+  struct TCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> kept;  // identifiers of the notes it holds
+  };
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+  const auto note = [](const std::string& id) {
+    return "<dict><key>DataClass</key><string>com.apple.Notes</string><key>Entities</key><dict><key>" + id +
+           "</key><dict><key>com.apple.syncservices.RecordEntityName</key><string>com.apple.notes.Note</string>"
+           "</dict></dict></dict>";
+  };
+  const std::vector<TCase> cases = {
+      {"an empty list", head + "<array/></plist>", {}},
+      {"a list on one line", head + "<array>" + note("{X1}") + note("{X2}") + "</array></plist>", {"{X1}", "{X2}"}},
+      {"a list without its last line break", head + "<array>\n" + note("{Y1}") + "\n</array>\n</plist>", {"{Y1}"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = root_.Path() + "a-device/mobilesync.plist";
+    std::filesystem::remove(file);
+    const NoteInfo before{"{B}", "text/plain", "t", "b", 0, 0, ""};
+    const NoteInfo* ref = &before;
+    ASSERT_EQ(cdx_mobilesync_add_note("UDID-A", &ref), 0);
+    WriteTestFile(file, c.file);
+    for (const char* id : {"{N1}", "{N2}"}) {
+      const NoteInfo after{id, "text/plain", "t", "b", 0, 0, ""};
+      ref = &after;
+      ASSERT_EQ(cdx_mobilesync_add_note("UDID-A", &ref), 0);
+    }
+    TOwned owned;
+    const cdl_plist_t records = Records("a-device", owned);
+    std::vector<std::string> expected = c.kept;
+    expected.insert(expected.end(), {"{N1}", "{N2}"});
+    EXPECT_EQ(FirstIdentifiers(records, "com.apple.notes.Note"), expected);
+  }
+}
+
+TEST_F(MobileSyncTest, AnEventFindsACalendarThatCameIntoTheFileBetweenTwoRecords) {
+  const CalEventInfo first{"{E1}", "Work", "Dentist", 1600000000, 1600003600};
+  const CalEventInfo* ref = &first;
+  ASSERT_EQ(cdx_mobilesync_add_calevent(nullptr, &ref), 0);
+  // The file now holds a calendar "Home" of someone else's, and no longer "Work".
+  WriteTestFile(root_.Path() + "a-device/mobilesync.plist",
+                "<plist version=\"1.0\"><array><dict><key>DataClass</key><string>com.apple.Calendars</string>"
+                "<key>Entities</key><dict><key>{HOME}</key><dict><key>com.apple.syncservices.RecordEntityName</key>"
+                "<string>com.apple.calendars.Calendar</string><key>title</key><string>Home</string></dict></dict>"
+                "</dict></array></plist>");
+  const CalEventInfo home{"{E2}", "Home", "Dinner", 1600100000, 1600103600};
+  const CalEventInfo work{"{E3}", "Work", "Meeting", 1600200000, 1600203600};
+  ref = &home;
+  ASSERT_EQ(cdx_mobilesync_add_calevent(nullptr, &ref), 0);
+  ref = &work;
+  ASSERT_EQ(cdx_mobilesync_add_calevent(nullptr, &ref), 0);
+  TOwned owned;
+  const cdl_plist_t records = Records("a-device", owned);
+  ASSERT_EQ(cdlapi_plist_array_get_size(records), 3u);
+  const cdl_plist_t at_home = cdlapi_plist_dict_get_item(cdlapi_plist_array_get_item(records, 1), "Entities");
+  EXPECT_TRUE(EntitiesOf(at_home, "com.apple.calendars.Calendar").empty());
+  const auto dinner = EntitiesOf(at_home, "com.apple.calendars.Event");
+  ASSERT_EQ(dinner.size(), 1u);
+  EXPECT_EQ(Text(cdlapi_plist_array_get_item(cdlapi_plist_dict_get_item(dinner[0].second, "calendar"), 0)), "{HOME}");
+  // "Work" is gone from the file: the event brings its calendar again.
+  const cdl_plist_t at_work = cdlapi_plist_dict_get_item(cdlapi_plist_array_get_item(records, 2), "Entities");
+  EXPECT_EQ(EntitiesOf(at_work, "com.apple.calendars.Calendar").size(), 1u);
 }
