@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/binary_plist.h"
+
 namespace {
 
 bool MakeSocketFile(const std::string& path) {
@@ -22,10 +24,6 @@ bool MakeSocketFile(const std::string& path) {
   const bool made = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   if (fd >= 0) close(fd);
   return made;
-}
-
-void PutBigEndian(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -57,28 +55,9 @@ bool MakeHostileEntry(const std::string& path, THostileEntry kind, const std::st
 }
 
 std::string BinaryPropertyListOfArrays(const std::vector<std::vector<std::uint32_t>>& refs) {
-  std::string out = "bplist00";
-  std::vector<std::uint64_t> offsets;
-  for (const auto& children : refs) {
-    offsets.push_back(out.size());
-    if (children.size() < 15) {
-      out += static_cast<char>(0xA0 | children.size());
-    } else {
-      out += static_cast<char>(0xAF);
-      out += static_cast<char>(0x12);  // the count as a 4-byte integer
-      PutBigEndian(out, children.size(), 4);
-    }
-    for (const std::uint32_t child : children) PutBigEndian(out, child, 4);
-  }
-  const std::uint64_t table = out.size();
-  for (const std::uint64_t offset : offsets) PutBigEndian(out, offset, 4);
-  out.append(6, '\0');
-  out += static_cast<char>(4);  // offset size
-  out += static_cast<char>(4);  // reference size
-  PutBigEndian(out, refs.size(), 8);
-  PutBigEndian(out, 0, 8);  // the top object
-  PutBigEndian(out, table, 8);
-  return out;
+  TBinaryPlistWriter writer;
+  for (const auto& children : refs) writer.Array(children);
+  return writer.Bytes(0);
 }
 
 std::string NestedPropertyList(std::uint32_t depth, bool binary) {
