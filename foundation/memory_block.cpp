@@ -1,5 +1,6 @@
 #include "foundation/memory_block.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -33,3 +34,5 @@ TMemoryBlock NewMemoryBlock(std::size_t bytes) {
   AdviseHugePages(memory, bytes);
   return TMemoryBlock(static_cast<std::byte*>(memory), TMemoryBlockRelease{bytes});
 }
+
+void ReturnFreeMemory() { malloc_trim(0); }

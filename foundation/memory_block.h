@@ -17,3 +17,8 @@ TMemoryBlock NewMemoryBlock(std::size_t bytes);
 // Asks for huge pages for the whole huge pages inside this range of memory not yet touched
 // (such as a large vector's reserved room); only a hint.
 void AdviseHugePages(void* memory, std::size_t bytes);
+
+// Hands the free memory of every thread's heap back to the system. Memory that a worker thread
+// allocated and another thread freed stays with the worker's heap, where no other thread can
+// use it again; after work on several threads the process would keep it to its end.
+void ReturnFreeMemory();

@@ -55,6 +55,13 @@ void TKeyTable::Assign(std::uint64_t key, std::int64_t value) {
   if (slot.key != 0) slot.value = value;
 }
 
+void TKeyTable::InsertAll(const TKeyTable& other) {
+  Reserve(count_ + other.count_);
+  if (other.has_zero_) Insert(0, other.zero_value_);
+  for (const TSlot& slot : other.slots_)
+    if (slot.key != 0) Insert(slot.key, slot.value);
+}
+
 void TKeyTable::Clear() {
   slots_.clear();
   count_ = 0;

@@ -15,6 +15,8 @@ class TKeyTable {
   // The value stored with the key, or nullptr.
   const std::int64_t* Find(std::uint64_t key) const;
   std::size_t Count() const { return count_; }
+  // Inserts every key of `other` (with its value) that is not here.
+  void InsertAll(const TKeyTable& other);
   // Makes room for this many keys at once (no rehashing while they are inserted).
   void Reserve(std::size_t count);
   void Clear();

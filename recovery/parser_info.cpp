@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "foundation/memory_block.h"
 #include "platform/base/files.h"
 #include "platform/base/thread.h"
 #include "platform/base/utf.h"
@@ -60,10 +63,9 @@ struct TParserInfo::TWorkerRun {
   };
   std::size_t first_unit = 0;
   std::size_t end_unit = 0;
-  std::size_t worker = 0;       // the worker that carved it
   std::vector<TUnitRun> units;  // the pages carved whole, in order
   std::size_t records_begin = 0;
-  std::size_t lookups_begin = 0;
+  std::vector<TAcceptedLookup> lookups;
   std::vector<std::uint32_t> extra;
   std::exception_ptr error;
 };
@@ -187,6 +189,8 @@ void TParserInfo::ParseTable(const TCarveWorkers& workers) {
   page_release_.reset();
   // What is left (all of it after an abort).
   mapped_.ReleaseRange(0, mapped_.Size());
+  // The workers' lists and tables, freed here, stay with their threads' heaps otherwise.
+  if (workers.threads > 1) ReturnFreeMemory();
 }
 
 void TParserInfo::CarvePages(const TCarveWorkers& workers) {
@@ -222,7 +226,8 @@ void TParserInfo::CarveUnit(const TCarveUnit& unit, std::vector<std::uint32_t>& 
 void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveWorkers& workers,
                              std::vector<std::unique_ptr<TParserInfo>>& engines, std::vector<std::uint32_t>& extra) {
   const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers.threads, 1)), units.size());
-  if (threads <= 1 || !workers.bind || !workers.count || !workers.take || !StartFinder || !RecordParser) {
+  if (threads <= 1 || !workers.bind || !workers.count || !workers.close || !workers.take || !StartFinder ||
+      !RecordParser) {
     for (const TCarveUnit& unit : units) {
       if (Aborted()) return;
       CarveUnit(unit, extra);
@@ -243,76 +248,124 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
     runs[r].first_unit = units.size() * r / runs.size();
     runs[r].end_unit = units.size() * (r + 1) / runs.size();
   }
+  const std::size_t expected =
+      std::min(expected_carved_, expected_carved_ * units.size() / std::max<std::size_t>(expected_pages_, 1));
+  if (workers.open) workers.open(runs.size(), expected);
+  // What the pages before these runs accepted stays as it is while the workers read it; what
+  // the merge accepts meanwhile goes to a table of its own, joined with it at the end.
+  TKeyTable before;
+  if (accepted_.Count() > 0) {
+    std::swap(before, accepted_);
+    accepted_.Reserve(expected);
+    accepted_before_ = &before;
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::uint8_t> finished(runs.size(), 0);
+  std::size_t running = threads;
+  std::atomic<bool> stop{false};
   std::atomic<std::size_t> next_run{0};
+  std::exception_ptr error;
   {
     std::vector<std::jthread> pool;
     for (std::size_t w = 0; w < threads; ++w) {
       pool.emplace_back([&, w] {
         TParserInfo& engine = *engines[w];
-        // What the pages before these runs accepted is known (the main engine's table, read
-        // only while the workers run).
-        engine.lookups_.clear();
-        engine.accepted_before_ = &accepted_;
-        for (std::size_t r = next_run++; r < runs.size() && !Aborted(); r = next_run++) {
+        engine.accepted_before_ = accepted_before_;
+        for (std::size_t r = next_run++; r < runs.size() && !Aborted() && !stop; r = next_run++) {
           TWorkerRun& run = runs[r];
-          run.worker = w;
           try {
             // Room for the records expected from the run's share of the pages.
             engine.accepted_.Clear();
             engine.accepted_.Reserve(expected_carved_ * (run.end_unit - run.first_unit) /
                                      std::max<std::size_t>(expected_pages_, 1));
+            engine.lookups_.clear();
             run.records_begin = workers.count(static_cast<int>(w));
-            run.lookups_begin = engine.lookups_.size();
             for (std::size_t u = run.first_unit; u < run.end_unit; ++u) {
-              const TCarveStats before = engine.stats_;
+              const TCarveStats before_unit = engine.stats_;
               engine.CarveUnit(units[u], run.extra);
-              if (Aborted()) return;
+              if (Aborted()) break;
               TWorkerRun::TUnitRun done{engine.lookups_.size(), workers.count(static_cast<int>(w)), run.extra.size(),
                                         engine.stats_};
-              done.stats -= before;
+              done.stats -= before_unit;
               run.units.push_back(done);
             }
+            run.lookups.swap(engine.lookups_);
+            workers.close(static_cast<int>(w), r);
           } catch (...) {
             run.error = std::current_exception();
-            return;
           }
+          {
+            const std::lock_guard<std::mutex> hold(lock);
+            finished[r] = 1;
+          }
+          changed.notify_all();
+          if (run.error) break;
         }
+        {
+          const std::lock_guard<std::mutex> hold(lock);
+          --running;
+        }
+        changed.notify_all();
       });
     }
-  }
-  for (const TWorkerRun& run : runs)
-    if (run.error) std::rethrow_exception(run.error);
-  // The merge, page by page in order: a page whose look-ups come out as they did is taken as
-  // the worker carved it; any other is carved again here.
-  for (const TWorkerRun& run : runs) {
-    const TParserInfo& engine = *engines[run.worker];
-    const auto w = static_cast<int>(run.worker);
-    std::size_t lookups = run.lookups_begin, records = run.records_begin, extras = 0;
-    for (std::size_t i = 0; i < run.units.size(); ++i) {
-      const TWorkerRun::TUnitRun& done = run.units[i];
-      const TCarveUnit& unit = units[run.first_unit + i];
-      if (ReplayLookups(std::span(engine.lookups_).subspan(lookups, done.lookups_end - lookups))) {
-        workers.take(w, records, done.records_end);
-        stats_ += done.stats;
-        extra.insert(extra.end(), run.extra.begin() + static_cast<std::ptrdiff_t>(extras),
-                     run.extra.begin() + static_cast<std::ptrdiff_t>(done.extra_end));
-        if (unit.kind == TUnitKind::TablePage && done.stats.pages_carved > 0) page_kind_[unit.page] |= kCarved;
-      } else {
-        CarveUnit(unit, extra);
+    // The merge, run by run as the workers finish them, page by page in order: a page whose
+    // look-ups come out as they did is taken as the worker carved it; any other is carved
+    // again here.
+    try {
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          changed.wait(hold, [&] { return finished[r] != 0 || running == 0; });
+          if (finished[r] == 0) break;  // stopped before any worker took it
+        }
+        TWorkerRun& run = runs[r];
+        if (run.error) {
+          error = run.error;
+          break;
+        }
+        std::size_t lookups = 0, records = run.records_begin, extras = 0;
+        for (std::size_t i = 0; i < run.units.size(); ++i) {
+          const TWorkerRun::TUnitRun& done = run.units[i];
+          const TCarveUnit& unit = units[run.first_unit + i];
+          if (ReplayLookups(std::span(run.lookups).subspan(lookups, done.lookups_end - lookups))) {
+            workers.take(r, records, done.records_end);
+            stats_ += done.stats;
+            extra.insert(extra.end(), run.extra.begin() + static_cast<std::ptrdiff_t>(extras),
+                         run.extra.begin() + static_cast<std::ptrdiff_t>(done.extra_end));
+            if (unit.kind == TUnitKind::TablePage && done.stats.pages_carved > 0) page_kind_[unit.page] |= kCarved;
+          } else {
+            CarveUnit(unit, extra);
+          }
+          lookups = done.lookups_end;
+          records = done.records_end;
+          extras = done.extra_end;
+        }
+        const bool whole = run.first_unit + run.units.size() == run.end_unit;
+        run = TWorkerRun{};
+        if (workers.drop) workers.drop(r);
+        if (!whole) break;  // aborted
       }
-      lookups = done.lookups_end;
-      records = done.records_end;
-      extras = done.extra_end;
+    } catch (...) {
+      error = std::current_exception();
     }
-    if (run.first_unit + run.units.size() < run.end_unit) return;  // aborted
+    stop = true;
   }
+  // The workers are through: what the merge accepted joins what was accepted before.
+  if (accepted_before_ != nullptr) {
+    before.InsertAll(accepted_);
+    std::swap(before, accepted_);
+    accepted_before_ = nullptr;
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 bool TParserInfo::ReplayLookups(std::span<const TAcceptedLookup> lookups) {
   // The fingerprints the page adds, kept aside until every look-up agreed.
   pending_accepted_.clear();
   for (const TAcceptedLookup& lookup : lookups) {
-    const std::int64_t* seen = accepted_.Find(lookup.fingerprint);
+    const std::int64_t* seen = accepted_before_ != nullptr ? accepted_before_->Find(lookup.fingerprint) : nullptr;
+    if (seen == nullptr) seen = accepted_.Find(lookup.fingerprint);
     if (seen == nullptr)
       for (const auto& [fingerprint, row_id] : pending_accepted_)
         if (fingerprint == lookup.fingerprint) {
@@ -323,7 +376,8 @@ bool TParserInfo::ReplayLookups(std::span<const TAcceptedLookup> lookups) {
     if (dropped != lookup.dropped) return false;
     if (lookup.inserted) pending_accepted_.emplace_back(lookup.fingerprint, lookup.row_id);
   }
-  for (const auto& [fingerprint, row_id] : pending_accepted_) accepted_.Insert(fingerprint, row_id);
+  for (const auto& [fingerprint, row_id] : pending_accepted_)
+    if (accepted_before_ == nullptr || !accepted_before_->Contains(fingerprint)) accepted_.Insert(fingerprint, row_id);
   return true;
 }
 

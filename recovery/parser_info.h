@@ -121,14 +121,28 @@ struct TBTreePageHeader;
 // order one thread finds them, and the result is the same: a page whose candidates would have
 // met another page's records as duplicates is carved again, in order, by the table parser's
 // own carver.
+//
+// The pages are carved in runs. The records a worker's carver adds while it carves a run are
+// closed as one batch when the run is through; the calling thread takes the batches over in
+// order while the workers go on, and drops each once taken, so that no worker holds the
+// records of more than the run it carves.
 struct TCarveWorkers {
   int threads = 1;  // 1: the calling thread alone, no worker
   // Binds a new carver of the table parser's to the engine of worker `worker` (0, 1, ...).
   std::function<void(int worker, TParserInfo& engine)> bind;
-  // How many records the carver of worker `worker` holds.
+  // Before the workers start on a part of the carve: room for `batches` batches (numbered from
+  // 0; those of an earlier part are gone), and about `records` records expected from them
+  // (a hint, for the table parser's lists).
+  std::function<void(std::size_t batches, std::size_t records)> open;
+  // How many records the carver of worker `worker` added since its last batch was closed.
   std::function<std::size_t(int worker)> count;
-  // Appends the records [begin, end) of worker `worker`'s carver to the table parser's list.
-  std::function<void(int worker, std::size_t begin, std::size_t end)> take;
+  // On worker `worker`'s thread: what its carver added since the last close becomes batch
+  // `batch` (each number is closed once), and its count starts again from 0.
+  std::function<void(int worker, std::size_t batch)> close;
+  // Appends the records [begin, end) of batch `batch` to the table parser's list.
+  std::function<void(std::size_t batch, std::size_t begin, std::size_t end)> take;
+  // Batch `batch` was taken over: its memory may go.
+  std::function<void(std::size_t batch)> drop;
 };
 
 // How many threads carving a file of this many bytes gains from: one a core, at most eight,
@@ -389,7 +403,9 @@ class TParserInfo : public TObject {
   TKeyTable accepted_;
   std::size_t expected_carved_ = 0;  // ExpectedCarvedRecords, of CarvedPageCount pages
   std::size_t expected_pages_ = 0;
-  const TKeyTable* accepted_before_ = nullptr;  // a worker's: what the pages before its run accepted
+  // While pages are carved on several threads: what the pages before that part of the carve
+  // accepted (accepted_ then holds what was accepted since).
+  const TKeyTable* accepted_before_ = nullptr;
   bool log_lookups_ = false;  // a worker notes every look-up in accepted_
   std::vector<TAcceptedLookup> lookups_;
   std::vector<std::pair<std::uint64_t, std::int64_t>> pending_accepted_;  // ReplayLookups

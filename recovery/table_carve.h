@@ -34,6 +34,11 @@ T WorkerArgument(const T& value) {
   }
 }
 
+// What a batch keeps of an argument: the list itself, nothing for a setting.
+struct TNoList {};
+template <typename T>
+using TListOf = std::conditional_t<TIsList<T>::value, T, TNoList>;
+
 template <typename T>
 std::size_t ListSize(const T& value) {
   if constexpr (TIsList<T>::value) {
@@ -52,6 +57,9 @@ class TTableCarve {
   static std::vector<bool> Run(TParserInfo& engine, int threads, TPassed&&... args) {
     TCarver carver(engine, args...);
     std::vector<std::unique_ptr<TWorker>> workers;
+    // The records of each run of pages, closed by the worker that carved it and taken over
+    // in order; a batch is dropped once taken.
+    std::vector<TBatch> batches;
     TCarveWorkers carve;
     carve.threads = threads > 0 ? threads : CarveThreads(engine.Image().size());
     carve.bind = [&](int /*worker*/, TParserInfo& worker_engine) {
@@ -60,17 +68,34 @@ class TTableCarve {
           [&](auto&... own) { return std::make_unique<TCarver>(worker_engine, own...); }, worker->own);
       workers.push_back(std::move(worker));
     };
+    carve.open = [&](std::size_t count, std::size_t records) {
+      batches.clear();
+      batches.resize(count);
+      // Room for the records expected at once: the lists do not grow (and copy themselves)
+      // record by record while the batches come in. Room not filled costs no memory.
+      carver.Truncated.reserve(carver.Truncated.size() + records);
+      std::apply([records](auto&... list) { (ReserveList(list, records), ...); }, std::forward_as_tuple(args...));
+    };
     carve.count = [&](int w) { return workers[static_cast<std::size_t>(w)]->Mark(); };
-    carve.take = [&](int w, std::size_t begin, std::size_t end) {
+    carve.close = [&](int w, std::size_t b) {
       TWorker& worker = *workers[static_cast<std::size_t>(w)];
-      const TMark& from = worker.MarkAt(begin);
-      const TMark& to = worker.MarkAt(end);
-      const std::vector<bool>& flags = worker.carver->Truncated;
-      carver.Truncated.insert(carver.Truncated.end(), flags.begin() + static_cast<std::ptrdiff_t>(begin),
-                              flags.begin() + static_cast<std::ptrdiff_t>(end));
-      MoveRecords(std::forward_as_tuple(args...), worker.own, from.sizes, to.sizes,
+      TBatch& batch = batches[b];
+      batch.truncated = std::move(worker.carver->Truncated);
+      worker.carver->Truncated.clear();
+      batch.marks = std::move(worker.marks);
+      worker.marks.clear();
+      std::apply([&batch](auto&... list) { batch.lists = {TakeList(list)...}; }, worker.own);
+    };
+    carve.take = [&](std::size_t b, std::size_t begin, std::size_t end) {
+      TBatch& batch = batches[b];
+      const TMark& from = batch.MarkAt(begin);
+      const TMark& to = batch.MarkAt(end);
+      carver.Truncated.insert(carver.Truncated.end(), batch.truncated.begin() + static_cast<std::ptrdiff_t>(begin),
+                              batch.truncated.begin() + static_cast<std::ptrdiff_t>(end));
+      MoveRecords(std::forward_as_tuple(args...), batch.lists, from.sizes, to.sizes,
                   std::index_sequence_for<TArgs...>());
     };
+    carve.drop = [&](std::size_t b) { batches[b] = TBatch{}; };
     engine.ParseTable(carve);
     engine.SetStartFinder(nullptr);
     engine.SetRecordParser(nullptr);
@@ -84,26 +109,51 @@ class TTableCarve {
     std::size_t records;
     TSizes sizes;
   };
+  // The first mark at that record count: marks with the same record count have the same
+  // sizes, since every record adds one flag.
+  static const TMark& MarkAt(const std::vector<TMark>& marks, std::size_t records) {
+    return *std::lower_bound(marks.begin(), marks.end(), records,
+                             [](const TMark& mark, std::size_t value) { return mark.records < value; });
+  }
   struct TWorker {
     std::tuple<TArgs...> own;
     std::unique_ptr<TCarver> carver;
-    std::vector<TMark> marks;  // in the order the worker made them: records never fall
+    std::vector<TMark> marks;  // in the order the worker made them since its last batch: records never fall
 
     std::size_t Mark() {
       const std::size_t records = carver->Truncated.size();
       marks.push_back({records, std::apply([](const auto&... list) { return TSizes{table_carve_detail::ListSize(list)...}; }, own)});
       return records;
     }
-    // Marks with the same record count have the same sizes: every record adds one flag.
-    const TMark& MarkAt(std::size_t records) const {
-      return *std::lower_bound(marks.begin(), marks.end(), records,
-                               [](const TMark& mark, std::size_t value) { return mark.records < value; });
-    }
+  };
+  // The records of one batch: the worker's lists as they were (a setting's place is empty).
+  struct TBatch {
+    std::tuple<table_carve_detail::TListOf<TArgs>...> lists;
+    std::vector<bool> truncated;
+    std::vector<TMark> marks;
+
+    const TMark& MarkAt(std::size_t records) const { return TTableCarve::MarkAt(marks, records); }
   };
 
+  template <typename T>
+  static table_carve_detail::TListOf<T> TakeList(T& value) {
+    if constexpr (table_carve_detail::TIsList<T>::value) {
+      T taken = std::move(value);
+      value.clear();
+      return taken;
+    } else {
+      return {};
+    }
+  }
+
+  template <typename T>
+  static void ReserveList(T& value, std::size_t records) {
+    if constexpr (table_carve_detail::TIsList<std::remove_cvref_t<T>>::value) value.reserve(value.size() + records);
+  }
+
   template <typename TMain, std::size_t... I>
-  static void MoveRecords(TMain&& main, std::tuple<TArgs...>& own, const TSizes& from, const TSizes& to,
-                          std::index_sequence<I...>) {
+  static void MoveRecords(TMain&& main, std::tuple<table_carve_detail::TListOf<TArgs>...>& own, const TSizes& from,
+                          const TSizes& to, std::index_sequence<I...>) {
     (MoveList<I>(std::get<I>(main), std::get<I>(own), from[I], to[I]), ...);
   }
 

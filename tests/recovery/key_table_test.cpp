@@ -36,3 +36,18 @@ TEST(KeyTable, EveryKeyIsKeptWithItsValueThroughGrowth) {
   EXPECT_TRUE(table.Insert(0));
   EXPECT_TRUE(table.Contains(0));
 }
+
+TEST(KeyTable, InsertingAnotherTableAddsItsKeysAndKeepsTheValuesAlreadyThere) {
+  TKeyTable table;
+  TKeyTable other;
+  for (std::uint64_t i = 1; i < 3000; ++i) EXPECT_TRUE(table.Insert(i << 20, static_cast<std::int64_t>(i)));
+  // Half of the other's keys are there already, with other values; key 0 only in the other.
+  for (std::uint64_t i = 1500; i < 6000; ++i) EXPECT_TRUE(other.Insert(i << 20, -static_cast<std::int64_t>(i)));
+  EXPECT_TRUE(other.Insert(0, 77));
+  table.InsertAll(other);
+  EXPECT_EQ(table.Count(), 6000u);
+  for (std::uint64_t i = 1; i < 6000; ++i)
+    ASSERT_EQ(*table.Find(i << 20), i < 3000 ? static_cast<std::int64_t>(i) : -static_cast<std::int64_t>(i)) << i;
+  EXPECT_EQ(*table.Find(0), 77);
+  EXPECT_EQ(other.Count(), 4501u);  // the other stays as it was
+}

@@ -166,22 +166,38 @@ const std::vector<TSerialTypePair> kGenericPairs = {{0x00, 0x55}};
 TCarveResult Carve(TParserInfo& engine, bool keep_rows = true, int threads = 1) {
   TGenericCarver carver(engine, engine.ColumnCount, kGenericPairs);
   carver.KeepRows = keep_rows;
-  // One more carver for each worker; the records they found are taken over in order.
+  // One more carver for each worker; the records they found are taken over in order, a run
+  // of pages (a batch) at a time.
   std::vector<std::unique_ptr<TGenericCarver>> helpers;
+  struct TBatch {
+    std::deque<TCarvedRow> rows;
+  };
+  std::vector<TBatch> batches;
   TCarveWorkers workers;
   workers.threads = threads;
   workers.bind = [&](int /*worker*/, TParserInfo& worker_engine) {
     helpers.push_back(std::make_unique<TGenericCarver>(worker_engine, engine.ColumnCount, kGenericPairs));
     helpers.back()->KeepRows = keep_rows;
   };
+  workers.open = [&](std::size_t count, std::size_t /*records*/) {
+    batches.clear();
+    batches.resize(count);
+  };
   workers.count = [&](int worker) { return static_cast<std::size_t>(helpers[static_cast<std::size_t>(worker)]->Accepted); };
-  workers.take = [&](int worker, std::size_t begin, std::size_t end) {
+  workers.close = [&](int worker, std::size_t batch) {
+    TGenericCarver& helper = *helpers[static_cast<std::size_t>(worker)];
+    batches[batch].rows = std::move(helper.Rows);
+    helper.Rows.clear();
+    helper.Accepted = 0;
+  };
+  workers.take = [&](std::size_t batch, std::size_t begin, std::size_t end) {
     carver.Accepted += static_cast<std::int64_t>(end - begin);
     if (!keep_rows) return;
-    const std::deque<TCarvedRow>& rows = helpers[static_cast<std::size_t>(worker)]->Rows;
+    const std::deque<TCarvedRow>& rows = batches[batch].rows;
     carver.Rows.insert(carver.Rows.end(), rows.begin() + static_cast<std::ptrdiff_t>(begin),
                        rows.begin() + static_cast<std::ptrdiff_t>(end));
   };
+  workers.drop = [&](std::size_t batch) { batches[batch] = {}; };
   engine.ParseTable(workers);
   TCarveResult result{std::move(carver.Rows), engine.Stats(), engine.ColumnCount, carver.Accepted, {}};
   result.storage.push_back(std::move(carver.Storage));
