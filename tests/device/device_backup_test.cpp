@@ -225,8 +225,9 @@ TEST_F(BackupTest, OversizedMessageIsAProtocolErrorAndTheToolIsEnded) {
 
 TEST_F(BackupTest, AbortEndsTheToolAndLeavesNoCompleteBackup) {
   TVirtualBackupScript script;
-  script.Progress = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  script.StepMs = 300;
+  // Held after its progress until it is ended, so the stop comes during the backup.
+  script.Progress = {1, 2};
+  script.Hold = true;
   Plug(script);
   std::thread abort([] {
     while (BackupPercent < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -144,6 +144,15 @@ class StartPageTest : public VclTest {
     return device;
   }
 
+  // A backup that reports some progress and then holds until the program ends it: whatever the
+  // test does meanwhile happens during the backup, however slow the machine.
+  static TVirtualBackupScript HeldBackup() {
+    TVirtualBackupScript script;
+    script.Progress = {1, 2};
+    script.Hold = true;
+    return script;
+  }
+
   // The device's earlier backup in the default backup folder.
   std::string MakeEarlierBackup() {
     const std::string folder = GetDefaultBackupDir() + kTestUdid;
@@ -332,10 +341,7 @@ TEST_F(StartPageTest, FailedBackupPutsTheEarlierOneBackAndSaysSo) {
 }
 
 TEST_F(StartPageTest, UnpluggingDuringTheBackupNamesTheDeviceAndRestoresTheEarlierBackup) {
-  TVirtualBackupScript script;
-  script.Progress = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  script.StepMs = 300;
-  Plug({}, script);
+  Plug({}, HeldBackup());
   const std::string earlier = MakeEarlierBackup();
   const auto before = FolderContent(earlier);
   page_->btnBackupDevClick(page_->btnBackupDev);
@@ -354,10 +360,7 @@ TEST_F(StartPageTest, UnpluggingDuringTheBackupNamesTheDeviceAndRestoresTheEarli
 }
 
 TEST_F(StartPageTest, StopAsksEndsTheToolAndRestoresWithoutAMessage) {
-  TVirtualBackupScript script;
-  script.Progress = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  script.StepMs = 300;
-  Plug({}, script);
+  Plug({}, HeldBackup());
   const std::string earlier = MakeEarlierBackup();
   const auto before = FolderContent(earlier);
   page_->btnBackupDevClick(page_->btnBackupDev);
@@ -383,10 +386,7 @@ TEST_F(StartPageTest, StopAsksEndsTheToolAndRestoresWithoutAMessage) {
 }
 
 TEST_F(StartPageTest, ClosingDuringTheBackupWaitsForTheEarlierBackupToComeBack) {
-  TVirtualBackupScript script;
-  script.Progress = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  script.StepMs = 300;
-  Plug({}, script);
+  Plug({}, HeldBackup());
   const std::string earlier = MakeEarlierBackup();
   const auto before = FolderContent(earlier);
   page_->btnBackupDevClick(page_->btnBackupDev);

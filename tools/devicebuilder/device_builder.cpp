@@ -196,6 +196,7 @@ void TVirtualDeviceBuilder::WriteBackupToolScript(const TVirtualBackupScript& sc
     plist_dict_set_item(dict, "Progress", array);
   }
   if (script.StepMs != defaults.StepMs) plist_dict_set_item(dict, "StepMs", plist_new_uint(static_cast<uint64_t>(script.StepMs)));
+  if (script.Hold) plist_dict_set_item(dict, "Hold", plist_new_bool(1));
   if (script.ErrorCode) plist_dict_set_item(dict, "ErrorCode", plist_new_uint(*script.ErrorCode));
   if (script.BothKeys) plist_dict_set_item(dict, "BothKeys", plist_new_bool(1));
   if (script.SkipManifest) plist_dict_set_item(dict, "SkipManifest", plist_new_bool(1));

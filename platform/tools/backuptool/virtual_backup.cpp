@@ -18,6 +18,8 @@
 namespace {
 
 constexpr std::uint64_t kMaxScriptBytes = 1 << 20;
+// A held backup goes on after this even when nobody releases it.
+constexpr auto kLongestHold = std::chrono::minutes(10);
 
 // Every regular file under folder (links are not followed), as paths relative to it, sorted.
 void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
@@ -49,6 +51,14 @@ void Pause(int ms, const TBackupReporter& reporter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
 }
 
+// Holds the backup until the device folder holds the release file or the program ends it.
+void Hold(const std::string& device_folder, const TBackupReporter& reporter) {
+  const std::string release = JoinPath(device_folder, kVirtualBackupReleaseFile);
+  const auto until = std::chrono::steady_clock::now() + kLongestHold;
+  while (std::chrono::steady_clock::now() < until && !reporter.Cancelled() && !FileExists(release))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 }  // namespace
 
 TVirtualBackupScript ReadVirtualBackupScript(const std::string& device_folder) {
@@ -68,6 +78,7 @@ TVirtualBackupScript ReadVirtualBackupScript(const std::string& device_folder) {
   if (auto value = DictUInt(dict, "ErrorCode")) script.ErrorCode = static_cast<std::uint32_t>(*value);
   if (auto value = DictUInt(dict, "SilentMs")) script.SilentMs = static_cast<int>(std::min<std::uint64_t>(*value, 600000));
   if (auto value = DictUInt(dict, "ExitCode")) script.ExitCode = static_cast<int>(std::min<std::uint64_t>(*value, 255));
+  script.Hold = DictBool(dict, "Hold", false);
   script.BothKeys = DictBool(dict, "BothKeys", false);
   script.SkipManifest = DictBool(dict, "SkipManifest", false);
   script.Silent = DictBool(dict, "Silent", false);
@@ -96,6 +107,8 @@ std::uint32_t RunVirtualBackup(const std::string& device_folder, const TVirtualB
     }
     Pause(script.StepMs, reporter);
   }
+  if (script.Hold) Hold(device_folder, reporter);
+  if (reporter.Cancelled()) return kBackupToolDeviceFailed;
   if (script.ErrorCode && !script.BothKeys) {
     reporter.Failure(*script.ErrorCode, "the virtual device's script failed the backup");
     return *script.ErrorCode;

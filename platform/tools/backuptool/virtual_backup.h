@@ -9,6 +9,9 @@
 //   backuptool.plist    optional, a dictionary:
 //     Progress          array of percentages sent before the copy (default 0, 25, 50, 75)
 //     StepMs            pause after each message, milliseconds (default 0)
+//     Hold              after the progress, hold (nothing new is said; the pipe's heartbeat
+//                       repeats the last percentage) until a file named "release" lies in the
+//                       device folder or the program ends the backup, ten minutes at most
 //     ErrorCode         after the progress, fail with this code instead of copying
 //     BothKeys          each progress message also carries errorCode (ErrorCode, or 1)
 //     SkipManifest      copy everything but the manifest, and report success
@@ -26,6 +29,7 @@ class TBackupReporter;
 struct TVirtualBackupScript {
   std::vector<int> Progress{0, 25, 50, 75};
   int StepMs = 0;
+  bool Hold = false;
   std::optional<std::uint32_t> ErrorCode;
   bool BothKeys = false;
   bool SkipManifest = false;
@@ -34,6 +38,9 @@ struct TVirtualBackupScript {
   bool OversizedMessage = false;
   std::optional<int> ExitCode;
 };
+
+// The file in the device folder that ends a held backup's hold.
+inline constexpr char kVirtualBackupReleaseFile[] = "release";
 
 // The script of the device folder (defaults when backuptool.plist is missing or unreadable).
 TVirtualBackupScript ReadVirtualBackupScript(const std::string& device_folder);

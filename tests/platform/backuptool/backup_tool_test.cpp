@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "platform/tools/backuptool/tool_reporter.h"
 #include "platform/tools/backuptool/tool_run.h"
 #include "platform/tools/backuptool/virtual_backup.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
 
@@ -30,6 +33,16 @@ class TRecordingReporter : public TBackupReporter {
   std::vector<std::uint32_t> failures;
   void Progress(int percent) override { percents.push_back(percent); }
   void Failure(std::uint32_t code, const std::string&) override { failures.push_back(code); }
+};
+
+// Hears the backup from another thread; the test ends the backup when it likes.
+class TWatchedReporter : public TBackupReporter {
+ public:
+  std::atomic<int> last_percent{-1};
+  std::atomic<bool> cancel{false};
+  void Progress(int percent) override { last_percent = percent; }
+  void Failure(std::uint32_t, const std::string&) override {}
+  bool Cancelled() const override { return cancel; }
 };
 
 // A virtual device folder with a backup fixture (files written by hand) and an optional script.
@@ -76,14 +89,16 @@ TEST(VirtualBackup, ScriptIsReadWithItsDefaults) {
   const TVirtualBackupScript defaults = ReadVirtualBackupScript(plain);
   EXPECT_EQ(defaults.Progress, (std::vector<int>{0, 25, 50, 75}));
   EXPECT_FALSE(defaults.ErrorCode);
+  EXPECT_FALSE(defaults.Hold);
   WriteTestFile(plain + "backuptool.plist",
                 "<plist><dict><key>Progress</key><array><integer>5</integer><integer>500</integer></array>"
-                "<key>ErrorCode</key><integer>3758096405</integer><key>Silent</key><true/>"
+                "<key>ErrorCode</key><integer>3758096405</integer><key>Silent</key><true/><key>Hold</key><true/>"
                 "<key>StepMs</key><integer>12</integer><key>ExitCode</key><integer>4</integer></dict></plist>");
   const TVirtualBackupScript script = ReadVirtualBackupScript(plain);
   EXPECT_EQ(script.Progress, (std::vector<int>{5, 100}));
   EXPECT_EQ(script.ErrorCode, 3758096405u);
   EXPECT_TRUE(script.Silent);
+  EXPECT_TRUE(script.Hold);
   EXPECT_EQ(script.StepMs, 12);
   EXPECT_EQ(script.ExitCode, 4);
   WriteTestFile(plain + "backuptool.plist", "not a property list");
@@ -177,6 +192,39 @@ TEST(VirtualBackup, ScriptedFailureCopiesNothing) {
   EXPECT_EQ(reporter.failures, std::vector<std::uint32_t>{9});
   EXPECT_FALSE(target.HoldsManifest());
   EXPECT_FALSE(FileExists(backups.Path() + "u1/Manifest.plist"));
+}
+
+TEST(VirtualBackup, AHeldBackupGoesOnOnlyWhenReleasedAndEndsWhenTheProgramEndsIt) {
+  struct TCase {
+    const char* what;
+    bool release;
+    std::uint32_t result;
+  } cases[] = {{"released", true, 0u}, {"ended by the program", false, kBackupToolDeviceFailed}};
+  for (const TCase& c : cases) {
+    ScopedTempFolder root;
+    const std::string device =
+        MakeDevice(root.Path(), "u1", "<key>Progress</key><array><integer>7</integer></array><key>Hold</key><true/>");
+    ASSERT_TRUE(ReadVirtualBackupScript(device).Hold);
+    ScopedTempFolder backups;
+    TBackupTarget target(backups.Path(), "u1");
+    ASSERT_TRUE(target.Open());
+    TWatchedReporter reporter;
+    std::atomic<std::uint32_t> result{12345};
+    std::thread run([&] { result = RunVirtualBackup(device, ReadVirtualBackupScript(device), target, reporter); });
+    const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+    while (reporter.last_percent != 7 && std::chrono::steady_clock::now() < hung)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(reporter.last_percent, 7) << c.what << ": the backup's progress never came";
+    EXPECT_EQ(result, 12345u) << c.what << ": the backup did not hold";
+    if (c.release) {
+      WriteTestFile(device + kVirtualBackupReleaseFile, "");
+    } else {
+      reporter.cancel = true;
+    }
+    run.join();
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(FileExists(backups.Path() + "u1/3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28"), c.release) << c.what;
+  }
 }
 
 TEST(BackupTool, TargetModeBacksTheVirtualDeviceUp) {
