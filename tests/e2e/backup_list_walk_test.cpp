@@ -1,9 +1,6 @@
 // The backup list: with no device plugged, a backup made on an earlier day is picked from the
 // start page's list, scanned, and its results shown with their counts; the backup is left as
 // it was.
-#include <chrono>
-#include <thread>
-
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
 #include "tests/support/test_support.h"
@@ -23,9 +20,8 @@ TEST_F(BackupListWalk, AnExistingBackupIsPickedScannedAndItsResultsCounted) {
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
   // The start page's "iOS Device Lost" tab, once the window shows.
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; },
-                      "the start page's tabs"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  WaitForStartPage();
+  if (HasFatalFailure()) return;
   Shot("15_start_page_no_device");
   input.Click(484, 66);
   // The list's one row; SCAN turns blue once a row is picked.

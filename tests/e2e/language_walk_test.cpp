@@ -2,9 +2,8 @@
 // (written by the test in the English file's form, every caption and hint in capitals), picked
 // in the dialog's language list; the main window's captions change and Main.ini keeps it.
 #include <cctype>
-#include <chrono>
 #include <sstream>
-#include <thread>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
@@ -84,11 +83,13 @@ class LanguageWalk : public ProgramWalk {
     const unsigned list_background = PixelAt(500, 334);
     input.Click(505, 282);
     ASSERT_TRUE(WaitFor([&] { return PixelAt(500, 334) != list_background; }, "the language list"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!shots.empty()) Shot(shots + "_language_list");
+    if (!shots.empty()) SteadyShot(shots + "_language_list");
+    // The box shows the picked language once the list has closed.
+    const std::vector<unsigned> box = PixelsIn(420, 270, 170, 24);
     input.Click(432, 334);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!shots.empty()) Shot(shots + "_language_picked");
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(500, 334) == list_background && PixelsIn(420, 270, 170, 24) != box; },
+                        "the picked language in the box"));
+    if (!shots.empty()) SteadyShot(shots + "_language_picked");
     input.Click(520, 417);
   }
 };
@@ -112,8 +113,7 @@ TEST_F(LanguageWalk, TheLanguagePickedInTheSettingsRelabelsTheMainWindow) {
   // The window's captions are the new language's once the dialog has gone.
   EXPECT_TRUE(WaitFor([&] { return captions() != english_captions && button() != english_button; },
                       "the main window's captions in the new language"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("30_language_changed");
+  SteadyShot("30_language_changed");
   const std::string settings = ReadFileToString(SettingsFolder() + "Main.ini");
   EXPECT_NE(settings.find("Language=Tovalish"), std::string::npos) << settings;
 }
@@ -130,9 +130,8 @@ TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; },
-                      "the start page's tabs"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  WaitForStartPage();
+  if (HasFatalFailure()) return;
   input.Click(484, 66);
   ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
   input.Click(300, 182);
@@ -145,14 +144,13 @@ TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
   const auto search_box = [&] { return PixelsIn(760, 100, 120, 14); };
   input.Click(60, 140);
   ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(0, 130, 5, 20) > 0; }, "the photos page picked"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const auto photos_english = search_box();
+  const auto photos_english = SteadyPixels(760, 100, 120, 14);
   input.Click(60, 160);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const auto videos_english = search_box();
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(0, 150, 5, 20) > 0; }, "the videos page picked"));
+  const auto videos_english = SteadyPixels(760, 100, 120, 14);
   input.Click(60, 249);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("31_results_english");
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(0, 239, 5, 20) > 0; }, "the messages page picked"));
+  SteadyShot("31_results_english");
   struct TRegion {
     const char* what;
     int x, y, width, height;
@@ -172,27 +170,22 @@ TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
                         std::string(r.what) + " in the new language"))
         << r.what << " kept its English text";
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("32_results_language_changed");
+  SteadyShot("32_results_language_changed");
   input.Click(60, 140);
   EXPECT_TRUE(WaitFor([&] { return search_box() != photos_english; }, "the photos page's new search hint"))
       << "the photos page's search hint kept its English text";
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("33_photos_language_changed");
+  SteadyShot("33_photos_language_changed");
   input.Click(60, 160);
   EXPECT_TRUE(WaitFor([&] { return search_box() != videos_english; }, "the videos page's new search hint"))
       << "the videos page's search hint kept its English text";
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("34_videos_language_changed");
+  SteadyShot("34_videos_language_changed");
   // Back, and OK to the question: the start page in the new language.
   input.Click(70, 587);
   ASSERT_TRUE(WaitForButton(494, 405)) << Log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shot("35_back_question_language_changed");
+  SteadyShot("35_back_question_language_changed");
   input.Click(494, 405);
   ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(420, 540, 60, 10) > 100; }, "the start page's SCAN button"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("36_start_page_language_changed");
+  SteadyShot("36_start_page_language_changed");
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // for it (the SCAN button in the middle, the RECOVER button at the bottom right corner), and
 // restored it shows exactly the layout it had before, on the start page and on every category
 // page of the results page. Each step leaves a screenshot.
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/walk_support.h"
@@ -13,23 +11,8 @@ namespace {
 
 class MaximiseWalk : public ProgramWalk {
  protected:
-  // The window's pixels once they have stopped changing (a page lays itself out in its own time).
-  std::vector<unsigned> SteadyWindow() { return Steady(0, 0, 900, 615); }
-  // The whole screen's, likewise.
-  std::vector<unsigned> SteadyScreen() { return Steady(-kWindowLeft, -kWindowTop, kScreenWidth, kScreenHeight); }
-  std::vector<unsigned> Steady(int x, int y, int width, int height) {
-    std::vector<unsigned> last = PixelsIn(x, y, width, height);
-    WaitFor(
-        [&] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          std::vector<unsigned> now = PixelsIn(x, y, width, height);
-          const bool steady = now == last;
-          last = std::move(now);
-          return steady;
-        },
-        "the window to stop changing");
-    return last;
-  }
+  // The whole screen's pixels once they have stopped changing.
+  std::vector<unsigned> SteadyScreen() { return SteadyPixels(-kWindowLeft, -kWindowTop, kScreenWidth, kScreenHeight); }
   // How many pixels of two shots of the window differ.
   static int Differences(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
     if (a.size() != b.size()) return static_cast<int>(std::max(a.size(), b.size()));

@@ -2,9 +2,7 @@
 // and a virtual device, driven through the server's own mouse input. Each step leaves a
 // screenshot in the build's e2e_shots folder.
 #include <cctype>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
@@ -57,7 +55,7 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
   Shot("11_recover_dialog");
   // "Recover to PC" with the offered folder, then OK.
   input.Click(200, 271);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(197, 268, 7, 7) > 10; }, "\"Recover to PC\" chosen"));
   input.Click(661, 392);
   ASSERT_TRUE(WaitForLog("recovery to path " + target)) << Log().substr(log_start_);
   ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);

@@ -1,8 +1,7 @@
 // The repair: from the start page's "iOS Broken" tab to the repair page, a firmware file
 // chosen in the folder dialog, the restore's stages on the scripted restore-mode device, and
 // the success message.
-#include <chrono>
-#include <thread>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
@@ -41,19 +40,27 @@ TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
   ASSERT_TRUE(WaitForButton(451, 387)) << Log();
   Shot("22_repair_page");
   // Browse ...: the folder dialog (white, over the dark page) takes the file's path typed
-  // into its location field.
+  // into its location field once it has shown its folder; the path then shows in the page's box.
   const auto dialog_shows = [&] { return PixelAt(510, 308) == 0xFFFFFFu; };
+  const auto path_box = [&] { return PixelsIn(62, 245, 416, 24); };
+  const std::vector<unsigned> empty_box = path_box();
   input.Click(540, 257);
   ASSERT_TRUE(WaitFor(dialog_shows, "the folder dialog"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The dialog shows its location field for Control+L, then the typed path (the whole screen
+  // is looked at: a window manager places the dialog where it likes).
+  const auto screen = [&] { return PixelsIn(-kWindowLeft, -kWindowTop, kScreenWidth, kScreenHeight); };
+  const auto steady_screen = [&] { return SteadyPixels(-kWindowLeft, -kWindowTop, kScreenWidth, kScreenHeight); };
+  const std::vector<unsigned> folder_shown = steady_screen();
   input.Press("l", true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitFor([&] { return screen() != folder_shown; }, "the dialog's location field"));
+  const std::vector<unsigned> location_shown = steady_screen();
   input.Type(firmware);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitFor([&] { return screen() != location_shown; }, "the typed path in the location field"));
+  steady_screen();
   Shot("23_firmware_chosen_in_dialog");
   input.Press("Return");
   ASSERT_TRUE(WaitFor([&] { return !dialog_shows(); }, "the folder dialog to close"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(WaitFor([&] { return path_box() != empty_box; }, "the chosen file's path in the page's box"));
   // REPAIR checks the file against the device, then asks to keep iTunes closed.
   input.Click(451, 404);
   ASSERT_TRUE(WaitForLog("Check IPSW file " + firmware)) << Log();

@@ -2,9 +2,7 @@
 // during a backup and during a scan, and backups that cannot be read in full.
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
@@ -72,9 +70,8 @@ class StopQuitWalk : public ProgramWalk {
 
   // The sample backup in the default folder, then picked in the backup list and scanned.
   void ScanFromTheList(TServerInput& input) {
-    ASSERT_TRUE(WaitFor([&] { return PixelAt(484, 66) != 0u && PixelAt(484, 66) != 0xFFFFFFFFu; },
-                        "the start page's tabs"));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    WaitForStartPage();
+    if (HasFatalFailure()) return;
     input.Click(484, 66);
     ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
     input.Click(300, 182);
@@ -222,6 +219,8 @@ TEST_F(StopQuitWalk, StopInTheMiddleOfTheScanLeavesEveryPageInOneState) {
   };
   const auto ended = [&] { return count("Load of ") >= count(" posted."); };
   ASSERT_TRUE(WaitFor(ended, "every page's load to end")) << Log();
+  // The page settles once it has heard of every load's end.
+  ASSERT_TRUE(WaitForLog("Scan ended:")) << Log();
   // No page took rows after the stop: what the user sees is all there is.
   const std::string log = Log();
   const size_t stop_at = log.find("Scan stopped by the user", log_start_);

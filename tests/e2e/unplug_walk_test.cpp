@@ -1,8 +1,5 @@
 // Unplugging during the backup: the page names the device that left, and the device's earlier
 // backup is back as it was, byte for byte.
-#include <chrono>
-#include <thread>
-
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
 #include "tests/support/test_support.h"
@@ -43,8 +40,7 @@ TEST_F(UnplugWalk, TheDisconnectIsShownAndTheEarlierBackupRestored) {
   EXPECT_NE(Log().find("DoStatistic(tovalinpc, 102, 0,"), std::string::npos) << Log();
   input.Click(585, 392);
   ASSERT_TRUE(WaitFor([&] { return !ButtonShows(585, 380); }, "the message box to close"));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot("20_after_disconnect");
+  SteadyShot("20_after_disconnect");
   EXPECT_EQ(FolderContent(BackupFolder()), earlier) << "the earlier backup was not put back as it was";
 }
 

@@ -273,9 +273,38 @@ int ProgramWalk::BluePixelsIn(int x, int y, int width, int height) {
   return count;
 }
 
+std::vector<unsigned> ProgramWalk::SteadyPixels(int x, int y, int width, int height) {
+  std::vector<unsigned> last = PixelsIn(x, y, width, height);
+  WaitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<unsigned> now = PixelsIn(x, y, width, height);
+        const bool steady = now == last;
+        last = std::move(now);
+        return steady;
+      },
+      "the screen at " + std::to_string(x) + "," + std::to_string(y) + " to stop changing");
+  return last;
+}
+
+void ProgramWalk::SteadyShot(const std::string& name) {
+  SteadyWindow();
+  Shot(name);
+}
+
 void ProgramWalk::Shot(const std::string& name) {
   const std::string file = shots_ + (UnderWindowManager() ? "openbox_" : "") + name + ".png";
   EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", file}), 0);
+}
+
+void ProgramWalk::WaitForStartPage() {
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const unsigned p = PixelAt(484, 66);
+        return p != 0u && p != 0xFFFFFFFFu;
+      },
+      "the start page's tabs"));
+  SteadyWindow();
 }
 
 void ProgramWalk::OpenOptionsMenu(TServerInput& input) {
@@ -288,7 +317,7 @@ void ProgramWalk::OpenOptionsMenu(TServerInput& input) {
   ASSERT_FALSE(menu_shows());
   input.Click(813, 17);
   ASSERT_TRUE(WaitFor(menu_shows, "the options menu")) << Log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SteadyPixels(813, 20, 110, 200);
 }
 
 void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
@@ -310,6 +339,6 @@ void ProgramWalk::WaitForResultsPage() {
   ASSERT_TRUE(WaitForLog("Scan all over.")) << Log().substr(log_start_);
   // The page's RECOVER button shows once the results are laid out.
   ASSERT_TRUE(WaitForButton(870, 570)) << Log().substr(log_start_);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  SteadyWindow();
   EXPECT_EQ(Log().find("Scan failed", log_start_), std::string::npos);
 }

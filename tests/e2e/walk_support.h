@@ -99,8 +99,17 @@ class ProgramWalk : public ::testing::Test {
   bool WaitForButton(int x, int y);
   // How many pixels of the rectangle are the bright blue of the buttons and count badges.
   int BluePixelsIn(int x, int y, int width, int height);
+  // The rectangle's pixels once they have stopped changing: the same on two looks in a row
+  // (a page, a list or a dialog draws itself in its own time).
+  std::vector<unsigned> SteadyPixels(int x, int y, int width, int height);
+  // The main window's pixels once it has stopped changing.
+  std::vector<unsigned> SteadyWindow() { return SteadyPixels(0, 0, 900, 615); }
+  // A screenshot once the main window has stopped changing.
+  void SteadyShot(const std::string& name);
   void Shot(const std::string& name);
 
+  // Waits until the start page shows its tabs and has stopped changing: ready for a click.
+  void WaitForStartPage();
   // Opens the options menu from the title bar's button and waits until it shows.
   void OpenOptionsMenu(TServerInput& input);
 
