@@ -235,9 +235,46 @@ std::optional<std::string> SafeBaseName(std::string_view name) {
 
 namespace {
 
-bool IsUnwantedInName(char16_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+// Characters a saved name never keeps: they are invisible or move what follows.
+//  - control characters: U+0000 to U+001F, U+007F to U+009F;
+//  - line and paragraph separators (U+2028, U+2029), which break a name in two;
+//  - format characters (Unicode category Cf): zero-width ones (U+200B to U+200D, U+2060,
+//    U+FEFF), the bidirectional controls (which would show "gpj.exe" as "exe.jpg"), invisible
+//    operators and the like;
+//  - the tag characters U+E0000 to U+E007F.
+bool IsUnwantedInName(char32_t c) {
+  struct TRange {
+    char32_t first, last;
+  };
+  static constexpr TRange kUnwanted[] = {
+      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+      {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+      {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},
+      {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE007F},
+  };
+  for (const TRange& range : kUnwanted) {
+    if (c < range.first) return false;
+    if (c <= range.last) return true;
+  }
+  return false;
+}
+
+// The text without the characters IsUnwantedInName names (a pair of surrogates is one).
+std::u16string WithoutUnwantedInName(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    std::size_t units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    }
+    if (!IsUnwantedInName(c)) out.append(text.substr(i, units));
+    i += units - 1;
+  }
+  return out;
 }
 
 // The text cut to at most `bytes` bytes without splitting a UTF-8 character.
@@ -254,9 +291,7 @@ std::string CleanBaseName(std::string_view name, std::string_view fallback) {
   constexpr std::size_t kMaxExtensionBytes = 16;
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  std::u16string wide = Utf8ToUtf16(name);
-  std::erase_if(wide, IsUnwantedInName);
-  std::string base = Utf16ToUtf8(wide);
+  std::string base = Utf16ToUtf8(WithoutUnwantedInName(Utf8ToUtf16(name)));
   if (base.size() > kMaxCleanNameBytes) {
     std::string ext = ExtractFileExt(base);
     if (ext.size() > kMaxExtensionBytes) ext.clear();

@@ -64,11 +64,14 @@ std::optional<std::string> SafeBaseName(std::string_view name);
 inline constexpr std::size_t kMaxCleanNameBytes = 200;
 
 // The base name a file made from outside data is saved under (an attachment, a photo, a
-// video): the part after the last "/" or "\", invalid UTF-8 replaced by U+FFFD, control
-// characters (U+0000 to U+001F, U+007F to U+009F) and bidirectional controls (U+061C, U+200E,
-// U+200F, U+202A to U+202E, U+2066 to U+2069, which would show "gpj.exe" as "exe.jpg") dropped,
-// cut to at most kMaxCleanNameBytes bytes keeping an extension of up to 16 bytes, without
-// splitting a character. `fallback` when nothing usable is left ("", "." or "..").
+// video): the part after the last "/" or "\", invalid UTF-8 replaced by U+FFFD, characters that
+// are invisible or break or reorder the name dropped: control characters (U+0000 to U+001F,
+// U+007F to U+009F), the line and paragraph separators U+2028 and U+2029, format characters
+// (Unicode category Cf: zero-width characters such as U+200B, U+200D and U+FEFF, and the
+// bidirectional controls U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069, which would
+// show "gpj.exe" as "exe.jpg") and the tag characters U+E0000 to U+E007F; then cut to at most
+// kMaxCleanNameBytes bytes keeping an extension of up to 16 bytes, without splitting a
+// character. `fallback` when nothing usable is left ("", "." or "..").
 std::string CleanBaseName(std::string_view name, std::string_view fallback);
 
 // True when `path`, resolved lexically, lies strictly under `folder`.

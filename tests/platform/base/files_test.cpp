@@ -36,6 +36,42 @@ TEST(Paths, OutsideNamesAreContained) {
   EXPECT_FALSE(IsPathUnder("/t/out", "/t/outside"));
 }
 
+TEST(Paths, SavedNamesDropInvisibleAndBreakingCharacters) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"line separator", "a\u2028b.jpg", "ab.jpg"},
+      {"paragraph separator", "a\u2029b.jpg", "ab.jpg"},
+      {"zero-width space", "IMG\u200B_1.jpg", "IMG_1.jpg"},
+      {"zero-width non-joiner", "a\u200Cb.jpg", "ab.jpg"},
+      {"zero-width joiner", "a\u200Db.jpg", "ab.jpg"},
+      {"word joiner", "a\u2060b.jpg", "ab.jpg"},
+      {"byte-order mark", "\uFEFFphoto.jpg", "photo.jpg"},
+      {"soft hyphen", "pho\u00ADto.jpg", "photo.jpg"},
+      {"invisible operator", "a\u2062b", "ab"},
+      {"Arabic number sign", "\u0600123.jpg", "123.jpg"},
+      {"interlinear annotation", "a\uFFF9b\uFFFBc", "abc"},
+      {"musical format character", "a\U0001D173b", "ab"},
+      {"hieroglyph format control", "a\U00013430b\U0001343Fc", "abc"},
+      {"language tag", "a\U000E0001b.jpg", "ab.jpg"},
+      {"tag letters of a flag", "\U0001F3F4\U000E0067\U000E0062\U000E007F.png", "\U0001F3F4.png"},
+      {"tag block's unassigned start", "a\U000E0000b", "ab"},
+      {"right-to-left override", "IMG_\u202Egpj.exe", "IMG_gpj.exe"},
+      {"only invisible characters", "\u200B\u2028\uFEFF", "photo"},
+      {"invisible extension dot", "\u200B.\u200B", "photo"},
+      // Kept: visible characters, spaces and marks that only look alike.
+      {"narrow no-break space", "a\u202Fb.jpg", "a\u202Fb.jpg"},
+      {"variation selector", "\u2764\uFE0F.jpg", "\u2764\uFE0F.jpg"},
+      {"variation selector supplement", "a\U000E0100.jpg", "a\U000E0100.jpg"},
+      {"emoji and CJK", "\U0001F600\u65E5\u672C.jpg", "\U0001F600\u65E5\u672C.jpg"},
+      {"hyphenation point", "a\u2027b", "a\u2027b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanBaseName(c.name, "photo"), c.saved) << c.what;
+}
+
 TEST(Files, AtomicWriteReplacesContent) {
   const ScopedTempFolder folder;
   const std::string path = folder.Path() + "f.txt";
