@@ -8,6 +8,7 @@
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "platform/base/files.h"
+#include "platform/base/partial_file.h"
 
 namespace {
 
@@ -66,13 +67,22 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
   int& next = next_suffix_.try_emplace(base, -1).first->second;
   // Names known to be taken count as tried: an abort ends the search before the next one.
   if (next >= 0 && ScanAbortFlag.load() != 0) return std::nullopt;
+  // Copied once under a partial name, which then takes the first free name: a copy cut short
+  // never has a name of its own.
+  TPartialFile copy(folder_, 0644);
+  const int copy_error = copy.Ok() ? file.CopyToDescriptor(copy.Descriptor()) : copy.ErrorCode();
+  if (copy_error != 0) {
+    WriteLog("Export: cannot copy " + source + " into " + folder_ + ": " + std::strerror(copy_error));
+    ++failures_;
+    return std::nullopt;
+  }
   for (int i = next; i < kMaxSuffix; ++i) {
     const std::string target = i < 0 ? base : stem + "_" + std::to_string(i) + ext;
     const std::string path = folder_ + target;
     // Lexically the path cannot leave the folder (a base name); the check keeps it that way.
     if (!IsPathUnder(folder_, path)) break;
     const bool reserved = std::find(reserved_.begin(), reserved_.end(), target) != reserved_.end();
-    const int error = reserved ? EEXIST : file.CopyToNewFile(path, 0644);
+    const int error = reserved ? EEXIST : copy.Publish(path, TPublishMode::kKeepExisting);
     if (error == 0) {
       next = i + 1;
       return target;

@@ -8,8 +8,8 @@
 #include <vector>
 
 // The base name a file from a record is saved under: CleanBaseName (the part after the last
-// "/" or "\\", control characters and bidirectional controls dropped, cut to at most 200 bytes
-// keeping the extension); "attachment" when nothing usable is left ("", ".", "..").
+// "/" or "\\", control, format, separator and tag characters dropped, cut to at most 200
+// bytes keeping the extension); "attachment" when nothing usable is left ("", ".", "..").
 std::string AttachmentBaseName(std::string_view name);
 
 // `text` with every byte except A-Z, a-z, 0-9, "-", ".", "_" and "~" written as "%XX", for one
@@ -23,11 +23,12 @@ class TAttachmentFolder {
   explicit TAttachmentFolder(std::string folder, std::vector<std::string> reserved = {});
 
   // Copies `source` into the folder under `name` made safe (AttachmentBaseName). When that
-  // name is taken the copy gets "_0", "_1", ... before its extension; files are created
-  // exclusively, so nothing there is ever overwritten. The result is the file name written,
-  // or nullopt when nothing was copied: the source is missing or refused (a link, a FIFO, a
-  // device, larger than kMaxMediaFileBytes: logged), the folder cannot be made, a
-  // write failed (logged and counted), or the abort flag was set while looking for a free name.
+  // name is taken the copy gets "_0", "_1", ... before its extension; nothing there is ever
+  // overwritten. The copy is written under a partial name and takes its name once complete.
+  // The result is the file name written, or nullopt when nothing was copied: the source is
+  // missing or refused (a link, a FIFO, a device, larger than kMaxMediaFileBytes: logged), the
+  // folder cannot be made, a write failed (logged and counted), or the abort flag was set while
+  // looking for a free name.
   std::optional<std::string> Copy(const std::string& source, std::string_view name);
 
   const std::string& Folder() const { return folder_; }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "foundation/crash_report.h"
+#include "foundation/export_folders.h"
 #include "foundation/log.h"
 #include "foundation/single_instance.h"
 #include "platform/base/command_line.h"
@@ -30,6 +31,17 @@ void GuardPrivateTempFolder() {
   RemovePrivateTempDirOnTermination();
 }
 
+// A recovery to the computer that was killed left partial files in the folders it saved into:
+// they go now, when no other instance can be writing them.
+void RemoveLeftExportFiles() {
+  try {
+    const int removed = TExportFolderRecord().RemoveLeftPartialFiles();
+    if (removed > 0) WriteLog("Removed " + std::to_string(removed) + " partial files of an interrupted recovery");
+  } catch (const std::exception& e) {
+    WriteLog("Cannot look for partial files of an interrupted recovery: " + std::string(e.what()));
+  }
+}
+
 }  // namespace
 
 bool RunCrashSetupAndMaintenance(const TProgramEntrySteps& steps) {
@@ -48,6 +60,7 @@ int RunProgramEntry(int argc, char** argv, const TProgramEntrySteps& steps) {
     GuardPrivateTempFolder();
     if (RunCrashSetupAndMaintenance(steps)) return 0;
     if (EnsureSingleInstance()) return 0;
+    RemoveLeftExportFiles();
     TApplication& application = Application();
     application.SetTitle(kMainWindowTitle);
     if (steps.create_main_form) steps.create_main_form();

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/base/partial_file.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr int kMaxNumberedNames = 100000;
 std::string MediaSaveName(std::string_view name, std::string_view fallback) { return CleanBaseName(name, fallback); }
 
 TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view name, std::string_view fallback,
-                                   const TNewFileWriter& write, std::string* saved_path) {
+                                   const TFileContentWriter& write, std::string* saved_path) {
   if (!DirectoryExists(folder)) {
     WriteLog("'" + folder + "' is not exsit!");
     return TMediaSaveResult::FolderMissing;
@@ -28,9 +29,15 @@ TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view n
   const std::string stem = file_name.substr(0, file_name.size() - extension.size());
   const std::string base = IncludeTrailingPathDelimiter(folder);
   std::string target = base + file_name;
+  TPartialFile file(base, 0644);
+  const int write_error = file.Ok() ? write(file.Descriptor()) : file.ErrorCode();
+  if (write_error != 0) {
+    WriteLog("Cannot save " + target + ": " + SysErrorMessage(write_error));
+    return TMediaSaveResult::Failed;
+  }
   for (int n = 0;; ++n) {
     if (!IsPathUnder(base, target)) return TMediaSaveResult::Failed;
-    const int error = write(target);
+    const int error = file.Publish(target, TPublishMode::kKeepExisting);
     if (error == 0) {
       if (saved_path != nullptr) *saved_path = target;
       return TMediaSaveResult::Saved;

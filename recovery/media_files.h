@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// The name a found file is saved under: CleanBaseName of `name` (its last part, control and
-// bidirectional characters dropped, at most 200 bytes keeping the extension), else `fallback`.
+// The name a found file is saved under: CleanBaseName of `name` (its last part, control,
+// format, separator and tag characters dropped, at most 200 bytes keeping the extension), else
+// `fallback`.
 std::string MediaSaveName(std::string_view name, std::string_view fallback);
 
 enum class TMediaSaveResult {
@@ -17,12 +18,13 @@ enum class TMediaSaveResult {
   Failed,         // the source is missing, or the file could not be written
 };
 
-// Writes a new file at `target` (never over an existing one): 0, or the errno value (EEXIST
-// when the name is taken).
-using TNewFileWriter = std::function<int(const std::string& target)>;
+// Writes the file's whole content into an open descriptor: 0, or the errno value.
+using TFileContentWriter = std::function<int(int fd)>;
 
-// Saves under folder + name; while that name is taken, under the name without its extension +
-// "_" + n + the extension, n counting 0, 1, 2 ... The name is made safe with MediaSaveName and the
-// target stays under the folder. `saved_path`, when given, receives the path written.
+// Writes the content once under a partial name in the folder and, once it is complete, names
+// it folder + name; while that name is taken, the name without its extension + "_" + n + the
+// extension, n counting 0, 1, 2 ... A file cut short (a failed write, a killed process) never
+// has one of these names. The name is made safe with MediaSaveName and the target stays under
+// the folder. `saved_path`, when given, receives the path written.
 TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view name, std::string_view fallback,
-                                   const TNewFileWriter& write, std::string* saved_path = nullptr);
+                                   const TFileContentWriter& write, std::string* saved_path = nullptr);

@@ -8,15 +8,15 @@
 
 int TRePhoto::SaveToFolder(const std::string& folder) const {
   const bool from_backup_file = !Deleted || HasThumbnail;
-  TNewFileWriter write;
-  // The backup's file is opened once, checked, and every name tried is copied from it.
+  TFileContentWriter write;
+  // The backup's file is opened once, checked, and copied from that descriptor.
   TCheckedFile source;
   if (from_backup_file) {
     if (!BackupFile.empty()) source = OpenBackupFile(BackupFile, kMaxMediaFileBytes);
-    write = [&source](const std::string& target) { return source.CopyToNewFile(target, 0644); };
+    write = [&source](int fd) { return source.CopyToDescriptor(fd); };
   } else {
     // A deleted photo whose bytes could not be read has nothing to save.
-    write = [this](const std::string& target) { return Data.empty() ? ENODATA : WriteNewFile(target, Data); };
+    write = [this](int fd) { return Data.empty() ? ENODATA : WriteAllToDescriptor(fd, Data.data(), Data.size()); };
   }
   return SaveUnderFreeName(folder, FileName, "photo", write) == TMediaSaveResult::Saved ? 0 : -1;
 }

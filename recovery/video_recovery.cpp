@@ -28,12 +28,10 @@ bool IsVideoExtension(const std::string& extension) {
 }  // namespace
 
 bool TReVideo::SaveToFolder(const std::string& folder) const {
-  // The backup's file is opened once, checked, and every name tried is copied from it.
+  // The backup's file is opened once, checked, and copied from that descriptor.
   TCheckedFile source;
   if (!BackupFile.empty()) source = OpenBackupFile(BackupFile, kMaxMediaFileBytes);
-  const auto copy = [&source](const std::string& target) {
-    return source.CopyToNewFile(target, 0644);
-  };
+  const auto copy = [&source](int fd) { return source.CopyToDescriptor(fd); };
   return SaveUnderFreeName(folder, FileName, "video", copy) == TMediaSaveResult::Saved;
 }
 

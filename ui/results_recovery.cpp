@@ -6,6 +6,7 @@
 #include "device/device_monitor.h"
 #include "device/icloud_check.h"
 #include "device/mobile_device.h"
+#include "foundation/export_folders.h"
 #include "foundation/flags.h"
 #include "foundation/ini_files.h"
 #include "foundation/log.h"
@@ -81,6 +82,9 @@ void TFrameHoardexShowForm::RecoverToComputer(const std::string& folder) {
     ShowMsgBox(ReplaceFirst(Msg("M_NoFolder"), "%s", target_folder_), "", 0, "", "", true);
     return;
   }
+  // Remembered before anything is written there: a start after a killed recovery removes what
+  // it left half written.
+  TExportFolderRecord().Note(target_folder_);
   WriteLog("recovery to path " + target_folder_);
   CountEvent(ueToFolder);
   StartRecovery();

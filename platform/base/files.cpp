@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
-#include "platform/base/random.h"
+#include "platform/base/partial_file.h"
 #include "platform/base/utf.h"
 
 namespace fs = std::filesystem;
@@ -147,26 +147,12 @@ void WriteFileAtomic(const std::string& path, std::string_view content) {
 }
 
 void WriteFileAtomicWith(const std::string& path, const std::function<void(int fd)>& write) {
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + std::to_string(RandomUInt64() % 1000000000);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) break;
+  TPartialFile file(ExtractFilePath(path), 0644);
+  if (!file.Ok()) {
+    throw EOSError("Cannot create file \"" + path + "\". " + SysErrorMessage(file.ErrorCode()), file.ErrorCode());
   }
-  if (fd < 0) RaiseLastOSError("Cannot create file \"" + path + "\".");
-  try {
-    write(fd);
-    if (fsync(fd) != 0) RaiseLastOSError("Cannot write file \"" + path + "\".");
-  } catch (...) {
-    close(fd);
-    unlink(temp.c_str());
-    throw;
-  }
-  close(fd);
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    const int code = errno;
-    unlink(temp.c_str());
+  write(file.Descriptor());  // the partial file goes when this raises
+  if (const int code = file.Publish(path, TPublishMode::kReplace); code != 0) {
     throw EOSError("Cannot replace file \"" + path + "\". " + SysErrorMessage(code), code);
   }
 }

@@ -47,3 +47,15 @@ std::optional<std::vector<TProcessEntry>> EnumerateProcesses() {
   std::sort(list.begin(), list.end(), [](const TProcessEntry& a, const TProcessEntry& b) { return a.pid < b.pid; });
   return list;
 }
+
+std::string ProcessStartTime(pid_t pid) {
+  std::string stat;
+  if (ReadFileBounded("/proc/" + std::to_string(pid) + "/stat", 1u << 16, stat) != TFileReadResult::kOk) return {};
+  // The command name (field 2) is in parentheses and may hold blanks: count after its end.
+  std::size_t at = stat.rfind(')');
+  if (at == std::string::npos) return {};
+  for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return {};
+  const std::size_t end = stat.find(' ', at + 1);
+  return stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}

@@ -17,6 +17,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/base/processes.h"
 #include "platform/base/random.h"
 
 namespace {
@@ -32,24 +33,6 @@ std::atomic<pid_t> signal_owner{0};
 std::string TempBase() {
   const char* base = std::getenv("TMPDIR");
   return IncludeTrailingPathDelimiter(base && *base && DirectoryExists(base) ? base : "/tmp");
-}
-
-// When the process started, in clock ticks after boot (field 22 of /proc/<pid>/stat); "" when
-// there is no such process.
-std::string ProcessStartTime(pid_t pid) {
-  std::string stat;
-  try {
-    stat = ReadFileToString("/proc/" + std::to_string(pid) + "/stat");
-  } catch (const Exception&) {
-    return {};
-  }
-  // The command name (field 2) is in parentheses and may hold blanks: count after its end.
-  std::size_t at = stat.rfind(')');
-  if (at == std::string::npos) return {};
-  for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-  if (at == std::string::npos) return {};
-  const std::size_t end = stat.find(' ', at + 1);
-  return stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
 }
 
 bool AllDigits(std::string_view text) {

@@ -47,8 +47,10 @@ void TGraphic::LoadFromFile(const std::string& path) {
 }
 
 void TGraphic::SaveToFile(const std::string& path) {
-  TFileStream stream(path, TFileStream::fmCreate);
+  // Written whole or not at all: a picture is small, and is made in memory first.
+  TMemoryStream stream;
   SaveToStream(stream);
+  WriteFileAtomic(path, stream.Data());
 }
 
 // The format registry.

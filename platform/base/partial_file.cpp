@@ -1,0 +1,165 @@
+#include "platform/base/partial_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/files.h"
+#include "platform/base/processes.h"
+#include "platform/base/random.h"
+
+namespace {
+
+constexpr std::string_view kPrefix = ".tovalin-";
+constexpr std::string_view kSuffix = ".part";
+constexpr std::size_t kRandomDigits = 16;
+constexpr int kCreateAttempts = 100;
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool AllHexDigits(std::string_view text) {
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string NewPartialName(pid_t pid, const std::string& start) {
+  char random[kRandomDigits + 1];
+  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(RandomUInt64()));
+  return std::string(kPrefix) + std::to_string(pid) + "-" + start + "-" + random + std::string(kSuffix);
+}
+
+// Gives the file at `from` the name `to` unless a file has that name: EEXIST then. File systems
+// that cannot refuse in the rename itself get a hard link (which never replaces) and, where they
+// have no links either (FAT), a look before the rename.
+int RenameKeepingExisting(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (link(from, to) == 0) {
+    unlink(from);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  struct stat st {};
+  if (lstat(to, &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+bool IsDotName(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+
+void SweepFolder(int folder, int depth, uid_t user, TPartialSweep& sweep) {
+  const int listing = dup(folder);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (IsDotName(name)) continue;
+    pid_t pid = 0;
+    std::string start;
+    const bool partial = IsPartialFileName(name, &pid, &start);
+    if (!partial && (depth <= 0 || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))) continue;
+    struct stat st {};
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (partial && S_ISREG(st.st_mode)) {
+      if (st.st_uid != user) continue;
+      if (ProcessStartTime(pid) == start) {
+        ++sweep.running;
+      } else if (unlinkat(folder, name, 0) == 0) {
+        ++sweep.removed;
+      }
+    } else if (S_ISDIR(st.st_mode) && depth > 0) {
+      const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) continue;
+      SweepFolder(child, depth - 1, user, sweep);
+      close(child);
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+TPartialFile::TPartialFile(const std::string& folder, mode_t mode) {
+  const pid_t pid = getpid();
+  const std::string start = ProcessStartTime(pid);
+  const std::string base = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    path_ = base + NewPartialName(pid, start);
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ >= 0) return;
+    error_ = errno;
+    if (error_ != EEXIST) break;
+  }
+  path_.clear();
+}
+
+TPartialFile::~TPartialFile() {
+  if (fd_ < 0) return;
+  close(fd_);
+  unlink(path_.c_str());
+}
+
+int TPartialFile::Publish(const std::string& target, TPublishMode mode) {
+  if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  if (!synced_) {
+    if (fsync(fd_) != 0) return errno;
+    synced_ = true;
+  }
+  if (mode == TPublishMode::kReplace) {
+    if (rename(path_.c_str(), target.c_str()) != 0) return errno;
+  } else if (const int error = RenameKeepingExisting(path_.c_str(), target.c_str()); error != 0) {
+    return error;
+  }
+  // The name now belongs to the complete file; closing it can no longer lose content.
+  close(fd_);
+  fd_ = -1;
+  error_ = EBADF;
+  path_.clear();
+  return 0;
+}
+
+bool IsPartialFileName(std::string_view name, pid_t* pid, std::string* start) {
+  // ".tovalin-<pid>-<start>-<16 hex>.part"
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
+  std::string_view rest = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const std::size_t first = rest.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
+  if (second == std::string_view::npos) return false;
+  const std::string_view pid_text = rest.substr(0, first);
+  const std::string_view start_text = rest.substr(first + 1, second - first - 1);
+  const std::string_view random = rest.substr(second + 1);
+  if (!AllDigits(pid_text) || pid_text.size() > 9 || !AllDigits(start_text) || start_text.size() > 20 ||
+      random.size() != kRandomDigits || !AllHexDigits(random)) {
+    return false;
+  }
+  if (pid != nullptr) *pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+  if (start != nullptr) *start = std::string(start_text);
+  return true;
+}
+
+TPartialSweep RemoveLeftPartialFiles(const std::string& folder, int depth) {
+  TPartialSweep sweep;
+  // Without a trailing "/", which would follow a link in the folder's place.
+  const std::string path = ExcludeTrailingPathDelimiter(folder);
+  if (path.empty()) return sweep;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return sweep;
+  SweepFolder(fd, depth, getuid(), sweep);
+  close(fd);
+  return sweep;
+}
