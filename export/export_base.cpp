@@ -49,6 +49,17 @@ bool TInfoExportBase::SaveToFile(const std::string& file_name) {
   return false;
 }
 
+bool TInfoExportBase::SaveToFileWhileBuilding(const std::string& file_name, TXmlElement* container,
+                                              const std::function<void(const std::function<void()>& flush)>& build) {
+  if (!Document || container == nullptr) {
+    last_error_ = "no document";
+  } else if (tinyxml_Document_SaveFileWhileBuilding(Document, container, file_name, build, last_error_)) {
+    return true;
+  }
+  WriteLog("Export: cannot write " + file_name + ": " + last_error_);
+  return false;
+}
+
 std::string TInfoExportBase::ToHtml() const { return Document ? tinyxml_Document_Print(Document) : std::string(); }
 
 TXmlElement* TInfoExportBase::AddTextElement(TXmlNode* parent, const char* name, std::string_view text) {

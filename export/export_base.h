@@ -10,6 +10,7 @@
 //
 // Every record text goes into the tree as a text node and is escaped when the page is
 // written; fixed markup (line breaks, links, pictures) is made of elements and attributes.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ class TInfoExportBase : public TObject {
   // Writes the page. False when it could not be written (the reason is logged and kept in
   // LastError()); a caller counts the page as saved only on true.
   [[nodiscard]] virtual bool SaveToFile(const std::string& file_name);
+  // Writes the page as SaveToFile does while `build` adds the content of `container`: each call
+  // of the `flush` it is given writes what was added to the container since and frees it, so
+  // that a long page is never held whole (tinyxml_Document_SaveFileWhileBuilding).
+  [[nodiscard]] bool SaveToFileWhileBuilding(const std::string& file_name, TXmlElement* container,
+                                             const std::function<void(const std::function<void()>& flush)>& build);
   const std::string& LastError() const { return last_error_; }
 
   // The page as text, as SaveToFile writes it.

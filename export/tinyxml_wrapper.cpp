@@ -72,26 +72,86 @@ std::string tinyxml_Document_Print(TXmlDocument* document) {
   return std::string(printer.CStr(), static_cast<std::size_t>(std::max(printer.CStrSize() - 1, 0)));
 }
 
+namespace {
+
+// Prints into the file through `print`, which gets a stream of its own over a copy of the
+// descriptor; raises EOSError when the file cannot be written.
+void PrintInto(int fd, const std::string& file_name, const std::function<void(FILE*)>& print) {
+  const int own = dup(fd);
+  FILE* file = own >= 0 ? fdopen(own, "w") : nullptr;
+  if (file == nullptr) {
+    const int code = errno;
+    if (own >= 0) close(own);
+    throw EOSError("Cannot write file \"" + file_name + "\". " + SysErrorMessage(code), code);
+  }
+  try {
+    print(file);
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+  const int code = errno;
+  std::fclose(file);
+  if (failed) throw EOSError("Cannot write file \"" + file_name + "\". " + SysErrorMessage(code), code);
+}
+
+}  // namespace
+
 bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_name, std::string& error) {
   try {
     // Printed straight into the file: a page of many megabytes is never held as text besides
     // its tree.
     WriteFileAtomicWith(file_name, [&](int fd) {
-      const int own = dup(fd);
-      FILE* file = own >= 0 ? fdopen(own, "w") : nullptr;
-      if (file == nullptr) {
-        const int code = errno;
-        if (own >= 0) close(own);
-        throw EOSError("Cannot write file \"" + file_name + "\". " + SysErrorMessage(code), code);
-      }
-      {
+      PrintInto(fd, file_name, [&](FILE* file) {
         THtmlPrinter printer(file);
         document->Print(&printer);
-      }
-      const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-      const int code = errno;
-      std::fclose(file);
-      if (failed) throw EOSError("Cannot write file \"" + file_name + "\". " + SysErrorMessage(code), code);
+      });
+    });
+    error.clear();
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+bool tinyxml_Document_SaveFileWhileBuilding(TXmlDocument* document, TXmlElement* container, const std::string& file_name,
+                                            const std::function<void(const std::function<void()>& flush)>& build,
+                                            std::string& error) {
+  try {
+    // The page around the container's content, split where that content goes: a comment
+    // stands in for it while the rest is printed (compact printing adds nothing around it).
+    const std::string mark = "content-written-while-built";
+    tinyxml2::XMLNode* const before = container->LastChild();
+    tinyxml2::XMLComment* const stand_in = document->NewComment(mark.c_str());
+    container->InsertEndChild(stand_in);
+    const std::string page = tinyxml_Document_Print(document);
+    container->DeleteChild(stand_in);
+    const std::size_t at = page.find("<!--" + mark + "-->");
+    if (at == std::string::npos) throw Exception("The page could not be split where its content goes.");
+    const std::string_view head(page.data(), at);
+    const std::string_view tail(page.data() + at + mark.size() + 7, page.size() - at - mark.size() - 7);
+    WriteFileAtomicWith(file_name, [&](int fd) {
+      PrintInto(fd, file_name, [&](FILE* file) {
+        std::fwrite(head.data(), 1, head.size(), file);
+        const auto flush = [&] {
+          for (;;) {
+            tinyxml2::XMLNode* next = before != nullptr ? before->NextSibling() : container->FirstChild();
+            if (next == nullptr) break;
+            THtmlPrinter printer(file);
+            next->Accept(&printer);
+            container->DeleteChild(next);
+          }
+          if (std::ferror(file) != 0) {
+            const int code = errno;
+            throw EOSError("Cannot write file \"" + file_name + "\". " + SysErrorMessage(code), code);
+          }
+        };
+        build(flush);
+        flush();
+        std::fwrite(tail.data(), 1, tail.size(), file);
+      });
     });
     error.clear();
     return true;

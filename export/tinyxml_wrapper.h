@@ -5,6 +5,7 @@
 // attribute values are UTF-8 and kept as given; escaping happens when the page is written.
 #include <tinyxml2.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,3 +35,12 @@ std::string tinyxml_Document_Print(TXmlDocument* document);
 // Writes the document as HTML text to the file (through a temporary file renamed over it).
 // False when the file could not be written; `error` then tells why.
 bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_name, std::string& error);
+
+// Writes the document as tinyxml_Document_SaveFile does while `build` adds the content of
+// `container` (an element of the document): each call of the `flush` that `build` is given
+// writes the children added to the container since the last one and frees them, so that a long
+// page is never held whole. Children the container had before are written as they stand. The
+// file is the same as one written after building the whole tree.
+bool tinyxml_Document_SaveFileWhileBuilding(TXmlDocument* document, TXmlElement* container, const std::string& file_name,
+                                            const std::function<void(const std::function<void()>& flush)>& build,
+                                            std::string& error);

@@ -1,5 +1,6 @@
 #include "ui/message_export_save.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -26,7 +27,13 @@ int SaveMessagesHtml(const std::string& folder, const std::string& device_name,
     if (added) order.push_back(it->first);
     it->second.push_back(row);
   }
-  for (const std::string& key : order) exporter.AddConversation(key, conversations[key]);
-  const bool saved = exporter.SaveToFile(folder + "Messages.html");
+  // Each conversation is written as soon as it is built: the page is never held whole.
+  const bool saved = exporter.SaveToFileWhileBuilding(folder + "Messages.html", exporter.ListElement,
+                                                      [&](const std::function<void()>& flush) {
+                                                        for (const std::string& key : order) {
+                                                          exporter.AddConversation(key, conversations[key]);
+                                                          flush();
+                                                        }
+                                                      });
   return saved ? exporter.AttachmentFailures() : static_cast<int>(rows.size());
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "export/export_base.h"
 #include "export/style_sheets.h"
@@ -89,4 +92,80 @@ TEST(ExportBase, TextsWithNulAndControlCharactersStayReadable) {
   TPlainExport page("", std::string("a\0b\x01", 4));
   const TPage p = ParsePage(page.ToHtml());
   EXPECT_EQ(TextOf(p.Root()->FirstChildElement("head")->FirstChildElement("title")), "ab\x01");
+}
+
+namespace {
+
+int Children(const TXmlElement* element) {
+  int count = 0;
+  for (const TXmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) ++count;
+  return count;
+}
+
+// One piece of content: nested elements, an empty one, a void one, texts to escape.
+void AddPiece(TInfoExportBase& page, TXmlElement* container, int i) {
+  TXmlElement* piece = page.AddElement(container, "dd");
+  page.SetAttribute(piece, "class", "piece \"" + std::to_string(i) + "\" & 'more'");
+  page.AddTextElement(piece, "h3", "to: <Bob> & " + std::to_string(i));
+  page.AddElement(piece, "p");
+  TXmlElement* bubble = page.AddElement(piece, "p");
+  page.AddText(bubble, "line one");
+  page.AddElement(bubble, "br");
+  page.AddText(bubble, "line two\xC3\xA4");
+}
+
+}  // namespace
+
+TEST(ExportBase, APageWrittenWhileBuiltIsThePageBuiltWhole) {
+  struct TCase {
+    const char* name;
+    int pieces;
+    int per_flush;     // pieces added between two flushes (0: no flush of the builder's own)
+    bool earlier;      // the container holds a child before the build starts
+  };
+  const std::vector<TCase> cases = {
+      {"no content", 0, 0, false},     {"one piece, no flush", 1, 0, false}, {"a flush per piece", 5, 1, false},
+      {"two pieces a flush", 7, 2, true}, {"an earlier child only", 0, 0, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempFolder folder;
+    TPlainExport whole("p {color: red;}", "Messages");
+    TPlainExport built("p {color: red;}", "Messages");
+    for (TPlainExport* page : {&whole, &built}) {
+      if (c.earlier) page->AddTextElement(page->ContentElement, "dt", "Ann's <iPhone>");
+    }
+    for (int i = 0; i < c.pieces; ++i) AddPiece(whole, whole.ContentElement, i);
+    const std::string target = folder.Path() + "Messages.html";
+    std::vector<int> held_after_flush;
+    ASSERT_TRUE(built.SaveToFileWhileBuilding(target, built.ContentElement, [&](const std::function<void()>& flush) {
+      for (int i = 0; i < c.pieces; ++i) {
+        AddPiece(built, built.ContentElement, i);
+        if (c.per_flush > 0 && (i + 1) % c.per_flush == 0) {
+          flush();
+          held_after_flush.push_back(Children(built.ContentElement));
+        }
+      }
+    }));
+    EXPECT_EQ(ReadFileToString(target), whole.ToHtml());
+    // What was written is no longer held: only the child from before stays.
+    for (int held : held_after_flush) EXPECT_EQ(held, c.earlier ? 1 : 0);
+    EXPECT_EQ(Children(built.ContentElement), c.earlier ? 1 : 0);
+  }
+}
+
+TEST(ExportBase, APageWhoseBuildFailsLeavesNoFile) {
+  ScopedTempFolder folder;
+  TPlainExport page("", "Messages");
+  const std::string target = folder.Path() + "Messages.html";
+  EXPECT_FALSE(page.SaveToFileWhileBuilding(target, page.ContentElement, [&](const std::function<void()>& flush) {
+    AddPiece(page, page.ContentElement, 1);
+    flush();
+    throw Exception("the records went away");
+  }));
+  EXPECT_EQ(page.LastError(), "the records went away");
+  EXPECT_FALSE(FileExists(target));
+  WriteTestFile(folder.Path() + "plain", "x");
+  EXPECT_FALSE(page.SaveToFileWhileBuilding(folder.Path() + "plain/Messages.html", page.ContentElement,
+                                            [](const std::function<void()>&) {}));
 }
