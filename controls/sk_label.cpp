@@ -2,6 +2,7 @@
 
 #include "controls/skin_draw.h"
 #include "platform/gfx/draw_text.h"
+#include "platform/gfx/drawable_text.h"
 
 namespace {
 
@@ -175,6 +176,16 @@ std::string TSkCustomLabel::ShortenToFit(const std::string& text, const TRect& r
   const int ellipsis_width = canvas->TextWidth(kEllipsis);
   std::string kept = text;
   std::string shown = text;  // measured as it would be drawn
+  // Words come off one at a time: start from what the label's lines can show at most, so that a
+  // text of megabytes costs what a short one does.
+  TRect room = rect;
+  room.Bottom = room.Top + ClientHeight();
+  const std::string_view can_show = LeadingCharacters(
+      text, DrawTextShownCharacters(canvas->Handle(), room, flags & ~static_cast<UINT>(DT_CALCRECT | DT_NOCLIP)));
+  if (can_show.size() < text.size()) {
+    kept = can_show;
+    shown = kept + std::string(kEllipsis);
+  }
   for (;;) {
     TRect measure = rect;
     measure.Right -= ellipsis_width;

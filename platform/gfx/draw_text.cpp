@@ -3,6 +3,7 @@
 #include <pango/pango.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr std::string_view kEllipsis = "...";
 constexpr int kDefaultTabLength = 8;
+// The lines laid out where the rectangle does not bound them (measuring, or drawing unclipped):
+// more than any screen shows.
+constexpr std::size_t kLaidOutLines = 256;
+constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
 // The text with the "&" marks taken out, and for each byte whether it is underlined.
 struct TPrepared {
@@ -25,14 +30,33 @@ struct TPrepared {
   }
 };
 
-TPrepared Prepare(std::string_view in, UINT format) {
+// Of the text, at most `max_lines` lines are kept, each with at most `line_limit` characters:
+// the rest never shows.
+TPrepared Prepare(std::string_view in, UINT format, std::size_t line_limit, std::size_t max_lines) {
   const bool prefixes = (format & DT_NOPREFIX) == 0;
   const bool single = (format & DT_SINGLELINE) != 0;
   TPrepared out;
+  std::size_t line_characters = 0;
+  std::size_t lines = 1;
   for (std::size_t i = 0; i < in.size();) {
     const char c = in[i];
-    if (single && (c == '\r' || c == '\n')) {
-      ++i;
+    if (c == '\r' || c == '\n') {
+      line_characters = 0;
+      if (single) {
+        ++i;
+        continue;
+      }
+      const bool pair = c == '\r' && i + 1 < in.size() && in[i + 1] == '\n';
+      if (++lines > max_lines) break;
+      if (pair) {
+        out.Add(in.substr(i, 2), false);
+        i += 2;
+        continue;
+      }
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && line_characters++ >= line_limit) {
+      const std::size_t lf = in.find('\n', i);
+      i = std::min(lf, in.substr(0, lf == std::string_view::npos ? in.size() : lf).find('\r', i));
+      if (i == std::string_view::npos) break;
       continue;
     }
     if (prefixes && c == '&') {
@@ -327,31 +351,69 @@ void WrapParagraph(const TLayoutContext& ctx, const std::vector<TUnit>& units, s
   }
 }
 
+// What of a text can show with these flags in a room of this width and height: a line shows
+// at most kShownLineCharacters characters; the room holds its lines, a partly visible one and one
+// more (so that an end ellipsis still sees there is more), or kLaidOutLines when it does not
+// bound them; a wrapped line holds at most as many characters as glyphs of a third of the
+// average character width fit.
+struct TShownPart {
+  std::size_t characters = 0;  // of the whole text
+  std::size_t line_characters = 0;
+  std::size_t lines = 0;
+};
+
+TShownPart ShownPart(UINT format, int width, int height, const TTextFaceMetrics& metrics, int line_height) {
+  if ((format & DT_SINGLELINE) != 0) return {kShownLineCharacters, kShownLineCharacters, 1};
+  std::size_t lines = kLaidOutLines;
+  if ((format & (DT_CALCRECT | DT_NOCLIP)) == 0 && line_height > 0) {
+    lines = static_cast<std::size_t>(std::max(0, height) / line_height) + 2;
+  }
+  if ((format & DT_WORDBREAK) == 0) return {kAll, kShownLineCharacters, lines};
+  const int narrowest = std::max(1, metrics.ave_char_width / 3);
+  const std::size_t per_line =
+      std::min(kShownLineCharacters, static_cast<std::size_t>(std::max(0, width) / narrowest) + 1);
+  return {lines * (per_line + 2), kAll, lines};  // each line with its line break
+}
+
 }  // namespace
+
+std::size_t DrawTextShownCharacters(HDC dc, const TRect& rect, UINT format) {
+  const auto context = LookupDC(dc);
+  if (!context) return 0;
+  const TTextFaceMetrics& metrics = FaceOf(*context)->Metrics();
+  const int line_height = metrics.height + ((format & DT_EXTERNALLEADING) != 0 ? metrics.external_leading : 0);
+  const TShownPart part = ShownPart(format, rect.Width(), rect.Height(), metrics, line_height);
+  if (part.line_characters == kAll) return part.characters;
+  return std::min(part.characters, part.lines * (part.line_characters + 2));
+}
 
 int DrawTextEx(HDC dc, std::string_view text, TRect* rect, UINT format, DRAWTEXTPARAMS* params) {
   const auto context = LookupDC(dc);
   if (!context || rect == nullptr) return 0;
-  if (params != nullptr) params->uiLengthDrawn = static_cast<UINT>(text.size());
   const std::shared_ptr<const TTextFace> face = FaceOf(*context);
   const TTextFaceMetrics& metrics = face->Metrics();
   const int left_margin = params != nullptr ? params->iLeftMargin : 0;
   const int right_margin = params != nullptr ? params->iRightMargin : 0;
   const int tab_length = params != nullptr && params->iTabLength > 0 ? params->iTabLength : kDefaultTabLength;
+  const bool single = (format & DT_SINGLELINE) != 0;
+  const bool wrap = !single && (format & DT_WORDBREAK) != 0;
+  const int line_height = metrics.height + ((format & DT_EXTERNALLEADING) != 0 ? metrics.external_leading : 0);
+  const int room = rect->Width() - left_margin - right_margin;
 
-  const TPrepared prepared = Prepare(text, format);
+  // Only what can show is laid out: a text of megabytes costs what a screenful does.
+  const TShownPart part = ShownPart(format, room, rect->Height(), metrics, line_height);
+  text = LeadingCharacters(text, part.characters);
+  if (params != nullptr) params->uiLengthDrawn = static_cast<UINT>(text.size());
+  const TPrepared prepared = Prepare(text, format, part.line_characters, part.lines);
   TLayoutContext ctx;
   ctx.face = face.get();
   ctx.prepared = &prepared;
   ctx.format = format;
-  ctx.width = rect->Width() - left_margin - right_margin;
+  ctx.width = room;
   ctx.tab_width = (format & DT_EXPANDTABS) != 0 ? tab_length * metrics.ave_char_width : 0;
-  const bool single = (format & DT_SINGLELINE) != 0;
-  const bool wrap = !single && (format & DT_WORDBREAK) != 0;
   ctx.break_points = wrap || (format & DT_WORD_ELLIPSIS) != 0;
   const bool calc = (format & DT_CALCRECT) != 0;
   const bool any_ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
-  const int line_height = metrics.height + ((format & DT_EXTERNALLEADING) != 0 ? metrics.external_leading : 0);
 
   // Paragraphs and their units.
   std::vector<std::vector<TUnit>> paragraphs;
@@ -381,6 +443,7 @@ int DrawTextEx(HDC dc, std::string_view text, TRect* rect, UINT format, DRAWTEXT
       spans.push_back({p, 0, paragraphs[p].size(), true});
     }
   }
+  if (spans.size() > part.lines) spans.resize(part.lines);
   const int total_height = static_cast<int>(spans.size()) * line_height;
 
   // Lines that are drawn: an edit control shows whole lines only, and wrapped text with an end

@@ -30,8 +30,12 @@
 // - Drawing is clipped to the rectangle unless DT_NOCLIP.
 // - DT_CALCRECT draws nothing: the rectangle keeps its left and top; its right becomes left +
 //   the widest line and its bottom top + the height of all lines.
+// - Only what can show is laid out (DrawTextShownCharacters): a line's first
+//   kShownLineCharacters characters (drawable_text.h), and of wrapped text as many lines as the
+//   rectangle holds, or a few hundred when it does not bound them (DT_CALCRECT, DT_NOCLIP).
 // Answer: the height of all lines (for DT_VCENTER and DT_BOTTOM single lines, the distance from
 // the rectangle's top to the bottom of the text); 0 on failure.
+#include <cstddef>
 #include <string_view>
 
 #include "platform/gfx/dc.h"
@@ -65,4 +69,8 @@ struct DRAWTEXTPARAMS {
 };
 
 int DrawText(HDC dc, std::string_view text, TRect* rect, UINT format);
+
+// At most how many characters of a text can show when drawn with these flags in the rectangle
+// with the context's font: DrawText lays out no more of a text than that.
+std::size_t DrawTextShownCharacters(HDC dc, const TRect& rect, UINT format);
 int DrawTextEx(HDC dc, std::string_view text, TRect* rect, UINT format, DRAWTEXTPARAMS* params);

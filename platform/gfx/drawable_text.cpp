@@ -11,6 +11,13 @@ bool IsBlankControl(char32_t code) { return (code >= 0x09 && code <= 0x0D) || co
 
 }  // namespace
 
+std::string_view LeadingCharacters(std::string_view text, std::size_t characters) {
+  if (characters >= text.size()) return text;  // no character is shorter than a byte
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < characters && at < text.size(); ++n) at += Utf8CharAt(text, at).length;
+  return text.substr(0, at);
+}
+
 char32_t DrawableCharacter(char32_t code) {
   if (IsBlankControl(code)) return U' ';
   if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return kStandIn;

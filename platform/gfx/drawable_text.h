@@ -15,6 +15,14 @@
 #include <string_view>
 #include <vector>
 
+// The most characters of one line that are ever shaped: more than any screen shows of a line at
+// a legible size. What lies beyond is never shaped, so a caption of megabytes costs what a short
+// one does.
+inline constexpr std::size_t kShownLineCharacters = 4096;
+
+// The first `characters` characters of the text (as Utf8CharAt walks it), or all of it.
+std::string_view LeadingCharacters(std::string_view text, std::size_t characters);
+
 // What a decoded character (0xFFFD for a broken byte) is shaped as.
 char32_t DrawableCharacter(char32_t code);
 

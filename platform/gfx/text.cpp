@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gfx/drawable_text.h"
 #include "platform/gfx/raster.h"
 #include "platform/gfx/text_paint.h"
 
@@ -70,7 +71,7 @@ bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize* size) {
   const auto context = LookupDC(dc);
   if (!context || size == nullptr) return false;
   const auto face = FaceOf(*context);
-  *size = {face->Shape(text)->Width(), face->Metrics().height};
+  *size = {face->Shape(LeadingCharacters(text, kShownLineCharacters))->Width(), face->Metrics().height};
   return true;
 }
 
@@ -84,6 +85,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, std::stri
   if (!context) return false;
   const auto paint = context->Paint();
   if (!paint) return true;
+  text = LeadingCharacters(text, kShownLineCharacters);
   const auto face = FaceOf(*context);
   const TTextFaceMetrics& m = face->Metrics();
   TDeviceContext::TState& state = context->State();

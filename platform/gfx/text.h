@@ -22,6 +22,7 @@ struct TEXTMETRIC {
 };
 
 bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// Text is shaped as far as one line can show (kShownLineCharacters, drawable_text.h).
 // Width of the text and the font's cell height.
 bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize* size);
 std::string GetTextFace(HDC dc);

@@ -90,6 +90,9 @@ class TTextFace::TCache {
     return bytes_;
   }
 
+  void CountShaped(std::size_t bytes) { shaped_.fetch_add(bytes, std::memory_order_relaxed); }
+  std::size_t Shaped() const { return shaped_.load(std::memory_order_relaxed); }
+
  private:
   struct TEntry {
     TShapedRunPtr run;
@@ -109,6 +112,7 @@ class TTextFace::TCache {
   std::list<TEntry> order_;  // most recently used first
   std::unordered_map<std::string_view, std::list<TEntry>::iterator> index_;  // views of the runs' texts
   std::size_t bytes_ = 0;
+  std::atomic<std::size_t> shaped_{0};
 };
 
 TTextFace::TTextFace() : cache_(std::make_unique<TCache>()) {}
@@ -117,6 +121,7 @@ TTextFace::~TTextFace() = default;
 
 TShapedRunPtr TTextFace::Shape(std::string_view utf8) const {
   if (TShapedRunPtr found = cache_->Find(utf8)) return found;
+  cache_->CountShaped(utf8.size());
   TShapedRunPtr run = ShapeText(TDrawableText(utf8));
   cache_->Add(run);
   return run;
@@ -141,6 +146,8 @@ void TTextFace::DrawRun(TSurface& surface, const TRegion& clip, int x, int basel
   const TShapedRunPtr run = Shape(utf8);
   Draw(TTextTarget{&surface, nullptr}, clip, x, baseline, *run, 0, run->Text().size(), color);
 }
+
+std::size_t TTextFace::ShapedBytes() const { return cache_->Shaped(); }
 
 std::size_t TTextFace::CachedRuns() const { return cache_->Runs(); }
 

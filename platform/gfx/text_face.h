@@ -106,6 +106,8 @@ class TTextFace {
   void DrawRun(TSurface& surface, const TRegion& clip, int x, int baseline, std::string_view utf8,
                COLORREF color) const;
 
+  // Bytes of text this face has shaped (not found in its cache) since it was made.
+  std::size_t ShapedBytes() const;
   // Runs the cache holds now, and the bytes they take.
   std::size_t CachedRuns() const;
   std::size_t CachedBytes() const;

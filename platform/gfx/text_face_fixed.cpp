@@ -47,12 +47,13 @@ class TFixedMetricsFace : public TTextFace {
     const int w = metrics_.ave_char_width;
     const std::string_view text = run.Text();
     TRegion boxes;
+    const TRect bounds = clip.Bounds();
     x += run.Offset(from);
-    for (std::size_t i = from; i < to; x += w) {
+    for (std::size_t i = from; i < to && x < bounds.Right; x += w) {
       const TUtf8Char c = Utf8CharAt(text, i);
       i += c.length;
       const char32_t shown = DrawableCharacter(c.code);
-      if (shown == U' ' || shown == 0xA0) continue;
+      if (shown == U' ' || shown == 0xA0 || x + w <= bounds.Left) continue;  // blank, or left of the clip
       boxes.Union(TRect{x, baseline - metrics_.ascent, x + w - 1, baseline});
     }
     TSurface& surface = *target.surface;
