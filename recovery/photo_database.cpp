@@ -23,8 +23,15 @@ bool IsPhotoLibraryVersion8OrLater(const std::string& version) { return CompareV
 
 bool IsPhotoLibraryVersionBelow7(const std::string& version) { return CompareVersionParts(version, "7.0", 1) < 0; }
 
-TPhotoDbCopy::TPhotoDbCopy(const std::string& database, const std::string& wal) {
+TPhotoDbCopy::TPhotoDbCopy(const std::string& database, const std::string& wal, TBudgetAccount* budget) {
   if (database.empty() || !FileExists(database)) return;
+  if (budget != nullptr) {
+    // The copies take on disk what the files take in the backup (holes are kept).
+    std::uint64_t bytes = 0;
+    for (const std::string* file : {&database, &wal})
+      if (!file->empty()) bytes += TCheckedFile(*file, kMaxDatabaseFileBytes).AllocatedBytes();
+    charge_ = budget->Charge(bytes, "a copy of Photos.sqlite");
+  }
   try {
     folder_ = std::make_unique<ScopedTempFolder>("photos-");
   } catch (const Exception& e) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/base/temp_folder.h"
+#include "recovery/scan_budget.h"
 
 // The backup's system version takes the queries of iOS 8 and later (the first parts compared;
 // an empty or unreadable version counts as 8 and later).
@@ -21,9 +22,10 @@ bool IsPhotoLibraryVersionBelow7(const std::string& version);
 class TPhotoDbCopy {
  public:
   TPhotoDbCopy() = default;
-  // Copies `database` and, when it exists, `wal`. Path() stays empty when the database is missing
-  // or cannot be copied.
-  TPhotoDbCopy(const std::string& database, const std::string& wal);
+  // Copies `database` and, when it exists, `wal` (holes kept). Path() stays empty when the
+  // database is missing or cannot be copied. With `budget` the copies are charged to the scan's
+  // budget while they last; EScanBudgetSpent is raised when they do not fit.
+  TPhotoDbCopy(const std::string& database, const std::string& wal, TBudgetAccount* budget = nullptr);
   TPhotoDbCopy(TPhotoDbCopy&&) = default;
   TPhotoDbCopy& operator=(TPhotoDbCopy&&) = default;
 
@@ -31,6 +33,7 @@ class TPhotoDbCopy {
   const std::string& Path() const { return path_; }
 
  private:
+  TBudgetCharge charge_;  // declared first: given back once the copies are gone
   std::unique_ptr<ScopedTempFolder> folder_;
   std::string path_;
 };

@@ -7,7 +7,7 @@
 #include "recovery/media_files.h"
 
 int TRePhoto::SaveToFolder(const std::string& folder) const {
-  const bool from_backup_file = !Deleted || HasThumbnail;
+  const bool from_backup_file = FromBackupFile();
   TFileContentWriter write;
   // The backup's file is opened once, checked, and copied from that descriptor.
   TCheckedFile source;

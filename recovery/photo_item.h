@@ -17,8 +17,8 @@ struct TThmbInfo {
 
 class TRePhoto : public TObject {
  public:
-  // The photo's bytes when loaded (a photo the database lists as deleted), or the BMP picture
-  // of a thumbnail cache slot.
+  // The BMP picture of a thumbnail cache slot; empty for every other photo (a photo whose file
+  // is in the backup is shown and saved from that file, never held in memory).
   std::vector<std::uint8_t> Data;
   std::string FileName;    // shown and saved under this name
   std::string BackupFile;  // the file that holds it (the work copy of a cache file for a slot)
@@ -30,11 +30,17 @@ class TRePhoto : public TObject {
   bool HasThumbnail = false;
   // The photo is a slot of a thumbnail cache (Data is its BMP picture).
   bool FromThumbnailCache = false;
+  // A deleted photo whose own file is still in the backup (a regular file of at most a photo's
+  // size, not empty): it is shown and saved from that file.
+  bool HasOwnFile = false;
+
+  // Whether the content is the file BackupFile (an existing photo, a deleted one with its own
+  // file or with a V2 thumbnail) rather than Data (a slot of a thumbnail cache).
+  bool FromBackupFile() const { return !FromThumbnailCache || HasThumbnail; }
 
   // Saves the photo into the folder under FileName (made a safe base name), or, while that is
   // taken, FileName_0, FileName_1 ... before the extension; an existing file is never replaced.
-  // The content is the copy of BackupFile when the photo is not deleted or has a thumbnail,
-  // otherwise Data. 0 when saved; -1 when the folder is missing, the source is missing or empty,
+  // The content is the copy of BackupFile (holes kept) when FromBackupFile(), otherwise Data. 0 when saved; -1 when the folder is missing, the source is missing or empty,
   // the write fails, or ScanAbortFlag stopped the name search.
   int SaveToFolder(const std::string& folder) const;
 };

@@ -98,12 +98,17 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
 
   // Photos.sqlite is read from a private copy with its -wal, never in place; the copy goes on
   // every path when `database` does.
-  const TPhotoDbCopy database(PhotoDbPath, PhotoDbWalPath);
-  MarkDeletedPhotos(database.Path());
-  if (Aborted()) return 0;
-  WriteLog("ScanDeletePta... ");
-  ScanDeletePta(database.Path());
-  WriteLog("End ScanDeletePta... ");
+  try {
+    const TPhotoDbCopy database(PhotoDbPath, PhotoDbWalPath, Budget.get());
+    MarkDeletedPhotos(database.Path());
+    if (Aborted()) return 0;
+    WriteLog("ScanDeletePta... ");
+    ScanDeletePta(database.Path());
+    WriteLog("End ScanDeletePta... ");
+  } catch (const EScanBudgetSpent& e) {
+    // The photos found so far stay; the page tells the user that the rest was not read.
+    WriteLog(std::string("Photo scan: ") + e.what());
+  }
   return 0;
 }
 
@@ -124,14 +129,11 @@ void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
     if (Aborted()) return;
     if (!deleted.Matches(photo->DevicePath)) continue;
     photo->Deleted = true;
-    try {
-      // Read into memory: a photo's size at most, and never through a link, a FIFO or a device.
-      const TCheckedFile file = OpenBackupFile(photo->BackupFile, kMaxPhotoFileBytes);
-      const std::string bytes = file.ReadAll();
-      photo->Data.assign(bytes.begin(), bytes.end());
-    } catch (const Exception&) {
-      photo->Data.clear();  // its file is gone or refused: a V2 thumbnail may stand in for it
-    }
+    // Its bytes stay in the backup until it is shown or saved (a photo's size at most, never
+    // through a link, a FIFO or a device); a file gone or refused leaves the place to a V2
+    // thumbnail.
+    const TCheckedFile file = OpenBackupFile(photo->BackupFile, kMaxPhotoFileBytes);
+    photo->HasOwnFile = file.Ok() && file.Size() > 0;
   }
 }
 
@@ -143,6 +145,7 @@ void TRecover_Photo::ScanDeletePta(const std::string& database_copy) {
   work.ManifestPath = BackupFolder + "Manifest.plist";
   work.ThumbnailsPrefix = Prefixes.Thumbnails;
   work.Mode = 1;
+  work.Budget = Budget;
   try {
     work.Run();
   } catch (const Exception& e) {
@@ -159,9 +162,9 @@ void TRecover_Photo::MatchV2Thumbnails() {
   if (by_name.empty()) return;
   for (const auto& photo : Items) {
     if (Aborted()) return;
-    // A deleted photo whose own bytes were read keeps them: its thumbnail would be a smaller
+    // A deleted photo whose own file is there keeps it: its thumbnail would be a smaller
     // picture of the same photo.
-    if (!photo->Deleted || (!photo->FromThumbnailCache && !photo->Data.empty())) continue;
+    if (!photo->Deleted || (!photo->FromThumbnailCache && photo->HasOwnFile)) continue;
     const auto found = by_name.find(AsciiLower(photo->FileName));
     if (found == by_name.end()) continue;
     photo->HasThumbnail = true;

@@ -16,6 +16,7 @@
 #include "recovery/media_paths.h"
 #include "recovery/photo_item.h"
 #include "recovery/photo_thumbnails.h"
+#include "recovery/scan_budget.h"
 
 class TManifestFile;
 
@@ -31,7 +32,8 @@ class TRecover_Photo : public TObject {
   TRecover_Photo& operator=(const TRecover_Photo&) = delete;
 
   // Finds the photos of the backup in `folder` whose manifest is loaded; progress runs from 10
-  // to 50. ScanAbortFlag ends the walk at once (keeping what was found). Always 0.
+  // to 50. ScanAbortFlag ends the walk at once (keeping what was found); so does the scan's
+  // budget (Budget->Spent() tells). Always 0.
   std::int64_t Scan(const TManifestFile& manifest, const std::string& folder);
   // Existing photos first, deleted ones after them.
   void SortItems();
@@ -55,9 +57,13 @@ class TRecover_Photo : public TObject {
   std::string BackupFolder;
   // The device-path prefixes of the scanned manifest's kind.
   TPhotoPrefixes Prefixes;
+  // The photo scan's part of the scan's budget: the copies of Photos.sqlite and of the thumbnail
+  // caches, the slots and their pictures.
+  std::shared_ptr<TBudgetAccount> Budget = TBudgetAccount::Standalone("Photos");
 
  private:
-  // Marks the items that the database copy lists as deleted and loads their bytes.
+  // Marks the items that the database copy lists as deleted and notes which of them still have
+  // their own file (read only when shown or saved).
   void MarkDeletedPhotos(const std::string& database_copy);
   // Runs the thumbnail work item over the caches, then MatchV2Thumbnails.
   void ScanDeletePta(const std::string& database_copy);

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "device/backup_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "platform/base/files.h"
@@ -23,34 +25,64 @@ namespace {
 
 bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
 
-// The chosen cache file's copy is read back slot by slot, never more than a record.
-std::vector<std::uint8_t> ReadSlotFile(const std::string& path, std::size_t limit) {
-  std::vector<std::uint8_t> bytes;
-  try {
-    const TMappedFile file(path);
-    const auto span = file.Bytes().first(std::min(file.Size(), limit));
-    bytes.assign(span.begin(), span.end());
-  } catch (const Exception&) {
+// What one slot record takes in memory, its strings' buffers counted roughly.
+constexpr std::uint64_t kSlotRecordBytes = sizeof(TThumInfo) + 128;
+// Slot records are charged to the budget this many at a time.
+constexpr int kSlotRecordsPerCharge = 4096;
+
+// The memory of a mapped cache is handed back after this many bytes were read.
+constexpr std::uint64_t kReleaseBytes = std::uint64_t{16} << 20;
+
+// Where a file holds data, asked of the file system stretch by stretch as a walk from its
+// start to its end needs it.
+class TDataStretches {
+ public:
+  explicit TDataStretches(int fd) : fd_(fd) {}
+  // Whether [offset, offset + size) may hold data (false: it lies in a hole).
+  bool HoldsData(std::uint64_t offset, std::uint64_t size) {
+    if (offset >= end_) Find(offset);
+    return offset + size > start_ && offset < end_;
   }
+
+ private:
+  void Find(std::uint64_t offset) {
+    const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+      // ENXIO: only a hole is left; anything else: the file system tells no holes.
+      start_ = errno == ENXIO ? kNever : offset;
+      end_ = kNever;
+      return;
+    }
+    start_ = static_cast<std::uint64_t>(data);
+    const off_t hole = lseek(fd_, data, SEEK_HOLE);
+    end_ = hole > data ? static_cast<std::uint64_t>(hole) : kNever;
+  }
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  int fd_;
+  std::uint64_t start_ = 0;
+  std::uint64_t end_ = 0;
+};
+
+// A slot of a cache copy: `size` bytes at `offset`, fewer where the file ends before.
+std::vector<std::uint8_t> ReadSlot(const std::string& path, std::uint64_t offset, std::size_t size) {
+  std::vector<std::uint8_t> bytes;
+  const TCheckedFile file(path, kMaxThumbnailCacheFileBytes);
+  if (!file.Ok() || offset >= file.Size()) return bytes;
+  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, file.Size() - offset)));
+  std::size_t got = 0;
+  if (ReadAllFromDescriptorAt(file.Descriptor(), bytes.data(), bytes.size(), offset, got) != 0) got = 0;
+  bytes.resize(got);
   return bytes;
 }
 
 }  // namespace
 
-TAnalys_PhotoThum::TAnalys_PhotoThum() {
-  // Decoded thumbnails are personal data: they live in the private temporary folder, which goes
-  // on every way the process ends, never beside the program.
-  slot_folder_owner_ = std::make_unique<ScopedTempFolder>("Thumb-");
-  slot_folder_ = slot_folder_owner_->Path();
-}
+TAnalys_PhotoThum::TAnalys_PhotoThum(std::shared_ptr<TBudgetAccount> budget)
+    : budget_(budget != nullptr ? std::move(budget) : TBudgetAccount::Standalone("Thumbnail caches")) {}
 
 TAnalys_PhotoThum::~TAnalys_PhotoThum() {
   Thumbs.clear();
-  // The work folder and the slot folder go with their ScopedTempFolder.
-}
-
-std::string TAnalys_PhotoThum::SlotFilePath(std::uint64_t slot_file) const {
-  return slot_folder_ + std::to_string(slot_file);
+  // The work folder goes with its ScopedTempFolder.
 }
 
 void TAnalys_PhotoThum::PrepareWorkDir(std::string& folder) {
@@ -67,8 +99,15 @@ void TAnalys_PhotoThum::CopyIthmbFiles() {
     if (geometry == nullptr) continue;
     const std::string target = WorkDir + geometry->Name;
     unlink(target.c_str());  // a later file of the same name replaces an earlier one
-    if (!info.BackupPath.empty() && CopyToPrivateFile(info.BackupPath, target, kMaxThumbnailCacheFileBytes) == 0)
+    if (info.BackupPath.empty()) continue;
+    const TCheckedFile cache = OpenBackupFile(info.BackupPath, kMaxThumbnailCacheFileBytes);
+    if (!cache.Ok()) continue;
+    // The copy keeps the cache's holes: it takes on disk what the cache takes in the backup.
+    TBudgetCharge charge = budget_->Charge(cache.AllocatedBytes() + 4096, "a copy of " + std::string(geometry->Name));
+    if (cache.CopyToNewFile(target, 0600) == 0) {
+      charges_.push_back(std::move(charge));
       WriteLog("Download ithmb: " + std::string(geometry->Name));
+    }
   }
 }
 
@@ -87,22 +126,30 @@ int TAnalys_PhotoThum::ParseIthmb(const std::string& path, int slot, int width, 
   if (!size || *size < static_cast<std::int64_t>(kIthmbMinFileSize) || slot <= 0) return 0;
   WriteLog("The PhotoShared Size:" + std::to_string(*size));
   WriteLog("The aTotalByte : " + std::to_string(slot));
+  const TCheckedFile cache(path, kMaxThumbnailCacheFileBytes);
   TMappedFile file;
   try {
-    file = TMappedFile(path);
+    file = TMappedFile(cache);
   } catch (const Exception& e) {
     WriteLog(std::string("Cannot map ") + path + ": " + e.what());
     return 0;
   }
-  WriteLog("Start while---");
+  TDataStretches stretches(cache.Descriptor());
+  std::uint64_t released = 0;
   const std::string name = ExtractFileName(path);
   const auto record_size = static_cast<std::uint32_t>(slot + kIthmbTrailerSize);
-  // The slot file holds the slot followed by 28 zero bytes.
-  std::vector<std::uint8_t> buffer(record_size, 0);
   int count = 0;
-  bool logged_failure = false;
+  bool spent = false;
   ForEachIthmbRecord(file.Bytes(), static_cast<std::size_t>(slot), [&](const TIthmbRecord& record) {
     if (Aborted()) return false;
+    if (count % kSlotRecordsPerCharge == 0) {
+      try {
+        charges_.push_back(budget_->Charge(kSlotRecordBytes * kSlotRecordsPerCharge, "the slots of " + name));
+      } catch (const EScanBudgetSpent&) {
+        spent = true;
+        return false;
+      }
+    }
     auto info = std::make_unique<TThumInfo>();
     info->IthmbPath = path;
     info->IthmbName = name;
@@ -111,16 +158,12 @@ int TAnalys_PhotoThum::ParseIthmb(const std::string& path, int slot, int width, 
     info->Width = width;
     info->Height = height;
     info->Index = record.Index;
-    info->Empty = IsIthmbSlotEmpty(record.Slot);
-    std::copy(record.Slot.begin(), record.Slot.end(), buffer.begin());
-    info->SlotFile = ++SlotFileCounter;
-    const std::string slot_path = SlotFilePath(info->SlotFile);
-    unlink(slot_path.c_str());
-    if (WriteNewFile(slot_path, buffer, 0600) != 0) {
-      // The slot is kept in memory instead, so it can still be converted.
-      if (!logged_failure) WriteLog("Cannot write the slot file " + slot_path);
-      logged_failure = true;
-      info->Data = buffer;
+    // A slot that lies in a hole of the copy is empty without a byte read; the pages read are
+    // handed back as the parse goes on, so a large cache never stays in memory.
+    info->Empty = !stretches.HoldsData(record.Offset, record.Slot.size()) || IsIthmbSlotEmpty(record.Slot);
+    if (record.Offset - released >= kReleaseBytes) {
+      file.ReleaseRange(released, static_cast<std::size_t>(record.Offset - released));
+      released = record.Offset;
     }
     Thumbs.push_back(std::move(info));
     ++count;
@@ -129,6 +172,7 @@ int TAnalys_PhotoThum::ParseIthmb(const std::string& path, int slot, int width, 
   WriteLog("Start while0---");
   WriteLog("End while1---");
   WriteLog("End while2---");
+  if (spent) throw EScanBudgetSpent("The slots of " + name + " do not fit the scan's budget");
   return count;
 }
 
@@ -239,9 +283,12 @@ int TAnalys_PhotoThum::ConvertThumbs() {
     if (!info.Matched) continue;
     info.Bitmap.clear();
     if (chosen.empty() || info.IthmbName != chosen) continue;
-    if (info.Data.empty()) info.Data = ReadSlotFile(SlotFilePath(info.SlotFile), info.RecordSize);
     const int slot = static_cast<int>(info.RecordSize - kIthmbTrailerSize);
-    BuildBmp(info.Data, info.Bitmap, info.Width, info.Height, slot);
+    // The picture stays with the deleted photo made of it; the slot read for it goes below.
+    TBudgetCharge charge =
+        budget_->Charge(kThumbBmpHeaderSize + static_cast<std::size_t>(slot), "the picture of a slot of " + chosen);
+    info.Data = ReadSlot(info.IthmbPath, info.Offset, static_cast<std::size_t>(slot));
+    if (BuildBmp(info.Data, info.Bitmap, info.Width, info.Height, slot)) charges_.push_back(std::move(charge));
     info.Data.clear();
     info.Data.shrink_to_fit();
   }
@@ -251,7 +298,14 @@ int TAnalys_PhotoThum::ConvertThumbs() {
 void TThread_Thumbnail::Run() {
   Done = false;
   if (Mode == 1) {
-    PrepareThumbnails();
+    try {
+      PrepareThumbnails();
+    } catch (const EScanBudgetSpent&) {
+      // What was converted before the budget was spent still counts.
+      CollectDeletedPhotos();
+      Done = true;
+      throw;
+    }
     CollectDeletedPhotos();
   }
   Done = true;
@@ -259,7 +313,7 @@ void TThread_Thumbnail::Run() {
 
 void TThread_Thumbnail::PrepareThumbnails() {
   PhotoThum.reset();
-  PhotoThum = std::make_unique<TAnalys_PhotoThum>();
+  PhotoThum = std::make_unique<TAnalys_PhotoThum>(Budget);
   PhotoThum->IthmbFiles = IthmbFiles;
   PhotoThum->PhotoDbPath = PhotoDbPath;
   PhotoThum->ManifestPath = ManifestPath;
@@ -278,12 +332,12 @@ void TThread_Thumbnail::CollectDeletedPhotos() {
   int added = 0;
   for (const auto& thumb : PhotoThum->Thumbs) {
     if (Aborted()) return;
-    const TThumInfo& info = *thumb;
+    TThumInfo& info = *thumb;
     if (!info.Matched || info.Bitmap.empty()) continue;
     if (info.NamedByDatabase && listed.count(TAssetPaths::Key(info.Directory, info.FileName)) != 0) continue;
     auto photo = std::make_unique<TRePhoto>();
     photo->FileName = info.FileName;
-    photo->Data = info.Bitmap;
+    photo->Data = std::move(info.Bitmap);  // the analyser has no more use for it
     photo->BackupFile = info.IthmbPath;
     photo->DevicePath = ThumbnailsPrefix + info.IthmbName;
     photo->Deleted = true;

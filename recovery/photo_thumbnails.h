@@ -20,6 +20,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/tobject.h"
 #include "recovery/photo_item.h"
+#include "recovery/scan_budget.h"
 
 class TSQLiteDatabase;
 
@@ -35,20 +36,23 @@ struct TThumInfo {
   int Index = 0;  // the slot's number in its file, from 0
   bool Empty = false;
   bool Matched = false;           // the slot stands for a deleted photo's thumbnail
-  std::vector<std::uint8_t> Data;  // the slot loaded back for conversion (transient)
+  std::vector<std::uint8_t> Data;  // the slot read back from the cache copy for conversion (transient)
   std::vector<std::uint8_t> Bitmap;  // the BMP picture; empty when there is none
-  std::uint64_t SlotFile = 0;     // names the slot's file in the slot folder
   std::string Directory;          // the photo's directory (ZDIRECTORY)
   bool Named = false;
   bool NamedByDatabase = false;   // FileName and Directory come from a row of the database
 };
 
+// The slots are read from the copies of the cache files in the work folder, which the analyser
+// keeps while it lives: a slot is read back only when it is turned into a picture, and no slot
+// is written anywhere (a cache of a few sparse megabytes may hold hundreds of thousands of
+// slots). What the work copies take on disk and what the slot records and the pictures take in
+// memory is charged to the scan's budget; past it the analyser stops with what it has.
 class TAnalys_PhotoThum : public TObject {
  public:
-  // Makes the slot folder: a folder of its own ("Thumb-" and a random part) in the private
-  // temporary folder.
-  TAnalys_PhotoThum();
-  // Deletes the slot folder and the work folder (only what this analyser made).
+  // `budget`: the photo scan's part of the scan's budget (a budget of its own when none).
+  explicit TAnalys_PhotoThum(std::shared_ptr<TBudgetAccount> budget = nullptr);
+  // Deletes the work folder (only what this analyser made).
   ~TAnalys_PhotoThum() override;
   TAnalys_PhotoThum(const TAnalys_PhotoThum&) = delete;
   TAnalys_PhotoThum& operator=(const TAnalys_PhotoThum&) = delete;
@@ -59,37 +63,36 @@ class TAnalys_PhotoThum : public TObject {
   std::vector<TThmbInfo> IthmbFiles;  // the finder's cache files
   std::string PhotoDbPath;            // a private copy of Photos.sqlite, deleted after use
   std::string ManifestPath;           // the backup's Manifest.plist (its system version)
-  // Counts the slot files written; each is named by the count in decimal.
-  std::uint64_t SlotFileCounter = 0;
 
   // A new work folder of our own (mkdtemp in the private temporary folder).
   void PrepareWorkDir(std::string& folder);
-  // Copies the cache files of IthmbFiles into the work folder (mode 0600; a link, FIFO or device
-  // in a cache's place, or a cache larger than kMaxThumbnailCacheFileBytes, is refused).
+  // Copies the cache files of IthmbFiles into the work folder (mode 0600, holes kept; a link,
+  // FIFO or device in a cache's place, or a cache larger than kMaxThumbnailCacheFileBytes, is
+  // refused). Raises EScanBudgetSpent when a copy does not fit the scan's budget.
   void CopyIthmbFiles();
   // ParseIthmb for each cache file of the geometry table present in the work folder, in the
   // table's order, then NameThumbs. The number of records read.
   int ReadAllIthmb();
-  // Reads the records of one cache file (mapped, never read whole into memory) and saves each
-  // slot to a slot file. The number of records read; 0 for a file that does not open or is
-  // shorter than 4096 bytes. ScanAbortFlag ends the parse with the records read so far.
+  // Reads the records of one cache file (mapped, never read whole into memory). The number of
+  // records read; 0 for a file that does not open or is shorter than 4096 bytes. ScanAbortFlag
+  // ends the parse with the records read so far; so does the scan's budget (EScanBudgetSpent
+  // is raised once the records are kept).
   int ParseIthmb(const std::string& path, int slot, int width, int height);
   // Names the slots and marks those that stand for deleted photos, through the database copy
   // when there is one; deletes the copy with its -wal and -shm afterwards.
   void NameThumbs();
   void MatchThumbnailIndexes(TSQLiteDatabase& database);
   // Makes the BMP picture of every matched slot of the chosen cache file (the first of
-  // "3319.ithmb", "3309.ithmb", "4031.ithmb" present). Always 1.
+  // "3319.ithmb", "3309.ithmb", "4031.ithmb" present), each slot read from the cache copy.
+  // Always 1. Raises EScanBudgetSpent when a picture does not fit the scan's budget (the
+  // pictures made before stay).
   int ConvertThumbs();
 
-  const std::string& SlotFolder() const { return slot_folder_; }
-
  private:
-  std::string SlotFilePath(std::uint64_t slot_file) const;
-
+  std::shared_ptr<TBudgetAccount> budget_;
+  // What the work copies, the slot records and the pictures hold of the scan's budget.
+  std::vector<TBudgetCharge> charges_;
   std::unique_ptr<ScopedTempFolder> work_folder_;
-  std::unique_ptr<ScopedTempFolder> slot_folder_owner_;
-  std::string slot_folder_;  // with a trailing "/"
 };
 
 // The thumbnail work item: runs the analyser on the calling thread for the photo finder.
@@ -104,11 +107,15 @@ class TThread_Thumbnail : public TObject {
   std::string ManifestPath;  // the backup's Manifest.plist
   // The device-path prefix of the thumbnail folder (the caches' device paths start with it).
   std::string ThumbnailsPrefix;
-  // The analyser of the latest run; it keeps its slot files and the work copies of the caches
-  // (the BackupFile of the deleted photos it made) until the next run or the item's end.
+  // The photo scan's part of the scan's budget (a budget of its own when none).
+  std::shared_ptr<TBudgetAccount> Budget;
+  // The analyser of the latest run; it keeps the work copies of the caches (the BackupFile of
+  // the deleted photos it made) until the next run or the item's end.
   std::unique_ptr<TAnalys_PhotoThum> PhotoThum;
 
-  // Done := false; mode 1: PrepareThumbnails, then CollectDeletedPhotos; Done := true.
+  // Done := false; mode 1: PrepareThumbnails, then CollectDeletedPhotos; Done := true. When
+  // the scan's budget is spent the slots converted so far still become deleted photos, then
+  // EScanBudgetSpent is raised again.
   void Run();
   void PrepareThumbnails();
   void CollectDeletedPhotos();

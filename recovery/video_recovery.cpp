@@ -115,7 +115,13 @@ void TRecover_Video::AttachThumbnails() {
 
 void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::string& wal) {
   // A private copy, read with its -wal and removed on every path (an abort included).
-  const TPhotoDbCopy copy(database, wal);
+  TPhotoDbCopy copy;
+  try {
+    copy = TPhotoDbCopy(database, wal, Budget.get());
+  } catch (const EScanBudgetSpent& e) {
+    WriteLog(std::string("MarkDeletedVideos: ") + e.what());
+    return;
+  }
   if (copy.Path().empty()) return;
   const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
   const std::string sql = IsPhotoLibraryVersion8OrLater(version)

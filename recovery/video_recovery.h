@@ -12,6 +12,7 @@
 
 #include "platform/base/tobject.h"
 #include "recovery/media_paths.h"
+#include "recovery/scan_budget.h"
 
 class TManifestFile;
 
@@ -52,7 +53,8 @@ class TRecover_Video : public TObject {
 
   // Finds the videos of the backup in `folder` whose manifest is loaded: progress runs from 10
   // to 60 over the manifest and from 60 to 70 over the thumbnails. ScanAbortFlag ends the scan
-  // at once (keeping what was found). Always 0.
+  // at once (keeping what was found); a copy of Photos.sqlite that does not fit the scan's
+  // budget leaves every video unmarked (Budget->Spent() tells). Always 0.
   int Scan(const TManifestFile& manifest, const std::string& folder);
   // Deleted videos first, existing ones after them.
   void SortItems();
@@ -69,6 +71,8 @@ class TRecover_Video : public TObject {
   std::string BackupFolder;
   // The fixed device paths of the scanned manifest's kind.
   TVideoPaths Paths;
+  // The video scan's part of the scan's budget (the copy of Photos.sqlite).
+  std::shared_ptr<TBudgetAccount> Budget = TBudgetAccount::Standalone("Videos");
 
  private:
   void AttachThumbnails();

@@ -135,7 +135,8 @@ TFormContactFrame::~TFormContactFrame() {
   if (pending_) pending_->Deliver(NoContactNames());
 }
 
-void TFormContactFrame::StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) {
+void TFormContactFrame::StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest,
+                                  std::shared_ptr<TScanBudget> budget) {
   // From now on until the contacts are read, look-ups wait for them: the results page starts
   // this page before the messages and call pages, whose scans look names up. An earlier load
   // has ended first, so only the new one's thread reads pending_.
@@ -143,7 +144,7 @@ void TFormContactFrame::StartScan(const std::string& backup_dir, std::shared_ptr
   if (pending_) pending_->Deliver(NoContactNames());
   pending_ = std::make_shared<TPendingContactNames>();
   PublishPendingContactNames(pending_);
-  TRestoreFrameTemplate::StartScan(backup_dir, std::move(manifest));
+  TRestoreFrameTemplate::StartScan(backup_dir, std::move(manifest), std::move(budget));
   // A scan stopped before this page began loads nothing: nobody waits for its names.
   if (ScanAbortFlag != 0) LoadEnded();
 }

@@ -33,7 +33,8 @@ class TFormContactFrame : public TRestoreFrameTemplate {
   TSkLabel* lblCompany = nullptr;
   TSkLabel* lblBottom = nullptr;
 
-  void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) override;
+  void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest,
+                 std::shared_ptr<TScanBudget> budget = nullptr) override;
   int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice* device) override;
   void SetLanguage(const std::string& language_name) override;

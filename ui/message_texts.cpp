@@ -72,6 +72,9 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_ScanPartDes",
      "%s could not be read from this backup. The backup may be incomplete or damaged."},
     {"Velmora_Show_M", "M_ScanDamaged", "Scan finished. Some results may be incomplete."},
+    {"Velmora_Show_M", "M_ScanBudgetDes",
+     "%s could not be read completely: this backup needs more temporary disk space and memory than a scan may "
+     "use. What was found is shown."},
     {"Velmora_Show_M", "M_ScanDamagedDes",
      "%s came from damaged data in this backup: what was found is shown, but some of it may be missing."},
     {"Velmora_Show_M", "M_SureBack", "Are you sure you want to go back?"},

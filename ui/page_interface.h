@@ -15,6 +15,7 @@
 
 class TAMoblieDevice;
 class TManifestFile;
+class TScanBudget;
 class TSkListView;
 
 using TLoadStartEvent = std::function<void(TObject* sender)>;
@@ -23,8 +24,10 @@ using TCheckChangedEvent = std::function<void(TObject* sender)>;
 using TLoadProgressEvent = std::function<void(TObject* sender, const std::string& status)>;
 
 // How a page's last load went: every record read; read from a damaged database as far as its
-// pages allowed (what is listed may be incomplete); or not read at all (the page is empty).
-enum class TLoadOutcome { Read, Damaged, Failed };
+// pages allowed (what is listed may be incomplete); read until the scan's budget for temporary
+// disk and memory was spent (what is listed is what was found before); or not read at all (the
+// page is empty).
+enum class TLoadOutcome { Read, Damaged, OverBudget, Failed };
 
 class IHoardexFrame {
  public:
@@ -34,8 +37,10 @@ class IHoardexFrame {
   virtual void SetEvents(TLoadStartEvent on_load_start, TLoadEndEvent on_load_end,
                          TCheckChangedEvent on_check_changed, TLoadProgressEvent on_progress) = 0;
   // Starts loading the page's records from the backup folder (ending with "/") and returns at
-  // once. The page keeps its share of the manifest for as long as its load reads it.
-  virtual void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) = 0;
+  // once. The page keeps its share of the manifest for as long as its load reads it. `budget`
+  // is the scan's budget, shared by its pages; without one the page makes one for the backup.
+  virtual void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest,
+                         std::shared_ptr<TScanBudget> budget = nullptr) = 0;
   // Percent 0..100 of the running load, export or device write.
   virtual int GetProgress() = 0;
   // Checked records the running export or device write has handled so far.

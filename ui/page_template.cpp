@@ -18,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/usage_statistics.h"
 #include "recovery/database_damage.h"
+#include "recovery/scan_budget.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
 #include "listview/list_view_skin.h"
@@ -228,12 +229,16 @@ void TRestoreFrameTemplate::JoinLoad() {
   load_thread_.reset();
 }
 
-void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) {
+void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest,
+                                      std::shared_ptr<TScanBudget> budget) {
   // A load that still runs reads the list and its manifest: it ends before the next begins.
   JoinLoad();
+  if (budget == nullptr) budget = TScanBudget::ForBackup(backup_dir);
   std::uint64_t round = 0;
   bool stopped = false;
-  RunOnMainThreadAndWait([this, &round, &stopped] {
+  RunOnMainThreadAndWait([this, &round, &stopped, &budget] {
+    // Written on the main thread only, which reads it for the thumbnails it asks for.
+    LoadBudget = std::make_shared<TBudgetAccount>(std::move(budget), Name());
     Reset();
     round = fill_round_;
     // A scan stopped on the main thread before this page began: it stays empty. A stop after
@@ -247,6 +252,7 @@ void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared
   Progress = 0;
   BackupDir = backup_dir;
   Manifest = std::move(manifest);
+
   State = psLoadStarted;
   SelectedItem = nullptr;
   {
@@ -261,7 +267,12 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
   bool dropped = false;
   try {
     RunOnMainThreadAndWait([this] { DoLoadStart(); });
-    LoadData();
+    try {
+      LoadData();
+    } catch (const EScanBudgetSpent& e) {
+      // The category stops; what it had taken in before is shown (GetLoadOutcome tells).
+      WriteLog("Loading " + Name() + " stopped: " + e.Message());
+    }
     State = psRecordsRead;
     RunOnMainThreadAndWait([this, round, &dropped] {
       // A load that was stopped, or whose page was emptied meanwhile, shows nothing.
@@ -316,6 +327,7 @@ void TRestoreFrameTemplate::NoteJobEnd(bool done, const TDatabaseDamage& damage)
 
 TLoadOutcome TRestoreFrameTemplate::GetLoadOutcome() {
   if (!LoadError().empty()) return TLoadOutcome::Failed;
+  if (LoadBudget != nullptr && LoadBudget->Spent()) return TLoadOutcome::OverBudget;
   return damaged_ ? TLoadOutcome::Damaged : TLoadOutcome::Read;
 }
 

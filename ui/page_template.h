@@ -32,6 +32,8 @@ class TSkImageButton;
 class TSkLabel;
 class TSkListView;
 class TCustomListView;
+class TBudgetAccount;
+class TScanBudget;
 
 // Filter modes of ApplyFilter.
 inline constexpr std::uint8_t kFilterDeleted = 1;
@@ -87,7 +89,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // The page interface.
   void SetEvents(TLoadStartEvent on_load_start, TLoadEndEvent on_load_end, TCheckChangedEvent on_check_changed,
                  TLoadProgressEvent on_progress) override;
-  void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest) override;
+  void StartScan(const std::string& backup_dir, std::shared_ptr<const TManifestFile> manifest,
+                 std::shared_ptr<TScanBudget> budget = nullptr) override;
   int GetProgress() override { return Progress; }
   int GetProcessedCount() override { return ProcessedCount; }
   void CheckAll(bool checked) override;
@@ -229,6 +232,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::atomic<int> Progress{0};
   std::string BackupDir;
   std::shared_ptr<const TManifestFile> Manifest;
+  // The page's part of the scan's budget, made by StartScan for each load: what LoadData copies,
+  // reads in or decodes is charged to it. A load that it refused ends as OverBudget.
+  std::shared_ptr<TBudgetAccount> LoadBudget;
   TListItem* SelectedItem = nullptr;
   // The row a click in the list selected, remembered as SelectedItem; a click on empty space
   // selects the previous row again (when there was one) and answers null.

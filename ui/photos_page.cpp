@@ -9,10 +9,6 @@ namespace {
 
 int ScaleProgress(int total, int done, int range) { return total > 0 ? range * done / total : range; }
 
-// Where a photo's content is: the backup file of an existing photo or of one the finder gave a
-// thumbnail file; else the bytes it read.
-bool FromBackupFile(const TRePhoto& photo) { return !photo.Deleted || photo.HasThumbnail; }
-
 }  // namespace
 
 TFrameRePhoto::TFrameRePhoto(TComponent* owner)
@@ -35,11 +31,13 @@ TGridRecord TFrameRePhoto::Describe(void* record) const {
 
 std::function<TGPImage()> TFrameRePhoto::ThumbnailSource(void* record) const {
   const auto* photo = static_cast<const TRePhoto*>(record);
-  if (FromBackupFile(*photo)) {
+  if (photo->FromBackupFile()) {
     if (photo->BackupFile.empty()) return {};
-    return [file = photo->BackupFile] { return DecodeThumbnail(file, {}); };
+    return [file = photo->BackupFile, budget = LoadBudget] { return DecodeThumbnail(file, {}, budget.get()); };
   }
-  return [bytes = std::string(photo->Data.begin(), photo->Data.end())] { return DecodeThumbnail({}, bytes); };
+  return [bytes = std::string(photo->Data.begin(), photo->Data.end()), budget = LoadBudget] {
+    return DecodeThumbnail({}, bytes, budget.get());
+  };
 }
 
 bool TFrameRePhoto::SaveRecord(void* record, const std::string& folder) const {
@@ -59,6 +57,7 @@ void TFrameRePhoto::LoadData() {
   // The new scan's photos are found apart and take the place of the shown ones in one step.
   auto finder = std::make_unique<TRecover_Photo>(
       [this](int percent, const std::string& path, bool flag) { PhotoScanProgress(percent, path, flag); });
+  if (LoadBudget != nullptr) finder->Budget = LoadBudget;
   finder->Scan(*Manifest, BackupDir);
   WriteLog("Photo Check ....");
   SetProgress(50);
@@ -77,6 +76,8 @@ void TFrameRePhoto::CheckPhotos(TRecover_Photo& finder) {
     std::string status = photo->DevicePath;
     const auto decode = ThumbnailSource(photo);
     if (!decode || decode() == nullptr) {
+      // Past the scan's budget nothing more is decoded: the photos not checked yet stay.
+      if (LoadBudget != nullptr && LoadBudget->Spent()) break;
       status = photo->DevicePath + "_" + photo->FileName;
       finder.Remove(photo);
     }

@@ -35,6 +35,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/vcl/form_builder.h"
+#include "recovery/scan_budget.h"
 #include "ui/category_pages.h"
 #include "ui/category_records.h"
 #include "ui/form_look.h"
@@ -608,6 +609,8 @@ void TFrameHoardexShowForm::ScanJob(int) {
       return;
     }
     RunOnMainThreadAndWait([this, manifest] { manifest_ = manifest; });
+    // One budget for what the scan of every category may cost in temporary disk and memory.
+    const std::shared_ptr<TScanBudget> budget = TScanBudget::ForBackup(scan_path_);
     WriteLog("Request scan ...");
     for (auto& item : items_) {
       if (item->Frame == nullptr) continue;
@@ -622,7 +625,7 @@ void TFrameHoardexShowForm::ScanJob(int) {
         shown->CountButton->SetCaption("0");
       });
       item->Frame->SetLanguage("");
-      item->Frame->StartScan(scan_path_, manifest);
+      item->Frame->StartScan(scan_path_, manifest, budget);
       WriteLog("Scan " + std::to_string(item->Category) + " posted.");
     }
     WriteLog("Request scan ok.");
@@ -812,12 +815,14 @@ void TFrameHoardexShowForm::ShowResultView() {
   scan_stopped_ = ScanAbortFlag != 0;
   unread_categories_.clear();
   damaged_categories_.clear();
+  over_budget_categories_.clear();
   if (!scan_stopped_) {
     for (auto& item : items_) {
       if (item->Frame == nullptr) continue;
       const TLoadOutcome outcome = item->Frame->GetLoadOutcome();
       if (outcome == TLoadOutcome::Failed) unread_categories_.push_back(item->Category);
       if (outcome == TLoadOutcome::Damaged) damaged_categories_.push_back(item->Category);
+      if (outcome == TLoadOutcome::OverBudget) over_budget_categories_.push_back(item->Category);
     }
   }
   lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
@@ -826,8 +831,9 @@ void TFrameHoardexShowForm::ShowResultView() {
   btnRecover->SetEnabled(TotalChecked() > 0);
   WriteLog(std::string("Scan ended: ") + (scan_stopped_ ? "stopped" : "finished") + ", " +
            std::to_string(unread_categories_.size()) + " categories unread, " +
-           std::to_string(damaged_categories_.size()) + " damaged");
-  if (!unread_categories_.empty() || !damaged_categories_.empty()) {
+           std::to_string(damaged_categories_.size()) + " damaged, " + std::to_string(over_budget_categories_.size()) +
+           " past the scan's budget");
+  if (!unread_categories_.empty() || !damaged_categories_.empty() || !over_budget_categories_.empty()) {
     // Told once the view is laid out, outside the progress queue's call.
     QueueOnMainThread([this, alive = alive_] {
       if (alive->Alive) TellUnreadCategories();
@@ -837,7 +843,7 @@ void TFrameHoardexShowForm::ShowResultView() {
 
 std::string TFrameHoardexShowForm::ScanEndText() const {
   if (scan_stopped_) return Msg("M_ScanStopped");
-  if (!unread_categories_.empty()) return Msg("M_ScanPart");
+  if (!unread_categories_.empty() || !over_budget_categories_.empty()) return Msg("M_ScanPart");
   if (!damaged_categories_.empty()) return Msg("M_ScanDamaged");
   return Msg("M_ScanCom");
 }
@@ -856,6 +862,8 @@ void TFrameHoardexShowForm::TellUnreadCategories() {
   if (!unread_categories_.empty()) text = ReplaceFirst(Msg("M_ScanPartDes"), "%s", names(unread_categories_));
   if (!damaged_categories_.empty())
     text += (text.empty() ? "" : "\r") + ReplaceFirst(Msg("M_ScanDamagedDes"), "%s", names(damaged_categories_));
+  if (!over_budget_categories_.empty())
+    text += (text.empty() ? "" : "\r") + ReplaceFirst(Msg("M_ScanBudgetDes"), "%s", names(over_budget_categories_));
   ShowMsgBox(text, "", 0, "", "", true);
 }
 

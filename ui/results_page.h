@@ -227,5 +227,7 @@ class TFrameHoardexShowForm : public TFrame {
   bool quitting_ = false;
   std::vector<int> unread_categories_;
   std::vector<int> damaged_categories_;
+  // Categories that stopped when the scan's budget for temporary disk and memory was spent.
+  std::vector<int> over_budget_categories_;
   std::map<std::string, std::string> messages_;  // the texts of "Velmora_Show_M"
 };

@@ -21,7 +21,9 @@
 #include "platform/base/thread.h"
 #include "platform/base/utf.h"
 #include "platform/gfx/draw_text.h"
+#include "platform/vcl/graphic.h"
 #include "platform/vcl/img_list.h"
+#include "recovery/scan_budget.h"
 
 namespace {
 
@@ -240,16 +242,37 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
 
 // ---- Thumbnails -------------------------------------------------------------------------------
 
-TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, const std::string& bytes) {
+namespace {
+
+// Whether the file's first bytes are those of a picture format the decoder knows.
+bool BeginsAsPicture(const TCheckedFile& file) {
+  std::uint8_t head[16] = {};
+  std::size_t got = 0;
+  if (ReadAllFromDescriptorAt(file.Descriptor(), head, sizeof head, 0, got) != 0 || got == 0) return false;
+  for (const TPicture::TFileFormat& format : TPicture::FileFormats())
+    if (format.recognizes && format.recognizes(head, got)) return true;
+  return false;
+}
+
+}  // namespace
+
+TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, const std::string& bytes,
+                                             TBudgetAccount* budget) {
   try {
     TStringStream stream;
+    // The bytes are held three times while they are decoded: as read, in the stream and in the
+    // decoder's copy.
+    TBudgetCharge charge;
     if (!backup_file.empty()) {
       const TCheckedFile file = OpenBackupFile(backup_file, kMaxPhotoFileBytes);
-      if (!file.Ok() || file.Size() == 0) return nullptr;
+      if (!file.Ok() || file.Size() == 0 || file.Size() > static_cast<std::uint64_t>(kMaxPictureStreamBytes)) return nullptr;
+      if (!BeginsAsPicture(file)) return nullptr;
+      if (budget != nullptr) charge = budget->Charge(3 * file.Size(), "the picture of " + ExtractFileName(backup_file));
       const std::string content = file.ReadAll();
       stream.Write(content.data(), static_cast<std::int32_t>(content.size()));
     } else {
       if (bytes.empty()) return nullptr;
+      if (budget != nullptr) charge = budget->Charge(2 * bytes.size(), "a picture");
       stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
     TGPImage image;

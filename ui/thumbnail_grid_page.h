@@ -67,7 +67,12 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // The picture of encoded bytes (any format the class library reads) or of a backup file
   // (opened as outside data) at 100 x 100, the middle cut to a square; null when there is none.
   // Any thread.
-  static TGPImage DecodeThumbnail(const std::string& backup_file, const std::string& bytes);
+  // Only a file that begins as a picture of a known format, and is no larger than a picture
+  // may be, is read (a sparse giant of zeros costs a read of its first bytes). With `budget`,
+  // what the decode holds in memory is charged to the scan's budget while it runs; a charge
+  // that does not fit gives null.
+  static TGPImage DecodeThumbnail(const std::string& backup_file, const std::string& bytes,
+                                  TBudgetAccount* budget = nullptr);
 
  protected:
   // The page's records.

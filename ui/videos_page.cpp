@@ -46,6 +46,7 @@ void TFrameVideo::LoadData() {
     SetStatusText(path);
     SetProgress(percent);
   });
+  if (LoadBudget != nullptr) finder->Budget = LoadBudget;
   finder->Scan(*Manifest, BackupDir);
   finder->SortItems();
   ReplaceRecords([&] { VideoFinder_ = std::move(finder); });

@@ -20,7 +20,7 @@ struct TFound {
   bool deleted = false;
   bool from_cache = false;
   bool has_thumbnail = false;
-  bool has_data = false;
+  bool has_data = false;  // its bytes: a cache slot's picture in memory, or its own file
 };
 
 std::map<std::string, TFound> Found(const TRecover_Photo& finder) {
@@ -28,7 +28,9 @@ std::map<std::string, TFound> Found(const TRecover_Photo& finder) {
   for (int i = 0; i < finder.GetCount(); ++i) {
     const TRePhoto* p = finder.GetItem(i);
     EXPECT_EQ(found.count(p->FileName), 0u) << p->FileName << " listed twice";
-    found[p->FileName] = {p->Deleted, p->FromThumbnailCache, p->HasThumbnail, !p->Data.empty()};
+    found[p->FileName] = {p->Deleted, p->FromThumbnailCache, p->HasThumbnail, !p->Data.empty() || p->HasOwnFile};
+    // Only a cache slot's picture is held in memory; every other photo stays in its file.
+    EXPECT_EQ(!p->Data.empty(), p->FromThumbnailCache) << p->FileName;
   }
   return found;
 }
@@ -136,7 +138,7 @@ TEST(PhotoRecovery, FindsExistingAndDeletedPhotosInBothLayouts) {
     const TRePhoto* slot = ItemNamed(finder, "33.jpg");
     ASSERT_EQ(slot->Data.size(), 50240u + 54);
     EXPECT_EQ(DecodeIthmbPattern(std::span(slot->Data).subspan(54), 160, 157), 5);
-    EXPECT_EQ(ItemNamed(finder, "IMG_0004.JPG")->Data.size(), FileSizeOf(ItemNamed(finder, "IMG_0004.JPG")->BackupFile));
+    EXPECT_TRUE(ItemNamed(finder, "IMG_0004.JPG")->HasOwnFile);
 
     EXPECT_EQ(finder.IthmbFiles.size(), 4u);
     EXPECT_EQ(finder.V2Thumbs.size(), 7u);  // four of DCIM photos and videos, one synced, one streamed

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "foundation/flags.h"
 #include "foundation/system_folders.h"
@@ -109,11 +111,6 @@ TEST(PhotoThumbnails, SlotsCutSavedAndNamedByPositionWithoutDatabase) {
     EXPECT_EQ(info.Matched, !info.Empty);
     EXPECT_TRUE(info.Named);
     EXPECT_EQ(info.FileName, std::to_string(i) + ".jpg");
-    // Each slot went to its own file: the slot, then 28 zero bytes.
-    EXPECT_EQ(info.SlotFile, i + 1);
-    const std::string slot_file = ReadFileToString(analyser->SlotFolder() + std::to_string(info.SlotFile));
-    ASSERT_EQ(slot_file.size(), info.RecordSize);
-    EXPECT_EQ(slot_file.substr(info.RecordSize - 28), std::string(28, '\0'));
     // Only the chosen file (3319 before 3309) gets pictures, each the right way round.
     EXPECT_EQ(!info.Bitmap.empty(), large_file && info.Matched);
     if (!info.Bitmap.empty()) {
@@ -122,6 +119,11 @@ TEST(PhotoThumbnails, SlotsCutSavedAndNamedByPositionWithoutDatabase) {
     }
     EXPECT_TRUE(info.Data.empty());
   }
+  // No slot went to a file of its own: the work folder holds the copies of the caches alone.
+  std::set<std::string> work_files;
+  for (const auto& entry : std::filesystem::directory_iterator(analyser->WorkDir))
+    work_files.insert(entry.path().filename().string());
+  EXPECT_EQ(work_files, (std::set<std::string>{"3305.ithmb", "3309.ithmb", "3319.ithmb"}));
 }
 
 TEST(PhotoThumbnails, SlotsNamedThroughThePhotoDatabaseByVersion) {
@@ -219,19 +221,16 @@ TEST(PhotoThumbnails, OnlyWhatTheAnalyserMadeIsDeleted) {
   ForceDirectories(neighbour);
   WriteStringToFile(neighbour + "x", "y");
 
-  std::string work, slots;
+  std::string work;
   {
     TCacheSet caches;
     caches.Add("3305.ithmb", IthmbLayoutFor("3305.ithmb", 3));
     const auto analyser = caches.Run();
     work = analyser->WorkDir;
-    slots = analyser->SlotFolder();
     EXPECT_TRUE(StartsText(PrivateTempDir(), work));
     EXPECT_TRUE(FileExists(work + "3305.ithmb"));
-    EXPECT_TRUE(FileExists(slots + "3"));
   }
   EXPECT_FALSE(PathExists(work));
-  EXPECT_FALSE(PathExists(slots));
   EXPECT_TRUE(FileExists(foreign));
   EXPECT_TRUE(FileExists(neighbour + "x"));
   unlink(foreign.c_str());

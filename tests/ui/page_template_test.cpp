@@ -20,6 +20,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "recovery/scan_budget.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
 namespace {
@@ -39,6 +40,7 @@ class TMemoryPage : public TRestoreFrameTemplate {
   std::vector<TMemoryRecord> source;
   bool fail_load = false;
   bool fail_fill = false;
+  std::uint64_t record_bytes = 0;  // what each record read charges to the scan's budget
   std::vector<std::string> fail_titles;  // ExportItem answers a failure for these
   bool fail_save = false;
   std::vector<std::string> exported;
@@ -54,7 +56,11 @@ class TMemoryPage : public TRestoreFrameTemplate {
   void LoadData() override {
     SetProgress(10);
     if (fail_load) throw std::runtime_error("unreadable database");
-    loaded_ = source;
+    loaded_.clear();
+    for (const TMemoryRecord& r : source) {
+      if (record_bytes != 0) LoadBudget->Charge(record_bytes, r.title).Keep();
+      loaded_.push_back(r);
+    }
     SetProgress(50);
   }
   void FillList() override {
@@ -126,9 +132,9 @@ class PageTemplateTest : public VclTest {
     VclTest::TearDown();
   }
   // Loads and waits (pumping the main thread) for the load's end.
-  void Load() {
+  void Load(std::shared_ptr<TScanBudget> budget = nullptr) {
     events_.clear();
-    page_->StartScan("/nonexistent/", nullptr);
+    page_->StartScan("/nonexistent/", nullptr, std::move(budget));
     for (int i = 0; i < 20000 && (events_.empty() || events_.back().rfind("end", 0) != 0); ++i)
       WaitAndPumpMainThreadQueue(10);
     ASSERT_FALSE(events_.empty());
@@ -174,6 +180,39 @@ TEST_F(PageTemplateTest, AFailingLoadStillEndsWithLoadEndAndFullProgress) {
     EXPECT_EQ(page_->GetItemCount(), 0);
     EXPECT_TRUE(page_->pnlNoData->Visible());
   }
+}
+
+TEST_F(PageTemplateTest, ALoadPastTheScansBudgetShowsWhatItReadAndSaysSo) {
+  // Five records of 100 bytes each against budgets shared by the scan's pages.
+  struct Case {
+    std::uint64_t limit;
+    std::uint64_t taken_before;  // by another page of the scan
+    int rows;
+    TLoadOutcome outcome;
+  } cases[] = {
+      {500, 0, 5, TLoadOutcome::Read},
+      {499, 0, 4, TLoadOutcome::OverBudget},
+      {1000, 800, 2, TLoadOutcome::OverBudget},
+      {50, 0, 0, TLoadOutcome::OverBudget},
+  };
+  page_->record_bytes = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.taken_before));
+    auto budget = std::make_shared<TScanBudget>(c.limit);
+    ASSERT_TRUE(budget->TryTake(c.taken_before));
+    Load(budget);
+    EXPECT_EQ(events_.back(), "end");
+    EXPECT_EQ(page_->GetProgress(), 100);
+    EXPECT_EQ(page_->LoadError(), "") << "a load past the budget is no failure";
+    EXPECT_EQ(page_->GetItemCount(), c.rows);
+    EXPECT_EQ(page_->GetLoadOutcome(), c.outcome);
+    EXPECT_LE(budget->Peak(), c.limit);
+  }
+  // A page scanned without a budget makes one of its own: the least a scan has.
+  page_->record_bytes = std::uint64_t{1} << 30;
+  Load();
+  EXPECT_EQ(page_->GetItemCount(), 2);
+  EXPECT_EQ(page_->GetLoadOutcome(), TLoadOutcome::OverBudget);
 }
 
 TEST_F(PageTemplateTest, FilterAndSearchShowTheirRows) {

@@ -27,13 +27,16 @@
 #include "platform/vcl/img_list.h"
 #include "platform/win/paint.h"
 #include "recovery/photo_recovery.h"
+#include "recovery/scan_budget.h"
 #include "recovery/video_recovery.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/hang_limit.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/camera_roll.h"
+#include "tools/mediagen/image_files.h"
 
 namespace {
 
@@ -236,6 +239,44 @@ TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
   }
 }
 
+TEST(ThumbnailDecode, GiantFilesAreReadOnlyAsFarAsTheirFormatNeedsAndWithinTheBudget) {
+  // Sparse giants in a photo's place: a file that does not begin as a picture costs a read of
+  // its first bytes, one larger than a picture may be is not read at all, and a picture is read
+  // only when what its decode holds fits the scan's budget (and gives it back afterwards).
+  const ScopedTempFolder dir;
+  const std::string jpeg = MakePatternJpeg(64, 48, 7);
+  const std::string jpeg_head = jpeg.substr(0, 20);
+  constexpr std::uint64_t kMB = 1 << 20;
+  struct Case {
+    const char* what;
+    std::uint64_t size;
+    std::string head;
+    std::uint64_t budget;
+    bool picture;
+    bool spent;
+  } cases[] = {
+      {"250 MB of zeros", 250 * kMB, "", 1 * kMB, false, false},
+      {"250 MB of text", 250 * kMB, "not a picture at all", 1 * kMB, false, false},
+      {"a picture head and 60 MB of holes", 60 * kMB, jpeg_head, 64 * kMB, false, true},
+      {"a picture head and 70 MB of holes", 70 * kMB, jpeg_head, 1024 * kMB, false, false},
+      {"a picture head and 300 MB of holes", 300 * kMB, jpeg_head, 1024 * kMB, false, false},
+      {"a whole picture", jpeg.size(), jpeg, 64 * kMB, true, false},
+      {"a whole picture past a spent budget", jpeg.size(), jpeg, 3 * jpeg.size() - 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path() + "giant.jpg";
+    MakeSparseFile(path, c.size, {{0, c.head}});
+    auto budget = std::make_shared<TScanBudget>(c.budget);
+    TBudgetAccount account(budget, "Photos");
+    const TGPImage image = TThumbnailGridPage::DecodeThumbnail(path, {}, &account);
+    EXPECT_EQ(image != nullptr, c.picture);
+    EXPECT_EQ(account.Spent(), c.spent);
+    EXPECT_LE(budget->Peak(), c.budget);
+    EXPECT_EQ(budget->Used(), 0u) << "a decode gives back what it took";
+  }
+}
+
 TEST_F(PhotosPageTest, FilterAndSearchIgnoreCase) {
   const TPhotoBackup backup(true);
   Load(backup);
@@ -319,7 +360,7 @@ TEST_F(PhotosPageTest, ADoubleClickOnAPictureTogglesTwiceInSight) {
 TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage) {
   const TPhotoBackup backup(true);
   Load(backup);
-  const std::map<std::string, bool> which = {{"IMG_0001.JPG", true}, {"IMG_0012.JPG", false}, {"33.jpg", false}};
+  const std::map<std::string, bool> which = {{"IMG_0001.JPG", true}, {"IMG_0012.JPG", true}, {"33.jpg", false}};
   std::set<std::string> paths;
   for (const auto& [name, from_file] : which) {
     SCOPED_TRACE(name);
