@@ -31,7 +31,9 @@ void TMappedFile::Map(const TCheckedFile& file, bool populate) {
   if (file.Size() == 0) return;
   if (file.Size() > SIZE_MAX) throw EOSError("Cannot map " + file.Path() + ": too large", EFBIG);
   const auto size = static_cast<std::size_t>(file.Size());
-  if (populate && file.Size() <= kReadInBytes && ReadIn(file)) return;
+  // A sparse file is read in by what it takes on disk: its holes are never touched, so they
+  // cost no memory however large the file says it is.
+  if (populate && file.AllocatedBytes() <= kReadInBytes && ReadIn(file)) return;
   void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), file.Descriptor(), 0);
   if (mapped == MAP_FAILED) {
     const int error = errno;
@@ -66,6 +68,44 @@ void* NewAlignedMemory(std::size_t size) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// Reads [begin, end) of the file into `bytes` + the same offsets, only where the file holds
+// data: the holes are left as they are (fresh memory, which reads as zeros and takes no room
+// until written). `done` tells how far the file reached (less than end when it shrank).
+int ReadDataStretches(int fd, std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t& done) {
+  std::size_t at = begin;
+  while (at < end) {
+    std::size_t to = end;
+    const off_t data = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0) {
+      if (errno != ENXIO) {
+        // The file system tells no holes: the rest is read as it stands.
+        std::size_t got = 0;
+        const int error = ReadAllFromDescriptorAt(fd, bytes + at, end - at, at, got);
+        done = at + got - begin;
+        return error;
+      }
+      // Only a hole is left, as far as the file still reaches.
+      struct stat status {};
+      if (fstat(fd, &status) != 0) return errno;
+      done = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), at, end) - begin;
+      return 0;
+    }
+    const auto from = static_cast<std::size_t>(data);
+    if (from >= end) break;
+    const off_t hole = lseek(fd, data, SEEK_HOLE);
+    if (hole > data) to = std::min(end, static_cast<std::size_t>(hole));
+    std::size_t got = 0;
+    if (const int error = ReadAllFromDescriptorAt(fd, bytes + from, to - from, from, got); error != 0) return error;
+    if (got < to - from) {
+      done = from + got - begin;
+      return 0;
+    }
+    at = to;
+  }
+  done = end - begin;
+  return 0;
+}
+
 }  // namespace
 
 bool TMappedFile::ReadIn(const TCheckedFile& file) {
@@ -90,7 +130,7 @@ bool TMappedFile::ReadIn(const TCheckedFile& file) {
   for (std::size_t begin = 0; begin < size; begin += part_bytes) parts.push_back({begin, std::min(size, begin + part_bytes)});
   const auto read_part = [&file, bytes](TPart& part) {
     // Fewer bytes than asked: the file shrank.
-    part.error = ReadAllFromDescriptorAt(file.Descriptor(), bytes + part.begin, part.end - part.begin, part.begin, part.done);
+    part.error = ReadDataStretches(file.Descriptor(), bytes, part.begin, part.end, part.done);
   };
   if (parts.size() == 1) {
     read_part(parts.front());

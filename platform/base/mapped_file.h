@@ -14,9 +14,10 @@ class TMappedFile {
   // Maps the file, opened as a file of outside data (TCheckedFile: no link followed, regular
   // files only, at most `max_bytes`); raises EOSError when it is refused, cannot be opened or
   // mapped. An empty file gives an empty span. With `populate` the whole file is read in at
-  // once (faster than page by page when all of it will be read): a file of up to
-  // kReadInBytes is copied into memory of its own on large pages (each new page of a mapping
-  // costs the system more than copying its bytes), a larger one is mapped with all its pages.
+  // once (faster than page by page when all of it will be read): a file that takes up to
+  // kReadInBytes on disk is copied into memory of its own on large pages (each new page of a
+  // mapping costs the system more than copying its bytes), its holes left untouched so that a
+  // sparse file costs the memory of what it holds; a larger one is mapped with all its pages.
   // A file that shrank since it was opened then gives the bytes it still has.
   explicit TMappedFile(const std::string& path, bool populate = false,
                        std::uint64_t max_bytes = kMaxDatabaseFileBytes);

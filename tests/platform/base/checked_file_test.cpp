@@ -2,6 +2,7 @@
 // refused without being opened or followed, a file larger than its cap is refused, and what is
 // read or copied comes from the one descriptor that was checked.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/checked_file.h"
 #include "platform/base/errors.h"
@@ -241,4 +243,31 @@ TEST(CheckedFile, CopiesOfSparseFilesKeepTheirHoles) {
       close(fd);
     }
   }
+}
+
+TEST(CheckedFile, ASparseFileReadInCostsTheMemoryOfWhatItHolds) {
+  // Read in at once, a file of 2 GB that holds a few pages: the bytes read as the file has
+  // them, and the memory over its holes is never touched (no page of it is resident).
+  const ScopedTempFolder dir;
+  const std::string path = dir.Path() + "tail.db";
+  const std::uint64_t size = (std::uint64_t{2} << 30) + 100;
+  const std::string head(8192, 'h');
+  MakeSparseFile(path, size, {{0, head}, {std::uint64_t{1} << 30, "middle"}, {size - 4, "tail"}});
+  const TMappedFile file(path, true);
+  ASSERT_EQ(file.Size(), size);
+  const auto bytes = file.Bytes();
+  // A stretch of the holes, looked at before any byte of it is read.
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t hole_begin = std::size_t{512} << 20;
+  const std::size_t hole_bytes = std::size_t{64} << 20;
+  std::vector<unsigned char> resident(hole_bytes / page);
+  ASSERT_EQ(mincore(const_cast<std::uint8_t*>(bytes.data()) + hole_begin, hole_bytes, resident.data()), 0);
+  EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char c) { return (c & 1) != 0; }), 0)
+      << "the holes were read into memory";
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8192), head);
+  EXPECT_EQ(std::string(bytes.begin() + (std::size_t{1} << 30), bytes.begin() + (std::size_t{1} << 30) + 6), "middle");
+  EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "tail");
+  EXPECT_EQ(bytes[12345], 0);
+  EXPECT_EQ(bytes[hole_begin + 777], 0);
+  EXPECT_EQ(bytes[size - 5], 0);
 }
