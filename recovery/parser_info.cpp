@@ -172,6 +172,7 @@ void TParserInfo::ParseTable() { ParseTable(TCarveWorkers{}); }
 
 void TParserInfo::ParseTable(const TCarveWorkers& workers) {
   if (Aborted()) return;
+  if (workers.bind) prepare_threads_ = std::max(workers.threads, 1);
   if (!PrepareTable()) return;
   if (mapped_.Size() > 0 && PageSize > 0) {
     // The memory of the file goes back as its pages are carved: first the table's pages

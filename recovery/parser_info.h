@@ -307,19 +307,26 @@ class TParserInfo : public TObject {
   void CollectFreelistPages();
   // The freelist of a file whose header is gone, found by the trunks' shape.
   void FindFreelistTrunks();
-  void CollectLiveTree(std::uint32_t root);
+  // Walks the table's b-tree from its root and registers its live leaves, their rows read on
+  // up to `threads` threads.
+  void CollectLiveTree(std::uint32_t root, int threads);
   // Reads the header of a page of the table's b-tree as its cells show it: a page whose type
   // byte contradicts its cells is read as the kind of page they are. False when the bytes are
   // not there.
   bool ReadTablePageHeader(std::uint32_t page, TBTreePageHeader& header) const;
   // Judges the type byte of a page of the table's tree by its cells: an interior page typed
   // a leaf (its cells child pointers with rising row ids) or a leaf typed interior is marked
-  // kRetyped, and the damage noted.
-  void CheckPageType(std::uint32_t page, const TBTreePageHeader& header);
+  // kRetyped, and the damage returned ("" when the type fits).
+  std::string CheckPageType(std::uint32_t page, const TBTreePageHeader& header);
   // Registers the live rows of a leaf (their row ids and copy keys); false when its records
   // have more columns than the table or row ids outside (lower, upper], the range its parent
   // gives it.
   bool RegisterLiveLeaf(std::uint32_t page, std::int64_t lower, std::int64_t upper);
+  // What RegisterLiveLeaf registers, appended to `keys` (nothing when it fails), leaving the
+  // engine as it is: several threads may read leaves at once.
+  using TLiveKey = std::pair<std::uint64_t, std::uint64_t>;  // row id, copy key
+  bool ReadLeafKeys(std::uint32_t page, std::int64_t lower, std::int64_t upper, std::vector<TLiveKey>& keys,
+                    std::int64_t& first_row, std::int64_t& cell_bytes) const;
   void FinishLiveKeys();
   // How many records the carve may accept, from what is known before it: the free pages, the
   // live leaves and their records' sizes.
@@ -382,6 +389,7 @@ class TParserInfo : public TObject {
   bool header_inferred_ = false;  // the header was damaged: the page size comes from the pages
   int schema_state_ = 0;  // 1: read; 2: read knowing that the file is damaged
   bool prepared_ = false;
+  int prepare_threads_ = 1;  // the threads that may read the table's leaves
   bool has_table_ = false;
   bool column_count_known_ = false;
   bool tree_damaged_ = false;
@@ -393,7 +401,7 @@ class TParserInfo : public TObject {
   std::vector<std::uint8_t> page_kind_;
   std::vector<std::uint32_t> live_order_;
   std::vector<std::pair<std::int64_t, std::uint32_t>> live_leaves_;  // first row id and page, in row-id order
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> live_keys_;  // row id, copy key
+  std::vector<TLiveKey> live_keys_;
   std::int64_t live_cell_bytes_ = 0;  // bytes of the live cells on the table's leaves
   TRowIdSet live_row_ids_;
   TKeyTable live_copy_keys_;  // fingerprints of live records' serial types and first body bytes

@@ -102,6 +102,17 @@ bool InteriorCellsFit(std::span<const std::uint8_t> page, std::uint32_t header_o
   return true;
 }
 
+// Calls `cell` with each of a page's `count` cell pointers that begin at `first`, as many as
+// lie before `limit`; returns where they end.
+template <typename TCell>
+std::int64_t ForEachCellPointer(std::span<const std::uint8_t> page, std::uint32_t first, std::uint32_t count,
+                                std::int64_t limit, TCell&& cell) {
+  if (first >= limit) return first;
+  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>((limit - first) / 2));
+  for (std::uint32_t i = 0; i < count; ++i) cell(static_cast<std::int64_t>(ReadBigEndian16(page, first + 2 * i)));
+  return first + 2 * static_cast<std::int64_t>(count);
+}
+
 struct TBoundedPage {
   std::uint32_t page;
   std::int64_t lower;  // the row ids below it lie above this
@@ -216,7 +227,7 @@ bool TParserInfo::PrepareTable() {
   prepared_ = true;
   if (live_root_ < 2 && stale_roots_.empty() && !damage_.Damaged) return false;
   CollectFreelistPages();
-  if (live_root_ >= 2) CollectLiveTree(live_root_);
+  if (live_root_ >= 2) CollectLiveTree(live_root_, prepare_threads_);
   if (damage_.Damaged) AdoptOrphanLeaves();
   FinishLiveKeys();
   has_table_ = live_root_ >= 2 || !stale_roots_.empty() || !live_order_.empty();
@@ -342,12 +353,10 @@ void TParserInfo::ReadLivePointers(std::span<const std::uint8_t> page, std::uint
                                    std::int64_t limit, bool leaf) {
   live_pointers_.clear();
   live_cells_.clear();
-  if (first >= limit) return;
-  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>((limit - first) / 2));
-  const std::int64_t ptr_end = first + 2 * static_cast<std::int64_t>(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int64_t cell = ReadBigEndian16(page, first + 2 * i);
+  const std::int64_t ptr_end = ForEachCellPointer(page, first, count, limit, [this](std::int64_t cell) {
     live_pointers_.push_back(cell);
+  });
+  for (const std::int64_t cell : live_pointers_) {
     if (cell < ptr_end || cell >= limit) continue;
     std::int64_t end = cell + 4;
     if (leaf) {
@@ -449,55 +458,96 @@ void TParserInfo::FindFreelistTrunks() {
   }
 }
 
-void TParserInfo::CollectLiveTree(std::uint32_t root) {
+void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
   live_order_.clear();
   live_leaves_.clear();
   if (!ValidPageNumber(root)) {
     NoteTreeDamage("its root page " + std::to_string(root) + " lies outside the file");
     return;
   }
+  // The tree is walked first and its leaves' rows are read after it, on several threads for a
+  // large table; then what the walk met (damage, interior pages, leaves) is taken in the walk's
+  // order: everything comes out as from one walk that read each leaf as it met it.
+  struct TLeafRead {
+    std::uint32_t page;
+    std::int64_t lower;
+    std::int64_t upper;
+    bool read = false;
+    bool fits = false;
+    std::int64_t first_row = 0;
+    std::int64_t cell_bytes = 0;
+    std::size_t part = 0;  // where its keys are
+    std::size_t keys_begin = 0;
+    std::size_t keys_end = 0;
+  };
+  struct TStep {
+    std::string damage;       // a damage the walk found, or
+    std::uint32_t page = 0;   // an interior page of the tree, or
+    std::size_t leaf = 0;     // (with `is_leaf`) a leaf, its index in `leaves`
+    bool is_leaf = false;
+  };
+  const std::size_t parts = static_cast<std::size_t>(std::max(threads, 1));
+  std::vector<std::vector<TLiveKey>> keys(parts + 1);  // by thread, then those read during the walk
+  std::vector<TLeafRead> leaves;
+  std::vector<TStep> steps;
+  std::vector<std::uint32_t> leaf_of(page_count_, 0);  // the page's latest read, 1-based
+  const auto read_leaf = [this, &keys](TLeafRead& leaf, std::size_t part) {
+    leaf.part = part;
+    leaf.keys_begin = keys[part].size();
+    leaf.fits = ReadLeafKeys(leaf.page, leaf.lower, leaf.upper, keys[part], leaf.first_row, leaf.cell_bytes);
+    leaf.keys_end = keys[part].size();
+    leaf.read = true;
+  };
+  const auto note = [&steps](std::string damage) { steps.push_back({std::move(damage)}); };
   // Each page with the row ids its parent allows it: a page of another tree that a damaged
   // pointer names shows row ids outside them.
   constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
   std::vector<TBoundedPage> stack{{root - 1, kLowest, kHighest}};
+  std::vector<TBoundedPage> children;
   while (!stack.empty() && !Aborted()) {
     const TBoundedPage at = stack.back();
     stack.pop_back();
     const std::uint32_t p = at.page;
-    const std::string where = "page " + std::to_string(p + 1);
+    const auto where = [p] { return "page " + std::to_string(p + 1); };
     if ((page_kind_[p] & kLiveTree) != 0) {
-      NoteTreeDamage(where + " is reached twice");
+      note(where() + " is reached twice");
       continue;
+    }
+    if (leaf_of[p] != 0) {
+      // A leaf met again: whether it is one depends on its rows, read here and now.
+      TLeafRead& met = leaves[leaf_of[p] - 1];
+      if (!met.read) read_leaf(met, parts);
+      if (met.fits) {
+        note(where() + " is reached twice");
+        continue;
+      }
     }
     // A page the table's own tree reaches is the table's, whatever the freelist says: SQLite
     // reads its rows as live. The freelist entry is the damage (its page is not carved as free).
-    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0)
-      NoteTreeDamage(where + " of the table's b-tree is also on the freelist");
+    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0) note(where() + " of the table's b-tree is also on the freelist");
     const auto page = PageBytes(p);
     TBTreePageHeader header;
     if (!ReadBTreePageHeader(page, HeaderOffset(p), header) ||
         (header.type != kTableLeafPage && header.type != kTableInteriorPage)) {
-      NoteTreeDamage(where + " is no page of its b-tree");
+      note(where() + " is no page of its b-tree");
       continue;
     }
-    CheckPageType(p, header);
+    std::string retyped = CheckPageType(p, header);
+    if (!retyped.empty()) note(std::move(retyped));
     ReadTablePageHeader(p, header);
     const std::int64_t usable_end = UsableEnd(page);
     if (header.type == kTableLeafPage) {
-      if (!RegisterLiveLeaf(p, at.lower, at.upper)) {
-        NoteTreeDamage(where + " holds records that are not the table's");
-        continue;
-      }
-      page_kind_[p] |= kLiveTree;
-      live_order_.push_back(p);
+      leaves.push_back({p, at.lower, at.upper});
+      leaf_of[p] = static_cast<std::uint32_t>(leaves.size());
+      steps.push_back({{}, p, leaves.size() - 1, true});
       continue;
     }
     page_kind_[p] |= kLiveTree;
-    live_order_.push_back(p);
+    steps.push_back({{}, p});
     ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, false);
     // The children with their keys, pushed so that they come off the stack in order.
-    std::vector<TBoundedPage> children;
+    children.clear();
     std::int64_t lower = at.lower;
     bool broken = false;
     for (const std::int64_t cell : live_pointers_) {
@@ -518,8 +568,56 @@ void TParserInfo::CollectLiveTree(std::uint32_t root) {
     } else {
       broken = true;
     }
-    if (broken) NoteTreeDamage(where + " names children that are no pages of the table");
+    if (broken) note(where() + " names children that are no pages of the table");
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+  // The leaves' rows, each thread a stretch of the leaves in the walk's order.
+  constexpr std::size_t kLeavesPerThread = 64;
+  const std::size_t used = std::clamp<std::size_t>(leaves.size() / kLeavesPerThread, 1, parts);
+  const auto read_part = [&](std::size_t part) {
+    const std::size_t end = leaves.size() * (part + 1) / used;
+    for (std::size_t i = leaves.size() * part / used; i < end && !Aborted(); ++i)
+      if (!leaves[i].read) read_leaf(leaves[i], part);
+  };
+  if (used == 1) {
+    read_part(0);
+  } else {
+    std::vector<std::exception_ptr> errors(used);
+    {
+      std::vector<std::jthread> readers;
+      for (std::size_t part = 0; part < used; ++part)
+        readers.emplace_back([&, part] {
+          try {
+            read_part(part);
+          } catch (...) {
+            errors[part] = std::current_exception();
+          }
+        });
+    }
+    for (const std::exception_ptr& error : errors)
+      if (error) std::rethrow_exception(error);
+  }
+  std::size_t key_count = live_keys_.size();
+  for (const std::vector<TLiveKey>& part : keys) key_count += part.size();
+  live_keys_.reserve(key_count);
+  for (const TStep& step : steps) {
+    if (!step.damage.empty()) {
+      NoteTreeDamage(step.damage);
+    } else if (!step.is_leaf) {
+      live_order_.push_back(step.page);
+    } else if (const TLeafRead& leaf = leaves[step.leaf]; leaf.read) {  // not read: stopped
+      if (!leaf.fits) {
+        NoteTreeDamage("page " + std::to_string(leaf.page + 1) + " holds records that are not the table's");
+        continue;
+      }
+      const std::vector<TLiveKey>& part = keys[leaf.part];
+      live_keys_.insert(live_keys_.end(), part.begin() + static_cast<std::ptrdiff_t>(leaf.keys_begin),
+                        part.begin() + static_cast<std::ptrdiff_t>(leaf.keys_end));
+      live_cell_bytes_ += leaf.cell_bytes;
+      live_leaves_.push_back({leaf.first_row, leaf.page});
+      page_kind_[leaf.page] |= kLiveTree;
+      live_order_.push_back(leaf.page);
+    }
   }
 }
 
@@ -541,8 +639,8 @@ bool TParserInfo::ReadTablePageHeader(std::uint32_t p, TBTreePageHeader& header)
   return true;
 }
 
-void TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& header) {
-  if (header.cell_count == 0 || (header.type != kTableLeafPage && header.type != kTableInteriorPage)) return;
+std::string TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& header) {
+  if (header.cell_count == 0 || (header.type != kTableLeafPage && header.type != kTableInteriorPage)) return {};
   const auto page = PageBytes(p);
   const std::uint32_t offset = HeaderOffset(p);
   const std::int64_t usable_end = UsableEnd(page);
@@ -553,40 +651,48 @@ void TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& header)
   };
   // The other kind's reading is tried first: on a page of the kind its type byte says, it
   // fails at once (a leaf's first cell pointers make no page number).
-  if (typed_leaf ? !interior_fits() || leaf_fits() : !leaf_fits() || interior_fits()) return;
+  if (typed_leaf ? !interior_fits() || leaf_fits() : !leaf_fits() || interior_fits()) return {};
   page_kind_[p] |= kRetyped;
-  NoteTreeDamage("page " + std::to_string(p + 1) + " is typed " + (typed_leaf ? "a leaf" : "an interior page") +
-                 ", but its cells are those of " + (typed_leaf ? "an interior page" : "a leaf"));
+  return "page " + std::to_string(p + 1) + " is typed " + (typed_leaf ? "a leaf" : "an interior page") +
+         ", but its cells are those of " + (typed_leaf ? "an interior page" : "a leaf");
 }
 
-bool TParserInfo::RegisterLiveLeaf(std::uint32_t p, std::int64_t lower, std::int64_t upper) {
+bool TParserInfo::ReadLeafKeys(std::uint32_t p, std::int64_t lower, std::int64_t upper, std::vector<TLiveKey>& keys,
+                               std::int64_t& first_row, std::int64_t& cell_bytes) const {
+  first_row = std::numeric_limits<std::int64_t>::max();
+  cell_bytes = 0;
   const auto page = PageBytes(p);
   TBTreePageHeader header;
   if (!ReadTablePageHeader(p, header)) return false;
   const std::int64_t usable_end = UsableEnd(page);
-  ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, true);
-  const std::size_t mark = live_keys_.size();
-  const std::int64_t bytes_mark = live_cell_bytes_;
-  std::int64_t first_row = std::numeric_limits<std::int64_t>::max();
-  for (const std::int64_t offset : live_pointers_) {
+  const std::size_t mark = keys.size();
+  bool fits = true;
+  ForEachCellPointer(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, [&](std::int64_t offset) {
     TTableLeafCell cell;
-    if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) continue;
+    if (!fits || !DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) return;
     const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
     int length = 0;
     const std::int64_t header_end = cell.header_pos + DecodeVarint(page, cell.header_pos, length);
     TRecordHeaderInfo info;
-    if (!ScanRecordHeader(page, first_serial, header_end, info)) continue;
+    if (!ScanRecordHeader(page, first_serial, header_end, info)) return;
     if (cell.row_id <= lower || cell.row_id > upper || (column_count_known_ && info.serial_count > ColumnCount)) {
-      live_keys_.resize(mark);
-      live_cell_bytes_ = bytes_mark;
-      return false;
+      fits = false;
+      return;
     }
     first_row = std::min(first_row, cell.row_id);
-    live_cell_bytes_ += cell.cell_end - offset;
-    live_keys_.push_back({static_cast<std::uint64_t>(cell.row_id),
-                          RecordCopyKey(page.first(static_cast<std::size_t>(cell.local_end)), first_serial, header_end,
+    cell_bytes += cell.cell_end - offset;
+    keys.push_back({static_cast<std::uint64_t>(cell.row_id),
+                    RecordCopyKey(page.first(static_cast<std::size_t>(cell.local_end)), first_serial, header_end,
                                   info.content_size)});
-  }
+  });
+  if (!fits) keys.resize(mark);
+  return fits;
+}
+
+bool TParserInfo::RegisterLiveLeaf(std::uint32_t p, std::int64_t lower, std::int64_t upper) {
+  std::int64_t first_row = 0, cell_bytes = 0;
+  if (!ReadLeafKeys(p, lower, upper, live_keys_, first_row, cell_bytes)) return false;
+  live_cell_bytes_ += cell_bytes;
   live_leaves_.push_back({first_row, p});
   return true;
 }
