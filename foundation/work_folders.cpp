@@ -142,6 +142,20 @@ std::string GetTempWorkDir() {
   return GetTempWorkDirOn(drive);
 }
 
+std::string FixOSDirPath() {
+  const std::string drive = GetDriveWithMostFreeSpace();
+  if (drive.empty()) return "";
+  return IncludeTrailingPathDelimiter(drive) + kWorkFolderName + "/FixOS";
+}
+
+void RemoveEmptyWorkFolders(const std::string& fixos_dir) {
+  if (fixos_dir.empty()) return;
+  const std::string fixos = ExcludeTrailingPathDelimiter(fixos_dir);
+  rmdir(fixos.c_str());  // only an empty folder goes, never a link
+  const std::string work = ExcludeTrailingPathDelimiter(ExtractFilePath(fixos));
+  if (ExtractFileName(work) == kWorkFolderName) rmdir(work.c_str());
+}
+
 std::string GetFixOSDir() {
   const std::string folder = GetTempWorkDir() + "/FixOS";
   if (!ForceDirectories(folder)) RaiseLastOSError("Cannot create the folder \"" + folder + "\".");

@@ -58,3 +58,10 @@ std::string GetTempWorkDirOn(const std::string& drive);
 std::string GetTempWorkDir();
 // GetTempWorkDir() + "/FixOS", created when missing.
 std::string GetFixOSDir();
+// Where GetFixOSDir's folder lies (on GetDriveWithMostFreeSpace), without making anything: the
+// clean-up at start looks there and leaves no work folder behind. "" when there is no drive.
+std::string FixOSDirPath();
+// Removes the repair work folder when it is empty, and then the work folder above it when that
+// is the program's own ("Tovalin_tmp_Do_not_store_any_files") and empty too. Links are never
+// followed; a folder that holds anything stays.
+void RemoveEmptyWorkFolders(const std::string& fixos_dir);

@@ -14,6 +14,7 @@
 #include "device/backup_rotation.h"
 #include "foundation/file_helpers.h"
 #include "foundation/log.h"
+#include "foundation/work_folders.h"
 #include "platform/base/files.h"
 
 namespace {
@@ -195,6 +196,7 @@ std::vector<TAsideBackupReturn> AsideBackupsToPutBack(const std::string& backup_
 void CleanWorkFolders(const TCleanupFolders& folders, const std::function<bool()>& backup_running) {
   if (!folders.FixOSDir.empty() && IsRealFolder(ExcludeTrailingPathDelimiter(folders.FixOSDir))) {
     for (const std::string& sub : SubFolders(folders.FixOSDir)) DeleteFolder(sub);
+    RemoveEmptyWorkFolders(folders.FixOSDir);
   }
   if (!folders.ThumbDir.empty()) DeleteFolder(folders.ThumbDir);
   const auto running = [&] { return backup_running && backup_running(); };

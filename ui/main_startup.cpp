@@ -161,11 +161,8 @@ void TFormTovalinMain::JobWorker(TQuickThreadPool*, TWorkDataObj* work, TPoolThr
         break;
       case 6: {
         TCleanupFolders folders;
-        try {
-          folders.FixOSDir = GetFixOSDir();
-        } catch (const std::exception&) {
-          // No work folder: nothing of it to clean.
-        }
+        // Only looked at: a start that runs no repair leaves no work folder behind.
+        folders.FixOSDir = FixOSDirPath();
         folders.ThumbDir = GetProgramWriteDir() + "Thumb";
         folders.BackupDir = GetDefaultBackupDir();
         CleanWorkFolders(folders, [] { return DeviceBusy.load(); });

@@ -66,23 +66,6 @@ void TextLabel(TSkLabel& label, int left, int top, int width, int height, TColor
   label.Font()->SetHeight(font_height);
 }
 
-// Removes every file below the folder (links as links, never followed) except its own
-// "version.xml"; folders stay.
-void CleanWorkFolder(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path root(ExcludeTrailingPathDelimiter(folder));
-  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
-       !error && it != end; it.increment(error)) {
-    const fs::file_status status = it->symlink_status(error);
-    if (error) break;
-    if (fs::is_directory(status)) continue;
-    if (it->path().parent_path() == root && it->path().filename() == "version.xml") continue;
-    fs::remove(it->path(), error);
-    error.clear();
-  }
-}
-
 // The first step's text with the model's name in place of its "%s" (a plain replacement: the
 // text comes from a language file); "iOS device" while the model is not known.
 std::string FormatStep1(const std::string& text, const std::string& model_name) {
@@ -405,7 +388,11 @@ void TFrameFixOS::RepairThread() {
     if (FormTovalinMain) FormTovalinMain->EnableTitleButtons(true);
   });
   FToolEnded = true;
-  if (!work_folder.empty()) CleanWorkFolder(work_folder);
+  if (!work_folder.empty()) {
+    // The work folder was made for this repair, and goes with it.
+    DeleteFolder(work_folder);
+    RemoveEmptyWorkFolders(work_folder);
+  }
   StopMonitor();
   Repairing = false;
 }

@@ -109,3 +109,14 @@ TEST(WorkFolders, WorkFolderIsMadePrivate) {
   WriteTestFile(third.Path() + "Tovalin_tmp_Do_not_store_any_files", "x");
   EXPECT_THROW(GetTempWorkDirOn(third.Path()), EOSError);
 }
+
+TEST(WorkFolders, LookingForTheRepairFolderMakesNothing) {
+  const std::string path = FixOSDirPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(path.ends_with("/Tovalin_tmp_Do_not_store_any_files/FixOS")) << path;
+  const std::string work = ExcludeTrailingPathDelimiter(ExtractFilePath(path));
+  const bool fixos_was = PathExists(path), work_was = PathExists(work);
+  EXPECT_EQ(FixOSDirPath(), path);
+  EXPECT_EQ(PathExists(path), fixos_was);
+  EXPECT_EQ(PathExists(work), work_was);
+}

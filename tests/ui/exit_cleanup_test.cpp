@@ -391,6 +391,33 @@ TEST(ExitCleanup, EmptiesTheRepairFolderOfFoldersAndRemovesThumbnails) {
   EXPECT_FALSE(DirectoryExists(temp.Path() + "Thumb"));
 }
 
+TEST(ExitCleanup, AnEmptiedRepairFolderGoesWithTheWorkFolderAboveIt) {
+  // A repair that was cut off left its folders; once they are gone nothing of the work folder
+  // stays behind. A folder of another name above it, or anything else in them, stays.
+  struct TCase {
+    const char* name;
+    std::string parent;      // below the temporary folder
+    std::string other_file;  // below the temporary folder, "" for none
+    bool fixos_left, parent_left;
+  };
+  const TCase cases[] = {
+      {"only folders", "Tovalin_tmp_Do_not_store_any_files/", "", false, false},
+      {"a file in the repair folder", "Tovalin_tmp_Do_not_store_any_files/", "Tovalin_tmp_Do_not_store_any_files/FixOS/keep.txt", true, true},
+      {"a file beside it", "Tovalin_tmp_Do_not_store_any_files/", "Tovalin_tmp_Do_not_store_any_files/mine.txt", false, true},
+      {"a folder of another name", "other/", "", false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempFolder temp;
+    const std::string fixos = temp.Path() + c.parent + "FixOS/";
+    WriteText(fixos + "firmware/part.bin", "x");
+    if (!c.other_file.empty()) WriteText(temp.Path() + c.other_file, "x");
+    CleanWorkFolders({fixos, "", ""}, {});
+    EXPECT_EQ(PathExists(ExcludeTrailingPathDelimiter(fixos)), c.fixos_left);
+    EXPECT_EQ(PathExists(temp.Path() + ExcludeTrailingPathDelimiter(c.parent)), c.parent_left);
+  }
+}
+
 TEST(ExitCleanup, RecognisesTheNamesOfBackupsMovedAside) {
   const struct {
     std::string name;

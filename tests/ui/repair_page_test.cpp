@@ -65,7 +65,10 @@ class RepairPageTest : public VclTest {
     page_ = MakeOwned<TFrameFixOS>();
     page_->Config = std::make_unique<TFittingFirmware>();
     page_->RestoreToolPath = tool_;
-    page_->WorkFolder = [this] { return work_.Path(); };
+    page_->WorkFolder = [this] {  // made when missing, as the program's own folder is
+      ForceDirectories(work_.Path());
+      return work_.Path();
+    };
     page_->AnimationStepMs = 0;
     page_->ShowMessage = [this](const std::string& text, int, const std::string&, const std::string&) {
       shown_.push_back(text);
@@ -154,9 +157,8 @@ TEST_F(RepairPageTest, StagesLeadToSuccess) {
   EXPECT_EQ(page_->lblRepairStatus->Caption(), "Status: Restore Finished ...");
   EXPECT_FALSE(Repairing);
   EXPECT_FALSE(DeviceBusy);
-  // The work folder keeps only its version file.
-  EXPECT_EQ(ReadFileToString(work_.Path() + "version.xml"), "kept");
-  EXPECT_FALSE(PathExists(work_.Path() + "ipsw/extracted/kernel"));
+  // The work folder goes with the repair.
+  EXPECT_FALSE(PathExists(work_.Path()));
 }
 
 TEST_F(RepairPageTest, EachFailureShowsItsMessage) {
