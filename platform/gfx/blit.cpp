@@ -47,7 +47,7 @@ struct TSourceView {
   TSurfacePtr keep;
   const TSurface* surface = nullptr;
   TPoint offset;  // subtracted from source coordinates to address `surface`
-  TRect rect;     // the requested source rectangle (source surface pixels)
+  TRect rect;     // the requested source rectangle (source surface pixels, device pixels on a scaled one)
   TRect valid;    // the part of it that exists
   std::uint32_t At(int x, int y) const { return surface->At(x - offset.X, y - offset.Y); }
   const std::uint32_t* Pixels(int x, int y) const { return surface->Row(y - offset.Y) + (x - offset.X); }
@@ -62,7 +62,7 @@ std::optional<TSourceView> ViewSource(HDC source, int x, int y, int width, int h
   const TPoint device = dc->ToDevice(x, y);
   const TPoint origin = dc->Origin();
   TSourceView view;
-  view.rect = SpanRect(device.X + origin.X, device.Y + origin.Y, width, height);
+  view.rect = ScaledRect(SpanRect(device.X + origin.X, device.Y + origin.Y, width, height), surface->Scale());
   IntersectRect(view.valid, view.rect, surface->Bounds());
   if (surface.get() == target && !view.valid.IsEmpty()) {
     auto copy = std::make_shared<TSurface>(view.valid.Width(), view.valid.Height());
@@ -89,23 +89,34 @@ std::vector<int> NearestMap(int target_size, int source_start, int source_size, 
   return map;
 }
 
+// The copies work in the target surface's own pixels (device pixels on a scaled surface): a
+// source of the same scale lands pixel for pixel, another one is scaled like any stretch.
 struct TTarget {
   std::shared_ptr<TDeviceContext> dc;
   TDeviceContext::TPaint paint;
+  TRegion pixel_clip;
 };
 
 std::optional<TTarget> OpenTarget(HDC dest) {
   auto dc = LookupDC(dest);
   if (!dc) return std::nullopt;
   auto paint = dc->Paint();
-  if (!paint) return TTarget{dc, {}};
-  return TTarget{dc, std::move(*paint)};
+  if (!paint) return TTarget{dc, {}, {}};
+  TRegion pixel_clip = paint->PixelClip();
+  return TTarget{dc, std::move(*paint), std::move(pixel_clip)};
 }
 
 // The target rectangle in surface pixels.
 TRect TargetRect(const TTarget& target, int x, int y, int width, int height) {
   const TPoint device = target.dc->ToDevice(x, y);
-  return SpanRect(device.X + target.paint.dx, device.Y + target.paint.dy, width, height);
+  return target.paint.Pixels(SpanRect(device.X + target.paint.dx, device.Y + target.paint.dy, width, height));
+}
+
+// What of r (surface pixels) can be drawn.
+std::vector<TRect> DrawableRects(const TTarget& target, const TRect& r) {
+  TRegion area = target.pixel_clip;
+  area.Intersect(r);
+  return area.Rects();
 }
 
 // Runs fn(target pixel, source x, source y) over the drawable part of the target rectangle,
@@ -113,7 +124,7 @@ TRect TargetRect(const TTarget& target, int x, int y, int width, int height) {
 template <class Fn>
 void MapPixels(TTarget& target, const TRect& rect, const std::vector<int>& columns, const std::vector<int>& rows,
                const TSourceView& view, Fn fn) {
-  for (const TRect& r : ClippedRects(target.paint, rect)) {
+  for (const TRect& r : DrawableRects(target, rect)) {
     for (int y = r.Top; y < r.Bottom; ++y) {
       const int sy = rows[static_cast<std::size_t>(y - rect.Top)];
       std::uint32_t* line = target.paint.surface->Row(y);
@@ -173,7 +184,7 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
   std::vector<std::uint32_t> row_average(widened ? static_cast<std::size_t>(sw) : 0);
   std::vector<bool> row_present(row_average.size());
   int averaged_y0 = 0, averaged_y1 = 0;  // the source rows row_average holds
-  for (const TRect& r : ClippedRects(target.paint, rect)) {
+  for (const TRect& r : DrawableRects(target, rect)) {
     for (int ty = r.Top; ty < r.Bottom; ++ty) {
       const auto [y0, y1] = HalftoneSpan(ty - rect.Top, th, sh, mirror_y);
       const int py0 = view.rect.Top + y0, py1 = view.rect.Top + y1;
@@ -205,7 +216,7 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
 // A copy at the same size, neither way mirrored: whole runs of a row at a time.
 void CopyPixels(TTarget& target, const TRect& rect, const TSourceView& view, const TRop& op) {
   const int dx = view.rect.Left - rect.Left, dy = view.rect.Top - rect.Top;
-  for (const TRect& r : ClippedRects(target.paint, rect)) {
+  for (const TRect& r : DrawableRects(target, rect)) {
     const int left = std::max(r.Left, view.valid.Left - dx), right = std::min(r.Right, view.valid.Right - dx);
     const int top = std::max(r.Top, view.valid.Top - dy), bottom = std::min(r.Bottom, view.valid.Bottom - dy);
     if (left >= right) continue;
@@ -270,7 +281,7 @@ bool PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   }
   if (target->paint.surface == nullptr || width == 0 || height == 0) return true;
   const TRect rect = TargetRect(*target, x, y, width, height);
-  for (const TRect& r : ClippedRects(target->paint, rect)) {
+  for (const TRect& r : DrawableRects(*target, rect)) {
     for (int py = r.Top; py < r.Bottom; ++py) {
       std::uint32_t* line = target->paint.surface->Row(py);
       for (int px = r.Left; px < r.Right; ++px) line[px] = op.Apply(0, line[px]);
@@ -296,8 +307,8 @@ bool ScaledBlit(HDC dest, int x, int y, int width, int height, HDC source, int s
     return true;
   }
   const TRect rect = TargetRect(*target, x, y, width, height);
-  const std::vector<int> columns = NearestMap(width, view->rect.Left, source_width, false);
-  const std::vector<int> rows = NearestMap(height, view->rect.Top, source_height, false);
+  const std::vector<int> columns = NearestMap(rect.Width(), view->rect.Left, view->rect.Width(), false);
+  const std::vector<int> rows = NearestMap(rect.Height(), view->rect.Top, view->rect.Height(), false);
   MapPixels(*target, rect, columns, rows, *view, fn);
   return true;
 }
@@ -339,7 +350,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   const TPoint device = target->dc->ToDevice(x, y);
   const TPoint p{device.X + target->paint.dx, device.Y + target->paint.dy};
   if (!target->paint.clip.Contains(p)) return CLR_INVALID;
-  return PixelColor(target->paint.surface->At(p.X, p.Y));
+  const int scale = target->paint.scale;
+  return PixelColor(target->paint.surface->At(p.X * scale, p.Y * scale));
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
@@ -348,6 +360,6 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   const TPoint device = target->dc->ToDevice(x, y);
   const TPoint p{device.X + target->paint.dx, device.Y + target->paint.dy};
   if (!target->paint.clip.Contains(p)) return CLR_INVALID;
-  target->paint.surface->At(p.X, p.Y) = OpaquePixel(color);
+  FillRects(*target->paint.surface, {TRect{p.X, p.Y, p.X + 1, p.Y + 1}}, OpaquePixel(color));
   return color & kColourBytes;
 }

@@ -15,10 +15,14 @@ TCairoDC::TCairoDC(HDC dc, bool antialias) {
   cairo_save(cairo_);
   cairo_reset_clip(cairo_);
   cairo_identity_matrix(cairo_);
-  for (const TRect& r : paint->clip.Rects()) cairo_rectangle(cairo_, r.Left, r.Top, r.Width(), r.Height());
+  for (const TRect& r : paint->PixelClip().Rects()) cairo_rectangle(cairo_, r.Left, r.Top, r.Width(), r.Height());
   cairo_clip(cairo_);
+  // Logical coordinates in, the surface's pixels out: on a scaled surface curves and text are
+  // drawn at its resolution.
   const TPoint shift = context->ToDevice(0, 0);
-  cairo_translate(cairo_, shift.X + paint->dx, shift.Y + paint->dy);
+  const int scale = paint->scale;
+  cairo_translate(cairo_, (shift.X + paint->dx) * scale, (shift.Y + paint->dy) * scale);
+  cairo_scale(cairo_, scale, scale);
   cairo_set_antialias(cairo_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/gfx/device_context.h"
 
 namespace {
@@ -104,11 +106,17 @@ TSurfacePtr TDeviceContext::Surface() const {
   return nullptr;
 }
 
+int TDeviceContext::Scale() const {
+  // A memory context's stand-in 1 x 1 bitmap says nothing of the screen it serves.
+  const TSurfacePtr surface = target_ == TTarget::Memory && state_.bitmap_handle == DefaultBitmap() ? nullptr : Surface();
+  return surface ? surface->Scale() : scale_;
+}
+
 TRegion TDeviceContext::DeviceClip() const {
   TRegion area;
   if (target_ == TTarget::Memory) {
     const TSurfacePtr surface = Surface();
-    if (surface) area = TRegion(surface->Bounds());
+    if (surface) area = TRegion(surface->LogicalBounds());
   } else if (target_ == TTarget::Surface) {
     area = visible_;
   }
@@ -123,21 +131,26 @@ std::optional<TDeviceContext::TPaint> TDeviceContext::Paint() const {
   paint.surface = surface.get();
   paint.dx = origin_.X;
   paint.dy = origin_.Y;
+  paint.scale = surface->Scale();
   paint.clip = DeviceClip();
   paint.clip.Offset(paint.dx, paint.dy);
-  paint.clip.Intersect(surface->Bounds());
+  paint.clip.Intersect(surface->LogicalBounds());
   if (paint.clip.IsEmpty()) return std::nullopt;
   return paint;
 }
 
 std::shared_ptr<TDeviceContext> LookupDC(HDC dc) { return LookupGdi<TDeviceContext>(dc, TGdiKind::DC); }
 
-HDC CreateCompatibleDC(HDC) {
-  return Register(std::make_shared<TDeviceContext>(TDeviceContext::TTarget::Memory, nullptr, TPoint{}, TRegion()));
+HDC CreateCompatibleDC(HDC dc) {
+  auto context = std::make_shared<TDeviceContext>(TDeviceContext::TTarget::Memory, nullptr, TPoint{}, TRegion());
+  context->SetScale(GetDCScale(dc));
+  return Register(std::move(context));
 }
 
-HDC CreateInfoDC() {
-  return Register(std::make_shared<TDeviceContext>(TDeviceContext::TTarget::Info, nullptr, TPoint{}, TRegion()));
+HDC CreateInfoDC(int scale) {
+  auto context = std::make_shared<TDeviceContext>(TDeviceContext::TTarget::Info, nullptr, TPoint{}, TRegion());
+  context->SetScale(std::clamp(scale, 1, TSurface::kMaxScale));
+  return Register(std::move(context));
 }
 
 HDC CreateSurfaceDC(TSurfacePtr surface, TPoint origin, const TRegion& visible) {
@@ -154,6 +167,11 @@ bool DeleteDC(HDC dc) {
 TSurfacePtr GetDCSurface(HDC dc) {
   const auto context = LookupDC(dc);
   return context ? context->Surface() : nullptr;
+}
+
+int GetDCScale(HDC dc) {
+  const auto context = LookupDC(dc);
+  return context ? context->Scale() : 1;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
@@ -416,11 +434,11 @@ int GetDeviceCaps(HDC dc, int index) {
     case PLANES: return 1;
     case HORZRES: {
       const TSurfacePtr surface = context->Surface();
-      return surface ? surface->Width() : 0;
+      return surface ? surface->LogicalWidth() : 0;
     }
     case VERTRES: {
       const TSurfacePtr surface = context->Surface();
-      return surface ? surface->Height() : 0;
+      return surface ? surface->LogicalHeight() : 0;
     }
     default: return 0;
   }

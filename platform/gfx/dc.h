@@ -17,16 +17,21 @@
 #include "platform/gfx/region.h"
 #include "platform/gfx/surface.h"
 
-// A memory context compatible with any other (all are 32-bit); a 1 x 1 bitmap is selected.
+// A memory context compatible with any other (all are 32-bit); a 1 x 1 bitmap is selected. It
+// keeps the scale of `dc` for the bitmaps made compatible with it.
 HDC CreateCompatibleDC(HDC dc);
-// A context that draws nowhere and measures text (like the screen's context for measuring).
-HDC CreateInfoDC();
+// A context that draws nowhere and measures text (like the screen's context for measuring), for
+// a screen of that scale.
+HDC CreateInfoDC(int scale = 1);
 // A context over a surface: device (0, 0) is surface pixel `origin`, and drawing stays inside
 // `visible` (device coordinates). For the window system.
 HDC CreateSurfaceDC(TSurfacePtr surface, TPoint origin, const TRegion& visible);
 bool DeleteDC(HDC dc);
 // The surface the context draws into now (the selected bitmap's), null for none.
 TSurfacePtr GetDCSurface(HDC dc);
+// How many pixels across (and down) one logical pixel of the context is: its surface's scale,
+// or for a context without one the scale it was made for. 1 for an unknown context.
+int GetDCScale(HDC dc);
 
 // Selects a bitmap (memory contexts only), font, pen or brush and answers the one it replaces
 // (null on failure). A region is selected as the clip region (see SelectClipRgn) and the answer

@@ -33,13 +33,21 @@ class TDeviceContext : public TGdiObject {
     TPoint position{0, 0};  // current position (MoveToEx, LineTo), logical
   };
 
-  // Where drawing lands: the surface, the drawable area in surface pixels and the offset that
-  // turns device coordinates into surface pixels.
+  // Where drawing lands: the surface, the drawable area in the surface's logical pixels and the
+  // offset that turns device coordinates into them. Each logical pixel is `scale` x `scale`
+  // pixels of the surface (Pixels() turns logical rectangles into them).
   struct TPaint {
     TSurface* surface = nullptr;
     TRegion clip;
     int dx = 0;
     int dy = 0;
+    int scale = 1;
+    TRect Pixels(const TRect& r) const { return ScaledRect(r, scale); }
+    TRegion PixelClip() const {
+      TRegion pixels = clip;
+      pixels.Scale(scale);
+      return pixels;
+    }
   };
 
   TDeviceContext(TTarget target, TSurfacePtr surface, TPoint origin, TRegion visible);
@@ -51,7 +59,10 @@ class TDeviceContext : public TGdiObject {
   std::vector<TState>& Saved() { return saved_; }
 
   TSurfacePtr Surface() const;
-  // Surface pixel of device (0, 0).
+  // The surface's scale, or the one the context was made for while it has no surface.
+  int Scale() const;
+  void SetScale(int scale) { scale_ = scale; }
+  // Surface (logical) pixel of device (0, 0).
   TPoint Origin() const { return origin_; }
   TPoint ToDevice(int x, int y) const {
     return {x - state_.window_origin.X + state_.viewport_origin.X,
@@ -88,6 +99,7 @@ class TDeviceContext : public TGdiObject {
   TSurfacePtr fixed_surface_;
   TPoint origin_;
   TRegion visible_;
+  int scale_ = 1;
   TState state_;
   std::vector<TState> saved_;
   mutable TCairoState cairo_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/gfx/dc.h"
 #include "platform/gfx/gdi_internal.h"
 #include "platform/gfx/text_face.h"
 
@@ -173,7 +174,18 @@ HBITMAP CreateBitmap32(int width, int height, void** bits) {
   return static_cast<HBITMAP>(RegisterGdiObject(std::make_shared<TBitmapObject>(std::move(surface))));
 }
 
-HBITMAP CreateCompatibleBitmap(HDC, int width, int height) { return CreateBitmap32(width, height); }
+HBITMAP CreateScaledBitmap32(int width, int height, int scale) {
+  if (width < 0 || height < 0 || scale < 1 || scale > TSurface::kMaxScale ||
+      std::int64_t{width} * height * scale * scale > TSurface::kMaxPixels) {
+    return nullptr;
+  }
+  auto surface = std::make_shared<TSurface>(width, height, scale);
+  return static_cast<HBITMAP>(RegisterGdiObject(std::make_shared<TBitmapObject>(std::move(surface))));
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+  return CreateScaledBitmap32(width, height, GetDCScale(dc));
+}
 
 TSurfacePtr GetBitmapSurface(HBITMAP bitmap) {
   const auto object = LookupGdi<TBitmapObject>(bitmap, TGdiKind::Bitmap);

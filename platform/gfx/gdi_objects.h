@@ -140,7 +140,12 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH& brush);
 // A 32-bit top-down bitmap, all pixels zero (transparent black); bits (when given) receives
 // its first pixel. Null for negative sizes or sizes above TSurface::kMaxPixels.
 HBITMAP CreateBitmap32(int width, int height, void** bits = nullptr);
-// The same; device contexts here are all 32-bit, so "compatible" is any of them.
+// A 32-bit bitmap of width x height logical pixels, each `scale` x `scale` pixels (1 to
+// TSurface::kMaxScale), all zero: what drawing at a screen's resolution goes into. Null for bad
+// sizes or scales.
+HBITMAP CreateScaledBitmap32(int width, int height, int scale);
+// A bitmap of the context's scale (GetDCScale): an off-screen buffer for a window of a scaled
+// screen holds all of its pixels. Device contexts here are all 32-bit.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // The pixel block of a bitmap, shared with the bitmap (null for an unknown handle).
 TSurfacePtr GetBitmapSurface(HBITMAP bitmap);

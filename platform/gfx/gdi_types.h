@@ -83,6 +83,10 @@ bool IntersectRect(TRect& out, const TRect& a, const TRect& b);
 // The smallest rectangle holding both; empty rectangles take no part.
 bool UnionRect(TRect& out, const TRect& a, const TRect& b);
 void OffsetRect(TRect& r, int dx, int dy);
+// A rectangle with every coordinate times `factor` (logical pixels to a scaled screen's).
+inline TRect ScaledRect(const TRect& r, int factor) {
+  return {r.Left * factor, r.Top * factor, r.Right * factor, r.Bottom * factor};
+}
 void InflateRect(TRect& r, int dx, int dy);
 inline bool PtInRect(const TRect& r, TPoint p) { return r.Contains(p); }
 inline bool IsRectEmpty(const TRect& r) { return r.IsEmpty(); }

@@ -4,7 +4,8 @@
 
 bool WriteSurfaceToPng(const TSurface& surface, const TRect& area, const std::string& path, bool keep_alpha) {
   TRect part;
-  if (!IntersectRect(part, area, surface.Bounds())) return false;
+  if (!IntersectRect(part, area, surface.LogicalBounds())) return false;
+  part = ScaledRect(part, surface.Scale());  // a scaled surface is written at its full resolution
   cairo_surface_t* out =
       cairo_image_surface_create(keep_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, part.Width(), part.Height());
   if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {

@@ -6,15 +6,17 @@
 
 #include "platform/gfx/device_context.h"
 
-// What of r (surface pixels) can be drawn, as rectangles.
+// What of r (the surface's logical pixels) can be drawn, as rectangles.
 inline std::vector<TRect> ClippedRects(const TDeviceContext::TPaint& paint, const TRect& r) {
   TRegion area = paint.clip;
   area.Intersect(r);
   return area.Rects();
 }
 
+// Fills rectangles given in the surface's logical pixels.
 inline void FillRects(TSurface& surface, const std::vector<TRect>& rects, std::uint32_t pixel) {
-  for (const TRect& r : rects) {
+  for (const TRect& logical : rects) {
+    const TRect r = ScaledRect(logical, surface.Scale());
     for (int y = r.Top; y < r.Bottom; ++y) std::fill(surface.Row(y) + r.Left, surface.Row(y) + r.Right, pixel);
   }
 }

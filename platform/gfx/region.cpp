@@ -152,6 +152,13 @@ void TRegion::Offset(int dx, int dy) {
   if (region_ != nullptr) cairo_region_translate(region_, dx, dy);
 }
 
+void TRegion::Scale(int factor) {
+  if (factor == 1 || IsEmpty()) return;
+  TRegion scaled;
+  for (const TRect& r : Rects()) scaled.Union(ScaledRect(r, factor));
+  *this = std::move(scaled);
+}
+
 bool operator==(const TRegion& a, const TRegion& b) {
   if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() == b.IsEmpty();
   return cairo_region_equal(a.region_, b.region_);

@@ -33,6 +33,8 @@ class TRegion {
   void Subtract(const TRegion& other);
   void Xor(const TRegion& other);
   void Offset(int dx, int dy);
+  // Every coordinate times `factor` (from 1): the region on a screen of that scale.
+  void Scale(int factor);
 
   friend bool operator==(const TRegion& a, const TRegion& b);
 

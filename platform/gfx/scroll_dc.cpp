@@ -7,15 +7,20 @@
 
 TRegion ScrollSurfacePixels(TSurface& surface, const TRegion& source, int dx, int dy, const TRegion& limit) {
   TRegion from = source;
-  from.Intersect(surface.Bounds());
+  from.Intersect(surface.LogicalBounds());
   TRegion landed = from;
   landed.Offset(dx, dy);
   landed.Intersect(limit);
-  landed.Intersect(surface.Bounds());
+  landed.Intersect(surface.LogicalBounds());
   if (landed.IsEmpty() || (dx == 0 && dy == 0)) return landed;
+  // The pixels move in the surface's own pixels (scale x scale of them per logical pixel).
+  TRegion moved = landed;
+  moved.Scale(surface.Scale());
+  dx *= surface.Scale();
+  dy *= surface.Scale();
   // Row by row, in the order that reads every source row before it is written: from the bottom
   // when moving down, from the top otherwise; within a row against the direction of movement.
-  const std::vector<TRect> rects = landed.Rects();
+  const std::vector<TRect> rects = moved.Rects();
   struct TBand {
     int top, bottom;
     std::size_t first, last;  // rects [first, last)

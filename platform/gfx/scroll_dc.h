@@ -3,7 +3,7 @@
 // offset, so that only the strip it uncovers needs painting.
 #include "platform/gfx/dc.h"
 
-// Moves the pixels of `source` (surface pixels) by (dx, dy), keeping only those that land in
+// Moves the pixels of `source` (the surface's logical pixels) by (dx, dy), keeping only those that land in
 // `limit` and on the surface; every landing pixel takes the value its source had before the call,
 // whatever the overlap. Answers where pixels landed. (For the window system's scrolling.)
 TRegion ScrollSurfacePixels(TSurface& surface, const TRegion& source, int dx, int dy, const TRegion& limit);

@@ -66,7 +66,16 @@ void FillAndStroke(const TCairoDC& cairo, const TDeviceContext& dc, bool fill) {
 }
 
 void PlotPoint(const TOpened& o, int x, int y, std::uint32_t pixel) {
-  if (o.paint->clip.Contains({x, y})) o.paint->surface->At(x, y) = pixel;
+  if (o.paint->clip.Contains({x, y})) FillRects(*o.paint->surface, {TRect{x, y, x + 1, y + 1}}, pixel);
+}
+
+// Inverts the colour bytes of the surface's pixels under a logical rectangle (alpha stays).
+void InvertPixels(TSurface& surface, const TRect& logical) {
+  const TRect r = ScaledRect(logical, surface.Scale());
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    std::uint32_t* line = surface.Row(y);
+    for (int x = r.Left; x < r.Right; ++x) line[x] = (line[x] & 0xFF000000u) | (~line[x] & 0x00FFFFFFu);
+  }
 }
 
 }  // namespace
@@ -110,12 +119,7 @@ bool InvertRect(HDC dc, const TRect& r) {
   const std::optional<TOpened> o = Open(dc);
   if (!o) return false;
   if (!o->paint) return true;
-  for (const TRect& part : ClippedRects(*o->paint, ToSurface(*o, r))) {
-    for (int y = part.Top; y < part.Bottom; ++y) {
-      std::uint32_t* line = o->paint->surface->Row(y);
-      for (int x = part.Left; x < part.Right; ++x) line[x] = (line[x] & 0xFF000000u) | (~line[x] & 0x00FFFFFFu);
-    }
-  }
+  for (const TRect& part : ClippedRects(*o->paint, ToSurface(*o, r))) InvertPixels(*o->paint->surface, part);
   return true;
 }
 
@@ -126,8 +130,7 @@ bool DrawFocusRect(HDC dc, const TRect& r) {
   const TRect s = ToSurface(*o, r);
   auto flip = [&](int x, int y) {
     if (((x + y) & 1) != 0 || !o->paint->clip.Contains({x, y})) return;
-    std::uint32_t& p = o->paint->surface->At(x, y);
-    p = (p & 0xFF000000u) | (~p & 0x00FFFFFFu);
+    InvertPixels(*o->paint->surface, TRect{x, y, x + 1, y + 1});
   };
   for (int x = s.Left; x < s.Right; ++x) {
     flip(x, s.Top);
@@ -286,9 +289,12 @@ bool GradientFill(HDC dc, const TRIVERTEX* vertices, UINT vertex_count, const GR
     const bool horizontal = mode == GRADIENT_FILL_RECT_H;
     // The colour runs from the vertex at the left (or top) edge to the other.
     if ((horizontal && a.x > b.x) || (!horizontal && a.y > b.y)) std::swap(a, b);
-    const TRect s = ToSurface(*o, r);
+    // On a scaled surface the colour steps at every device pixel.
+    const TRect s = o->paint->Pixels(ToSurface(*o, r));
     const int steps = horizontal ? s.Width() : s.Height();
-    for (const TRect& part : ClippedRects(*o->paint, s)) {
+    TRegion drawable = o->paint->PixelClip();
+    drawable.Intersect(s);
+    for (const TRect& part : drawable.Rects()) {
       for (int y = part.Top; y < part.Bottom; ++y) {
         std::uint32_t* line = o->paint->surface->Row(y);
         for (int x = part.Left; x < part.Right; ++x) {

@@ -99,8 +99,8 @@ class TTextFace {
   int TextWidth(std::string_view utf8) const { return Shape(utf8)->Width(); }
 
   // Draws the bytes [from, to) of the run (at character boundaries) with their left end at x and
-  // the baseline at y (surface pixels), clipped to the region (surface pixels), blending over
-  // what is there.
+  // the baseline at y, clipped to the region, blending over what is there. All in the surface's
+  // logical pixels: a scaled surface gets the text at its own resolution.
   void Draw(const TTextTarget& target, const TRegion& clip, int x, int baseline, const TShapedRun& run,
             std::size_t from, std::size_t to, COLORREF color) const;
   void DrawRun(TSurface& surface, const TRegion& clip, int x, int baseline, std::string_view utf8,

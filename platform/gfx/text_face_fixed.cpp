@@ -58,8 +58,9 @@ class TFixedMetricsFace : public TTextFace {
     }
     TSurface& surface = *target.surface;
     boxes.Intersect(clip);
-    boxes.Intersect(surface.Bounds());
-    for (const TRect& r : boxes.Rects()) {
+    boxes.Intersect(surface.LogicalBounds());
+    for (const TRect& logical : boxes.Rects()) {
+      const TRect r = ScaledRect(logical, surface.Scale());
       for (int y = r.Top; y < r.Bottom; ++y) std::fill(surface.Row(y) + r.Left, surface.Row(y) + r.Right, pixel);
     }
   }

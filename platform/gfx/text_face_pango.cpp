@@ -194,14 +194,18 @@ class TPangoFace : public TTextFace {
                   std::size_t from, std::size_t to, COLORREF color) const override {
     const auto& run = static_cast<const TPangoShapedRun&>(shaped);
     TRegion area = clip;
-    area.Intersect(target.surface->Bounds());
+    area.Intersect(target.surface->LogicalBounds());
     if (area.IsEmpty()) return;
     const TCairoFor cairo(target);
     cairo_t* cr = cairo.get();
     cairo_reset_clip(cr);
+    // On a scaled surface the glyphs are drawn at its resolution, where the run placed them.
+    const int scale = target.surface->Scale();
+    area.Scale(scale);
     for (const TRect& r : area.Rects()) cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
     cairo_clip(cr);
     cairo_identity_matrix(cr);
+    cairo_scale(cr, scale, scale);
     cairo_translate(cr, x, baseline);
     cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
     const bool whole = from == 0 && to >= run.Text().size();
