@@ -35,6 +35,10 @@ class TWindowBackend {
   virtual ~TWindowBackend() = default;
   virtual std::string Name() const = 0;
   virtual bool IsHeadless() const = 0;
+  // Device pixels per logical pixel of the screen (GDK_SCALE and the like): back buffers are made
+  // at that scale so text and pictures are drawn at the screen's resolution. All positions and
+  // sizes stay in logical pixels.
+  virtual int DeviceScale() const { return 1; }
 
   // Handles what the backend has waiting, without blocking.
   virtual void ProcessPending() = 0;
@@ -93,7 +97,8 @@ class TWindowBackend {
 bool InstallWindowBackend(std::unique_ptr<TWindowBackend> backend);
 TWindowBackend& WindowBackend();
 bool IsHeadlessWindowSystem();
-std::unique_ptr<TWindowBackend> CreateHeadlessBackend();
+// `scale`: the device scale the headless screen stands for (1 to TSurface::kMaxScale).
+std::unique_ptr<TWindowBackend> CreateHeadlessBackend(int scale = 1);
 
 // What the headless backend shows of a top-level window, for checks: whether it is on its
 // (imagined) screen, how many presents it got, the pixels presented to it so far, and those as

@@ -22,8 +22,10 @@ struct THeadlessNative {
 
 class THeadlessBackend : public TWindowBackend {
  public:
+  explicit THeadlessBackend(int scale) : scale_(std::clamp(scale, 1, TSurface::kMaxScale)) {}
   std::string Name() const override { return "headless"; }
   bool IsHeadless() const override { return true; }
+  int DeviceScale() const override { return scale_; }
   void ProcessPending() override {}
   void Wait(int timeout_ms, const std::vector<int>& fds) override {
     std::vector<pollfd> polls;
@@ -49,21 +51,7 @@ class THeadlessBackend : public TWindowBackend {
   void Present(HWND hwnd, const TSurfacePtr& back_buffer, const TRegion& dirty) override {
     THeadlessNative& native = natives_[hwnd];
     ++native.presents;
-    if (!native.screen || native.screen->Width() != back_buffer->Width() ||
-        native.screen->Height() != back_buffer->Height()) {
-      if (native.screen) {
-        native.screen->Resize(back_buffer->Width(), back_buffer->Height());
-      } else {
-        native.screen = std::make_shared<TSurface>(back_buffer->Width(), back_buffer->Height());
-      }
-    }
-    TRegion area = dirty;
-    area.Intersect(back_buffer->Bounds());
-    for (const TRect& r : area.Rects()) {
-      for (int y = r.Top; y < r.Bottom; ++y) {
-        std::copy(back_buffer->Row(y) + r.Left, back_buffer->Row(y) + r.Right, native.screen->Row(y) + r.Left);
-      }
-    }
+    CopySurfaceArea(*back_buffer, native.screen, dirty);
   }
   void SetCursorShape(HWND, HCURSOR) override {}
   void Activate(HWND) override {}
@@ -100,6 +88,7 @@ class THeadlessBackend : public TWindowBackend {
 
  private:
   std::map<HWND, THeadlessNative> natives_;
+  int scale_ = 1;
   std::optional<TChooserRequest> chooser_;
   TChooserDone chooser_done_;
 };
@@ -108,7 +97,7 @@ THeadlessBackend* InstalledHeadlessBackend() { return dynamic_cast<THeadlessBack
 
 }  // namespace
 
-std::unique_ptr<TWindowBackend> CreateHeadlessBackend() { return std::make_unique<THeadlessBackend>(); }
+std::unique_ptr<TWindowBackend> CreateHeadlessBackend(int scale) { return std::make_unique<THeadlessBackend>(scale); }
 
 std::optional<THeadlessScreen> HeadlessScreenOf(HWND top) {
   return OnMainThread([&]() -> std::optional<THeadlessScreen> {

@@ -179,7 +179,7 @@ void Present(const TWindowPtr& top) {
   if (!top->present_pending.IsEmpty() && top->back_buffer) {
     TRegion area = std::move(top->present_pending);
     top->present_pending = TRegion();
-    area.Intersect(top->back_buffer->Bounds());
+    area.Intersect(top->back_buffer->LogicalBounds());
     if (!area.IsEmpty()) sys.Backend().Present(top->handle, top->back_buffer, area);
   }
   if (top->native_show_pending) {
@@ -349,7 +349,7 @@ bool EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 HDC GetDC(HWND hwnd) {
   return OnMainThread([&]() -> HDC {
     if (hwnd == nullptr) {
-      const HDC dc = CreateInfoDC();
+      const HDC dc = CreateInfoDC(Sys().Backend().DeviceScale());
       Sys().open_dcs[dc] = TWindowSystem::TOpenDC{nullptr, TRegion()};
       return dc;
     }
@@ -454,9 +454,9 @@ bool UpdateLayeredWindow(HWND hwnd, HDC, const TPoint* position, const TSize* si
     if (!sys.Exists(hwnd) || !w->back_buffer) return false;
     if (source != nullptr) {
       const TPoint from = source_point != nullptr ? *source_point : TPoint{0, 0};
-      TDCHandle target(CreateSurfaceDC(w->back_buffer, TPoint{0, 0}, TRegion(w->back_buffer->Bounds())));
-      if (!BitBlt(target.get(), 0, 0, w->back_buffer->Width(), w->back_buffer->Height(), source, from.X, from.Y,
-                  SRCCOPY)) {
+      const TRect whole = w->back_buffer->LogicalBounds();
+      TDCHandle target(CreateSurfaceDC(w->back_buffer, TPoint{0, 0}, TRegion(whole)));
+      if (!BitBlt(target.get(), 0, 0, whole.Width(), whole.Height(), source, from.X, from.Y, SRCCOPY)) {
         return false;
       }
     }
@@ -465,7 +465,7 @@ bool UpdateLayeredWindow(HWND hwnd, HDC, const TPoint* position, const TSize* si
       sys.Backend().SetOpacity(hwnd, w->alpha);
     }
     w->update.Clear();
-    PresentArea(w, TRegion(w->back_buffer->Bounds()));
+    PresentArea(w, TRegion(w->back_buffer->LogicalBounds()));
     return true;
   });
 }

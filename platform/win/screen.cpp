@@ -46,6 +46,10 @@ std::vector<TMonitorDesc> CurrentMonitors() {
   return sys.monitors;
 }
 
+int ScreenDeviceScale() {
+  return OnMainThread([] { return Sys().Backend().DeviceScale(); });
+}
+
 void ResetHeadlessMonitors() {
   Sys().headless_monitors = DefaultMonitors();
   Sys().monitors.clear();

@@ -107,6 +107,10 @@ struct NONCLIENTMETRICS {
 
 bool SystemParametersInfo(UINT action, UINT ui_param, void* pv_param, UINT win_ini);
 
+// Device pixels per logical pixel of the screen (2 with GDK_SCALE=2): pictures made for that
+// scale (@2x files) are drawn sharp there. Every metric above stays in logical pixels.
+int ScreenDeviceScale();
+
 // The headless backend's monitors (the first is the primary). Default: one 1920 x 1080 monitor
 // whose work area leaves 40 pixels free at the bottom. Changing them sends WM_DISPLAYCHANGE.
 void SetHeadlessMonitors(std::vector<TMonitorDesc> monitors);

@@ -194,7 +194,7 @@ HWND CreateWindowEx(DWORD ex_style, const std::string& class_name, const std::st
       parent_window->children.insert(parent_window->children.begin(), hwnd);
     } else {
       InsertTopLevel(hwnd, (ex_style & WS_EX_TOPMOST) != 0);
-      w->back_buffer = std::make_shared<TSurface>(w->rect.Width(), w->rect.Height());
+      w->back_buffer = std::make_shared<TSurface>(w->rect.Width(), w->rect.Height(), sys.Backend().DeviceScale());
       TNativeWindowParams params;
       params.hwnd = hwnd;
       params.owner = w->owner;

@@ -35,16 +35,19 @@ struct TNative {
   guint thaw_timer = 0;
 };
 
-// The pixels of a frame that are at least half opaque.
+// The (logical) pixels of a frame that are at least half opaque; on a scaled frame the top-left
+// pixel of each block stands for it.
 TRegion OpaqueArea(const TSurface& frame) {
   TRegion area;
-  for (int y = 0; y < frame.Height(); ++y) {
-    const std::uint32_t* row = frame.Row(y);
+  const int s = frame.Scale(), width = frame.LogicalWidth();
+  auto opaque = [&](const std::uint32_t* row, int x) { return PixelAlpha(row[x * s]) >= 128; };
+  for (int y = 0; y < frame.LogicalHeight(); ++y) {
+    const std::uint32_t* row = frame.Row(y * s);
     int x = 0;
-    while (x < frame.Width()) {
-      while (x < frame.Width() && PixelAlpha(row[x]) < 128) ++x;
+    while (x < width) {
+      while (x < width && !opaque(row, x)) ++x;
       const int start = x;
-      while (x < frame.Width() && PixelAlpha(row[x]) >= 128) ++x;
+      while (x < width && opaque(row, x)) ++x;
       if (x > start) area.Union(TRect{start, y, x, y + 1});
     }
   }
@@ -214,6 +217,10 @@ class TGtkBackend : public TWindowBackend {
 
   std::string Name() const override { return "gtk-x11"; }
   bool IsHeadless() const override { return false; }
+  int DeviceScale() const override {
+    GdkWindow* root = gdk_get_default_root_window();
+    return root != nullptr ? std::clamp(gdk_window_get_scale_factor(root), 1, TSurface::kMaxScale) : 1;
+  }
 
   void ProcessPending() override {
     for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -368,22 +375,18 @@ class TGtkBackend : public TWindowBackend {
     if (native == nullptr || !back_buffer) return;
     TRegion area = dirty;
     if (!native->front || native->front->Width() != back_buffer->Width() ||
-        native->front->Height() != back_buffer->Height()) {
-      native->front = std::make_shared<TSurface>(back_buffer->Width(), back_buffer->Height());
-      area = TRegion(back_buffer->Bounds());
+        native->front->Height() != back_buffer->Height() || native->front->Scale() != back_buffer->Scale()) {
+      native->front = nullptr;
+      area = TRegion(back_buffer->LogicalBounds());
     }
-    area.Intersect(back_buffer->Bounds());
-    for (const TRect& r : area.Rects()) {
-      for (int y = r.Top; y < r.Bottom; ++y) {
-        std::copy(back_buffer->Row(y) + r.Left, back_buffer->Row(y) + r.Right, native->front->Row(y) + r.Left);
-      }
-    }
+    area.Intersect(back_buffer->LogicalBounds());
+    CopySurfaceArea(*back_buffer, native->front, area);
     if (native->per_pixel_alpha && !gdk_screen_is_composited(gtk_widget_get_screen(native->window))) {
       native->alpha_shaped = true;
       ApplyShape(*native);
     }
-    if (native->frozen && native->front->Width() == gtk_widget_get_allocated_width(native->window) &&
-        native->front->Height() == gtk_widget_get_allocated_height(native->window)) {
+    if (native->frozen && native->front->LogicalWidth() == gtk_widget_get_allocated_width(native->window) &&
+        native->front->LogicalHeight() == gtk_widget_get_allocated_height(native->window)) {
       Thaw(*native);
       gtk_widget_queue_draw(native->window);
       return;
@@ -395,7 +398,7 @@ class TGtkBackend : public TWindowBackend {
   void Hold(HWND hwnd, int width, int height) {
     TNative* native = Find(hwnd);
     if (native == nullptr || !native->front || native->frozen) return;
-    if (native->front->Width() == width && native->front->Height() == height) return;
+    if (native->front->LogicalWidth() == width && native->front->LogicalHeight() == height) return;
     GdkWindow* window = gtk_widget_get_window(native->window);
     if (window == nullptr) return;
     gdk_window_freeze_updates(window);
@@ -587,11 +590,14 @@ gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   cairo_surface_t* image = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(buffer.Bits()), native->per_pixel_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
       buffer.Width(), buffer.Height(), buffer.Stride());
+  // The frame holds the screen's device pixels (the back buffer is made at the screen's scale):
+  // they land one for one. A frame of another scale than the window's is scaled, sharp.
+  cairo_surface_set_device_scale(image, buffer.Scale(), buffer.Scale());
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, image, 0, 0);
-  // On a screen with a scale factor (GDK_SCALE) the window is that many device pixels per pixel
-  // of ours: each pixel is repeated, sharp.
-  if (gtk_widget_get_scale_factor(widget) > 1) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  if (gtk_widget_get_scale_factor(widget) != buffer.Scale()) {
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  }
   cairo_paint(cr);
   cairo_surface_destroy(image);
   return TRUE;
