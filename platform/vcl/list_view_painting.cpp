@@ -65,7 +65,7 @@ void TListViewWindow::Paint(HDC target) {
   TDCHandle buffer_dc;
   TGdiHandle<HBITMAP> buffer;
   if ((ex_style_ & LVS_EX_DOUBLEBUFFER) != 0) {
-    buffer.reset(CreateBitmap32(client.Width(), client.Height()));
+    buffer.reset(CreateCompatibleBitmap(target, client.Width(), client.Height()));  // the screen's scale
     buffer_dc.reset(CreateCompatibleDC(target));
     if (buffer && buffer_dc) {
       SelectObject(buffer_dc.get(), buffer.get());

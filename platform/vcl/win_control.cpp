@@ -830,7 +830,7 @@ void TWinControl::PaintDoubleBuffered(HDC dc, const TRect& area, HRGN update) {
   // area's top-left corner, clipped to the region (the bitmap alone keeps it from flickering).
   TRect r;
   if (!IntersectRect(r, area.IsEmpty() ? GetClientRect() : area, GetClientRect())) return;
-  TGdiHandle<HBITMAP> bitmap(CreateBitmap32(r.Width(), r.Height()));
+  TGdiHandle<HBITMAP> bitmap(CreateCompatibleBitmap(dc, r.Width(), r.Height()));  // at the screen's scale
   TDCHandle memory(CreateCompatibleDC(dc));
   if (!bitmap || !memory) {
     PaintHandler(dc);
