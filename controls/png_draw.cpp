@@ -1,5 +1,8 @@
 // Region drawing of PNG pictures: any source rectangle into any destination rectangle, with the
-// picture's per-pixel alpha or transparent colour and a constant opacity.
+// picture's per-pixel alpha or transparent colour and a constant opacity. Rectangles are logical;
+// the work is done in pixels, the picture's own (an @2x picture has two across per logical pixel)
+// and the context's (a scaled screen's back buffer likewise), so a picture of the screen's scale
+// lands pixel for pixel and what lies under a blended picture keeps its resolution.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -66,14 +69,14 @@ bool ClipSource(int& x, int& y, int& w, int& h, int& sx, int& sy, int& sw, int& 
   return sw > 0 && sh > 0 && w != 0 && h != 0;
 }
 
-// A memory context with a new 32-bit bitmap of that size selected.
+// A memory context with a new 32-bit bitmap of that logical size and scale selected.
 struct TScratch {
   TDCHandle dc;
   TGdiHandle<HBITMAP> bitmap;
   HGDIOBJ old = nullptr;
   TSurfacePtr surface;
-  TScratch(int w, int h) {
-    bitmap.reset(CreateBitmap32(w, h));
+  TScratch(int w, int h, int scale) {
+    bitmap.reset(CreateScaledBitmap32(w, h, scale));
     if (!bitmap) return;
     dc.reset(CreateCompatibleDC(nullptr));
     if (!dc) return;
@@ -96,6 +99,8 @@ void TPngImage::DrawRegion(HDC dc, int x, int y, int w, int h, int src_x, int sr
   header->Alpha();
   const int pw = Width();
   const int ph = Height();
+  const int ps = PictureScale();
+  const int ds = GetDCScale(dc);
   const TPngTransparencyKind kind = TransparencyKind();
   const bool alpha_plane = header->alpha_ != nullptr;
 
@@ -119,10 +124,10 @@ void TPngImage::DrawRegion(HDC dc, int x, int y, int w, int h, int src_x, int sr
       w = -w;
     }
     if (!ClipSource(x, y, w, h, src_x, src_y, src_w, src_h, pw, ph)) return;
-    TScratch scratch(src_w, src_h);
+    TScratch scratch(src_w, src_h, ps);
     if (!scratch.ok()) return;
-    for (int row = 0; row < src_h; ++row) {
-      SourceRowToBgra(src_y + row, src_x, src_w, scratch.surface->Row(row), false, false, false);
+    for (int row = 0; row < src_h * ps; ++row) {
+      SourceRowToBgra(src_y * ps + row, src_x * ps, src_w * ps, scratch.surface->Row(row), false, false, false);
     }
     if (keyed) {
       const TColor key = TransparentKeyColor();
@@ -147,10 +152,10 @@ void TPngImage::DrawRegion(HDC dc, int x, int y, int w, int h, int src_x, int sr
 
   // One-pixel strips of 24-bit pictures are stretched by AlphaBlend.
   if (header->bitmap_info_.biBitCount == 24 && (src_w == 1 || src_h == 1)) {
-    TScratch scratch(src_w, src_h);
+    TScratch scratch(src_w, src_h, ps);
     if (!scratch.ok()) return;
-    for (int row = 0; row < src_h; ++row) {
-      SourceRowToBgra(src_y + row, src_x, src_w, scratch.surface->Row(row), true, use_alpha, keyed);
+    for (int row = 0; row < src_h * ps; ++row) {
+      SourceRowToBgra(src_y * ps + row, src_x * ps, src_w * ps, scratch.surface->Row(row), true, use_alpha, keyed);
     }
     BLENDFUNCTION blend;
     blend.SourceConstantAlpha = opacity;
@@ -168,32 +173,35 @@ void TPngImage::DrawRegion(HDC dc, int x, int y, int w, int h, int src_x, int sr
   if (cx1 <= cx0 || cy1 <= cy0) return;
   const int cw = cx1 - cx0;
   const int ch = cy1 - cy0;
-  TScratch scratch(cw, ch);
+  TScratch scratch(cw, ch, ds);
   if (!scratch.ok()) return;
   BitBlt(scratch.dc.get(), 0, 0, cw, ch, dc, cx0, cy0, SRCCOPY);
 
   const auto& P = Tables().product;
   const auto& U = Tables().unite;
-  const bool stretched = w != src_w || h != src_h;
-  std::vector<std::uint32_t> source_row(static_cast<std::size_t>(src_w));
-  std::vector<int> columns(static_cast<std::size_t>(cw));
-  for (int i = 0; i < cw; ++i) {
-    const long long di = cx0 - x + i;
-    columns[static_cast<std::size_t>(i)] = static_cast<int>(stretched ? di * src_w / w : di);
+  // From here on in pixels: the target's (d*) and the picture's (s*).
+  const int dw = w * ds, dh = h * ds;
+  const int sw = src_w * ps, sh = src_h * ps;
+  const bool stretched = dw != sw || dh != sh;
+  std::vector<std::uint32_t> source_row(static_cast<std::size_t>(sw));
+  std::vector<int> columns(static_cast<std::size_t>(cw * ds));
+  for (int i = 0; i < cw * ds; ++i) {
+    const long long di = static_cast<long long>(cx0 - x) * ds + i;
+    columns[static_cast<std::size_t>(i)] = static_cast<int>(stretched ? di * sw / dw : di);
   }
   int loaded_row = -1;
-  for (int j = 0; j < ch; ++j) {
-    const long long dj = cy0 - y + j;
-    const int sr = static_cast<int>(stretched ? dj * src_h / h : dj);
-    if (sr >= src_h) break;
+  for (int j = 0; j < ch * ds; ++j) {
+    const long long dj = static_cast<long long>(cy0 - y) * ds + j;
+    const int sr = static_cast<int>(stretched ? dj * sh / dh : dj);
+    if (sr >= sh) break;
     if (sr != loaded_row) {
-      SourceRowToBgra(src_y + sr, src_x, src_w, source_row.data(), false, use_alpha, keyed);
+      SourceRowToBgra(src_y * ps + sr, src_x * ps, sw, source_row.data(), false, use_alpha, keyed);
       loaded_row = sr;
     }
     std::uint32_t* target = scratch.surface->Row(j);
-    for (int i = 0; i < cw; ++i) {
+    for (int i = 0; i < cw * ds; ++i) {
       const int sc = columns[static_cast<std::size_t>(i)];
-      if (sc >= src_w) break;
+      if (sc >= sw) break;
       const std::uint32_t s = source_row[static_cast<std::size_t>(sc)];
       const std::uint32_t sa = s >> 24;
       const std::uint32_t a = use_alpha || keyed ? P[sa][opacity] : opacity;

@@ -990,6 +990,7 @@ void TPngImage::BuildGamma(std::uint32_t gamma) {
 
 void TPngImage::Clear() {
   canvas_.SetHandle(nullptr);
+  picture_scale_ = 1;
   chunks_.Clear();
   ResetGamma();
 }
@@ -997,13 +998,22 @@ void TPngImage::Clear() {
 TChunkIHDR* TPngImage::Header() const { return chunks_.FirstChunkOfClass<TChunkIHDR>(); }
 
 bool TPngImage::GetEmpty() const { return Header() == nullptr; }
-int TPngImage::GetWidth() const {
+int TPngImage::PixelWidth() const {
   TChunkIHDR* h = Header();
   return h ? static_cast<int>(h->Width()) : 0;
 }
-int TPngImage::GetHeight() const {
+int TPngImage::PixelHeight() const {
   TChunkIHDR* h = Header();
   return h ? static_cast<int>(h->Height()) : 0;
+}
+int TPngImage::GetWidth() const { return PixelWidth() / picture_scale_; }
+int TPngImage::GetHeight() const { return PixelHeight() / picture_scale_; }
+
+bool TPngImage::SetPictureScale(int scale) {
+  if (scale < 1 || scale > TSurface::kMaxScale || PixelWidth() % scale != 0 || PixelHeight() % scale != 0) return false;
+  picture_scale_ = scale;
+  Changed(this);
+  return true;
 }
 void TPngImage::SetWidth(int width) { SetSize(width, Height()); }
 void TPngImage::SetHeight(int height) { SetSize(Width(), height); }
@@ -1149,6 +1159,7 @@ void TPngImage::Assign(TPersistent* source) {
       raw->Assign(from);
     }
     inverse_gamma_ = png->inverse_gamma_;
+    picture_scale_ = png->picture_scale_;
     TChunkIHDR* header = Header();
     TChunkIDAT* idat = chunks_.FirstChunkOfClass<TChunkIDAT>();
     if (header != nullptr && idat != nullptr) {
@@ -1238,7 +1249,18 @@ void TPngImage::AssignTo(TPersistent* dest) {
   bitmap->SetPixelFormat(format);
   bitmap->SetSize(width, height);
   header->Rows();
-  for (int y = 0; y < height; ++y) SourceRowToBgra(y, 0, width, bitmap->ScanLine(y), false, false, false);
+  // A scaled picture becomes a bitmap of its logical size: one pixel of each block.
+  const int s = picture_scale_;
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(PixelWidth()));
+  for (int y = 0; y < height; ++y) {
+    if (s == 1) {
+      SourceRowToBgra(y, 0, width, bitmap->ScanLine(y), false, false, false);
+      continue;
+    }
+    SourceRowToBgra(y * s, 0, PixelWidth(), line.data(), false, false, false);
+    std::uint32_t* out = bitmap->ScanLine(y);
+    for (int x = 0; x < width; ++x) out[x] = line[static_cast<std::size_t>(x) * s];
+  }
   if (TransparencyKind() == ptmBit) {
     bitmap->SetTransparentColor(TransparentKeyColor());
     bitmap->SetTransparent(true);
@@ -1250,7 +1272,9 @@ TColor TPngImage::PixelAt(int x, int y) {
   if (h == nullptr || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
   const std::uint8_t* rows = h->Rows();
   if (rows == nullptr) return 0;
-  const std::uint8_t* row = rows + static_cast<std::size_t>(Height() - 1 - y) * h->RowSize();
+  x *= picture_scale_;
+  y *= picture_scale_;
+  const std::uint8_t* row = rows + static_cast<std::size_t>(PixelHeight() - 1 - y) * h->RowSize();
   switch (h->BitmapInfo().biBitCount) {
     case 24: return static_cast<TColor>(row[3 * x + 2] | (row[3 * x + 1] << 8) | (row[3 * x] << 16));
     default: {
@@ -1267,6 +1291,7 @@ TColor TPngImage::PixelAt(int x, int y) {
 
 void TPngImage::ResizeImage(int width, int height, BYTE alpha_fill) {
   if (width < 0 || height < 0) RaisePngError<EPNGInvalidNewSize>(png_messages::kInvalidNewSize);
+  picture_scale_ = 1;
   TChunkIHDR* h = Header();
   if (h == nullptr) RaisePngError<EPNGHeaderNotPresent>(png_messages::kHeaderNotPresent);
   if (width == 0 || height == 0) {

@@ -360,7 +360,7 @@ class TPngImage : public TGraphic {
   // The colour of one pixel (0 outside the picture or without a header).
   virtual TColor PixelAt(int x, int y);
 
-  // Draws the source rectangle (picture pixels, top row 0) into the destination rectangle.
+  // Draws the source rectangle (logical picture pixels, top row 0) into the destination rectangle.
   void DrawRegion(HDC dc, int x, int y, int w, int h, int src_x, int src_y, int src_w, int src_h, BYTE opacity);
 
   // New size: the common rows stay, new alpha is alpha_fill. EPNGInvalidNewSize for negative
@@ -386,8 +386,18 @@ class TPngImage : public TGraphic {
   void SaveToStream(TStream& stream) override;
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
 
-  // Empties the picture (chunks freed, gamma tables back to identity).
+  // Empties the picture (chunks freed, gamma tables back to identity, scale back to 1).
   void Clear();
+
+  // A picture drawn for a scaled screen (an @2x file) holds `scale` pixels across and down for
+  // each logical pixel: Width() and Height() answer its logical size, every rectangle given to
+  // it is logical, and on a context of the same scale its pixels land one for one. 1 to 4 (and
+  // only when the pixel size divides by it); resizing makes the picture one of scale 1 again.
+  int PictureScale() const { return picture_scale_; }
+  bool SetPictureScale(int scale);
+  // The size in the picture's own pixels.
+  int PixelWidth() const;
+  int PixelHeight() const;
 
  protected:
   void AssignTo(TPersistent* dest) override;
@@ -420,6 +430,7 @@ class TPngImage : public TGraphic {
   std::array<std::uint8_t, 256> gamma_table_{};
   // Set while SaveToStream writes a picture whose image data is written as it was read.
   bool saving_raw_ = false;
+  int picture_scale_ = 1;
 };
 
 // The bit depth of a 2-bit picture whose image data was read but never decoded is still 2; it

@@ -9,6 +9,7 @@
 #include "platform/base/files.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/img_list.h"
+#include "platform/win/screen.h"
 
 std::string SkinFolder() { return GetExecutableDir() + "Skin/"; }
 
@@ -22,6 +23,7 @@ std::string SkinPicturePath(const std::string& name, int scale) {
 
 bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale) {
   RegisterPngFormat();
+  if (scale == kScreenScale) scale = ScreenDeviceScale();
   const std::string path = SkinPicturePath(name, scale);
   if (!FileExists(path)) return false;
   auto png = std::make_unique<TPngImage>();
@@ -31,6 +33,8 @@ bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale) {
     return false;
   }
   if (png->GetEmpty()) return false;
+  // An @2x file stands for a picture of half its size.
+  if (path.ends_with("@2x.png") && !png->SetPictureScale(2)) return false;
   picture.SetGraphic(std::move(png));
   return true;
 }

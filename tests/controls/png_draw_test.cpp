@@ -1,6 +1,8 @@
 // Region drawing of PNG pictures onto 32-bit bitmaps.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/png_image.h"
 #include "platform/gfx/blit.h"
 #include "tests/controls/png_oracle.h"
@@ -141,4 +143,103 @@ TEST(PngDraw, AssignToBitmap) {
   EXPECT_EQ(back.Header()->ColorType(), 6);
   EXPECT_EQ(back.PixelAt(1, 1), static_cast<TColor>(0x0000FF));
   EXPECT_EQ(back.Header()->Alpha()[4], 128);
+}
+
+namespace {
+
+// A picture of w x h pixels whose pixel (x, y) takes colour(x, y) and alpha(x, y).
+template <class Colour, class Alpha>
+void Painted(TPngImage& png, int w, int h, Colour colour, Alpha alpha) {
+  png.CreateEmptyImage(6, 8, w, h);
+  TChunkIHDR* hd = png.Header();
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = hd->Rows() + static_cast<std::size_t>(h - 1 - y) * hd->RowSize();  // bottom row first
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = colour(x, y);
+      row[3 * x] = GetBValue(c);
+      row[3 * x + 1] = GetGValue(c);
+      row[3 * x + 2] = GetRValue(c);
+      hd->Alpha()[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(alpha(x, y));
+    }
+  }
+}
+
+std::uint32_t Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+}  // namespace
+
+// An @2x picture keeps its logical size; on a target of its scale its pixels land one for one,
+// and what it leaves uncovered keeps the target's own detail.
+TEST(PngDraw, PicturesOfTheScreensScaleLandPixelForPixel) {
+  auto checker = [](int x, int y) { return (x + y) % 2 == 0 ? RGB(200, 0, 0) : RGB(0, 0, 200); };
+  struct TCase {
+    const char* name;
+    std::function<int(int, int)> alpha;
+    int opacity;
+  };
+  const TCase cases[] = {
+      {"opaque", [](int, int) { return 255; }, 255},
+      {"a hole in the middle", [](int x, int y) { return x >= 3 && x < 5 && y >= 3 && y < 5 ? 0 : 255; }, 255},
+      {"half-transparent", [](int, int) { return 128; }, 255},
+      {"faded", [](int, int) { return 255; }, 100},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPngImage png;
+    Painted(png, 8, 8, checker, c.alpha);
+    ASSERT_TRUE(png.SetPictureScale(2));
+    EXPECT_EQ(png.Width(), 4);
+    EXPECT_EQ(png.Height(), 4);
+    EXPECT_EQ(png.PixelWidth(), 8);
+
+    // The target: 8 x 8 logical pixels at scale 2, a fine pattern of its own.
+    TGdiHandle<HBITMAP> bitmap(CreateScaledBitmap32(8, 8, 2));
+    TDCHandle dc(CreateCompatibleDC(nullptr));
+    SelectObject(dc.get(), bitmap.get());
+    TSurface& target = *GetBitmapSurface(bitmap.get());
+    auto background = [](int x, int y) { return Opaque((x + 2 * y) % 3 == 0 ? RGB(0, 160, 0) : RGB(250, 250, 250)); };
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) target.At(x, y) = background(x, y);
+    }
+    png.DrawRegion(dc.get(), 2, 2, 4, 4, 0, 0, 4, 4, static_cast<BYTE>(c.opacity));
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+        const std::uint32_t pixel = target.At(x, y);
+        if (!inside) {
+          ASSERT_EQ(pixel, background(x, y)) << x << "," << y;
+          continue;
+        }
+        const int a = c.alpha(x - 4, y - 4) * c.opacity / 255;
+        if (a == 255) ASSERT_EQ(pixel, Opaque(checker(x - 4, y - 4))) << x << "," << y;
+        if (a == 0) ASSERT_EQ(pixel, background(x, y)) << x << "," << y;
+        if (a > 0 && a < 255) {
+          // A blend of the picture's pixel and the target's own, both at full resolution.
+          const std::uint32_t s = Opaque(checker(x - 4, y - 4)), d = background(x, y);
+          for (int k = 0; k < 3; ++k) {
+            const int sb = (s >> (8 * k)) & 0xFF, db = (d >> (8 * k)) & 0xFF, got = (pixel >> (8 * k)) & 0xFF;
+            ASSERT_NEAR(got, (sb * a + db * (255 - a)) / 255, 2) << x << "," << y << " byte " << k;
+          }
+        }
+      }
+    }
+  }
+
+  // On a screen of scale 1 the same picture takes its logical size, and as a bitmap too.
+  TPngImage png;
+  Painted(png, 8, 8, checker, [](int, int) { return 255; });
+  ASSERT_TRUE(png.SetPictureScale(2));
+  TTarget plain(6, 6);
+  png.DrawRegion(plain.dc(), 1, 1, 4, 4, 0, 0, 4, 4, 255);
+  EXPECT_EQ(plain.at(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(plain.at(5, 5), 0xFFFFFFFFu);
+  for (int y = 1; y < 5; ++y) {
+    for (int x = 1; x < 5; ++x) EXPECT_NE(plain.at(x, y), 0xFFFFFFFFu) << x << "," << y;
+  }
+  TBitmap bitmap;
+  bitmap.Assign(&png);
+  EXPECT_EQ(bitmap.Width(), 4);
+  EXPECT_EQ(bitmap.Height(), 4);
+  EXPECT_FALSE(png.SetPictureScale(3));  // 8 pixels do not divide by 3
+  EXPECT_EQ(png.PictureScale(), 2);
 }
