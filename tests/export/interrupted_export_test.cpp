@@ -139,6 +139,7 @@ TEST(InterruptedExport, LeavesNoFileUnderItsNameAndTheNextStartRemovesWhatItLeft
   TRePhoto photo;
   photo.FileName = "IMG_0002.HEIC";
   photo.Deleted = true;
+  photo.FromThumbnailCache = true;  // held in memory: the slot picture of a thumbnail cache
   photo.Data.assign(content.begin(), content.end());
   TReVideo video;
   video.FileName = "clip.MOV";
