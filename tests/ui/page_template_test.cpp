@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "controls/sk_combo_box.h"
+#include "controls/sk_combo_box_panel.h"
+#include "controls/sk_combobox_list_form.h"
 #include "controls/sk_image_button.h"
 #include "foundation/flags.h"
 #include "listview/items_bracket.h"
@@ -20,8 +22,10 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "platform/win/window.h"
 #include "recovery/scan_budget.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "ui/key_stops.h"
 
 namespace {
 
@@ -345,3 +349,41 @@ TEST_F(PageTemplateTest, AnEmptyPageCountsNothing) {
 }
 
 }  // namespace
+
+// The filter's drop-down by keyboard: Tab reaches it, Space opens it (its list shows, the filter
+// is unchanged), the arrow keys step the filter while it is open, Return closes it; Space opens
+// it again and Escape closes it leaving the filter as it is.
+TEST_F(PageTemplateTest, SpaceOpensTheFilterDropDownAndTheKeysWorkIt) {
+  UseKeyStops(*form_, [this](std::vector<TKeyStop>& stops) { page_->KeyStops(stops); });
+  form_->Show();
+  Load();
+  TSkComboBox& combo = *page_->skCombox;
+  ASSERT_EQ(combo.ItemIndex(), 0);
+  for (int i = 0; i < 8 && form_->KeyboardControl() != static_cast<TControl*>(combo.Face()); ++i) Key(VK_TAB, "\t");
+  ASSERT_EQ(form_->KeyboardControl(), static_cast<TControl*>(combo.Face())) << "Tab never reached the filter";
+
+  Key(VK_SPACE, " ");
+  ASSERT_TRUE(combo.DroppedDown());
+  EXPECT_TRUE(IsWindowVisible(combo.ListForm()->WindowHandle()));
+  EXPECT_EQ(combo.ItemIndex(), 0);
+  EXPECT_EQ(page_->GetItemCount(), 5);
+
+  Key(VK_DOWN);
+  EXPECT_EQ(combo.ItemIndex(), 1);
+  EXPECT_EQ(page_->GetItemCount(), 2) << "the deleted records only";
+  Key(VK_DOWN);
+  EXPECT_EQ(combo.ItemIndex(), 2);
+  EXPECT_EQ(page_->GetItemCount(), 3) << "the existing records only";
+  Key(VK_RETURN, "\r");
+  EXPECT_FALSE(combo.DroppedDown());
+  EXPECT_FALSE(IsWindowVisible(combo.ListForm()->WindowHandle()));
+  EXPECT_EQ(combo.ItemIndex(), 2);
+  EXPECT_EQ(form_->KeyboardControl(), static_cast<TControl*>(combo.Face())) << "the keyboard stays on the filter";
+
+  Key(VK_SPACE, " ");
+  ASSERT_TRUE(combo.DroppedDown());
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(combo.DroppedDown());
+  EXPECT_EQ(combo.ItemIndex(), 2);
+  EXPECT_EQ(page_->GetItemCount(), 3);
+}
