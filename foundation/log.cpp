@@ -28,14 +28,10 @@ std::string AttemptName(const std::string& base, int attempt) {
 }
 
 void PWriteAll(int fd, const std::string& bytes, off_t offset) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseLastOSError("Cannot write the log file.");
-    }
-    done += static_cast<size_t>(n);
+  if (const int error = WriteAllToDescriptorAt(fd, bytes.data(), bytes.size(), static_cast<std::uint64_t>(offset));
+      error != 0) {
+    errno = error;
+    RaiseLastOSError("Cannot write the log file.");
   }
 }
 

@@ -240,16 +240,8 @@ int TCheckedFile::CopyStretch(int target, std::int64_t base, std::uint64_t from,
     }
     // A stretch of zeros the file system keeps as data is left a hole in the copy as well.
     if (!AllZero(buffer.data(), got)) {
-      std::size_t written = 0;
-      while (written < got) {
-        const ssize_t n = pwrite(target, buffer.data() + written, got - written,
-                                 static_cast<off_t>(base + static_cast<std::int64_t>(done + written)));
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          return errno;
-        }
-        written += static_cast<std::size_t>(n);
-      }
+      const std::uint64_t at = static_cast<std::uint64_t>(base) + done;
+      if (const int error = WriteAllToDescriptorAt(target, buffer.data(), got, at); error != 0) return error;
     }
     done += got;
   }

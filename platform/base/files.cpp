@@ -186,6 +186,21 @@ int ReadAllFromDescriptorAt(int fd, void* data, std::size_t size, std::uint64_t 
   return 0;
 }
 
+int WriteAllToDescriptorAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 namespace {
 
 int OpenNewFile(const std::string& path, unsigned mode) {

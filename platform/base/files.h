@@ -20,6 +20,9 @@ int WriteAllToDescriptor(int fd, const void* data, std::size_t size);
 // Reads up to size bytes at offset, again after interruptions, until they are all there or the
 // file ends: 0 or the errno value; done tells how many bytes came.
 int ReadAllFromDescriptorAt(int fd, void* data, std::size_t size, std::uint64_t offset, std::size_t& done);
+// Writes every byte at offset, again after interruptions: 0 or the errno value (EIO when the
+// file takes no byte).
+int WriteAllToDescriptorAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 
 bool FileExists(const std::string& path);       // a regular file (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)

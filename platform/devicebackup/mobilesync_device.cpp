@@ -90,25 +90,14 @@ TFileIdentity IdentityOf(const struct stat& st) {
 std::optional<std::string> FileEnd(int fd, std::int64_t size) {
   const std::int64_t length = std::min(size, kEndCompared);
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  std::int64_t done = 0;
-  while (done < length) {
-    const ssize_t got = pread(fd, bytes.data() + done, static_cast<std::size_t>(length - done), size - length + done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    done += got;
-  }
+  std::size_t done = 0;
+  const int error = ReadAllFromDescriptorAt(fd, bytes.data(), bytes.size(), static_cast<std::uint64_t>(size - length), done);
+  if (error != 0 || done != bytes.size()) return std::nullopt;
   return bytes;
 }
 
 bool WriteAllAt(int fd, std::string_view bytes, std::int64_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t put = pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-    offset += put;
-  }
-  return true;
+  return WriteAllToDescriptorAt(fd, bytes.data(), bytes.size(), static_cast<std::uint64_t>(offset)) == 0;
 }
 
 // One write-back session with the virtual device: what is known of the record file written
