@@ -21,14 +21,11 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
-#include "platform/base/spawn.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/thread.h"
 #include "platform/os/runtime_dir.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/paint.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,17 +62,20 @@ struct TCrashState {
   std::mutex lock;  // configuring
   TCrashConfig config;
   std::atomic<bool> armed{false};
-  std::atomic<bool> crashing{false};
+  std::atomic<pid_t> reporting_thread{0};  // the thread whose crash is being reported
   bool hooked = false;
   int folder_fd = -1;  // the crash folder
   int temp_fd = -1;    // the private temporary folder, where the report goes when the crash folder fails
   std::string folder;
   std::string temp_folder;
   std::string sender;
-  std::string header;  // program, version, subject lines
+  std::string header;      // program, version, subject lines
+  std::string screenshot;  // where the main window's picture goes, "" without a crash folder
   TArgv argv_in_folder;
   TArgv argv_in_temp;
-  TCrashWatch watch;  // starts the sender after a signal, and ends a handler that hangs
+  TArgv argv_in_folder_with_screenshot;
+  TArgv argv_in_temp_with_screenshot;
+  TCrashWatch watch;  // starts the sender after a crash, and ends a handler that hangs
 };
 
 TCrashState& State() {
@@ -170,8 +170,8 @@ int OpenReport(bool& in_temp) {
   return OpenReportAt(state.temp_fd);
 }
 
-// What failed and where, behind a separator when the file holds reports already.
-void WriteReportHead(int fd, const char* kind, const char* what, const char* message) {
+// When and which process and thread, behind a separator when the file holds reports already.
+void WriteReportStart(int fd) {
   struct stat st {};
   if (fstat(fd, &st) == 0 && st.st_size > 0) {
     char separator[kReportSeparatorLength + 2];
@@ -189,6 +189,10 @@ void WriteReportHead(int fd, const char* kind, const char* what, const char* mes
   WriteText(fd, "\nthread id         : ");
   WriteNumber(fd, gettid());
   WriteText(fd, "\n");
+}
+
+// What failed.
+void WriteReportCause(int fd, const char* kind, const char* what, const char* message) {
   WriteText(fd, kind);
   WriteText(fd, what);
   WriteText(fd, "\nexception message : ");
@@ -223,6 +227,28 @@ void DefaultSignal(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// Makes the calling thread the one whose crash is reported. A crash of another thread meanwhile
+// waits for the end (the reporting thread, or else the watcher, ends the process); a crash
+// inside the report itself ends the process with what the report holds so far.
+void ClaimReport() {
+  TCrashState& state = State();
+  const pid_t self = gettid();
+  pid_t reporting = 0;
+  if (state.reporting_thread.compare_exchange_strong(reporting, self)) return;
+  if (reporting == self) {
+    RemovePrivateTempDirInSignal(kBugReportFileName);
+    state.watch.Done();
+    _exit(kCrashExitCode);
+  }
+  for (;;) pause();
+}
+
+TCrashWatchStart WatchStart(bool in_temp) {
+  return State().config.quiet ? TCrashWatchStart::kQuiet
+         : in_temp            ? TCrashWatchStart::kReportInTemp
+                              : TCrashWatchStart::kReportInFolder;
+}
+
 // Nothing here allocates, locks or starts a process: the report goes out with write(2) into a
 // file opened relative to a folder opened beforehand, and the watcher, forked when crash
 // reporting was set up, starts the sender. A crash inside the allocator, with its lock held,
@@ -230,15 +256,14 @@ void DefaultSignal(int signal_number) {
 void CrashSignalHandler(int signal_number, siginfo_t*, void*) {
   TCrashState& state = State();
   if (state.armed && !state.sender.empty() && access(state.sender.c_str(), X_OK) == 0) {
-    if (state.crashing.exchange(true)) {
-      for (;;) pause();  // another thread reports; it ends the process
-    }
+    ClaimReport();
     bool in_temp = false;
     const int fd = OpenReport(in_temp);
-    state.watch.Begin(state.config.quiet ? TCrashWatchStart::kQuiet
-                      : in_temp          ? TCrashWatchStart::kReportInTemp
-                                         : TCrashWatchStart::kReportInFolder);
-    if (fd >= 0) WriteReportHead(fd, "exception class   : signal ", SignalName(signal_number), SignalName(signal_number));
+    state.watch.Begin(WatchStart(in_temp), TCrashKind::kSignal);
+    if (fd >= 0) {
+      WriteReportStart(fd);
+      WriteReportCause(fd, "exception class   : signal ", SignalName(signal_number), SignalName(signal_number));
+    }
     // The copies of personal data go; a report written there stays for the sender.
     RemovePrivateTempDirInSignal(in_temp && fd >= 0 ? kBugReportFileName : nullptr);
     if (fd >= 0) {
@@ -271,20 +296,18 @@ void DescribeException(const std::exception_ptr& error, std::string& type, std::
   }
 }
 
-// The main window's picture, saved into the crash folder; "" when there is none.
-std::string SaveScreenshot() {
+// The main window's picture, saved into the crash folder; false when there is none.
+bool SaveScreenshot() {
   try {
-    if (!IsMainThread()) return {};  // the windows belong to the main thread
+    if (!IsMainThread()) return false;  // the windows belong to the main thread
     const TCrashState& state = State();
     TCustomForm* form = Application().MainForm();
-    if (form == nullptr || !form->HandleAllocated() || state.folder.empty()) return {};
+    if (form == nullptr || !form->HandleAllocated() || state.screenshot.empty()) return false;
     const std::string scratch = PrivateTempDir() + "crash_screenshot.png";
-    if (!SaveWindowToPng(form->Handle(), scratch)) return {};
-    const std::string target = state.folder + kScreenshotFileName;
-    if (std::rename(scratch.c_str(), target.c_str()) != 0) return {};
-    return target;
+    if (!SaveWindowToPng(form->Handle(), scratch)) return false;
+    return std::rename(scratch.c_str(), state.screenshot.c_str()) == 0;
   } catch (...) {
-    return {};
+    return false;
   }
 }
 
@@ -384,15 +407,23 @@ void ConfigureCrashReport(const std::string& address, const std::string& subject
   state.sender = CrashReportSenderPath();
   state.header = "program           : " + GetExecutablePath() + "\nversion           : " + file_version +
                  "\nsubject           : " + config.subject_line + "\n";
-  std::vector<std::string> in_folder{state.sender};
-  std::vector<std::string> in_temp{state.sender};
-  for (std::string& arg : CrashReportSenderArguments({}, state.folder + kBugReportFileName, false)) in_folder.push_back(arg);
-  for (std::string& arg : CrashReportSenderArguments({}, state.temp_folder + kBugReportFileName, true)) in_temp.push_back(arg);
-  state.argv_in_folder.Set(std::move(in_folder));
-  state.argv_in_temp.Set(std::move(in_temp));
+  state.screenshot = state.folder.empty() ? std::string() : state.folder + kScreenshotFileName;
+  const auto sender_call = [&state](const std::string& screenshot, bool in_temp) {
+    std::vector<std::string> argv{state.sender};
+    const std::string report = (in_temp ? state.temp_folder : state.folder) + kBugReportFileName;
+    for (std::string& arg : CrashReportSenderArguments(screenshot, report, in_temp)) argv.push_back(std::move(arg));
+    return argv;
+  };
+  state.argv_in_folder.Set(sender_call({}, false));
+  state.argv_in_temp.Set(sender_call({}, true));
+  state.argv_in_folder_with_screenshot.Set(sender_call(state.screenshot, false));
+  state.argv_in_temp_with_screenshot.Set(sender_call(state.screenshot, true));
   if (!quiet) {
     // The watcher takes its copy of the sender's arguments when it is forked.
-    state.watch.Start(state.argv_in_folder.pointers.data(), state.argv_in_temp.pointers.data());
+    state.watch.Start({.in_folder = state.argv_in_folder.pointers.data(),
+                       .in_temp = state.argv_in_temp.pointers.data(),
+                       .in_folder_with_screenshot = state.argv_in_folder_with_screenshot.pointers.data(),
+                       .in_temp_with_screenshot = state.argv_in_temp_with_screenshot.pointers.data()});
     if (!state.hooked) {
       state.hooked = true;
       InstallHandlers();
@@ -439,33 +470,32 @@ std::vector<std::string> CrashReportSenderArguments(const std::string& screensho
   return args;
 }
 
+// An exception goes the way a signal goes, the watcher told before anything else: what the
+// report then waits for (the allocator, the loader's lock, the windows) is bounded by the
+// watcher's grace, and the program itself starts no process while other threads may hold locks.
 void HandleCrashReport(const std::exception_ptr& error, bool& handled) {
   TCrashState& state = State();
-  if (!state.armed || !FileExists(state.sender)) return;
-  if (state.crashing.exchange(true)) {
-    for (;;) pause();  // another thread reports; it ends the process
-  }
+  if (!state.armed || access(state.sender.c_str(), X_OK) != 0) return;
+  ClaimReport();
   bool in_temp = false;
+  const int fd = OpenReport(in_temp);
+  state.watch.Begin(WatchStart(in_temp), TCrashKind::kException);
+  if (fd >= 0) WriteReportStart(fd);
   try {
     std::string type, message;
     DescribeException(error, type, message);
-    const std::string screenshot = state.config.quiet ? std::string() : SaveScreenshot();
-    if (const int fd = OpenReport(in_temp); fd >= 0) {
-      WriteReportHead(fd, "exception class   : ", type.c_str(), message.c_str());
-      WriteCallStack(fd);
-      close(fd);
-    }
-    if (!state.config.quiet) {
-      std::vector<std::string> argv{state.sender};
-      const std::string report = (in_temp ? state.temp_folder : state.folder) + kBugReportFileName;
-      for (std::string& arg : CrashReportSenderArguments(screenshot, report, in_temp)) argv.push_back(std::move(arg));
-      SpawnDetached(argv);
-    }
+    if (fd >= 0) WriteReportCause(fd, "exception class   : ", type.c_str(), message.c_str());
+    if (!state.config.quiet && SaveScreenshot()) state.watch.Screenshot();
   } catch (...) {
     // Whatever failed, the process ends as reported.
   }
   handled = true;
   // The copies of personal data go; a report written there stays for the sender.
-  RemovePrivateTempDirInSignal(in_temp ? kBugReportFileName : nullptr);
+  RemovePrivateTempDirInSignal(in_temp && fd >= 0 ? kBugReportFileName : nullptr);
+  if (fd >= 0) {
+    WriteCallStack(fd);
+    close(fd);
+  }
+  state.watch.Done();
   _exit(kCrashExitCode);
 }

@@ -15,6 +15,11 @@
 // by the crash watcher (crash_watch.h), forked when crash reporting is configured with the
 // sender's arguments prepared; the handler only tells it, and the watcher ends the process
 // should the handler not be through within a second. No screenshot is taken there.
+//
+// An exception nothing caught (HandleCrashReport) is reported the same way: the watcher is told
+// first and starts the sender, so the program never starts a process while another thread may
+// hold a lock, and whatever the report waits for (describing the exception, the main window's
+// picture, the call stack's names) the process ends within the watcher's grace for exceptions.
 #include <exception>
 #include <string>
 #include <vector>
@@ -54,5 +59,6 @@ std::vector<std::string> CrashReportSenderArguments(const std::string& screensho
 
 // Reports the exception (what() and its type; "unknown exception" for others). Does nothing
 // (handled stays false) without a configuration or when the sender does not exist; otherwise
-// writes the report, starts the sender, sets handled and ends the process with kCrashExitCode.
+// writes the report, has the watcher start the sender, sets handled and ends the process with
+// kCrashExitCode.
 void HandleCrashReport(const std::exception_ptr& error, bool& handled);

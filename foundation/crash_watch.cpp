@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -15,6 +16,10 @@ extern char** environ;
 namespace {
 
 constexpr char kDone = 'D';
+constexpr char kScreenshotSaved = 'S';
+// A report's first byte says where it goes (TCrashWatchStart), in capitals for a signal and in
+// small letters for an exception.
+constexpr char kExceptionShift = 'a' - 'A';
 constexpr int kWatchedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGPIPE};
 
 long long NowMs() {
@@ -48,8 +53,17 @@ int ReadByte(int fd, int timeout_ms, bool& timed_out) {
   }
 }
 
+bool IsStart(int byte) {
+  for (const TCrashWatchStart start :
+       {TCrashWatchStart::kReportInFolder, TCrashWatchStart::kReportInTemp, TCrashWatchStart::kQuiet}) {
+    const char upper = static_cast<char>(start);
+    if (byte == upper || byte == upper + kExceptionShift) return true;
+  }
+  return false;
+}
+
 // The watcher's whole life, in the forked child: system calls only.
-[[noreturn]] void Watch(int fd, pid_t owner, char* const* argv_in_folder, char* const* argv_in_temp) {
+[[noreturn]] void Watch(int fd, pid_t owner, const TCrashSenderCalls& calls) {
   prctl(PR_SET_NAME, "crash watcher");
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -62,17 +76,25 @@ int ReadByte(int fd, int timeout_ms, bool& timed_out) {
   int start = 0;
   do {
     start = ReadByte(fd, -1, timed_out);
-  } while (start == kDone);
+  } while (start >= 0 && !IsStart(start));
   if (start < 0) _exit(0);  // the process ended without a crash
+  const bool exception = start >= 'a';
+  if (exception) start -= kExceptionShift;
   // The handler runs: it has its grace to finish the report, then the process goes.
+  const long long until = NowMs() + (exception ? kExceptionHandlerGraceMs : kCrashHandlerGraceMs);
+  bool screenshot = false;
   int next = 0;
   do {
-    next = ReadByte(fd, kCrashHandlerGraceMs, timed_out);
+    next = ReadByte(fd, static_cast<int>(std::max(0LL, until - NowMs())), timed_out);
+    if (next == kScreenshotSaved) screenshot = true;
   } while (next >= 0 && next != kDone);
   if (timed_out) kill(owner, SIGKILL);
-  char* const* argv = start == static_cast<char>(TCrashWatchStart::kReportInFolder) ? argv_in_folder
-                      : start == static_cast<char>(TCrashWatchStart::kReportInTemp) ? argv_in_temp
-                                                                                     : nullptr;
+  char* const* argv = nullptr;
+  if (start == static_cast<char>(TCrashWatchStart::kReportInFolder)) {
+    argv = screenshot ? calls.in_folder_with_screenshot : calls.in_folder;
+  } else if (start == static_cast<char>(TCrashWatchStart::kReportInTemp)) {
+    argv = screenshot ? calls.in_temp_with_screenshot : calls.in_temp;
+  }
   if (argv == nullptr || argv[0] == nullptr) _exit(0);
   close(fd);
   execve(argv[0], argv, environ);
@@ -83,7 +105,7 @@ int ReadByte(int fd, int timeout_ms, bool& timed_out) {
 
 TCrashWatch::~TCrashWatch() { Stop(); }
 
-bool TCrashWatch::Start(char* const* argv_in_folder, char* const* argv_in_temp) {
+bool TCrashWatch::Start(const TCrashSenderCalls& calls) {
   Stop();
   // A socket rather than a pipe: a handler's byte to a watcher that is gone must not raise
   // SIGPIPE (MSG_NOSIGNAL).
@@ -96,7 +118,7 @@ bool TCrashWatch::Start(char* const* argv_in_folder, char* const* argv_in_temp) 
     const int fd = fds[0];
     if (fd > 3) close_range(3, fd - 1, 0);
     close_range(fd + 1, ~0U, 0);
-    Watch(fd, owner, argv_in_folder, argv_in_temp);
+    Watch(fd, owner, calls);
   }
   close(fds[0]);
   if (pid < 0) {
@@ -127,6 +149,11 @@ void TCrashWatch::Send(char byte) const {
   }
 }
 
-void TCrashWatch::Begin(TCrashWatchStart start) const { Send(static_cast<char>(start)); }
+void TCrashWatch::Begin(TCrashWatchStart start, TCrashKind kind) const {
+  const char byte = static_cast<char>(start);
+  Send(kind == TCrashKind::kException ? static_cast<char>(byte + kExceptionShift) : byte);
+}
+
+void TCrashWatch::Screenshot() const { Send(kScreenshotSaved); }
 
 void TCrashWatch::Done() const { Send(kDone); }

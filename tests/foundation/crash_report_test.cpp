@@ -255,11 +255,41 @@ TEST_F(CrashReportTest, ACrashRemovesThePrivateTemporaryFolder) {
   }
 }
 
+// An exception whose text faults, or never comes, while it is reported.
+class TFaultyText final : public std::exception {
+ public:
+  const char* what() const noexcept override {
+    raise(SIGSEGV);
+    return "after the fault";
+  }
+};
+class TEndlessText final : public std::exception {
+ public:
+  const char* what() const noexcept override {
+    for (;;) pause();
+  }
+};
+
+// Has a thread load a library whose initialisation never ends, and returns once it has begun:
+// the loader's lock stays held for ever.
+bool HoldTheLoaderLock() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  setenv("TOVALIN_TEST_INIT_FD", std::to_string(fds[1]).c_str(), 1);
+  const std::string library = TestBinDir() + "libtest_blocking_init.so";
+  std::thread([library] { dlopen(library.c_str(), RTLD_NOW); }).detach();
+  char byte = 0;
+  return read(fds[0], &byte, 1) == 1;
+}
+
 // Crashes where a handler that allocated, took a lock or started a process would hang for
 // ever: inside the allocator with its arena locked (the sender's fork would wait for that lock),
 // while another thread holds the loader's lock for ever (naming the call stack's frames waits
-// for it: the watcher ends the process after its grace), and with a FIFO where the report file
-// should be. Each ends the process with its report, and the sender is told each time.
+// for it: the watcher ends the process after its grace), with a FIFO where the report file
+// should be; and exceptions nothing caught, which go through the watcher as signals do: while
+// another thread keeps the allocator busy, while the loader's lock is held for ever, and with a
+// text that faults (a crash inside the report) or never comes. Each ends the process with its
+// report, and the sender is told each time.
 TEST_F(CrashReportTest, CrashesWhileLocksAreHeldEndWithTheirReport) {
   const std::string sender = TestBinDir() + "Vestrok";
   const std::string senders = CrashDir() + "sender.txt";
@@ -289,16 +319,49 @@ TEST_F(CrashReportTest, CrashesWhileLocksAreHeldEndWithTheirReport) {
       {"a fault while another thread holds the loader's lock", [] {},
        [&] {
          Configure(false, sender);
-         int fds[2];
-         if (pipe(fds) != 0) return;
-         setenv("TOVALIN_TEST_INIT_FD", std::to_string(fds[1]).c_str(), 1);
-         const std::string library = TestBinDir() + "libtest_blocking_init.so";
-         std::thread([library] { dlopen(library.c_str(), RTLD_NOW); }).detach();
-         char byte = 0;
-         if (read(fds[0], &byte, 1) != 1) return;  // the library's initialisation has begun
-         raise(SIGSEGV);
+         if (HoldTheLoaderLock()) raise(SIGSEGV);
        },
        128 + SIGKILL, "signal SIGSEGV"},
+      {"an exception nothing caught in a worker while another thread keeps the allocator busy", [] {},
+       [&] {
+         Configure(false, sender);
+         std::thread([] {
+           for (;;) {
+             void* volatile block = __libc_malloc(64);
+             __libc_free(block);
+             char* volatile chars = new char[64];
+             delete[] chars;
+           }
+         }).detach();
+         std::thread([] { throw std::runtime_error("a worker failed while the allocator was busy"); }).join();
+       },
+       kCrashExitCode, "exception message : a worker failed while the allocator was busy"},
+      {"an exception nothing caught in a worker while another thread holds the loader's lock", [] {},
+       [&] {
+         Configure(false, sender);
+         int go[2];
+         if (pipe(go) != 0) return;
+         // The worker is there before the loader's lock is taken; it throws once told.
+         std::thread worker([fd = go[0]] {
+           char byte = 0;
+           if (read(fd, &byte, 1) == 1) throw std::runtime_error("a worker failed while the loader was held");
+         });
+         if (!HoldTheLoaderLock() || write(go[1], "g", 1) != 1) return;
+         worker.join();
+       },
+       128 + SIGKILL, "exception message : a worker failed while the loader was held"},
+      {"an exception whose text faults while it is reported", [] {},
+       [&] {
+         Configure(false, sender);
+         std::thread([] { throw TFaultyText(); }).join();
+       },
+       kCrashExitCode, "date/time"},
+      {"an exception whose text never comes", [] {},
+       [&] {
+         Configure(false, sender);
+         std::thread([] { throw TEndlessText(); }).join();
+       },
+       128 + SIGKILL, "date/time"},
       {"a FIFO in the report's place",
        [&] {
          ForceDirectories(CrashDir());
@@ -315,12 +378,13 @@ TEST_F(CrashReportTest, CrashesWhileLocksAreHeldEndWithTheirReport) {
     SCOPED_TRACE(c.name);
     c.prepare();
     const int told = sender_lines();
+    const std::size_t reported_before = c.reported != nullptr ? Report().size() : 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunInChild(c.crash), c.exit_code);
     std::cout << c.name << ": the process ended after "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
               << " ms\n";
-    if (c.reported != nullptr) EXPECT_NE(Report().find(c.reported), std::string::npos) << Report();
+    if (c.reported != nullptr) EXPECT_NE(Report().find(c.reported, reported_before), std::string::npos) << Report();
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (sender_lines() == told && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(sender_lines(), told + 1) << "waited a minute for the sender";
