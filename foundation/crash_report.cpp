@@ -296,14 +296,15 @@ void DescribeException(const std::exception_ptr& error, std::string& type, std::
   }
 }
 
-// The main window's picture, saved into the crash folder; false when there is none.
+// The main window's picture, saved into the crash folder (written under a scratch name there,
+// as the private temporary folder is gone by now); false when there is none.
 bool SaveScreenshot() {
   try {
     if (!IsMainThread()) return false;  // the windows belong to the main thread
     const TCrashState& state = State();
     TCustomForm* form = Application().MainForm();
     if (form == nullptr || !form->HandleAllocated() || state.screenshot.empty()) return false;
-    const std::string scratch = PrivateTempDir() + "crash_screenshot.png";
+    const std::string scratch = state.folder + "." + kScreenshotFileName + ".partial";
     if (!SaveWindowToPng(form->Handle(), scratch)) return false;
     return std::rename(scratch.c_str(), state.screenshot.c_str()) == 0;
   } catch (...) {
@@ -481,6 +482,9 @@ void HandleCrashReport(const std::exception_ptr& error, bool& handled) {
   const int fd = OpenReport(in_temp);
   state.watch.Begin(WatchStart(in_temp), TCrashKind::kException);
   if (fd >= 0) WriteReportStart(fd);
+  // The copies of personal data go before anything that might wait; a report written there
+  // stays for the sender.
+  RemovePrivateTempDirInSignal(in_temp && fd >= 0 ? kBugReportFileName : nullptr);
   try {
     std::string type, message;
     DescribeException(error, type, message);
@@ -490,8 +494,6 @@ void HandleCrashReport(const std::exception_ptr& error, bool& handled) {
     // Whatever failed, the process ends as reported.
   }
   handled = true;
-  // The copies of personal data go; a report written there stays for the sender.
-  RemovePrivateTempDirInSignal(in_temp && fd >= 0 ? kBugReportFileName : nullptr);
   if (fd >= 0) {
     WriteCallStack(fd);
     close(fd);

@@ -82,6 +82,21 @@ bool WaitForText(const std::string& path, const std::string& text) {
   return false;
 }
 
+// An exception whose text faults, or never comes, while it is reported.
+class TFaultyText final : public std::exception {
+ public:
+  const char* what() const noexcept override {
+    raise(SIGSEGV);
+    return "after the fault";
+  }
+};
+class TEndlessText final : public std::exception {
+ public:
+  const char* what() const noexcept override {
+    for (;;) pause();
+  }
+};
+
 TEST_F(CrashReportTest, SubjectLineAndSenderArguments) {
   Configure(true, "");
   const std::string program = ExtractFileName(GetExecutablePath());
@@ -215,7 +230,8 @@ TEST_F(CrashReportTest, WithoutTheSenderASignalTakesItsDefaultCourse) {
 }
 
 // A crash takes the copies of personal data in the private temporary folder along, reported or
-// not; only a report that had to be written there stays for the sender.
+// not, also when its report never ends (the watcher ends the process); only a report that had
+// to be written there stays for the sender.
 TEST_F(CrashReportTest, ACrashRemovesThePrivateTemporaryFolder) {
   const std::string sender = TestBinDir() + "Vestrok";
   const std::string note = state_.Path() + "temp-folder.txt";
@@ -242,6 +258,14 @@ TEST_F(CrashReportTest, ACrashRemovesThePrivateTemporaryFolder) {
          HandleCrashReport(std::make_exception_ptr(std::runtime_error("failed")), handled);
        },
        kCrashExitCode},
+      {"a reported exception whose text never comes",
+       [&] {
+         Configure(false, sender);
+         make_copy();
+         bool handled = false;
+         HandleCrashReport(std::make_exception_ptr(TEndlessText()), handled);
+       },
+       128 + SIGKILL},
       {"a signal without a sender",
        [&] { Configure(false, state_.Path() + "no-such-sender"); make_copy(); raise(SIGFPE); }, 128 + SIGFPE},
   };
@@ -254,21 +278,6 @@ TEST_F(CrashReportTest, ACrashRemovesThePrivateTemporaryFolder) {
     EXPECT_TRUE(!PathExists(folder) || std::filesystem::is_empty(folder)) << c.name;
   }
 }
-
-// An exception whose text faults, or never comes, while it is reported.
-class TFaultyText final : public std::exception {
- public:
-  const char* what() const noexcept override {
-    raise(SIGSEGV);
-    return "after the fault";
-  }
-};
-class TEndlessText final : public std::exception {
- public:
-  const char* what() const noexcept override {
-    for (;;) pause();
-  }
-};
 
 // Has a thread load a library whose initialisation never ends, and returns once it has begun:
 // the loader's lock stays held for ever.
