@@ -22,16 +22,6 @@ constexpr int kScanStopX = 823, kScanStopY = 59;   // Stop on the results page's
 constexpr int kAskOkX = 473, kAskCancelX = 585, kAskY = 392;
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
 
-// The backup tool of the virtual device goes slowly (twenty steps of half a second), so the
-// walk acts while it runs.
-const char kSlowBackupTool[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Progress</key><array>"
-    "<integer>1</integer><integer>2</integer><integer>3</integer><integer>4</integer><integer>5</integer>"
-    "<integer>6</integer><integer>7</integer><integer>8</integer><integer>9</integer><integer>10</integer>"
-    "<integer>11</integer><integer>12</integer><integer>13</integer><integer>14</integer><integer>15</integer>"
-    "<integer>16</integer><integer>17</integer><integer>18</integer><integer>19</integer><integer>20</integer>"
-    "</array><key>StepMs</key><integer>500</integer></dict></plist>\n";
-
 class StopQuitWalk : public ProgramWalk {
  protected:
   // The folders in the default backup folder.
@@ -45,10 +35,10 @@ class StopQuitWalk : public ProgramWalk {
     // The blue of the backup's bar: how far it has run.
   int BackupBarFill() { return BluePixelsIn(150, kBackupBarY, 600, 1); }
 
-  // With an earlier backup of the device in place and the slow tool, SCAN starts the backup
+  // With an earlier backup of the device in place and the slow, held tool, SCAN starts the backup
   // and the walk waits until its bar moves.
   void StartSlowBackup(TServerInput& input) {
-    WriteTestFile(DeviceFolder() + "backuptool.plist", kSlowBackupTool);
+    UseSlowHeldBackupTool();
     CopySampleBackup("the earlier backup");
     earlier_ = FolderContent(BackupFolder());
     ASSERT_FALSE(earlier_.empty());

@@ -9,15 +9,9 @@ namespace {
 class UnplugWalk : public ProgramWalk {};
 
 TEST_F(UnplugWalk, TheDisconnectIsShownAndTheEarlierBackupRestored) {
-  // The device's backup tool goes slowly (twenty steps of half a second) so the cable can be
-  // pulled while it runs; an earlier backup of the device lies in the default backup folder.
-  WriteTestFile(DeviceFolder() + "backuptool.plist",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Progress</key><array>"
-                "<integer>1</integer><integer>2</integer><integer>3</integer><integer>4</integer><integer>5</integer>"
-                "<integer>6</integer><integer>7</integer><integer>8</integer><integer>9</integer><integer>10</integer>"
-                "<integer>11</integer><integer>12</integer><integer>13</integer><integer>14</integer><integer>15</integer>"
-                "<integer>16</integer><integer>17</integer><integer>18</integer><integer>19</integer><integer>20</integer>"
-                "</array><key>StepMs</key><integer>500</integer></dict></plist>\n");
+  // The device's backup tool goes slowly and then holds, so the cable can be pulled while it
+  // runs; an earlier backup of the device lies in the default backup folder.
+  UseSlowHeldBackupTool();
   CopySampleBackup("the earlier backup");
   const auto earlier = FolderContent(BackupFolder());
   ASSERT_FALSE(earlier.empty());

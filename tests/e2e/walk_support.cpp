@@ -166,6 +166,14 @@ void ProgramWalk::SetUp() {
   log_start_ = Log().size();
 }
 
+void ProgramWalk::UseSlowHeldBackupTool() {
+  std::string script =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Progress</key><array>";
+  for (int percent = 1; percent <= 95; ++percent) script += "<integer>" + std::to_string(percent) + "</integer>";
+  script += "</array><key>StepMs</key><integer>300</integer><key>Hold</key><true/></dict></plist>\n";
+  WriteTestFile(DeviceFolder() + "backuptool.plist", script);
+}
+
 bool ProgramWalk::UnderWindowManager() {
   const char* wm = std::getenv("TOVALIN_E2E_WM");
   return wm != nullptr && std::string(wm) == "openbox";

@@ -74,6 +74,10 @@ class ProgramWalk : public ::testing::Test {
   // The sample device's backup as an earlier backup of it in the default backup folder, with a
   // file that tells it apart when the marker is given.
   void CopySampleBackup(const std::string& marker = {});
+  // Makes the virtual device's backup tool go slowly (a percent every 300 ms up to 95) and then
+  // hold until the program ends the backup, so a walk can act during a backup however late its
+  // clicks arrive on a busy machine.
+  void UseSlowHeldBackupTool();
   static constexpr char kSampleUdid[] = "0123456789abcdef0123456789abcdef01234567";
   // The folder the program's device variable names (a walk can point it elsewhere first).
   std::string device_root_;
