@@ -28,28 +28,33 @@ bool AddSerialType(std::int64_t serial_type, TRecordHeaderInfo& info) {
 }  // namespace
 
 bool ReadBTreePageHeader(std::span<const std::uint8_t> page, std::size_t offset, TBTreePageHeader& header) {
-  if (offset + 8 > page.size()) return false;
+  // Type (1 byte), first freeblock (2), cell count (2), cell content start (2), fragmented
+  // bytes (1); an interior page's right-most child (4) after them.
+  if (offset + kLeafHeaderSize > page.size()) return false;
   header.type = page[offset];
   header.first_freeblock = ReadBigEndian16(page, offset + 1);
   header.cell_count = ReadBigEndian16(page, offset + 3);
   header.content_start = ReadBigEndian16(page, offset + 5);
   if (header.content_start == 0) header.content_start = 65536;
-  header.size = 8;
+  header.size = kLeafHeaderSize;
   header.right_child = 0;
-  if (header.type == kTableInteriorPage || header.type == 2) {
-    if (offset + 12 > page.size()) return false;
-    header.right_child = ReadBigEndian32(page, offset + 8);
-    header.size = 12;
+  if (header.type == kTableInteriorPage || header.type == kIndexInteriorPage) {
+    if (offset + kInteriorHeaderSize > page.size()) return false;
+    header.right_child = ReadBigEndian32(page, offset + kRightChildField);
+    header.size = kInteriorHeaderSize;
   }
   return true;
 }
 
 std::int64_t TableLeafLocalSize(std::int64_t payload_size, std::uint32_t usable_size) {
   const std::int64_t u = usable_size;
+  // A table leaf keeps a payload of up to U - 35 bytes whole on its page.
   const std::int64_t max_local = u - 35;
   if (payload_size <= max_local) return payload_size;
+  // A longer one keeps at least (U - 12) * 32 / 255 - 23 bytes, and as much more as fills its
+  // last overflow page (U - 4 content bytes each) exactly, when that stays within U - 35.
   const std::int64_t min_local = ((u - 12) * 32 / 255) - 23;
-  const std::int64_t local = min_local + (payload_size - min_local) % (u - 4);
+  const std::int64_t local = min_local + (payload_size - min_local) % (u - kPageNumberSize);
   return local <= max_local ? local : min_local;
 }
 
@@ -105,7 +110,7 @@ bool DecodeTableLeafCell(std::span<const std::uint8_t> page, std::int64_t offset
   cell.local_size = TableLeafLocalSize(cell.payload_size, usable_size);
   cell.overflows = cell.local_size < cell.payload_size;
   cell.local_end = cell.header_pos + cell.local_size;
-  cell.cell_end = cell.local_end + (cell.overflows ? 4 : 0);
+  cell.cell_end = cell.local_end + (cell.overflows ? kPageNumberSize : 0);
   if (cell.cell_end > limit || header_size > cell.local_size) return false;
   TRecordHeaderInfo info;
   if (!ScanRecordHeader(bounded, pos + length, cell.header_pos + header_size, info)) return false;

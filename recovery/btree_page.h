@@ -2,11 +2,41 @@
 // The pieces of the SQLite file format that the carving engine reads: b-tree page headers,
 // table-leaf cells and record headers. Everything works on bounded spans and checks each
 // offset against them; malformed bytes give `false`, never a read outside the span.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
+// The database header: the file's first bytes; the first page's b-tree header follows it.
+constexpr std::size_t kDatabaseHeaderSize = 100;
+constexpr std::size_t kPageSizeField = 16;         // 2 bytes; the value 1 means 65536
+constexpr std::size_t kReservedBytesField = 20;    // 1 byte: bytes at each page's end that no cell uses
+constexpr std::size_t kFreelistTrunkField = 32;    // 4 bytes: the first freelist trunk's page number
+constexpr std::uint32_t kMinPageSize = 512;        // a page size is a power of two in [512, 65536]
+constexpr std::uint32_t kMaxPageSize = 65536;
+constexpr std::uint32_t kMinUsableSize = 480;      // the reserved bytes leave a page at least this many
+
+// Page types: the first byte of a b-tree page's header.
+constexpr std::uint8_t kIndexInteriorPage = 2;
 constexpr std::uint8_t kTableInteriorPage = 5;
+constexpr std::uint8_t kIndexLeafPage = 10;
 constexpr std::uint8_t kTableLeafPage = 13;
+// A leaf's page header is 8 bytes; an interior page's 12, the right-most child's page number
+// (4 bytes) at its byte 8.
+constexpr std::uint32_t kLeafHeaderSize = 8;
+constexpr std::uint32_t kInteriorHeaderSize = 12;
+constexpr std::uint32_t kRightChildField = 8;
+// The cell-pointer array follows the page header: a 2-byte offset in the page per cell.
+constexpr std::uint32_t kCellPointerSize = 2;
+// A page number, as cells, overflow pages and freelist trunks hold it: 4 bytes, big-endian.
+// An interior table cell is a child's page number followed by a row-id varint; an overflow
+// page begins with the next overflow page's number.
+constexpr std::uint32_t kPageNumberSize = 4;
+// A freeblock begins with the next block's offset and its own size, 2 bytes each.
+constexpr std::uint32_t kFreeblockHeaderSize = 4;
+// A freelist trunk page: the next trunk's page number, its leaf count, then a page number per
+// leaf.
+constexpr std::uint32_t kTrunkCountField = 4;
+constexpr std::uint32_t kTrunkLeavesField = 8;
 
 struct TBTreePageHeader {
   std::uint8_t type = 0;

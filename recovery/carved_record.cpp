@@ -269,5 +269,5 @@ std::span<const std::uint8_t> TCarvedRecord::ColumnBytes(int column) const {
 
 void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine) {
   if (engine.CurrentCandidate().joined_overflow) return;
-  record.KeepToPage(engine.PageSize - engine.Header[20]);
+  record.KeepToPage(engine.PageSize() - engine.Header()[kReservedBytesField]);
 }

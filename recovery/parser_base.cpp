@@ -188,7 +188,7 @@ bool TRecordReader::DecodeRecord(TRecordStream& stream, int count, int byte_limi
     std::int64_t block_size = 0;
     if (!after_header) {
       const int high = stream.ByteAt(start - 1);
-      if (!IsFreeblockSize(high, stream.ByteAt(start), engine_.PageSize)) return false;
+      if (!IsFreeblockSize(high, stream.ByteAt(start), engine_.PageSize())) return false;
       block_size = (static_cast<std::int64_t>(high) << 8) | stream.ByteAt(start);
       stream.Skip(1);
     }
@@ -210,9 +210,9 @@ bool TRecordReader::DecodeRecord(TRecordStream& stream, int count, int byte_limi
   for (const std::int64_t serial_type : serial_types_) body += SerialTypeContentSize(serial_type);
   const std::int64_t types_bytes = stream.Position() - start + missing_type_bytes;
   const std::int64_t header = types_bytes + (types_bytes + 1 < 128 ? 1 : 2);
-  const std::int64_t usable = static_cast<std::int64_t>(engine_.PageSize) - engine_.Header[20];
+  const std::int64_t usable = static_cast<std::int64_t>(engine_.PageSize()) - engine_.Header()[kReservedBytesField];
   std::int64_t limit = stream.Size();
-  if (usable >= 480 && !engine_.CurrentCandidate().joined_overflow) {
+  if (usable >= kMinUsableSize && !engine_.CurrentCandidate().joined_overflow) {
     const std::int64_t local = TableLeafLocalSize(header + body, static_cast<std::uint32_t>(usable));
     if (local < header + body)
       limit = std::clamp<std::int64_t>(stream.Position() - header + local, stream.Position(), limit);

@@ -130,7 +130,7 @@ class TParserBase : public TObject {
     if (engine_ && !engine_->ColumnCountKnown()) engine_->ColumnCount = count;
   }
   // Whether two bytes could be the size of a freeblock of this file.
-  bool IsFreeblockSize(int high, int low) const { return engine_ && ::IsFreeblockSize(high, low, engine_->PageSize); }
+  bool IsFreeblockSize(int high, int low) const { return engine_ && ::IsFreeblockSize(high, low, engine_->PageSize()); }
 
  private:
   std::string database_path_;

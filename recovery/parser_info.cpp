@@ -95,7 +95,7 @@ TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_
   }
   try {
     mapped_ = TMappedFile(file_path, true);
-    image_ = mapped_.Bytes();
+    pages_ = TPageMap(mapped_.Bytes());
   } catch (const EOSError& e) {
     WriteLog(e.Message());
   }
@@ -116,7 +116,7 @@ TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_
 
 TParserInfo::TParserInfo(std::vector<std::uint8_t> image, const std::string& table_name, std::int32_t column_count)
     : TableName(table_name), owned_(std::move(image)) {
-  image_ = owned_;
+  pages_ = TPageMap(owned_);
   column_count_known_ = column_count > 0;
   ColumnCount = column_count > 0 ? column_count : 20;
 }
@@ -124,20 +124,13 @@ TParserInfo::TParserInfo(std::vector<std::uint8_t> image, const std::string& tab
 TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
     : FilePath(main.FilePath),
       TableName(main.TableName),
-      Header(main.Header),
-      PageSize(main.PageSize),
-      FirstFreelistTrunk(main.FirstFreelistTrunk),
       RowIdEndOffset(main.RowIdEndOffset),
       StartBackOffset(main.StartBackOffset),
       ScanFreelist(main.ScanFreelist),
       ColumnCount(main.ColumnCount),
       RecordColumnCounts(main.RecordColumnCounts),
-      image_(main.image_),
+      pages_(main.pages_),
       release_(main.release_),
-      usable_size_(main.usable_size_),
-      page_count_(main.page_count_),
-      header_ok_(main.header_ok_),
-      header_inferred_(main.header_inferred_),
       schema_state_(main.schema_state_),
       prepared_(true),
       has_table_(main.has_table_),
@@ -145,7 +138,6 @@ TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
       tree_damaged_(main.tree_damaged_),
       damage_(main.damage_),
       live_root_(main.live_root_),
-      page_kind_(main.page_kind_),
       live_ids_(main.live_ids_),
       live_copies_(main.live_copies_),
       log_lookups_(true) {}
@@ -174,13 +166,13 @@ void TParserInfo::ParseTable(const TCarveWorkers& workers) {
   if (Aborted()) return;
   if (workers.bind) prepare_threads_ = std::max(workers.threads, 1);
   if (!PrepareTable()) return;
-  if (mapped_.Size() > 0 && PageSize > 0) {
+  if (mapped_.Size() > 0 && pages_.PageSize() > 0) {
     // The memory of the file goes back as its pages are carved: first the table's pages
     // (pages a stale pointer names are read from the file again), then the freelist's (see
     // CarvePages). A block goes back as soon as its table pages are carved, whatever freelist
     // pages lie in it: those are scattered over the whole file, and the memory of every block
     // would stay until the freelist is carved last.
-    page_release_ = std::make_unique<TPageRelease>(mapped_, PageSize, page_count_);
+    page_release_ = std::make_unique<TPageRelease>(mapped_, pages_.PageSize(), pages_.PageCount());
     for (const std::uint32_t page : live_order_) page_release_->Expect(page);
     page_release_->ReleaseIdle();
     release_ = page_release_.get();
@@ -334,7 +326,7 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
             stats_ += done.stats;
             extra.insert(extra.end(), run.extra.begin() + static_cast<std::ptrdiff_t>(extras),
                          run.extra.begin() + static_cast<std::ptrdiff_t>(done.extra_end));
-            if (unit.kind == TUnitKind::TablePage && done.stats.pages_carved > 0) page_kind_[unit.page] |= kCarved;
+            if (unit.kind == TUnitKind::TablePage && done.stats.pages_carved > 0) pages_.Mark(unit.page, kCarved);
           } else {
             CarveUnit(unit, extra);
           }
@@ -387,22 +379,22 @@ void TParserInfo::CarveExtraSource(std::uint32_t root) {
   while (!stack.empty() && !Aborted()) {
     const std::uint32_t p = stack.back();
     stack.pop_back();
-    if (p >= page_count_ || page_kind_[p] != kUnknown) continue;
+    if (p >= pages_.PageCount() || pages_.Kind(p) != kUnknown) continue;
     CarveTablePage(p, &stack, &stack);
   }
 }
 
 void TParserInfo::CarveTablePage(std::uint32_t p, std::vector<std::uint32_t>* children,
                                  std::vector<std::uint32_t>* stale_children) {
-  const auto page = PageBytes(p);
-  const std::uint32_t header_offset = HeaderOffset(p);
+  const auto page = pages_.PageBytes(p);
+  const std::uint32_t header_offset = TPageMap::HeaderOffset(p);
   TBTreePageHeader header;
   if (!ReadTablePageHeader(p, header)) return;
   const bool leaf = header.type == kTableLeafPage;
   if (!leaf && header.type != kTableInteriorPage) return;
-  page_kind_[p] |= kCarved;
+  pages_.Mark(p, kCarved);
   ++stats_.pages_carved;
-  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  const std::int64_t usable_end = std::min<std::int64_t>(pages_.UsableSize(), static_cast<std::int64_t>(page.size()));
   const std::int64_t ptr_begin = header_offset + header.size;
   ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
   if (children != nullptr && !leaf) PushChildren(page, header.right_child, usable_end, *children);
@@ -412,7 +404,7 @@ void TParserInfo::CarveTablePage(std::uint32_t p, std::vector<std::uint32_t>* ch
   // stale cell's bytes end where the next live cell begins.
   std::vector<TCellSpan>& live_cells = live_cells_;
   std::sort(live_cells.begin(), live_cells.end(), [](const TCellSpan& a, const TCellSpan& b) { return a.start < b.start; });
-  ScanArea(p, PageOffset(p) + ptr_end, PageOffset(p) + gap_end, TCarveArea::PageGap, false);
+  ScanArea(p, pages_.PageOffset(p) + ptr_end, pages_.PageOffset(p) + gap_end, TCarveArea::PageGap, false);
   if (header.first_freeblock != 0) CarveFreeblocks(p, header.first_freeblock, usable_end);
   ReadStalePointers(page, ptr_end, gap_end);
   for (const std::int64_t cell : stale_pointers_) {
@@ -427,28 +419,28 @@ void TParserInfo::CarveTablePage(std::uint32_t p, std::vector<std::uint32_t>* ch
                cell + 4 <= usable_end) {
       // An interior cell that is no longer linked: its child is an extra source.
       const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(cell));
-      if (ValidPageNumber(child)) stale_children->push_back(child - 1);
+      if (pages_.ValidPageNumber(child)) stale_children->push_back(child - 1);
     }
   }
 }
 
 bool TParserInfo::OfferCellAt(std::uint32_t p, std::int64_t cell, std::int64_t area_end, TCarveArea area) {
-  const auto page = PageBytes(p);
-  const std::int64_t base = PageOffset(p);
+  const auto page = pages_.PageBytes(p);
+  const std::int64_t base = pages_.PageOffset(p);
   TTableLeafCell decoded;
-  if (DecodeTableLeafCell(page, cell, area_end, usable_size_, decoded)) {
+  if (DecodeTableLeafCell(page, cell, area_end, pages_.UsableSize(), decoded)) {
     OfferCandidate(p, base + cell, base + area_end, base + decoded.header_pos + decoded.header_varint_length, area,
                    false);
     return true;
   }
   // A cell whose first bytes were overwritten: try where the record header usually begins.
-  if (area != TCarveArea::StaleCell || PageBytes(p).empty()) return false;
+  if (area != TCarveArea::StaleCell || pages_.PageBytes(p).empty()) return false;
   if (cell + 5 < area_end) OfferCandidate(p, base + cell, base + area_end, base + cell + 5, area, false);
   return false;
 }
 
 void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int64_t usable_end) {
-  const auto page = PageBytes(p);
+  const auto page = pages_.PageBytes(p);
   std::vector<TCellSpan>& blocks = freeblocks_;  // start and size of each block
   blocks.clear();
   // Freeblocks are chained in ascending order; anything else ends the chain (and every cycle).
@@ -459,7 +451,7 @@ void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int
     previous = offset;
     offset = ReadBigEndian16(page, static_cast<std::size_t>(offset));
   }
-  const std::int64_t base = PageOffset(p);
+  const std::int64_t base = pages_.PageOffset(p);
   // The last block of the chain first.
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
     if (Aborted()) return;
@@ -480,29 +472,29 @@ void TParserInfo::CarveFreeblocks(std::uint32_t p, std::uint32_t first, std::int
 std::vector<TParserInfo::TCarveUnit> TParserInfo::FreelistUnits() {
   std::vector<TCarveUnit> units;
   for (const std::uint32_t trunk : FreelistTrunkPages)
-    if ((page_kind_[trunk] & kLiveTree) == 0) units.push_back({TUnitKind::FreelistTrunk, trunk});
+    if ((pages_.Kind(trunk) & kLiveTree) == 0) units.push_back({TUnitKind::FreelistTrunk, trunk});
   // A leaf listed twice, or carved already as a page of the table, is carved once.
   for (const std::uint32_t leaf : FreelistLeafPages) {
-    if ((page_kind_[leaf] & (kLiveTree | kFreelistTrunk | kCarved)) != 0) continue;
-    page_kind_[leaf] |= kCarved;
+    if ((pages_.Kind(leaf) & (kLiveTree | kFreelistTrunk | kCarved)) != 0) continue;
+    pages_.Mark(leaf, kCarved);
     units.push_back({TUnitKind::FreelistLeaf, leaf});
   }
   return units;
 }
 
 void TParserInfo::CarveFreelistTrunk(std::uint32_t trunk) {
-  const auto page = PageBytes(trunk);
-  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  const auto page = pages_.PageBytes(trunk);
+  const std::int64_t usable_end = std::min<std::int64_t>(pages_.UsableSize(), static_cast<std::int64_t>(page.size()));
   const std::int64_t count = std::min<std::int64_t>(ReadBigEndian32(page, 4), (usable_end - 8) / 4);
   ++stats_.pages_carved;
-  ScanArea(trunk, PageOffset(trunk) + 8 + 4 * count, PageOffset(trunk) + usable_end, TCarveArea::FreelistTrunk, false);
+  ScanArea(trunk, pages_.PageOffset(trunk) + 8 + 4 * count, pages_.PageOffset(trunk) + usable_end, TCarveArea::FreelistTrunk, false);
 }
 
 void TParserInfo::CarveFreelistLeaf(std::uint32_t leaf) {
   ++stats_.pages_carved;
-  const auto page = PageBytes(leaf);
-  const std::int64_t base = PageOffset(leaf);
-  const std::int64_t usable_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+  const auto page = pages_.PageBytes(leaf);
+  const std::int64_t base = pages_.PageOffset(leaf);
+  const std::int64_t usable_end = std::min<std::int64_t>(pages_.UsableSize(), static_cast<std::int64_t>(page.size()));
   TBTreePageHeader header;
   if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage) {
     ScanArea(leaf, base, base + usable_end, TCarveArea::FreelistPage, false);
@@ -524,7 +516,7 @@ void TParserInfo::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end
                            bool from_freeblock, bool first_offered) {
   if (!StartFinder || !RecordParser || end <= begin) return;
   const std::int64_t length = end - begin;
-  TRecordStream stream(image_.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
+  TRecordStream stream(pages_.Image().subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(length)));
   stats_.bytes_scanned += length;
   const std::int64_t skip_after_record = std::max<std::int32_t>(ColumnCount, 1);
   std::int64_t pos = 0;
@@ -592,12 +584,12 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
     probe.payload_size = varint_length + serial_bytes + info.content_size;
   }
   if (!probe.header_known) return;
-  const std::int64_t local = TableLeafLocalSize(probe.payload_size, usable_size_);
+  const std::int64_t local = TableLeafLocalSize(probe.payload_size, pages_.UsableSize());
   probe.local_end = probe.header_pos + local;
   if (local < probe.payload_size && probe.local_end > start && probe.local_end + 4 <= size) {
     const std::uint32_t next = ReadBigEndian32(area, static_cast<std::size_t>(probe.local_end));
-    if (ValidPageNumber(next) && (page_kind_[next - 1] & kFreelistLeaf) != 0 &&
-        (page_kind_[next - 1] & (kLiveTree | kFreelistTrunk)) == 0)
+    if (pages_.ValidPageNumber(next) && (pages_.Kind(next - 1) & kFreelistLeaf) != 0 &&
+        (pages_.Kind(next - 1) & (kLiveTree | kFreelistTrunk)) == 0)
       probe.overflow_page = next;
   }
   const std::int64_t record_end = std::min(probe.local_end, size);
@@ -626,7 +618,7 @@ void TParserInfo::ProbeRecord(std::span<const std::uint8_t> area, std::int64_t s
 std::int64_t TParserInfo::FreedCellStart(std::int64_t area_begin, std::span<const std::uint8_t> area,
                                          const TProbe& probe) const {
   // A newer cell has the columns of one of the table's layouts.
-  if (!probe.header_in_area || PageSize == 0 || !IsLayoutColumnCount(probe.serial_count)) return -1;
+  if (!probe.header_in_area || pages_.PageSize() == 0 || !IsLayoutColumnCount(probe.serial_count)) return -1;
   const bool overflows = probe.local_end < probe.header_pos + probe.payload_size;
   const std::int64_t cell_end = probe.local_end + (overflows ? 4 : 0);
   // Freeing a cell writes a freeblock header (next block, block size) over its first four
@@ -638,14 +630,14 @@ std::int64_t TParserInfo::FreedCellStart(std::int64_t area_begin, std::span<cons
     if (at < 0) return -1;
     // Only the row id's last byte has its high bit clear.
     if (tail > 0 && (area[static_cast<std::size_t>(at + 4)] & 0x80) == (tail == 1 ? 0x80 : 0)) return -1;
-    const std::int64_t in_page = (area_begin + at) % PageSize;
+    const std::int64_t in_page = (area_begin + at) % pages_.PageSize();
     const std::int64_t next = ReadBigEndian16(area, static_cast<std::size_t>(at));
     const std::int64_t block = ReadBigEndian16(area, static_cast<std::size_t>(at) + 2);
     // The cell lies inside the usable bytes; the block lies there too, holds at least its own
     // header (the whole cell, more when free bytes around it joined it, or less when a later
     // cell took its tail), and names a next block further on, apart by more than a fragment.
-    if (block >= 4 && in_page + (cell_end - at) <= usable_size_ && in_page + block <= usable_size_ &&
-        (next == 0 || (next >= in_page + block + 4 && next + 4 <= usable_size_)))
+    if (block >= 4 && in_page + (cell_end - at) <= pages_.UsableSize() && in_page + block <= pages_.UsableSize() &&
+        (next == 0 || (next >= in_page + block + 4 && next + 4 <= pages_.UsableSize())))
       return at;
   }
   return -1;
@@ -693,7 +685,7 @@ bool TParserInfo::JoinOverflow(std::span<const std::uint8_t> area, const TProbe&
   const std::int64_t on_page = probe.local_end - probe.header_pos;
   const std::int64_t wanted = std::min(probe.payload_size - on_page, kMaxJoinedBytes);
   if (wanted <= 0) return false;
-  if (chain_stamp_.size() != page_count_) chain_stamp_.assign(page_count_, 0);
+  if (chain_stamp_.size() != pages_.PageCount()) chain_stamp_.assign(pages_.PageCount(), 0);
   if (++chain_generation_ == 0) {
     std::fill(chain_stamp_.begin(), chain_stamp_.end(), 0);
     chain_generation_ = 1;
@@ -701,16 +693,16 @@ bool TParserInfo::JoinOverflow(std::span<const std::uint8_t> area, const TProbe&
   joined_.assign(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(probe.local_end));
   std::int64_t added = 0;
   std::uint32_t next = probe.overflow_page;
-  while (next != 0 && added < wanted && ValidPageNumber(next)) {
+  while (next != 0 && added < wanted && pages_.ValidPageNumber(next)) {
     const std::uint32_t index = next - 1;
-    const std::uint8_t kind = page_kind_[index];
+    const std::uint8_t kind = pages_.Kind(index);
     // Only pages that went to the freelist with the deleted row, each once.
     if (chain_stamp_[index] == chain_generation_ || (kind & kFreelistLeaf) == 0 ||
         (kind & (kLiveTree | kFreelistTrunk)) != 0)
       break;
     chain_stamp_[index] = chain_generation_;
-    const auto page = PageBytes(index);
-    const std::int64_t content_end = std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
+    const auto page = pages_.PageBytes(index);
+    const std::int64_t content_end = std::min<std::int64_t>(pages_.UsableSize(), static_cast<std::int64_t>(page.size()));
     if (content_end <= 4) break;
     const std::int64_t take = std::min(wanted - added, content_end - 4);
     joined_.insert(joined_.end(), page.begin() + 4, page.begin() + 4 + take);
@@ -724,7 +716,7 @@ std::int64_t TParserInfo::OfferCandidate(std::uint32_t p, std::int64_t area_begi
                                          std::int64_t start, TCarveArea area, bool from_freeblock) {
   ++stats_.candidates;
   const auto bytes =
-      image_.subspan(static_cast<std::size_t>(area_begin), static_cast<std::size_t>(area_end - area_begin));
+      pages_.Image().subspan(static_cast<std::size_t>(area_begin), static_cast<std::size_t>(area_end - area_begin));
   const std::int64_t relative = start - area_begin;
   TProbe probe;
   if (probe_types_.size() != static_cast<std::size_t>(std::max(ColumnCount, 1)))

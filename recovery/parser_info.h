@@ -48,6 +48,7 @@
 #include "platform/base/tobject.h"
 #include "recovery/database_damage.h"
 #include "recovery/key_table.h"
+#include "recovery/page_map.h"
 #include "recovery/page_release.h"
 #include "recovery/record_stream.h"
 #include "recovery/row_id_set.h"
@@ -203,13 +204,16 @@ class TParserInfo : public TObject {
   std::size_t LiveRowCount() const { return live_ids_->Count(); }
   const TCarveStats& Stats() const { return stats_; }
   const TCarveCandidate& CurrentCandidate() const { return candidate_; }
-  std::span<const std::uint8_t> Image() const { return image_; }
+  std::span<const std::uint8_t> Image() const { return pages_.Image(); }
+  // What the database header says (once it was read): the page size (its value 1 read as
+  // 65536), the bytes of each page that cells may use, and the first freelist trunk page.
+  const std::array<std::uint8_t, kDatabaseHeaderSize>& Header() const { return pages_.Header(); }
+  std::uint32_t PageSize() const { return pages_.PageSize(); }
+  std::uint32_t UsableSize() const { return pages_.UsableSize(); }
+  std::uint32_t FirstFreelistTrunk() const { return pages_.FirstFreelistTrunk(); }
 
   std::string FilePath;
   std::string TableName;
-  std::array<std::uint8_t, 100> Header{};
-  std::uint32_t PageSize = 0;           // bytes 16-17; the value 1 means 65536
-  std::uint32_t FirstFreelistTrunk = 0;  // bytes 32-35, a file page number
   TRecordParserEvent RecordParser;
   TStartFinderEvent StartFinder;
   // Tuning offsets of the table parser: the record start is the anchor − StartBackOffset.
@@ -227,15 +231,6 @@ class TParserInfo : public TObject {
   std::vector<std::int32_t> RecordColumnCounts;
 
  private:
-  enum TPageKind : std::uint8_t {
-    kUnknown = 0,
-    kLiveTree = 1,
-    kFreelistTrunk = 2,
-    kFreelistLeaf = 4,
-    kCarved = 8,
-    kOtherTree = 16,  // a page of another table's or index's b-tree (damaged files only)
-    kRetyped = 32,    // a page of the table's tree whose type byte contradicts its cells
-  };
   struct TCellSpan {
     std::int64_t start;
     std::int64_t end;
@@ -279,16 +274,6 @@ class TParserInfo : public TObject {
   bool ReplayLookups(std::span<const TAcceptedLookup> lookups);
 
   std::int32_t CountTableColumns();
-  bool ReadSqliteHeader();
-  // Takes the page size the pages show (a damaged header); false when none fits.
-  bool InferPageSize();
-  std::span<const std::uint8_t> PageBytes(std::uint32_t page) const;
-  std::int64_t PageOffset(std::uint32_t page) const { return static_cast<std::int64_t>(page) * PageSize; }
-  std::uint32_t HeaderOffset(std::uint32_t page) const { return page == 0 ? 100 : 0; }
-  bool ValidPageNumber(std::uint32_t file_page) const { return file_page >= 1 && file_page <= page_count_; }
-  std::int64_t UsableEnd(std::span<const std::uint8_t> page) const {
-    return std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
-  }
 
   // Reads the header and finds the table's schema entry (again, with the damaged file's
   // fallbacks, once the file is known to be damaged); false when the pages cannot be told apart.
@@ -378,15 +363,11 @@ class TParserInfo : public TObject {
 
   TMappedFile mapped_;
   std::vector<std::uint8_t> owned_;
-  std::span<const std::uint8_t> image_;
+  TPageMap pages_;
   // While the carve runs: the memory of the file's pages goes back as they are carved (the
   // main engine's, used by the workers too; none for an image held in memory).
   std::unique_ptr<TPageRelease> page_release_;
   TPageRelease* release_ = nullptr;
-  std::uint32_t usable_size_ = 0;
-  std::uint32_t page_count_ = 0;
-  bool header_ok_ = false;
-  bool header_inferred_ = false;  // the header was damaged: the page size comes from the pages
   int schema_state_ = 0;  // 1: read; 2: read knowing that the file is damaged
   bool prepared_ = false;
   int prepare_threads_ = 1;  // the threads that may read the table's leaves
@@ -398,7 +379,6 @@ class TParserInfo : public TObject {
   std::string table_sql_;
   std::uint32_t live_root_ = 0;
   std::vector<std::uint32_t> stale_roots_;
-  std::vector<std::uint8_t> page_kind_;
   std::vector<std::uint32_t> live_order_;
   std::vector<std::pair<std::int64_t, std::uint32_t>> live_leaves_;  // first row id and page, in row-id order
   std::vector<TLiveKey> live_keys_;

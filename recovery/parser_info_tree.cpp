@@ -20,11 +20,6 @@ namespace {
 
 // A live record read with its overflow pages is cut here.
 constexpr std::int64_t kMaxLivePayload = 32 * 1024 * 1024;
-// The page-size guess looks at this many pages per size at most.
-constexpr std::uint64_t kMaxPagesToGuessFrom = 1 << 16;
-
-constexpr std::uint8_t kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
-
 // Reads a column of a schema record as text; other types are skipped.
 std::string ReadColumnText(std::int64_t serial_type, TRecordStream& stream) {
   if (serial_type >= 13 && serial_type % 2 == 1) return ReadSerialText(serial_type, stream);
@@ -121,71 +116,8 @@ struct TBoundedPage {
 
 }  // namespace
 
-bool TParserInfo::ReadSqliteHeader() {
-  header_ok_ = false;
-  if (image_.size() < Header.size()) return false;
-  std::memcpy(Header.data(), image_.data(), Header.size());
-  PageSize = ReadBigEndian16(Header, 16);
-  if (PageSize == 1) PageSize = 65536;
-  FirstFreelistTrunk = ReadBigEndian32(Header, 32);
-  if (PageSize < 512 || PageSize > 65536 || (PageSize & (PageSize - 1)) != 0) return false;
-  usable_size_ = PageSize - Header[20];
-  if (usable_size_ < 480) return false;
-  const std::uint64_t pages = (image_.size() + PageSize - 1) / PageSize;
-  page_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 0xFFFFFFFEULL));
-  page_kind_.assign(page_count_, kUnknown);
-  header_ok_ = true;
-  return true;
-}
-
-bool TParserInfo::InferPageSize() {
-  // Each size is scored by the pages at its multiples that hold a b-tree page header whose
-  // cell pointers and content start fit that size; of equal scores the larger size wins (a
-  // smaller one sees the same pages at its multiples, but their cells beyond its end).
-  std::uint32_t best = 0;
-  std::uint64_t best_score = 0;
-  for (std::uint32_t size = 512; size <= 65536; size *= 2) {
-    const std::uint64_t pages = std::min<std::uint64_t>(image_.size() / size, kMaxPagesToGuessFrom);
-    std::uint64_t score = 0;
-    for (std::uint64_t p = 1; p < pages && !Aborted(); ++p) {
-      const auto page = image_.subspan(static_cast<std::size_t>(p * size), size);
-      TBTreePageHeader header;
-      if (!ReadBTreePageHeader(page, 0, header)) continue;
-      if (header.type != 2 && header.type != 5 && header.type != 10 && header.type != kTableLeafPage) continue;
-      const std::uint64_t pointers_end = header.size + 2ULL * header.cell_count;
-      if (pointers_end > size || header.content_start < pointers_end || header.content_start > size) continue;
-      if (header.cell_count > 0) {
-        const std::uint32_t first_cell = ReadBigEndian16(page, header.size);
-        if (first_cell < header.content_start || first_cell >= size) continue;
-      }
-      ++score;
-    }
-    if (score >= best_score && score > 0) {
-      best = size;
-      best_score = score;
-    }
-  }
-  if (best == 0) return false;
-  PageSize = best;
-  usable_size_ = best;
-  FirstFreelistTrunk = 0;  // the header that named it is gone
-  header_inferred_ = true;
-  page_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>((image_.size() + best - 1) / best, 0xFFFFFFFEULL));
-  page_kind_.assign(page_count_, kUnknown);
-  header_ok_ = true;
-  WriteLog("The header of " + FilePath + " is damaged; its pages show a page size of " + std::to_string(best));
-  return true;
-}
-
-std::span<const std::uint8_t> TParserInfo::PageBytes(std::uint32_t page) const {
-  const std::uint64_t offset = static_cast<std::uint64_t>(page) * PageSize;
-  if (page >= page_count_ || offset >= image_.size()) return {};
-  const std::size_t length = std::min<std::uint64_t>(PageSize, image_.size() - offset);
-  return image_.subspan(static_cast<std::size_t>(offset), length);
-}
-
 std::uint32_t TParserInfo::FindTableRootPage(const std::string& name) {
-  if (!header_ok_ && !ReadSqliteHeader()) return 0;
+  if (!pages_.HeaderOk() && !pages_.ReadHeader()) return 0;
   WalkSchema(name);
   return live_root_;
 }
@@ -200,17 +132,18 @@ void TParserInfo::NoteTreeDamage(const std::string& reason) {
 
 bool TParserInfo::PrepareSchema() {
   const int state = damage_.Damaged ? 2 : 1;
-  if (schema_state_ >= state) return header_ok_;
+  if (schema_state_ >= state) return pages_.HeaderOk();
   schema_state_ = state;
-  if (!header_ok_) ReadSqliteHeader();
-  if (damage_.Damaged &&
-      (!header_ok_ || image_.size() < sizeof kSqliteMagic || std::memcmp(image_.data(), kSqliteMagic, sizeof kSqliteMagic) != 0)) {
+  if (!pages_.HeaderOk()) pages_.ReadHeader();
+  if (damage_.Damaged && (!pages_.HeaderOk() || !pages_.HasMagic())) {
     // The header itself is damaged: what it says of the pages cannot be trusted.
     live_root_ = 0;
     stale_roots_.clear();
-    if (!InferPageSize()) return false;
+    if (!pages_.InferPageSize([this] { return Aborted(); })) return false;
+    WriteLog("The header of " + FilePath + " is damaged; its pages show a page size of " +
+             std::to_string(pages_.PageSize()));
   }
-  if (!header_ok_) return false;
+  if (!pages_.HeaderOk()) return false;
   if (live_root_ < 2) WalkSchema(TableName);
   if (live_root_ < 2 && damage_.Damaged) FindSchemaEntryAnywhere(TableName);
   return true;
@@ -237,20 +170,20 @@ bool TParserInfo::PrepareTable() {
 void TParserInfo::WalkSchema(const std::string& name) {
   live_root_ = 0;
   stale_roots_.clear();
-  std::vector<std::uint8_t> seen(page_count_, 0);
+  std::vector<std::uint8_t> seen(pages_.PageCount(), 0);
   std::vector<std::uint32_t> stack{0};
   while (!stack.empty() && !Aborted()) {
     const std::uint32_t p = stack.back();
     stack.pop_back();
-    if (p >= page_count_ || seen[p] != 0) continue;
+    if (p >= pages_.PageCount() || seen[p] != 0) continue;
     seen[p] = 1;
-    const auto page = PageBytes(p);
+    const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header)) continue;
     const bool leaf = header.type == kTableLeafPage;
     if (!leaf && header.type != kTableInteriorPage) continue;
-    const std::int64_t usable_end = UsableEnd(page);
-    const std::int64_t ptr_begin = HeaderOffset(p) + header.size;
+    const std::int64_t usable_end = pages_.UsableEnd(page);
+    const std::int64_t ptr_begin = TPageMap::HeaderOffset(p) + header.size;
     ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
     const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(live_pointers_.size());
     // Entries a stale pointer still names are extra sources, never a replacement of the live one.
@@ -284,12 +217,12 @@ void TParserInfo::WalkSchema(const std::string& name) {
 void TParserInfo::FindSchemaEntryAnywhere(const std::string& name) {
   // Page 1 (or the schema's other pages) cannot be walked: any table leaf of the file that is
   // not on the freelist may hold the schema's entry of the table.
-  for (std::uint32_t p = 0; p < page_count_ && live_root_ == 0 && !Aborted(); ++p) {
-    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0) continue;
-    const auto page = PageBytes(p);
+  for (std::uint32_t p = 0; p < pages_.PageCount() && live_root_ == 0 && !Aborted(); ++p) {
+    if ((pages_.Kind(p) & (kFreelistTrunk | kFreelistLeaf)) != 0) continue;
+    const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, HeaderOffset(p), header) || header.type != kTableLeafPage) continue;
-    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, UsableEnd(page), true);
+    if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header) || header.type != kTableLeafPage) continue;
+    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, pages_.UsableEnd(page), true);
     const std::vector<std::int64_t> cells = live_pointers_;
     for (const std::int64_t cell : cells) {
       std::string sql;
@@ -310,7 +243,7 @@ void TParserInfo::FindSchemaEntryAnywhere(const std::string& name) {
 bool TParserInfo::PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child,
                                std::int64_t usable_end, std::vector<std::uint32_t>& stack) const {
   // Pushed so that they come off the stack in order: the live children, then the right-most.
-  bool all_valid = ValidPageNumber(right_child);
+  bool all_valid = pages_.ValidPageNumber(right_child);
   if (all_valid) stack.push_back(right_child - 1);
   for (auto it = live_pointers_.rbegin(); it != live_pointers_.rend(); ++it) {
     if (*it + 4 > usable_end) {
@@ -318,7 +251,7 @@ bool TParserInfo::PushChildren(std::span<const std::uint8_t> page, std::uint32_t
       continue;
     }
     const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(*it));
-    if (ValidPageNumber(child)) {
+    if (pages_.ValidPageNumber(child)) {
       stack.push_back(child - 1);
     } else {
       all_valid = false;
@@ -329,9 +262,9 @@ bool TParserInfo::PushChildren(std::span<const std::uint8_t> page, std::uint32_t
 
 std::int64_t TParserInfo::ParseMasterRecord(std::uint32_t p, std::int64_t cell, const std::string& name,
                                             std::string* sql) {
-  const auto page = PageBytes(p);
+  const auto page = pages_.PageBytes(p);
   TSchemaEntry entry;
-  if (!ReadSchemaEntry(page.first(static_cast<std::size_t>(UsableEnd(page))), cell, entry)) return 0;
+  if (!ReadSchemaEntry(page.first(static_cast<std::size_t>(pages_.UsableEnd(page))), cell, entry)) return 0;
   if (!SameText(entry.name, name) || !SameText(entry.table, name)) return 0;
   if (entry.root <= 0) return 0;
   if (sql != nullptr) {
@@ -361,7 +294,7 @@ void TParserInfo::ReadLivePointers(std::span<const std::uint8_t> page, std::uint
     std::int64_t end = cell + 4;
     if (leaf) {
       TTableLeafCell decoded;
-      if (DecodeTableLeafCell(page, cell, limit, usable_size_, decoded)) end = decoded.cell_end;
+      if (DecodeTableLeafCell(page, cell, limit, pages_.UsableSize(), decoded)) end = decoded.cell_end;
     } else {
       int length = 0;
       DecodeVarint(page.first(static_cast<std::size_t>(limit)), cell + 4, length);
@@ -379,7 +312,7 @@ void TParserInfo::ReadStalePointers(std::span<const std::uint8_t> page, std::int
   limit = std::min<std::int64_t>(limit, static_cast<std::int64_t>(page.size()));
   for (std::int64_t pos = from; pos + 2 <= limit; pos += 2) {
     const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(pos));
-    if (cell == 0 || cell >= PageSize || cell >= usable_size_) break;
+    if (cell == 0 || cell >= pages_.PageSize() || cell >= pages_.UsableSize()) break;
     if (cell < from) continue;
     stale_pointers_.push_back(cell);
     limit = std::min(limit, cell);
@@ -389,20 +322,20 @@ void TParserInfo::ReadStalePointers(std::span<const std::uint8_t> page, std::int
 void TParserInfo::CollectFreelistPages() {
   FreelistTrunkPages.clear();
   FreelistLeafPages.clear();
-  if (header_inferred_) {
+  if (pages_.HeaderInferred()) {
     FindFreelistTrunks();
     return;
   }
   std::vector<std::uint32_t> leaves;
   std::vector<std::size_t> group_begin;
-  const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
-  std::uint32_t trunk = FirstFreelistTrunk;
+  const std::uint32_t max_leaves = (pages_.UsableSize() - 8) / 4;
+  std::uint32_t trunk = pages_.FirstFreelistTrunk();
   while (trunk != 0 && !Aborted()) {
-    if (!ValidPageNumber(trunk) || (page_kind_[trunk - 1] & kFreelistTrunk) != 0) break;
+    if (!pages_.ValidPageNumber(trunk) || (pages_.Kind(trunk - 1) & kFreelistTrunk) != 0) break;
     const std::uint32_t index = trunk - 1;
-    const auto page = PageBytes(index);
+    const auto page = pages_.PageBytes(index);
     if (page.size() < 8) break;
-    page_kind_[index] |= kFreelistTrunk;
+    pages_.Mark(index, kFreelistTrunk);
     FreelistTrunkPages.push_back(index);
     // The leaf count is the 32-bit value at bytes 4-7, cut to what the page can hold.
     const std::uint32_t count =
@@ -410,8 +343,8 @@ void TParserInfo::CollectFreelistPages() {
     group_begin.push_back(leaves.size());
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
-      if (!ValidPageNumber(leaf) || (page_kind_[leaf - 1] & (kFreelistLeaf | kFreelistTrunk)) != 0) continue;
-      page_kind_[leaf - 1] |= kFreelistLeaf;
+      if (!pages_.ValidPageNumber(leaf) || (pages_.Kind(leaf - 1) & (kFreelistLeaf | kFreelistTrunk)) != 0) continue;
+      pages_.Mark(leaf - 1, kFreelistLeaf);
       leaves.push_back(leaf - 1);
     }
     trunk = ReadBigEndian32(page, 0);
@@ -430,29 +363,29 @@ void TParserInfo::FindFreelistTrunks() {
   // next trunk (or 0), a leaf count the page can hold, and that many distinct pages of the file
   // (no b-tree page begins so: its first byte, a page type, would make the next trunk's number
   // larger than any file's).
-  const std::uint32_t max_leaves = (usable_size_ - 8) / 4;
+  const std::uint32_t max_leaves = (pages_.UsableSize() - 8) / 4;
   std::vector<std::uint32_t> leaves;
-  for (std::uint32_t p = 1; p < page_count_ && !Aborted(); ++p) {
-    if (page_kind_[p] != kUnknown) continue;
-    const auto page = PageBytes(p);
+  for (std::uint32_t p = 1; p < pages_.PageCount() && !Aborted(); ++p) {
+    if (pages_.Kind(p) != kUnknown) continue;
+    const auto page = pages_.PageBytes(p);
     if (page.size() < 8) continue;
     const std::uint32_t next = ReadBigEndian32(page, 0);
     const std::uint32_t count = ReadBigEndian32(page, 4);
-    if ((next != 0 && !ValidPageNumber(next)) || count == 0 || count > max_leaves || 8 + 4 * count > page.size())
+    if ((next != 0 && !pages_.ValidPageNumber(next)) || count == 0 || count > max_leaves || 8 + 4 * count > page.size())
       continue;
     leaves.clear();
     bool shaped = true;
     for (std::uint32_t i = 0; i < count && shaped; ++i) {
       const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
-      shaped = ValidPageNumber(leaf) && leaf != p + 1 && (page_kind_[leaf - 1] & (kFreelistTrunk | kFreelistLeaf)) == 0 &&
+      shaped = pages_.ValidPageNumber(leaf) && leaf != p + 1 && (pages_.Kind(leaf - 1) & (kFreelistTrunk | kFreelistLeaf)) == 0 &&
                std::find(leaves.begin(), leaves.end(), leaf - 1) == leaves.end();
       leaves.push_back(leaf - 1);
     }
     if (!shaped) continue;
-    page_kind_[p] |= kFreelistTrunk;
+    pages_.Mark(p, kFreelistTrunk);
     FreelistTrunkPages.push_back(p);
     for (const std::uint32_t leaf : leaves) {
-      page_kind_[leaf] |= kFreelistLeaf;
+      pages_.Mark(leaf, kFreelistLeaf);
       FreelistLeafPages.push_back(leaf);
     }
   }
@@ -461,7 +394,7 @@ void TParserInfo::FindFreelistTrunks() {
 void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
   live_order_.clear();
   live_leaves_.clear();
-  if (!ValidPageNumber(root)) {
+  if (!pages_.ValidPageNumber(root)) {
     NoteTreeDamage("its root page " + std::to_string(root) + " lies outside the file");
     return;
   }
@@ -490,7 +423,7 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
   std::vector<std::vector<TLiveKey>> keys(parts + 1);  // by thread, then those read during the walk
   std::vector<TLeafRead> leaves;
   std::vector<TStep> steps;
-  std::vector<std::uint32_t> leaf_of(page_count_, 0);  // the page's latest read, 1-based
+  std::vector<std::uint32_t> leaf_of(pages_.PageCount(), 0);  // the page's latest read, 1-based
   const auto read_leaf = [this, &keys](TLeafRead& leaf, std::size_t part) {
     leaf.part = part;
     leaf.keys_begin = keys[part].size();
@@ -510,7 +443,7 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
     stack.pop_back();
     const std::uint32_t p = at.page;
     const auto where = [p] { return "page " + std::to_string(p + 1); };
-    if ((page_kind_[p] & kLiveTree) != 0) {
+    if ((pages_.Kind(p) & kLiveTree) != 0) {
       note(where() + " is reached twice");
       continue;
     }
@@ -525,10 +458,10 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
     }
     // A page the table's own tree reaches is the table's, whatever the freelist says: SQLite
     // reads its rows as live. The freelist entry is the damage (its page is not carved as free).
-    if ((page_kind_[p] & (kFreelistTrunk | kFreelistLeaf)) != 0) note(where() + " of the table's b-tree is also on the freelist");
-    const auto page = PageBytes(p);
+    if ((pages_.Kind(p) & (kFreelistTrunk | kFreelistLeaf)) != 0) note(where() + " of the table's b-tree is also on the freelist");
+    const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, HeaderOffset(p), header) ||
+    if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header) ||
         (header.type != kTableLeafPage && header.type != kTableInteriorPage)) {
       note(where() + " is no page of its b-tree");
       continue;
@@ -536,16 +469,16 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
     std::string retyped = CheckPageType(p, header);
     if (!retyped.empty()) note(std::move(retyped));
     ReadTablePageHeader(p, header);
-    const std::int64_t usable_end = UsableEnd(page);
+    const std::int64_t usable_end = pages_.UsableEnd(page);
     if (header.type == kTableLeafPage) {
       leaves.push_back({p, at.lower, at.upper});
       leaf_of[p] = static_cast<std::uint32_t>(leaves.size());
       steps.push_back({{}, p, leaves.size() - 1, true});
       continue;
     }
-    page_kind_[p] |= kLiveTree;
+    pages_.Mark(p, kLiveTree);
     steps.push_back({{}, p});
-    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, false);
+    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, usable_end, false);
     // The children with their keys, pushed so that they come off the stack in order.
     children.clear();
     std::int64_t lower = at.lower;
@@ -556,14 +489,14 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
                                    ? DecodeVarint(page.first(static_cast<std::size_t>(usable_end)), cell + 4, length)
                                    : 0;
       const std::uint32_t child = length > 0 ? ReadBigEndian32(page, static_cast<std::size_t>(cell)) : 0;
-      if (length == 0 || !ValidPageNumber(child) || key < lower || key > at.upper) {
+      if (length == 0 || !pages_.ValidPageNumber(child) || key < lower || key > at.upper) {
         broken = true;
         continue;
       }
       children.push_back({child - 1, lower, key});
       lower = key;
     }
-    if (ValidPageNumber(header.right_child)) {
+    if (pages_.ValidPageNumber(header.right_child)) {
       children.push_back({header.right_child - 1, lower, at.upper});
     } else {
       broken = true;
@@ -615,17 +548,17 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
                         part.begin() + static_cast<std::ptrdiff_t>(leaf.keys_end));
       live_cell_bytes_ += leaf.cell_bytes;
       live_leaves_.push_back({leaf.first_row, leaf.page});
-      page_kind_[leaf.page] |= kLiveTree;
+      pages_.Mark(leaf.page, kLiveTree);
       live_order_.push_back(leaf.page);
     }
   }
 }
 
 bool TParserInfo::ReadTablePageHeader(std::uint32_t p, TBTreePageHeader& header) const {
-  const auto page = PageBytes(p);
-  const std::uint32_t offset = HeaderOffset(p);
+  const auto page = pages_.PageBytes(p);
+  const std::uint32_t offset = TPageMap::HeaderOffset(p);
   if (!ReadBTreePageHeader(page, offset, header)) return false;
-  if (p >= page_kind_.size() || (page_kind_[p] & kRetyped) == 0) return true;
+  if (p >= pages_.KindCount() || !pages_.HasKind(p, kRetyped)) return true;
   if (header.type == kTableLeafPage) {
     if (offset + 12 > page.size()) return false;
     header.type = kTableInteriorPage;
@@ -641,18 +574,18 @@ bool TParserInfo::ReadTablePageHeader(std::uint32_t p, TBTreePageHeader& header)
 
 std::string TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& header) {
   if (header.cell_count == 0 || (header.type != kTableLeafPage && header.type != kTableInteriorPage)) return {};
-  const auto page = PageBytes(p);
-  const std::uint32_t offset = HeaderOffset(p);
-  const std::int64_t usable_end = UsableEnd(page);
+  const auto page = pages_.PageBytes(p);
+  const std::uint32_t offset = TPageMap::HeaderOffset(p);
+  const std::int64_t usable_end = pages_.UsableEnd(page);
   const bool typed_leaf = header.type == kTableLeafPage;
-  const auto leaf_fits = [&] { return LeafCellsFit(page, offset, header.cell_count, usable_end, usable_size_); };
+  const auto leaf_fits = [&] { return LeafCellsFit(page, offset, header.cell_count, usable_end, pages_.UsableSize()); };
   const auto interior_fits = [&] {
-    return offset + 12 <= page.size() && InteriorCellsFit(page, offset, header.cell_count, usable_end, page_count_, p);
+    return offset + 12 <= page.size() && InteriorCellsFit(page, offset, header.cell_count, usable_end, pages_.PageCount(), p);
   };
   // The other kind's reading is tried first: on a page of the kind its type byte says, it
   // fails at once (a leaf's first cell pointers make no page number).
   if (typed_leaf ? !interior_fits() || leaf_fits() : !leaf_fits() || interior_fits()) return {};
-  page_kind_[p] |= kRetyped;
+  pages_.Mark(p, kRetyped);
   return "page " + std::to_string(p + 1) + " is typed " + (typed_leaf ? "a leaf" : "an interior page") +
          ", but its cells are those of " + (typed_leaf ? "an interior page" : "a leaf");
 }
@@ -661,15 +594,15 @@ bool TParserInfo::ReadLeafKeys(std::uint32_t p, std::int64_t lower, std::int64_t
                                std::int64_t& first_row, std::int64_t& cell_bytes) const {
   first_row = std::numeric_limits<std::int64_t>::max();
   cell_bytes = 0;
-  const auto page = PageBytes(p);
+  const auto page = pages_.PageBytes(p);
   TBTreePageHeader header;
   if (!ReadTablePageHeader(p, header)) return false;
-  const std::int64_t usable_end = UsableEnd(page);
+  const std::int64_t usable_end = pages_.UsableEnd(page);
   const std::size_t mark = keys.size();
   bool fits = true;
-  ForEachCellPointer(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, [&](std::int64_t offset) {
+  ForEachCellPointer(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, usable_end, [&](std::int64_t offset) {
     TTableLeafCell cell;
-    if (!fits || !DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) return;
+    if (!fits || !DecodeTableLeafCell(page, offset, usable_end, pages_.UsableSize(), cell)) return;
     const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
     int length = 0;
     const std::int64_t header_end = cell.header_pos + DecodeVarint(page, cell.header_pos, length);
@@ -705,8 +638,8 @@ std::size_t TParserInfo::ExpectedCarvedRecords() const {
   const auto live = static_cast<std::int64_t>(live_keys_.size());
   const std::int64_t mean = live > 0 ? std::max(live_cell_bytes_ / live, kMinRecordBytes) : 256;
   const auto pages = static_cast<std::int64_t>(CarvedPageCount());
-  const std::int64_t free_bytes = std::max<std::int64_t>(pages * usable_size_ - live_cell_bytes_ - 2 * live, 0);
-  const auto cap = static_cast<std::int64_t>(image_.size() / 512);
+  const std::int64_t free_bytes = std::max<std::int64_t>(pages * pages_.UsableSize() - live_cell_bytes_ - 2 * live, 0);
+  const auto cap = static_cast<std::int64_t>(pages_.Image().size() / 512);
   return static_cast<std::size_t>(std::min(free_bytes / mean, cap) + 64);
 }
 
@@ -759,14 +692,14 @@ void TParserInfo::MarkOtherTrees() {
   while (!stack.empty() && !Aborted()) {
     const std::uint32_t p = stack.back();
     stack.pop_back();
-    if (p >= page_count_ || page_kind_[p] != kUnknown) continue;
-    const auto page = PageBytes(p);
+    if (p >= pages_.PageCount() || pages_.Kind(p) != kUnknown) continue;
+    const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+    if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header)) continue;
     if (header.type != kTableLeafPage && header.type != kTableInteriorPage) continue;
-    page_kind_[p] |= kOtherTree;
-    const std::int64_t usable_end = UsableEnd(page);
-    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, usable_end, header.type == kTableLeafPage);
+    pages_.Mark(p, kOtherTree);
+    const std::int64_t usable_end = pages_.UsableEnd(page);
+    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, usable_end, header.type == kTableLeafPage);
     if (header.type == kTableInteriorPage) {
       PushChildren(page, header.right_child, usable_end, stack);
       continue;
@@ -774,7 +707,7 @@ void TParserInfo::MarkOtherTrees() {
     for (const std::int64_t cell : live_pointers_) {
       TSchemaEntry entry;
       if (ReadSchemaEntry(page.first(static_cast<std::size_t>(usable_end)), cell, entry) && entry.root >= 2 &&
-          entry.root <= page_count_ && static_cast<std::uint32_t>(entry.root) != live_root_)
+          entry.root <= pages_.PageCount() && static_cast<std::uint32_t>(entry.root) != live_root_)
         roots.push_back(static_cast<std::uint32_t>(entry.root));
     }
   }
@@ -783,15 +716,15 @@ void TParserInfo::MarkOtherTrees() {
     while (!stack.empty() && !Aborted()) {
       const std::uint32_t p = stack.back();
       stack.pop_back();
-      if (p >= page_count_ || page_kind_[p] != kUnknown) continue;
-      const auto page = PageBytes(p);
+      if (p >= pages_.PageCount() || pages_.Kind(p) != kUnknown) continue;
+      const auto page = pages_.PageBytes(p);
       TBTreePageHeader header;
-      if (!ReadBTreePageHeader(page, HeaderOffset(p), header)) continue;
+      if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header)) continue;
       const bool interior = header.type == kTableInteriorPage || header.type == 2;
       if (!interior && header.type != kTableLeafPage && header.type != 10) continue;
-      page_kind_[p] |= kOtherTree;
+      pages_.Mark(p, kOtherTree);
       if (!interior) continue;
-      const std::int64_t usable_end = UsableEnd(page);
+      const std::int64_t usable_end = pages_.UsableEnd(page);
       ReadLivePointers(page, header.size, header.cell_count, usable_end, false);
       PushChildren(page, header.right_child, usable_end, stack);
     }
@@ -800,8 +733,8 @@ void TParserInfo::MarkOtherTrees() {
 
 bool TParserInfo::CellMatchesTable(std::span<const std::uint8_t> page, std::int64_t offset) {
   TTableLeafCell cell;
-  const std::int64_t usable_end = UsableEnd(page);
-  if (!DecodeTableLeafCell(page, offset, usable_end, usable_size_, cell)) return false;
+  const std::int64_t usable_end = pages_.UsableEnd(page);
+  if (!DecodeTableLeafCell(page, offset, usable_end, pages_.UsableSize(), cell)) return false;
   const std::int64_t first_serial = cell.header_pos + cell.header_varint_length;
   int length = 0;
   const std::int64_t header_end = cell.header_pos + DecodeVarint(page, cell.header_pos, length);
@@ -830,30 +763,30 @@ void TParserInfo::AdoptOrphanLeaves() {
   // Leaves that no readable tree reaches, on no freelist and in no other b-tree: those whose
   // records the table's start finder recognises (most of them) are the table's live pages
   // that a damaged page cut off.
-  if (!StartFinder || !header_ok_) return;
+  if (!StartFinder || !pages_.HeaderOk()) return;
   // The other b-trees are known only from a schema that could be walked (a damaged page 1 may
   // look like a b-tree page that names any page).
   if (schema_walked_) MarkOtherTrees();
   bool adopted = false;
-  for (std::uint32_t p = 1; p < page_count_ && !Aborted(); ++p) {
-    if (page_kind_[p] != kUnknown) continue;
-    const auto page = PageBytes(p);
+  for (std::uint32_t p = 1; p < pages_.PageCount() && !Aborted(); ++p) {
+    if (pages_.Kind(p) != kUnknown) continue;
+    const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
     if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage || header.cell_count == 0) continue;
-    ReadLivePointers(page, header.size, header.cell_count, UsableEnd(page), true);
+    ReadLivePointers(page, header.size, header.cell_count, pages_.UsableEnd(page), true);
     const std::vector<std::int64_t> cells = live_pointers_;
     int readable = 0;
     int matching = 0;
     for (const std::int64_t cell : cells) {
       TTableLeafCell decoded;
-      if (!DecodeTableLeafCell(page, cell, UsableEnd(page), usable_size_, decoded)) continue;
+      if (!DecodeTableLeafCell(page, cell, pages_.UsableEnd(page), pages_.UsableSize(), decoded)) continue;
       ++readable;
       matching += CellMatchesTable(page, cell) ? 1 : 0;
     }
     if (matching == 0 || 2 * matching < readable) continue;
     if (!RegisterLiveLeaf(p, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()))
       continue;
-    page_kind_[p] |= kLiveTree;
+    pages_.Mark(p, kLiveTree);
     live_order_.push_back(p);
     ++stats_.orphan_leaves;
     adopted = true;
@@ -867,9 +800,9 @@ void TParserInfo::AdoptOrphanLeaves() {
 
 bool TParserInfo::ReadLivePayload(std::uint32_t p, std::int64_t offset, std::int64_t& row_id,
                                   std::int64_t& first_serial, std::int64_t& header_end) {
-  const auto page = PageBytes(p);
+  const auto page = pages_.PageBytes(p);
   TTableLeafCell cell;
-  if (!DecodeTableLeafCell(page, offset, UsableEnd(page), usable_size_, cell)) return false;
+  if (!DecodeTableLeafCell(page, offset, pages_.UsableEnd(page), pages_.UsableSize(), cell)) return false;
   row_id = cell.row_id;
   int length = 0;
   const std::int64_t header_size = DecodeVarint(page, cell.header_pos, length);
@@ -879,19 +812,19 @@ bool TParserInfo::ReadLivePayload(std::uint32_t p, std::int64_t offset, std::int
                        page.begin() + static_cast<std::ptrdiff_t>(cell.local_end));
   if (!cell.overflows) return true;
   // The overflow chain, each page once, none of the table's b-tree or the freelist's trunks.
-  if (chain_stamp_.size() != page_count_) chain_stamp_.assign(page_count_, 0);
+  if (chain_stamp_.size() != pages_.PageCount()) chain_stamp_.assign(pages_.PageCount(), 0);
   if (++chain_generation_ == 0) {
     std::fill(chain_stamp_.begin(), chain_stamp_.end(), 0);
     chain_generation_ = 1;
   }
   const std::int64_t wanted = std::min(cell.payload_size, kMaxLivePayload);
   std::uint32_t next = ReadBigEndian32(page, static_cast<std::size_t>(cell.local_end));
-  while (next != 0 && static_cast<std::int64_t>(live_payload_.size()) < wanted && ValidPageNumber(next)) {
+  while (next != 0 && static_cast<std::int64_t>(live_payload_.size()) < wanted && pages_.ValidPageNumber(next)) {
     const std::uint32_t index = next - 1;
-    if (chain_stamp_[index] == chain_generation_ || (page_kind_[index] & (kLiveTree | kFreelistTrunk)) != 0) break;
+    if (chain_stamp_[index] == chain_generation_ || (pages_.Kind(index) & (kLiveTree | kFreelistTrunk)) != 0) break;
     chain_stamp_[index] = chain_generation_;
-    const auto overflow = PageBytes(index);
-    const std::int64_t content_end = UsableEnd(overflow);
+    const auto overflow = pages_.PageBytes(index);
+    const std::int64_t content_end = pages_.UsableEnd(overflow);
     if (content_end <= 4) break;
     const std::int64_t take = std::min(wanted - static_cast<std::int64_t>(live_payload_.size()), content_end - 4);
     live_payload_.insert(live_payload_.end(), overflow.begin() + 4, overflow.begin() + 4 + take);
@@ -908,10 +841,10 @@ void TParserInfo::ReadLiveRecords(const TLiveRecordEvent& row) {
   for (const auto& [first_row, p] : live_leaves_) {
     if (Aborted()) return;
     (void)first_row;
-    const auto page = PageBytes(p);
+    const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
     if (!ReadTablePageHeader(p, header)) continue;
-    ReadLivePointers(page, HeaderOffset(p) + header.size, header.cell_count, UsableEnd(page), true);
+    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, pages_.UsableEnd(page), true);
     const std::vector<std::int64_t> cells = live_pointers_;
     for (const std::int64_t cell : cells) {
       std::int64_t row_id = 0, first_serial = 0, header_end = 0;

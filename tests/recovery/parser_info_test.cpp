@@ -189,7 +189,7 @@ TEST(ParserInfo, PageSizeField1Means65536) {
   TParserInfo engine(image.bytes, "items", kItemColumns);
   TGenericCarver carver(engine, kItemColumns, {{0x00, 0x55}});
   engine.ParseTable();
-  EXPECT_EQ(engine.PageSize, 65536u);
+  EXPECT_EQ(engine.PageSize(), 65536u);
   ASSERT_EQ(carver.Rows.size(), 1u);
   EXPECT_EQ(carver.Rows[0].where.file_offset, 65536 + 40000 + 4);  // payload size, row id, header size
 }
