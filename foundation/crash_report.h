@@ -14,12 +14,13 @@
 // report is appended to) and written with write(2), the call stack last. The sender is started
 // by the crash watcher (crash_watch.h), forked when crash reporting is configured with the
 // sender's arguments prepared; the handler only tells it, and the watcher ends the process
-// should the handler not be through within a second. No screenshot is taken there.
+// should the handler stall for a second. No screenshot is taken there.
 //
 // An exception nothing caught (HandleCrashReport) is reported the same way: the watcher is told
 // first and starts the sender, so the program never starts a process while another thread may
 // hold a lock, and whatever the report waits for (describing the exception, the main window's
-// picture, the call stack's names) the process ends within the watcher's grace for exceptions.
+// picture, the call stack's names) the process ends once the report has stalled for the
+// watcher's grace for exceptions.
 #include <exception>
 #include <string>
 #include <vector>

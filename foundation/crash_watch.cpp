@@ -1,5 +1,6 @@
 #include "foundation/crash_watch.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -53,6 +54,62 @@ int ReadByte(int fd, int timeout_ms, bool& timed_out) {
   }
 }
 
+// Writes the decimal digits of value at out; answers the end.
+char* PutNumber(char* out, long long value) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < static_cast<int>(sizeof digits));
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+// How far the handler's thread has come: its processor time in clock ticks, with running set
+// when it runs or waits for nothing but a processor; -1 when it cannot be read (it is gone).
+// System calls only.
+long long ThreadTicks(pid_t owner, pid_t thread, bool& running) {
+  running = false;
+  char path[96] = "/proc/";
+  char* end = PutNumber(path + 6, owner);
+  const char task[] = "/task/";
+  for (const char c : task) {
+    if (c != 0) *end++ = c;
+  }
+  end = PutNumber(end, thread);
+  const char stat_name[] = "/stat";
+  for (const char c : stat_name) *end++ = c;  // with the closing zero
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[1024];
+  ssize_t size = 0;
+  while ((size = read(fd, text, sizeof text - 1)) < 0 && errno == EINTR) {
+  }
+  close(fd);
+  if (size <= 0) return -1;
+  // "pid (name) state ppid ... utime stime ...": the name may hold anything up to its last ')'.
+  int at = static_cast<int>(size) - 1;
+  while (at >= 0 && text[at] != ')') --at;
+  if (at < 0) return -1;
+  int field = 0;  // 0: the state; 11 and 12: user and system time
+  long long ticks = 0;
+  long long value = 0;
+  for (int i = at + 2; i < size && field <= 12; ++i) {
+    const char c = text[i];
+    if (c == ' ') {
+      if (field == 11 || field == 12) ticks += value;
+      value = 0;
+      ++field;
+    } else if (field == 0) {
+      running = c == 'R';
+    } else if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+    }
+  }
+  return field > 12 ? ticks : -1;
+}
+
 bool IsStart(int byte) {
   for (const TCrashWatchStart start :
        {TCrashWatchStart::kReportInFolder, TCrashWatchStart::kReportInTemp, TCrashWatchStart::kQuiet}) {
@@ -80,15 +137,37 @@ bool IsStart(int byte) {
   if (start < 0) _exit(0);  // the process ended without a crash
   const bool exception = start >= 'a';
   if (exception) start -= kExceptionShift;
-  // The handler runs: it has its grace to finish the report, then the process goes.
-  const long long until = NowMs() + (exception ? kExceptionHandlerGraceMs : kCrashHandlerGraceMs);
-  bool screenshot = false;
+  // The handler runs: while it does not stall for its grace it may finish the report (up to the
+  // limit), then the process goes.
+  const long long grace = exception ? kExceptionHandlerGraceMs : kCrashHandlerGraceMs;
+  const long long limit = NowMs() + kCrashHandlerLimitMs;
+  long long until = NowMs() + grace;
+  const auto left = [&until] { return static_cast<int>(std::max(0LL, until - NowMs())); };
+  pid_t thread = 0;  // the handler's, four bytes behind the first
   int next = 0;
-  do {
-    next = ReadByte(fd, static_cast<int>(std::max(0LL, until - NowMs())), timed_out);
-    if (next == kScreenshotSaved) screenshot = true;
-  } while (next >= 0 && next != kDone);
+  for (int i = 0; i < 4 && next >= 0; ++i) {
+    next = ReadByte(fd, left(), timed_out);
+    if (next >= 0) thread |= static_cast<pid_t>(next) << (8 * i);
+  }
   if (timed_out) kill(owner, SIGKILL);
+  if (next >= 0) next = 0;  // a byte of the thread's id, not a message
+  bool running = false;
+  long long ticks = ThreadTicks(owner, thread, running);
+  bool screenshot = false;
+  while (next >= 0 && next != kDone) {
+    next = ReadByte(fd, left(), timed_out);
+    if (next == kScreenshotSaved) screenshot = true;
+    if (!timed_out) continue;
+    const long long now_ticks = ThreadTicks(owner, thread, running);
+    if (now_ticks < 0 || (!running && now_ticks == ticks) || NowMs() >= limit) {
+      kill(owner, SIGKILL);
+      break;
+    }
+    // Still at work, slowly: another grace.
+    ticks = now_ticks;
+    until = std::min(NowMs() + grace, limit);
+    next = 0;
+  }
   char* const* argv = nullptr;
   if (start == static_cast<char>(TCrashWatchStart::kReportInFolder)) {
     argv = screenshot ? calls.in_folder_with_screenshot : calls.in_folder;
@@ -143,17 +222,26 @@ void TCrashWatch::Stop() {
   owner_ = -1;
 }
 
-void TCrashWatch::Send(char byte) const {
+void TCrashWatch::Send(const char* bytes, int size) const {
   if (fd_ < 0 || owner_ != getpid()) return;
-  while (send(fd_, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  while (size > 0) {
+    const ssize_t sent = send(fd_, bytes, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return;
+    bytes += sent;
+    size -= static_cast<int>(sent);
   }
 }
 
 void TCrashWatch::Begin(TCrashWatchStart start, TCrashKind kind) const {
   const char byte = static_cast<char>(start);
-  Send(kind == TCrashKind::kException ? static_cast<char>(byte + kExceptionShift) : byte);
+  const pid_t thread = gettid();
+  const char bytes[] = {kind == TCrashKind::kException ? static_cast<char>(byte + kExceptionShift) : byte,
+                        static_cast<char>(thread & 0xFF), static_cast<char>((thread >> 8) & 0xFF),
+                        static_cast<char>((thread >> 16) & 0xFF), static_cast<char>((thread >> 24) & 0xFF)};
+  Send(bytes, sizeof bytes);
 }
 
-void TCrashWatch::Screenshot() const { Send(kScreenshotSaved); }
+void TCrashWatch::Screenshot() const { Send(&kScreenshotSaved, 1); }
 
-void TCrashWatch::Done() const { Send(kDone); }
+void TCrashWatch::Done() const { Send(&kDone, 1); }

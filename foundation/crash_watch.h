@@ -2,9 +2,9 @@
 // The crash watcher: a helper process forked when crash reporting is set up, before any crash,
 // so that a crash handler never has to allocate, lock or fork. A handler (of a fatal signal or
 // of an exception nothing caught) only writes single bytes into the watcher's socket; the
-// watcher starts the report sender (it becomes the sender) and, should the handler not finish
-// within its grace (a lock that another thread holds for ever), ends the crashed process with
-// SIGKILL so it never hangs.
+// watcher starts the report sender (it becomes the sender) and, should the handler stall for
+// its grace (waiting for a lock that another thread holds for ever), ends the crashed process
+// with SIGKILL so it never hangs.
 //
 // The watcher runs nothing but system calls (it may be forked from a process with threads):
 // it reads its socket, waits with poll, kills, and execs the sender with argument vectors the
@@ -12,11 +12,13 @@
 // the watcher ends too.
 #include <sys/types.h>
 
-// How long a crash handler may take from its first byte to its last before the watcher ends
-// the process: a signal's handler only writes the report; an exception's also describes the
-// exception and pictures the main window.
+// How long a crash handler may stall before the watcher ends the process: a signal's handler
+// only writes the report; an exception's also describes the exception and pictures the main
+// window. A handler whose thread still runs or took processor time within its grace (on a busy
+// machine) gets another, up to kCrashHandlerLimitMs from its first byte to its last.
 inline constexpr int kCrashHandlerGraceMs = 1000;
 inline constexpr int kExceptionHandlerGraceMs = 5000;
+inline constexpr int kCrashHandlerLimitMs = 30000;
 
 // What the handler reports: a fatal signal or an exception (with the longer grace).
 enum class TCrashKind { kSignal, kException };
@@ -51,8 +53,8 @@ class TCrashWatch {
   bool Start(const TCrashSenderCalls& calls);
   void Stop();
 
-  // In a crash handler (async-signal-safe): the handler began, what it reports and how the
-  // report goes; the main window's picture was saved beside the report (Screenshot); then,
+  // In a crash handler (async-signal-safe): the handler began on the calling thread, what it
+  // reports and how the report goes; the main window's picture was saved beside the report (Screenshot); then,
   // once the report is complete, Done. Nothing when no watcher watches this process (a child
   // forked from it has none of its own).
   void Begin(TCrashWatchStart start, TCrashKind kind) const;
@@ -60,7 +62,7 @@ class TCrashWatch {
   void Done() const;
 
  private:
-  void Send(char byte) const;
+  void Send(const char* bytes, int size) const;
 
   pid_t pid_ = -1;    // the watcher
   pid_t owner_ = -1;  // the process it watches

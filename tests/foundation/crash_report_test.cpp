@@ -1,4 +1,5 @@
 #include "foundation/crash_report.h"
+#include "foundation/crash_watch.h"
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -94,6 +95,17 @@ class TEndlessText final : public std::exception {
  public:
   const char* what() const noexcept override {
     for (;;) pause();
+  }
+};
+// One whose text takes longer than a report may stall, working all the while (a slow report on
+// a busy machine).
+class TSlowText final : public std::exception {
+ public:
+  const char* what() const noexcept override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExceptionHandlerGraceMs + 1500);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    return "worked past the grace";
   }
 };
 
@@ -297,7 +309,8 @@ bool HoldTheLoaderLock() {
 // for it: the watcher ends the process after its grace), with a FIFO where the report file
 // should be; and exceptions nothing caught, which go through the watcher as signals do: while
 // another thread keeps the allocator busy, while the loader's lock is held for ever, and with a
-// text that faults (a crash inside the report) or never comes. Each ends the process with its
+// text that faults (a crash inside the report) or never comes; one that only takes long while
+// it works is not cut short. Each ends the process with its
 // report, and the sender is told each time.
 TEST_F(CrashReportTest, CrashesWhileLocksAreHeldEndWithTheirReport) {
   const std::string sender = TestBinDir() + "Vestrok";
@@ -365,6 +378,12 @@ TEST_F(CrashReportTest, CrashesWhileLocksAreHeldEndWithTheirReport) {
          std::thread([] { throw TFaultyText(); }).join();
        },
        kCrashExitCode, "date/time"},
+      {"an exception whose text takes long while it works", [] {},
+       [&] {
+         Configure(false, sender);
+         std::thread([] { throw TSlowText(); }).join();
+       },
+       kCrashExitCode, "exception message : worked past the grace"},
       {"an exception whose text never comes", [] {},
        [&] {
          Configure(false, sender);
