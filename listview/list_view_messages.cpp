@@ -192,6 +192,19 @@ void TSkListView::CNNotify(TMessage& m) {
       }
       break;
     }
+    case NM_CUSTOMDRAW: {
+      // The post-paint stage of a row that its pre-paint stage has painted whole on the view's
+      // own canvas has nothing left to do: the row is not fetched for it.
+      const auto& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+      if (draw.nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && row_painted_in_cycle_ >= 0 &&
+          static_cast<int>(draw.nmcd.dwItemSpec) == row_painted_in_cycle_ && open_owner_draw_ &&
+          ViewStyle() == vsReport && items->BracketDepth == 0 && IsOwnCanvas(Canvas())) {
+        row_painted_in_cycle_ = -1;
+        m.Result = CDRF_DODEFAULT;
+        return;
+      }
+      break;
+    }
     default: break;
   }
   TListView::CNNotify(m);
@@ -226,7 +239,9 @@ void TSkListView::PaintStripAfterRow(const NMLVCUSTOMDRAW& draw) {
   const bool row_stage = stage == CDDS_ITEMPREPAINT || (stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) && draw.iSubItem != 0);
   if (!open_owner_draw_ || !row_stage || Canvas() == nullptr || ViewStyle() != vsReport || !HandleAllocated()) return;
   const auto row = static_cast<int>(draw.nmcd.dwItemSpec);
-  if (row < 0 || row >= Items()->Count()) return;
+  // A row painted whole in this paint has its blank part painted already (the row bitmap spans
+  // the client width): painting it again would cost a fetch and a second row background.
+  if (row < 0 || row >= Items()->Count() || row == row_painted_in_cycle_) return;
   TRect bounds{LVIR_BOUNDS, 0, 0, 0};
   if (SendMessage(WindowHandle(), LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)) == 0) {
     return;

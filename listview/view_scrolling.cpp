@@ -145,8 +145,9 @@ void TSkListView::ViewKeyDown(TMessage& m) {
     m.Result = 0;
     return;
   }
-  if (hwnd != nullptr && Selected() != nullptr && ViewStyle() == vsReport && (!GroupView() || OwnerData()) &&
-      count > 0 && (key == VK_END || key == VK_HOME)) {
+  // The selection is looked up only for the keys that need it: it costs a fetch of the row.
+  if (hwnd != nullptr && (key == VK_END || key == VK_HOME) && count > 0 && ViewStyle() == vsReport &&
+      (!GroupView() || OwnerData()) && Selected() != nullptr) {
     if (key == VK_END) {
       ClearSelection();
       TListItem* last = items->Item(count - 1);

@@ -164,6 +164,8 @@ void TCustomListView::ItemChecked(TListItem* item) {
   if (OnItemChecked) OnItemChecked(this, item);
 }
 
+// A row's change is told only while its event is set (OnChange, OnChanging, OnSelectItem):
+// without one the row is not fetched for it (CNNotify).
 void TCustomListView::Change(TListItem* item, TItemChange change) {
   if (OnChange) OnChange(this, item, change);
 }
@@ -328,7 +330,8 @@ void TCustomListView::CNNotify(TMessage& m) {
       return;
     }
     case LVN_ITEMCHANGING: {
-      if (sorting_ > 0) return;
+      // Nobody to ask: the change goes ahead without fetching the row.
+      if (sorting_ > 0 || !OnChanging) return;
       const auto& change = *reinterpret_cast<NMLISTVIEW*>(header);
       LVITEM record;
       record.iItem = change.iItem;
@@ -341,14 +344,21 @@ void TCustomListView::CNNotify(TMessage& m) {
     case LVN_ITEMCHANGED: {
       if (sorting_ > 0) return;
       const auto& change = *reinterpret_cast<NMLISTVIEW*>(header);
+      const UINT differs = change.uNewState ^ change.uOldState;
+      const bool state_change = (change.uChanged & LVIF_STATE) != 0;
+      // The row is fetched only for what needs it: a check mark to take over, or an event to
+      // hear of the change.
+      const bool needs_item = static_cast<bool>(OnChange) ||
+                              (state_change && (differs & LVIS_STATEIMAGEMASK) != 0) ||
+                              (state_change && (differs & LVIS_SELECTED) != 0 && static_cast<bool>(OnSelectItem));
+      if (change.iItem < 0 || !needs_item) return;
       LVITEM record;
       record.iItem = change.iItem;
-      TListItem* item = change.iItem >= 0 ? ItemFromNativeRecord(record) : nullptr;
-      if ((change.uChanged & LVIF_STATE) == 0) {
+      TListItem* item = ItemFromNativeRecord(record);
+      if (!state_change) {
         if (item != nullptr) Change(item, (change.uChanged & LVIF_TEXT) != 0 ? ctText : ctImage);
         return;
       }
-      const UINT differs = change.uNewState ^ change.uOldState;
       if ((differs & LVIS_STATEIMAGEMASK) != 0 && item != nullptr) {
         // The user toggled a check box: the item takes the new mark.
         const bool checked = STATEIMAGEMASKTOINDEX(change.uNewState) == 2;

@@ -350,6 +350,10 @@ int TListViewWindow::NextItem(int start, UINT flags) const {
   }
   if (states == LVNI_FOCUSED) return focus_ > start ? focus_ : -1;
   if ((states & LVNI_SELECTED) != 0 && selected_ == 0) return -1;
+  // One selected row, mostly the focused one: no search for it then.
+  if ((states & LVNI_SELECTED) != 0 && selected_ == 1 && ValidRow(focus_) && (RowState(focus_) & LVIS_SELECTED) != 0) {
+    return focus_ > start && (RowState(focus_) & states) == states ? focus_ : -1;
+  }
   // A search of a million rows: the kept states are read straight, without a check per row.
   const std::uint8_t* kept = states_.data();
   for (int row = std::max(start + 1, 0); row < count_; ++row) {

@@ -420,6 +420,51 @@ TEST_F(PaintTest, ASelectionChangePaintsOnlyTheRowsWhoseSelectionChanged) {
   EXPECT_EQ(view_->Selected()->Index(), 7);
 }
 
+TEST_F(PaintTest, AKeyThatMovesTheSelectionFetchesEachChangedRowOnce) {
+  AddColumns({100, 100});
+  view_->AllSkinItem()->SetItemSelectColor(kSelect);
+  std::vector<int> fetched;
+  view_->OnData = [&](TObject*, TListItem* item) {
+    fetched.push_back(item->Index());
+    item->SetCaption("Row " + std::to_string(item->Index()));
+  };
+  view_->Items()->SetCount(100);
+  TListItem* start = view_->Items()->Item(3);
+  start->SetSelected(true);
+  start->SetFocused(true);
+  view_->Invalidate();
+  Paint();
+  TRect client;
+  GetClientRect(view_->Handle(), &client);
+  ASSERT_GT(client.Right, 220) << "a blank strip right of the last column";
+  const int strip = (200 + client.Right) / 2;
+
+  // The change is told to nobody, and each of the two rows is fetched once, to be painted
+  // (its post-paint stage and its blank strip ask for nothing more).
+  fetched.clear();
+  SendMessage(view_->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  Paint();
+  EXPECT_EQ(fetched, (std::vector<int>{3, 4}));
+  EXPECT_EQ(RowsWith(LVIS_SELECTED), std::vector<int>{4});
+  const int old_y = RowRect(3).Top + 4;
+  const int new_y = RowRect(4).Top + 4;
+  EXPECT_EQ(Pixel(150, new_y), ColorToRGB(kSelect));
+  EXPECT_EQ(Pixel(strip, new_y), ColorToRGB(kSelect)) << "the strip shows the selection";
+  EXPECT_NE(Pixel(strip, old_y), ColorToRGB(kSelect)) << "and no longer on the row left";
+  EXPECT_EQ(Pixel(strip, old_y), Pixel(150, old_y));
+
+  // An owner that hears of selections is told of both rows.
+  std::vector<std::string> told;
+  view_->OnSelectItem = [&](TObject*, TListItem* item, bool selected) {
+    told.push_back((selected ? "select " : "unselect ") + std::to_string(item->Index()));
+  };
+  SendMessage(view_->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  Paint();
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<std::string>{"select 5", "unselect 4"}));
+  EXPECT_EQ(Pixel(strip, RowRect(5).Top + 4), ColorToRGB(kSelect));
+}
+
 TEST_F(PaintTest, RowsAnsweredByTheOwnerArePaintedOnce) {
   AddColumns({100, 100});
   int fetched = 0;

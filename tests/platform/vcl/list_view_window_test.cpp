@@ -486,6 +486,44 @@ TEST_F(ListViewWindowTest, ToolTipShowsTheWholeTextOfACutOffCell) {
   EXPECT_FALSE(IsWindowVisible(tip)) << "the tip hides after its time";
 }
 
+TEST_F(ListViewWindowTest, TheNextSelectedRowIsFoundWhereverTheFocusIs) {
+  TControlsHost host(400, 200);
+  host.CreateListView(LVS_REPORT);
+  host.AddColumn(100, "Name");
+  host.SetRows(Rows(20));
+  struct TCase {
+    const char* what;
+    std::vector<int> selected;
+    int focused;
+    int cut;  // a row with LVIS_CUT, or -1
+    int start;
+    UINT flags;
+    int found;
+  };
+  const TCase cases[] = {
+      {"the focused row alone, from the top", {5}, 5, -1, -1, LVNI_SELECTED, 5},
+      {"the focused row alone, from before it", {5}, 5, -1, 4, LVNI_SELECTED, 5},
+      {"the focused row alone, from it", {5}, 5, -1, 5, LVNI_SELECTED, -1},
+      {"the focused row alone, from after it", {5}, 5, -1, 9, LVNI_SELECTED, -1},
+      {"selected and focused asked together", {5}, 5, -1, -1, LVNI_SELECTED | LVNI_FOCUSED, 5},
+      {"a state the focused row lacks", {5}, 5, -1, -1, LVNI_SELECTED | LVNI_CUT, -1},
+      {"a state the focused row has", {5}, 5, 5, -1, LVNI_SELECTED | LVNI_CUT, 5},
+      {"one selected row, the focus elsewhere", {7}, 3, -1, -1, LVNI_SELECTED, 7},
+      {"one selected row, no focus", {7}, -1, -1, 2, LVNI_SELECTED, 7},
+      {"two selected rows, the focus on the second", {2, 5}, 5, -1, -1, LVNI_SELECTED, 2},
+      {"two selected rows, from the first", {2, 5}, 5, -1, 2, LVNI_SELECTED, 5},
+      {"nothing selected", {}, 5, -1, -1, LVNI_SELECTED, -1},
+  };
+  for (const TCase& c : cases) {
+    SetState(host, -1, 0, LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT);
+    for (int row : c.selected) SetState(host, row, LVIS_SELECTED, LVIS_SELECTED);
+    if (c.focused >= 0) SetState(host, c.focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    if (c.cut >= 0) SetState(host, c.cut, LVIS_CUT, LVIS_CUT);
+    EXPECT_EQ(host.Send(LVM_GETNEXTITEM, static_cast<WPARAM>(c.start), c.flags), c.found) << c.what;
+    EXPECT_EQ(RowsWith(host, LVNI_SELECTED), c.selected) << c.what;
+  }
+}
+
 TEST_F(ListViewWindowTest, KeysMoveSelectAndFindByTyping) {
   TControlsHost host(400, 16 + 12 * 5);
   host.CreateListView(LVS_REPORT);
