@@ -58,3 +58,21 @@ std::span<const std::uint8_t> TPageMap::PageBytes(std::uint32_t page) const {
   const std::size_t length = std::min<std::uint64_t>(page_size_, image_.size() - offset);
   return image_.subspan(static_cast<std::size_t>(offset), length);
 }
+
+bool TPageMap::ReadTablePageHeader(std::uint32_t p, TBTreePageHeader& header) const {
+  const auto page = PageBytes(p);
+  const std::uint32_t offset = HeaderOffset(p);
+  if (!ReadBTreePageHeader(page, offset, header)) return false;
+  if (p >= kinds_.size() || (kinds_[p] & kRetyped) == 0) return true;
+  if (header.type == kTableLeafPage) {
+    if (offset + kInteriorHeaderSize > page.size()) return false;
+    header.type = kTableInteriorPage;
+    header.right_child = ReadBigEndian32(page, offset + kRightChildField);
+    header.size = kInteriorHeaderSize;
+  } else if (header.type == kTableInteriorPage) {
+    header.type = kTableLeafPage;
+    header.right_child = 0;
+    header.size = kLeafHeaderSize;
+  }
+  return true;
+}

@@ -58,6 +58,10 @@ class TPageMap {
     return std::min<std::int64_t>(usable_size_, static_cast<std::int64_t>(page.size()));
   }
 
+  // Reads the b-tree header of a page of the table's tree as its cells show it: a page marked
+  // kRetyped is read as the other kind of table page. False when the bytes are not there.
+  bool ReadTablePageHeader(std::uint32_t page, TBTreePageHeader& header) const;
+
   std::uint8_t Kind(std::uint32_t page) const { return kinds_[page]; }
   bool HasKind(std::uint32_t page, std::uint8_t kinds) const { return (kinds_[page] & kinds) != 0; }
   void Mark(std::uint32_t page, std::uint8_t kind) { kinds_[page] |= kind; }

@@ -13,6 +13,7 @@
 #include "platform/base/utf.h"
 #include "recovery/btree_page.h"
 #include "recovery/carved_record.h"
+#include "recovery/page_cells.h"
 #include "recovery/parser_info.h"
 #include "recovery/record_decoders.h"
 
@@ -60,12 +61,12 @@ bool ReadSchemaEntry(std::span<const std::uint8_t> page, std::int64_t cell, TSch
 // agrees with its payload size, in rising row-id order.
 bool LeafCellsFit(std::span<const std::uint8_t> page, std::uint32_t header_offset, std::uint32_t count,
                   std::int64_t usable_end, std::uint32_t usable_size) {
-  const std::int64_t ptr_begin = header_offset + 8;
-  const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(count);
+  const std::int64_t ptr_begin = header_offset + kLeafHeaderSize;
+  const std::int64_t ptr_end = ptr_begin + kCellPointerSize * static_cast<std::int64_t>(count);
   if (ptr_end > usable_end) return false;
   std::int64_t last = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(ptr_begin + 2 * i));
+    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(ptr_begin + kCellPointerSize * i));
     TTableLeafCell decoded;
     if (cell < ptr_end || !DecodeTableLeafCell(page, cell, usable_end, usable_size, decoded)) return false;
     if (i > 0 && decoded.row_id <= last) return false;
@@ -78,34 +79,25 @@ bool LeafCellsFit(std::span<const std::uint8_t> page, std::uint32_t header_offse
 // and a row id each, children pages of the file other than this one, row ids rising.
 bool InteriorCellsFit(std::span<const std::uint8_t> page, std::uint32_t header_offset, std::uint32_t count,
                       std::int64_t usable_end, std::uint32_t page_count, std::uint32_t self) {
-  const std::int64_t ptr_begin = header_offset + 12;
-  const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(count);
+  const std::int64_t ptr_begin = header_offset + kInteriorHeaderSize;
+  const std::int64_t ptr_end = ptr_begin + kCellPointerSize * static_cast<std::int64_t>(count);
   if (ptr_end > usable_end) return false;
   const auto is_child = [&](std::uint32_t child) { return child >= 1 && child <= page_count && child != self + 1; };
-  if (!is_child(ReadBigEndian32(page, header_offset + 8))) return false;
+  if (!is_child(ReadBigEndian32(page, header_offset + kRightChildField))) return false;
   const auto bytes = page.first(static_cast<std::size_t>(usable_end));
   std::int64_t last = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(ptr_begin + 2 * i));
-    if (cell < ptr_end || cell + 5 > usable_end || !is_child(ReadBigEndian32(page, static_cast<std::size_t>(cell))))
+    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(ptr_begin + kCellPointerSize * i));
+    // An interior cell: the child's page number and a row id of at least one byte.
+    if (cell < ptr_end || cell + kPageNumberSize + 1 > usable_end ||
+        !is_child(ReadBigEndian32(page, static_cast<std::size_t>(cell))))
       return false;
     int length = 0;
-    const std::int64_t key = DecodeVarint(bytes, cell + 4, length);
+    const std::int64_t key = DecodeVarint(bytes, cell + kPageNumberSize, length);
     if (length == 0 || (i > 0 && key <= last)) return false;
     last = key;
   }
   return true;
-}
-
-// Calls `cell` with each of a page's `count` cell pointers that begin at `first`, as many as
-// lie before `limit`; returns where they end.
-template <typename TCell>
-std::int64_t ForEachCellPointer(std::span<const std::uint8_t> page, std::uint32_t first, std::uint32_t count,
-                                std::int64_t limit, TCell&& cell) {
-  if (first >= limit) return first;
-  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>((limit - first) / 2));
-  for (std::uint32_t i = 0; i < count; ++i) cell(static_cast<std::int64_t>(ReadBigEndian16(page, first + 2 * i)));
-  return first + 2 * static_cast<std::int64_t>(count);
 }
 
 struct TBoundedPage {
@@ -184,18 +176,18 @@ void TParserInfo::WalkSchema(const std::string& name) {
     if (!leaf && header.type != kTableInteriorPage) continue;
     const std::int64_t usable_end = pages_.UsableEnd(page);
     const std::int64_t ptr_begin = TPageMap::HeaderOffset(p) + header.size;
-    ReadLivePointers(page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
-    const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(live_pointers_.size());
+    cells_.ReadLive(pages_, page, static_cast<std::uint32_t>(ptr_begin), header.cell_count, usable_end, leaf);
+    const std::int64_t ptr_end = ptr_begin + 2 * static_cast<std::int64_t>(cells_.Live().size());
     // Entries a stale pointer still names are extra sources, never a replacement of the live one.
-    ReadStalePointers(page, ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
-    for (const std::int64_t cell : stale_pointers_) {
+    cells_.ReadStale(pages_, page, ptr_end, std::min<std::int64_t>(header.content_start, usable_end));
+    for (const std::int64_t cell : cells_.Stale()) {
       const std::int64_t root = ParseMasterRecord(p, cell, name);
       if (root >= 2 && root <= 0xFFFFFFFF &&
           std::find(stale_roots_.begin(), stale_roots_.end(), static_cast<std::uint32_t>(root)) == stale_roots_.end())
         stale_roots_.push_back(static_cast<std::uint32_t>(root));
     }
     if (leaf) {
-      const std::vector<std::int64_t> cells = live_pointers_;
+      const std::vector<std::int64_t> cells = cells_.Live();
       for (const std::int64_t cell : cells) {
         if (live_root_ != 0) break;
         std::string sql;
@@ -208,7 +200,7 @@ void TParserInfo::WalkSchema(const std::string& name) {
       }
       continue;
     }
-    PushChildren(page, header.right_child, usable_end, stack);
+    cells_.PushChildren(pages_, page, header.right_child, usable_end, stack);
   }
   if (live_root_ < 2) live_root_ = 0;
   std::erase(stale_roots_, live_root_);
@@ -222,8 +214,8 @@ void TParserInfo::FindSchemaEntryAnywhere(const std::string& name) {
     const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
     if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header) || header.type != kTableLeafPage) continue;
-    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, pages_.UsableEnd(page), true);
-    const std::vector<std::int64_t> cells = live_pointers_;
+    cells_.ReadLive(pages_, page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, pages_.UsableEnd(page), true);
+    const std::vector<std::int64_t> cells = cells_.Live();
     for (const std::int64_t cell : cells) {
       std::string sql;
       const std::int64_t root = ParseMasterRecord(p, cell, name, &sql);
@@ -238,26 +230,6 @@ void TParserInfo::FindSchemaEntryAnywhere(const std::string& name) {
     }
   }
   std::erase(stale_roots_, live_root_);
-}
-
-bool TParserInfo::PushChildren(std::span<const std::uint8_t> page, std::uint32_t right_child,
-                               std::int64_t usable_end, std::vector<std::uint32_t>& stack) const {
-  // Pushed so that they come off the stack in order: the live children, then the right-most.
-  bool all_valid = pages_.ValidPageNumber(right_child);
-  if (all_valid) stack.push_back(right_child - 1);
-  for (auto it = live_pointers_.rbegin(); it != live_pointers_.rend(); ++it) {
-    if (*it + 4 > usable_end) {
-      all_valid = false;
-      continue;
-    }
-    const std::uint32_t child = ReadBigEndian32(page, static_cast<std::size_t>(*it));
-    if (pages_.ValidPageNumber(child)) {
-      stack.push_back(child - 1);
-    } else {
-      all_valid = false;
-    }
-  }
-  return all_valid;
 }
 
 std::int64_t TParserInfo::ParseMasterRecord(std::uint32_t p, std::int64_t cell, const std::string& name,
@@ -282,43 +254,6 @@ std::int64_t TParserInfo::ParseMasterRecord(std::uint32_t p, std::int64_t cell, 
   return entry.root;
 }
 
-void TParserInfo::ReadLivePointers(std::span<const std::uint8_t> page, std::uint32_t first, std::uint32_t count,
-                                   std::int64_t limit, bool leaf) {
-  live_pointers_.clear();
-  live_cells_.clear();
-  const std::int64_t ptr_end = ForEachCellPointer(page, first, count, limit, [this](std::int64_t cell) {
-    live_pointers_.push_back(cell);
-  });
-  for (const std::int64_t cell : live_pointers_) {
-    if (cell < ptr_end || cell >= limit) continue;
-    std::int64_t end = cell + 4;
-    if (leaf) {
-      TTableLeafCell decoded;
-      if (DecodeTableLeafCell(page, cell, limit, pages_.UsableSize(), decoded)) end = decoded.cell_end;
-    } else {
-      int length = 0;
-      DecodeVarint(page.first(static_cast<std::size_t>(limit)), cell + 4, length);
-      end = cell + 4 + length;
-    }
-    live_cells_.push_back({cell, std::min(end, limit)});
-  }
-}
-
-void TParserInfo::ReadStalePointers(std::span<const std::uint8_t> page, std::int64_t from, std::int64_t limit) {
-  stale_pointers_.clear();
-  // Cells never lie below the pointer array, so the stale pointers end at the lowest cell.
-  for (const std::int64_t cell : live_pointers_)
-    if (cell >= from) limit = std::min(limit, cell);
-  limit = std::min<std::int64_t>(limit, static_cast<std::int64_t>(page.size()));
-  for (std::int64_t pos = from; pos + 2 <= limit; pos += 2) {
-    const std::int64_t cell = ReadBigEndian16(page, static_cast<std::size_t>(pos));
-    if (cell == 0 || cell >= pages_.PageSize() || cell >= pages_.UsableSize()) break;
-    if (cell < from) continue;
-    stale_pointers_.push_back(cell);
-    limit = std::min(limit, cell);
-  }
-}
-
 void TParserInfo::CollectFreelistPages() {
   FreelistTrunkPages.clear();
   FreelistLeafPages.clear();
@@ -328,21 +263,22 @@ void TParserInfo::CollectFreelistPages() {
   }
   std::vector<std::uint32_t> leaves;
   std::vector<std::size_t> group_begin;
-  const std::uint32_t max_leaves = (pages_.UsableSize() - 8) / 4;
+  const std::uint32_t max_leaves = (pages_.UsableSize() - kTrunkLeavesField) / kPageNumberSize;
   std::uint32_t trunk = pages_.FirstFreelistTrunk();
   while (trunk != 0 && !Aborted()) {
     if (!pages_.ValidPageNumber(trunk) || (pages_.Kind(trunk - 1) & kFreelistTrunk) != 0) break;
     const std::uint32_t index = trunk - 1;
     const auto page = pages_.PageBytes(index);
-    if (page.size() < 8) break;
+    if (page.size() < kTrunkLeavesField) break;
     pages_.Mark(index, kFreelistTrunk);
     FreelistTrunkPages.push_back(index);
-    // The leaf count is the 32-bit value at bytes 4-7, cut to what the page can hold.
+    // The leaf count, cut to what the page can hold.
     const std::uint32_t count =
-        std::min({ReadBigEndian32(page, 4), max_leaves, static_cast<std::uint32_t>((page.size() - 8) / 4)});
+        std::min({ReadBigEndian32(page, kTrunkCountField), max_leaves,
+                  static_cast<std::uint32_t>((page.size() - kTrunkLeavesField) / kPageNumberSize)});
     group_begin.push_back(leaves.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
+      const std::uint32_t leaf = ReadBigEndian32(page, kTrunkLeavesField + kPageNumberSize * static_cast<std::size_t>(i));
       if (!pages_.ValidPageNumber(leaf) || (pages_.Kind(leaf - 1) & (kFreelistLeaf | kFreelistTrunk)) != 0) continue;
       pages_.Mark(leaf - 1, kFreelistLeaf);
       leaves.push_back(leaf - 1);
@@ -363,20 +299,21 @@ void TParserInfo::FindFreelistTrunks() {
   // next trunk (or 0), a leaf count the page can hold, and that many distinct pages of the file
   // (no b-tree page begins so: its first byte, a page type, would make the next trunk's number
   // larger than any file's).
-  const std::uint32_t max_leaves = (pages_.UsableSize() - 8) / 4;
+  const std::uint32_t max_leaves = (pages_.UsableSize() - kTrunkLeavesField) / kPageNumberSize;
   std::vector<std::uint32_t> leaves;
   for (std::uint32_t p = 1; p < pages_.PageCount() && !Aborted(); ++p) {
     if (pages_.Kind(p) != kUnknown) continue;
     const auto page = pages_.PageBytes(p);
-    if (page.size() < 8) continue;
+    if (page.size() < kTrunkLeavesField) continue;
     const std::uint32_t next = ReadBigEndian32(page, 0);
-    const std::uint32_t count = ReadBigEndian32(page, 4);
-    if ((next != 0 && !pages_.ValidPageNumber(next)) || count == 0 || count > max_leaves || 8 + 4 * count > page.size())
+    const std::uint32_t count = ReadBigEndian32(page, kTrunkCountField);
+    if ((next != 0 && !pages_.ValidPageNumber(next)) || count == 0 || count > max_leaves ||
+        kTrunkLeavesField + kPageNumberSize * count > page.size())
       continue;
     leaves.clear();
     bool shaped = true;
     for (std::uint32_t i = 0; i < count && shaped; ++i) {
-      const std::uint32_t leaf = ReadBigEndian32(page, 8 + 4 * static_cast<std::size_t>(i));
+      const std::uint32_t leaf = ReadBigEndian32(page, kTrunkLeavesField + kPageNumberSize * static_cast<std::size_t>(i));
       shaped = pages_.ValidPageNumber(leaf) && leaf != p + 1 && (pages_.Kind(leaf - 1) & (kFreelistTrunk | kFreelistLeaf)) == 0 &&
                std::find(leaves.begin(), leaves.end(), leaf - 1) == leaves.end();
       leaves.push_back(leaf - 1);
@@ -468,7 +405,7 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
     }
     std::string retyped = CheckPageType(p, header);
     if (!retyped.empty()) note(std::move(retyped));
-    ReadTablePageHeader(p, header);
+    pages_.ReadTablePageHeader(p, header);
     const std::int64_t usable_end = pages_.UsableEnd(page);
     if (header.type == kTableLeafPage) {
       leaves.push_back({p, at.lower, at.upper});
@@ -478,16 +415,17 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
     }
     pages_.Mark(p, kLiveTree);
     steps.push_back({{}, p});
-    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, usable_end, false);
+    cells_.ReadLive(pages_, page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, usable_end, false);
     // The children with their keys, pushed so that they come off the stack in order.
     children.clear();
     std::int64_t lower = at.lower;
     bool broken = false;
-    for (const std::int64_t cell : live_pointers_) {
+    for (const std::int64_t cell : cells_.Live()) {
       int length = 0;
-      const std::int64_t key = cell + 4 <= usable_end
-                                   ? DecodeVarint(page.first(static_cast<std::size_t>(usable_end)), cell + 4, length)
-                                   : 0;
+      const std::int64_t key =
+          cell + kPageNumberSize <= usable_end
+              ? DecodeVarint(page.first(static_cast<std::size_t>(usable_end)), cell + kPageNumberSize, length)
+              : 0;
       const std::uint32_t child = length > 0 ? ReadBigEndian32(page, static_cast<std::size_t>(cell)) : 0;
       if (length == 0 || !pages_.ValidPageNumber(child) || key < lower || key > at.upper) {
         broken = true;
@@ -554,24 +492,6 @@ void TParserInfo::CollectLiveTree(std::uint32_t root, int threads) {
   }
 }
 
-bool TParserInfo::ReadTablePageHeader(std::uint32_t p, TBTreePageHeader& header) const {
-  const auto page = pages_.PageBytes(p);
-  const std::uint32_t offset = TPageMap::HeaderOffset(p);
-  if (!ReadBTreePageHeader(page, offset, header)) return false;
-  if (p >= pages_.KindCount() || !pages_.HasKind(p, kRetyped)) return true;
-  if (header.type == kTableLeafPage) {
-    if (offset + 12 > page.size()) return false;
-    header.type = kTableInteriorPage;
-    header.right_child = ReadBigEndian32(page, offset + 8);
-    header.size = 12;
-  } else if (header.type == kTableInteriorPage) {
-    header.type = kTableLeafPage;
-    header.right_child = 0;
-    header.size = 8;
-  }
-  return true;
-}
-
 std::string TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& header) {
   if (header.cell_count == 0 || (header.type != kTableLeafPage && header.type != kTableInteriorPage)) return {};
   const auto page = pages_.PageBytes(p);
@@ -580,7 +500,7 @@ std::string TParserInfo::CheckPageType(std::uint32_t p, const TBTreePageHeader& 
   const bool typed_leaf = header.type == kTableLeafPage;
   const auto leaf_fits = [&] { return LeafCellsFit(page, offset, header.cell_count, usable_end, pages_.UsableSize()); };
   const auto interior_fits = [&] {
-    return offset + 12 <= page.size() && InteriorCellsFit(page, offset, header.cell_count, usable_end, pages_.PageCount(), p);
+    return offset + kInteriorHeaderSize <= page.size() && InteriorCellsFit(page, offset, header.cell_count, usable_end, pages_.PageCount(), p);
   };
   // The other kind's reading is tried first: on a page of the kind its type byte says, it
   // fails at once (a leaf's first cell pointers make no page number).
@@ -596,7 +516,7 @@ bool TParserInfo::ReadLeafKeys(std::uint32_t p, std::int64_t lower, std::int64_t
   cell_bytes = 0;
   const auto page = pages_.PageBytes(p);
   TBTreePageHeader header;
-  if (!ReadTablePageHeader(p, header)) return false;
+  if (!pages_.ReadTablePageHeader(p, header)) return false;
   const std::int64_t usable_end = pages_.UsableEnd(page);
   const std::size_t mark = keys.size();
   bool fits = true;
@@ -678,7 +598,7 @@ void TParserInfo::FinishLiveKeys() {
     std::vector<std::uint64_t> row_ids(live_keys_.size());
     std::transform(live_keys_.begin(), live_keys_.end(), row_ids.begin(), [](const auto& key) { return key.first; });
     live_row_ids_.Assign(row_ids);
-    accepted_.Reserve(expected_carved_);
+    carver_.ReserveAccepted(expected_carved_);
   }
   if (error) std::rethrow_exception(error);
   live_keys_.clear();
@@ -699,12 +619,12 @@ void TParserInfo::MarkOtherTrees() {
     if (header.type != kTableLeafPage && header.type != kTableInteriorPage) continue;
     pages_.Mark(p, kOtherTree);
     const std::int64_t usable_end = pages_.UsableEnd(page);
-    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, usable_end, header.type == kTableLeafPage);
+    cells_.ReadLive(pages_, page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, usable_end, header.type == kTableLeafPage);
     if (header.type == kTableInteriorPage) {
-      PushChildren(page, header.right_child, usable_end, stack);
+      cells_.PushChildren(pages_, page, header.right_child, usable_end, stack);
       continue;
     }
-    for (const std::int64_t cell : live_pointers_) {
+    for (const std::int64_t cell : cells_.Live()) {
       TSchemaEntry entry;
       if (ReadSchemaEntry(page.first(static_cast<std::size_t>(usable_end)), cell, entry) && entry.root >= 2 &&
           entry.root <= pages_.PageCount() && static_cast<std::uint32_t>(entry.root) != live_root_)
@@ -725,8 +645,8 @@ void TParserInfo::MarkOtherTrees() {
       pages_.Mark(p, kOtherTree);
       if (!interior) continue;
       const std::int64_t usable_end = pages_.UsableEnd(page);
-      ReadLivePointers(page, header.size, header.cell_count, usable_end, false);
-      PushChildren(page, header.right_child, usable_end, stack);
+      cells_.ReadLive(pages_, page, header.size, header.cell_count, usable_end, false);
+      cells_.PushChildren(pages_, page, header.right_child, usable_end, stack);
     }
   }
 }
@@ -741,7 +661,7 @@ bool TParserInfo::CellMatchesTable(std::span<const std::uint8_t> page, std::int6
   TRecordHeaderInfo info;
   const auto record = page.first(static_cast<std::size_t>(std::min(cell.local_end, usable_end)));
   if (!ScanRecordHeader(record, first_serial, header_end, info) || info.serial_count > ColumnCount) return false;
-  if (!RecordColumnCounts.empty() && !IsLayoutColumnCount(info.serial_count)) return false;
+  if (!RecordColumnCounts.empty() && !carve_table_.IsLayoutColumnCount(info.serial_count)) return false;
   // The table's own start finder must see a record begin at the first serial type.
   TRecordStream stream(record);
   std::int64_t pos = std::max(offset, first_serial - 2);
@@ -767,14 +687,14 @@ void TParserInfo::AdoptOrphanLeaves() {
   // The other b-trees are known only from a schema that could be walked (a damaged page 1 may
   // look like a b-tree page that names any page).
   if (schema_walked_) MarkOtherTrees();
-  bool adopted = false;
+  std::int64_t adopted = 0;
   for (std::uint32_t p = 1; p < pages_.PageCount() && !Aborted(); ++p) {
     if (pages_.Kind(p) != kUnknown) continue;
     const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
     if (!ReadBTreePageHeader(page, 0, header) || header.type != kTableLeafPage || header.cell_count == 0) continue;
-    ReadLivePointers(page, header.size, header.cell_count, pages_.UsableEnd(page), true);
-    const std::vector<std::int64_t> cells = live_pointers_;
+    cells_.ReadLive(pages_, page, header.size, header.cell_count, pages_.UsableEnd(page), true);
+    const std::vector<std::int64_t> cells = cells_.Live();
     int readable = 0;
     int matching = 0;
     for (const std::int64_t cell : cells) {
@@ -788,12 +708,14 @@ void TParserInfo::AdoptOrphanLeaves() {
       continue;
     pages_.Mark(p, kLiveTree);
     live_order_.push_back(p);
-    ++stats_.orphan_leaves;
-    adopted = true;
+    ++adopted;
   }
-  if (adopted) {
+  if (adopted > 0) {
+    TCarveStats orphans;
+    orphans.orphan_leaves = adopted;
+    carver_.AddStats(orphans);
     std::stable_sort(live_leaves_.begin(), live_leaves_.end());
-    WriteLog("Table " + TableName + " of " + FilePath + ": " + std::to_string(stats_.orphan_leaves) +
+    WriteLog("Table " + TableName + " of " + FilePath + ": " + std::to_string(carver_.Stats().orphan_leaves) +
              " leaves outside its readable b-tree taken as its own");
   }
 }
@@ -812,22 +734,21 @@ bool TParserInfo::ReadLivePayload(std::uint32_t p, std::int64_t offset, std::int
                        page.begin() + static_cast<std::ptrdiff_t>(cell.local_end));
   if (!cell.overflows) return true;
   // The overflow chain, each page once, none of the table's b-tree or the freelist's trunks.
-  if (chain_stamp_.size() != pages_.PageCount()) chain_stamp_.assign(pages_.PageCount(), 0);
-  if (++chain_generation_ == 0) {
-    std::fill(chain_stamp_.begin(), chain_stamp_.end(), 0);
-    chain_generation_ = 1;
-  }
+  chain_.Begin(pages_.PageCount());
   const std::int64_t wanted = std::min(cell.payload_size, kMaxLivePayload);
   std::uint32_t next = ReadBigEndian32(page, static_cast<std::size_t>(cell.local_end));
   while (next != 0 && static_cast<std::int64_t>(live_payload_.size()) < wanted && pages_.ValidPageNumber(next)) {
     const std::uint32_t index = next - 1;
-    if (chain_stamp_[index] == chain_generation_ || (pages_.Kind(index) & (kLiveTree | kFreelistTrunk)) != 0) break;
-    chain_stamp_[index] = chain_generation_;
+    if (chain_.Visited(index) || (pages_.Kind(index) & (kLiveTree | kFreelistTrunk)) != 0) break;
+    chain_.Visit(index);
     const auto overflow = pages_.PageBytes(index);
     const std::int64_t content_end = pages_.UsableEnd(overflow);
-    if (content_end <= 4) break;
-    const std::int64_t take = std::min(wanted - static_cast<std::int64_t>(live_payload_.size()), content_end - 4);
-    live_payload_.insert(live_payload_.end(), overflow.begin() + 4, overflow.begin() + 4 + take);
+    // An overflow page: the next one's page number, then its share of the payload.
+    if (content_end <= kPageNumberSize) break;
+    const std::int64_t take =
+        std::min(wanted - static_cast<std::int64_t>(live_payload_.size()), content_end - kPageNumberSize);
+    live_payload_.insert(live_payload_.end(), overflow.begin() + kPageNumberSize,
+                         overflow.begin() + kPageNumberSize + take);
     next = ReadBigEndian32(overflow, 0);
   }
   return true;
@@ -843,9 +764,9 @@ void TParserInfo::ReadLiveRecords(const TLiveRecordEvent& row) {
     (void)first_row;
     const auto page = pages_.PageBytes(p);
     TBTreePageHeader header;
-    if (!ReadTablePageHeader(p, header)) continue;
-    ReadLivePointers(page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, pages_.UsableEnd(page), true);
-    const std::vector<std::int64_t> cells = live_pointers_;
+    if (!pages_.ReadTablePageHeader(p, header)) continue;
+    cells_.ReadLive(pages_, page, TPageMap::HeaderOffset(p) + header.size, header.cell_count, pages_.UsableEnd(page), true);
+    const std::vector<std::int64_t> cells = cells_.Live();
     for (const std::int64_t cell : cells) {
       std::int64_t row_id = 0, first_serial = 0, header_end = 0;
       if (!ReadLivePayload(p, cell, row_id, first_serial, header_end)) continue;
