@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,22 +32,6 @@ constexpr char kLabel[] = "cardolink";
 // The data-class version this side of the sync speaks.
 constexpr uint64_t kComputerDataClassVersion = 106;
 constexpr std::int64_t kMaxRecordFileBytes = 64LL << 20;
-
-// Copies every entry of `from` into `into` (both dictionaries).
-void MergeInto(plist_t into, plist_t from) {
-  if (from == nullptr || plist_get_node_type(from) != PLIST_DICT) return;
-  plist_dict_iter iter = nullptr;
-  plist_dict_new_iter(from, &iter);
-  for (;;) {
-    char* key = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(from, iter, &key, &value);
-    if (key == nullptr) break;
-    if (value != nullptr) plist_dict_set_item(into, key, plist_copy(value));
-    free(key);
-  }
-  free(iter);
-}
 
 // Holds an exclusive lock on a file beside the record file while the file is read and rewritten.
 class TFileLock {
@@ -168,7 +154,7 @@ class TRecordFileSession {
     free(text);
     if (!calendars) return;
     if (!calendars_) calendars_.reset(plist_new_dict());
-    MergeInto(Raw(calendars_), plist_dict_get_item(record, "Entities"));
+    MergeEntities(Raw(calendars_), plist_dict_get_item(record, "Entities"));
   }
 
   // The record as it is written, built from what the device holds already.
@@ -279,64 +265,99 @@ int WriteVirtualRecord(const std::string& udid_in, const char* data_class, const
 
 int Code(mobilesync_error_t error) { return error == MOBILESYNC_E_SUCCESS ? 0 : static_cast<int>(error); }
 
-int WriteRealRecord(const char* udid, const char* data_class, const TEntityBuilder& build) {
-  idevice_t device = nullptr;
-  if (idevice_new_with_options(&device, udid != nullptr && *udid != '\0' ? udid : nullptr,
-                               static_cast<idevice_options>(IDEVICE_LOOKUP_USBMUX | IDEVICE_LOOKUP_NETWORK)) !=
-          IDEVICE_E_SUCCESS ||
-      device == nullptr)
-    return CDX_MOBILESYNC_NO_DEVICE;
-  mobilesync_client_t client = nullptr;
-  if (mobilesync_client_start_service(device, &client, kLabel) != MOBILESYNC_E_SUCCESS || client == nullptr) {
-    idevice_free(device);
-    return CDX_MOBILESYNC_DEVICE_FAILED;
+// How long a session waits for the next record of its run before it ends.
+constexpr std::chrono::milliseconds kSessionIdle{1500};
+
+// A MobileSync conversation with a real device over usbmuxd.
+class TDeviceSyncChannel : public TSyncChannel {
+ public:
+  static int Open(const std::string& udid, std::unique_ptr<TSyncChannel>& channel) {
+    idevice_t device = nullptr;
+    if (idevice_new_with_options(&device, udid.empty() ? nullptr : udid.c_str(),
+                                 static_cast<idevice_options>(IDEVICE_LOOKUP_USBMUX | IDEVICE_LOOKUP_NETWORK)) !=
+            IDEVICE_E_SUCCESS ||
+        device == nullptr)
+      return CDX_MOBILESYNC_NO_DEVICE;
+    mobilesync_client_t client = nullptr;
+    if (mobilesync_client_start_service(device, &client, kLabel) != MOBILESYNC_E_SUCCESS || client == nullptr) {
+      idevice_free(device);
+      return CDX_MOBILESYNC_DEVICE_FAILED;
+    }
+    channel = std::make_unique<TDeviceSyncChannel>(device, client);
+    return 0;
   }
 
-  char computer_anchor[32];
-  std::snprintf(computer_anchor, sizeof computer_anchor, "%lld", static_cast<long long>(std::time(nullptr)));
-  mobilesync_anchors_t anchors = mobilesync_anchors_new(nullptr, computer_anchor);
-  mobilesync_sync_type_t sync_type = MOBILESYNC_SYNC_TYPE_FAST;
-  uint64_t device_version = 0;
-  char* error_description = nullptr;
-  int result = Code(mobilesync_start(client, data_class, anchors, kComputerDataClassVersion, &sync_type,
-                                     &device_version, &error_description));
-  free(error_description);
-  mobilesync_anchors_free(anchors);
-  bool started = result == 0;
+  TDeviceSyncChannel(idevice_t device, mobilesync_client_t client) : device_(device), client_(client) {}
+  ~TDeviceSyncChannel() override {
+    mobilesync_client_free(client_);
+    idevice_free(device_);
+  }
+  TDeviceSyncChannel(const TDeviceSyncChannel&) = delete;
+  TDeviceSyncChannel& operator=(const TDeviceSyncChannel&) = delete;
 
-  // The device first tells what it holds (all of it after a reset or on a first sync, else
-  // what changed); nothing of it is changed here, it only tells us the known calendars.
-  TOwnedPlist known(plist_new_dict());
-  if (result == 0) {
-    result = Code(sync_type == MOBILESYNC_SYNC_TYPE_FAST ? mobilesync_get_changes_from_device(client)
-                                                         : mobilesync_get_all_records_from_device(client));
+  int Start(const char* data_class, plist_t known) override {
+    char computer_anchor[32];
+    std::snprintf(computer_anchor, sizeof computer_anchor, "%lld", static_cast<long long>(std::time(nullptr)));
+    mobilesync_anchors_t anchors = mobilesync_anchors_new(nullptr, computer_anchor);
+    mobilesync_sync_type_t sync_type = MOBILESYNC_SYNC_TYPE_FAST;
+    uint64_t device_version = 0;
+    char* error_description = nullptr;
+    int result = Code(mobilesync_start(client_, data_class, anchors, kComputerDataClassVersion, &sync_type,
+                                       &device_version, &error_description));
+    free(error_description);
+    mobilesync_anchors_free(anchors);
+    started_ = result == 0;
+    // The device first tells what it holds (all of it after a reset or on a first sync, else
+    // what changed); nothing of it is changed here, it only tells us the known calendars.
+    if (result == 0) {
+      result = Code(sync_type == MOBILESYNC_SYNC_TYPE_FAST ? mobilesync_get_changes_from_device(client_)
+                                                           : mobilesync_get_all_records_from_device(client_));
+    }
+    const bool calendars = std::strcmp(data_class, kCalendarsClass) == 0;
+    for (uint8_t last = 0; result == 0 && !last;) {
+      plist_t entities = nullptr;
+      result = Code(mobilesync_receive_changes(client_, &entities, &last, nullptr));
+      if (result == 0 && calendars) MergeEntities(known, entities);
+      if (entities != nullptr) plist_free(entities);
+      if (result == 0) result = Code(mobilesync_acknowledge_changes_from_device(client_));
+    }
+    if (result == 0) result = Code(mobilesync_ready_to_send_changes_from_computer(client_));
+    return result;
   }
-  for (uint8_t last = 0; result == 0 && !last;) {
-    plist_t entities = nullptr;
-    result = Code(mobilesync_receive_changes(client, &entities, &last, nullptr));
-    if (result == 0 && std::strcmp(data_class, kCalendarsClass) == 0) MergeInto(Raw(known), entities);
-    if (entities != nullptr) plist_free(entities);
-    if (result == 0) result = Code(mobilesync_acknowledge_changes_from_device(client));
-  }
-  if (result == 0) result = Code(mobilesync_ready_to_send_changes_from_computer(client));
-  if (result == 0) {
-    TOwnedPlist entities = build(Raw(known));
+
+  int Send(plist_t entities, bool last, TOwnedPlist& mapping) override {
     // No actions: the device links what it gets and keeps everything else as it is.
-    result = Code(mobilesync_send_changes(client, Raw(entities), 1, nullptr));
+    int result = Code(mobilesync_send_changes(client_, entities, last ? 1 : 0, nullptr));
+    if (result == 0) {
+      plist_t remapped = nullptr;
+      result = Code(mobilesync_remap_identifiers(client_, &remapped));
+      mapping.reset(remapped);
+    }
+    return result;
   }
-  if (result == 0) {
-    plist_t mapping = nullptr;
-    result = Code(mobilesync_remap_identifiers(client, &mapping));
-    if (mapping != nullptr) plist_free(mapping);
+
+  int Finish() override {
+    const int result = Code(mobilesync_finish(client_));
+    if (result == 0) started_ = false;
+    return result;
   }
-  if (result == 0) {
-    result = Code(mobilesync_finish(client));
-  } else if (started) {
-    mobilesync_cancel(client, "The record could not be written.");
+
+  void Cancel() override {
+    if (started_) mobilesync_cancel(client_, "The record could not be written.");
+    started_ = false;
   }
-  mobilesync_client_free(client);
-  idevice_free(device);
-  return result;
+
+ private:
+  idevice_t device_;
+  mobilesync_client_t client_;
+  bool started_ = false;
+};
+
+int WriteRealRecord(const char* udid, const char* data_class, const TEntityBuilder& build) {
+  // One set of sessions for the library: the records of a run go to one device one after the
+  // other, through one session per data class.
+  static TSyncSessions sessions(&TDeviceSyncChannel::Open, kSessionIdle);
+  return sessions.Write(udid != nullptr ? udid : "", data_class, build);
 }
 
 }  // namespace
