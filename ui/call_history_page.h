@@ -16,7 +16,6 @@ class TFrameCallHistory : public TRestoreFrameTemplate {
   ~TFrameCallHistory() override;
 
   void SetLanguage(const std::string& language_name) override;
-  int ReservedC() override { return 1; }
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
   int CountDeleted() override;
 

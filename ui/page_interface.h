@@ -6,7 +6,6 @@
 // Calling order: SetEvents, GetListView, Reset and SetLanguage once on the main thread; per scan
 // Reset on the main thread, then SetLanguage and StartScan on the scan thread; per recovery
 // GetCheckedCount and ExportTo or RestoreToDevice on the recovery thread.
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,13 +47,10 @@ class IHoardexFrame {
   virtual void CheckAll(bool checked) = 0;
   // Reloads the page's texts; an empty name is the interface language.
   virtual void SetLanguage(const std::string& language_name) = 0;
-  virtual std::int64_t ReservedA() = 0;
-  virtual std::int64_t ReservedB() = 0;
   // Checked record rows (group rows not counted).
   virtual int GetCheckedCount() = 0;
   // Record rows of the list (group rows not counted).
   virtual int GetItemCount() = 0;
-  virtual int ReservedC() = 0;
   // Saves the checked records into the folder (ending with "/"); answers how many failed.
   virtual int ExportTo(const std::string& folder) = 0;
   // Writes the checked records to the device; answers how many failed (0 for a page whose

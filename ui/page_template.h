@@ -95,11 +95,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int GetProcessedCount() override { return ProcessedCount; }
   void CheckAll(bool checked) override;
   void SetLanguage(const std::string& language_name) override;
-  std::int64_t ReservedA() override { return 0; }
-  std::int64_t ReservedB() override { return 0; }
   int GetCheckedCount() override;
   int GetItemCount() override;
-  int ReservedC() override { return 0; }
   int ExportTo(const std::string& folder) override;
   int RestoreToDevice(TAMoblieDevice* device) override;
   void Reset() override;

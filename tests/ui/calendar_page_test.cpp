@@ -136,8 +136,6 @@ TEST_F(CalendarPageTest, EachPageShowsItsOwnKindWithTheDeletedMarked) {
     }
     EXPECT_EQ(page->GetDeletedCount(), deleted);
     EXPECT_EQ(page->GetCheckedDeletedCount(), deleted);
-    EXPECT_EQ(page->ReservedA(), 0);
-    EXPECT_EQ(page->ReservedB(), 0);
   }
   EXPECT_GT(calendar->GetDeletedCount() + reminders->GetDeletedCount(), 0);
 

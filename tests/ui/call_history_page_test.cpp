@@ -115,8 +115,6 @@ TEST_P(CallHistoryPageTest, ShowsEveryCallWithItsTextsAndMarksTheDeleted) {
   EXPECT_GT(deleted, 0) << "the generated call database holds deleted calls";
   EXPECT_EQ(page_->GetDeletedCount(), deleted);
   EXPECT_EQ(page_->GetCheckedDeletedCount(), deleted);
-  EXPECT_EQ(page_->ReservedC(), 1);
-  EXPECT_EQ(page_->ReservedA(), 0);
   EXPECT_EQ(page_->RestoreToDevice(nullptr), 0);
 }
 
