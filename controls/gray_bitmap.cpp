@@ -6,9 +6,9 @@
 
 void GrayBitmap(TBitmap& bitmap) {
   if (bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
-  for (int y = 0; y < bitmap.GetHeight(); ++y) {
+  for (int y = 0; y < bitmap.PixelHeight(); ++y) {
     std::uint32_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.GetWidth(); ++x) {
+    for (int x = 0; x < bitmap.PixelWidth(); ++x) {
       const std::uint32_t p = row[x];
       const std::uint32_t b = p & 0xFF;
       const std::uint32_t g = (p >> 8) & 0xFF;

@@ -70,9 +70,11 @@ void NewScanLineImage(int width, int height, TPixelFormat format, TScanLineImage
 void BitmapScanLineImage(TBitmap& bitmap, bool force32, TScanLineImage& image) {
   const TPixelFormat noted = bitmap.PixelFormat();
   if (force32) bitmap.SetPixelFormat(pf32bit);
-  const bool empty = bitmap.Width() <= 0 || bitmap.Height() <= 0;
+  // All of a scaled bitmap's pixels.
+  const bool empty = bitmap.PixelWidth() <= 0 || bitmap.PixelHeight() <= 0;
   auto* pixels = empty ? nullptr : reinterpret_cast<std::uint8_t*>(bitmap.ScanLine(0));
-  InitScanLineImage(bitmap.Width(), bitmap.Height(), bitmap.Stride(), image, noted == pf32bit, pf32bit, pixels);
+  InitScanLineImage(bitmap.PixelWidth(), bitmap.PixelHeight(), bitmap.Stride(), image, noted == pf32bit, pf32bit,
+                    pixels);
   if (noted != pf32bit && force32 && !empty) {
     for (int y = 0; y < image.Height; ++y) {
       std::uint8_t* p = image.Row(y);

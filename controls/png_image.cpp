@@ -1183,8 +1183,9 @@ void TPngImage::AssignBitmap(TBitmap& bitmap, bool transparent, TColor transpare
     return;
   }
   const bool with_alpha = bitmap.PixelFormat() == pf32bit && bitmap.AlphaFormat() != afIgnored;
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
+  // A scaled bitmap becomes a scaled picture with all of its pixels.
+  const int width = bitmap.PixelWidth();
+  const int height = bitmap.PixelHeight();
   CreateEmptyImage(with_alpha ? 6 : 2, 8, width, height);
   TChunkIHDR* header = Header();
   for (int y = 0; y < height; ++y) {
@@ -1212,6 +1213,7 @@ void TPngImage::AssignBitmap(TBitmap& bitmap, bool transparent, TColor transpare
     being_created_ = false;
     trns->SetTransparentColor(ColorToRGB(transparent_color));
   }
+  if (bitmap.Scale() > 1) SetPictureScale(bitmap.Scale());
   Changed(this);
 }
 
@@ -1232,10 +1234,12 @@ void TPngImage::AssignTo(TPersistent* dest) {
   }
   const int width = Width();
   const int height = Height();
+  // A scaled picture becomes a bitmap of the same scale, with all of its pixels.
   if (TransparencyKind() == ptmPartial) {
     bitmap->SetPixelFormat(pf32bit);
     bitmap->SetAlphaFormat(afDefined);
     bitmap->SetSize(0, 0);
+    bitmap->SetScale(picture_scale_);
     bitmap->SetSize(width, height);
     DrawRegion(bitmap->Canvas()->Handle(), 0, 0, width, height, 0, 0, width, height, 255);
     return;
@@ -1247,20 +1251,11 @@ void TPngImage::AssignTo(TPersistent* dest) {
   else if (header->ColorType() == 3) format = pf8bit;
   bitmap->SetAlphaFormat(afIgnored);
   bitmap->SetPixelFormat(format);
+  bitmap->SetSize(0, 0);
+  bitmap->SetScale(picture_scale_);
   bitmap->SetSize(width, height);
   header->Rows();
-  // A scaled picture becomes a bitmap of its logical size: one pixel of each block.
-  const int s = picture_scale_;
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(PixelWidth()));
-  for (int y = 0; y < height; ++y) {
-    if (s == 1) {
-      SourceRowToBgra(y, 0, width, bitmap->ScanLine(y), false, false, false);
-      continue;
-    }
-    SourceRowToBgra(y * s, 0, PixelWidth(), line.data(), false, false, false);
-    std::uint32_t* out = bitmap->ScanLine(y);
-    for (int x = 0; x < width; ++x) out[x] = line[static_cast<std::size_t>(x) * s];
-  }
+  for (int y = 0; y < PixelHeight(); ++y) SourceRowToBgra(y, 0, PixelWidth(), bitmap->ScanLine(y), false, false, false);
   if (TransparencyKind() == ptmBit) {
     bitmap->SetTransparentColor(TransparentKeyColor());
     bitmap->SetTransparent(true);

@@ -393,7 +393,7 @@ class TPngImage : public TGraphic {
   // each logical pixel: Width() and Height() answer its logical size, every rectangle given to
   // it is logical, and on a context of the same scale its pixels land one for one. 1 to 4 (and
   // only when the pixel size divides by it); resizing makes the picture one of scale 1 again.
-  int PictureScale() const { return picture_scale_; }
+  int PictureScale() const override { return picture_scale_; }
   bool SetPictureScale(int scale);
   // The size in the picture's own pixels.
   int PixelWidth() const;

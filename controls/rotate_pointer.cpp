@@ -168,10 +168,11 @@ void TRotatePointer::DrawPlain(HDC dc) {
       TBitmap turned;
       turned.SetPixelFormat(pf32bit);
       turned.SetAlphaFormat(afDefined);
+      turned.SetScale(graphic->PictureScale());  // an @2x picture keeps its pixels
       turned.SetSize(graphic->Width(), graphic->Height());
       turned.Canvas()->Draw(0, 0, graphic);
-      const int rows = turned.Height();
-      const int columns = turned.Width();
+      const int rows = turned.PixelHeight();
+      const int columns = turned.PixelWidth();
       std::vector<std::uint32_t> line(static_cast<std::size_t>(columns));
       for (int i = 0; i < rows; ++i) {
         std::uint32_t* row = turned.ScanLine(i);

@@ -3,6 +3,7 @@
 #include "controls/gray_bitmap.h"
 #include "controls/image_filters.h"
 #include "platform/gfx/blit.h"
+#include "platform/win/screen.h"
 #include "platform/win/timers.h"
 
 namespace {
@@ -21,7 +22,8 @@ void FilterSnapshot(TBitmap& snapshot, TSkMaskFilter filter) {
   // Opaque before filtering: alpha 0 would count as fully transparent and blur to black.
   work.SetPixelFormat(pf24bit);
   if (filter == mfBlur) {
-    GaussianBlurBitmap(work, kBlurRadius);
+    // The same blur on a scaled snapshot: the radius counts logical pixels.
+    GaussianBlurBitmap(work, kBlurRadius * work.Scale());
   } else {
     UnsharpMaskBitmap(work, kSharpenAmount, kSharpenThreshold);
   }
@@ -140,11 +142,15 @@ void TSkMaskLayer::Hide() {
 void TSkMaskLayer::TakeSnapshot() {
   const int width = host_form_->ClientWidth();
   const int height = host_form_->ClientHeight();
-  // What the form shows in its client area now.
-  TBitmap work(std::max(host_form_->Width(), 0), std::max(host_form_->Height(), 0));
+  // What the form shows in its client area now, with all of the screen's pixels.
+  const int scale = ScreenDeviceScale();
+  TBitmap work;
+  work.SetScale(scale);
+  work.SetSize(std::max(host_form_->Width(), 0), std::max(host_form_->Height(), 0));
   BitBlt(work.Canvas()->Handle(), 0, 0, width, height, host_form_->Canvas()->Handle(), 0, 0, SRCCOPY);
   snapshot_->Picture()->Assign(nullptr);
   TBitmap* picture = snapshot_->Picture()->Bitmap();
+  picture->SetScale(scale);
   picture->SetSize(std::max(width, 0), std::max(height, 0));
   BitBlt(picture->Canvas()->Handle(), 0, 0, width, height, work.Canvas()->Handle(), 0, 0, SRCCOPY);
   switch (mask_mode_) {

@@ -4,6 +4,7 @@
 #include "controls/sk_menu_ctrl.h"
 #include "controls/sk_skin_menu.h"
 #include "platform/vcl/img_list.h"
+#include "platform/win/screen.h"
 
 void TSkMenuCtrl::Paint() {
   TCanvas* canvas = Canvas();
@@ -99,6 +100,7 @@ void TSkMenuCtrl::DrawIcon(TCanvas* canvas, TMenuItem* item, int x, int y, int i
   // A grey copy on the icon bar's colour.
   TBitmap grey;
   grey.SetPixelFormat(images->ColorDepth() == cd32Bit ? pf32bit : pf24bit);
+  grey.SetScale(ScreenDeviceScale());
   grey.SetSize(icon_width, icon_height);
   grey.Canvas()->Brush()->SetColor(menu_->ColorIconBar() == clNone ? menu_->ColorBackground() : menu_->ColorIconBar());
   grey.Canvas()->FillRect({0, 0, icon_width, icon_height});

@@ -10,6 +10,7 @@
 #include "controls/use_skin_hint.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/win/paint.h"
+#include "platform/win/screen.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void UseFont(TCanvas& canvas, TFont* font, TFontDrawQuality quality) {
 void DrawMirrored(TCanvas* canvas, const TRect& rect, TGraphic* graphic, bool horizontal) {
   TBitmap copy;
   copy.Assign(graphic);
-  const int w = copy.GetWidth();
-  const int h = copy.GetHeight();
+  const int w = copy.PixelWidth();
+  const int h = copy.PixelHeight();
   if (!horizontal) {
     for (int y = 0; y < h; ++y) std::reverse(copy.ScanLine(y), copy.ScanLine(y) + w);
   } else {
@@ -296,6 +297,7 @@ void TSkSkinHintWindow::PaintSkinned(const TRect& body_in, const TRect& title_in
   bitmap_ = std::make_unique<TBitmap>();
   bitmap_->SetPixelFormat(pf32bit);
   bitmap_->SetAlphaFormat(afPremultiplied);
+  bitmap_->SetScale(ScreenDeviceScale());  // the layered picture at the screen's resolution
   bitmap_->SetSize(w, h);
   TCanvas* canvas = bitmap_->Canvas();
 

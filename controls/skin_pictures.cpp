@@ -42,8 +42,10 @@ bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale) {
 bool AddSkinStrip(TCustomImageList& list, const std::string& name, TColor background, int scale) {
   TPicture strip;
   if (!LoadSkinPicture(strip, name, scale)) return false;
+  // The icons keep the strip's pixels: an @2x strip gives icons of the screen's resolution.
   TBitmap bitmap;
   bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetScale(strip.Graphic()->PictureScale());
   bitmap.SetSize(strip.Width(), strip.Height());
   bitmap.Canvas()->Brush()->SetColor(background);
   bitmap.Canvas()->FillRect({0, 0, strip.Width(), strip.Height()});

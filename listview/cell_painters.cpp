@@ -67,8 +67,9 @@ TGraphic* DisabledButtonPicture(TSkListView* view) {
   if (disabled->Width() > 0 || normal->Width() <= 0 || normal->Height() <= 0) return disabled->Graphic();
   TBitmap grey;
   grey.SetPixelFormat(pf32bit);
+  grey.SetScale(normal->Graphic()->PictureScale());
   grey.SetSize(normal->Width(), normal->Height());
-  for (int y = 0; y < grey.Height(); ++y) std::fill_n(grey.ScanLine(y), grey.Width(), 0u);
+  for (int y = 0; y < grey.PixelHeight(); ++y) std::fill_n(grey.ScanLine(y), grey.PixelWidth(), 0u);
   grey.Canvas()->Draw(0, 0, normal->Graphic());
   GrayBitmap(grey);
   grey.SetAlphaFormat(afDefined);

@@ -12,6 +12,7 @@
 #include "platform/gfx/blit.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
+#include "platform/win/screen.h"
 #include "platform/win/scroll_info.h"
 
 namespace {
@@ -79,6 +80,7 @@ void TSkListView::PaintBlankArea(const TRect& area) {
   if (OwnBarShowing(sbVertical)) range.Right -= OwnBarThickness(sbVertical);
   range.Right = std::max(range.Right, header_right);
   try {
+    FBlankBitmap.SetScale(ScreenDeviceScale());
     FBlankBitmap.SetSize(range.Width(), client.Bottom);
   } catch (const std::exception&) {
     return;

@@ -13,6 +13,7 @@
 #include "platform/gfx/blit.h"
 #include "platform/gfx/dc.h"
 #include "platform/vcl/img_list.h"
+#include "platform/win/screen.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ void TSkListView::DrawGroupRow(TListItem* item, int button_state, TCustomDrawSta
   if (!GetRowPaintRect(item, r)) return;
   r.Right = std::min(r.Right, r.Left + 60000);
   try {
+    FRowBitmap.SetScale(ScreenDeviceScale());
     FRowBitmap.SetSize(r.Width(), r.Height());
   } catch (const std::exception&) {
     return;

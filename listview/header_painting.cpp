@@ -12,6 +12,7 @@
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
+#include "platform/win/screen.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ void TSkListView::DrawHeaderSection(TCanvas* canvas, TkListColumn* column, TRect
   if (rect.Width() <= 1) rect.Right += 1;
   if (rect.Height() <= 0 || canvas == nullptr || column == nullptr) return;
   try {
+    FHeaderBitmap.SetScale(ScreenDeviceScale());
     FHeaderBitmap.SetSize(rect.Width() - 1, rect.Height());
   } catch (const std::exception&) {
     return;
@@ -203,6 +205,7 @@ void TSkListView::DrawHeaderSectionLook(TRect rect, int index, bool hot, bool wi
   if (dc == nullptr) return;
   try {
     TSkBitmap bitmap;
+    bitmap.SetScale(ScreenDeviceScale());
     bitmap.SetSize(rect.Width() - 1, rect.Height());
     if (bitmap.Width() > 0) {
       TCanvas* target = bitmap.Canvas();
@@ -276,6 +279,7 @@ void TSkListView::PaintHeader(WPARAM dc_mode) {
     if (sum >= window.Width()) strip.Right = sum + 1;
     if (strip.Height() > 0) {
       try {
+        FHeaderBitmap.SetScale(ScreenDeviceScale());
         FHeaderBitmap.SetSize(strip.Width(), strip.Height());
       } catch (const std::exception& error) {
         char where[64];

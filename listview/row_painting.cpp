@@ -13,6 +13,7 @@
 #include "platform/gfx/blit.h"
 #include "platform/gfx/dc.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/screen.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void TSkListView::DrawItemRow(TListItem* item, TCustomDrawState state, TCustomDr
   r.Bottom = std::min(r.Bottom, r.Top + 2 * ItemHeight());
   r.Right = std::min(r.Right, r.Left + 60000);
   try {
+    FRowBitmap.SetScale(ScreenDeviceScale());  // rows as sharp as the screen shows them
     FRowBitmap.SetSize(r.Width(), r.Height());
   } catch (const std::exception&) {
     return;

@@ -62,22 +62,23 @@ void TBitmap::FreeCanvas() {
 HBITMAP TBitmap::Handle() { return handle_.get(); }
 
 std::uint32_t* TBitmap::ScanLine(int row) {
-  if (row < 0 || row >= height_ || !surface_) throw EInvalidGraphic("Scan line index out of range");
+  if (row < 0 || row >= PixelHeight() || !surface_) throw EInvalidGraphic("Scan line index out of range");
   return surface_->Row(row);
 }
 
 void TBitmap::NewImage(int width, int height, bool keep_pixels) {
-  if (width < 0 || height < 0 || static_cast<std::int64_t>(width) * height > TSurface::kMaxPixels) {
+  if (width < 0 || height < 0 ||
+      static_cast<std::int64_t>(width) * height * scale_ * scale_ > TSurface::kMaxPixels) {
     throw EInvalidGraphic("Invalid bitmap size");
   }
   if (canvas_) AsBitmapCanvas(canvas_)->FreeContext();
-  TGdiHandle<HBITMAP> fresh(CreateBitmap32(width, height));
+  TGdiHandle<HBITMAP> fresh(CreateScaledBitmap32(width, height, scale_));
   if (!fresh) throw EOutOfResources("Out of system resources");
   TSurfacePtr surface = GetBitmapSurface(fresh.get());
   if (pixel_format_ != pf32bit) surface->Fill(0xFF000000u);
-  if (keep_pixels && surface_) {
-    const int w = std::min(width, width_);
-    const int h = std::min(height, height_);
+  if (keep_pixels && surface_ && surface_->Scale() == scale_) {
+    const int w = std::min(surface->Width(), surface_->Width());
+    const int h = std::min(surface->Height(), surface_->Height());
     if (w > 0) {
       for (int y = 0; y < h; ++y) std::memcpy(surface->Row(y), surface_->Row(y), static_cast<std::size_t>(w) * 4);
     }
@@ -94,11 +95,19 @@ void TBitmap::SetSize(int width, int height) {
   Changed(this);
 }
 
+void TBitmap::SetScale(int scale) {
+  if (scale < 1 || scale > TSurface::kMaxScale) scale = 1;
+  if (scale == scale_) return;
+  scale_ = scale;
+  NewImage(width_, height_, false);
+  Changed(this);
+}
+
 void TBitmap::MakeOpaque() {
   if (!surface_) return;
-  for (int y = 0; y < height_; ++y) {
+  for (int y = 0; y < surface_->Height(); ++y) {
     std::uint32_t* row = surface_->Row(y);
-    for (int x = 0; x < width_; ++x) row[x] |= 0xFF000000u;
+    for (int x = 0; x < surface_->Width(); ++x) row[x] |= 0xFF000000u;
   }
 }
 
@@ -118,9 +127,9 @@ void TBitmap::SetAlphaFormat(TAlphaFormat format) {
     const bool to_pre = format == afPremultiplied;
     const bool from_pre = alpha_format_ == afPremultiplied;
     if (to_pre != from_pre) {
-      for (int y = 0; y < height_; ++y) {
+      for (int y = 0; y < surface_->Height(); ++y) {
         std::uint32_t* row = surface_->Row(y);
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < surface_->Width(); ++x) {
           const std::uint32_t p = row[x];
           const std::uint32_t a = p >> 24;
           auto channel = [&](int shift) {
@@ -140,7 +149,7 @@ void TBitmap::SetAlphaFormat(TAlphaFormat format) {
 TColor TBitmap::TransparentColor() {
   if (transparent_mode_ == tmFixed && transparent_color_ != clDefault) return transparent_color_;
   if (GetEmpty()) return clDefault;
-  return static_cast<TColor>(PixelColor(surface_->At(0, height_ - 1)));
+  return static_cast<TColor>(PixelColor(surface_->At(0, surface_->Height() - 1)));
 }
 
 void TBitmap::SetTransparentColor(TColor color) {
@@ -175,9 +184,10 @@ void TBitmap::Assign(TPersistent* source) {
     alpha_format_ = other->alpha_format_;
     transparent_color_ = other->transparent_color_;
     transparent_mode_ = other->transparent_mode_;
+    scale_ = other->scale_;
     NewImage(other->width_, other->height_, false);
-    for (int y = 0; y < height_; ++y) {
-      std::memcpy(surface_->Row(y), other->surface_->Row(y), static_cast<std::size_t>(width_) * 4);
+    for (int y = 0; y < surface_->Height(); ++y) {
+      std::memcpy(surface_->Row(y), other->surface_->Row(y), static_cast<std::size_t>(surface_->Width()) * 4);
     }
     TGraphic::SetTransparent(other->GetTransparent());
     Changed(this);
@@ -187,6 +197,9 @@ void TBitmap::Assign(TPersistent* source) {
     // Another kind of picture: drawn onto a bitmap of its size, with its alpha kept when it has some.
     pixel_format_ = graphic->GetSupportsPartialTransparency() ? pf32bit : pfDevice;
     alpha_format_ = pixel_format_ == pf32bit ? afDefined : afIgnored;
+    // A picture of a scaled screen keeps all of its pixels.
+    const int scale = graphic->PictureScale();
+    scale_ = scale >= 1 && scale <= TSurface::kMaxScale ? scale : 1;
     NewImage(graphic->Width(), graphic->Height(), false);
     if (!GetEmpty()) Canvas()->Draw(0, 0, graphic);
     TGraphic::SetTransparent(graphic->GetTransparent());
@@ -226,10 +239,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
 }
 
 void TBitmap::SaveToStream(TStream& stream) {
+  // A scaled bitmap is written with all of its pixels.
   const bool alpha = pixel_format_ == pf32bit;
   const int bytes_per_pixel = alpha ? 4 : 3;
-  const std::uint32_t row_size = (static_cast<std::uint32_t>(width_) * bytes_per_pixel + 3) & ~3u;
-  const std::uint32_t image_size = row_size * static_cast<std::uint32_t>(height_);
+  const std::uint32_t row_size = (static_cast<std::uint32_t>(PixelWidth()) * bytes_per_pixel + 3) & ~3u;
+  const std::uint32_t image_size = row_size * static_cast<std::uint32_t>(PixelHeight());
   std::vector<std::uint8_t> out(54 + image_size, 0);
   auto put16 = [&](std::size_t at, std::uint32_t v) {
     out[at] = static_cast<std::uint8_t>(v);
@@ -244,17 +258,17 @@ void TBitmap::SaveToStream(TStream& stream) {
   put32(2, static_cast<std::uint32_t>(out.size()));
   put32(10, 54);
   put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width_));
-  put32(22, static_cast<std::uint32_t>(height_));  // bottom-up
+  put32(18, static_cast<std::uint32_t>(PixelWidth()));
+  put32(22, static_cast<std::uint32_t>(PixelHeight()));  // bottom-up
   put16(26, 1);
   put16(28, static_cast<std::uint32_t>(bytes_per_pixel * 8));
   put32(34, image_size);
   put32(38, 3780);  // 96 pixels per inch
   put32(42, 3780);
-  for (int y = 0; y < height_; ++y) {
-    const std::uint32_t* row = surface_->Row(height_ - 1 - y);
+  for (int y = 0; y < PixelHeight(); ++y) {
+    const std::uint32_t* row = surface_->Row(PixelHeight() - 1 - y);
     std::uint8_t* o = out.data() + 54 + static_cast<std::size_t>(y) * row_size;
-    for (int x = 0; x < width_; ++x) {
+    for (int x = 0; x < PixelWidth(); ++x) {
       const std::uint32_t p = row[x];
       *o++ = static_cast<std::uint8_t>(p);
       *o++ = static_cast<std::uint8_t>(p >> 8);

@@ -5,6 +5,11 @@
 // ScanLine(y) addresses row y of the 32-bit pixels directly; rows are Stride() bytes apart and
 // the pixels form one block.
 //
+// A bitmap for a screen with a scale factor (SetScale) holds Scale() pixels across and down for
+// each logical pixel: Width() and Height() stay logical, its canvas draws on all of its pixels
+// (text and @2x pictures at the screen's resolution), and it lands pixel for pixel on a context
+// of the same scale. ScanLine(), PixelWidth() and PixelHeight() address its own pixels.
+//
 // Drawing: a pf32bit bitmap whose AlphaFormat is not afIgnored is blended with its per-pixel
 // alpha (the pixels are taken as premultiplied, as AlphaBlend does); a Transparent bitmap leaves
 // out its TransparentColor; any other is copied.
@@ -41,7 +46,14 @@ class TBitmap : public TGraphic {
   TSurfacePtr Surface() { return surface_; }
   // Row y of the pixels (0: the top row); EInvalidGraphic for a row outside the bitmap.
   std::uint32_t* ScanLine(int row);
-  int Stride() const { return width_ * 4; }
+  int Stride() const { return PixelWidth() * 4; }
+  int PixelWidth() const { return width_ * scale_; }
+  int PixelHeight() const { return height_ * scale_; }
+  int Scale() const { return scale_; }
+  int PictureScale() const override { return scale_; }
+  // A new scale (1 to TSurface::kMaxScale; others are taken as 1) keeps the logical size and
+  // clears the pixels.
+  void SetScale(int scale);
 
   TPixelFormat PixelFormat() const { return pixel_format_; }
   void SetPixelFormat(TPixelFormat format);
@@ -86,6 +98,7 @@ class TBitmap : public TGraphic {
 
   int width_ = 0;
   int height_ = 0;
+  int scale_ = 1;
   TGdiHandle<HBITMAP> handle_;
   TSurfacePtr surface_;
   TPixelFormat pixel_format_ = pfDevice;

@@ -54,6 +54,9 @@ class TGraphic : public TPersistent {
   virtual bool GetTransparent() const { return transparent_; }
   virtual void SetTransparent(bool transparent);
   virtual bool GetSupportsPartialTransparency() const { return false; }
+  // How many of its own pixels the picture holds across and down for each logical pixel: 2 for
+  // a picture made for a screen of scale 2 (its Width() and Height() stay logical).
+  virtual int PictureScale() const { return 1; }
   bool Modified() const { return modified_; }
   void SetModified(bool modified);
 

@@ -49,18 +49,24 @@ void TCustomImageList::UnRegisterChanges(TChangeLink* link) {
 
 TCustomImageList::TImage TCustomImageList::MakeImage(TBitmap* source, int source_x, TBitmap* mask,
                                                       bool use_mask_color, COLORREF mask_color) {
+  // An image keeps the scale of the bitmap it comes from (a strip of @2x pictures stays sharp
+  // on a scaled screen); a mask of another scale is read at the image's pixels.
   TImage image;
-  void* bits = nullptr;
-  image.bitmap.reset(CreateBitmap32(width_, height_, &bits));
+  const int scale = source->Scale();
+  image.bitmap.reset(CreateScaledBitmap32(width_, height_, scale));
+  if (!image.bitmap) return image;
   TSurfacePtr out = GetBitmapSurface(image.bitmap.get());
   const bool alpha = source->PixelFormat() == pf32bit && source->AlphaFormat() != afIgnored;
-  for (int y = 0; y < height_ && y < source->Height(); ++y) {
+  const int from = source_x * scale;
+  for (int y = 0; y < out->Height() && y < source->PixelHeight(); ++y) {
     const std::uint32_t* row = source->ScanLine(y);
-    const std::uint32_t* mask_row = mask != nullptr && y < mask->Height() ? mask->ScanLine(y) : nullptr;
-    for (int x = 0; x < width_ && source_x + x < source->Width(); ++x) {
-      std::uint32_t p = row[source_x + x];
+    const int mask_y = mask != nullptr ? y * mask->Scale() / scale : 0;
+    const std::uint32_t* mask_row = mask != nullptr && mask_y < mask->PixelHeight() ? mask->ScanLine(mask_y) : nullptr;
+    for (int x = 0; x < out->Width() && from + x < source->PixelWidth(); ++x) {
+      std::uint32_t p = row[from + x];
       if (!alpha) p |= 0xFF000000u;
-      if (mask_row != nullptr && source_x + x < mask->Width() && (PixelColor(mask_row[source_x + x]) & 0xFFFFFF) != 0) p = 0;
+      const int mask_x = mask != nullptr ? (from + x) * mask->Scale() / scale : 0;
+      if (mask_row != nullptr && mask_x < mask->PixelWidth() && (PixelColor(mask_row[mask_x]) & 0xFFFFFF) != 0) p = 0;
       if (use_mask_color && PixelColor(p) == mask_color) p = 0;
       out->At(x, y) = p;
     }
@@ -108,11 +114,13 @@ void TCustomImageList::Clear() {
 
 void TCustomImageList::GetBitmap(int index, TBitmap* bitmap) {
   if (bitmap == nullptr || index < 0 || index >= Count()) return;
+  const TSurfacePtr source = GetBitmapSurface(images_[static_cast<std::size_t>(index)].bitmap.get());
+  if (!source) return;
   bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetScale(source->Scale());
   bitmap->SetSize(width_, height_);
   bitmap->SetAlphaFormat(afDefined);
-  const TSurfacePtr source = GetBitmapSurface(images_[static_cast<std::size_t>(index)].bitmap.get());
-  for (int y = 0; y < height_; ++y) std::copy_n(source->Row(y), width_, bitmap->ScanLine(y));
+  for (int y = 0; y < source->Height(); ++y) std::copy_n(source->Row(y), source->Width(), bitmap->ScanLine(y));
 }
 
 void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
@@ -121,10 +129,12 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabl
   TGdiHandle<HBITMAP> grey;
   if (!enabled) {
     const TSurfacePtr source = GetBitmapSurface(bitmap);
-    grey.reset(CreateBitmap32(width_, height_));
+    if (!source) return;
+    grey.reset(CreateScaledBitmap32(width_, height_, source->Scale()));
     const TSurfacePtr out = GetBitmapSurface(grey.get());
-    for (int row = 0; row < height_; ++row) {
-      for (int col = 0; col < width_; ++col) {
+    if (!out) return;
+    for (int row = 0; row < out->Height(); ++row) {
+      for (int col = 0; col < out->Width(); ++col) {
         const std::uint32_t p = source->At(col, row);
         const std::uint32_t a = p >> 24;
         const std::uint32_t l = (((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 151 + (p & 0xFF) * 28) >> 8;

@@ -1,5 +1,8 @@
-// Turning bitmaps grey: the weights, 32-bit alpha kept, other formats made opaque 24-bit.
+// Turning bitmaps grey: the weights, 32-bit alpha kept, other formats made opaque 24-bit, every
+// pixel of a scaled bitmap.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "controls/gray_bitmap.h"
 #include "platform/vcl/bitmap.h"
@@ -20,16 +23,21 @@ TEST(GrayBitmap, WeighsTheColoursAndKeepsTheAlphaOf32BitBitmaps) {
       {"transparent stays transparent", pf32bit, 0x00000000u, 0x00000000u},
       {"24-bit is opaque", pf24bit, 0xFF00FF00u, 0xFF969696u},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(c.format);
-    bitmap.SetSize(2, 1);
-    bitmap.ScanLine(0)[0] = c.pixel;
-    bitmap.ScanLine(0)[1] = c.pixel;
-    GrayBitmap(bitmap);
-    EXPECT_EQ(bitmap.ScanLine(0)[1], c.expected);
-    EXPECT_EQ(bitmap.PixelFormat(), c.format);
+  // On a bitmap of a scaled screen every one of its pixels turns grey.
+  for (const int scale : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+      TBitmap bitmap;
+      bitmap.SetPixelFormat(c.format);
+      bitmap.SetScale(scale);
+      bitmap.SetSize(2, 1);
+      for (int y = 0; y < bitmap.PixelHeight(); ++y) {
+        for (int x = 0; x < bitmap.PixelWidth(); ++x) bitmap.ScanLine(y)[x] = c.pixel;
+      }
+      GrayBitmap(bitmap);
+      EXPECT_EQ(bitmap.ScanLine(bitmap.PixelHeight() - 1)[bitmap.PixelWidth() - 1], c.expected);
+      EXPECT_EQ(bitmap.PixelFormat(), c.format);
+    }
   }
   TBitmap device;
   device.SetSize(1, 1);

@@ -236,10 +236,21 @@ TEST(PngDraw, PicturesOfTheScreensScaleLandPixelForPixel) {
   for (int y = 1; y < 5; ++y) {
     for (int x = 1; x < 5; ++x) EXPECT_NE(plain.at(x, y), 0xFFFFFFFFu) << x << "," << y;
   }
+  // As a bitmap it keeps its logical size and all of its pixels, and back again.
   TBitmap bitmap;
   bitmap.Assign(&png);
   EXPECT_EQ(bitmap.Width(), 4);
   EXPECT_EQ(bitmap.Height(), 4);
+  ASSERT_EQ(bitmap.Scale(), 2);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(bitmap.ScanLine(y)[x] | 0xFF000000u, Opaque(checker(x, y))) << x << "," << y;
+  }
+  TPngImage again;
+  again.Assign(&bitmap);
+  EXPECT_EQ(again.PictureScale(), 2);
+  EXPECT_EQ(again.Width(), 4);
+  EXPECT_EQ(again.PixelWidth(), 8);
+  EXPECT_EQ(static_cast<COLORREF>(again.PixelAt(1, 0)), checker(2, 0));
   EXPECT_FALSE(png.SetPictureScale(3));  // 8 pixels do not divide by 3
   EXPECT_EQ(png.PictureScale(), 2);
 }

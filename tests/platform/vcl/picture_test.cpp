@@ -12,6 +12,7 @@
 #include "platform/gfx/blit.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/gif_image.h"
+#include "platform/vcl/img_list.h"
 #include "platform/vcl/jpeg_image.h"
 #include "tools/picturegen/sample_pictures.h"
 
@@ -79,6 +80,97 @@ TEST(Bitmap, DrawingBlendsCopiesOrLeavesOutTheTransparentColour) {
   keyed.SetTransparent(false);
   target.Canvas()->Draw(2, 0, &keyed);
   EXPECT_EQ(target.ScanLine(0)[2], 0xFFFF0000u);
+}
+
+// A bitmap of a scaled screen: logical size, all of its pixels addressed and drawn on, landing
+// pixel for pixel on a target of its scale; image lists keep its pixels, grey ones too.
+TEST(Bitmap, AScaledBitmapHoldsAndShowsAllOfItsPixels) {
+  const auto fine = [](int x, int y) { return (x + y) % 2 == 0 ? 0xFFC80000u : 0xFF0000C8u; };
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf32bit);
+  bitmap.SetScale(2);
+  bitmap.SetSize(3, 2);
+  EXPECT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.Height(), 2);
+  EXPECT_EQ(bitmap.PixelWidth(), 6);
+  EXPECT_EQ(bitmap.PixelHeight(), 4);
+  EXPECT_EQ(bitmap.Stride(), 24);
+  EXPECT_NO_THROW(bitmap.ScanLine(3));
+  EXPECT_THROW(bitmap.ScanLine(4), EInvalidGraphic);
+  // The canvas draws in logical pixels on all of the bitmap's.
+  bitmap.Canvas()->Brush()->SetColor(clWhite);
+  bitmap.Canvas()->FillRect({1, 1, 2, 2});
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const bool filled = x >= 2 && x < 4 && y >= 2;
+      EXPECT_EQ(bitmap.ScanLine(y)[x], filled ? 0xFFFFFFFFu : 0u) << x << "," << y;
+    }
+  }
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) bitmap.ScanLine(y)[x] = fine(x, y);
+  }
+  bitmap.SetSize(3, 3);  // keeps its pixels
+  EXPECT_EQ(bitmap.ScanLine(3)[5], fine(5, 3));
+  // A copy keeps the scale; on a target of the same scale it lands pixel for pixel.
+  TBitmap copy;
+  copy.Assign(&bitmap);
+  EXPECT_EQ(copy.Scale(), 2);
+  EXPECT_EQ(copy.ScanLine(1)[4], fine(4, 1));
+  TBitmap target;
+  target.SetScale(2);
+  target.SetSize(4, 3);
+  target.Canvas()->Draw(1, 0, &bitmap);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) ASSERT_EQ(target.ScanLine(y)[x + 2], fine(x, y)) << x << "," << y;
+  }
+  // On a target of scale 1 it takes its logical size.
+  TBitmap plain;
+  plain.SetPixelFormat(pf32bit);
+  plain.SetSize(5, 3);
+  plain.Canvas()->Draw(1, 0, &bitmap);
+  EXPECT_EQ(plain.ScanLine(0)[0], 0u);
+  EXPECT_NE(plain.ScanLine(0)[3], 0u);
+  EXPECT_EQ(plain.ScanLine(0)[4], 0u);
+  // A new scale clears the pixels and keeps the logical size.
+  copy.SetScale(1);
+  EXPECT_EQ(copy.Width(), 3);
+  EXPECT_EQ(copy.PixelWidth(), 3);
+  EXPECT_EQ(copy.ScanLine(0)[0], 0u);
+
+  // Image lists: a strip of two scaled icons, each kept with all of its pixels.
+  TCustomImageList list(nullptr);
+  list.SetSize(2, 2);
+  TBitmap strip;
+  strip.SetPixelFormat(pf32bit);
+  strip.SetAlphaFormat(afDefined);
+  strip.SetScale(2);
+  strip.SetSize(4, 2);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) strip.ScanLine(y)[x] = fine(x, y);
+  }
+  ASSERT_EQ(list.Add(&strip, nullptr), 0);
+  ASSERT_EQ(list.Count(), 2);
+  TBitmap icon;
+  list.GetBitmap(1, &icon);
+  EXPECT_EQ(icon.Scale(), 2);
+  EXPECT_EQ(icon.Width(), 2);
+  EXPECT_EQ(icon.ScanLine(3)[3], fine(7, 3));
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    TBitmap shown;
+    shown.SetPixelFormat(pf32bit);
+    shown.SetScale(2);
+    shown.SetSize(2, 2);
+    list.Draw(shown.Canvas(), 0, 0, 1, enabled);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        const std::uint32_t p = fine(x + 4, y);
+        const std::uint32_t grey = (((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 151 + (p & 0xFF) * 28) >> 8;
+        const std::uint32_t expected = enabled ? p : 0xFF000000u | grey << 16 | grey << 8 | grey;
+        ASSERT_EQ(shown.ScanLine(y)[x], expected) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(Bitmap, BmpFilesRoundTripAndBadOnesAreRefused) {
