@@ -124,6 +124,21 @@ void TPngImage::DrawRegion(HDC dc, int x, int y, int w, int h, int src_x, int sr
       w = -w;
     }
     if (!ClipSource(x, y, w, h, src_x, src_y, src_w, src_h, pw, ph)) return;
+    // Copied one for one: only what the clip box lets through is read and copied (a large
+    // background repainted behind a small label costs the label's area).
+    if (w == src_w && h == src_h) {
+      TRect box;
+      if (GetClipBox(dc, &box) == RGN_ERROR) return;
+      const int left = std::max(x, box.Left), top = std::max(y, box.Top);
+      const int right = std::min(x + w, box.Right), bottom = std::min(y + h, box.Bottom);
+      if (right <= left || bottom <= top) return;
+      src_x += left - x;
+      src_y += top - y;
+      x = left;
+      y = top;
+      w = src_w = right - left;
+      h = src_h = bottom - top;
+    }
     TScratch scratch(src_w, src_h, ps);
     if (!scratch.ok()) return;
     for (int row = 0; row < src_h * ps; ++row) {
