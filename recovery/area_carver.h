@@ -32,6 +32,7 @@ struct TCarveTable {
   const std::int32_t& start_back_offset;  // the record starts this far before the finder's anchor
   const std::int32_t& column_count;
   const std::vector<std::int32_t>& layouts;  // the column counts its records can have, besides column_count
+  const bool& column_count_known;            // column_count was counted, not assumed
   const std::atomic<std::uint8_t>& abort;    // any value but 0 stops the carve
 
   bool Aborted() const { return abort.load(std::memory_order_relaxed) != 0; }

@@ -15,8 +15,11 @@
 #include "recovery/schema_sql.h"
 
 TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_name)
-    : FilePath(file_path), TableName(table_name) {
-  carver_.SetLiveTables(live_row_ids_, live_copy_keys_);
+    : FilePath(file_path),
+      TableName(table_name),
+      own_tree_(std::make_unique<TTableTree>(pages_, carve_table_, FilePath, TableName)),
+      tree_(own_tree_.get()) {
+  carver_.SetLiveTables(tree_->LiveRowIds(), tree_->LiveCopyKeys());
   if (!FileExists(file_path)) {
     WriteLog("Filepath not exist: " + file_path);
     return;
@@ -35,7 +38,7 @@ TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_
     // SQLite refuses the file: its bytes are damaged. The columns are counted from the
     // table's CREATE statement where the schema can still be read.
     WriteLog("The database " + file_path + " is damaged: " + e.Message());
-    damage_.Note(e.Message());
+    tree_->NoteDamage(e.Message());
     count = static_cast<std::int32_t>(ParseCreateTable(TableSql()).names.size());
   }
   column_count_known_ = count > 0;
@@ -43,9 +46,12 @@ TParserInfo::TParserInfo(const std::string& file_path, const std::string& table_
 }
 
 TParserInfo::TParserInfo(std::vector<std::uint8_t> image, const std::string& table_name, std::int32_t column_count)
-    : TableName(table_name), owned_(std::move(image)) {
+    : TableName(table_name),
+      owned_(std::move(image)),
+      own_tree_(std::make_unique<TTableTree>(pages_, carve_table_, FilePath, TableName)),
+      tree_(own_tree_.get()) {
   pages_ = TPageMap(owned_);
-  carver_.SetLiveTables(live_row_ids_, live_copy_keys_);
+  carver_.SetLiveTables(tree_->LiveRowIds(), tree_->LiveCopyKeys());
   column_count_known_ = column_count > 0;
   ColumnCount = column_count > 0 ? column_count : 20;
 }
@@ -59,17 +65,10 @@ TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
       ColumnCount(main.ColumnCount),
       RecordColumnCounts(main.RecordColumnCounts),
       pages_(main.pages_),
-      release_(main.release_),
-      schema_state_(main.schema_state_),
-      prepared_(true),
-      has_table_(main.has_table_),
       column_count_known_(main.column_count_known_),
-      tree_damaged_(main.tree_damaged_),
-      damage_(main.damage_),
-      live_root_(main.live_root_),
-      live_ids_(main.live_ids_),
-      live_copies_(main.live_copies_) {
-  carver_.SetLiveTables(*live_ids_, *live_copies_);
+      tree_(main.tree_),
+      release_(main.release_) {
+  carver_.SetLiveTables(tree_->LiveRowIds(), tree_->LiveCopyKeys());
   carver_.SetPageRelease(release_);
   carver_.LogLookups();
 }
@@ -103,7 +102,7 @@ void TParserInfo::ParseTable(const TCarveWorkers& workers) {
     // pages lie in it: those are scattered over the whole file, and the memory of every block
     // would stay until the freelist is carved last.
     page_release_ = std::make_unique<TPageRelease>(mapped_, pages_.PageSize(), pages_.PageCount());
-    for (const std::uint32_t page : live_order_) page_release_->Expect(page);
+    for (const std::uint32_t page : tree_->LiveOrder()) page_release_->Expect(page);
     page_release_->ReleaseIdle();
     release_ = page_release_.get();
     carver_.SetPageRelease(release_);
@@ -123,15 +122,15 @@ void TParserInfo::CarvePages(const TCarveWorkers& workers) {
   std::vector<std::unique_ptr<TParserInfo>> engines;
   std::vector<std::uint32_t> extra;
   std::vector<TCarveUnit> units;
-  units.reserve(live_order_.size());
-  for (const std::uint32_t page : live_order_) units.push_back({TUnitKind::TablePage, page});
+  units.reserve(tree_->LiveOrder().size());
+  for (const std::uint32_t page : tree_->LiveOrder()) units.push_back({TUnitKind::TablePage, page});
   CarveUnits(units, workers, engines, extra);
   if (Aborted()) return;
-  for (const std::uint32_t root : stale_roots_) extra.push_back(root - 1);
+  for (const std::uint32_t root : tree_->StaleRoots()) extra.push_back(root - 1);
   for (const std::uint32_t page : extra) carver_.CarveExtraSource(page);
   WriteLog("Start ReadFreePage_Content....");
   if (!ScanFreelist) return;
-  const std::vector<TCarveUnit> freelist = carver_.FreelistUnits(FreelistTrunkPages, FreelistLeafPages);
+  const std::vector<TCarveUnit> freelist = carver_.FreelistUnits(tree_->FreelistTrunks(), tree_->FreelistLeaves());
   // The freelist's pages are read from the file again where their blocks went back; those
   // go back once more when the freelist pages in them are carved.
   if (release_ != nullptr)
@@ -155,5 +154,29 @@ void TParserInfo::CarveUnits(const std::vector<TCarveUnit>& units, const TCarveW
   }
   std::vector<TAreaCarver*> carvers;
   for (std::size_t w = 0; w < threads; ++w) carvers.push_back(&engines[w]->carver_);
-  CarveInRuns(carver_, carvers, units, workers, {expected_carved_, expected_pages_}, extra);
+  CarveInRuns(carver_, carvers, units, workers, tree_->Expectation(), extra);
+}
+
+bool TParserInfo::PrepareTable() {
+  const bool was_prepared = tree_->Prepared();
+  const bool has_table = tree_->Prepare(prepare_threads_);
+  if (!was_prepared && tree_->Prepared()) {
+    // Room for the records the carve expects (nothing is known when the table is not there).
+    if (tree_->Expectation().records > 0) carver_.ReserveAccepted(tree_->Expectation().records);
+    TCarveStats orphans;
+    orphans.orphan_leaves = tree_->OrphanLeaves();
+    carver_.AddStats(orphans);
+  }
+  return has_table;
+}
+
+std::uint32_t TParserInfo::FindTableRootPage(const std::string& name) { return tree_->FindTableRootPage(name); }
+
+void TParserInfo::SetDamaged(const std::string& reason) { tree_->NoteDamage(reason); }
+
+const std::string& TParserInfo::TableSql() { return tree_->TableSql(); }
+
+void TParserInfo::ReadLiveRecords(const TLiveRecordEvent& row) {
+  if (!PrepareTable()) return;
+  tree_->ReadLiveRecords(row);
 }

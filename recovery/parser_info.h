@@ -35,10 +35,8 @@
 // cannot be walked, and table leaves that no readable tree reaches but whose records are the
 // table's (its start finder recognises them); those count as the table's live pages. The live
 // records of the table's readable pages can be read without SQLite (ReadLiveRecords).
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -51,20 +49,13 @@
 #include "recovery/carve_merge.h"
 #include "recovery/carve_types.h"
 #include "recovery/database_damage.h"
-#include "recovery/key_table.h"
-#include "recovery/page_cells.h"
 #include "recovery/page_map.h"
 #include "recovery/page_release.h"
-#include "recovery/row_id_set.h"
+#include "recovery/table_tree.h"
 
 // How many threads carving a file of this many bytes gains from: one a core, at most eight,
 // each with a few megabytes of pages of its own; 1 for a small file.
 int CarveThreads(std::size_t file_bytes);
-
-class TCarvedRecord;
-// Called with each live record of the table: its row id and the record (its serial types and
-// values; a value whose bytes could not be read is not complete in it).
-using TLiveRecordEvent = std::function<void(std::int64_t row_id, const TCarvedRecord& record)>;
 
 class TParserInfo : public TObject {
  public:
@@ -102,7 +93,7 @@ class TParserInfo : public TObject {
   // The file is damaged: SQLite refused it, or the table's b-tree is broken. A table parser
   // that learns it from SQLite says so before ParseTable, so that the engine looks for the
   // leaves a damaged tree no longer reaches.
-  const TDatabaseDamage& Damage() const { return damage_; }
+  const TDatabaseDamage& Damage() const { return tree_->Damage(); }
   void SetDamaged(const std::string& reason);
   // Whether ColumnCount was counted (by SQLite or from the schema); else it is the default and
   // the table parser sets the count of its layout.
@@ -111,8 +102,10 @@ class TParserInfo : public TObject {
   const std::string& TableSql();
 
   // After ParseTable: whether a row id belongs to a live row of the table.
-  bool IsLiveRowId(std::int64_t row_id) const { return live_ids_->Contains(static_cast<std::uint64_t>(row_id)); }
-  std::size_t LiveRowCount() const { return live_ids_->Count(); }
+  bool IsLiveRowId(std::int64_t row_id) const {
+    return tree_->LiveRowIds().Contains(static_cast<std::uint64_t>(row_id));
+  }
+  std::size_t LiveRowCount() const { return tree_->LiveRowIds().Count(); }
   const TCarveStats& Stats() const { return carver_.Stats(); }
   const TCarveCandidate& CurrentCandidate() const { return carver_.Candidate(); }
   std::span<const std::uint8_t> Image() const { return pages_.Image(); }
@@ -122,6 +115,10 @@ class TParserInfo : public TObject {
   std::uint32_t PageSize() const { return pages_.PageSize(); }
   std::uint32_t UsableSize() const { return pages_.UsableSize(); }
   std::uint32_t FirstFreelistTrunk() const { return pages_.FirstFreelistTrunk(); }
+  // The freelist's pages (0-based) once the table is prepared: the leaves of the last trunk
+  // first, the trunks in chain order.
+  const std::vector<std::uint32_t>& FreelistLeafPages() const { return tree_->FreelistLeaves(); }
+  const std::vector<std::uint32_t>& FreelistTrunkPages() const { return tree_->FreelistTrunks(); }
 
   std::string FilePath;
   std::string TableName;
@@ -132,8 +129,6 @@ class TParserInfo : public TObject {
   // RowIdEndOffset is kept for the table parsers but not needed by the engine.
   std::int32_t RowIdEndOffset = 0;
   std::int32_t StartBackOffset = 0;
-  std::vector<std::uint32_t> FreelistLeafPages;   // 0-based, leaves of the last trunk first
-  std::vector<std::uint32_t> FreelistTrunkPages;  // 0-based, in chain order
   bool ScanFreelist = true;
   std::int32_t ColumnCount = 20;
   // The numbers of columns the table's records can have (its layouts over the system
@@ -142,8 +137,8 @@ class TParserInfo : public TObject {
   std::vector<std::int32_t> RecordColumnCounts;
 
  private:
-  // A worker's engine: the main engine's settings and view of the file; the live tables are
-  // the main engine's.
+  // A worker's engine: the main engine's settings and view of the file; the table (its live
+  // tables) is the main engine's.
   struct TWorkerTag {
     explicit TWorkerTag() = default;
   };
@@ -156,89 +151,24 @@ class TParserInfo : public TObject {
   void CarvePages(const TCarveWorkers& workers);
   void CarveUnits(const std::vector<TCarveUnit>& units, const TCarveWorkers& workers,
                   std::vector<std::unique_ptr<TParserInfo>>& engines, std::vector<std::uint32_t>& extra);
-
   std::int32_t CountTableColumns();
-
-  // Reads the header and finds the table's schema entry (again, with the damaged file's
-  // fallbacks, once the file is known to be damaged); false when the pages cannot be told apart.
-  bool PrepareSchema();
   // Finds the table, its pages and its live rows once; false when there is nothing to carve.
   bool PrepareTable();
-  void WalkSchema(const std::string& name);
-  // A schema entry of the table on any table leaf (page 1 cannot be walked).
-  void FindSchemaEntryAnywhere(const std::string& name);
-  std::int64_t ParseMasterRecord(std::uint32_t page, std::int64_t cell, const std::string& name,
-                                 std::string* sql = nullptr);
-  void CollectFreelistPages();
-  // The freelist of a file whose header is gone, found by the trunks' shape.
-  void FindFreelistTrunks();
-  // Walks the table's b-tree from its root and registers its live leaves, their rows read on
-  // up to `threads` threads.
-  void CollectLiveTree(std::uint32_t root, int threads);
-  // Judges the type byte of a page of the table's tree by its cells: an interior page typed
-  // a leaf (its cells child pointers with rising row ids) or a leaf typed interior is marked
-  // kRetyped, and the damage returned ("" when the type fits).
-  std::string CheckPageType(std::uint32_t page, const TBTreePageHeader& header);
-  // Registers the live rows of a leaf (their row ids and copy keys); false when its records
-  // have more columns than the table or row ids outside (lower, upper], the range its parent
-  // gives it.
-  bool RegisterLiveLeaf(std::uint32_t page, std::int64_t lower, std::int64_t upper);
-  // What RegisterLiveLeaf registers, appended to `keys` (nothing when it fails), leaving the
-  // engine as it is: several threads may read leaves at once.
-  using TLiveKey = std::pair<std::uint64_t, std::uint64_t>;  // row id, copy key
-  bool ReadLeafKeys(std::uint32_t page, std::int64_t lower, std::int64_t upper, std::vector<TLiveKey>& keys,
-                    std::int64_t& first_row, std::int64_t& cell_bytes) const;
-  void FinishLiveKeys();
-  // How many records the carve may accept, from what is known before it: the free pages, the
-  // live leaves and their records' sizes.
-  std::size_t ExpectedCarvedRecords() const;
-  // The pages the carve looks at: the freelist's and the table's leaves.
-  std::size_t CarvedPageCount() const;
-  void NoteTreeDamage(const std::string& reason);
-  void MarkOtherTrees();
-  void AdoptOrphanLeaves();
-  bool CellMatchesTable(std::span<const std::uint8_t> page, std::int64_t cell);
-  // The payload of a live cell with its overflow pages (any page not of the tree); false when
-  // the cell cannot be read.
-  bool ReadLivePayload(std::uint32_t page, std::int64_t cell, std::int64_t& row_id, std::int64_t& first_serial,
-                       std::int64_t& header_end);
   bool Aborted() const { return carve_table_.Aborted(); }
 
   TMappedFile mapped_;
   std::vector<std::uint8_t> owned_;
   TPageMap pages_;
+  bool column_count_known_ = false;
+  int prepare_threads_ = 1;  // the threads that may read the table's leaves
   // What the table parser set, as the carve reads it.
-  const TCarveTable carve_table_{StartFinder, RecordParser, StartBackOffset, ColumnCount, RecordColumnCounts,
-                                 ScanAbortFlag};
+  const TCarveTable carve_table_{StartFinder,        RecordParser,        StartBackOffset, ColumnCount,
+                                 RecordColumnCounts, column_count_known_, ScanAbortFlag};
+  std::unique_ptr<TTableTree> own_tree_;  // none in a worker
+  TTableTree* tree_ = nullptr;
   TAreaCarver carver_{pages_, carve_table_};
   // While the carve runs: the memory of the file's pages goes back as they are carved (the
   // main engine's, used by the workers too; none for an image held in memory).
   std::unique_ptr<TPageRelease> page_release_;
   TPageRelease* release_ = nullptr;
-  int schema_state_ = 0;  // 1: read; 2: read knowing that the file is damaged
-  bool prepared_ = false;
-  int prepare_threads_ = 1;  // the threads that may read the table's leaves
-  bool has_table_ = false;
-  bool column_count_known_ = false;
-  bool tree_damaged_ = false;
-  bool schema_walked_ = false;  // the table's entry was found by walking the schema from page 1
-  TDatabaseDamage damage_;
-  std::string table_sql_;
-  std::uint32_t live_root_ = 0;
-  std::vector<std::uint32_t> stale_roots_;
-  std::vector<std::uint32_t> live_order_;
-  std::vector<std::pair<std::int64_t, std::uint32_t>> live_leaves_;  // first row id and page, in row-id order
-  std::vector<TLiveKey> live_keys_;
-  std::int64_t live_cell_bytes_ = 0;  // bytes of the live cells on the table's leaves
-  TRowIdSet live_row_ids_;
-  TKeyTable live_copy_keys_;  // fingerprints of live records' serial types and first body bytes
-  // The live tables the carve looks at: this engine's own, or the main engine's in a worker.
-  const TRowIdSet* live_ids_ = &live_row_ids_;
-  const TKeyTable* live_copies_ = &live_copy_keys_;
-  std::size_t expected_carved_ = 0;  // ExpectedCarvedRecords, of CarvedPageCount pages
-  std::size_t expected_pages_ = 0;
-  // Scratch of the tree walks, kept across pages.
-  TPageCells cells_;
-  std::vector<std::uint8_t> live_payload_;
-  TChainVisits chain_;
 };

@@ -166,8 +166,8 @@ TEST(ParserInfo, TrunkWith300LeavesIsScannedAfterItsLeafNumbers) {
   TParserInfo engine(image.bytes, "items", kItemColumns);
   TGenericCarver carver(engine, kItemColumns, {{0x00, 0x55}});
   engine.ParseTable();
-  EXPECT_EQ(engine.FreelistTrunkPages, std::vector<std::uint32_t>{2});
-  EXPECT_EQ(engine.FreelistLeafPages.size(), 300u);
+  EXPECT_EQ(engine.FreelistTrunkPages(), std::vector<std::uint32_t>{2});
+  EXPECT_EQ(engine.FreelistLeafPages().size(), 300u);
   ASSERT_EQ(carver.Rows.size(), 1u);
   EXPECT_EQ(carver.Rows[0].Text(2), Marker(77));
   EXPECT_EQ(carver.Rows[0].where.area, TCarveArea::FreelistTrunk);
@@ -179,8 +179,8 @@ TEST(ParserInfo, TrunkWith300LeavesIsScannedAfterItsLeafNumbers) {
   TParserInfo wild(image.bytes, "items", kItemColumns);
   TGenericCarver wild_carver(wild, kItemColumns, {{0x00, 0x55}});
   wild.ParseTable();
-  EXPECT_EQ(wild.FreelistTrunkPages.size(), 1u);
-  EXPECT_LE(wild.FreelistLeafPages.size(), (4096u - 8) / 4);
+  EXPECT_EQ(wild.FreelistTrunkPages().size(), 1u);
+  EXPECT_LE(wild.FreelistLeafPages().size(), (4096u - 8) / 4);
 }
 
 TEST(ParserInfo, PageSizeField1Means65536) {
