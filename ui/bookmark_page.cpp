@@ -20,7 +20,7 @@ constexpr char kMessages[] = "Velmora_FormBookmarkFrame_M";
 }  // namespace
 
 TFormBookmarkFrame::TFormBookmarkFrame(TComponent* owner)
-    : TRestoreFrameTemplate(owner), source_(std::make_unique<TBookmarkParase>()) {
+    : TRecordPage(owner), source_(std::make_unique<TBookmarkParase>()) {
   SetName("FormBookmarkFrame");
   SetFilterUsageCounters(92, 370);
   AddListColumns({{"Title", 250, 150}, {"URL", 400, 200}});
@@ -72,13 +72,13 @@ void TFormBookmarkFrame::FillList() {
 }
 
 void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
-  KeepRowChecks<TBookmarkObject>(lv);
-  lv->Items()->Clear();
   const std::string needle = AsciiLower(search_text);
-  for (auto& bookmark : source_->Bookmarks) {
-    if (!FilterShows(mode, bookmark->Deleted)) continue;
-    if (HoldsText(AsciiLower(bookmark->Title), needle) || HoldsText(AsciiLower(bookmark->URL), needle)) AddItem(*bookmark);
-  }
+  const std::vector<TBookmarkObject*> shown =
+      KeepChecksAndFilter(source_->Bookmarks, mode, [&](const TBookmarkObject& bookmark) {
+        return HoldsText(AsciiLower(bookmark.Title), needle) || HoldsText(AsciiLower(bookmark.URL), needle);
+      });
+  lv->Items()->Clear();
+  for (TBookmarkObject* bookmark : shown) AddItem(*bookmark);
   SelectFirst();
 }
 
@@ -88,7 +88,7 @@ std::string TFormBookmarkFrame::GetNoDataText() {
   return PageMessage(kMessages, "No_BookMark");
 }
 
-bool TFormBookmarkFrame::IsDeleted(void* record) { return static_cast<TBookmarkObject*>(record)->Deleted; }
+bool TFormBookmarkFrame::IsDeleted(const TBookmarkObject& record) const { return record.Deleted; }
 
 int TFormBookmarkFrame::CountDeleted() {
   const auto& all = source_->Bookmarks;
@@ -100,9 +100,8 @@ int TFormBookmarkFrame::RestoreToDevice(TAMoblieDevice* device) {
   return TRestoreFrameTemplate::RestoreToDevice(device);
 }
 
-int TFormBookmarkFrame::RestoreItem(void* record) {
+int TFormBookmarkFrame::RestoreItem(TBookmarkObject& bookmark) {
   if (!target_.Known()) return CDX_MOBILESYNC_NO_DEVICE;
-  const auto& bookmark = *static_cast<const TBookmarkObject*>(record);
   const std::string id = NewGuidString(false);
   // A bookmark without a title goes to the device titled with its address.
   const std::string& title = bookmark.Title.empty() ? bookmark.URL : bookmark.Title;
@@ -117,8 +116,8 @@ void TFormBookmarkFrame::CreateExporter() {
   doc_.folder = ExportFolder;
 }
 
-int TFormBookmarkFrame::ExportItem(void* record) {
-  doc_.exporter->AddRow(*static_cast<const TBookmarkObject*>(record));
+int TFormBookmarkFrame::ExportItem(TBookmarkObject& bookmark) {
+  doc_.exporter->AddRow(bookmark);
   ++doc_.added;
   return 0;
 }

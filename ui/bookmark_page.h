@@ -7,13 +7,13 @@
 
 #include "export/bookmark_export.h"
 #include "ui/category_records.h"
-#include "ui/page_template.h"
+#include "ui/record_page.h"
 #include "ui/record_rows.h"
 
 class TBookmarkObject;
 class TBookmarkParase;
 
-class TFormBookmarkFrame : public TRestoreFrameTemplate {
+class TFormBookmarkFrame : public TRecordPage<TBookmarkObject> {
  public:
   explicit TFormBookmarkFrame(TComponent* owner);
   ~TFormBookmarkFrame() override;
@@ -27,9 +27,9 @@ class TFormBookmarkFrame : public TRestoreFrameTemplate {
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
-  bool IsDeleted(void* record) override;
-  int RestoreItem(void* record) override;
-  int ExportItem(void* record) override;
+  bool IsDeleted(const TBookmarkObject& record) const override;
+  int RestoreItem(TBookmarkObject& record) override;
+  int ExportItem(TBookmarkObject& record) override;
   void CreateExporter() override;
   int SaveExporter() override;
   void DropExporter() override;

@@ -52,7 +52,7 @@ std::int32_t EventUnixSeconds(double apple_seconds, std::int32_t all_day) {
 }
 
 TFrameCalendarAndRemider::TFrameCalendarAndRemider(TComponent* owner, int mode)
-    : TRestoreFrameTemplate(owner), mode_(mode) {
+    : TRecordPage(owner), mode_(mode) {
   SetName(IsCalendar() ? "FrameCalendar" : "FrameRemider");
   UseLanguagePrefix("Tovalin");
   if (IsCalendar()) {
@@ -102,45 +102,24 @@ std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) c
 }
 
 void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
-  // The check marks stay with the records while the rows are rebuilt.
-  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
-    TkListItem* item = lv->AllItems.GetItem(i);
-    if (!item->GroupItem && item->Data() != nullptr)
-      static_cast<TDisplayCalendar*>(item->Data())->Checked = GetItemChecked(item);
-  }
-  std::vector<TDisplayCalendar*> shown;
-  shown.reserve(records_.size());
-  for (TDisplayCalendar& item : records_) {
-    if (mode == kFilterDeleted && !item.Deleted) continue;
-    if (mode == kFilterExisting && item.Deleted) continue;
-    if (CalendarItemMatchesSearch(item, search_text)) shown.push_back(&item);
-  }
-  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
-  InItemsBracket(
-      lv->Items(),
-      [&] {
-        for (TDisplayCalendar* record : shown) {
-          TListItem* row = lv->Items()->Add();
-          row->SetCaption(RemoveControlChars(record->Title));
-          row->SubItems()->Add(RemoveControlChars(record->CalendarName));
-          const bool start_known = (record->Unknown & kUnknownDate) == 0;
-          if (IsCalendar()) {
-            row->SubItems()->Add(start_known ? EventDateText(record->StartDate, record->AllDay) : std::string());
-            row->SubItems()->Add((record->Unknown & kUnknownEndDate) == 0 ? EventDateText(record->EndDate, record->AllDay)
-                                                                           : std::string());
-          } else {
-            row->SubItems()->Add(start_known && record->StartDate != 0
-                                     ? FormatAppleTime("yyyy-m-d hh:nn", false, record->StartDate)
-                                     : std::string());
-            row->SubItems()->Add(StatusText(*record));
-            row->SubItems()->Add(RemoveControlChars(record->Description));
-          }
-          row->SetData(record);
-          ShowRecordIcon(row);
-          SetItemChecked(row, record->Checked);
-        }
-      },
-      static_cast<int>(shown.size()));
+  const std::vector<TDisplayCalendar*> shown = KeepChecksAndFilter(
+      records_, mode, [&](const TDisplayCalendar& item) { return CalendarItemMatchesSearch(item, search_text); });
+  ShowRows(shown, [&](TListItem& row, const TDisplayCalendar& record) {
+    row.SetCaption(RemoveControlChars(record.Title));
+    row.SubItems()->Add(RemoveControlChars(record.CalendarName));
+    const bool start_known = (record.Unknown & kUnknownDate) == 0;
+    if (IsCalendar()) {
+      row.SubItems()->Add(start_known ? EventDateText(record.StartDate, record.AllDay) : std::string());
+      row.SubItems()->Add((record.Unknown & kUnknownEndDate) == 0 ? EventDateText(record.EndDate, record.AllDay)
+                                                                   : std::string());
+    } else {
+      row.SubItems()->Add(start_known && record.StartDate != 0
+                              ? FormatAppleTime("yyyy-m-d hh:nn", false, record.StartDate)
+                              : std::string());
+      row.SubItems()->Add(StatusText(record));
+      row.SubItems()->Add(RemoveControlChars(record.Description));
+    }
+  });
 }
 
 void TFrameCalendarAndRemider::SetLanguage(const std::string& language_name) {
@@ -165,7 +144,7 @@ std::string TFrameCalendarAndRemider::GetNoDataText() {
   return PageText(IsCalendar() ? "NO_Calendar" : "NO_Reminder");
 }
 
-bool TFrameCalendarAndRemider::IsDeleted(void* record) { return static_cast<TDisplayCalendar*>(record)->Deleted; }
+bool TFrameCalendarAndRemider::IsDeleted(const TDisplayCalendar& record) const { return record.Deleted; }
 
 int TFrameCalendarAndRemider::CountDeleted() {
   return static_cast<int>(std::count_if(records_.begin(), records_.end(), [](const auto& r) { return r.Deleted; }));
@@ -182,8 +161,7 @@ int TFrameCalendarAndRemider::RestoreToDevice(TAMoblieDevice* device) {
   return TRestoreFrameTemplate::RestoreToDevice(device);
 }
 
-int TFrameCalendarAndRemider::RestoreItem(void* record) {
-  const auto& item = *static_cast<const TDisplayCalendar*>(record);
+int TFrameCalendarAndRemider::RestoreItem(TDisplayCalendar& item) {
   const std::string id = NewGuidString(false);
   const std::string title = Trim(item.Title);
   const CalEventInfo info{id.c_str(), "Calendar", title.c_str(), EventUnixSeconds(item.StartDate, item.AllDay),
@@ -199,8 +177,8 @@ void TFrameCalendarAndRemider::CreateExporter() {
   exported_ = 0;
 }
 
-int TFrameCalendarAndRemider::ExportItem(void* record) {
-  exporter_->AddRow(*static_cast<const TDisplayCalendar*>(record));
+int TFrameCalendarAndRemider::ExportItem(TDisplayCalendar& item) {
+  exporter_->AddRow(item);
   ++exported_;
   return 0;
 }

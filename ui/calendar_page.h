@@ -7,7 +7,7 @@
 #include <string>
 
 #include "recovery/display_records.h"
-#include "ui/page_template.h"
+#include "ui/record_page.h"
 
 class TCalendarAndRemiderExport;
 
@@ -15,7 +15,7 @@ class TCalendarAndRemiderExport;
 inline constexpr int kCalendarMode = 1;
 inline constexpr int kReminderMode = 2;
 
-class TFrameCalendarAndRemider : public TRestoreFrameTemplate {
+class TFrameCalendarAndRemider : public TRecordPage<TDisplayCalendar> {
  public:
   TFrameCalendarAndRemider(TComponent* owner, int mode);
   ~TFrameCalendarAndRemider() override;
@@ -34,9 +34,9 @@ class TFrameCalendarAndRemider : public TRestoreFrameTemplate {
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
-  bool IsDeleted(void* record) override;
-  int RestoreItem(void* record) override;
-  int ExportItem(void* record) override;
+  bool IsDeleted(const TDisplayCalendar& record) const override;
+  int RestoreItem(TDisplayCalendar& record) override;
+  int ExportItem(TDisplayCalendar& record) override;
   void CreateExporter() override;
   int SaveExporter() override;
   void DropExporter() override;

@@ -34,7 +34,7 @@ bool CallMatchesSearch(const TDisplayCallHistory& call, const std::string& searc
 }
 
 TFrameCallHistory::TFrameCallHistory(TComponent* owner)
-    : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplayCallHistoryList>()) {
+    : TRecordPage(owner), records_(std::make_shared<TDisplayCallHistoryList>()) {
   SetName("FrameCallHistory");
   UseLanguagePrefix("Tovalin");
   SetFilterUsageCounters(82, 360, TFilterUsage::Combo);
@@ -84,38 +84,17 @@ std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {
 }
 
 void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_text) {
-  // The check marks stay with the records while the rows are rebuilt.
-  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
-    TkListItem* item = lv->AllItems.GetItem(i);
-    if (!item->GroupItem && item->Data() != nullptr)
-      static_cast<TDisplayCallHistory*>(item->Data())->Checked = GetItemChecked(item);
-  }
-  std::vector<TDisplayCallHistory*> shown;
-  shown.reserve(records_->size());
-  for (TDisplayCallHistory& call : *records_) {
-    if (mode == kFilterDeleted && !call.Deleted) continue;
-    if (mode == kFilterExisting && call.Deleted) continue;
-    if (CallMatchesSearch(call, search_text)) shown.push_back(&call);
-  }
-  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
-  InItemsBracket(
-      lv->Items(),
-      [&] {
-        for (TDisplayCallHistory* call : shown) {
-          TListItem* item = lv->Items()->Add();
-          item->SetCaption(RemoveControlChars(call->Name));
-          item->SubItems()->Add(RemoveControlChars(call->Number));
-          item->SubItems()->Add((call->Unknown & kUnknownDate) || call->Date == 0
-                                    ? std::string()
-                                    : FormatAppleTime(kCallDateFormat, unix_time_, call->Date));
-          item->SubItems()->Add(TypeText(*call));
-          item->SubItems()->Add(FormatCallDuration(call->Duration));
-          item->SetData(call);
-          ShowRecordIcon(item);
-          SetItemChecked(item, call->Checked);
-        }
-      },
-      static_cast<int>(shown.size()));
+  const std::vector<TDisplayCallHistory*> shown = KeepChecksAndFilter(
+      *records_, mode, [&](const TDisplayCallHistory& call) { return CallMatchesSearch(call, search_text); });
+  ShowRows(shown, [&](TListItem& item, const TDisplayCallHistory& call) {
+    item.SetCaption(RemoveControlChars(call.Name));
+    item.SubItems()->Add(RemoveControlChars(call.Number));
+    item.SubItems()->Add((call.Unknown & kUnknownDate) || call.Date == 0
+                             ? std::string()
+                             : FormatAppleTime(kCallDateFormat, unix_time_, call.Date));
+    item.SubItems()->Add(TypeText(call));
+    item.SubItems()->Add(FormatCallDuration(call.Duration));
+  });
 }
 
 void TFrameCallHistory::ApplyFilter(std::uint8_t mode, const std::string& search_text) { AddRows(mode, search_text); }
@@ -137,7 +116,7 @@ std::string TFrameCallHistory::GetSearchHint() { return PageText("SearchCallLog"
 
 std::string TFrameCallHistory::GetNoDataText() { return PageText("NO_Calllog"); }
 
-bool TFrameCallHistory::IsDeleted(void* record) { return static_cast<TDisplayCallHistory*>(record)->Deleted; }
+bool TFrameCallHistory::IsDeleted(const TDisplayCallHistory& record) const { return record.Deleted; }
 
 int TFrameCallHistory::CountDeleted() {
   return static_cast<int>(std::count_if(records_->begin(), records_->end(), [](const auto& c) { return c.Deleted; }));
@@ -149,8 +128,8 @@ void TFrameCallHistory::CreateExporter() {
   exported_ = 0;
 }
 
-int TFrameCallHistory::ExportItem(void* record) {
-  exporter_->AddRow(*static_cast<TDisplayCallHistory*>(record));
+int TFrameCallHistory::ExportItem(TDisplayCallHistory& call) {
+  exporter_->AddRow(call);
   ++exported_;
   return 0;
 }

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "recovery/display_records.h"
-#include "ui/page_template.h"
+#include "ui/record_page.h"
 
 class TCallHistoryExport;
 
-class TFrameCallHistory : public TRestoreFrameTemplate {
+class TFrameCallHistory : public TRecordPage<TDisplayCallHistory> {
  public:
   explicit TFrameCallHistory(TComponent* owner);
   ~TFrameCallHistory() override;
@@ -30,8 +30,8 @@ class TFrameCallHistory : public TRestoreFrameTemplate {
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
-  bool IsDeleted(void* record) override;
-  int ExportItem(void* record) override;
+  bool IsDeleted(const TDisplayCallHistory& record) const override;
+  int ExportItem(TDisplayCallHistory& record) override;
   void CreateExporter() override;
   int SaveExporter() override;
   void DropExporter() override;

@@ -68,7 +68,7 @@ std::shared_ptr<const TContactNameIndex> NoContactNames() {
 }
 
 TFormContactFrame::TFormContactFrame(TComponent* owner)
-    : TRestoreFrameTemplate(owner), source_(std::make_unique<TContactParase>()) {
+    : TRecordPage(owner), source_(std::make_unique<TContactParase>()) {
   SetName("FormContactFrame");
   SetFilterUsageCounters(78, 356);
   lv->SetWidth(406);
@@ -216,13 +216,12 @@ void TFormContactFrame::FillList() {
 
 void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   SelectedItem = nullptr;
-  KeepRowChecks<TContactObject>(lv);
+  const std::string needle = AsciiLower(search_text);
+  const std::vector<TContactObject*> shown = KeepChecksAndFilter(
+      source_->Contacts, mode, [&](const TContactObject& contact) { return Matches(needle, contact); });
   lv->Items()->Clear();
   card_contact_ = nullptr;
-  const std::string needle = AsciiLower(search_text);
-  for (auto& contact : source_->Contacts) {
-    if (FilterShows(mode, contact->Deleted) && Matches(needle, *contact)) AddItem(*contact);
-  }
+  for (TContactObject* contact : shown) AddItem(*contact);
   SelectFirst();
 }
 
@@ -230,7 +229,7 @@ std::string TFormContactFrame::GetSearchHint() { return PageMessage(kMessages, "
 
 std::string TFormContactFrame::GetNoDataText() { return PageMessage(kMessages, "No_Contact"); }
 
-bool TFormContactFrame::IsDeleted(void* record) { return static_cast<TContactObject*>(record)->Deleted; }
+bool TFormContactFrame::IsDeleted(const TContactObject& record) const { return record.Deleted; }
 
 int TFormContactFrame::CountDeleted() {
   const auto& all = source_->Contacts;
@@ -358,8 +357,8 @@ int TFormContactFrame::RestoreToDevice(TAMoblieDevice* device) {
   return TRestoreFrameTemplate::RestoreToDevice(device);
 }
 
-int TFormContactFrame::RestoreItem(void* record) {
-  return WriteContactToDevice(*static_cast<TContactObject*>(record), target_.Udid);
+int TFormContactFrame::RestoreItem(TContactObject& contact) {
+  return WriteContactToDevice(contact, target_.Udid);
 }
 
 void TFormContactFrame::CreateExporter() {
@@ -368,8 +367,8 @@ void TFormContactFrame::CreateExporter() {
   doc_.folder = ExportFolder;
 }
 
-int TFormContactFrame::ExportItem(void* record) {
-  doc_.exporter->AddContact(*static_cast<const TContactObject*>(record));
+int TFormContactFrame::ExportItem(TContactObject& contact) {
+  doc_.exporter->AddContact(contact);
   ++doc_.added;
   return 0;
 }

@@ -11,7 +11,7 @@
 #include "export/contact_export.h"
 #include "ui/category_records.h"
 #include "ui/detail_item.h"
-#include "ui/page_template.h"
+#include "ui/record_page.h"
 #include "ui/record_rows.h"
 
 class TContactNameIndex;
@@ -20,7 +20,7 @@ class TPendingContactNames;
 class TContactParase;
 class TSkScrollBox;
 
-class TFormContactFrame : public TRestoreFrameTemplate {
+class TFormContactFrame : public TRecordPage<TContactObject> {
  public:
   explicit TFormContactFrame(TComponent* owner);
   ~TFormContactFrame() override;
@@ -56,9 +56,9 @@ class TFormContactFrame : public TRestoreFrameTemplate {
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
-  bool IsDeleted(void* record) override;
-  int RestoreItem(void* record) override;
-  int ExportItem(void* record) override;
+  bool IsDeleted(const TContactObject& record) const override;
+  int RestoreItem(TContactObject& record) override;
+  int ExportItem(TContactObject& record) override;
   void CreateExporter() override;
   int SaveExporter() override;
   void DropExporter() override;

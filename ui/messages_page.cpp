@@ -85,7 +85,7 @@ bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& se
 }
 
 TFrameSMS::TFrameSMS(TComponent* owner)
-    : TRestoreFrameTemplate(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
+    : TRecordPage(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
   SetName("FrameSMS");
   UseLanguagePrefix("Tovalin");
   SetFilterUsageCounters(80, 358, TFilterUsage::Combo);
@@ -201,20 +201,14 @@ void TFrameSMS::LoadData() {
 void TFrameSMS::FillList() { ApplyFilter(kFilterAll, ""); }
 
 void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
-  // The check marks stay with the records while the rows are rebuilt.
-  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
-    TkListItem* item = lv->AllItems.GetItem(i);
-    if (!item->GroupItem && item->Data() != nullptr)
-      static_cast<TDisplaySMSRecord*>(item->Data())->Checked = GetItemChecked(item);
-  }
+  KeepRowChecks();
   // The rows the filter and the search leave, each with its text made once.
   TDisplaySMSList& records = *records_;
   std::vector<std::string> texts(records.size());
   std::vector<bool> listed(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TDisplaySMSRecord& record = records[i];
-    if (mode == kFilterDeleted && !record.Deleted) continue;
-    if (mode == kFilterExisting && record.Deleted) continue;
+    if (!Shows(mode, record)) continue;
     texts[i] = MessageRowText(record);
     listed[i] = !texts[i].empty() && MessageMatchesSearch(record, search_text);
   }
@@ -302,9 +296,9 @@ std::string TFrameSMS::GetSearchHint() { return PageText("SearchMessage"); }
 
 std::string TFrameSMS::GetNoDataText() { return PageText("NO_Message"); }
 
-bool TFrameSMS::IsDeleted(void* record) { return static_cast<TDisplaySMSRecord*>(record)->Deleted; }
+bool TFrameSMS::IsDeleted(const TDisplaySMSRecord& record) const { return record.Deleted; }
 
-int TFrameSMS::RecordIcon(void* record) { return MessageRecordIcon(static_cast<const TDisplaySMSRecord*>(record)); }
+int TFrameSMS::RecordIcon(const TDisplaySMSRecord& record) const { return MessageRecordIcon(&record); }
 
 void TFrameSMS::lvMouseDown(int y) {
   TListItem* item = lv->GetItemAt(10, y);
@@ -443,8 +437,8 @@ void TFrameSMS::CreateExporter() {
   export_audio_ = false;
 }
 
-int TFrameSMS::ExportItem(void* record) {
-  const auto* row = static_cast<const TDisplaySMSRecord*>(record);
+int TFrameSMS::ExportItem(TDisplaySMSRecord& record) {
+  const TDisplaySMSRecord* row = &record;
   export_rows_.push_back(row);
   if (!row->IsText) {
     const TAttachmentKind kind = AttachmentKindOf(row->AttachName);

@@ -10,7 +10,7 @@
 
 #include "recovery/display_records.h"
 #include "ui/message_export_save.h"
-#include "ui/page_template.h"
+#include "ui/record_page.h"
 
 class TSkImageButton;
 class TSkLabel;
@@ -20,7 +20,7 @@ class TSkScrollBox;
 // bytes, empty when none could be made.
 using TVideoStillCutter = std::function<std::string(const std::string& file, const std::string& format)>;
 
-class TFrameSMS : public TRestoreFrameTemplate {
+class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
  public:
   explicit TFrameSMS(TComponent* owner);
   ~TFrameSMS() override;
@@ -64,9 +64,9 @@ class TFrameSMS : public TRestoreFrameTemplate {
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
-  bool IsDeleted(void* record) override;
-  int RecordIcon(void* record) override;
-  int ExportItem(void* record) override;
+  bool IsDeleted(const TDisplaySMSRecord& record) const override;
+  int RecordIcon(const TDisplaySMSRecord& record) const override;
+  int ExportItem(TDisplaySMSRecord& record) override;
   void CreateExporter() override;
   int SaveExporter() override;
   void DropExporter() override;

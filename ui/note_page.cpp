@@ -41,7 +41,7 @@ bool Matches(const std::string& needle, const TNotesObject& note) {
 }  // namespace
 
 TFormNoteFrame::TFormNoteFrame(TComponent* owner)
-    : TRestoreFrameTemplate(owner), source_(std::make_unique<TNotesParase>()) {
+    : TRecordPage(owner), source_(std::make_unique<TNotesParase>()) {
   SetName("FormNoteFrame");
   SetFilterUsageCounters(86, 364);
   lv->SetWidth(406);
@@ -135,13 +135,11 @@ void TFormNoteFrame::SelectFirst() {
 void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   HideDetail();
   SelectedItem = nullptr;
-  // The check marks stay with the notes while a filter hides their rows.
-  KeepRowChecks<TNotesObject>(lv);
-  lv->Items()->Clear();
   const std::string needle = AsciiLower(search_text);
-  for (auto& note : source_->Notes()) {
-    if (FilterShows(mode, note->Deleted) && Matches(needle, *note)) AddItem(*note);
-  }
+  const std::vector<TNotesObject*> shown =
+      KeepChecksAndFilter(source_->Notes(), mode, [&](const TNotesObject& note) { return Matches(needle, note); });
+  lv->Items()->Clear();
+  for (TNotesObject* note : shown) AddItem(*note);
   SelectFirst();
 }
 
@@ -149,7 +147,7 @@ std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Sea
 
 std::string TFormNoteFrame::GetNoDataText() { return PageMessage(kMessages, "No_Note"); }
 
-bool TFormNoteFrame::IsDeleted(void* record) { return static_cast<TNotesObject*>(record)->Deleted; }
+bool TFormNoteFrame::IsDeleted(const TNotesObject& record) const { return record.Deleted; }
 
 int TFormNoteFrame::CountDeleted() {
   const auto& notes = source_->Notes();
@@ -221,9 +219,8 @@ int TFormNoteFrame::RestoreToDevice(TAMoblieDevice* device) {
   return TRestoreFrameTemplate::RestoreToDevice(device);
 }
 
-int TFormNoteFrame::RestoreItem(void* record) {
+int TFormNoteFrame::RestoreItem(TNotesObject& note) {
   if (!target_.Known()) return CDX_MOBILESYNC_NO_DEVICE;
-  const auto& note = *static_cast<const TNotesObject*>(record);
   // Systems before 9.0 keep a note's body as HTML; later ones take plain text.
   const bool html = CompareVersionParts(target_.ProductVersion, "9.0", 2) < 0;
   const std::string id = NewGuidString(false);
@@ -257,8 +254,8 @@ void TFormNoteFrame::CreateExporter() {
   doc_.folder = ExportFolder;
 }
 
-int TFormNoteFrame::ExportItem(void* record) {
-  doc_.exporter->AddNote(*static_cast<const TNotesObject*>(record));
+int TFormNoteFrame::ExportItem(TNotesObject& note) {
+  doc_.exporter->AddNote(note);
   ++doc_.added;
   return 0;
 }

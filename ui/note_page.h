@@ -9,14 +9,14 @@
 #include "export/note_export.h"
 #include "ui/category_records.h"
 #include "ui/detail_item.h"
-#include "ui/page_template.h"
+#include "ui/record_page.h"
 #include "ui/record_rows.h"
 
 class TNotesObject;
 class TNotesParase;
 class TSkScrollBox;
 
-class TFormNoteFrame : public TRestoreFrameTemplate {
+class TFormNoteFrame : public TRecordPage<TNotesObject> {
  public:
   explicit TFormNoteFrame(TComponent* owner);
   ~TFormNoteFrame() override;
@@ -50,9 +50,9 @@ class TFormNoteFrame : public TRestoreFrameTemplate {
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
-  bool IsDeleted(void* record) override;
-  int RestoreItem(void* record) override;
-  int ExportItem(void* record) override;
+  bool IsDeleted(const TNotesObject& record) const override;
+  int RestoreItem(TNotesObject& record) override;
+  int ExportItem(TNotesObject& record) override;
   void CreateExporter() override;
   int SaveExporter() override;
   void DropExporter() override;

@@ -398,14 +398,10 @@ int TRestoreFrameTemplate::GetCheckedDeletedCount() {
   for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
     TkListItem* item = lv->AllItems.GetItem(i);
     if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(item)) continue;
-    if (IsDeleted(item->Data())) ++count;
+    if (RowRecordDeleted(item->Data())) ++count;
   }
   return count;
 }
-
-int TRestoreFrameTemplate::RestoreItem(void*) { return 0; }
-
-int TRestoreFrameTemplate::ExportItem(void*) { return 0; }
 
 int TRestoreFrameTemplate::ExportTo(const std::string& folder) {
   ExportFolder = folder;
@@ -448,7 +444,7 @@ int TRestoreFrameTemplate::SaveChecked(bool to_device) {
     }
     int result = 0;
     try {
-      result = to_device ? RestoreItem(record) : ExportItem(record);
+      result = SaveRowRecord(record, to_device);
     } catch (...) {
       WriteLog("Saving a record of " + Name() + " failed: " + CurrentExceptionMessage());
       result = 1;
@@ -591,7 +587,7 @@ void TRestoreFrameTemplate::SetSearchLook(int mode) {
 
 void TRestoreFrameTemplate::lvAdvancedCustomDrawItem(TCustomListView* sender, TListItem* item, bool&) {
   if (item == nullptr || item->Data() == nullptr) return;
-  sender->Canvas()->Font()->SetColor(IsDeleted(item->Data()) ? kDeletedRowColor : kExistingRowColor);
+  sender->Canvas()->Font()->SetColor(RowRecordDeleted(item->Data()) ? kDeletedRowColor : kExistingRowColor);
 }
 
 void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
@@ -599,8 +595,6 @@ void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
 }
 
 void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
-
-int TRestoreFrameTemplate::RecordIcon(void* record) { return IsDeleted(record) != deleted_icon_first_ ? 1 : 0; }
 
 void TRestoreFrameTemplate::UseLanguagePrefix(const std::string& prefix) {
   Language = std::make_unique<TLanguage>(prefix, SkinnedFormTranslators());
@@ -667,14 +661,14 @@ void TRestoreFrameTemplate::UseOwnScrollBars(bool horizontal, bool arrows) {
 }
 
 void TRestoreFrameTemplate::ShowRecordIcon(TListItem* item) {
-  if (item != nullptr && item->Data() != nullptr) item->SetImageIndex(RecordIcon(item->Data()));
+  if (item != nullptr && item->Data() != nullptr) item->SetImageIndex(RowRecordIcon(item->Data()));
 }
 
 void TRestoreFrameTemplate::lvMouseMove(int y) {
   TListItem* item = lv->GetItemAt(10, y);
   void* record = item != nullptr && !IsGroupItem(item) ? item->Data() : nullptr;
   if (record != nullptr && record != hovered_record_)
-    lv->AllSkinItem()->SetLabelHoverColor(IsDeleted(record) ? kDeletedRowHoverColor : kExistingRowColor);
+    lv->AllSkinItem()->SetLabelHoverColor(RowRecordDeleted(record) ? kDeletedRowHoverColor : kExistingRowColor);
   hovered_record_ = record;
 }
 

@@ -40,6 +40,11 @@ inline constexpr std::uint8_t kFilterDeleted = 1;
 inline constexpr std::uint8_t kFilterExisting = 2;
 inline constexpr std::uint8_t kFilterAll = 3;
 
+// Whether a filter mode shows a record that is (or is not) marked deleted.
+inline bool FilterShows(std::uint8_t mode, bool deleted) {
+  return !(mode == kFilterDeleted && !deleted) && !(mode == kFilterExisting && deleted);
+}
+
 // Colours of the record rows (red in the low byte).
 inline constexpr TColor kDeletedRowColor = static_cast<TColor>(0x3784FD);
 inline constexpr TColor kExistingRowColor = static_cast<TColor>(0xF5F5F5);
@@ -148,18 +153,14 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   virtual void ApplyFilter(std::uint8_t mode, const std::string& search_text) = 0;
   virtual std::string GetSearchHint() = 0;
   virtual std::string GetNoDataText() = 0;
-  virtual bool IsDeleted(void* record) = 0;
-  // Per-record work of a device write and an export: 0 when done, else a failure.
-  virtual int RestoreItem(void* record);
-  virtual int ExportItem(void* record);
   // An export's document: made before the first record, saved into ExportFolder after the last;
   // SaveExporter answers how many of the records added could not be saved.
   virtual void CreateExporter() {}
   virtual int SaveExporter() { return 0; }
   virtual void DropExporter() {}
-  // The icon of a record's row: 1 for a deleted record, 0 for an existing one (the other way round
-  // for a strip that begins with the deleted picture).
-  virtual int RecordIcon(void* record);
+  // The icon of a row whose record is (or is not) deleted: 1 for a deleted record, 0 for an
+  // existing one (the other way round for a strip that begins with the deleted picture).
+  int DeletedMarkIcon(bool deleted) const { return deleted != deleted_icon_first_ ? 1 : 0; }
 
   // The page's texts come from the language file's sections of `prefix` (the template's: "Velmora").
   void UseLanguagePrefix(const std::string& prefix);
@@ -243,6 +244,13 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   TCustomImageList* ImagelistIcon = nullptr;
 
  private:
+  // What the page knows of a row's record, which the row carries untyped: whether it is deleted,
+  // the icon of its row, and its work in a device write or an export (0 when done, else a
+  // failure). TRecordPage answers them for its record type.
+  virtual bool RowRecordDeleted(void* record) = 0;
+  virtual int RowRecordIcon(void* record) = 0;
+  virtual int SaveRowRecord(void* record, bool to_device) = 0;
+
   void Build();
   void DoScan(std::uint64_t round);
   // The per-record loop of an export or a device write.

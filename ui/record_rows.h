@@ -1,7 +1,6 @@
 #pragma once
-// Steps the record pages share: whether a filter mode shows a record, the check marks that stay
-// with the records while a filter rebuilds the rows, the page's texts from the interface
-// language, and the device a write goes to.
+// Steps the record pages share: the page's texts from the interface language, the device a write
+// goes to, and the pictures beside a detail pane.
 #include <string>
 
 #include "listview/sk_list_view.h"
@@ -9,19 +8,6 @@
 
 class TAMoblieDevice;
 class TImage;
-
-inline bool FilterShows(std::uint8_t mode, bool deleted) {
-  return !(mode == kFilterDeleted && !deleted) && !(mode == kFilterExisting && deleted);
-}
-
-// Copies every row's check mark into its record's Checked (Record has a Checked member).
-template <class Record>
-void KeepRowChecks(TSkListView* lv) {
-  for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
-    TkListItem* item = lv->AllItems.GetItem(i);
-    if (!item->GroupItem && item->Data() != nullptr) static_cast<Record*>(item->Data())->Checked = GetItemChecked(item);
-  }
-}
 
 // A text of a page's message section ("Velmora_<page>_M") in the interface language, or its
 // default.

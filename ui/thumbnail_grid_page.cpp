@@ -221,7 +221,7 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
           for (int n = 0; n < count; ++n) {
             void* record = RecordAt(ListsBackwards() ? count - 1 - n : n);
             const TGridRecord r = Describe(record);
-            if ((mode == kFilterDeleted && !r.Deleted) || (mode == kFilterExisting && r.Deleted)) continue;
+            if (!FilterShows(mode, r.Deleted)) continue;
             if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
             TListItem* item = lv->Items()->Add();
             item->SetCaption(*r.Name);

@@ -97,9 +97,8 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   void ReplaceRecords(const std::function<void()>& take);
   void FillList() override;
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
-  bool IsDeleted(void* record) override { return Describe(record).Deleted; }
   void CreateExporter() override;
-  int ExportItem(void* record) override;
+  int ExportItem(void* record);
   void DoProgress() override;
   // Creates the pool on the first load.
   void EnsurePool();
@@ -108,6 +107,11 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   void SetStatusText(std::string text);
 
  private:
+  bool RowRecordDeleted(void* record) override { return Describe(record).Deleted; }
+  int RowRecordIcon(void* record) override { return DeletedMarkIcon(Describe(record).Deleted); }
+  // The grid's records are exported, never written to a device.
+  int SaveRowRecord(void* record, bool to_device) override { return to_device ? 0 : ExportItem(record); }
+
   mutable std::mutex status_lock_;
   std::string status_text_;
   struct TToken {};

@@ -30,16 +30,10 @@ constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
 // Rows an update bracket prepares for.
 constexpr int kPreparedRows = 5000;
 
-bool Takes(std::uint8_t mode, const TItemInfo& message) {
-  if (mode == kFilterDeleted) return message.Deleted;
-  if (mode == kFilterExisting) return !message.Deleted;
-  return true;
-}
-
 }  // namespace
 
 TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
-    : TRestoreFrameTemplate(owner), chats_(std::make_unique<TWhatsappChats>()) {
+    : TRecordPage(owner), chats_(std::make_unique<TWhatsappChats>()) {
   SetName("FrameWhatsApp");
   // The page's texts live under the program's own prefix.
   UseLanguagePrefix("Tovalin");
@@ -123,8 +117,7 @@ void TFrameWhatsApp::FillList() {
 }
 
 void TFrameWhatsApp::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
-  // The check marks stay with the messages while the rows are rebuilt.
-  for (int i = 0; i < lv->AllItems.GetCount(); ++i) lvItemChecked(lv->AllItems.GetItem(i));
+  KeepRowChecks();
   ClearRows();
   TListItem* first = nullptr;
   InItemsBracket(
@@ -134,7 +127,7 @@ void TFrameWhatsApp::ApplyFilter(std::uint8_t mode, const std::string& search_te
           if (ScanAbortFlag != 0) break;
           TkListGroup* group = nullptr;
           for (TItemInfo* message : partner->Items) {
-            if (!Takes(mode, *message) || !WhatsappMatchesSearch(*message, search_text)) continue;
+            if (!Shows(mode, *message) || !WhatsappMatchesSearch(*message, search_text)) continue;
             if (group == nullptr) {
               group = lv->Groups()->Add();
               group->SetGroupHeadCheckbox(true);
@@ -199,8 +192,7 @@ void TFrameWhatsApp::SelectRow(TListItem* item, bool selected) {
 void TFrameWhatsApp::lvClick() { ClickedRow(SelectedItem); }
 
 void TFrameWhatsApp::lvItemChecked(TListItem* item) {
-  if (item == nullptr || item->Data() == nullptr || static_cast<TkListItem*>(item)->GroupItem) return;
-  static_cast<TItemInfo*>(item->Data())->Checked = GetItemChecked(item);
+  if (TItemInfo* message = RecordOf(item)) message->Checked = GetItemChecked(item);
 }
 
 void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
@@ -222,7 +214,7 @@ std::string TFrameWhatsApp::GetSearchHint() { return PageText("SearchWhatsapp");
 
 std::string TFrameWhatsApp::GetNoDataText() { return PageText("NO_WhatsApp"); }
 
-bool TFrameWhatsApp::IsDeleted(void* record) { return static_cast<const TItemInfo*>(record)->Deleted; }
+bool TFrameWhatsApp::IsDeleted(const TItemInfo& record) const { return record.Deleted; }
 
 int TFrameWhatsApp::CountDeleted() {
   int deleted = 0;
@@ -241,8 +233,8 @@ void TFrameWhatsApp::Reset() {
 
 // ---- Export ---------------------------------------------------------------------------------------
 
-int TFrameWhatsApp::ExportItem(void* record) {
-  export_rows_.push_back(static_cast<TItemInfo*>(record));
+int TFrameWhatsApp::ExportItem(TItemInfo& message) {
+  export_rows_.push_back(&message);
   return 0;
 }
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/page_template.h"
+#include "ui/record_page.h"
 #include "ui/whatsapp_chats.h"
 
 class TImageList;
 class TSkImageButton;
 class TSkLabel;
 
-class TFrameWhatsApp : public TRestoreFrameTemplate {
+class TFrameWhatsApp : public TRecordPage<TItemInfo> {
  public:
   explicit TFrameWhatsApp(TComponent* owner);
   ~TFrameWhatsApp() override;
@@ -49,8 +49,8 @@ class TFrameWhatsApp : public TRestoreFrameTemplate {
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
-  bool IsDeleted(void* record) override;
-  int ExportItem(void* record) override;
+  bool IsDeleted(const TItemInfo& record) const override;
+  int ExportItem(TItemInfo& record) override;
   void CreateExporter() override { export_rows_.clear(); }
   int SaveExporter() override;
   void DropExporter() override { export_rows_.clear(); }

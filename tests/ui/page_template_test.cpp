@@ -26,6 +26,7 @@
 #include "recovery/scan_budget.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "ui/key_stops.h"
+#include "ui/record_page.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ struct TMemoryRecord {
 };
 
 // Records given in memory; the export writes their titles into one file.
-class TMemoryPage : public TRestoreFrameTemplate {
+class TMemoryPage : public TRecordPage<TMemoryRecord> {
  public:
-  explicit TMemoryPage(TComponent* owner) : TRestoreFrameTemplate(owner) {
+  explicit TMemoryPage(TComponent* owner) : TRecordPage(owner) {
     lv->Columns()->Add()->SetCaption("Title");
     Reset();
   }
@@ -87,10 +88,10 @@ class TMemoryPage : public TRestoreFrameTemplate {
   }
   std::string GetSearchHint() override { return "Search"; }
   std::string GetNoDataText() override { return "Nothing here"; }
-  bool IsDeleted(void* record) override { return static_cast<TMemoryRecord*>(record)->deleted; }
+  bool IsDeleted(const TMemoryRecord& record) const override { return record.deleted; }
   void CreateExporter() override { exported.clear(); }
-  int ExportItem(void* record) override {
-    const std::string& title = static_cast<TMemoryRecord*>(record)->title;
+  int ExportItem(TMemoryRecord& record) override {
+    const std::string& title = record.title;
     if (std::find(fail_titles.begin(), fail_titles.end(), title) != fail_titles.end()) return 1;
     exported.push_back(title);
     if (title == "stop here") ScanAbortFlag = 2;

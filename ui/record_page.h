@@ -1,0 +1,93 @@
+#pragma once
+// A data page whose rows each show one record of the type `Record`: the page template's record
+// work typed, and the steps every such page takes when a filter rebuilds its rows. The rows
+// carry their records; the page owns them.
+#include <cstdint>
+#include <vector>
+
+#include "listview/items_bracket.h"
+#include "listview/list_item.h"
+#include "listview/sk_list_view.h"
+#include "ui/page_template.h"
+
+template <class Record>
+class TRecordPage : public TRestoreFrameTemplate {
+ public:
+  using TRestoreFrameTemplate::TRestoreFrameTemplate;
+
+ protected:
+  // Whether the record is marked deleted.
+  virtual bool IsDeleted(const Record& record) const = 0;
+  // Per-record work of a device write and an export (on the recovery thread): 0 when done, else a
+  // failure. The template's write and export do nothing.
+  virtual int RestoreItem(Record&) { return 0; }
+  virtual int ExportItem(Record&) { return 0; }
+  // The icon of a record's row (see DeletedMarkIcon).
+  virtual int RecordIcon(const Record& record) const { return DeletedMarkIcon(IsDeleted(record)); }
+
+  // The record a row shows: null for a group row and a row without one.
+  static Record* RecordOf(TListItem* item) {
+    if (item == nullptr || IsGroupItem(item)) return nullptr;
+    return static_cast<Record*>(item->Data());
+  }
+
+  // Whether the filter mode lets the record through.
+  bool Shows(std::uint8_t mode, const Record& record) const { return FilterShows(mode, IsDeleted(record)); }
+
+  // The check marks stay with the records while a filter rebuilds the rows: every row's check
+  // mark goes into its record's Checked.
+  void KeepRowChecks() {
+    for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
+      TkListItem* item = lv->AllItems.GetItem(i);
+      if (!item->GroupItem && item->Data() != nullptr) static_cast<Record*>(item->Data())->Checked = GetItemChecked(item);
+    }
+  }
+
+  // The first steps of a filter's rebuild: the rows' check marks kept, then the records of
+  // `records` (records, or pointers to them), in their order, that the filter mode lets through
+  // and `matches` takes.
+  template <class Records, class Matches>
+  std::vector<Record*> KeepChecksAndFilter(Records& records, std::uint8_t mode, Matches matches) {
+    KeepRowChecks();
+    std::vector<Record*> shown;
+    shown.reserve(records.size());
+    for (auto& entry : records) {
+      Record& record = Deref(entry);
+      if (Shows(mode, record) && matches(record)) shown.push_back(&record);
+    }
+    return shown;
+  }
+
+  // The rest of the rebuild: the list emptied, then one row for each record of `shown`, its texts
+  // set by `fill(row, record)`, carrying its record, the record's icon and its check mark.
+  template <class Fill>
+  void ShowRows(const std::vector<Record*>& shown, Fill fill) {
+    InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+    InItemsBracket(
+        lv->Items(),
+        [&] {
+          for (Record* record : shown) {
+            TListItem* row = lv->Items()->Add();
+            fill(*row, *record);
+            row->SetData(record);
+            ShowRecordIcon(row);
+            SetItemChecked(row, record->Checked);
+          }
+        },
+        static_cast<int>(shown.size()));
+  }
+
+ private:
+  static Record& Deref(Record& record) { return record; }
+  template <class Pointer>
+  static Record& Deref(Pointer& pointer) {
+    return *pointer;
+  }
+
+  bool RowRecordDeleted(void* record) final { return IsDeleted(*static_cast<const Record*>(record)); }
+  int RowRecordIcon(void* record) final { return RecordIcon(*static_cast<const Record*>(record)); }
+  int SaveRowRecord(void* record, bool to_device) final {
+    Record& typed = *static_cast<Record*>(record);
+    return to_device ? RestoreItem(typed) : ExportItem(typed);
+  }
+};
