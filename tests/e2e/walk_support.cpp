@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/base/files.h"
@@ -78,7 +79,8 @@ std::map<std::string, std::string> FolderContent(const std::string& folder) {
   return content;
 }
 
-TServerInput::TServerInput(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+TServerInput::TServerInput(const std::string& display, int left, int top, int scale)
+    : display_(XOpenDisplay(display.c_str())), left_(left), top_(top), scale_(scale) {}
 
 TServerInput::~TServerInput() {
   if (display_ != nullptr) XCloseDisplay(display_);
@@ -87,13 +89,14 @@ TServerInput::~TServerInput() {
 void TServerInput::CoverScreen() {
   const int screen = DefaultScreen(display_);
   const Window cover =
-      XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, kScreenWidth, kScreenHeight, 0, 0, 0x808080);
+      XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, DisplayWidth(display_, screen),
+                          DisplayHeight(display_, screen), 0, 0, 0x808080);
   XMapRaised(display_, cover);
   XSync(display_, False);
 }
 
 void TServerInput::Click(int x, int y) {
-  XTestFakeMotionEvent(display_, -1, kWindowLeft + x, kWindowTop + y, 0);
+  XTestFakeMotionEvent(display_, -1, ScreenX(x), ScreenY(y), 0);
   XFlush(display_);
   Settle();
   XTestFakeButtonEvent(display_, 1, True, 0);
@@ -104,7 +107,7 @@ void TServerInput::Click(int x, int y) {
 }
 
 void TServerInput::Move(int x, int y) {
-  XTestFakeMotionEvent(display_, -1, kWindowLeft + x, kWindowTop + y, 0);
+  XTestFakeMotionEvent(display_, -1, ScreenX(x), ScreenY(y), 0);
   XFlush(display_);
   Settle();
 }
@@ -145,7 +148,7 @@ void TServerInput::Press(const std::string& key_name, bool control) {
 
 void ProgramWalk::SetUp() {
   if (!ProgramInPath("Xvfb") || !ProgramInPath("import")) GTEST_SKIP() << "Xvfb or ImageMagick missing";
-  ASSERT_TRUE(xvfb_.Start(kScreenWidth, kScreenHeight));
+  ASSERT_TRUE(xvfb_.Start(screen_width_, screen_height_));
   screen_.reset(XOpenDisplay(xvfb_.Display().c_str()));
   ASSERT_NE(screen_, nullptr) << "no connection to the server " << xvfb_.Display();
   if (UnderWindowManager()) {
@@ -154,8 +157,7 @@ void ProgramWalk::SetUp() {
   }
   shots_ = TestBinDir() + "../e2e_shots/";
   ForceDirectories(shots_);
-  for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) ForceDirectories(dir_.Path() + folder);
-  chmod((dir_.Path() + "run").c_str(), 0700);
+  MakeOwnFolders();
   MirrorProgramFolder(TestBinDir(), ProgramFolder());
   if (HasFatalFailure()) return;
   std::error_code error;
@@ -172,6 +174,23 @@ void ProgramWalk::UseSlowHeldBackupTool() {
   for (int percent = 1; percent <= 95; ++percent) script += "<integer>" + std::to_string(percent) + "</integer>";
   script += "</array><key>StepMs</key><integer>300</integer><key>Hold</key><true/></dict></plist>\n";
   WriteTestFile(DeviceFolder() + "backuptool.plist", script);
+}
+
+void ProgramWalk::MakeOwnFolders() {
+  for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) ForceDirectories(dir_.Path() + folder);
+  chmod((dir_.Path() + "run").c_str(), 0700);
+}
+
+void ProgramWalk::EndProgramAndForgetIt() {
+  if (program_ && program_->Kill()) program_->Wait(30000);
+  program_.reset();
+  for (const char* folder : {"home", "run", "config", "state", "data", "tmp"}) {
+    std::error_code error;
+    fs::remove_all(dir_.Path() + folder, error);
+    ASSERT_FALSE(error) << folder << ": " << error.message();
+  }
+  MakeOwnFolders();
+  log_start_ = Log().size();
 }
 
 bool ProgramWalk::UnderWindowManager() {
@@ -215,6 +234,7 @@ std::unique_ptr<TChildProcess> ProgramWalk::LaunchProgram() {
   const ScopedEnv headless("TOVALIN_HEADLESS", std::nullopt);
   const ScopedEnv bridge("NO_AT_BRIDGE", "1");
   const ScopedEnv device("TOVALIN_VIRTUAL_DEVICE", device_root_);
+  const ScopedEnv scale("GDK_SCALE", scale_ > 1 ? std::optional<std::string>(std::to_string(scale_)) : std::nullopt);
   return TChildProcess::Start({ProgramFolder() + "tovalin"});
 }
 
@@ -246,11 +266,14 @@ bool ProgramWalk::WaitForLog(const std::string& text) {
 std::vector<unsigned> ProgramWalk::PixelsIn(int x, int y, int width, int height) {
   // Straight from the server (a screenshot program started for each look costs a busy machine
   // far more than the look).
-  if (screen_ == nullptr || width <= 0 || height <= 0 || kWindowLeft + x < 0 || kWindowTop + y < 0 ||
-      kWindowLeft + x + width > kScreenWidth || kWindowTop + y + height > kScreenHeight)
+  const int left = WindowLeft() + x * scale_, top = WindowTop() + y * scale_;
+  width *= scale_;
+  height *= scale_;
+  if (screen_ == nullptr || width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > screen_width_ ||
+      top + height > screen_height_)
     return {};
-  XImage* image = XGetImage(screen_.get(), DefaultRootWindow(screen_.get()), kWindowLeft + x, kWindowTop + y,
-                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(screen_.get(), DefaultRootWindow(screen_.get()), left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return {};
   std::vector<unsigned> pixels;
   pixels.reserve(static_cast<std::size_t>(width) * height);
@@ -301,7 +324,9 @@ void ProgramWalk::SteadyShot(const std::string& name) {
 }
 
 void ProgramWalk::Shot(const std::string& name) {
-  const std::string file = shots_ + (UnderWindowManager() ? "openbox_" : "") + name + ".png";
+  const std::string file =
+      shots_ + (UnderWindowManager() ? "openbox_" : "") + (scale_ > 1 ? "scale" + std::to_string(scale_) + "_" : "") +
+      name + ".png";
   EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", file}), 0);
 }
 

@@ -26,10 +26,12 @@ inline constexpr int kWindowLeft = (kScreenWidth - 900) / 2;
 inline constexpr int kWindowTop = (kScreenHeight - 615) / 2;
 
 // Mouse and keyboard input through the X server's test extension: the program sees it as a
-// user's. Points are points of the main window.
+// user's. Points are logical points of the main window, whose top-left corner lies at (left,
+// top) of the server's screen; on a screen of scale s each logical pixel is s x s of the
+// server's pixels.
 class TServerInput {
  public:
-  explicit TServerInput(const std::string& display);
+  explicit TServerInput(const std::string& display, int left = kWindowLeft, int top = kWindowTop, int scale = 1);
   ~TServerInput();
   TServerInput(const TServerInput&) = delete;
   TServerInput& operator=(const TServerInput&) = delete;
@@ -48,7 +50,13 @@ class TServerInput {
 
  private:
   void Key(unsigned long keysym, bool control);
+  // The server's pixel under a logical point of the window.
+  int ScreenX(int x) const { return left_ + x * scale_ + scale_ / 2; }
+  int ScreenY(int y) const { return top_ + y * scale_ + scale_ / 2; }
   _XDisplay* display_;
+  int left_;
+  int top_;
+  int scale_;
 };
 
 // Every file below a folder (its path under the folder) with its bytes.
@@ -92,7 +100,17 @@ class ProgramWalk : public ::testing::Test {
   // Waits until the log shows the text.
   bool WaitForLog(const std::string& text);
 
-  // The colours (0xRRGGBB) of a rectangle of the main window, row by row.
+  // The server's screen (its own pixels) and the scale the program draws at (GDK_SCALE=scale_):
+  // a walk may change the screen before SetUp and the scale before StartProgram. The main window
+  // sits in the middle of the screen's logical area.
+  int screen_width_ = kScreenWidth;
+  int screen_height_ = kScreenHeight;
+  int scale_ = 1;
+  int WindowLeft() const { return (screen_width_ / scale_ - 900) / 2 * scale_; }
+  int WindowTop() const { return (screen_height_ / scale_ - 615) / 2 * scale_; }
+
+  // The colours (0xRRGGBB) of a rectangle of the main window (logical pixels), row by row: on a
+  // scaled screen all of the server's pixels in it (width x height times the scale squared).
   std::vector<unsigned> PixelsIn(int x, int y, int width, int height);
   unsigned PixelAt(int x, int y);
   // Whether the point shows a bright blue (the big buttons' and the boxes' OK face). Walks
@@ -117,6 +135,10 @@ class ProgramWalk : public ::testing::Test {
   // Opens the options menu from the title bar's button and waits until it shows.
   void OpenOptionsMenu(TServerInput& input);
 
+  // Ends the program and gives the next start fresh folders of its own (settings, backups, home,
+  // runtime and temporary folders), as on a machine where it never ran.
+  void EndProgramAndForgetIt();
+
   // Scans the plugged device from the start page and waits for the results page.
   void ScanToResultsPage(TServerInput& input, bool shots);
   // Waits, after a SCAN, for the scan to end and the results page to show.
@@ -131,6 +153,7 @@ class ProgramWalk : public ::testing::Test {
   // With TOVALIN_E2E_WM=openbox the walks run under a window manager, as on a user's desktop.
   TWindowManager window_manager_;
   static bool UnderWindowManager();
+  void MakeOwnFolders();
   ScopedTempFolder dir_{"tl_e2e_"};
   std::string shots_;
   std::unique_ptr<TChildProcess> program_;

@@ -1,0 +1,148 @@
+// Every data page on a screen of scale 1 and then of scale 2 (GDK_SCALE=2, the server's screen
+// twice as large): the window lays each page out alike in logical pixels, and at scale 2 the
+// list's rows, their icons and their text are drawn at the screen's resolution instead of as
+// blocks of 2 x 2 equal pixels. Each page leaves a screenshot at both scales.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/walk_support.h"
+
+namespace {
+
+constexpr int kWidth = 900, kHeight = 615;
+
+// A data page: its row in the results page's left column, and whether its records are list
+// rows (the photo and video grids show pictures decoded at the thumbnails' logical size).
+struct TPageRow {
+  const char* name;
+  int y;
+  bool rows;
+};
+constexpr TPageRow kPages[] = {{"photos", 140, false},   {"videos", 160, false},   {"messages", 249, true},
+                               {"contacts", 289, true},  {"call_logs", 309, true}, {"whatsapp", 349, true},
+                               {"notes", 418, true},     {"calendar", 458, true},  {"reminders", 478, true},
+                               {"bookmarks", 498, true}};
+
+// The part of the window that shows a page's records (right of the left column, below the
+// search bar, above the RECOVER button).
+constexpr int kListLeft = 232, kListTop = 160, kListRight = 880, kListBottom = 540;
+
+int Channel(unsigned p, int k) { return static_cast<int>((p >> (8 * k)) & 0xFF); }
+
+// The scale-2 picture brought down to logical pixels (each the mean of its 2 x 2 block).
+std::vector<unsigned> Halved(const std::vector<unsigned>& doubled) {
+  std::vector<unsigned> out(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      unsigned pixel = 0;
+      for (int k = 0; k < 3; ++k) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            sum += Channel(doubled[static_cast<std::size_t>(2 * y + dy) * 2 * kWidth + 2 * x + dx], k);
+        pixel |= static_cast<unsigned>((sum + 2) / 4) << (8 * k);
+      }
+      out[static_cast<std::size_t>(y) * kWidth + x] = pixel;
+    }
+  }
+  return out;
+}
+
+// How many 8 x 8 blocks of the window differ between the two pictures (logical pixels) in their
+// mean colour by more than a text's anti-aliasing moves it: a control in another place or of
+// another size changes whole blocks.
+int BlocksApart(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+  int apart = 0;
+  for (int by = 0; by + 8 <= kHeight; by += 8) {
+    for (int bx = 0; bx + 8 <= kWidth; bx += 8) {
+      for (int k = 0; k < 3; ++k) {
+        int sa = 0, sb = 0;
+        for (int y = by; y < by + 8; ++y) {
+          for (int x = bx; x < bx + 8; ++x) {
+            sa += Channel(a[static_cast<std::size_t>(y) * kWidth + x], k);
+            sb += Channel(b[static_cast<std::size_t>(y) * kWidth + x], k);
+          }
+        }
+        if (std::abs(sa - sb) > 24 * 64) {
+          ++apart;
+          break;
+        }
+      }
+    }
+  }
+  return apart;
+}
+
+// In the records' area of a scale-2 picture: of the 2 x 2 blocks that differ from the block on
+// their right (an edge: text, an icon, a line), the share whose own four pixels differ. A row
+// drawn at scale 1 and doubled has none.
+double SharpEdgeShare(const std::vector<unsigned>& doubled) {
+  const auto at = [&](int x, int y) { return doubled[static_cast<std::size_t>(y) * 2 * kWidth + x]; };
+  int edges = 0, sharp = 0;
+  for (int y = 2 * kListTop; y < 2 * kListBottom; y += 2) {
+    for (int x = 2 * kListLeft; x < 2 * kListRight; x += 2) {
+      if (at(x, y) == at(x + 2, y)) continue;
+      ++edges;
+      if (at(x, y) != at(x + 1, y) || at(x, y) != at(x, y + 1) || at(x, y) != at(x + 1, y + 1)) ++sharp;
+    }
+  }
+  return edges == 0 ? 0.0 : static_cast<double>(sharp) / edges;
+}
+
+class ScaleWalk : public ProgramWalk {
+ protected:
+  // A screen large enough for the window at scale 2; at scale 1 the window sits in its middle.
+  ScaleWalk() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+  }
+
+  // Starts the program at the scale, scans the device and answers each page's window pixels.
+  std::vector<std::vector<unsigned>> ShootPages(int scale) {
+    scale_ = scale;
+    StartProgram();
+    TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    EXPECT_TRUE(input.Open());
+    std::vector<std::vector<unsigned>> shots;
+    ScanToResultsPage(input, false);
+    if (HasFatalFailure()) return shots;
+    for (const TPageRow& row : kPages) {
+      // The page shows once its row in the left column is marked as the current one.
+      const unsigned unmarked = PixelAt(150, row.y);
+      input.Click(61, row.y);
+      if (!WaitFor([&] { return PixelAt(150, row.y) != unmarked; }, std::string("the row of ") + row.name)) {
+        return shots;
+      }
+      // The pointer rests on the title bar, where it lights nothing up.
+      input.Move(400, 10);
+      shots.push_back(SteadyWindow());
+      Shot(row.name);
+    }
+    return shots;
+  }
+};
+
+TEST_F(ScaleWalk, EveryPageIsLaidOutAlikeAndSharpAtScale2) {
+  const std::vector<std::vector<unsigned>> plain = ShootPages(1);
+  ASSERT_EQ(plain.size(), std::size(kPages));
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  const std::vector<std::vector<unsigned>> doubled = ShootPages(2);
+  ASSERT_EQ(doubled.size(), std::size(kPages));
+  for (std::size_t i = 0; i < std::size(kPages); ++i) {
+    SCOPED_TRACE(kPages[i].name);
+    ASSERT_EQ(plain[i].size(), static_cast<std::size_t>(kWidth) * kHeight);
+    ASSERT_EQ(doubled[i].size(), static_cast<std::size_t>(4) * kWidth * kHeight);
+    const int apart = BlocksApart(plain[i], Halved(doubled[i]));
+    const double sharp = SharpEdgeShare(doubled[i]);
+    std::printf("%s: %d of %d blocks apart, %.2f of the records' edges sharp\n", kPages[i].name, apart,
+                (kWidth / 8) * (kHeight / 8), sharp);
+    EXPECT_LE(apart, 80) << "the page is laid out otherwise at scale 2";
+    if (kPages[i].rows) EXPECT_GE(sharp, 0.25) << "the records are drawn at scale 1 and doubled";
+  }
+}
+
+}  // namespace
