@@ -37,6 +37,22 @@ LRESULT SendNotify(HWND control, NMHDR& header, int code) {
 
 void CopyTextToBuffer(std::string_view text, char* buffer, int size) {
   if (buffer == nullptr || buffer == LPSTR_TEXTCALLBACK || size < 1) return;
+  // A zero byte inside the text would end it early for whoever reads the buffer: it goes over as
+  // U+FFFD, as the text layer shows it. Only what can fit is looked at (one byte more, to see
+  // whether a character is cut).
+  std::string mended;
+  const std::string_view head = text.substr(0, std::min(text.size(), static_cast<std::size_t>(size)));
+  if (head.find('\0') != std::string_view::npos) {
+    mended.reserve(head.size() + 16);
+    for (const char c : head) {
+      if (c == '\0') {
+        mended += "\xEF\xBF\xBD";
+      } else {
+        mended += c;
+      }
+    }
+    text = mended;
+  }
   std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
   // Never cut a character in two: step back over continuation bytes.
   if (n < text.size()) {

@@ -96,7 +96,8 @@ LRESULT SendNotify(HWND control, NMHDR& header, int code);
 LRESULT SendNotifyTo(HWND target, HWND from, NMHDR& header, int code);
 
 // Copies a text into a caller's buffer of `size` bytes, cut at a character boundary and ended
-// with a zero byte. Nothing for a null buffer, the callback marker or a size below 1.
+// with a zero byte; a zero byte inside the text goes over as U+FFFD, so the text is not cut
+// there. Nothing for a null buffer, the callback marker or a size below 1.
 void CopyTextToBuffer(std::string_view text, char* buffer, int size);
 // The text a control was handed: up to the zero byte, at most `limit` bytes (the callback
 // marker and null give "").

@@ -12,15 +12,11 @@
 #include "platform/gfx/drawable_text.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/gfx/text_face.h"
+#include "tests/controls/outside_text_cases.h"
 #include "tests/controls/painted_control.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
-using namespace std::string_literals;
-
 namespace {
-
-const std::string kStandIn = "\uFFFD";
-constexpr std::size_t kHuge = std::size_t{10} << 20;
 
 void RealFont(TControl* control) {
   control->Font()->SetName("Tahoma");
@@ -130,19 +126,10 @@ class OutsideTextTest : public VclTest {
 }  // namespace
 
 TEST_F(OutsideTextTest, ControlCharactersShowAsTheirStandInsInEveryCaption) {
-  const struct {
-    std::string caption, shown;
-  } cases[] = {
-      {"Ann\0x"s, "Ann" + kStandIn + "x"},
-      {"a\0\0 x"s, "a" + kStandIn + kStandIn + " x"},  // the HTML label trims controls off the ends
-      {"+1 555\x01\x7F" "0100", "+1 555" + kStandIn + kStandIn + "0100"},
-      {"Caf\xC3\xA9\xC2\x80 \xFF", "Caf\xC3\xA9" + kStandIn + " " + kStandIn},
-      {"\xE5\x8C\x97\0\xE4\xBA\xAC"s, "\xE5\x8C\x97" + kStandIn + "\xE4\xBA\xAC"},
-  };
   for (const TKind& kind : kKinds) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(kind.name) + " / " + ::testing::PrintToString(c.caption));
-      const TPaint hostile = Paint(kind, c.caption);
+    for (const TOutsideTextCase& c : OutsideTextCases()) {
+      SCOPED_TRACE(std::string(kind.name) + " / " + ::testing::PrintToString(c.text));
+      const TPaint hostile = Paint(kind, c.text);
       const TPaint shown = Paint(kind, c.shown);
       EXPECT_EQ(hostile.width, shown.width);
       EXPECT_EQ(hostile.height, shown.height);
@@ -152,14 +139,12 @@ TEST_F(OutsideTextTest, ControlCharactersShowAsTheirStandInsInEveryCaption) {
 }
 
 TEST_F(OutsideTextTest, ACaptionOfMegabytesPaintsLikeOneTooLongForItsControl) {
-  std::string huge;
-  huge.reserve(kHuge + 32);
-  while (huge.size() < kHuge) huge += "Tovalin iPhone ";
+  const std::string huge = MegabyteCaption();
   const std::string too_long(LeadingCharacters(huge, 300));
   for (const TKind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
     const TPaint big = Paint(kind, huge);
-    EXPECT_LE(big.shaped, std::size_t{256} << 10);
+    EXPECT_LE(big.shaped, kMostShapedForACaption);
     if (!kind.fixed_size) {
       EXPECT_LE(big.width, 65536);  // as wide as one line of a few thousand characters at most
       continue;

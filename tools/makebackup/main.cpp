@@ -4,7 +4,8 @@
 //   makebackup --folder DIR [options] [--file DOMAIN RELATIVE_PATH SOURCE]...
 //
 // Options: --kind db|mbdb (default db), --plist xml|binary (default xml), --udid ID,
-// --name "Device Name", --version 12.4. Without --folder the backup goes to the default backup
+// --name "Device Name", --name-file FILE (the device name is the file's text, for names too long
+// for a command line), --version 12.4. Without --folder the backup goes to the default backup
 // folder under the device id. --if-missing does nothing when that folder is a backup already.
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "device/backup_folder.h"
+#include "platform/base/files.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
 
@@ -23,6 +25,7 @@ struct TOptions {
   TPlistFormat plist = TPlistFormat::Xml;
   std::string udid;
   std::string name;
+  std::string name_file;
   std::string version;
   bool sample = false;
   bool if_missing = false;
@@ -35,7 +38,8 @@ struct TOptions {
 int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
-      "                  [--udid ID] [--name NAME] [--version X.Y] [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
+      "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y]\n"
+      "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
 }
@@ -72,6 +76,9 @@ int main(int argc, char** argv) {
       if (!value(o.udid)) return Usage();
     } else if (arg == "--name") {
       if (!value(o.name)) return Usage();
+    } else if (arg == "--name-file") {
+      if (!value(text)) return Usage();
+      o.name_file = text;
     } else if (arg == "--version") {
       if (!value(o.version)) return Usage();
     } else if (arg == "--file") {
@@ -106,6 +113,7 @@ int main(int argc, char** argv) {
     TBackupBuilder b(folder, o.kind);
     b.SetPlistFormat(o.plist);
     b.Device().UniqueDeviceID = udid;
+    if (!o.name_file.empty()) o.name = ReadFileToString(o.name_file);
     if (!o.name.empty()) b.Device().DeviceName = o.name;
     if (!o.version.empty()) b.Device().ProductVersion = o.version;
     if (o.sample) AddAllBackupContent(b);
