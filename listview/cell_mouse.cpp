@@ -42,7 +42,7 @@ TCellPaint CellAt(TSkListView* view, TListItem* item, int row, int column, bool&
   cell.column = view->Column(column);
   cell.rect = CellClientRect(view, item, row, column);
   int marked = -1;
-  GetCellTextAndImage(item, column, &exists, &marked, cell.text);
+  GetCellShownText(item, column, &exists, &marked, cell.text);
   auto* own = dynamic_cast<TkListItem*>(item);
   cell.kind = marked >= 0 ? static_cast<TListColumnType>(marked)
                           : own != nullptr ? GetCellType(own, column) : cell.column->ColumnType();

@@ -3,6 +3,7 @@
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/debug_output.h"
+#include "platform/gfx/drawable_text.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
@@ -10,14 +11,39 @@
 
 void OutputDebugLine(std::string_view text) { OutputDebugString(text); }
 
-void GetCellTextAndImage(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text) {
+namespace {
+
+// The characters of one line of a cell kept for drawing: more than a cell of a list ever shows
+// (a line is never shaped beyond kShownLineCharacters).
+constexpr std::size_t kShownCellLineCharacters = 4 * kShownLineCharacters;
+constexpr std::string_view kIconCaptionLineBreak = "\r\r";
+
+// Each line of the text cut to kShownCellLineCharacters characters.
+void ShownLines(std::string_view full, std::string& text) {
+  text.clear();
+  for (std::size_t at = 0;;) {
+    const std::size_t end = full.find(kIconCaptionLineBreak, at);
+    const std::string_view line = full.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    text.append(LeadingCharacters(line, kShownCellLineCharacters));
+    if (end == std::string_view::npos) break;
+    text.append(kIconCaptionLineBreak);
+    at = end + kIconCaptionLineBreak.size();
+  }
+}
+
+void CellText(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text, bool shown_only) {
   if (cell_kind != nullptr) *cell_kind = -1;
   if (item == nullptr || column < 0 || item->SubItems()->Count() < column) {
     if (has_text != nullptr) *has_text = false;
     text.clear();
     return;
   }
-  text = column == 0 ? GetItemCaption(item) : item->SubItems()->Get(column - 1);
+  const std::string& full = column == 0 ? item->Caption() : item->SubItems()->StringAt(column - 1);
+  if (shown_only && full.size() > kShownCellLineCharacters) {
+    ShownLines(full, text);
+  } else {
+    text = full;
+  }
   const int code = text.empty() ? 13 : static_cast<unsigned char>(text.front());
   if (code == 0) {
     if (has_text != nullptr) *has_text = false;
@@ -29,6 +55,16 @@ void GetCellTextAndImage(TListItem* item, int column, bool* has_text, int* cell_
     if (cell_kind != nullptr) *cell_kind = code - 1;
   }
   if (has_text != nullptr) *has_text = true;
+}
+
+}  // namespace
+
+void GetCellTextAndImage(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text) {
+  CellText(item, column, has_text, cell_kind, text, false);
+}
+
+void GetCellShownText(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text) {
+  CellText(item, column, has_text, cell_kind, text, true);
 }
 
 void LockParentRedraw(TSkListView* view) {

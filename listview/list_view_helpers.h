@@ -15,6 +15,10 @@ void OutputDebugLine(std::string_view text);
 // character. `has_text` is false for a column the item has no text for and for a text starting
 // with character 0; `cell_kind` is the kind the text carries, else -1.
 void GetCellTextAndImage(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text);
+// The same with each line of the text (lines of an icon caption part at "\r\r") cut to what a
+// cell can ever show, for drawing and hit tests: a cell holding megabytes costs what a short one
+// does, and the item's text is not copied whole.
+void GetCellShownText(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text);
 // Stops and restarts the drawing of the view's parent; restarting invalidates the view and
 // repaints the control under the mouse.
 void LockParentRedraw(TSkListView* view);

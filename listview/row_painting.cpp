@@ -224,7 +224,7 @@ void TSkListView::DrawItemRow(TListItem* item, TCustomDrawState state, TCustomDr
     if (c == 0) rect.Left = box_shown ? ItemCheckBoxSize().cx + 5 : 0;
     bool exists = false;
     int marked_kind = -1;
-    GetCellTextAndImage(item, c, &exists, &marked_kind, cell.text);
+    GetCellShownText(item, c, &exists, &marked_kind, cell.text);
     auto* own = dynamic_cast<TkListItem*>(item);
     cell.kind = marked_kind >= 0 ? static_cast<TListColumnType>(marked_kind)
                                  : (own != nullptr ? GetCellType(own, c) : column->ColumnType());

@@ -21,6 +21,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "platform/gfx/drawable_text.h"
 #include "ui/exit_cleanup.h"
 #include "ui/main_form.h"
 #include "ui/msg_box.h"
@@ -35,9 +36,10 @@ bool IsPlainFolder(const std::string& path) {
 }
 
 // A device-given name as a list row shows it: control characters (which the list reads as
-// cell kinds and line breaks) become blanks.
+// cell kinds and line breaks) become blanks, and no more than a line ever shows is kept, so a
+// name of megabytes costs the list what a short one does.
 std::string ShownName(const std::string& name) {
-  std::string shown = name;
+  std::string shown(LeadingCharacters(name, kShownLineCharacters));
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }

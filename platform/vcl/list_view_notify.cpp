@@ -128,11 +128,12 @@ void TCustomListView::GetDisplayInfo(NMLVDISPINFO& info) {
   if (item == nullptr) return;
   const int sub_item = record.iSubItem;
   if ((record.mask & LVIF_TEXT) != 0 && record.pszText != LPSTR_TEXTCALLBACK) {
-    std::string text;
+    // Only what fits the buffer is copied: an item's text may be megabytes.
+    std::string_view text;
     if (sub_item == 0) {
       text = item->Caption();
     } else if (sub_item - 1 < item->SubItems()->Count()) {
-      text = item->SubItems()->Get(sub_item - 1);
+      text = item->SubItems()->StringAt(sub_item - 1);
     }
     CopyTextToBuffer(text, record.pszText, record.cchTextMax);
   }

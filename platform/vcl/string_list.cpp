@@ -300,7 +300,9 @@ void TStringList::CheckIndex(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
 }
 
-std::string TStringList::Get(int index) const {
+std::string TStringList::Get(int index) const { return StringAt(index); }
+
+const std::string& TStringList::StringAt(int index) const {
   CheckIndex(index);
   return items_[static_cast<std::size_t>(index)].text;
 }

@@ -109,6 +109,8 @@ class TStringList : public TStrings {
 
   int Count() const override { return static_cast<int>(items_.size()); }
   std::string Get(int index) const override;
+  // The stored text itself, without a copy; the list's index error outside the list.
+  const std::string& StringAt(int index) const;
   void Put(int index, const std::string& text) override;
   TObject* GetObject(int index) const override;
   void PutObject(int index, TObject* object) override;

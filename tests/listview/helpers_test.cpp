@@ -103,6 +103,38 @@ TEST_F(HelpersTest, CellTextsLoseTheirKindCharacter) {
   EXPECT_EQ(text, "Sub 0");
 }
 
+TEST_F(HelpersTest, ACellsShownTextKeepsEachLineToWhatACellShows) {
+  AddColumns({100, 100});
+  TkListItem* item = AddItems(1)[0];
+  const std::string huge(std::size_t{10} << 20, 'n');
+  const struct {
+    std::string text;
+    std::size_t most;       // bytes of the shown text at most
+    std::string ends_with;  // what the shown text ends with
+  } cases[] = {
+      {"short", 5, "short"},
+      {"\x0C" + huge, 20000, "nnn"},                            // the kind survives the cut
+      {huge + "\r\r@@Last backup", 20000, "\r\r@@Last backup"},  // later lines stay
+      {"Name\r\r" + huge + "\r\rDate", 20000, "nnn\r\rDate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 8));
+    item->SetCaption(c.text);
+    item->SubItems()->Put(0, c.text);
+    for (const int column : {0, 1}) {
+      bool has_text = false;
+      int kind = 99;
+      std::string text;
+      GetCellShownText(item, column, &has_text, &kind, text);
+      EXPECT_TRUE(has_text);
+      EXPECT_EQ(kind, c.text.front() == '\x0C' ? 11 : -1);
+      EXPECT_LE(text.size(), c.most);
+      EXPECT_TRUE(text.ends_with(c.ends_with));
+      EXPECT_EQ(c.text.substr(c.text.front() == '\x0C' ? 1 : 0, 16), text.substr(0, 16));
+    }
+  }
+}
+
 TEST_F(HelpersTest, OnlyOneCellIsPending) {
   TArrayOfInt cells;
   TPoint p;
