@@ -116,7 +116,11 @@ TPartialFile::~TPartialFile() {
 
 int TPartialFile::Publish(const std::string& target, TPublishMode mode) {
   if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
-  if (!synced_) {
+  // A file that takes another's place is on the disk before it does, so a power cut never
+  // leaves the old content gone and the new one empty (settings). A new name needs no wait: a
+  // process killed before the rename leaves only the partial file, and waiting for the disk
+  // once per copied attachment made a recovery of thousands of them many times slower.
+  if (mode == TPublishMode::kReplace && !synced_) {
     if (fsync(fd_) != 0) return errno;
     synced_ = true;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // Files written whole or not at all. A file the program saves (an exported page, the copy of an
 // attachment, a photo, a video, a settings file) is first written under a partial name in the
-// folder it is going to, and gets its own name only once it is complete and on the disk. A
+// folder it is going to, and gets its own name only once it is complete. A
 // process that is killed while it writes (kill -9, SIGTERM, a full disk's signal) leaves a
 // partial file at most, never a cut file under a name the user would open.
 //
@@ -35,8 +35,8 @@ class TPartialFile {
   int Descriptor() const { return fd_; }
   const std::string& Path() const { return path_; }
 
-  // Brings the content to the disk and gives the file the name `target`, a path in the same
-  // folder: 0 or the errno value. With kKeepExisting a taken name answers EEXIST and the
+  // Gives the file the name `target`, a path in the same folder: 0 or the errno value. With
+  // kReplace the content is brought to the disk first. With kKeepExisting a taken name answers EEXIST and the
   // partial file stays, so another name can be tried without writing again. Once published
   // the object holds nothing more (Ok() false).
   int Publish(const std::string& target, TPublishMode mode);
