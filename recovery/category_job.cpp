@@ -140,6 +140,7 @@ void TFunction::Scan(TCategory category) {
   scan_->Manifest = Manifest;
   scan_->BelowIOS8 = BelowIOS8;
   scan_->Version = version;
+  scan_->Budget = Budget;
   scan_->Flags = category == TCategory::Messages   ? kScanMessages
                  : category == TCategory::Calendar ? kScanCalendar
                                                    : kScanCallHistory;

@@ -58,6 +58,9 @@ class TFunction final : public TThread {
   // Written by the job before OnDone: the database was damaged, and the records are what its
   // readable pages hold (the page says so).
   TDatabaseDamage Damage;
+  // The page's part of the scan's budget, charged for what the scan reads in and copies; a
+  // charge past it ends the scan with what it found (Budget->Spent() tells). None: no charges.
+  std::shared_ptr<TBudgetAccount> Budget;
 
   // The scan thread's poll interval while the job waits.
   static constexpr int kPollMs = 10;

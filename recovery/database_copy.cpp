@@ -10,8 +10,10 @@
 #include "platform/base/checked_file.h"
 #include "platform/base/datetime.h"
 #include "platform/base/errors.h"
+#include "platform/base/files.h"
 
-TDatabaseCopy::TDatabaseCopy(const std::string& source, std::string_view prefix) {
+TDatabaseCopy::TDatabaseCopy(const std::string& source, std::string_view prefix, TBudgetAccount* budget) {
+  charge_ = ChargeFileTo(budget, source, "a copy of " + ExtractFileName(source));
   try {
     const TCheckedFile database(source, kMaxDatabaseFileBytes);
     if (!database.Ok()) throw EOSError(database.Error(), database.ErrorCode());

@@ -10,16 +10,20 @@
 #include <string_view>
 
 #include "platform/base/temp_folder.h"
+#include "recovery/scan_budget.h"
 
 class TDatabaseCopy {
  public:
   // Copies the file; a failure or a refusal is logged and leaves Ok() false (and no file behind).
-  TDatabaseCopy(const std::string& source, std::string_view prefix);
+  // With `budget` the copy is charged to the scan's budget (what the file takes on disk) for as
+  // long as it lasts; EScanBudgetSpent is raised, and nothing copied, when it does not fit.
+  TDatabaseCopy(const std::string& source, std::string_view prefix, TBudgetAccount* budget = nullptr);
   bool Ok() const { return file_ != nullptr; }
   // The copy's path; "" when the copy failed.
   std::string Path() const { return file_ ? file_->Path() : std::string(); }
 
  private:
+  TBudgetCharge charge_;  // declared first: given back once the copy is gone
   std::unique_ptr<ScopedTempFile> file_;
 };
 

@@ -17,6 +17,7 @@
 #include "recovery/database_copy.h"
 #include "recovery/live_fields.h"
 #include "recovery/live_table.h"
+#include "recovery/scan_budget.h"
 #include "recovery/scan_database.h"
 
 namespace {
@@ -261,11 +262,12 @@ std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int6
   return 0;
 }
 
-TParserCalendar::TParserCalendar(const std::string& database_path, const std::string& version)
+TParserCalendar::TParserCalendar(const std::string& database_path, const std::string& version, TBudgetAccount* budget)
     : DatabasePath(database_path), Layout(CalendarLayoutForVersion(version)) {
   if (Layout == TCalendarLayout::None) return;
   std::vector<bool> truncated;
   {
+    const TBudgetCharge read_in = ChargeFileTo(budget, database_path, "reading in Calendar.sqlitedb");
     TParserInfo engine(database_path, "CalendarItem");
     // A damaged file whose columns cannot be counted is read with the version's layout.
     if (!engine.ColumnCountKnown()) engine.ColumnCount = static_cast<std::int32_t>(LayoutInfo(Layout)->kinds.size());
@@ -274,15 +276,15 @@ TParserCalendar::TParserCalendar(const std::string& database_path, const std::st
     Damage.Merge(engine.Damage());
   }
   const std::size_t carved = Items.size();
-  ReadExistingRows();
+  ReadExistingRows(budget);
   RemoveCarvedDuplicates(carved, truncated);
 }
 
 TParserCalendar::~TParserCalendar() = default;
 
-void TParserCalendar::ReadExistingRows() {
+void TParserCalendar::ReadExistingRows(TBudgetAccount* budget) {
   if (!FileExists(DatabasePath)) return;
-  const TDatabaseCopy copy(DatabasePath, "tl_cr_");
+  const TDatabaseCopy copy(DatabasePath, "tl_cr_", budget);
   if (!copy.Ok()) return;
   const TCalendarLayoutInfo& info = *LayoutInfo(Layout);
   const TLiveColumn columns[] = {
@@ -335,9 +337,10 @@ void TParserCalendar::RemoveCarvedDuplicates(std::size_t carved_count, const std
       });
 }
 
-TParserCalendar_::TParserCalendar_(const std::string& database_path) : DatabasePath(database_path) {
+TParserCalendar_::TParserCalendar_(const std::string& database_path, TBudgetAccount* budget)
+    : DatabasePath(database_path) {
   if (!FileExists(database_path)) return;
-  const TDatabaseCopy copy(database_path, "tl_cr_");
+  const TDatabaseCopy copy(database_path, "tl_cr_", budget);
   if (!copy.Ok()) return;
   static constexpr TLiveColumn kColumns[] = {{"ROWID", TLiveColumn::kRowIdColumn},
                                              {"title", 2},

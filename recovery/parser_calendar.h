@@ -17,6 +17,8 @@
 #include "recovery/database_damage.h"
 #include "recovery/parser_info.h"
 
+class TBudgetAccount;
+
 // One row of the item table, carved or existing.
 struct TCalendarItem {
   // The values a carved record cannot give (their bytes are gone, or a date holds no time a
@@ -93,8 +95,9 @@ class TParserCalendar : public TObject {
  public:
   // Carves the item table and reads its existing rows (from a working copy of the file). A
   // version below 7 gives no items. A damaged file is read as far as its pages allow (Damage
-  // says so); other SQLite errors reach the caller.
-  TParserCalendar(const std::string& database_path, const std::string& version);
+  // says so); other SQLite errors reach the caller. With `budget` the file read in and the copy
+  // are charged to the scan's budget while they last (EScanBudgetSpent when they do not fit).
+  TParserCalendar(const std::string& database_path, const std::string& version, TBudgetAccount* budget = nullptr);
   ~TParserCalendar() override;
 
   std::string DatabasePath;
@@ -104,16 +107,17 @@ class TParserCalendar : public TObject {
   const TCarveStats& CarveStats() const { return carve_stats_; }
 
  private:
-  void ReadExistingRows();
+  void ReadExistingRows(TBudgetAccount* budget);
   void RemoveCarvedDuplicates(std::size_t carved_count, const std::vector<bool>& truncated);
 
   TCarveStats carve_stats_;
 };
 
-// The calendars, read from a working copy of the file (none when it is missing).
+// The calendars, read from a working copy of the file (none when it is missing); with `budget`
+// the copy is charged to the scan's budget while it lasts.
 class TParserCalendar_ : public TObject {
  public:
-  explicit TParserCalendar_(const std::string& database_path);
+  explicit TParserCalendar_(const std::string& database_path, TBudgetAccount* budget = nullptr);
 
   std::string DatabasePath;
   std::vector<TCalendar> Items;

@@ -27,10 +27,7 @@ TPhotoDbCopy::TPhotoDbCopy(const std::string& database, const std::string& wal, 
   if (database.empty() || !FileExists(database)) return;
   if (budget != nullptr) {
     // The copies take on disk what the files take in the backup (holes are kept).
-    std::uint64_t bytes = 0;
-    for (const std::string* file : {&database, &wal})
-      if (!file->empty()) bytes += TCheckedFile(*file, kMaxDatabaseFileBytes).AllocatedBytes();
-    charge_ = budget->Charge(bytes, "a copy of Photos.sqlite");
+    charge_ = budget->Charge(FileDiskBytes(database) + FileDiskBytes(wal), "a copy of Photos.sqlite");
   }
   try {
     folder_ = std::make_unique<ScopedTempFolder>("photos-");

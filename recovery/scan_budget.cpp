@@ -54,6 +54,12 @@ std::uint64_t BackupDiskBytes(const std::string& folder) {
   return bytes;
 }
 
+std::uint64_t FileDiskBytes(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
 std::shared_ptr<TScanBudget> TScanBudget::ForBackup(const std::string& folder) {
   const std::uint64_t on_disk = BackupDiskBytes(folder);
   const std::uint64_t limit = std::max(kLeastBytes, on_disk * 2);
@@ -118,4 +124,12 @@ TBudgetCharge TBudgetAccount::Charge(std::uint64_t bytes, const std::string& wha
                               Megabytes(budget_->Limit()) + " in use)";
   if (first) WriteLog(message);
   throw EScanBudgetSpent(message);
+}
+
+TBudgetCharge TBudgetAccount::ChargeFile(const std::string& path, const std::string& what) {
+  return Charge(FileDiskBytes(path), what);
+}
+
+TBudgetCharge ChargeFileTo(TBudgetAccount* account, const std::string& path, const std::string& what) {
+  return account == nullptr ? TBudgetCharge() : account->ChargeFile(path, what);
 }

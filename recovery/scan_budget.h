@@ -54,6 +54,9 @@ class TScanBudget {
 // What the regular files under a backup folder take on disk: the folder and the folders in it
 // (a backup keeps its files at most one folder deep), links and other entries not followed.
 std::uint64_t BackupDiskBytes(const std::string& folder);
+// What one file takes on disk (holes not counted); 0 for anything but a regular file (a link is
+// not followed).
+std::uint64_t FileDiskBytes(const std::string& path);
 
 class TBudgetAccount;
 
@@ -93,6 +96,9 @@ class TBudgetAccount {
   // could not for this account, the refusal is logged and EScanBudgetSpent raised: the
   // category stops.
   TBudgetCharge Charge(std::uint64_t bytes, const std::string& what);
+  // Charges what a file of the backup takes on disk: the cost of a copy of it (holes are kept)
+  // or of reading it in (its holes are never read).
+  TBudgetCharge ChargeFile(const std::string& path, const std::string& what);
   // A charge was refused: what the category found may be incomplete.
   bool Spent() const { return spent_.load(std::memory_order_relaxed); }
   const std::shared_ptr<TScanBudget>& Budget() const { return budget_; }
@@ -102,3 +108,6 @@ class TBudgetAccount {
   std::string category_;
   std::atomic<bool> spent_{false};
 };
+
+// The same for work that may run without a scan's budget: nothing is charged without an account.
+TBudgetCharge ChargeFileTo(TBudgetAccount* account, const std::string& path, const std::string& what);

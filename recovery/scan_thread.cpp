@@ -22,6 +22,7 @@
 #include "recovery/parser_helpers.h"
 #include "recovery/parser_sms.h"
 #include "recovery/parser_whatsapp.h"
+#include "recovery/scan_budget.h"
 #include "recovery/scan_database.h"
 #include "recovery/sms_readers.h"
 #include "recovery/source_helpers.h"
@@ -187,13 +188,14 @@ std::string KeepDialChars(std::string_view text) {
 }
 
 void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records,
-                        TDatabaseDamage* damage) {
+                        TDatabaseDamage* damage, TBudgetAccount* budget) {
   if (!IsExistingFile(database_file)) return;
   TDatabaseDamage found;
+  const TBudgetCharge read_in = ChargeFileTo(budget, database_file, "reading in sms.db");
   const TParserSMS parser(database_file);
   found.Merge(parser.Damage);
   // The join tables are read from a working copy: the backup's file is never opened for them.
-  const TDatabaseCopy copy(database_file, "tl_sms_");
+  const TDatabaseCopy copy(database_file, "tl_sms_", budget);
   if (damage != nullptr) damage->Merge(found);
   if (!copy.Ok()) return;
   TSQLiteDatabase db(copy.Path(), ScanInterrupt());
@@ -244,11 +246,11 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
 }
 
 void ScanCalendarRecords(const std::string& database_file, const std::string& version, TDisplayCalendarList& records,
-                         TDatabaseDamage* damage) {
+                         TDatabaseDamage* damage, TBudgetAccount* budget) {
   if (!IsExistingFile(database_file)) return;
-  TParserCalendar parser(database_file, version);
+  TParserCalendar parser(database_file, version, budget);
   if (damage != nullptr) damage->Merge(parser.Damage);
-  const TParserCalendar_ calendars(database_file);
+  const TParserCalendar_ calendars(database_file, budget);
   if (damage != nullptr) damage->Merge(calendars.Damage);
   TDisplayCalendarList found;
   found.reserve(parser.Items.size());
@@ -281,8 +283,9 @@ void ScanCalendarRecords(const std::string& database_file, const std::string& ve
 }
 
 void ScanCallRecords(const std::string& database_file, const std::string& version, TDisplayCallHistoryList& records,
-                     TDatabaseDamage* damage) {
+                     TDatabaseDamage* damage, TBudgetAccount* budget) {
   if (!IsExistingFile(database_file)) return;
+  const TBudgetCharge read_in = ChargeFileTo(budget, database_file, "reading in the call history");
   const TParserCallHistory parser(database_file, version);
   if (damage != nullptr) damage->Merge(parser.Damage);
   TNameCache names;
@@ -324,8 +327,10 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
   }
 }
 
-void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records, TDatabaseDamage* damage) {
+void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records, TDatabaseDamage* damage,
+                         TBudgetAccount* budget) {
   if (!IsExistingFile(database_file)) return;
+  const TBudgetCharge read_in = ChargeFileTo(budget, database_file, "reading in ChatStorage.sqlite");
   const TParserWhatsapp parser(database_file);
   if (damage != nullptr) damage->Merge(parser.Damage);
   records.reserve(records.size() + parser.Items.size());
@@ -362,17 +367,17 @@ void TScanThread::Execute() {
     if (DatabaseFile.empty()) WriteLog("The sqlite database not exist.");
     if (Flags & kScanMessages) {
       if (!Records.Messages) Records.Messages = std::make_shared<TDisplaySMSList>();
-      if (Manifest) ScanMessageRecords(*Manifest, DatabaseFile, *Records.Messages, &Damage);
+      if (Manifest) ScanMessageRecords(*Manifest, DatabaseFile, *Records.Messages, &Damage, Budget.get());
     } else if (Flags & kScanNothing) {
     } else if (Flags & kScanCalendar) {
       if (!Records.Calendar) Records.Calendar = std::make_shared<TDisplayCalendarList>();
-      ScanCalendarRecords(DatabaseFile, Version, *Records.Calendar, &Damage);
+      ScanCalendarRecords(DatabaseFile, Version, *Records.Calendar, &Damage, Budget.get());
     } else if (Flags & kScanCallHistory) {
       if (!Records.Calls) Records.Calls = std::make_shared<TDisplayCallHistoryList>();
-      ScanCallRecords(DatabaseFile, Version, *Records.Calls, &Damage);
+      ScanCallRecords(DatabaseFile, Version, *Records.Calls, &Damage, Budget.get());
     } else if (Flags & kScanWhatsapp) {
       if (!Records.Whatsapp) Records.Whatsapp = std::make_shared<TDisplayWhatsappList>();
-      ScanWhatsappRecords(DatabaseFile, *Records.Whatsapp, &Damage);
+      ScanWhatsappRecords(DatabaseFile, *Records.Whatsapp, &Damage, Budget.get());
     }
   } catch (...) {
     WriteLog("The scan of " + DevicePathFragment + " failed: " + CurrentExceptionMessage());

@@ -18,6 +18,8 @@
 #include "recovery/database_damage.h"
 #include "recovery/display_records.h"
 
+class TBudgetAccount;
+
 // Which category a scan reads (the scan thread's Flags; the first bit set in this order wins).
 constexpr std::uint8_t kScanMessages = 1;
 constexpr std::uint8_t kScanNothing = 2;
@@ -51,6 +53,8 @@ class TScanThread final : public TThread {
   std::string Version;  // the device's system version (calendar and call history)
   // Set when the database was damaged: what was listed is what its readable pages hold.
   TDatabaseDamage Damage;
+  // The category's part of the scan's budget (none: nothing is charged).
+  std::shared_ptr<TBudgetAccount> Budget;
   // Set when Execute has finished, also when it ended by an error (the error is logged and
   // kept in FatalException()).
   std::atomic<bool> Done{false};
@@ -63,21 +67,23 @@ class TScanThread final : public TThread {
 // nothing), and what they append to. ScanAbortFlag ends each loop, keeping what was appended.
 // A damaged database is read as far as its pages allow and noted in `damage` (when given);
 // other SQLite errors of the table parsers reach the caller. Fields a carved record cannot
-// give are marked in each row's Unknown.
+// give are marked in each row's Unknown. With `budget`, the database read in and every working
+// copy are charged to the scan's budget while they last; one that does not fit stops the scan
+// with EScanBudgetSpent before it is read.
 //
 // Messages: one text row per message and one row per attachment of an existing message, with
 // contact names, chat titles and attachment files resolved through the manifest.
 void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records,
-                        TDatabaseDamage* damage = nullptr);
+                        TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
 // Calendar items and reminders in the parser's order, titles cleaned, out-of-range dates 0.
 void ScanCalendarRecords(const std::string& database_file, const std::string& version, TDisplayCalendarList& records,
-                         TDatabaseDamage* damage = nullptr);
+                         TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
 // Calls, existing ones before carved ones, repeats left out.
 void ScanCallRecords(const std::string& database_file, const std::string& version, TDisplayCallHistoryList& records,
-                     TDatabaseDamage* damage = nullptr);
+                     TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
 // WhatsApp messages in the parser's order.
 void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList& records,
-                         TDatabaseDamage* damage = nullptr);
+                         TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
 
 // A copy of the text with only the characters of a dialled number: blanks, "#", "*", "+",
 // "-" and the digits.

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "thumblib/bmp_image.h"
+#include "thumblib/framepeek.h"
 #include "thumblib/libav_loader.h"
 
 // Caps on a picture's width, height and pixel count (8K video fits).
 inline constexpr int kMaxFrameSide = 8192;
-inline constexpr std::int64_t kMaxFramePixels = std::int64_t{32} << 20;
+inline constexpr std::int64_t kMaxFramePixels = kMaxStillPixels;
 
 // The demuxer used for a demuxer name a caller passes: "m4v" and "" read as "mp4" (FFmpeg's
 // own "m4v" is the raw MPEG-4 stream reader, which decodes nothing of an H.264 .m4v file).

@@ -9,6 +9,10 @@ using TLongBool = std::int32_t;
 inline constexpr TLongBool kLongTrue = -1;
 inline constexpr TLongBool kLongFalse = 0;
 
+// The most pixels a frame may have (8K video fits); a larger one is refused before a buffer of
+// its size is made. What one still can hold in memory follows from it.
+inline constexpr std::int64_t kMaxStillPixels = std::int64_t{32} << 20;
+
 extern "C" {
 
 // Decodes a frame near the start of FileName (its second frame when it has two) and answers

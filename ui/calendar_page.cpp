@@ -81,7 +81,8 @@ void TFrameCalendarAndRemider::LoadData() {
   lists.Calendar = all;
   TDisplayCalendarList mine;
   TDatabaseDamage damage;
-  const bool done = RunCategoryJob(kJobCalendar, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage);
+  const bool done = RunCategoryJob(
+      kJobCalendar, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage, LoadBudget);
   NoteJobEnd(done, damage);
   if (done) {
     for (TDisplayCalendar& item : *all) {

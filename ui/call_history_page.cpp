@@ -63,8 +63,9 @@ void TFrameCallHistory::LoadData() {
   lists.Calls = records;
   bool below_ios8 = false;
   TDatabaseDamage damage;
-  const bool done =
-      RunCategoryJob(kJobCallHistory, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, &below_ios8, &damage);
+  const bool done = RunCategoryJob(
+      kJobCallHistory, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, &below_ios8, &damage,
+      LoadBudget);
   if (!done) records->clear();
   NoteJobEnd(done, damage);
   RunOnMainThreadAndWait([&] {

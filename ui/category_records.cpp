@@ -13,7 +13,7 @@
 
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8,
-                    TDatabaseDamage* damage) {
+                    TDatabaseDamage* damage, std::shared_ptr<TBudgetAccount> budget) {
   auto ended = std::make_shared<TEvent>(true, false);
   auto done = std::make_shared<std::atomic<bool>>(false);
   auto below = std::make_shared<std::atomic<bool>>(false);
@@ -25,6 +25,7 @@ bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TMa
   // The job shares the manifest for as long as it runs; the caller keeps it alive until then.
   job->Manifest = std::shared_ptr<const TManifestFile>(&manifest, [](const TManifestFile*) {});
   job->BackupFolder = backup_dir;
+  job->Budget = std::move(budget);
   job->OnProgress = [progress](int percent) {
     if (progress) progress(percent);
   };

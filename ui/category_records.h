@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class TBudgetAccount;
 class TInfoExportBase;
 class TManifestFile;
 struct TDatabaseDamage;
@@ -34,10 +35,11 @@ std::string BackupFileOfId(const std::string& backup_dir, const std::string& fil
 // it; true when it was done (not stopped). below_ios8, when given, receives whether the backup's
 // system is older than iOS 8 (its dates count from 1970). The job reaches the main thread for its
 // events, which must therefore be free. damage, when given, receives what the job found damaged
-// in the database. False without a stop means the category could not be read.
+// in the database. False without a stop means the category could not be read. What the job
+// reads in and copies is charged to `budget` when given (the page's part of the scan's budget).
 bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8,
-                    TDatabaseDamage* damage = nullptr);
+                    TDatabaseDamage* damage = nullptr, std::shared_ptr<TBudgetAccount> budget = nullptr);
 
 // Saves a document into the folder; false (logged) when it could not be written.
 bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "controls/skin_pictures.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
+#include "controls/skin_pictures.h"
 #include "device/backup_folder.h"
 #include "foundation/flags.h"
 #include "foundation/language.h"
@@ -24,6 +24,7 @@
 #include "recovery/category_job.h"
 #include "recovery/database_damage.h"
 #include "recovery/parser_helpers.h"
+#include "recovery/scan_budget.h"
 #include "recovery/scan_thread.h"
 #include "ui/category_records.h"
 #include "ui/chat_bubble.h"
@@ -85,7 +86,11 @@ bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& se
 }
 
 TFrameSMS::TFrameSMS(TComponent* owner)
-    : TRecordPage(owner), records_(std::make_shared<TDisplaySMSList>()), cut_still_(CutVideoStill) {
+    : TRecordPage(owner),
+      records_(std::make_shared<TDisplaySMSList>()),
+      cut_still_([this](const std::string& file, const std::string& format) {
+        return CutVideoStill(file, format, LoadBudget.get());
+      }) {
   SetName("FrameSMS");
   UseLanguagePrefix("Tovalin");
   SetFilterUsageCounters(80, 358, TFilterUsage::Combo);
@@ -192,7 +197,8 @@ void TFrameSMS::LoadData() {
   TDisplayRecordLists lists;
   lists.Messages = records;
   TDatabaseDamage damage;
-  const bool done = RunCategoryJob(kJobMessages, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage);
+  const bool done = RunCategoryJob(
+      kJobMessages, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage, LoadBudget);
   if (!done) records->clear();
   NoteJobEnd(done, damage);
   RunOnMainThreadAndWait([&] { records_ = std::move(records); });
@@ -370,9 +376,12 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
 
 void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
   // A JPEG of the picture bytes at the box's size loaded into the box; false when the bytes hold
-  // no picture that decodes.
-  const auto load_scaled = [](const std::string& bytes, TImage* box) {
+  // no picture that decodes, or when the scan's budget cannot give what the decode holds (the
+  // bytes, the stream's copy and the decoder's).
+  const auto load_scaled = [this](const std::string& bytes, TImage* box) {
     try {
+      TBudgetCharge charge;
+      if (LoadBudget != nullptr) charge = LoadBudget->Charge(3 * bytes.size(), "the picture of a message");
       TMemoryStream source;
       source.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
       source.Seek(0, soBeginning);

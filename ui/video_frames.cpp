@@ -5,7 +5,7 @@
 #include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
-#include "thumblib/framepeek.h"
+#include "recovery/scan_budget.h"
 
 namespace {
 
@@ -42,17 +42,31 @@ std::string VideoDemuxerName(const std::string& file_name) {
   return {};
 }
 
-std::string ExtractVideoFrame(const std::string& backup_file, const std::string& file_name) {
-  const std::string demuxer = VideoDemuxerName(file_name);
+std::string ExtractVideoFrame(const std::string& backup_file, const std::string& file_name, TBudgetAccount* budget) {
+  return ExtractVideoFrameAs(backup_file, VideoDemuxerName(file_name), budget);
+}
+
+std::string ExtractVideoFrameAs(const std::string& backup_file, const std::string& demuxer, TBudgetAccount* budget) {
   if (demuxer.empty() || backup_file.empty()) return {};
   const TFramePeekCalls& calls = FramePeekCalls();
   if (calls.Extract == nullptr) return {};
+  TBudgetCharge charge;
+  if (budget != nullptr) {
+    try {
+      charge = budget->Charge(kStillDecodeBytes, "a still of " + ExtractFileName(backup_file));
+    } catch (const EScanBudgetSpent&) {
+      return {};
+    }
+  }
   // The library opens the file as outside data itself (no link followed, regular files only).
   const std::u16string path = Utf8ToUtf16(backup_file);
   const std::u16string format = Utf8ToUtf16(demuxer);
   void* data = nullptr;
   std::int64_t size = 0;
-  if (calls.Extract(path.c_str(), format.c_str(), &data, &size) == kLongFalse || data == nullptr) return {};
+  if (calls.Extract(path.c_str(), format.c_str(), &data, &size) == kLongFalse || data == nullptr) {
+    calls.Clear(data, size);
+    return {};
+  }
   std::string image;
   try {
     if (size > 0) image.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));

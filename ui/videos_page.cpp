@@ -1,6 +1,7 @@
 #include "ui/videos_page.h"
 
 #include "platform/base/main_queue.h"
+#include "recovery/scan_budget.h"
 #include "recovery/video_recovery.h"
 #include "ui/video_frames.h"
 
@@ -23,16 +24,26 @@ TGridRecord TFrameVideo::Describe(void* record) const {
 }
 
 TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
-                                     const std::string& file_name) {
-  if (!thumbnail_file.empty()) return DecodeThumbnail(thumbnail_file, {});
-  const std::string frame = ExtractVideoFrame(backup_file, file_name);
-  return frame.empty() ? nullptr : DecodeThumbnail({}, frame);
+                                     const std::string& file_name, TBudgetAccount* budget) {
+  if (!thumbnail_file.empty()) return DecodeThumbnail(thumbnail_file, {}, budget);
+  const std::string frame = ExtractVideoFrame(backup_file, file_name, budget);
+  if (frame.empty()) return nullptr;
+  // The cut frame is held while it is decoded.
+  TBudgetCharge held;
+  if (budget != nullptr) {
+    try {
+      held = budget->Charge(frame.size(), "the still of " + file_name);
+    } catch (const EScanBudgetSpent&) {
+      return nullptr;
+    }
+  }
+  return DecodeThumbnail({}, frame, budget);
 }
 
 std::function<TGPImage()> TFrameVideo::ThumbnailSource(void* record) const {
   const auto* video = static_cast<const TReVideo*>(record);
   return [thumbnail = video->HasThumbnail ? video->ThumbnailFile : std::string(), file = video->BackupFile,
-          name = video->FileName] { return VideoThumbnail(thumbnail, file, name); };
+          name = video->FileName, budget = LoadBudget] { return VideoThumbnail(thumbnail, file, name, budget.get()); };
 }
 
 bool TFrameVideo::SaveRecord(void* record, const std::string& folder) const {

@@ -21,8 +21,10 @@ class TFrameVideo : public TThumbnailGridPage {
   TRecover_Video* VideoFinder() const { return VideoFinder_.get(); }
 
   // The thumbnail of a video: its thumbnail file, else a frame cut out of the video. Any thread.
+  // With `budget` the decode and the cut are charged to the scan's budget while they run; null
+  // when they do not fit.
   static TGPImage VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
-                                 const std::string& file_name);
+                                 const std::string& file_name, TBudgetAccount* budget = nullptr);
 
  protected:
   void LoadData() override;

@@ -16,6 +16,7 @@
 #include "recovery/database_copy.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_helpers.h"
+#include "recovery/scan_budget.h"
 #include "ui/category_records.h"
 #include "ui/chat_bubble.h"
 
@@ -126,7 +127,7 @@ void GroupMessages(const std::vector<TZwamessage>& records, TWhatsappChats& chat
 }
 
 void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::string& database_file,
-                       const std::function<void(int percent)>& progress) {
+                       const std::function<void(int percent)>& progress, TBudgetAccount* budget) {
   const auto report = [&](int percent) {
     if (progress) progress(percent);
   };
@@ -134,10 +135,11 @@ void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std
   database_file = FindChatStorage(manifest);
   if (database_file.empty() || !FileExists(database_file) || Aborted()) return;
   // The backup's file is read through a copy of our own.
-  const TDatabaseCopy copy(database_file, "tl_wa_");
+  const TDatabaseCopy copy(database_file, "tl_wa_", budget);
   if (!copy.Ok()) return;
   chats.Partners = LoadPartners(copy.Path());
   report(30);
+  const TBudgetCharge read_in = ChargeFileTo(budget, copy.Path(), "reading in ChatStorage.sqlite");
   TParserWhatsapp parser(copy.Path());
   chats.Damaged = parser.Damage.Damaged;
   report(60);

@@ -10,6 +10,8 @@
 #include "export/contact_info.h"
 #include "recovery/parser_whatsapp.h"
 
+class TBudgetAccount;
+
 class TManifestFile;
 
 // Where the chat database lies in a backup.
@@ -50,9 +52,11 @@ void GroupMessages(const std::vector<TZwamessage>& records, TWhatsappChats& chat
 // Reads the chats of a backup into `chats` (replacing what they held): the chat database found
 // by FindChatStorage, read through a private copy, its partners, its messages without the
 // repeated carved ones, gathered under the partners. `database_file` receives the backup file
-// ("" when the backup has none); progress receives rising percents.
+// ("" when the backup has none); progress receives rising percents. With `budget` the copy and
+// the copy read in are charged to the scan's budget while they last: EScanBudgetSpent, before
+// anything is read, when they do not fit.
 void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::string& database_file,
-                       const std::function<void(int percent)>& progress);
+                       const std::function<void(int percent)>& progress, TBudgetAccount* budget = nullptr);
 
 // Saves the messages as "WhatsAppHistory.html" in the folder, one conversation per partner (the
 // messages' PartnerJid) in the order the partners first come: 0, or the number of messages when

@@ -101,7 +101,8 @@ void TFrameWhatsApp::LoadData() {
   SetProgress(10);
   auto chats = std::make_unique<TWhatsappChats>();
   std::string file;
-  LoadWhatsappChats(*Manifest, *chats, file, [this](int percent) { SetProgress(percent); });
+  LoadWhatsappChats(
+      *Manifest, *chats, file, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
   if (chats->Damaged) NoteDamagedDatabase();
   SetProgress(80);
   // Reset cleared the rows before the load: nothing points into the old messages.

@@ -9,18 +9,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
+#include "device/manifest_file.h"
 #include "foundation/flags.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "recovery/ithmb_cache.h"
+#include "recovery/manifest_helpers.h"
 #include "recovery/photo_recovery.h"
 #include "recovery/photo_thumbnails.h"
 #include "recovery/scan_budget.h"
+#include "recovery/scan_thread.h"
 #include "recovery/video_recovery.h"
 #include "tests/recovery/support/media_backup.h"
 #include "tests/support/hostile_files.h"
+#include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/ithmb_files.h"
 
 namespace {
@@ -204,4 +209,85 @@ TEST(SparseGiants, EachStaysWithinItsCap) {
   EXPECT_FALSE(videos.Budget->Spent());
   EXPECT_GT(small->Peak(), 0u);
   EXPECT_LE(small->Peak(), 16 * kMB);
+}
+
+TEST(SparseGiants, EveryTableCategoryIsChargedForWhatItReadsInAndCopies) {
+  // The databases of messages, calendar, call history and WhatsApp each with a sparse tail of
+  // 2 GB. Each scan charges what it reads in and copies, which is what the file takes on disk
+  // (the messages read the file in and copy it for their joins; the others hold one at a time),
+  // gives it all back at its end, and, against a budget one byte short of that, stops before
+  // what does not fit is read or copied, leaving no working copy behind.
+  ScanAbortFlag = 0;
+  const ScopedTempFolder dir;
+  const std::string folder = dir.Path() + "backup/";
+  std::string version;
+  {
+    TBackupBuilder builder(folder, TManifestKind::ManifestDb);
+    version = builder.ProductVersion();
+    AddMessagesContent(builder);
+    AddCalendarContent(builder);
+    AddCallHistoryContent(builder);
+    AddWhatsappContent(builder);
+    builder.Write();
+  }
+  TManifestFile manifest;
+  manifest.LoadFromManifestDb(folder + "Manifest.db");
+
+  using TScan = std::function<std::size_t(const std::string& database, TBudgetAccount& account)>;
+  struct Case {
+    const char* category;
+    const char* fragment;
+    std::uint64_t copies;  // what the scan holds at most, in files of the database's disk size
+    TScan scan;            // the records it lists
+  } cases[] = {
+      {"Messages", "SMS/sms.db", 2,
+       [&](const std::string& database, TBudgetAccount& account) {
+         TDisplaySMSList records;
+         ScanMessageRecords(manifest, database, records, nullptr, &account);
+         return records.size();
+       }},
+      {"Calendar", "Calendar/Calendar.sqlitedb", 1,
+       [&](const std::string& database, TBudgetAccount& account) {
+         TDisplayCalendarList records;
+         ScanCalendarRecords(database, version, records, nullptr, &account);
+         return records.size();
+       }},
+      {"Call history", "CallHistoryDB/CallHistory.storedata", 1,
+       [&](const std::string& database, TBudgetAccount& account) {
+         TDisplayCallHistoryList records;
+         ScanCallRecords(database, version, records, nullptr, &account);
+         return records.size();
+       }},
+      {"WhatsApp", "ChatStorage.sqlite", 1,
+       [&](const std::string& database, TBudgetAccount& account) {
+         TDisplayWhatsappList records;
+         ScanWhatsappRecords(database, records, nullptr, &account);
+         return records.size();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    const std::string database = FindManifestFile(manifest, c.fragment);
+    ASSERT_FALSE(database.empty());
+    ASSERT_EQ(truncate(database.c_str(), static_cast<off_t>(std::uint64_t{2} << 30)), 0);
+    const std::uint64_t cost = c.copies * FileDiskBytes(database);
+    ASSERT_GT(cost, 0u);
+    ASSERT_LT(cost, 4 * kMB);
+
+    auto budget = std::make_shared<TScanBudget>(64 * kMB);
+    TBudgetAccount account(budget, c.category);
+    EXPECT_GT(c.scan(database, account), 0u);
+    EXPECT_FALSE(account.Spent());
+    EXPECT_EQ(budget->Peak(), cost) << "each read-in and copy is charged by what the file takes on disk";
+    EXPECT_EQ(budget->Used(), 0u) << "and given back at the scan's end";
+
+    const std::uint64_t temp_before = DiskBytesUnder(PrivateTempDir());
+    auto short_budget = std::make_shared<TScanBudget>(cost - 1);
+    TBudgetAccount stopped(short_budget, c.category);
+    EXPECT_THROW(c.scan(database, stopped), EScanBudgetSpent);
+    EXPECT_TRUE(stopped.Spent());
+    EXPECT_LE(short_budget->Peak(), cost - 1);
+    EXPECT_EQ(short_budget->Used(), 0u);
+    EXPECT_LE(DiskBytesUnder(PrivateTempDir()), temp_before) << "a stopped scan leaves no working copy";
+  }
 }

@@ -29,6 +29,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "platform/win/paint.h"
+#include "recovery/scan_budget.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/single_page_test.h"
@@ -54,7 +55,7 @@ void ListFiles(const std::string& folder, const std::string& prefix, std::vector
 
 class MessagesPageTest : public TSinglePageTest<TFrameSMS> {
  protected:
-  void Load(TManifestKind kind = TManifestKind::ManifestDb) {
+  void Load(TManifestKind kind = TManifestKind::ManifestDb, std::shared_ptr<TScanBudget> budget = nullptr) {
     backup_ = root_.Path() + "backup/";
     TBackupBuilder builder(backup_, kind);
     AddBasicContent(builder);
@@ -65,7 +66,7 @@ class MessagesPageTest : public TSinglePageTest<TFrameSMS> {
       manifest->LoadFromManifestDb(backup_ + "Manifest.db");
     else
       manifest->LoadFromMbdb(backup_ + "Manifest.mbdb");
-    page_->StartScan(backup_, manifest);
+    page_->StartScan(backup_, manifest, std::move(budget));
     PumpUntil([&] { return load_ends_ > 0; });
   }
   TSkListView* List() { return page_->GetListView(); }
@@ -89,6 +90,17 @@ class MessagesPageTest : public TSinglePageTest<TFrameSMS> {
   ScopedTempFolder root_;
   std::string backup_;
 };
+
+TEST_F(MessagesPageTest, AScanPastTheBudgetStopsTheMessagesAndSaysSo) {
+  // The message database is read in and copied for its joins: a budget smaller than it takes on
+  // disk stops the page, which shows nothing and says why, and everything taken is given back.
+  auto budget = std::make_shared<TScanBudget>(4096);
+  Load(TManifestKind::ManifestDb, budget);
+  EXPECT_EQ(page_->GetLoadOutcome(), TLoadOutcome::OverBudget);
+  EXPECT_EQ(page_->LoadError(), "");
+  EXPECT_TRUE(page_->Records().empty());
+  EXPECT_EQ(budget->Used(), 0u);
+}
 
 TEST_F(MessagesPageTest, ConversationsAreGroupsInRecordOrderWithTheUnknownOneFirst) {
   Load();

@@ -4,6 +4,7 @@
 // search, check marks by click, preview copies in the private temporary folder, and the exports.
 #include "ui/photos_page.h"
 #include "ui/video_frames.h"
+#include "ui/video_still.h"
 #include "ui/videos_page.h"
 
 #include <gtest/gtest.h>
@@ -492,6 +493,45 @@ TEST_F(VideosPageTest, StillsAreCutOnlyOutOfTheVideoKindsByExtension) {
     EXPECT_EQ(image != nullptr, c.picture);
     if (image) EXPECT_EQ(image->Width(), kThumbnailSize);
   }
+}
+
+TEST_F(VideosPageTest, AStillIsCutOnlyWhenWhatItMayHoldFitsTheBudget) {
+  // Cutting a still may hold the largest frame the library takes, several times over: that is
+  // charged while the cut runs, then the still while it is decoded, and all is given back. A
+  // budget that cannot give it leaves the video without a picture and its category stopped; a
+  // thumbnail file of the backup is decoded within the same budget.
+  const TPhotoBackup backup(true);
+  Load(backup);
+  const std::string clip = VideoNamed("IMG_0010.MP4")->BackupFile;
+  const std::string thumbnail = VideoNamed("IMG_0008.MOV")->ThumbnailFile;
+  struct Case {
+    const char* what;
+    std::string thumbnail;
+    std::uint64_t limit;
+    bool picture;
+  } cases[] = {
+      {"a cut within the budget", "", kStillDecodeBytes + (64 << 20), true},
+      {"a cut one byte past it", "", kStillDecodeBytes - 1, false},
+      {"a thumbnail file", thumbnail, 64 << 20, true},
+      {"a thumbnail file past a spent budget", thumbnail, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto budget = std::make_shared<TScanBudget>(c.limit);
+    TBudgetAccount account(budget, "Videos");
+    const TGPImage image = TFrameVideo::VideoThumbnail(c.thumbnail, clip, "IMG_0010.MP4", &account);
+    EXPECT_EQ(image != nullptr, c.picture);
+    EXPECT_EQ(account.Spent(), !c.picture);
+    EXPECT_LE(budget->Peak(), c.limit);
+    if (c.picture && c.thumbnail.empty()) EXPECT_GE(budget->Peak(), kStillDecodeBytes);
+    EXPECT_EQ(budget->Used(), 0u);
+  }
+  // The message page's stills are cut the same way.
+  auto budget = std::make_shared<TScanBudget>(kStillDecodeBytes - 1);
+  TBudgetAccount account(budget, "Messages");
+  EXPECT_EQ(CutVideoStill(clip, "mp4", &account), "");
+  EXPECT_TRUE(account.Spent());
+  EXPECT_NE(CutVideoStill(clip, "mp4"), "");
 }
 
 TEST_F(VideosPageTest, OnlyAPressOnTheCaptionTogglesTheCheckMark) {

@@ -23,6 +23,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
 #include "platform/win/paint.h"
+#include "recovery/scan_budget.h"
 #include "tests/ui/own_bars_check.h"
 #include "tests/ui/record_page_support.h"
 #include "tools/backupcontent/backup_content.h"
@@ -90,14 +91,15 @@ class WhatsappPageTest : public TRecordPageTest {
     TRecordPageTest::TearDown();
   }
   // Loads through either kind of manifest.
-  void Load(const std::string& backup, TManifestKind kind = TManifestKind::ManifestDb) {
+  void Load(const std::string& backup, TManifestKind kind = TManifestKind::ManifestDb,
+            std::shared_ptr<TScanBudget> budget = nullptr) {
     manifest_ = std::make_shared<TManifestFile>();
     if (kind == TManifestKind::ManifestDb)
       manifest_->LoadFromManifestDb(backup + "Manifest.db");
     else
       manifest_->LoadFromMbdb(backup + "Manifest.mbdb");
     const int ends = load_ends_;
-    page_->StartScan(backup, manifest_);
+    page_->StartScan(backup, manifest_, std::move(budget));
     PumpUntil([&] { return load_ends_ > ends; });
     ASSERT_EQ(page_->LoadError(), "");
   }
@@ -142,6 +144,24 @@ class WhatsappPageTest : public TRecordPageTest {
 };
 
 ScopedTempFolder* WhatsappPageTest::backups_ = nullptr;
+
+TEST_F(WhatsappPageTest, AScanPastTheBudgetStopsTheChatsAndSaysSo) {
+  // The chat database is copied and the copy read in: a budget smaller than the file takes on
+  // disk stops the page before either, and everything taken is given back; one that holds both
+  // reads the chats.
+  auto budget = std::make_shared<TScanBudget>(4096);
+  Load(BackupOf(TManifestKind::ManifestDb), TManifestKind::ManifestDb, budget);
+  EXPECT_EQ(page_->GetLoadOutcome(), TLoadOutcome::OverBudget);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(budget->Used(), 0u);
+
+  auto enough = std::make_shared<TScanBudget>(64 << 20);
+  Load(BackupOf(TManifestKind::ManifestDb), TManifestKind::ManifestDb, enough);
+  EXPECT_EQ(page_->GetLoadOutcome(), TLoadOutcome::Read);
+  EXPECT_FALSE(Rows().empty());
+  EXPECT_GT(enough->Peak(), 0u);
+  EXPECT_EQ(enough->Used(), 0u);
+}
 
 TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
   for (const TManifestKind kind : {TManifestKind::ManifestDb, TManifestKind::Mbdb}) {
