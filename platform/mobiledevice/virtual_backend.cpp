@@ -1,5 +1,4 @@
 // The virtual device backend (layout and controls: virtual_device.h).
-#include <dirent.h>
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -339,14 +338,15 @@ class TVirtualAfc : public TAfcConnection {
     if (auto fault = faults_->Take("DirectoryOpen", normal)) return fault->Code;
     const TResolvedPath resolved = ResolveInRoot(root_, path, true, false);
     if (resolved.Error != MD_AFC_SUCCESS) return resolved.Error;
-    DIR* dir = opendir(resolved.HostPath.c_str());
-    if (dir == nullptr) return errno == ENOTDIR ? MD_AFC_E_NOT_A_DIRECTORY : MD_AFC_E_NOT_FOUND;
     std::vector<std::string> found;
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") found.push_back(name);
+    switch (ListVirtualFolder(resolved.HostPath, kMaxVirtualListingEntries, false, found)) {
+      case TFolderListing::Listed: break;
+      case TFolderListing::Unreadable: return errno == ENOTDIR ? MD_AFC_E_NOT_A_DIRECTORY : MD_AFC_E_NOT_FOUND;
+      case TFolderListing::TooMany:
+        Log("virtual device: the folder " + normal + " holds more than " + std::to_string(kMaxVirtualListingEntries) +
+            " entries; it is not listed");
+        return MD_AFC_E_NO_RESOURCES;
     }
-    closedir(dir);
     std::sort(found.begin(), found.end());
     names = {".", ".."};
     names.insert(names.end(), found.begin(), found.end());
@@ -567,10 +567,15 @@ class TVirtualBackend : public TBackend {
 
   MDResult StartDeviceEvents() override {
     if (root_.empty()) return MD_SUCCESS;
-    const std::vector<std::string> folders = ListVirtualDeviceFolders(root_);
+    TFolderListing listing = TFolderListing::Listed;
+    const std::vector<std::string> folders = ListVirtualDeviceFolders(root_, &listing);
     struct stat st {};
-    if (folders.empty() && (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    if (listing == TFolderListing::TooMany) {
+      Log("virtual device folder " + root_ + " holds more than " + std::to_string(kMaxVirtualListingEntries) +
+          " entries; no device is read from it");
+    } else if (folders.empty() && (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
       Log("virtual device folder " + root_ + " cannot be read");
+    }
     for (const std::string& folder : folders) {
       if (Plug(folder) == nullptr) Log("virtual device " + folder + ": device.plist does not read");
     }

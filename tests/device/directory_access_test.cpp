@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -10,6 +13,7 @@
 #include "device/mobile_device_library.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
+#include "platform/mobiledevice/virtualfolders/virtual_folders.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
@@ -133,6 +137,26 @@ TEST_F(MediaTest, SubDirectoriesAreFoldersAndLinksToFolders) {
   media_->GetSubDirectories("/missing", missing);
   EXPECT_TRUE(missing.empty());
   EXPECT_EQ(media_->LastResult(), MD_AFC_E_NOT_FOUND);
+}
+
+TEST_F(MediaTest, AFolderOfMoreEntriesThanAListingMayHoldIsNotListed) {
+  // A folder of the device's file area with one entry more than a listing takes, made here:
+  // the device refuses to list it (and logs why) instead of reading every name into memory;
+  // the folders beside it are listed as before.
+  const std::string crowded = JoinPath(root_.Path(), "device/media/Crowded/");
+  ForceDirectories(crowded);
+  for (std::size_t i = 0; i <= kMaxVirtualListingEntries; ++i) {
+    const int fd = open((crowded + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << i;
+    close(fd);
+  }
+  std::vector<std::string> names;
+  media_->GetSubDirectories("/Crowded", names);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(media_->LastResult(), MD_AFC_E_NO_RESOURCES);
+  std::vector<std::string> books;
+  media_->GetSubDirectories("/Books", books);
+  EXPECT_EQ(books, std::vector<std::string>{"Sub"});
 }
 
 TEST_F(MediaTest, DownloadsAFileWithProgress) {

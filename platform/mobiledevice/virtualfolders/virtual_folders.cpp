@@ -1,9 +1,11 @@
 #include "platform/mobiledevice/virtualfolders/virtual_folders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <plist/plist.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,22 +37,46 @@ std::optional<std::string> VirtualDeviceRoot() {
   return WithoutTrailingSlash(value);
 }
 
-std::vector<std::string> ListVirtualDeviceFolders(const std::string& root_in) {
+std::vector<std::string> ListVirtualDeviceFolders(const std::string& root_in, TFolderListing* listing) {
   const std::string root = WithoutTrailingSlash(root_in);
+  if (listing != nullptr) *listing = TFolderListing::Listed;
   if (root.empty()) return {};
   if (HasDevicePlist(root)) return {root};
+  std::vector<std::string> names;
+  const TFolderListing listed = ListVirtualFolder(root, kMaxVirtualListingEntries, false, names);
+  if (listing != nullptr) *listing = listed;
   std::vector<std::string> folders;
-  if (DIR* dir = opendir(root.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string folder = root + "/" + name;
-      if (HasDevicePlist(folder)) folders.push_back(folder);
-    }
-    closedir(dir);
+  for (const std::string& name : names) {
+    const std::string folder = root + "/" + name;
+    if (HasDevicePlist(folder)) folders.push_back(folder);
   }
   std::sort(folders.begin(), folders.end());
   return folders;
+}
+
+TFolderListing ListVirtualFolder(const std::string& folder, std::size_t max_entries, bool no_follow,
+                                 std::vector<std::string>& names) {
+  names.clear();
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0));
+  if (fd < 0) return TFolderListing::Unreadable;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return TFolderListing::Unreadable;
+  }
+  TFolderListing result = TFolderListing::Listed;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (names.size() >= max_entries) {
+      result = TFolderListing::TooMany;
+      names.clear();
+      break;
+    }
+    names.emplace_back(name);
+  }
+  closedir(dir);
+  return result;
 }
 
 std::optional<std::string> ReadVirtualDeviceFile(const std::string& folder, const std::string& name,

@@ -46,3 +46,4 @@ inline constexpr std::uint32_t kBackupToolProtocolError = 0x71000006;    // the 
 inline constexpr std::uint32_t kBackupToolNoCommonVersion = 0x71000007;  // no protocol version both sides speak
 inline constexpr std::uint32_t kBackupToolNoBackupSource = 0x71000008;   // a virtual device without a backup
 inline constexpr std::uint32_t kBackupToolSyncLocked = 0x71000009;       // another sync holds the device
+inline constexpr std::uint32_t kBackupToolTooManyEntries = 0x7100000A;  // more entries than a backup may hold

@@ -1,6 +1,5 @@
 #include "platform/tools/backuptool/virtual_backup.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,23 +20,27 @@ constexpr std::uint64_t kMaxScriptBytes = 1 << 20;
 // A held backup goes on after this even when nobody releases it.
 constexpr auto kLongestHold = std::chrono::minutes(10);
 
-// Every regular file under folder (links are not followed), as paths relative to it, sorted.
-void ListFiles(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
-  DIR* dir = opendir((folder + relative).c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+// Every regular file under folder (links are not followed) in folders at most caps.MaxDepth
+// below it, as paths relative to it; false when the walk meets more than caps.MaxEntries
+// entries (files then holds what was found so far).
+bool ListFiles(const std::string& folder, const std::string& relative, int depth, const TVirtualBackupCaps& caps,
+               std::size_t& entries, std::vector<std::string>& files) {
+  std::vector<std::string> names;
+  const std::size_t room = caps.MaxEntries - std::min(entries, caps.MaxEntries);
+  const TFolderListing listing = ListVirtualFolder(folder + relative, room, true, names);
+  if (listing == TFolderListing::TooMany) return false;
+  entries += names.size();
+  for (const std::string& name : names) {
     const std::string path = relative + name;
     struct stat st {};
     if (lstat((folder + path).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      ListFiles(folder, path + "/", files);
+      if (depth < caps.MaxDepth && !ListFiles(folder, path + "/", depth + 1, caps, entries, files)) return false;
     } else if (S_ISREG(st.st_mode)) {
       files.push_back(path);
     }
   }
-  closedir(dir);
+  return true;
 }
 
 bool IsManifest(const std::string& relative) {
@@ -87,7 +90,7 @@ TVirtualBackupScript ReadVirtualBackupScript(const std::string& device_folder) {
 }
 
 std::uint32_t RunVirtualBackup(const std::string& device_folder, const TVirtualBackupScript& script,
-                               TBackupTarget& target, TBackupReporter& reporter) {
+                               TBackupTarget& target, TBackupReporter& reporter, const TVirtualBackupCaps& caps) {
   auto* pipe = dynamic_cast<TPipeReporter*>(&reporter);
   if (script.Silent) {
     Pause(script.SilentMs, reporter);
@@ -120,7 +123,14 @@ std::uint32_t RunVirtualBackup(const std::string& device_folder, const TVirtualB
     return kBackupToolNoBackupSource;
   }
   std::vector<std::string> files;
-  ListFiles(source, "", files);
+  std::size_t entries = 0;
+  if (!ListFiles(source, "", 0, caps, entries, files)) {
+    reporter.Failure(kBackupToolTooManyEntries, "the virtual device's backup folder holds more than " +
+                                                    std::to_string(caps.MaxEntries) +
+                                                    " entries, more than a backup may; nothing was copied");
+    return kBackupToolTooManyEntries;
+  }
+  std::sort(files.begin(), files.end());
   files.erase(std::remove(files.begin(), files.end(), std::string("Info.plist")), files.end());
   // The manifest goes last: a backup that stops half-way never holds one.
   std::stable_partition(files.begin(), files.end(), [](const std::string& f) { return !IsManifest(f); });

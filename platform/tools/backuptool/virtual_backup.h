@@ -18,10 +18,13 @@
 //     Silent            say nothing at all for SilentMs (default 60000), then end
 //     OversizedMessage  announce a message longer than the program accepts, then end
 //     ExitCode          the tool's exit code (default 0, or 1 after a failure)
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/mobiledevice/virtualfolders/virtual_folders.h"
 
 class TBackupTarget;
 class TBackupReporter;
@@ -45,7 +48,16 @@ inline constexpr char kVirtualBackupReleaseFile[] = "release";
 // The script of the device folder (defaults when backuptool.plist is missing or unreadable).
 TVirtualBackupScript ReadVirtualBackupScript(const std::string& device_folder);
 
+// How much of backup/ is walked: files in it and in folders at most MaxDepth below it (a
+// backup keeps its files at most one folder deep: deeper folders are not entered), and at most
+// MaxEntries entries in all, folders counted.
+struct TVirtualBackupCaps {
+  std::size_t MaxEntries = kMaxVirtualBackupEntries;
+  int MaxDepth = kMaxVirtualBackupDepth;
+};
+
 // Copies the device folder's backup/ into the target: 0, or a failure code (also reported).
-// The manifest is left held back for the caller's Commit.
+// The manifest is left held back for the caller's Commit. A backup/ of more entries than the
+// caps allow is not copied at all: kBackupToolTooManyEntries, with a description that says so.
 std::uint32_t RunVirtualBackup(const std::string& device_folder, const TVirtualBackupScript& script,
-                               TBackupTarget& target, TBackupReporter& reporter);
+                               TBackupTarget& target, TBackupReporter& reporter, const TVirtualBackupCaps& caps = {});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/mobiledevice/virtual_device.h"
+#include "platform/mobiledevice/virtualfolders/virtual_folders.h"
 #include "platform/os/pipe_frames.h"
 #include "platform/os/pipe_socket.h"
 #include "platform/tools/backuptool/backup_protocol.h"
@@ -31,8 +34,12 @@ class TRecordingReporter : public TBackupReporter {
  public:
   std::vector<int> percents;
   std::vector<std::uint32_t> failures;
+  std::vector<std::string> descriptions;
   void Progress(int percent) override { percents.push_back(percent); }
-  void Failure(std::uint32_t code, const std::string&) override { failures.push_back(code); }
+  void Failure(std::uint32_t code, const std::string& description) override {
+    failures.push_back(code);
+    descriptions.push_back(description);
+  }
 };
 
 // Hears the backup from another thread; the test ends the backup when it likes.
@@ -176,6 +183,77 @@ TEST(VirtualBackup, SparseGiantsKeepTheirHolesAndFilesPastTheCapAreRefused) {
       EXPECT_FALSE(PathExists(copy));
       for (const auto& entry : std::filesystem::recursive_directory_iterator(backups.Path() + "u1"))
         EXPECT_TRUE(entry.is_directory()) << entry.path();  // no part of a copy
+      EXPECT_FALSE(target.HoldsManifest());
+    }
+  }
+}
+
+TEST(VirtualBackup, AFolderListingStopsPastItsCap) {
+  // A folder of many entries made here: listed whole up to the cap, refused one entry past it;
+  // a link to a folder is entered only when links may be followed, a file is no folder.
+  ScopedTempFolder root;
+  const std::string folder = root.Path() + "many/";
+  constexpr std::size_t kEntries = 3000;
+  for (std::size_t i = 0; i < kEntries; ++i) WriteTestFile(folder + std::to_string(i), "");
+  ASSERT_EQ(symlink(folder.c_str(), (root.Path() + "link").c_str()), 0);
+  const struct {
+    const char* what;
+    std::string path;
+    std::size_t cap;
+    bool no_follow;
+    TFolderListing listing;
+    std::size_t names;
+  } cases[] = {
+      {"at the cap", folder, kEntries, true, TFolderListing::Listed, kEntries},
+      {"one past the cap", folder, kEntries - 1, true, TFolderListing::TooMany, 0},
+      {"through a link", root.Path() + "link", kEntries, false, TFolderListing::Listed, kEntries},
+      {"through a link not followed", root.Path() + "link", kEntries, true, TFolderListing::Unreadable, 0},
+      {"a file", folder + "0", kEntries, false, TFolderListing::Unreadable, 0},
+      {"missing", root.Path() + "missing", kEntries, false, TFolderListing::Unreadable, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> names = {"left over"};
+    EXPECT_EQ(ListVirtualFolder(c.path, c.cap, c.no_follow, names), c.listing);
+    EXPECT_EQ(names.size(), c.names);
+  }
+}
+
+TEST(VirtualBackup, ABackupFolderPastTheEntryCapIsNotCopiedAndDeeperFoldersAreNotEntered) {
+  // The fixture's backup with a fan-out folder of many files, made here, and a folder deeper
+  // than a backup keeps files: the deeper one is passed over; at the cap the rest is copied,
+  // one entry past it nothing is, and the tool says why.
+  constexpr std::size_t kMany = 2000;
+  const std::string crowded = "ab/ab" + std::string(36, '0');
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(extra);
+    ScopedTempFolder root;
+    const std::string device = MakeDevice(root.Path(), "u1");
+    for (std::size_t i = 0; i < kMany; ++i) WriteTestFile(device + "backup/" + crowded + std::to_string(i), "x");
+    WriteTestFile(device + "backup/cd/deeper/far", "far");
+    // Six in backup/ (Info.plist, Manifest.plist, Manifest.db, 3d/, ab/, cd/), the file in 3d/,
+    // the files in ab/, and deeper/ in cd/ (not entered).
+    const std::size_t entries = 6 + 1 + kMany + 1;
+    ScopedTempFolder backups;
+    TBackupTarget target(backups.Path(), "u1");
+    ASSERT_TRUE(target.Open());
+    TRecordingReporter reporter;
+    const std::uint32_t result =
+        RunVirtualBackup(device, ReadVirtualBackupScript(device), target, reporter, {entries - extra, 1});
+    if (extra == 0) {
+      EXPECT_EQ(result, 0u);
+      EXPECT_TRUE(FileExists(backups.Path() + "u1/" + crowded + "0"));
+      EXPECT_TRUE(FileExists(backups.Path() + "u1/3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28"));
+      EXPECT_FALSE(PathExists(backups.Path() + "u1/cd/deeper"));
+    } else {
+      EXPECT_EQ(result, kBackupToolTooManyEntries);
+      EXPECT_EQ(reporter.failures, std::vector<std::uint32_t>{kBackupToolTooManyEntries});
+      EXPECT_EQ(reporter.descriptions.size(), 1u);
+      if (!reporter.descriptions.empty())
+        EXPECT_NE(reporter.descriptions[0].find("more than " + std::to_string(entries - 1) + " entries"),
+                  std::string::npos);
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(backups.Path() + "u1"))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();  // nothing copied
       EXPECT_FALSE(target.HoldsManifest());
     }
   }
