@@ -12,6 +12,7 @@
 #include "platform/devicebackup/cdx_mobilesync.h"
 #include "recovery/bookmarks_source.h"
 #include "recovery/parser_helpers.h"
+#include "recovery/scan_budget.h"
 
 namespace {
 
@@ -39,7 +40,11 @@ void TFormBookmarkFrame::LoadData() {
   RunOnMainThreadAndWait([this] { lv->Items()->Clear(); });
   auto source = std::make_unique<TBookmarkParase>();
   const TManifestFile empty;
-  source->LoadFromFile(BackupFileOfId(BackupDir, kBookmarksFileId), Manifest ? *Manifest : empty);
+  const std::string bookmarks = BackupFileOfId(BackupDir, kBookmarksFileId);
+  {
+    const TBudgetCharge read_in = ChargeFileTo(LoadBudget.get(), bookmarks, "reading in the bookmarks");
+    source->LoadFromFile(bookmarks, Manifest ? *Manifest : empty);
+  }
   if (source->Damage.Damaged) NoteDamagedDatabase();
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });
   SetProgress(30);

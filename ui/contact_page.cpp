@@ -15,6 +15,7 @@
 #include "platform/base/utf.h"
 #include "recovery/contact_names.h"
 #include "recovery/contacts_source.h"
+#include "recovery/scan_budget.h"
 #include "ui/contact_write.h"
 #include "ui/message_texts.h"
 
@@ -167,8 +168,15 @@ void TFormContactFrame::LoadData() {
     lv->Items()->Clear();
   });
   auto source = std::make_unique<TContactParase>();
-  source->LoadFromFile(BackupFileOfId(BackupDir, kAddressBookFileId),
-                       BackupFileOfId(BackupDir, kAddressBookImagesFileId));
+  const std::string address_book = BackupFileOfId(BackupDir, kAddressBookFileId);
+  const std::string images = BackupFileOfId(BackupDir, kAddressBookImagesFileId);
+  {
+    // Both databases are read in while the contacts are read (a refusal stops the page; the
+    // name look-ups waiting for it are answered when its load ends).
+    const TBudgetCharge book_read_in = ChargeFileTo(LoadBudget.get(), address_book, "reading in the address book");
+    const TBudgetCharge images_read_in = ChargeFileTo(LoadBudget.get(), images, "reading in the contact pictures");
+    source->LoadFromFile(address_book, images);
+  }
   if (source->Damage.Damaged) NoteDamagedDatabase();
   auto names = TContactNameIndex::FromContacts(source->Contacts);
   // The names are there: the look-ups that wait answer now, later ones from the index.

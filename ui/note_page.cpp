@@ -22,6 +22,7 @@
 #include "recovery/note_text.h"
 #include "recovery/notes_source.h"
 #include "recovery/parser_helpers.h"
+#include "recovery/scan_budget.h"
 #include "ui/record_rows.h"
 
 namespace {
@@ -95,7 +96,14 @@ void TFormNoteFrame::LoadData() {
     lv->Items()->Clear();
   });
   auto source = std::make_unique<TNotesParase>();
-  source->LoadFromFile(BackupFileOfId(BackupDir, kOldNotesFileId));
+  const std::string notes = BackupFileOfId(BackupDir, kOldNotesFileId);
+  {
+    // Both note databases are read in while the notes are read.
+    const TBudgetCharge notes_read_in = ChargeFileTo(LoadBudget.get(), notes, "reading in the notes");
+    const TBudgetCharge store_read_in =
+        ChargeFileTo(LoadBudget.get(), TNotesParase::NoteStorePathFor(notes), "reading in the note store");
+    source->LoadFromFile(notes);
+  }
   if (source->Damage().Damaged) NoteDamagedDatabase();
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });
   SetProgress(30);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/image_note.h"
+#include "device/manifest_file.h"
 #include "controls/sk_combo_box.h"
 #include "controls/sk_label.h"
 #include "controls/skin_pictures.h"
@@ -20,13 +21,17 @@
 #include "listview/list_columns.h"
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
+#include "platform/base/files.h"
 #include "platform/base/streams.h"
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/graphic.h"
+#include "recovery/scan_budget.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/shared_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/own_bars_check.h"
 #include "tests/ui/record_page_support.h"
+#include "tools/backupcontent/backup_content.h"
 #include "ui/bookmark_page.h"
 #include "ui/calendar_page.h"
 #include "ui/call_history_page.h"
@@ -145,6 +150,43 @@ const TPageColumns kColumnPages[] = {
      {{"Title", 0, 205, true}, {"Tag", 120, 80}, {"Date", 117, 100}, {"Status", 117, 100}, {"Notes", 0, 100, true}},
      "FrameRemider/ImgNoDataIco"},
 };
+
+TEST_F(DataPage, EveryPageStopsAloneWhenTheScansBudgetCannotGiveWhatItReadsIn) {
+  // Each page of a whole backup against a budget smaller than any of its databases takes on
+  // disk: the page reads in, copies or decodes nothing, ends as past the budget (the results
+  // page then names it), fails nothing, and gives everything back; the same page against the
+  // least budget of a scan reads its records.
+  const std::string backup = SharedFixtureFolder("whole-backup-db", GetExecutablePath(),
+                                                 [](const std::string& folder) {
+                                                   WriteWholeBackup(folder + "backup/", TManifestKind::ManifestDb);
+                                                 }) +
+                             "backup/";
+  auto manifest = std::make_shared<TManifestFile>();
+  manifest->LoadFromManifestDb(backup + "Manifest.db");
+  for (const TPageCounters& p : kPages) {
+    SCOPED_TRACE(p.page);
+    for (const std::uint64_t limit : {std::uint64_t{4096}, TScanBudget::kLeastBytes}) {
+      TRestoreFrameTemplate* page = p.make(form_);
+      page->SetParent(form_);
+      int ends = 0;
+      page->SetEvents({}, [&ends](TObject*, bool) { ++ends; }, {}, {});
+      page->SetLanguage("");
+      auto budget = std::make_shared<TScanBudget>(limit);
+      page->StartScan(backup, manifest, budget);
+      PumpUntil([&] { return ends > 0; });
+      EXPECT_EQ(page->LoadError(), "");
+      if (limit == TScanBudget::kLeastBytes) {
+        EXPECT_NE(page->GetLoadOutcome(), TLoadOutcome::OverBudget);
+        EXPECT_GT(budget->Peak(), 0u) << "what the page read in was charged";
+      } else {
+        EXPECT_EQ(page->GetLoadOutcome(), TLoadOutcome::OverBudget);
+      }
+      EXPECT_LE(budget->Peak(), limit);
+      page->Free();
+      Pump();
+    }
+  }
+}
 
 TEST_F(DataPage, ColumnsKeepTheirWidthsAndAutoSizedOnesTakeWhatTheOthersLeave) {
   TPicture template_picture;
