@@ -182,24 +182,31 @@ TOwnedPlist CalEventEntities(const CalEventInfo& event, const std::string& calen
   return entities;
 }
 
-std::string FindCalendarId(plist_t entities, const std::string& title) {
-  if (entities == nullptr || plist_get_node_type(entities) != PLIST_DICT) return {};
-  std::string found;
+void ForEachDictItem(plist_t dict, const std::function<bool(const std::string& key, plist_t value)>& visit) {
+  if (dict == nullptr || plist_get_node_type(dict) != PLIST_DICT) return;
   plist_dict_iter iter = nullptr;
-  plist_dict_new_iter(entities, &iter);
+  plist_dict_new_iter(dict, &iter);
   for (;;) {
     char* key = nullptr;
     plist_t value = nullptr;
-    plist_dict_next_item(entities, iter, &key, &value);
+    plist_dict_next_item(dict, iter, &key, &value);
     if (key == nullptr) break;
-    const std::string id = key;
+    const std::string name = key;
     free(key);
-    if (value == nullptr || plist_get_node_type(value) != PLIST_DICT) continue;
+    if (value != nullptr && !visit(name, value)) break;
+  }
+  free(iter);
+}
+
+std::string FindCalendarId(plist_t entities, const std::string& title) {
+  std::string found;
+  ForEachDictItem(entities, [&](const std::string& id, plist_t value) {
+    if (plist_get_node_type(value) != PLIST_DICT) return true;
     plist_t kind = plist_dict_get_item(value, kRecordEntityNameKey);
     plist_t name = plist_dict_get_item(value, "title");
     if (kind == nullptr || name == nullptr || plist_get_node_type(kind) != PLIST_STRING ||
         plist_get_node_type(name) != PLIST_STRING)
-      continue;
+      return true;
     char* kind_text = nullptr;
     char* name_text = nullptr;
     plist_get_string_val(kind, &kind_text);
@@ -208,12 +215,9 @@ std::string FindCalendarId(plist_t entities, const std::string& title) {
                        Text(name_text) == title;
     free(kind_text);
     free(name_text);
-    if (match) {
-      found = id;
-      break;
-    }
-  }
-  free(iter);
+    if (match) found = id;
+    return !match;
+  });
   return found;
 }
 

@@ -8,6 +8,7 @@
 #include <plist/plist.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,10 @@ TOwnedPlist BookmarkEntities(const BookmarkInfo& bookmark);
 // The event, and its calendar when calendar_id is empty (a calendar of that name is not known
 // on the device yet); otherwise the event points at that calendar.
 TOwnedPlist CalEventEntities(const CalEventInfo& event, const std::string& calendar_id);
+
+// Calls `visit` with each key of a dictionary and its value (pairs without a value are
+// skipped) until it answers false; nothing for a node that is no dictionary.
+void ForEachDictItem(plist_t dict, const std::function<bool(const std::string& key, plist_t value)>& visit);
 
 // The identifier of a calendar entity titled `title` among the entities (a dictionary), or "".
 std::string FindCalendarId(plist_t entities, const std::string& title);

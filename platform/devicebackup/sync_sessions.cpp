@@ -42,21 +42,11 @@ std::string KeptIdentifier(plist_t mapping, const std::string& id) {
 }  // namespace
 
 void MergeEntities(plist_t into, plist_t from) {
-  if (into == nullptr || from == nullptr || plist_get_node_type(into) != PLIST_DICT ||
-      plist_get_node_type(from) != PLIST_DICT) {
-    return;
-  }
-  plist_dict_iter iter = nullptr;
-  plist_dict_new_iter(from, &iter);
-  for (;;) {
-    char* key = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(from, iter, &key, &value);
-    if (key == nullptr) break;
-    if (value != nullptr) plist_dict_set_item(into, key, plist_copy(value));
-    free(key);
-  }
-  free(iter);
+  if (into == nullptr || plist_get_node_type(into) != PLIST_DICT) return;
+  ForEachDictItem(from, [&](const std::string& key, plist_t value) {
+    plist_dict_set_item(into, key.c_str(), plist_copy(value));
+    return true;
+  });
 }
 
 struct TSyncSessions::TSession {
@@ -71,21 +61,12 @@ struct TSyncSessions::TSession {
   // What later records of the session need of one the device took: its calendars, under the
   // identifiers the device keeps them by.
   void Learn(plist_t sent, plist_t mapping) {
-    if (!Calendars() || sent == nullptr || plist_get_node_type(sent) != PLIST_DICT) return;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(sent, &iter);
-    for (;;) {
-      char* key = nullptr;
-      plist_t value = nullptr;
-      plist_dict_next_item(sent, iter, &key, &value);
-      if (key == nullptr) break;
-      const std::string id = key;
-      free(key);
-      if (value == nullptr || plist_get_node_type(value) != PLIST_DICT) continue;
-      if (StringOf(plist_dict_get_item(value, kRecordEntityNameKey)) != kCalendarEntity) continue;
-      plist_dict_set_item(Raw(known), KeptIdentifier(mapping, id).c_str(), plist_copy(value));
-    }
-    free(iter);
+    if (!Calendars()) return;
+    ForEachDictItem(sent, [&](const std::string& id, plist_t value) {
+      if (plist_get_node_type(value) == PLIST_DICT && StringOf(plist_dict_get_item(value, kRecordEntityNameKey)) == kCalendarEntity)
+        plist_dict_set_item(Raw(known), KeptIdentifier(mapping, id).c_str(), plist_copy(value));
+      return true;
+    });
   }
 };
 
