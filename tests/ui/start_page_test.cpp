@@ -33,7 +33,9 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "platform/gfx/drawable_text.h"
 #include "platform/win/input.h"
+#include "tests/controls/outside_text_cases.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/hang_limit.h"
@@ -471,6 +473,20 @@ TEST_F(BackupListTest, BackupsAreListedNewestFirstAndBrokenOnesLeftOut) {
   page_->lblImportBackupClick(page_->lblImportBackup);
   EXPECT_TRUE(answers_->texts.empty());
   EXPECT_EQ(Rows().size(), 5u);
+}
+
+TEST_F(BackupListTest, ADeviceNameOfMegabytesIsListedAsALineShowsIt) {
+  const std::string huge = MegabyteCaption();
+  Backup("a", huge, 600000000);
+  Backup("b", "Ben", 500000000);
+  page_->LoadBackupList("");
+  const std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], "Ben");
+  // The name's start, as much as a line ever shows and no more.
+  EXPECT_GE(rows[0].size(), kShownLineCharacters - 16);
+  EXPECT_LE(rows[0].size(), kShownLineCharacters);
+  EXPECT_EQ(rows[0], huge.substr(0, rows[0].size()));
 }
 
 TEST_F(BackupListTest, BackupsCopiedInOrRemovedWhileTheProgramRunsFollowInTheList) {
