@@ -11,17 +11,19 @@ namespace {
 // The quality the JPEG encoder uses when it is given no parameters.
 constexpr int kDefaultJpegQuality = 75;
 
-TGPImage NewImage(int width, int height) {
+TGPImage NewImage(int width, int height, int scale = 1) {
   auto bitmap = std::make_shared<TBitmap>();
   bitmap->SetPixelFormat(pf32bit);
   bitmap->SetAlphaFormat(afDefined);
+  bitmap->SetScale(scale);
   bitmap->SetSize(width, height);
   return bitmap;
 }
 
-// Draws the source rectangle of the picture into the whole of a new picture.
-TGPImage DrawScaled(TBitmap& source, int sx, int sy, int sw, int sh, int width, int height) {
-  TGPImage result = NewImage(width, height);
+// Draws the source rectangle of the picture (its own pixels) into the whole of a new picture
+// of width x height logical pixels at `scale`.
+TGPImage DrawScaled(TBitmap& source, int sx, int sy, int sw, int sh, int width, int height, int scale) {
+  TGPImage result = NewImage(width, height, scale);
   const HDC dc = result->Canvas()->Handle();
   SetStretchBltMode(dc, HALFTONE);
   StretchBlt(dc, 0, 0, width, height, source.Canvas()->Handle(), sx, sy, sw, sh, SRCCOPY);
@@ -65,7 +67,7 @@ bool IsImageFile(const std::string& file_name) {
   return IsImageStream(stream);
 }
 
-void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, bool fill) {
+void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, bool fill, int scale) {
   result.reset();
   if (image == nullptr || image->Empty() || width < 1 || height < 1) return;
   const int sw = image->Width();
@@ -75,10 +77,10 @@ void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, 
     const double t = static_cast<double>(width) / height;
     if (r >= t) {
       const int cut = std::max(1, static_cast<int>(std::floor(sh * t)));
-      result = DrawScaled(*image, (sw - cut) / 2, 0, cut, sh, width, height);
+      result = DrawScaled(*image, (sw - cut) / 2, 0, cut, sh, width, height, scale);
     } else {
       const int cut = std::max(1, static_cast<int>(std::floor(sw / t)));
-      result = DrawScaled(*image, 0, (sh - cut) / 2, sw, cut, width, height);
+      result = DrawScaled(*image, 0, (sh - cut) / 2, sw, cut, width, height, scale);
     }
     return;
   }
@@ -91,7 +93,7 @@ void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, 
   } else {
     h = std::max(1, static_cast<int>(std::floor(sh * a)));
   }
-  result = DrawScaled(*image, 0, 0, sw, sh, w, h);
+  result = DrawScaled(*image, 0, 0, sw, sh, w, h, scale);
 }
 
 bool ResizeImageToJpeg(TStream& source, int width, int height, TStream& target) {

@@ -27,7 +27,10 @@ bool IsImageFile(const std::string& file_name);
 
 // fill: exactly width x height, the source cut to the target's ratio around its centre;
 // otherwise fitted inside width x height keeping the ratio. Sizes below 1 give no picture.
-void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, bool fill);
+// With `scale` above 1 the result is a picture for a scaled screen: width x height logical
+// pixels holding `scale` pixels across and down for each (TBitmap::SetScale), sampled from the
+// source at that resolution rather than doubled.
+void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, bool fill, int scale = 1);
 
 // The picture of the source stream at width x height (filled) as JPEG in the target stream;
 // the source bytes unchanged when the picture already has that size; 0 x 0 means its own size.

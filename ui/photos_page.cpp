@@ -29,14 +29,16 @@ TGridRecord TFrameRePhoto::Describe(void* record) const {
   return {&photo->FileName, &photo->ImageIndex, &photo->Checked, photo->Deleted};
 }
 
-std::function<TGPImage()> TFrameRePhoto::ThumbnailSource(void* record) const {
+std::function<TGPImage(int scale)> TFrameRePhoto::ThumbnailSource(void* record) const {
   const auto* photo = static_cast<const TRePhoto*>(record);
   if (photo->FromBackupFile()) {
     if (photo->BackupFile.empty()) return {};
-    return [file = photo->BackupFile, budget = LoadBudget] { return DecodeThumbnail(file, {}, budget.get()); };
+    return [file = photo->BackupFile, budget = LoadBudget](int scale) {
+      return DecodeThumbnail(file, {}, budget.get(), scale);
+    };
   }
-  return [bytes = std::string(photo->Data.begin(), photo->Data.end()), budget = LoadBudget] {
-    return DecodeThumbnail({}, bytes, budget.get());
+  return [bytes = std::string(photo->Data.begin(), photo->Data.end()), budget = LoadBudget](int scale) {
+    return DecodeThumbnail({}, bytes, budget.get(), scale);
   };
 }
 
@@ -75,7 +77,8 @@ void TFrameRePhoto::CheckPhotos(TRecover_Photo& finder) {
     TRePhoto* photo = finder.GetItem(i);
     std::string status = photo->DevicePath;
     const auto decode = ThumbnailSource(photo);
-    if (!decode || decode() == nullptr) {
+    // Whether it is a picture at all: the smallest decode answers that.
+    if (!decode || decode(1) == nullptr) {
       // Past the scan's budget nothing more is decoded: the photos not checked yet stay.
       if (LoadBudget != nullptr && LoadBudget->Spent()) break;
       status = photo->DevicePath + "_" + photo->FileName;

@@ -26,7 +26,7 @@ class TFrameRePhoto : public TThumbnailGridPage {
   int RecordCount() const override;
   void* RecordAt(int index) const override;
   TGridRecord Describe(void* record) const override;
-  std::function<TGPImage()> ThumbnailSource(void* record) const override;
+  std::function<TGPImage(int scale)> ThumbnailSource(void* record) const override;
   bool SaveRecord(void* record, const std::string& folder) const override;
   bool ListsBackwards() const override { return true; }
 

@@ -23,6 +23,7 @@
 #include "platform/gfx/draw_text.h"
 #include "platform/vcl/graphic.h"
 #include "platform/vcl/img_list.h"
+#include "platform/win/screen.h"
 #include "recovery/scan_budget.h"
 
 namespace {
@@ -35,7 +36,8 @@ class TThumbnailWork : public TWorkDataObj {
  public:
   void* Record = nullptr;
   std::uint64_t Generation = 0;
-  std::function<TGPImage()> Decode;
+  int Scale = 1;  // the screen's device scale when the request was queued
+  std::function<TGPImage(int scale)> Decode;
 };
 
 int ScaleProgress(int total, int done, int range) { return total > 0 ? range * done / total : range; }
@@ -121,7 +123,7 @@ void TThumbnailGridPage::EnsurePool() {
     if (work == nullptr || work->Kind != 0 || ScanAbortFlag != 0) return;
     TGPImage picture;
     try {
-      picture = work->Decode();
+      picture = work->Decode(work->Scale);
     } catch (...) {
       picture = nullptr;
     }
@@ -154,6 +156,7 @@ void TThumbnailGridPage::AddDefaultPicture() {
   ImgListIco->Clear();
   TBitmap picture;
   picture.SetPixelFormat(pf32bit);
+  picture.SetScale(ScreenDeviceScale());  // an @2x default picture keeps its pixels
   picture.SetSize(kThumbnailSize, kThumbnailSize);
   if (TGraphic* graphic = img_default->Picture()->Graphic(); graphic != nullptr && !graphic->Empty()) {
     picture.Canvas()->StretchDraw(TRect{0, 0, kThumbnailSize, kThumbnailSize}, graphic);
@@ -257,7 +260,7 @@ bool BeginsAsPicture(const TCheckedFile& file) {
 }  // namespace
 
 TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, const std::string& bytes,
-                                             TBudgetAccount* budget) {
+                                             TBudgetAccount* budget, int scale) {
   try {
     TStringStream stream;
     // The bytes are held three times while they are decoded: as read, in the stream and in the
@@ -279,7 +282,7 @@ TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, con
     LoadGPImageFromStream(stream, image);
     if (!image) return nullptr;
     TGPImage scaled;
-    ScaleImage(image, kThumbnailSize, kThumbnailSize, scaled, true);
+    ScaleImage(image, kThumbnailSize, kThumbnailSize, scaled, true, scale);
     return scaled;
   } catch (...) {
     return nullptr;
@@ -295,6 +298,8 @@ void TThumbnailGridPage::QueueThumbnail(void* record) {
   work->Kind = 0;
   work->Record = record;
   work->Generation = generation_;
+  // Decoded at the screen's resolution: sharp on a scaled screen instead of doubled.
+  work->Scale = ScreenDeviceScale();
   work->Decode = ThumbnailSource(record);
   if (!work->Decode) return;
   try {

@@ -70,18 +70,21 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // Only a file that begins as a picture of a known format, and is no larger than a picture
   // may be, is read (a sparse giant of zeros costs a read of its first bytes). With `budget`,
   // what the decode holds in memory is charged to the scan's budget while it runs; a charge
-  // that does not fit gives null.
+  // that does not fit gives null. With `scale` above 1 the picture is made for a scaled screen:
+  // still 100 x 100 logical pixels, holding `scale` pixels across and down for each, sampled
+  // from the decoded picture at that resolution.
   static TGPImage DecodeThumbnail(const std::string& backup_file, const std::string& bytes,
-                                  TBudgetAccount* budget = nullptr);
+                                  TBudgetAccount* budget = nullptr, int scale = 1);
 
  protected:
   // The page's records.
   virtual int RecordCount() const = 0;
   virtual void* RecordAt(int index) const = 0;
   virtual TGridRecord Describe(void* record) const = 0;
-  // The work that gives a record's thumbnail on the pool thread; empty when there is nothing
+  // The work that gives a record's thumbnail on the pool thread at the scale it is given (the
+  // screen's, read on the main thread when the request is queued); empty when there is nothing
   // to read. Made on the main thread: it must copy what it needs of the record.
-  virtual std::function<TGPImage()> ThumbnailSource(void* record) const = 0;
+  virtual std::function<TGPImage(int scale)> ThumbnailSource(void* record) const = 0;
   // Saves the record into the folder under its safe name: true when it was saved.
   virtual bool SaveRecord(void* record, const std::string& folder) const = 0;
   // Whether the grid lists the records from the last to the first.

@@ -24,8 +24,8 @@ TGridRecord TFrameVideo::Describe(void* record) const {
 }
 
 TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
-                                     const std::string& file_name, TBudgetAccount* budget) {
-  if (!thumbnail_file.empty()) return DecodeThumbnail(thumbnail_file, {}, budget);
+                                     const std::string& file_name, TBudgetAccount* budget, int scale) {
+  if (!thumbnail_file.empty()) return DecodeThumbnail(thumbnail_file, {}, budget, scale);
   const std::string frame = ExtractVideoFrame(backup_file, file_name, budget);
   if (frame.empty()) return nullptr;
   // The cut frame is held while it is decoded.
@@ -37,13 +37,15 @@ TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const st
       return nullptr;
     }
   }
-  return DecodeThumbnail({}, frame, budget);
+  return DecodeThumbnail({}, frame, budget, scale);
 }
 
-std::function<TGPImage()> TFrameVideo::ThumbnailSource(void* record) const {
+std::function<TGPImage(int scale)> TFrameVideo::ThumbnailSource(void* record) const {
   const auto* video = static_cast<const TReVideo*>(record);
   return [thumbnail = video->HasThumbnail ? video->ThumbnailFile : std::string(), file = video->BackupFile,
-          name = video->FileName, budget = LoadBudget] { return VideoThumbnail(thumbnail, file, name, budget.get()); };
+          name = video->FileName, budget = LoadBudget](int scale) {
+    return VideoThumbnail(thumbnail, file, name, budget.get(), scale);
+  };
 }
 
 bool TFrameVideo::SaveRecord(void* record, const std::string& folder) const {

@@ -22,9 +22,9 @@ class TFrameVideo : public TThumbnailGridPage {
 
   // The thumbnail of a video: its thumbnail file, else a frame cut out of the video. Any thread.
   // With `budget` the decode and the cut are charged to the scan's budget while they run; null
-  // when they do not fit.
+  // when they do not fit. `scale` as in DecodeThumbnail.
   static TGPImage VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
-                                 const std::string& file_name, TBudgetAccount* budget = nullptr);
+                                 const std::string& file_name, TBudgetAccount* budget = nullptr, int scale = 1);
 
  protected:
   void LoadData() override;
@@ -33,7 +33,7 @@ class TFrameVideo : public TThumbnailGridPage {
   int RecordCount() const override;
   void* RecordAt(int index) const override;
   TGridRecord Describe(void* record) const override;
-  std::function<TGPImage()> ThumbnailSource(void* record) const override;
+  std::function<TGPImage(int scale)> ThumbnailSource(void* record) const override;
   bool SaveRecord(void* record, const std::string& folder) const override;
   bool PictureTogglesCheck() const override { return false; }
   bool ThumbnailsOnDemand() const override { return false; }

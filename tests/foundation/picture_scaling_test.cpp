@@ -28,6 +28,18 @@ std::vector<std::uint8_t> PngBytes(int w, int h) {
   return {out.Memory(), out.Memory() + out.GetSize()};
 }
 
+// A picture of w x h whose pixels alternate black and white like a chess board: the finest
+// detail a picture can hold.
+TGPImage Checkerboard(int w, int h) {
+  auto image = std::make_shared<TBitmap>();
+  image->SetPixelFormat(pf32bit);
+  image->SetAlphaFormat(afDefined);
+  image->SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image->ScanLine(y)[x] = (x + y) % 2 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+  return image;
+}
+
 TMemoryStream StreamOf(const std::vector<std::uint8_t>& bytes) {
   TMemoryStream s;
   if (!bytes.empty()) s.WriteBuffer(bytes);
@@ -62,6 +74,57 @@ TEST(PictureScaling, FillCutsAroundTheCentre) {
   ASSERT_NE(fitted, nullptr);
   EXPECT_EQ(fitted->Width(), 100);
   EXPECT_EQ(fitted->Height(), 50);
+}
+
+// A picture for a scaled screen keeps its logical size and samples the source at the screen's
+// resolution: a chess board of single pixels scaled to half its size is grey at scale 1 (each
+// pixel the mean of four) and every one of its pixels at scale 2 (pixel for pixel).
+TEST(PictureScaling, AtAScaleTheSourceIsSampledAtTheScreensResolution) {
+  struct Case {
+    const char* what;
+    int source_w, source_h;
+    bool fill;
+    int scale;
+    int w, h;  // the logical size of the result
+  } cases[] = {
+      {"filled, scale 1", 200, 200, true, 1, 100, 100},
+      {"filled, scale 2", 200, 200, true, 2, 100, 100},
+      {"filled from a wider picture, scale 2", 300, 200, true, 2, 100, 100},
+      {"fitted, scale 1", 200, 100, false, 1, 100, 50},
+      {"fitted, scale 2", 200, 100, false, 2, 100, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGPImage scaled;
+    ScaleImage(Checkerboard(c.source_w, c.source_h), 100, 100, scaled, c.fill, c.scale);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->Width(), c.w);
+    EXPECT_EQ(scaled->Height(), c.h);
+    EXPECT_EQ(scaled->Scale(), c.scale);
+    ASSERT_EQ(scaled->PixelWidth(), c.w * c.scale);
+    ASSERT_EQ(scaled->PixelHeight(), c.h * c.scale);
+    int black = 0, white = 0, grey = 0, off_board = 0;
+    for (int y = 0; y < scaled->PixelHeight(); ++y) {
+      for (int x = 0; x < scaled->PixelWidth(); ++x) {
+        const std::uint32_t p = scaled->ScanLine(y)[x] & 0xFFFFFF;
+        if (p == 0) {
+          ++black;
+        } else if (p == 0xFFFFFF) {
+          ++white;
+        } else {
+          ++grey;
+        }
+        // The cut of a wider picture starts at an even column: the board's phase is kept.
+        if (p != ((x + y) % 2 == 0 ? 0u : 0xFFFFFFu)) ++off_board;
+      }
+    }
+    if (c.scale == 1) {
+      EXPECT_EQ(grey, c.w * c.h) << "each pixel the mean of a black and white square";
+    } else {
+      EXPECT_EQ(black, white);
+      EXPECT_EQ(off_board, 0) << "pixels that are not the source's own";
+    }
+  }
 }
 
 TEST(PictureScaling, ResizeToJpeg) {

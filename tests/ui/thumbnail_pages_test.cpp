@@ -27,6 +27,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/img_list.h"
 #include "platform/win/paint.h"
+#include "platform/win/screen.h"
 #include "recovery/photo_recovery.h"
 #include "recovery/scan_budget.h"
 #include "recovery/video_recovery.h"
@@ -612,6 +613,85 @@ TEST_F(VideosPageTest, PictureOfThePage) {
     Pump();
   }
   SaveWindowToPng(form_->Handle(), std::string(dir) + "/videos_page.png");
+}
+
+// ---- On a screen with a scale factor ----------------------------------------------------------
+
+// The pages on a headless screen of scale 2 (as under GDK_SCALE=2). The screen's scale is chosen
+// before anything is drawn in the process: ctest runs each test in a process of its own; a run
+// of the whole program that drew at scale 1 first skips these.
+template <class Page>
+class ScaledGridPageTest : public GridPageTest {
+ protected:
+  void SetUp() override {
+    InstallWindowBackend(CreateHeadlessBackend(2));
+    GridPageTest::SetUp();
+    if (ScreenDeviceScale() != 2) GTEST_SKIP() << "this process drew on a screen of scale 1 already";
+    page_ = MakePage<Page>();
+  }
+  // Every thumbnail of the image list, default picture and decoded ones: 100 x 100 logical
+  // pixels held at the screen's resolution, and (where it has edges at all) not made of blocks
+  // of 2 x 2 equal pixels, as a picture decoded at 100 x 100 and doubled would be. Answers how
+  // many of the decoded thumbnails have edges.
+  int ExpectThumbnailsAtTheScreensResolution() {
+    int with_edges = 0;
+    for (int i = 0; i < page_->ImgListIco->Count(); ++i) {
+      SCOPED_TRACE("thumbnail " + std::to_string(i));
+      TBitmap picture;
+      page_->ImgListIco->GetBitmap(i, &picture);
+      EXPECT_EQ(picture.Width(), kThumbnailSize);
+      EXPECT_EQ(picture.Scale(), 2);
+      if (picture.Scale() != 2) continue;
+      // Of the 2 x 2 blocks that differ from the block on their right, those whose own four
+      // pixels differ.
+      int edges = 0, sharp = 0;
+      for (int y = 0; y + 1 < picture.PixelHeight(); y += 2) {
+        const std::uint32_t* top = picture.ScanLine(y);
+        const std::uint32_t* below = picture.ScanLine(y + 1);
+        for (int x = 0; x + 3 < picture.PixelWidth(); x += 2) {
+          if (top[x] == top[x + 2]) continue;
+          ++edges;
+          if (top[x] != top[x + 1] || top[x] != below[x] || top[x] != below[x + 1]) ++sharp;
+        }
+      }
+      if (i == 0 || edges == 0) continue;
+      ++with_edges;
+      EXPECT_GT(sharp, edges / 8) << "the thumbnail is doubled: " << sharp << " of " << edges << " edges sharp";
+    }
+    return with_edges;
+  }
+  Page* page_ = nullptr;
+};
+
+using ScaledPhotosPageTest = ScaledGridPageTest<TFrameRePhoto>;
+using ScaledVideosPageTest = ScaledGridPageTest<TFrameVideo>;
+
+TEST_F(ScaledPhotosPageTest, ThumbnailsAreDecodedAtTheScreensResolution) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  ASSERT_EQ(page_->ImgListIco->Count(), static_cast<int>(Rows().size()) + 1);
+  // The generated photos are patterns: most of them have edges to look at.
+  EXPECT_GE(ExpectThumbnailsAtTheScreensResolution(), static_cast<int>(Rows().size()) / 2);
+  // The check of each photo at load decodes at scale 1; the decode asked for any thread gives
+  // the scale it is asked for.
+  const TRePhoto* photo = nullptr;
+  for (TListItem* item : Rows())
+    if (const auto* p = static_cast<const TRePhoto*>(item->Data()); !p->Deleted) photo = p;
+  ASSERT_NE(photo, nullptr);
+  for (const int scale : {1, 2, 3}) {
+    const TGPImage image = TThumbnailGridPage::DecodeThumbnail(photo->BackupFile, {}, nullptr, scale);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), kThumbnailSize);
+    EXPECT_EQ(image->PixelWidth(), scale * kThumbnailSize);
+  }
+}
+
+TEST_F(ScaledVideosPageTest, StillsAndThumbnailFilesAreDecodedAtTheScreensResolution) {
+  const TPhotoBackup backup(true);
+  Load(backup);
+  ASSERT_EQ(page_->ImgListIco->Count(), 5);
+  // The stills cut out of the clips are one colour each; the thumbnail files have edges.
+  EXPECT_GE(ExpectThumbnailsAtTheScreensResolution(), 2);
 }
 
 }  // namespace
