@@ -15,6 +15,26 @@
 #include "platform/gfx/cairo_dc.h"
 #include "platform/vcl/ext_ctrls.h"
 
+namespace {
+
+// A picture for a scaled screen (an @2x file) comes back from its stream as its own pixels, a
+// picture twice its size: it is made a picture of its logical size at that scale again, pixel
+// for pixel, so it turns at its size and as sharp as the screen shows it.
+TGPImage WithPictureScale(TGPImage image, int scale) {
+  if (scale <= 1 || image->Width() % scale != 0 || image->Height() % scale != 0) return image;
+  auto scaled = std::make_shared<TBitmap>();
+  scaled->SetPixelFormat(pf32bit);
+  scaled->SetAlphaFormat(image->AlphaFormat());
+  scaled->SetScale(scale);
+  if (scaled->Scale() != scale) return image;
+  scaled->SetSize(image->Width() / scale, image->Height() / scale);
+  for (int y = 0; y < image->PixelHeight(); ++y)
+    std::memcpy(scaled->ScanLine(y), image->ScanLine(y), static_cast<std::size_t>(image->Stride()));
+  return scaled;
+}
+
+}  // namespace
+
 // Forgets the host when it goes before the rotator.
 class TRotatePointer::THostWatch : public TComponent {
  public:
@@ -132,6 +152,7 @@ bool TRotatePointer::DrawSmooth(HDC dc, int x, int y, int width, int height) {
     stream.SetPosition(0);
     LoadGPImageFromStream(stream, gp_image_);
     if (gp_image_ == nullptr) return false;
+    gp_image_ = WithPictureScale(std::move(gp_image_), picture_->Graphic()->PictureScale());
   }
   const int w = gp_image_->Width();
   const int h = gp_image_->Height();
@@ -145,8 +166,12 @@ bool TRotatePointer::DrawSmooth(HDC dc, int x, int y, int width, int height) {
   if (!cairo) return true;  // nothing of the context can be drawn on
   cairo_t* cr = cairo.get();
   // The picture's pixels are premultiplied 32-bit pixels, as cairo's own images are.
-  cairo_surface_t* image = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(gp_image_->ScanLine(0)), CAIRO_FORMAT_ARGB32, w, h, gp_image_->Stride());
+  // w x h logical pixels; an @2x picture holds two across and down for each.
+  cairo_surface_t* image =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(gp_image_->ScanLine(0)),
+                                          CAIRO_FORMAT_ARGB32, gp_image_->PixelWidth(), gp_image_->PixelHeight(),
+                                          gp_image_->Stride());
+  cairo_surface_set_device_scale(image, gp_image_->Scale(), gp_image_->Scale());
   cairo_translate(cr, x + centre_x_ - static_cast<float>(w - width) / 2,
                   y + centre_y_ - static_cast<float>(h - height) / 2);
   cairo_rotate(cr, angle_ * std::numbers::pi / 180.0);

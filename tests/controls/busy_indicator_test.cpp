@@ -154,6 +154,46 @@ TEST_F(BusyIndicatorTest, AHostWithoutSizeCentresOnThePicturesOwnSize) {
   EXPECT_EQ(paper.Canvas()->Pixels(30, 30), RGB(255, 255, 255));
 }
 
+// An @2x picture (20 x 20 logical, 40 x 40 pixels) on a context of scale 2 is drawn at its
+// logical size and lands pixel for pixel: a line one pixel thick stays one pixel thick.
+TEST_F(BusyIndicatorTest, AnAt2xPictureKeepsItsSizeAndItsPixelsOnAScaledContext) {
+  constexpr COLORREF kLine = RGB(0, 255, 0);
+  auto png = TwoHalves(40, 40);
+  TChunkIHDR* header = png->Header();
+  // Its pixel row 25 from the top (the rows are kept bottom-up).
+  std::uint8_t* line = header->Rows() + static_cast<std::size_t>(40 - 1 - 25) * header->RowSize();
+  for (int x = 0; x < 40; ++x) {
+    line[3 * x] = GetRValue(kLine);
+    line[3 * x + 1] = GetGValue(kLine);
+    line[3 * x + 2] = GetBValue(kLine);
+  }
+  ASSERT_TRUE(png->SetPictureScale(2));
+  TPicture doubled;
+  doubled.SetGraphic(std::move(png));
+  ASSERT_EQ(doubled.Graphic()->Width(), 20);
+  TRotatePointer rotator(nullptr, &doubled);
+  TSkBitmap paper;
+  paper.SetScale(2);
+  paper.SetSize(40, 40);
+  paper.Canvas()->Brush()->SetColor(clWhite);
+  paper.Canvas()->FillRect(Bounds(0, 0, 40, 40));
+  rotator.DrawFrame(paper.Canvas()->Handle(), 0, 0, 40, 40);
+  const auto pixel = [&](int x, int y) {
+    const std::uint32_t p = paper.ScanLine(y)[x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  };
+  // The picture covers logical 10 .. 30 (pixels 20 .. 60) both ways, centred on the host.
+  EXPECT_EQ(pixel(10, 40), RGB(255, 255, 255));
+  EXPECT_EQ(pixel(70, 40), RGB(255, 255, 255));
+  EXPECT_EQ(pixel(40, 10), RGB(255, 255, 255));
+  EXPECT_TRUE(Near(pixel(40, 22), kTop));
+  EXPECT_TRUE(Near(pixel(40, 58), kBottom));
+  // Its own pixel row 25 is the screen's pixel row 45, and that one alone.
+  EXPECT_TRUE(Near(pixel(40, 45), kLine));
+  EXPECT_TRUE(Near(pixel(40, 44), kBottom));
+  EXPECT_TRUE(Near(pixel(40, 46), kBottom));
+}
+
 TEST_F(BusyIndicatorTest, APictureWithoutGraphicDrawsNothingNotEvenTheHost) {
   TPicture empty;
   TRotatePointer rotator(box, &empty);
