@@ -1,7 +1,8 @@
 // Every data page on a screen of scale 1 and then of scale 2 (GDK_SCALE=2, the server's screen
 // twice as large): the window lays each page out alike in logical pixels, and at scale 2 the
-// list's rows, their icons and their text are drawn at the screen's resolution instead of as
-// blocks of 2 x 2 equal pixels. Each page leaves a screenshot at both scales.
+// list's rows, their icons and their text, and the photo and video grids' thumbnails, are drawn
+// at the screen's resolution instead of as blocks of 2 x 2 equal pixels. Each page leaves a
+// screenshot at both scales.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 constexpr int kWidth = 900, kHeight = 615;
 
 // A data page: its row in the results page's left column, and whether its records are list
-// rows (the photo and video grids show pictures decoded at the thumbnails' logical size).
+// rows (else the photo and video grids of thumbnails).
 struct TPageRow {
   const char* name;
   int y;
@@ -76,20 +77,57 @@ int BlocksApart(const std::vector<unsigned>& a, const std::vector<unsigned>& b) 
   return apart;
 }
 
-// In the records' area of a scale-2 picture: of the 2 x 2 blocks that differ from the block on
-// their right (an edge: text, an icon, a line), the share whose own four pixels differ. A row
-// drawn at scale 1 and doubled has none.
-double SharpEdgeShare(const std::vector<unsigned>& doubled) {
+// Edges in a part of a scale-2 picture: the 2 x 2 blocks that differ from the block on their
+// right (text, an icon, a line, a picture's detail), and of those the ones whose own four
+// pixels differ. What is drawn at scale 1 and doubled has no sharp edge.
+struct TEdges {
+  int edges = 0;
+  int sharp = 0;
+  TEdges& operator+=(const TEdges& more) {
+    edges += more.edges;
+    sharp += more.sharp;
+    return *this;
+  }
+  double Share() const { return edges == 0 ? 0.0 : static_cast<double>(sharp) / edges; }
+};
+
+// The edges in a rectangle of logical pixels.
+TEdges EdgesIn(const std::vector<unsigned>& doubled, int left, int top, int right, int bottom) {
   const auto at = [&](int x, int y) { return doubled[static_cast<std::size_t>(y) * 2 * kWidth + x]; };
-  int edges = 0, sharp = 0;
-  for (int y = 2 * kListTop; y < 2 * kListBottom; y += 2) {
-    for (int x = 2 * kListLeft; x < 2 * kListRight; x += 2) {
+  TEdges found;
+  for (int y = 2 * top; y < 2 * bottom; y += 2) {
+    for (int x = 2 * left; x < 2 * right; x += 2) {
       if (at(x, y) == at(x + 2, y)) continue;
-      ++edges;
-      if (at(x, y) != at(x + 1, y) || at(x, y) != at(x, y + 1) || at(x, y) != at(x + 1, y + 1)) ++sharp;
+      ++found.edges;
+      if (at(x, y) != at(x + 1, y) || at(x, y) != at(x, y + 1) || at(x, y) != at(x + 1, y + 1)) ++found.sharp;
     }
   }
-  return edges == 0 ? 0.0 : static_cast<double>(sharp) / edges;
+  return found;
+}
+
+// The share of sharp edges in the records' area.
+double SharpEdgeShare(const std::vector<unsigned>& doubled) {
+  return EdgesIn(doubled, kListLeft, kListTop, kListRight, kListBottom).Share();
+}
+
+// The grids' cells: thumbnails of 100 x 100, five to a row, 120 apart across and 136 down, the
+// first at (232, 126).
+constexpr int kGridLeft = 232, kGridTop = 126, kGridColumns = 5, kGridRows = 2;
+constexpr int kCellAcross = 120, kCellDown = 136, kThumbnail = 100;
+// The mark of a deleted record covers a thumbnail's top right corner (36 x 36, drawn from its
+// @2x picture): only the part of each picture below it is looked at.
+constexpr int kBelowMark = 40;
+
+// The edges of the first two rows of thumbnails of a grid page.
+TEdges ThumbnailEdges(const std::vector<unsigned>& doubled) {
+  TEdges all;
+  for (int row = 0; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      const int left = kGridLeft + column * kCellAcross, top = kGridTop + row * kCellDown;
+      all += EdgesIn(doubled, left, top + kBelowMark, left + kThumbnail, top + kThumbnail);
+    }
+  }
+  return all;
 }
 
 class ScaleWalk : public ProgramWalk {
@@ -141,7 +179,17 @@ TEST_F(ScaleWalk, EveryPageIsLaidOutAlikeAndSharpAtScale2) {
     std::printf("%s: %d of %d blocks apart, %.2f of the records' edges sharp\n", kPages[i].name, apart,
                 (kWidth / 8) * (kHeight / 8), sharp);
     EXPECT_LE(apart, 80) << "the page is laid out otherwise at scale 2";
-    if (kPages[i].rows) EXPECT_GE(sharp, 0.25) << "the records are drawn at scale 1 and doubled";
+    if (kPages[i].rows) {
+      EXPECT_GE(sharp, 0.25) << "the records are drawn at scale 1 and doubled";
+    } else {
+      // The thumbnails are decoded at the screen's resolution, not at 100 x 100 and doubled:
+      // about half the edges of a picture's detail fall inside a 2 x 2 block.
+      const TEdges thumbnails = ThumbnailEdges(doubled[i]);
+      std::printf("%s: %d thumbnail edges, %.2f of them sharp\n", kPages[i].name, thumbnails.edges,
+                  thumbnails.Share());
+      EXPECT_GT(thumbnails.edges, 100) << "no thumbnail with detail is shown";
+      EXPECT_GE(thumbnails.Share(), 0.25) << "the thumbnails are decoded at 100 x 100 and doubled";
+    }
   }
 }
 
