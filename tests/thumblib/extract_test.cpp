@@ -154,6 +154,27 @@ TEST(FramePeek, WidestAcceptedFrame) {
   ExpectGreenPicture(Extract(ClipPath(TClip::Width8192Mov), "mov"), 8192, 16);
 }
 
+// Frames of an odd width and height, with colour kept at half the resolution (its planes a
+// pixel short of twice their size) or at full resolution, and plain RGB frames whose rows are
+// no multiple of four bytes (as the generated backups' clips): each converts whole, every row
+// and column of the picture the frame's.
+TEST(FramePeek, FramesOfOddSizesConvertWhole) {
+  struct Case {
+    const char* name;
+    TClip clip;
+    const char* format;
+    int width, height;
+  } cases[] = {
+      {"MJPEG 4:2:0", TClip::OddMjpegMov, "mov", 65, 47},
+      {"H.264 4:4:4", TClip::OddH264Mp4, "mp4", 65, 47},
+      {"raw RGB", TClip::Raw6x4Mov, "mov", 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectGreenPicture(Extract(ClipPath(c.clip), c.format), c.width, c.height);
+  }
+}
+
 TEST(FramePeek, RowsAreBottomUpInBgraOrder) {
   const TExtracted got = Extract(ClipPath(TClip::RedOverBlueMp4), "mp4");
   ASSERT_EQ(got.Result, kLongTrue);

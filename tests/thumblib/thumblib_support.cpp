@@ -82,6 +82,9 @@ void MakeClip(TClip clip, const std::string& path) {
     case TClip::RedOverBlueMp4: return EncodeFrames(64, 48, {{kBlack, kBlack}, {kRed, kBlue}}, kH264, path);
     case TClip::Width8192Mov: return EncodeFrames(8192, 16, kRgbFrames, kMjpeg, path);
     case TClip::Width8200Mov: return EncodeFrames(8200, 16, kRgbFrames, kMjpeg, path);
+    case TClip::OddMjpegMov: return EncodeFrames(65, 47, kRgbFrames, kMjpeg, path);
+    case TClip::OddH264Mp4: return EncodeFrames(65, 47, kRgbFrames, {"-c:v", "libx264", "-pix_fmt", "yuv444p"}, path);
+    case TClip::Raw6x4Mov: return EncodeFrames(6, 4, kRgbFrames, {"-c:v", "rawvideo", "-pix_fmt", "rgb24"}, path);
     case TClip::AudioOnlyMp4: {
       const std::string silence = WriteScratchFile("silence.s16", std::string(16000, '\0'));
       return Ffmpeg({"-f", "s16le", "-ar", "8000", "-ac", "1", "-i", silence, "-c:a", "aac"}, path);
@@ -100,6 +103,9 @@ const char* ClipFileName(TClip clip) {
     case TClip::AudioOnlyMp4: return "audio.mp4";
     case TClip::Width8192Mov: return "w8192.mov";
     case TClip::Width8200Mov: return "w8200.mov";
+    case TClip::OddMjpegMov: return "odd_mjpeg.mov";
+    case TClip::OddH264Mp4: return "odd_h264.mp4";
+    case TClip::Raw6x4Mov: return "raw_6x4.mov";
   }
   return "clip";
 }

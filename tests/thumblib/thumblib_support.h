@@ -37,6 +37,9 @@ enum class TClip {
   AudioOnlyMp4,    // AAC only
   Width8192Mov,    // 8192x16, MJPEG in QuickTime: the widest frame accepted
   Width8200Mov,    // 8200x16, MJPEG in QuickTime: wider than accepted
+  OddMjpegMov,     // 65x47, frames red, green, blue; MJPEG of subsampled colour (4:2:0) in QuickTime
+  OddH264Mp4,      // 65x47, the same frames; H.264 of full colour (4:4:4) in MP4
+  Raw6x4Mov,       // 6x4, the same frames; uncompressed RGB in QuickTime (rows of 18 bytes)
 };
 // The clip's file, made once per test process in the private temporary folder.
 std::string ClipPath(TClip clip);
