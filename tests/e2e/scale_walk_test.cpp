@@ -1,11 +1,12 @@
 // Every data page on a screen of scale 1 and then of scale 2 (GDK_SCALE=2, the server's screen
 // twice as large): the window lays each page out alike in logical pixels, and at scale 2 the
 // list's rows, their icons and their text, and the photo and video grids' thumbnails, are drawn
-// at the screen's resolution instead of as blocks of 2 x 2 equal pixels. Each page leaves a
-// screenshot at both scales.
+// at the screen's resolution instead of as blocks of 2 x 2 equal pixels; maximised and restored
+// at scale 2 each page comes back as it was. Each page leaves a screenshot at both scales.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,29 +139,42 @@ class ScaleWalk : public ProgramWalk {
     screen_height_ = 2 * kScreenHeight;
   }
 
-  // Starts the program at the scale, scans the device and answers each page's window pixels.
-  std::vector<std::vector<unsigned>> ShootPages(int scale) {
+  // Starts the program at the scale, scans the device and shows each page in turn, running
+  // `at_page` with the page's window pixels once it has stopped changing; stops at a page that
+  // never shows or when `at_page` answers false.
+  void VisitPages(int scale, const std::function<bool(TServerInput&, const TPageRow&, std::vector<unsigned>)>& at_page) {
     scale_ = scale;
     StartProgram();
     TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
     EXPECT_TRUE(input.Open());
-    std::vector<std::vector<unsigned>> shots;
     ScanToResultsPage(input, false);
-    if (HasFatalFailure()) return shots;
+    if (HasFatalFailure()) return;
     for (const TPageRow& row : kPages) {
       // The page shows once its row in the left column is marked as the current one.
       const unsigned unmarked = PixelAt(150, row.y);
       input.Click(61, row.y);
-      if (!WaitFor([&] { return PixelAt(150, row.y) != unmarked; }, std::string("the row of ") + row.name)) {
-        return shots;
-      }
+      if (!WaitFor([&] { return PixelAt(150, row.y) != unmarked; }, std::string("the row of ") + row.name)) return;
       // The pointer rests on the title bar, where it lights nothing up.
       input.Move(400, 10);
-      shots.push_back(SteadyWindow());
-      Shot(row.name);
+      if (!at_page(input, row, SteadyWindow())) return;
     }
+  }
+
+  // Each page's window pixels at the scale, with a screenshot.
+  std::vector<std::vector<unsigned>> ShootPages(int scale) {
+    std::vector<std::vector<unsigned>> shots;
+    VisitPages(scale, [&](TServerInput&, const TPageRow& row, std::vector<unsigned> pixels) {
+      shots.push_back(std::move(pixels));
+      Shot(row.name);
+      return true;
+    });
     return shots;
   }
+
+  // A point of the screen (logical pixels of the whole screen) in the restored window's terms.
+  int FromScreenX(int x) const { return x - WindowLeft() / scale_; }
+  int FromScreenY(int y) const { return y - WindowTop() / scale_; }
+  static bool Blue(unsigned p) { return p != 0xFFFFFFFFu && (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60; }
 };
 
 TEST_F(ScaleWalk, EveryPageIsLaidOutAlikeAndSharpAtScale2) {
@@ -191,6 +205,45 @@ TEST_F(ScaleWalk, EveryPageIsLaidOutAlikeAndSharpAtScale2) {
       EXPECT_GE(thumbnails.Share(), 0.25) << "the thumbnails are decoded at 100 x 100 and doubled";
     }
   }
+}
+
+
+// At scale 2 each page maximised fills the screen (RECOVER at its bottom right corner) and,
+// restored, shows exactly what it showed before, as at scale 1. Each step leaves a screenshot.
+TEST_F(ScaleWalk, EveryPageMaximisedAndRestoredAtScale2ComesBackAsItWas) {
+  // The screen in logical pixels is the plain walks' screen.
+  const int screen_width = screen_width_ / 2, screen_height = screen_height_ / 2;
+  int pages = 0;
+  VisitPages(2, [&](TServerInput& input, const TPageRow& row, const std::vector<unsigned>& before) {
+    SCOPED_TRACE(row.name);
+    input.Click(861, 18);  // Maximize
+    if (!WaitFor([&] { return Blue(PixelAt(FromScreenX(screen_width - 30), FromScreenY(screen_height - 45))); },
+                 "the maximised layout")) {
+      return false;
+    }
+    input.Move(400, 10);
+    SteadyPixels(FromScreenX(0), FromScreenY(0), screen_width, screen_height);
+    Shot(std::string("maximised_") + row.name);
+    // The restore button sits where the maximise button was, at the screen's right edge.
+    input.Click(FromScreenX(screen_width - 39), FromScreenY(18));
+    input.Move(400, 10);
+    std::size_t differences = 0;
+    if (!WaitFor(
+            [&] {
+              const std::vector<unsigned> now = SteadyWindow();
+              differences = 0;
+              for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) differences += now[i] != before[i] ? 1 : 0;
+              return now.size() == before.size() && differences == 0;
+            },
+            "the restored window to show what it showed before maximising")) {
+      ADD_FAILURE() << differences << " pixels differ";
+      return false;
+    }
+    Shot(std::string("restored_") + row.name);
+    ++pages;
+    return true;
+  });
+  EXPECT_EQ(pages, static_cast<int>(std::size(kPages)));
 }
 
 }  // namespace
