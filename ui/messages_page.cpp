@@ -21,6 +21,8 @@
 #include "platform/base/text.h"
 #include "platform/base/text_file.h"
 #include "platform/base/utf.h"
+#include "platform/vcl/bitmap.h"
+#include "platform/win/screen.h"
 #include "recovery/category_job.h"
 #include "recovery/database_damage.h"
 #include "recovery/parser_helpers.h"
@@ -41,6 +43,17 @@ constexpr TColor kPaneColor = static_cast<TColor>(0x28231E);
 constexpr std::size_t kMaxPaneImageBytes = 64u << 20;
 
 bool IsAnonymous(const TDisplaySMSRecord& record) { return record.Name.empty() && record.Address.empty(); }
+
+// A picture made at `scale` times the box's size as one of the box's logical size holding
+// `scale` pixels across and down for each: it lands pixel for pixel on a scaled screen.
+std::unique_ptr<TBitmap> AtScreenScale(TGraphic* graphic, int width, int height, int scale) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);  // opaque, as the JPEG it is made of
+  bitmap->SetScale(scale);
+  bitmap->SetSize(width, height);
+  bitmap->Canvas()->StretchDraw(TRect{0, 0, width, height}, graphic);
+  return bitmap;
+}
 
 }  // namespace
 
@@ -385,10 +398,15 @@ void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
       TMemoryStream source;
       source.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
       source.Seek(0, soBeginning);
+      // At the screen's resolution: on a scaled screen the picture is made that many times
+      // larger and shown at the box's size, sharp instead of doubled.
+      const int scale = ScreenDeviceScale();
       TMemoryStream jpeg;
-      if (!ResizeImageToJpeg(source, box->Width(), box->Height(), jpeg)) return false;
+      if (!ResizeImageToJpeg(source, box->Width() * scale, box->Height() * scale, jpeg)) return false;
       jpeg.Seek(0, soBeginning);
       box->Picture()->LoadFromStream(jpeg);
+      if (scale > 1)
+        box->Picture()->SetGraphic(AtScreenScale(box->Picture()->Graphic(), box->Width(), box->Height(), scale));
       return true;
     } catch (const std::exception& e) {
       WriteLog("Showing an attachment failed: " + std::string(e.what()));

@@ -34,7 +34,9 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/single_page_test.h"
 #include "tests/ui/own_bars_check.h"
+#include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
+#include "tools/mediagen/image_files.h"
 
 namespace {
 
@@ -388,6 +390,53 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
   EXPECT_FALSE(page_->Label_content->Visible());
   EXPECT_FALSE(page_->Image_bg->Visible());
   EXPECT_FALSE(page_->img_default->Visible());
+}
+
+// On a screen of scale 2 the pane's picture of an attachment, and a video's still, are made at
+// the screen's resolution: the box's logical size holding two pixels across and down for each,
+// sharp instead of doubled.
+class ScaledMessagesPageTest : public MessagesPageTest {
+ protected:
+  void SetUp() override {
+    const bool scaled = UseScaledHeadlessScreen(2);
+    MessagesPageTest::SetUp();
+    if (!scaled) GTEST_SKIP() << "this process drew on a screen of scale 1 already";
+  }
+};
+
+TEST_F(ScaledMessagesPageTest, AttachmentPicturesAreShownAtTheScreensResolution) {
+  const std::string picture = root_.Path() + "pattern.jpg";
+  WriteStringToFile(picture, MakePatternJpeg(640, 480, 7));
+  const std::string video = root_.Path() + "clip.mov";
+  WriteStringToFile(video, "not really a clip");
+  page_->SetVideoStillCutter([](const std::string&, const std::string&) { return MakePatternPng(320, 240, 9); });
+  struct TCase {
+    const char* attach_name;
+    std::string attach_file;
+    TImage* TFrameSMS::*box;
+  } cases[] = {{"pattern.jpg", picture, &TFrameSMS::img_1}, {"clip.mov", video, &TFrameSMS::img_default}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.attach_name);
+    TDisplaySMSRecord r;
+    r.Address = "+4930100";
+    r.IsText = false;
+    r.Text = "\xEF\xBF\xBC";
+    r.AttachName = c.attach_name;
+    r.AttachFile = c.attach_file;
+    page_->ShowRecord(&r);
+    TImage* box = page_->*c.box;
+    ASSERT_TRUE(box->Visible());
+    TGraphic* graphic = box->Picture()->Graphic();
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->Width(), box->Width());
+    EXPECT_EQ(graphic->Height(), box->Height());
+    EXPECT_EQ(graphic->PictureScale(), 2);
+    auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+    ASSERT_NE(bitmap, nullptr);
+    const TSharpEdges found = SharpEdgesOf(*bitmap);
+    EXPECT_GT(found.edges, 100);
+    EXPECT_GT(found.sharp, found.edges / 8) << "the picture is doubled: " << found.sharp << " of " << found.edges;
+  }
 }
 
 TEST_F(MessagesPageTest, TheCheckedMessagesAreSavedWithTheirAttachmentsInsideTheFolder) {

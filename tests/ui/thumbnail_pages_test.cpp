@@ -27,7 +27,6 @@
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/img_list.h"
 #include "platform/win/paint.h"
-#include "platform/win/screen.h"
 #include "recovery/photo_recovery.h"
 #include "recovery/scan_budget.h"
 #include "recovery/video_recovery.h"
@@ -35,6 +34,7 @@
 #include "tests/support/hang_limit.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/scaled_screen.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/camera_roll.h"
@@ -624,9 +624,9 @@ template <class Page>
 class ScaledGridPageTest : public GridPageTest {
  protected:
   void SetUp() override {
-    InstallWindowBackend(CreateHeadlessBackend(2));
+    const bool scaled = UseScaledHeadlessScreen(2);
     GridPageTest::SetUp();
-    if (ScreenDeviceScale() != 2) GTEST_SKIP() << "this process drew on a screen of scale 1 already";
+    if (!scaled) GTEST_SKIP() << "this process drew on a screen of scale 1 already";
     page_ = MakePage<Page>();
   }
   // Every thumbnail of the image list, default picture and decoded ones: 100 x 100 logical
@@ -642,21 +642,11 @@ class ScaledGridPageTest : public GridPageTest {
       EXPECT_EQ(picture.Width(), kThumbnailSize);
       EXPECT_EQ(picture.Scale(), 2);
       if (picture.Scale() != 2) continue;
-      // Of the 2 x 2 blocks that differ from the block on their right, those whose own four
-      // pixels differ.
-      int edges = 0, sharp = 0;
-      for (int y = 0; y + 1 < picture.PixelHeight(); y += 2) {
-        const std::uint32_t* top = picture.ScanLine(y);
-        const std::uint32_t* below = picture.ScanLine(y + 1);
-        for (int x = 0; x + 3 < picture.PixelWidth(); x += 2) {
-          if (top[x] == top[x + 2]) continue;
-          ++edges;
-          if (top[x] != top[x + 1] || top[x] != below[x] || top[x] != below[x + 1]) ++sharp;
-        }
-      }
-      if (i == 0 || edges == 0) continue;
+      const TSharpEdges found = SharpEdgesOf(picture);
+      if (i == 0 || found.edges == 0) continue;
       ++with_edges;
-      EXPECT_GT(sharp, edges / 8) << "the thumbnail is doubled: " << sharp << " of " << edges << " edges sharp";
+      EXPECT_GT(found.sharp, found.edges / 8)
+          << "the thumbnail is doubled: " << found.sharp << " of " << found.edges << " edges sharp";
     }
     return with_edges;
   }
