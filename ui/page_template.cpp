@@ -398,7 +398,7 @@ int TRestoreFrameTemplate::GetCheckedDeletedCount() {
   for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
     TkListItem* item = lv->AllItems.GetItem(i);
     if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(item)) continue;
-    if (RowRecordDeleted(item->Data())) ++count;
+    if (RowRecordDeleted(*item)) ++count;
   }
   return count;
 }
@@ -413,38 +413,37 @@ int TRestoreFrameTemplate::RestoreToDevice(TAMoblieDevice* device) {
   return SaveChecked(true);
 }
 
-std::vector<void*> TRestoreFrameTemplate::CheckedRecords() {
-  std::vector<void*> records;
+void TRestoreFrameTemplate::CheckedRecordRows(const std::function<void(TListItem& row)>& take) {
   RunOnMainThreadAndWait([&] {
-    records.reserve(static_cast<std::size_t>(lv->AllItems.GetCount()));
     for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
       TkListItem* item = lv->AllItems.GetItem(i);
-      if (!item->GroupItem && item->Data() != nullptr && GetItemChecked(item)) records.push_back(item->Data());
+      if (!item->GroupItem && item->Data() != nullptr && GetItemChecked(item)) take(*item);
     }
   });
-  return records;
 }
 
 int TRestoreFrameTemplate::SaveChecked(bool to_device) {
   State = psSaving;
   Progress = 0;
   ProcessedCount = 0;
+  return SaveCheckedRecords(to_device);
+}
+
+int TRestoreFrameTemplate::SaveEach(bool to_device, std::size_t count, const std::function<int(std::size_t)>& save) {
+  // The records were taken once on the window's thread; the loop touches no row, and the window
+  // hears of its progress a few times a second, not once a record.
   int failures = 0;
-  // The checked records, in the list's order (rows hidden in collapsed groups too), are taken once
-  // on the window's thread; the loop then touches no row, and the window hears of its progress a
-  // few times a second, not once a record.
-  const std::vector<void*> records = CheckedRecords();
-  const int checked = static_cast<int>(records.size());
+  const int checked = static_cast<int>(count);
   if (!to_device) CreateExporter();
   TProgressPacer pacer;
-  for (void* record : records) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (ScanAbortFlag != 0) {
       if (!to_device) DropExporter();
       return failures;
     }
     int result = 0;
     try {
-      result = SaveRowRecord(record, to_device);
+      result = save(i);
     } catch (...) {
       WriteLog("Saving a record of " + Name() + " failed: " + CurrentExceptionMessage());
       result = 1;
@@ -483,7 +482,6 @@ void TRestoreFrameTemplate::Reset() {
   editSearch->Font()->SetColor(kSearchHintColor);
   btnSearchClear->SetVisible(false);
   SelectedItem = nullptr;
-  hovered_record_ = nullptr;
   Application().ProcessMessages();
 }
 
@@ -586,8 +584,8 @@ void TRestoreFrameTemplate::SetSearchLook(int mode) {
 }
 
 void TRestoreFrameTemplate::lvAdvancedCustomDrawItem(TCustomListView* sender, TListItem* item, bool&) {
-  if (item == nullptr || item->Data() == nullptr) return;
-  sender->Canvas()->Font()->SetColor(RowRecordDeleted(item->Data()) ? kDeletedRowColor : kExistingRowColor);
+  if (item == nullptr || IsGroupItem(item) || item->Data() == nullptr) return;
+  sender->Canvas()->Font()->SetColor(RowRecordDeleted(*item) ? kDeletedRowColor : kExistingRowColor);
 }
 
 void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
@@ -661,15 +659,13 @@ void TRestoreFrameTemplate::UseOwnScrollBars(bool horizontal, bool arrows) {
 }
 
 void TRestoreFrameTemplate::ShowRecordIcon(TListItem* item) {
-  if (item != nullptr && item->Data() != nullptr) item->SetImageIndex(RowRecordIcon(item->Data()));
+  if (item != nullptr && !IsGroupItem(item) && item->Data() != nullptr) item->SetImageIndex(RowRecordIcon(*item));
 }
 
 void TRestoreFrameTemplate::lvMouseMove(int y) {
   TListItem* item = lv->GetItemAt(10, y);
-  void* record = item != nullptr && !IsGroupItem(item) ? item->Data() : nullptr;
-  if (record != nullptr && record != hovered_record_)
-    lv->AllSkinItem()->SetLabelHoverColor(RowRecordDeleted(record) ? kDeletedRowHoverColor : kExistingRowColor);
-  hovered_record_ = record;
+  if (item != nullptr && !IsGroupItem(item) && item->Data() != nullptr)
+    lv->AllSkinItem()->SetLabelHoverColor(RowRecordDeleted(*item) ? kDeletedRowHoverColor : kExistingRowColor);
 }
 
 void TRestoreFrameTemplate::lvItemChecked(TListItem* item) {

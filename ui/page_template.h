@@ -10,6 +10,8 @@
 // happens while loading (also an exception of LoadData or FillList), the load ends with
 // OnLoadEnd and progress 100, so the results page never waits for a page for ever.
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -221,6 +223,14 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void Refilter();
   // Waits until a load that still runs has ended.
   void JoinLoad();
+  // Hands `take` every checked row that carries a record, in the order of the list's items (rows
+  // hidden in collapsed groups too). Runs on the main thread; any thread may call it and waits.
+  void CheckedRecordRows(const std::function<void(TListItem& row)>& take);
+  // The per-record loop of an export or a device write of `count` records: `save(i)` saves the
+  // i-th (0 when done, else a failure; an exception counts as one). The loop stops when the scan
+  // is aborted, paces the progress it reports and, for an export, makes and saves the exporter.
+  // Answers the failures.
+  int SaveEach(bool to_device, std::size_t count, const std::function<int(std::size_t)>& save);
 
   std::unique_ptr<TLanguage> Language;
   TLoadStartEvent OnLoadStart;
@@ -244,19 +254,17 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   TCustomImageList* ImagelistIcon = nullptr;
 
  private:
-  // What the page knows of a row's record, which the row carries untyped: whether it is deleted,
-  // the icon of its row, and its work in a device write or an export (0 when done, else a
-  // failure). TRecordPage answers them for its record type.
-  virtual bool RowRecordDeleted(void* record) = 0;
-  virtual int RowRecordIcon(void* record) = 0;
-  virtual int SaveRowRecord(void* record, bool to_device) = 0;
+  // What the page knows of the record a row carries (the row is no group row and carries one):
+  // whether it is deleted and the icon of its row. TRecordPage answers them for its record type.
+  virtual bool RowRecordDeleted(TListItem& row) = 0;
+  virtual int RowRecordIcon(TListItem& row) = 0;
+  // An export (to_device false) or a device write of the checked rows' records: takes them
+  // (CheckedRecordRows) and saves them one by one (SaveEach); answers the failures.
+  virtual int SaveCheckedRecords(bool to_device) = 0;
 
   void Build();
   void DoScan(std::uint64_t round);
-  // The per-record loop of an export or a device write.
   int SaveChecked(bool to_device);
-  // The records of the checked rows, in the order of the list's items (read on the main thread).
-  std::vector<void*> CheckedRecords();
 
   std::unique_ptr<TJoinableThread> load_thread_;
   // The page's filter usage counters (0: none) and what it counts.
@@ -264,8 +272,6 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int usage_from_backup_ = 0;
   TFilterUsage usage_counted_ = TFilterUsage::CheckImages;
   bool deleted_icon_first_ = false;
-  // The record of the row last hovered; only compared, never read.
-  const void* hovered_record_ = nullptr;
   mutable std::mutex error_lock_;
   std::string load_error_;
   std::atomic<bool> damaged_{false};

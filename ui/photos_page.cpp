@@ -12,7 +12,7 @@ int ScaleProgress(int total, int done, int range) { return total > 0 ? range * d
 }  // namespace
 
 TFrameRePhoto::TFrameRePhoto(TComponent* owner)
-    : TThumbnailGridPage(owner, "FrameRePhoto/", "Photos", "photo"), PhotoFinder_(std::make_unique<TRecover_Photo>()) {
+    : TGridRecordPage(owner, "FrameRePhoto/", "Photos", "photo"), PhotoFinder_(std::make_unique<TRecover_Photo>()) {
   SetName("FrameRePhoto");
   SetFilterUsageCounters(74, 352);
   Reset();
@@ -22,28 +22,22 @@ TFrameRePhoto::~TFrameRePhoto() = default;
 
 int TFrameRePhoto::RecordCount() const { return PhotoFinder_->GetCount(); }
 
-void* TFrameRePhoto::RecordAt(int index) const { return PhotoFinder_->GetItem(index); }
+TRePhoto* TFrameRePhoto::RecordAt(int index) const { return PhotoFinder_->GetItem(index); }
 
-TGridRecord TFrameRePhoto::Describe(void* record) const {
-  auto* photo = static_cast<TRePhoto*>(record);
-  return {&photo->FileName, &photo->ImageIndex, &photo->Checked, photo->Deleted};
-}
-
-std::function<TGPImage(int scale)> TFrameRePhoto::ThumbnailSource(void* record) const {
-  const auto* photo = static_cast<const TRePhoto*>(record);
-  if (photo->FromBackupFile()) {
-    if (photo->BackupFile.empty()) return {};
-    return [file = photo->BackupFile, budget = LoadBudget](int scale) {
+std::function<TGPImage(int scale)> TFrameRePhoto::ThumbnailSource(const TRePhoto& photo) const {
+  if (photo.FromBackupFile()) {
+    if (photo.BackupFile.empty()) return {};
+    return [file = photo.BackupFile, budget = LoadBudget](int scale) {
       return DecodeThumbnail(file, {}, budget.get(), scale);
     };
   }
-  return [bytes = std::string(photo->Data.begin(), photo->Data.end()), budget = LoadBudget](int scale) {
+  return [bytes = std::string(photo.Data.begin(), photo.Data.end()), budget = LoadBudget](int scale) {
     return DecodeThumbnail({}, bytes, budget.get(), scale);
   };
 }
 
-bool TFrameRePhoto::SaveRecord(void* record, const std::string& folder) const {
-  return static_cast<const TRePhoto*>(record)->SaveToFolder(folder) == 0;
+bool TFrameRePhoto::SaveRecord(const TRePhoto& photo, const std::string& folder) const {
+  return photo.SaveToFolder(folder) == 0;
 }
 
 void TFrameRePhoto::PhotoScanProgress(int percent, const std::string& path, bool flag) {
@@ -76,7 +70,7 @@ void TFrameRePhoto::CheckPhotos(TRecover_Photo& finder) {
   for (int i = count - 1; i >= 0 && ScanAbortFlag == 0; --i) {
     TRePhoto* photo = finder.GetItem(i);
     std::string status = photo->DevicePath;
-    const auto decode = ThumbnailSource(photo);
+    const auto decode = ThumbnailSource(*photo);
     // Whether it is a picture at all: the smallest decode answers that.
     if (!decode || decode(1) == nullptr) {
       // Past the scan's budget nothing more is decoded: the photos not checked yet stay.

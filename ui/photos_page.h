@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "ui/thumbnail_grid_page.h"
+#include "recovery/photo_item.h"
+#include "ui/grid_record_page.h"
 
 class TRecover_Photo;
-class TRePhoto;
 
-class TFrameRePhoto : public TThumbnailGridPage {
+class TFrameRePhoto : public TGridRecordPage<TRePhoto> {
  public:
   explicit TFrameRePhoto(TComponent* owner);
   ~TFrameRePhoto() override;
@@ -24,10 +24,9 @@ class TFrameRePhoto : public TThumbnailGridPage {
   std::string GetSearchHint() override { return PageText("SearchPhoto"); }
   std::string GetNoDataText() override { return PageText("NO_Photo"); }
   int RecordCount() const override;
-  void* RecordAt(int index) const override;
-  TGridRecord Describe(void* record) const override;
-  std::function<TGPImage(int scale)> ThumbnailSource(void* record) const override;
-  bool SaveRecord(void* record, const std::string& folder) const override;
+  TRePhoto* RecordAt(int index) const override;
+  std::function<TGPImage(int scale)> ThumbnailSource(const TRePhoto& photo) const override;
+  bool SaveRecord(const TRePhoto& photo, const std::string& folder) const override;
   bool ListsBackwards() const override { return true; }
 
  private:

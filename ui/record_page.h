@@ -1,7 +1,9 @@
 #pragma once
 // A data page whose rows each show one record of the type `Record`: the page template's record
 // work typed, and the steps every such page takes when a filter rebuilds its rows. The rows
-// carry their records; the page owns them.
+// carry their records; the page owns them. `Page` is the page template or a page base built on
+// it (the thumbnail grid).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,10 +12,10 @@
 #include "listview/sk_list_view.h"
 #include "ui/page_template.h"
 
-template <class Record>
-class TRecordPage : public TRestoreFrameTemplate {
+template <class Record, class Page = TRestoreFrameTemplate>
+class TRecordPage : public Page {
  public:
-  using TRestoreFrameTemplate::TRestoreFrameTemplate;
+  using Page::Page;
 
  protected:
   // Whether the record is marked deleted.
@@ -23,7 +25,7 @@ class TRecordPage : public TRestoreFrameTemplate {
   virtual int RestoreItem(Record&) { return 0; }
   virtual int ExportItem(Record&) { return 0; }
   // The icon of a record's row (see DeletedMarkIcon).
-  virtual int RecordIcon(const Record& record) const { return DeletedMarkIcon(IsDeleted(record)); }
+  virtual int RecordIcon(const Record& record) const { return this->DeletedMarkIcon(IsDeleted(record)); }
 
   // The record a row shows: null for a group row and a row without one.
   static Record* RecordOf(TListItem* item) {
@@ -37,9 +39,10 @@ class TRecordPage : public TRestoreFrameTemplate {
   // The check marks stay with the records while a filter rebuilds the rows: every row's check
   // mark goes into its record's Checked.
   void KeepRowChecks() {
+    TSkListView* lv = this->lv;
     for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
       TkListItem* item = lv->AllItems.GetItem(i);
-      if (!item->GroupItem && item->Data() != nullptr) static_cast<Record*>(item->Data())->Checked = GetItemChecked(item);
+      if (Record* record = RecordOf(item); record != nullptr) record->Checked = GetItemChecked(item);
     }
   }
 
@@ -62,6 +65,7 @@ class TRecordPage : public TRestoreFrameTemplate {
   // set by `fill(row, record)`, carrying its record, the record's icon and its check mark.
   template <class Fill>
   void ShowRows(const std::vector<Record*>& shown, Fill fill) {
+    TSkListView* lv = this->lv;
     InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
     InItemsBracket(
         lv->Items(),
@@ -70,7 +74,7 @@ class TRecordPage : public TRestoreFrameTemplate {
             TListItem* row = lv->Items()->Add();
             fill(*row, *record);
             row->SetData(record);
-            ShowRecordIcon(row);
+            this->ShowRecordIcon(row);
             SetItemChecked(row, record->Checked);
           }
         },
@@ -84,10 +88,20 @@ class TRecordPage : public TRestoreFrameTemplate {
     return *pointer;
   }
 
-  bool RowRecordDeleted(void* record) final { return IsDeleted(*static_cast<const Record*>(record)); }
-  int RowRecordIcon(void* record) final { return RecordIcon(*static_cast<const Record*>(record)); }
-  int SaveRowRecord(void* record, bool to_device) final {
-    Record& typed = *static_cast<Record*>(record);
-    return to_device ? RestoreItem(typed) : ExportItem(typed);
+  bool RowRecordDeleted(TListItem& row) final {
+    const Record* record = RecordOf(&row);
+    return record != nullptr && IsDeleted(*record);
+  }
+  int RowRecordIcon(TListItem& row) final {
+    const Record* record = RecordOf(&row);
+    return record != nullptr ? RecordIcon(*record) : row.ImageIndex();
+  }
+  int SaveCheckedRecords(bool to_device) final {
+    std::vector<Record*> records;
+    this->CheckedRecordRows([&](TListItem& row) { records.push_back(RecordOf(&row)); });
+    return this->SaveEach(to_device, records.size(), [&](std::size_t i) {
+      Record& record = *records[i];
+      return to_device ? RestoreItem(record) : ExportItem(record);
+    });
   }
 };

@@ -34,7 +34,7 @@ constexpr int kPreparedRows = 5000;
 // so the pool never touches the page's records.
 class TThumbnailWork : public TWorkDataObj {
  public:
-  void* Record = nullptr;
+  TGridRecord Record;
   std::uint64_t Generation = 0;
   int Scale = 1;  // the screen's device scale when the request was queued
   std::function<TGPImage(int scale)> Decode;
@@ -92,7 +92,7 @@ void TThumbnailGridPage::BeforeDestruction() {
 
 int TThumbnailGridPage::CountDeleted() {
   int deleted = 0;
-  for (int i = 0; i < RecordCount(); ++i) deleted += Describe(RecordAt(i)).Deleted ? 1 : 0;
+  for (int i = 0; i < RecordCount(); ++i) deleted += DescribeRecord(i).Deleted ? 1 : 0;
   return deleted;
 }
 
@@ -127,7 +127,7 @@ void TThumbnailGridPage::EnsurePool() {
     } catch (...) {
       picture = nullptr;
     }
-    void* record = work->Record;
+    const TGridRecord record = work->Record;
     const std::uint64_t generation = work->Generation;
     QueueOnMainThread(
         [this, alive, record, generation, picture = std::move(picture)] {
@@ -173,7 +173,7 @@ void TThumbnailGridPage::FillList() {
   AddDefaultPicture();
   const int count = RecordCount();
   for (int i = 0; i < count; ++i) {
-    const TGridRecord r = Describe(RecordAt(i));
+    const TGridRecord r = DescribeRecord(i);
     *r.ImageIndex = 0;
     *r.Checked = true;
   }
@@ -185,11 +185,11 @@ void TThumbnailGridPage::FillList() {
         lv->Items(),
         [&] {
           for (int n = 0; n < count && ScanAbortFlag == 0; ++n) {
-            void* record = RecordAt(ListsBackwards() ? count - 1 - n : n);
+            const int index = ListsBackwards() ? count - 1 - n : n;
             TListItem* item = lv->Items()->Add();
-            item->SetCaption(*Describe(record).Name);
+            item->SetCaption(*DescribeRecord(index).Name);
             item->SetImageIndex(0);
-            item->SetData(record);
+            CarryRecord(*item, index);
             SetItemChecked(item, true);
             SetProgress(70 + ScaleProgress(count, n + 1, 10));
           }
@@ -203,7 +203,7 @@ void TThumbnailGridPage::FillList() {
   WriteLog("Start to Load ...");
   const int rows = lv->Items()->Count();
   for (int i = 0; i < rows && ScanAbortFlag == 0; ++i) {
-    if (i < kFirstThumbnails || !ThumbnailsOnDemand()) QueueThumbnail(lv->Items()->Item(i)->Data());
+    if (i < kFirstThumbnails || !ThumbnailsOnDemand()) QueueThumbnail(*lv->Items()->Item(i));
     SetProgress(80 + ScaleProgress(rows, i + 1, 20));
   }
 }
@@ -222,17 +222,17 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
         lv->Items(),
         [&] {
           for (int n = 0; n < count; ++n) {
-            void* record = RecordAt(ListsBackwards() ? count - 1 - n : n);
-            const TGridRecord r = Describe(record);
+            const int index = ListsBackwards() ? count - 1 - n : n;
+            const TGridRecord r = DescribeRecord(index);
             if (!FilterShows(mode, r.Deleted)) continue;
             if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
             TListItem* item = lv->Items()->Add();
             item->SetCaption(*r.Name);
             item->SetImageIndex(std::max(0, *r.ImageIndex));
-            item->SetData(record);
+            CarryRecord(*item, index);
             SetItemChecked(item, *r.Checked);
             if (ThumbnailsOnDemand() && *r.ImageIndex <= 0 && lv->Items()->Count() <= kFirstThumbnails)
-              QueueThumbnail(record);
+              QueueThumbnail(*item);
           }
         },
         kPreparedRows);
@@ -289,18 +289,24 @@ TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, con
   }
 }
 
-void TThumbnailGridPage::QueueThumbnail(void* record) {
-  if (!ThumbnailPool || record == nullptr || *Describe(record).ImageIndex > 0) return;
+bool TThumbnailGridPage::CarriesRecord(const TListItem* item) {
+  return item != nullptr && item->Data() != nullptr;
+}
+
+void TThumbnailGridPage::QueueThumbnail(TListItem& row) {
+  if (!ThumbnailPool || !CarriesRecord(&row)) return;
+  const TGridRecord record = DescribeRow(row);
+  if (*record.ImageIndex > 0) return;
   // One request per record: one that cannot be decoded keeps the default picture instead of
   // being asked for again at every paint.
-  if (!requested_.insert(record).second) return;
+  if (!requested_.insert(record.ImageIndex).second) return;
   auto work = std::make_unique<TThumbnailWork>();
   work->Kind = 0;
   work->Record = record;
   work->Generation = generation_;
   // Decoded at the screen's resolution: sharp on a scaled screen instead of doubled.
   work->Scale = ScreenDeviceScale();
-  work->Decode = ThumbnailSource(record);
+  work->Decode = RowThumbnailSource(row);
   if (!work->Decode) return;
   try {
     if (ThumbnailPool->AddWork(std::move(work))) ++pending_;
@@ -309,16 +315,16 @@ void TThumbnailGridPage::QueueThumbnail(void* record) {
   }
 }
 
-void TThumbnailGridPage::ShowThumbnail(void* record, TGPImage picture) {
+void TThumbnailGridPage::ShowThumbnail(const TGridRecord& record, TGPImage picture) {
   pending_ = std::max(0, pending_ - 1);
-  int& image_index = *Describe(record).ImageIndex;
+  int& image_index = *record.ImageIndex;
   if (!picture || image_index > 0) return;
   const int index = ImgListIco->Add(picture.get(), nullptr);
   if (index <= 0) return;
   image_index = index;
   for (int i = 0; i < lv->Items()->Count() && ScanAbortFlag == 0; ++i) {
     TListItem* item = lv->Items()->Item(i);
-    if (item->Data() == record) {
+    if (CarriesRecord(item) && DescribeRow(*item).SameRecord(record)) {
       item->SetImageIndex(index);
       break;
     }
@@ -329,9 +335,9 @@ void TThumbnailGridPage::ShowThumbnail(void* record, TGPImage picture) {
 
 void TThumbnailGridPage::DrawGridItem(TCustomListView* sender, TListItem* item, TCustomDrawState state,
                                       TCustomDrawStage stage, bool& default_draw) {
-  if (item == nullptr || item->Data() == nullptr || stage != cdPrePaint) return;
-  const TGridRecord record = Describe(item->Data());
-  if (!Filling && ThumbnailsOnDemand() && *record.ImageIndex <= 0) QueueThumbnail(item->Data());
+  if (!CarriesRecord(item) || stage != cdPrePaint) return;
+  const TGridRecord record = DescribeRow(*item);
+  if (!Filling && ThumbnailsOnDemand() && *record.ImageIndex <= 0) QueueThumbnail(*item);
   auto* view = dynamic_cast<TSkListView*>(sender);
   if (view == nullptr || view->ViewStyle() != vsIcon) return;
   default_draw = false;
@@ -372,7 +378,7 @@ void TThumbnailGridPage::DrawGridItem(TCustomListView* sender, TListItem* item, 
 void TThumbnailGridPage::lvMouseDown(int x, int y) {
   last_press_ = {x, y};
   TListItem* item = lv->GetItemAt(x, y);
-  if (item == nullptr || item->Data() == nullptr) return;
+  if (!CarriesRecord(item)) return;
   const TRect icon = item->DisplayRect(drIcon);
   const TRect label = item->DisplayRect(drLabel);
   // The picture (where it takes clicks) and the caption under it toggle the check mark; the gap
@@ -388,19 +394,20 @@ void TThumbnailGridPage::lvMouseDown(int x, int y) {
 }
 
 void TThumbnailGridPage::lvItemChecked(TListItem* item) {
-  if (item != nullptr && item->Data() != nullptr) *Describe(item->Data()).Checked = GetItemChecked(item);
+  if (CarriesRecord(item)) *DescribeRow(*item).Checked = GetItemChecked(item);
 }
 
 void TThumbnailGridPage::lvDblClick() {
   TListItem* item = lv->GetItemAt(last_press_.X, last_press_.Y);
-  if (item == nullptr || item->Data() == nullptr || !item->DisplayRect(drIcon).Contains(last_press_)) return;
-  const std::string path = MakePreview(item->Data());
+  if (!CarriesRecord(item) || !item->DisplayRect(drIcon).Contains(last_press_)) return;
+  const std::string path = MakePreview(*item);
   if (!path.empty()) OpenUrlOrFile(path, "", "", false);
 }
 
-std::string TThumbnailGridPage::MakePreview(void* record) {
-  return Previews.Make(*Describe(record).Name, save_fallback_,
-                       [&](const std::string& folder) { return SaveRecord(record, folder); });
+std::string TThumbnailGridPage::MakePreview(TListItem& row) {
+  if (!CarriesRecord(&row)) return {};
+  return Previews.Make(*DescribeRow(row).Name, save_fallback_,
+                       [&](const std::string& folder) { return SaveRowRecord(row, folder); });
 }
 
 // ---- Export -----------------------------------------------------------------------------------
@@ -410,7 +417,8 @@ void TThumbnailGridPage::CreateExporter() {
   for (int i = 0; i < 21 && !DirectoryExists(export_target_); ++i) ForceDirectories(export_target_);
 }
 
-int TThumbnailGridPage::ExportItem(void* record) {
-  SetStatusText(*Describe(record).Name);
-  return SaveRecord(record, export_target_) ? 0 : 1;
+int TThumbnailGridPage::ExportRecord(const std::string& name,
+                                     const std::function<bool(const std::string& folder)>& save) {
+  SetStatusText(name);
+  return save(export_target_) ? 0 : 1;
 }

@@ -26,12 +26,15 @@ class TQuickThreadPool;
 inline constexpr int kFirstThumbnails = 24;
 inline constexpr int kThumbnailSize = 100;
 
-// What the grid shows of a record and keeps with it.
+// What the grid shows of a record and keeps with it: the record's own fields. Two of them are
+// of one record when they point at the same fields.
 struct TGridRecord {
   const std::string* Name = nullptr;
   int* ImageIndex = nullptr;
   bool* Checked = nullptr;
   bool Deleted = false;
+
+  bool SameRecord(const TGridRecord& other) const { return ImageIndex == other.ImageIndex; }
 };
 
 class TThumbnailGridPage : public TRestoreFrameTemplate {
@@ -52,9 +55,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   int GetItemCount() override { return ShowsLoad() ? RecordCount() : 0; }
   int CountDeleted() override;
 
-  // Writes a copy of the record for a look into the page's own temporary folder: its path, ""
-  // when it could not be written. The copies go with the page.
-  std::string MakePreview(void* record);
+  // Writes a copy of the record a row carries for a look into the page's own temporary folder:
+  // its path, "" when it could not be written. The copies go with the page.
+  std::string MakePreview(TListItem& row);
   std::string PreviewFolder() const { return Previews.Folder(); }
   // Thumbnail requests queued and not yet shown, and queued since the last load.
   int PendingThumbnails() const { return pending_; }
@@ -77,16 +80,18 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
                                   TBudgetAccount* budget = nullptr, int scale = 1);
 
  protected:
-  // The page's records.
+  // The page's records, in the order of its finder, and the records the rows carry (a row given
+  // to these carries one). TGridRecordPage answers them for its record type.
   virtual int RecordCount() const = 0;
-  virtual void* RecordAt(int index) const = 0;
-  virtual TGridRecord Describe(void* record) const = 0;
-  // The work that gives a record's thumbnail on the pool thread at the scale it is given (the
-  // screen's, read on the main thread when the request is queued); empty when there is nothing
-  // to read. Made on the main thread: it must copy what it needs of the record.
-  virtual std::function<TGPImage(int scale)> ThumbnailSource(void* record) const = 0;
-  // Saves the record into the folder under its safe name: true when it was saved.
-  virtual bool SaveRecord(void* record, const std::string& folder) const = 0;
+  virtual TGridRecord DescribeRecord(int index) const = 0;
+  virtual TGridRecord DescribeRow(TListItem& row) const = 0;
+  // The row carries the index-th record from now on.
+  virtual void CarryRecord(TListItem& row, int index) const = 0;
+  // The work that gives the thumbnail of a row's record on the pool thread
+  // (TGridRecordPage::ThumbnailSource).
+  virtual std::function<TGPImage(int scale)> RowThumbnailSource(TListItem& row) const = 0;
+  // Saves a row's record into the folder under its safe name: true when it was saved.
+  virtual bool SaveRowRecord(TListItem& row, const std::string& folder) const = 0;
   // Whether the grid lists the records from the last to the first.
   virtual bool ListsBackwards() const { return false; }
   // Whether a press on a picture toggles its check mark (else only one on its caption does).
@@ -101,7 +106,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   void FillList() override;
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   void CreateExporter() override;
-  int ExportItem(void* record);
+  // One record of an export: `save` saves it into the folder it is given; 0 when saved, else 1.
+  // The record's name is the status shown with the progress.
+  int ExportRecord(const std::string& name, const std::function<bool(const std::string& folder)>& save);
   void DoProgress() override;
   // Creates the pool on the first load.
   void EnsurePool();
@@ -110,17 +117,14 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   void SetStatusText(std::string text);
 
  private:
-  bool RowRecordDeleted(void* record) override { return Describe(record).Deleted; }
-  int RowRecordIcon(void* record) override { return DeletedMarkIcon(Describe(record).Deleted); }
-  // The grid's records are exported, never written to a device.
-  int SaveRowRecord(void* record, bool to_device) override { return to_device ? 0 : ExportItem(record); }
-
   mutable std::mutex status_lock_;
   std::string status_text_;
   struct TToken {};
   void AddDefaultPicture();
-  void QueueThumbnail(void* record);
-  void ShowThumbnail(void* record, TGPImage picture);
+  // Whether a row carries a record.
+  static bool CarriesRecord(const TListItem* item);
+  void QueueThumbnail(TListItem& row);
+  void ShowThumbnail(const TGridRecord& record, TGPImage picture);
   void DrawGridItem(TCustomListView* sender, TListItem* item, TCustomDrawState state, TCustomDrawStage stage,
                     bool& default_draw);
 
@@ -129,8 +133,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   std::unique_ptr<TQuickThreadPool> ThumbnailPool;
   std::string SearchText_;
   bool Filling = false;
-  // Records asked for since the grid was last rebuilt from a load: one request each.
-  std::unordered_set<const void*> requested_;
+  // Records asked for since the grid was last rebuilt from a load (by their image index's
+  // place, which is theirs alone): one request each.
+  std::unordered_set<const int*> requested_;
   int pending_ = 0;
   // Thumbnails that arrive for an earlier load's records are dropped.
   std::uint64_t generation_ = 0;

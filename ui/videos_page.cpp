@@ -6,7 +6,7 @@
 #include "ui/video_frames.h"
 
 TFrameVideo::TFrameVideo(TComponent* owner)
-    : TThumbnailGridPage(owner, "FrameVideo/", "Videos", "video"), VideoFinder_(std::make_unique<TRecover_Video>()) {
+    : TGridRecordPage(owner, "FrameVideo/", "Videos", "video"), VideoFinder_(std::make_unique<TRecover_Video>()) {
   SetName("FrameVideo");
   SetFilterUsageCounters(76, 354);
   Reset();
@@ -16,12 +16,7 @@ TFrameVideo::~TFrameVideo() = default;
 
 int TFrameVideo::RecordCount() const { return VideoFinder_->GetCount(); }
 
-void* TFrameVideo::RecordAt(int index) const { return VideoFinder_->GetItem(index); }
-
-TGridRecord TFrameVideo::Describe(void* record) const {
-  auto* video = static_cast<TReVideo*>(record);
-  return {&video->FileName, &video->ImageIndex, &video->Checked, video->Deleted};
-}
+TReVideo* TFrameVideo::RecordAt(int index) const { return VideoFinder_->GetItem(index); }
 
 TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
                                      const std::string& file_name, TBudgetAccount* budget, int scale) {
@@ -40,16 +35,15 @@ TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const st
   return DecodeThumbnail({}, frame, budget, scale);
 }
 
-std::function<TGPImage(int scale)> TFrameVideo::ThumbnailSource(void* record) const {
-  const auto* video = static_cast<const TReVideo*>(record);
-  return [thumbnail = video->HasThumbnail ? video->ThumbnailFile : std::string(), file = video->BackupFile,
-          name = video->FileName, budget = LoadBudget](int scale) {
+std::function<TGPImage(int scale)> TFrameVideo::ThumbnailSource(const TReVideo& video) const {
+  return [thumbnail = video.HasThumbnail ? video.ThumbnailFile : std::string(), file = video.BackupFile,
+          name = video.FileName, budget = LoadBudget](int scale) {
     return VideoThumbnail(thumbnail, file, name, budget.get(), scale);
   };
 }
 
-bool TFrameVideo::SaveRecord(void* record, const std::string& folder) const {
-  return static_cast<const TReVideo*>(record)->SaveToFolder(folder);
+bool TFrameVideo::SaveRecord(const TReVideo& video, const std::string& folder) const {
+  return video.SaveToFolder(folder);
 }
 
 void TFrameVideo::LoadData() {

@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "ui/thumbnail_grid_page.h"
+#include "recovery/video_recovery.h"
+#include "ui/grid_record_page.h"
 
-class TRecover_Video;
-class TReVideo;
 
-class TFrameVideo : public TThumbnailGridPage {
+class TFrameVideo : public TGridRecordPage<TReVideo> {
  public:
   explicit TFrameVideo(TComponent* owner);
   ~TFrameVideo() override;
@@ -31,10 +30,9 @@ class TFrameVideo : public TThumbnailGridPage {
   std::string GetSearchHint() override { return PageText("SearchVideo"); }
   std::string GetNoDataText() override { return PageText("NO_Video"); }
   int RecordCount() const override;
-  void* RecordAt(int index) const override;
-  TGridRecord Describe(void* record) const override;
-  std::function<TGPImage(int scale)> ThumbnailSource(void* record) const override;
-  bool SaveRecord(void* record, const std::string& folder) const override;
+  TReVideo* RecordAt(int index) const override;
+  std::function<TGPImage(int scale)> ThumbnailSource(const TReVideo& video) const override;
+  bool SaveRecord(const TReVideo& video, const std::string& folder) const override;
   bool PictureTogglesCheck() const override { return false; }
   bool ThumbnailsOnDemand() const override { return false; }
 

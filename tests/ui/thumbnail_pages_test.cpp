@@ -305,28 +305,36 @@ TEST_F(PhotosPageTest, FilterAndSearchIgnoreCase) {
 TEST_F(PhotosPageTest, AClickOnPictureOrCaptionTogglesTheCheckMarkAndTheGapBesideDoesNot) {
   const TPhotoBackup backup(true);
   Load(backup);
-  TListItem* item = Rows().front();
-  const TRect icon = item->DisplayRect(drIcon);
-  const TRect label = item->DisplayRect(drLabel);
-  const TRect cell = item->DisplayRect(drBounds);
-  ASSERT_GT(icon.Left, cell.Left + 2) << "the cell is no wider than its picture";
-  struct Case {
-    const char* where;
-    TPoint point;
-    bool toggles;
-  } cases[] = {
-      {"picture", {icon.Left + 50, icon.Top + 50}, true},
-      {"caption", {icon.Left + 50, label.Top + 3}, true},
-      {"gap beside the picture", {cell.Left + 1, icon.Top + 50}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.where);
-    const bool before = GetItemChecked(item);
-    const int checks = checks_;
-    page_->lvMouseDown(c.point.X, c.point.Y);
-    EXPECT_EQ(GetItemChecked(item), c.toggles ? !before : before);
-    EXPECT_EQ(static_cast<TRePhoto*>(item->Data())->Checked, GetItemChecked(item));
-    EXPECT_EQ(checks_, checks + (c.toggles ? 1 : 0));
+  // A deleted photo's cell (they come first) and an existing one's.
+  for (TListItem* item : {Rows().front(), Rows()[kDeleted.size()]}) {
+    SCOPED_TRACE(item->Caption());
+    const auto* photo = static_cast<const TRePhoto*>(item->Data());
+    ASSERT_GT(photo->ImageIndex, 0) << "the photo has no thumbnail";
+    const TRect icon = item->DisplayRect(drIcon);
+    const TRect label = item->DisplayRect(drLabel);
+    const TRect cell = item->DisplayRect(drBounds);
+    ASSERT_GT(icon.Left, cell.Left + 2) << "the cell is no wider than its picture";
+    struct Case {
+      const char* where;
+      TPoint point;
+      bool toggles;
+    } cases[] = {
+        {"picture", {icon.Left + 50, icon.Top + 50}, true},
+        {"caption", {icon.Left + 50, label.Top + 3}, true},
+        {"gap beside the picture", {cell.Left + 1, icon.Top + 50}, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.where);
+      const bool before = GetItemChecked(item);
+      const int checks = checks_;
+      page_->lvMouseDown(c.point.X, c.point.Y);
+      Pump();
+      EXPECT_EQ(GetItemChecked(item), c.toggles ? !before : before);
+      EXPECT_EQ(photo->Checked, GetItemChecked(item));
+      EXPECT_EQ(checks_, checks + (c.toggles ? 1 : 0));
+      // The cell keeps its own thumbnail whatever its check mark.
+      EXPECT_EQ(item->ImageIndex(), photo->ImageIndex);
+    }
   }
 }
 
@@ -366,8 +374,9 @@ TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage)
   std::set<std::string> paths;
   for (const auto& [name, from_file] : which) {
     SCOPED_TRACE(name);
-    const auto* photo = static_cast<const TRePhoto*>(RowNamed(name)->Data());
-    const std::string path = page_->MakePreview(const_cast<TRePhoto*>(photo));
+    TListItem* row = RowNamed(name);
+    const auto* photo = static_cast<const TRePhoto*>(row->Data());
+    const std::string path = page_->MakePreview(*row);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.rfind(PrivateTempDir(), 0), 0u) << path;
     EXPECT_EQ(ExtractFileName(path), name);
@@ -375,7 +384,7 @@ TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage)
                                            : std::string(photo->Data.begin(), photo->Data.end());
     EXPECT_EQ(ReadFileToString(path), expected);
     // A second look makes a second copy; the first is not written over.
-    const std::string again = page_->MakePreview(const_cast<TRePhoto*>(photo));
+    const std::string again = page_->MakePreview(*row);
     EXPECT_NE(again, path);
     paths.insert(path);
     paths.insert(again);
@@ -597,7 +606,7 @@ TEST_F(VideosPageTest, ExportAndPreviewCopyTheVideoFile) {
   EXPECT_EQ(FilesIn(out.Path() + "Videos"), (std::set<std::string>{"IMG_0008.MOV", "IMG_0009.MOV", "IMG_0010.MP4"}));
   TReVideo* video = VideoNamed("IMG_0010.MP4");
   EXPECT_EQ(ReadFileToString(out.Path() + "Videos/IMG_0010.MP4"), ReadFileToString(video->BackupFile));
-  const std::string preview = page_->MakePreview(video);
+  const std::string preview = page_->MakePreview(*RowNamed("IMG_0010.MP4"));
   ASSERT_FALSE(preview.empty());
   EXPECT_EQ(preview.rfind(PrivateTempDir(), 0), 0u) << preview;
   EXPECT_EQ(ReadFileToString(preview), ReadFileToString(video->BackupFile));
