@@ -749,9 +749,9 @@ void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& sta
   SetBarPosition(std::min(static_cast<int>(std::lround(max * 0.99)), sum), PB);
 }
 
-void TFrameHoardexShowForm::SetBarPosition(int target, TSkProgressBar* bar) {
+void TFrameHoardexShowForm::SetBarPosition(int target, TSkProgressBar* bar, bool to_the_end) {
   while (target > bar->Position()) {
-    if (ScanAbortFlag != 0) return;
+    if (!to_the_end && ScanAbortFlag != 0) return;
     bar->SetPosition(bar->Position() + 1);
     const int percent = std::min(100, 100 * bar->Position() / bar->Max());
     const std::string text = std::to_string(percent) + "%";
@@ -778,11 +778,9 @@ void TFrameHoardexShowForm::LoadEndEx(TObject* sender, bool completed) {
   UpdateCounts(*item, AllLoaded());
   if (!AllLoaded()) return;
   busy_->Stop();
-  // The end is shown even after a stop.
-  const std::uint8_t abort = ScanAbortFlag;
-  ScanAbortFlag = 0;
-  SetBarPosition(PB->Max(), PB);
-  ScanAbortFlag = abort;
+  // The end is shown even after a stop; the stop stays in force meanwhile, and one that comes
+  // while the bar fills (the user's, a device that goes) is kept.
+  SetBarPosition(PB->Max(), PB, true);
   WriteLog("Scan all over.");
   if (FormTovalinMain != nullptr) FormTovalinMain->ClearTaskbarProgress();
   if (ScanAbortFlag == 0 || TotalChecked() > 0) {

@@ -181,7 +181,10 @@ class TFrameHoardexShowForm : public TFrame {
   void PostProgressData(int kind, bool value, const std::string& text, TObject* sender);
   void HandleProgressData(int kind, bool value, const std::string& text, TObject* sender);
   void ShowProgress(TObject* sender, const std::string& status);
-  void SetBarPosition(int target, TSkProgressBar* bar);
+  // Steps the bar up to `target`, one unit at a time with its percent shown. A stop (the abort
+  // flag) ends the steps, unless the bar shows the end of work that has ended (`to_the_end`),
+  // which it reaches even after a stop.
+  void SetBarPosition(int target, TSkProgressBar* bar, bool to_the_end = false);
   void LoadEndEx(TObject* sender, bool completed);
   void ForceLoadEnd();
   void ShowResultView();

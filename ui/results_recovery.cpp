@@ -195,9 +195,8 @@ std::string TFrameHoardexShowForm::FailedList() {
 
 void TFrameHoardexShowForm::ShowRecoveryResult() {
   const std::uint8_t abort = ScanAbortFlag;
-  ScanAbortFlag = 0;
-  SetBarPosition(PBRestore->Max(), PBRestore);
-  ScanAbortFlag = abort;
+  // The end is shown even after a stop, which stays in force meanwhile.
+  SetBarPosition(PBRestore->Max(), PBRestore, true);
   for (TControl* control : std::initializer_list<TControl*>{pnlLeft, pnlMiddle, btnRecover, btnBackHome})
     control->SetEnabled(true);
   pnlRestore->SetVisible(false);

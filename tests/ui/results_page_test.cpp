@@ -199,6 +199,20 @@ TEST_F(ResultsPageTest, ScanCountsEveryCategoryInTableOrderWithProgressToTheEnd)
   EXPECT_EQ(before, after);
 }
 
+// The bar fills to its end once every page has loaded, even after a stop; a stop that comes
+// while it fills (here the scanned device going, as the device handler says it) stays in force
+// for whatever work still runs, and is not undone when the bar is full.
+TEST_F(ResultsPageTest, AStopWhileTheBarFillsToItsEndStaysInForce) {
+  page_->OnPercentShown = [this](int percent) {
+    percents_.push_back(percent);
+    if (percent == 100 && ScanAbortFlag == 0) ScanAbortFlag = 3;
+  };
+  ScanAndWait();
+  ASSERT_FALSE(percents_.empty());
+  EXPECT_EQ(percents_.back(), 100);
+  EXPECT_EQ(ScanAbortFlag.load(), 3) << "the stop was undone";
+}
+
 // Space on a list's focused row is a click on its check box: the row, the category's badge and
 // "Selected N files" all follow, in every category (the photos grid too), and a second Space
 // takes the check back.
