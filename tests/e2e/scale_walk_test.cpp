@@ -139,15 +139,17 @@ class ScaleWalk : public ProgramWalk {
     screen_height_ = 2 * kScreenHeight;
   }
 
-  // Starts the program at the scale, scans the device and shows each page in turn, running
-  // `at_page` with the page's window pixels once it has stopped changing; stops at a page that
-  // never shows or when `at_page` answers false.
-  void VisitPages(int scale, const std::function<bool(TServerInput&, const TPageRow&, std::vector<unsigned>)>& at_page) {
+  // Starts the program at the scale, scans the device (with screenshots of the start page, the
+  // backup and the scan when asked) and shows each page in turn, running `at_page` with the
+  // page's window pixels once it has stopped changing; stops at a page that never shows or when
+  // `at_page` answers false.
+  void VisitPages(int scale, const std::function<bool(TServerInput&, const TPageRow&, std::vector<unsigned>)>& at_page,
+                  bool scan_shots = false) {
     scale_ = scale;
     StartProgram();
     TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
     EXPECT_TRUE(input.Open());
-    ScanToResultsPage(input, false);
+    ScanToResultsPage(input, scan_shots);
     if (HasFatalFailure()) return;
     for (const TPageRow& row : kPages) {
       // The page shows once its row in the left column is marked as the current one.
@@ -242,7 +244,7 @@ TEST_F(ScaleWalk, EveryPageMaximisedAndRestoredAtScale2ComesBackAsItWas) {
     Shot(std::string("restored_") + row.name);
     ++pages;
     return true;
-  });
+  }, true);
   EXPECT_EQ(pages, static_cast<int>(std::size(kPages)));
 }
 

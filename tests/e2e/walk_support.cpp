@@ -363,7 +363,8 @@ void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
   if (shots) Shot("02_backup_running");
   ASSERT_TRUE(WaitForLog("DoBackup ok.")) << Log().substr(log_start_);
   ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
-  if (shots) Shot("03_scan_started");
+  // The scan's page (its turning pointer, bar and STOP) shows once the first category loads.
+  if (shots && WaitForLog("LoadStart ")) Shot("03_scan_started");
   WaitForResultsPage();
   if (shots) Shot("04_results_page");
 }
