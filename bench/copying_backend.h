@@ -2,6 +2,8 @@
 // The headless window system with a backend that copies every presented area to a screen image,
 // the upload a real display pays, and counts the frames it was given.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +39,7 @@ class TCopyingBackend : public TWindowBackend {
     for (const TRect& r : area.Rects()) {
       for (int y = r.Top; y < r.Bottom; ++y) std::copy(buffer->Row(y) + r.Left, buffer->Row(y) + r.Right, screen_->Row(y) + r.Left);
     }
+    last_present_ = Clock::now().time_since_epoch().count();
     ++presents_;
   }
   void SetCursorShape(HWND hwnd, HCURSOR cursor) override { inner_->SetCursorShape(hwnd, cursor); }
@@ -50,7 +53,11 @@ class TCopyingBackend : public TWindowBackend {
   }
   void CancelChooser() override { inner_->CancelChooser(); }
 
+  // Frames presented so far, and when the last one was (both read from any thread).
   static std::uint64_t Presents() { return presents_; }
+  static std::chrono::steady_clock::time_point LastPresent() {
+    return Clock::time_point(Clock::duration(last_present_.load()));
+  }
   static void Install() {
     static const bool installed = InstallWindowBackend(std::make_unique<TCopyingBackend>());
     (void)installed;
@@ -59,5 +66,7 @@ class TCopyingBackend : public TWindowBackend {
  private:
   std::unique_ptr<TWindowBackend> inner_;
   TSurfacePtr screen_;
-  static inline std::uint64_t presents_ = 0;
+  using Clock = std::chrono::steady_clock;
+  static inline std::atomic<std::uint64_t> presents_{0};
+  static inline std::atomic<Clock::rep> last_present_{0};
 };

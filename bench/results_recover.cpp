@@ -3,13 +3,17 @@
 // hold exactly the checked messages. Beside it the exporter alone saves the same records.
 // Goals: the recovery takes at most twice the exporter alone and at most 10 s; its peak memory
 // stays within 1.5 times what the process held with the scanned page; the window's thread never
-// stalls for more than 100 ms meanwhile (the progress reaches the screen a few times a second).
+// stalls for more than 100 ms meanwhile (the progress reaches the screen a few times a second),
+// and a wheel step sent to the list while the recovery runs is on the screen within 16 ms
+// (median and worst reported). Every slice of the window's thread longer than 10 ms is named on
+// the error output with what ran in it.
 //   bench_results_recover [--db PATH]   (without --db the database is generated; repeat with
 //   --benchmark_repetitions=N)
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +33,9 @@
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/main_slices.h"
 #include "platform/base/temp_folder.h"
+#include "platform/vcl/list_view_messages.h"
 #include "platform/vcl/forms.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/table_content.h"
@@ -43,9 +49,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Slices of the window's thread longer than this are named on the error output.
+constexpr std::chrono::milliseconds kSliceBound{10};
+
 std::string g_database;
-// Owns the queued answers to the result's message box.
-const int kAnswerOwner = 0;
 
 const TBenchBackup& Backup() { return MessagesBackup(g_database); }
 
@@ -59,17 +66,96 @@ void PumpUntil(Done done) {
   while (!done()) Pump();
 }
 
-// Answers the next message box that opens with OK.
-void AnswerNextBox() {
-  QueueOnMainThread([] {
-    const auto boxes = OpenMsgBoxes();
-    if (boxes.empty() || !boxes.back()->Visible()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      AnswerNextBox();
-      return;
+// Answers the next message box that opens with OK: a thread asks the window's thread every 2 ms
+// whether one is open, so the window's thread never waits for it.
+class TBoxAnswerer {
+ public:
+  TBoxAnswerer() : thread_([this] { Run(); }) {}
+  ~TBoxAnswerer() {
+    stop_ = true;
+    thread_.join();
+    RemoveQueuedCalls(this);
+  }
+  TBoxAnswerer(const TBoxAnswerer&) = delete;
+  TBoxAnswerer& operator=(const TBoxAnswerer&) = delete;
+
+ private:
+  void Run() {
+    while (!stop_ && !answered_) {
+      QueueOnMainThread([this] {
+        if (answered_) return;
+        const auto boxes = OpenMsgBoxes();
+        if (boxes.empty() || !boxes.back()->Visible()) return;
+        PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
+        answered_ = true;
+      }, this);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
-  }, &kAnswerOwner);
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> answered_{false};
+  std::thread thread_;
+};
+
+// A wheel step sent to the list every 50 ms while the recovery runs, and the time from sending it
+// to the first frame presented after the list has scrolled: what a user turning the wheel waits
+// for. Steps go down and up by turns; a step the list did not scroll by is not counted.
+class TWheelProbe {
+ public:
+  explicit TWheelProbe(HWND list) : list_(list), thread_([this] { Run(); }) {}
+  ~TWheelProbe() {
+    stop_ = true;
+    thread_.join();
+    RemoveQueuedCalls(this);
+  }
+  TWheelProbe(const TWheelProbe&) = delete;
+  TWheelProbe& operator=(const TWheelProbe&) = delete;
+  // The waits in milliseconds, sorted.
+  std::vector<double> Waits() const {
+    std::vector<double> waits = waits_;
+    std::sort(waits.begin(), waits.end());
+    return waits;
+  }
+  int Unscrolled() const { return unscrolled_; }
+
+ private:
+  void Run() {
+    int direction = -1;
+    while (!stop_) {
+      handled_ = false;
+      const Clock::time_point sent = Clock::now();
+      QueueOnMainThread([this, direction] {
+        const LRESULT top = SendMessage(list_, LVM_GETTOPINDEX, 0, 0);
+        SendMessage(list_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(direction * WHEEL_DELTA)), 0);
+        scrolled_ = SendMessage(list_, LVM_GETTOPINDEX, 0, 0) != top;
+        presents_at_step_ = TCopyingBackend::Presents();
+        handled_ = true;
+      }, this);
+      while (!stop_ && !(handled_ && TCopyingBackend::Presents() > presents_at_step_))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (stop_) break;
+      if (scrolled_) {
+        waits_.push_back(std::chrono::duration<double, std::milli>(TCopyingBackend::LastPresent() - sent).count());
+        direction = -direction;
+      } else {
+        ++unscrolled_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  HWND list_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> handled_{false};
+  std::atomic<bool> scrolled_{false};
+  std::atomic<std::uint64_t> presents_at_step_{0};
+  std::vector<double> waits_;
+  int unscrolled_ = 0;
+  std::thread thread_;
+};
+
+double Percentile(const std::vector<double>& sorted, double share) {
+  if (sorted.empty()) return 0;
+  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())))];
 }
 
 // How long calls handed to the window's thread wait before they run: a probe every 10 ms, the
@@ -147,6 +233,9 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
   ReadBackupSummary(backup.folder, device_name, nullptr, nullptr, nullptr);
 
   double recover_s = 0, exporter_s = 0, stall_ms = 0, peak_ratio = 0, scanned_mb = 0, peak_mb = 0;
+  double longest_slice_ms = 0;
+  std::vector<double> wheel_waits;
+  int wheel_unscrolled = 0;
   int saved = 0, attachments = 0;
   std::uint64_t presents = 0;
   for (auto _ : state) {
@@ -162,15 +251,29 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
     const std::int64_t scanned = StatusBytes("VmRSS:");
     const std::uint64_t presents_before = TCopyingBackend::Presents();
     const Clock::time_point start = Clock::now();
+    std::vector<TMainSlice> slices;
+    WatchMainSlices(kSliceBound, [&](const TMainSlice& slice) { slices.push_back(slice); });
     {
       const TStallProbe probe;
-      AnswerNextBox();
-      page->RecoverToComputer(out.Path() + "chosen");
+      const TWheelProbe wheel(list->Handle());
+      const TBoxAnswerer answerer;
+      {
+        const TMainSliceUnit unit("RECOVER");
+        page->RecoverToComputer(out.Path() + "chosen");
+      }
       PumpUntil([&] { return !page->Recovering() && page->RecoveryMode() == rmNone && !page->pnlRestore->Visible(); });
       recover_s = std::chrono::duration<double>(Clock::now() - start).count();
       stall_ms = probe.LongestMs();
+      wheel_waits = wheel.Waits();
+      wheel_unscrolled = wheel.Unscrolled();
     }
-    RemoveQueuedCalls(&kAnswerOwner);
+    WatchMainSlices(std::chrono::microseconds(0), nullptr);
+    longest_slice_ms = 0;
+    for (const TMainSlice& slice : slices) longest_slice_ms = std::max(longest_slice_ms, slice.length.count() / 1e3);
+    for (const TMainSlice& slice : slices)
+      std::fprintf(stderr, "slice %.1f ms (processor %.1f ms): began in [%s], ended in [%s], longest [%s] %.1f ms\n",
+                   slice.length.count() / 1e3, slice.processor.count() / 1e3, slice.began_in.c_str(),
+                   slice.ended_in.c_str(), slice.longest.c_str(), slice.longest_length.count() / 1e3);
     state.SetIterationTime(recover_s);
     presents = TCopyingBackend::Presents() - presents_before;
     const std::int64_t peak = StatusBytes("VmHWM:");
@@ -192,6 +295,11 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
   state.counters["exporter_alone_s"] = exporter_s;
   state.counters["x_exporter"] = exporter_s > 0 ? recover_s / exporter_s : 0;
   state.counters["longest_stall_ms"] = stall_ms;
+  state.counters["longest_slice_ms"] = longest_slice_ms;
+  state.counters["wheel_steps"] = static_cast<double>(wheel_waits.size());
+  state.counters["wheel_unscrolled"] = wheel_unscrolled;
+  state.counters["wheel_median_ms"] = Percentile(wheel_waits, 0.5);
+  state.counters["wheel_worst_ms"] = wheel_waits.empty() ? 0 : wheel_waits.back();
   state.counters["frames"] = static_cast<double>(presents);
   state.counters["scanned_MB"] = scanned_mb;
   state.counters["peak_MB"] = peak_mb;

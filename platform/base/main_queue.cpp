@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/main_slices.h"
+
 namespace {
 
 const std::thread::id kMainThreadId = std::this_thread::get_id();
@@ -22,10 +24,10 @@ class CallQueue {
     if (fd_ >= 0) close(fd_);
   }
 
-  void Push(std::function<void()> call, const void* owner) {
+  void Push(std::function<void()> call, const void* owner, const char* what) {
     {
       std::lock_guard guard(lock_);
-      calls_.push_back(Entry{std::move(call), owner});
+      calls_.push_back(Entry{std::move(call), owner, what});
     }
     Signal();
   }
@@ -36,6 +38,7 @@ class CallQueue {
   }
 
   std::size_t Pump() {
+    MainSliceBoundary();
     std::uint64_t count;
     if (fd_ >= 0) {
       [[maybe_unused]] const ssize_t n = read(fd_, &count, sizeof count);
@@ -58,6 +61,7 @@ class CallQueue {
         calls_.pop_front();
       }
       ++ran;
+      const TMainSliceUnit unit(entry.what);
       try {
         entry.call();
       } catch (...) {
@@ -74,6 +78,7 @@ class CallQueue {
   struct Entry {
     std::function<void()> call;
     const void* owner = nullptr;
+    const char* what = nullptr;  // the call's type, naming it to the slice watch
   };
 
   void Signal() {
@@ -109,6 +114,7 @@ void RunOnMainThreadAndWait(std::function<void()> call) {
     std::exception_ptr error;
   };
   auto waiter = std::make_shared<Waiter>();
+  const char* what = call.target_type().name();
   TheQueue().Push([waiter, call = std::move(call)] {
     try {
       call();
@@ -118,15 +124,21 @@ void RunOnMainThreadAndWait(std::function<void()> call) {
     std::lock_guard guard(waiter->lock);
     waiter->done = true;
     waiter->done_signal.notify_all();
-  }, nullptr);
+  }, nullptr, what);
   std::unique_lock guard(waiter->lock);
   waiter->done_signal.wait(guard, [&] { return waiter->done; });
   if (waiter->error) std::rethrow_exception(waiter->error);
 }
 
-void QueueOnMainThread(std::function<void()> call) { TheQueue().Push(std::move(call), nullptr); }
+void QueueOnMainThread(std::function<void()> call) {
+  const char* what = call.target_type().name();
+  TheQueue().Push(std::move(call), nullptr, what);
+}
 
-void QueueOnMainThread(std::function<void()> call, const void* owner) { TheQueue().Push(std::move(call), owner); }
+void QueueOnMainThread(std::function<void()> call, const void* owner) {
+  const char* what = call.target_type().name();
+  TheQueue().Push(std::move(call), owner, what);
+}
 
 std::size_t RemoveQueuedCalls(const void* owner) { return owner ? TheQueue().Remove(owner) : 0; }
 
@@ -134,7 +146,9 @@ std::size_t PumpMainThreadQueue() { return TheQueue().Pump(); }
 
 std::size_t WaitAndPumpMainThreadQueue(int timeout_ms) {
   pollfd pfd{TheQueue().Fd(), POLLIN, 0};
+  MainSliceWaitBegins();
   poll(&pfd, 1, timeout_ms);
+  MainSliceWaitEnds();
   return TheQueue().Pump();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/main_slices.h"
 #include "platform/gfx/utf8_walk.h"
 #include "platform/win/window.h"
 #include "platform/win/window_system.h"
@@ -244,7 +245,9 @@ bool WaitMessage() {
   // Calls that ran just now may have changed what the caller waits for: it looks first.
   if (MainThreadCallsRun() != calls_before) return true;
   TWindowSystem& sys = Sys();
+  MainSliceWaitBegins();
   sys.Backend().Wait(WaitTimeout(), {sys.wake_fd, MainThreadQueueFd()});
+  MainSliceWaitEnds();
   return true;
 }
 
@@ -253,7 +256,9 @@ bool GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
   TWindowSystem& sys = Sys();
   for (;;) {
     if (PeekMessage(msg, hwnd, filter_min, filter_max, PM_REMOVE)) return msg->message != WM_QUIT;
+    MainSliceWaitBegins();
     sys.Backend().Wait(WaitTimeout(), {sys.wake_fd, MainThreadQueueFd()});
+    MainSliceWaitEnds();
   }
 }
 
@@ -282,6 +287,8 @@ bool TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr || !IsMainThread()) return 0;
+  // A paint names its window class (DispatchPaint); other messages their number.
+  const TMainSliceUnit unit(msg->message == WM_PAINT ? nullptr : "message", static_cast<long>(msg->message));
   TWindowSystem& sys = Sys();
   if (msg->message == WM_TIMER) {
     const auto it = std::find_if(sys.timers.begin(), sys.timers.end(), [&](const TTimerEntry& t) {

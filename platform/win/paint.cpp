@@ -1,5 +1,7 @@
 #include "platform/win/paint.h"
 
+#include "platform/base/main_slices.h"
+
 #include "platform/gfx/png_output.h"
 #include "platform/win/window.h"
 #include "platform/win/window_system.h"
@@ -104,6 +106,7 @@ bool NeedsPaint(const TWindowPtr& w) {
 }
 
 LRESULT DispatchPaint(const TWindowPtr& w) {
+  const TMainSliceUnit unit(w->cls ? w->cls->name.c_str() : "paint");
   const unsigned serial = w->paint_serial;
   const LRESULT result = CallProc(w, WM_PAINT, 0, 0);
   if (!w->destroyed && w->paint_serial == serial) {

@@ -1,0 +1,146 @@
+#include "platform/base/main_slices.h"
+
+#include <cxxabi.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/base/main_queue.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TOpenUnit {
+  const char* what = nullptr;
+  long number = -1;
+  Clock::time_point start;
+};
+
+std::chrono::nanoseconds ThreadProcessorTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::string Readable(const char* what) {
+  if (what == nullptr) return "";
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(what, nullptr, nullptr, &status),
+                                                          &std::free);
+  return status == 0 && plain ? std::string(plain.get()) : std::string(what);
+}
+
+std::string Readable(const TOpenUnit& unit) {
+  std::string text = Readable(unit.what);
+  if (unit.number != -1) text += " " + std::to_string(unit.number);
+  return text;
+}
+
+std::string Readable(const std::vector<TOpenUnit>& units) {
+  std::string text;
+  for (const TOpenUnit& unit : units) text += (text.empty() ? "" : " > ") + Readable(unit);
+  return text;
+}
+
+// Main thread only.
+struct TWatch {
+  TMainSliceWatcher watcher;
+  std::chrono::microseconds bound{0};
+  bool waiting = false;
+  bool reporting = false;
+  Clock::time_point start;
+  std::chrono::nanoseconds processor_start{0};
+  std::vector<TOpenUnit> open;
+  std::vector<TOpenUnit> open_at_start;
+  TOpenUnit longest;
+  std::chrono::microseconds longest_length{0};
+
+  bool On() const { return static_cast<bool>(watcher) && IsMainThread(); }
+
+  void Begin() {
+    start = Clock::now();
+    processor_start = ThreadProcessorTime();
+    open_at_start = open;
+    longest = TOpenUnit{};
+    longest_length = std::chrono::microseconds{0};
+  }
+
+  void End() {
+    if (waiting || reporting) return;
+    const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    if (length <= bound) return;
+    TMainSlice slice;
+    slice.length = length;
+    slice.processor = std::chrono::duration_cast<std::chrono::microseconds>(ThreadProcessorTime() - processor_start);
+    slice.began_in = Readable(open_at_start);
+    slice.ended_in = Readable(open);
+    if (longest.what != nullptr) slice.longest = Readable(longest);
+    slice.longest_length = longest_length;
+    reporting = true;
+    watcher(slice);
+    reporting = false;
+  }
+};
+
+TWatch& Watch() {
+  static TWatch watch;
+  return watch;
+}
+
+}  // namespace
+
+void WatchMainSlices(std::chrono::microseconds bound, TMainSliceWatcher watcher) {
+  if (!IsMainThread()) return;
+  TWatch& watch = Watch();
+  watch.watcher = std::move(watcher);
+  watch.bound = bound;
+  watch.waiting = false;
+  watch.open.clear();
+  watch.Begin();
+}
+
+void MainSliceBoundary() {
+  TWatch& watch = Watch();
+  if (!watch.On()) return;
+  watch.End();
+  watch.Begin();
+}
+
+void MainSliceWaitBegins() {
+  TWatch& watch = Watch();
+  if (!watch.On()) return;
+  watch.End();
+  watch.waiting = true;
+}
+
+void MainSliceWaitEnds() {
+  TWatch& watch = Watch();
+  if (!watch.On()) return;
+  watch.waiting = false;
+  watch.Begin();
+}
+
+TMainSliceUnit::TMainSliceUnit(const char* what, long number) {
+  TWatch& watch = Watch();
+  if (what == nullptr || !watch.On()) return;
+  on_ = true;
+  watch.open.push_back(TOpenUnit{what, number, Clock::now()});
+}
+
+TMainSliceUnit::~TMainSliceUnit() {
+  if (!on_) return;
+  TWatch& watch = Watch();
+  if (watch.open.empty()) return;  // the watch began again meanwhile
+  const TOpenUnit unit = watch.open.back();
+  watch.open.pop_back();
+  if (unit.start < watch.start) return;
+  const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - unit.start);
+  if (length > watch.longest_length) {
+    watch.longest = unit;
+    watch.longest_length = length;
+  }
+}
