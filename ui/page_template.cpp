@@ -33,6 +33,7 @@
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
 #include "ui/progress_pacer.h"
+#include "ui/rows_in_pieces.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
   Application().ProcessMessages();
 }
 
-int TRestoreFrameTemplate::GetCheckedCount() { return CountCheckedItems(lv); }
+int TRestoreFrameTemplate::GetCheckedCount() { return CountCheckedRowsInPieces(lv); }
 
 int TRestoreFrameTemplate::GetItemCount() { return CountDataItems(lv); }
 
@@ -414,11 +415,10 @@ int TRestoreFrameTemplate::RestoreToDevice(TAMoblieDevice* device) {
 }
 
 void TRestoreFrameTemplate::CheckedRecordRows(const std::function<void(TListItem& row)>& take) {
-  RunOnMainThreadAndWait([&] {
-    for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
-      TkListItem* item = lv->AllItems.GetItem(i);
-      if (!item->GroupItem && item->Data() != nullptr && GetItemChecked(item)) take(*item);
-    }
+  // Taken on the window's thread a few milliseconds at a time: between the pieces it repaints and
+  // takes input however long the list.
+  VisitRowsInPieces(lv, [&take](TkListItem& row) {
+    if (!row.GroupItem && row.Data() != nullptr && GetItemChecked(&row)) take(row);
   });
 }
 

@@ -50,9 +50,10 @@ struct TSaveFrameItem {
   bool Loaded = false;
   bool Current = false;
   bool Recovered = false;
-  // Taken when a recovery starts: whether the category takes part, and how many records it saves.
-  bool ToRecover = false;
-  int CheckedToRecover = 0;
+  // Taken by the recovery's thread as it starts (the window's thread reads them for the progress):
+  // whether the category takes part, and how many records it saves.
+  std::atomic<bool> ToRecover{false};
+  std::atomic<int> CheckedToRecover{0};
 };
 
 // Recovery modes.
@@ -196,6 +197,8 @@ class TFrameHoardexShowForm : public TFrame {
   void UpdateCounts(TSaveFrameItem& item, bool enable_recover);
   bool ConfirmStop();
   bool IsToRecover(TSaveFrameItem& item);
+  // Whether a category with that many checked records takes part in the running recovery.
+  bool TakesPart(const TSaveFrameItem& item, int checked) const;
   void StartRecovery();
   void RecoveryJob();
   void ShowRecoveryResult();

@@ -29,7 +29,11 @@ bool TFrameHoardexShowForm::IsRecoveryTarget(TAMoblieDevice* device) const {
 }
 
 bool TFrameHoardexShowForm::IsToRecover(TSaveFrameItem& item) {
-  if (item.Frame == nullptr || item.Frame->GetCheckedCount() <= 0) return false;
+  return item.Frame != nullptr && TakesPart(item, item.Frame->GetCheckedCount());
+}
+
+bool TFrameHoardexShowForm::TakesPart(const TSaveFrameItem& item, int checked) const {
+  if (item.Frame == nullptr || checked <= 0) return false;
   if (recovery_mode_ != rmDevice) return true;
   return item.Category == dcContact || item.Category == dcNotes || item.Category == dcCalendar ||
          item.Category == dcBookmark;
@@ -141,11 +145,9 @@ void TFrameHoardexShowForm::StartRecovery() {
   pnlRestore->SetVisible(true);
   pnlRestore->BringToFront();
   if (recovery_thread_) recovery_thread_->WaitFor();
-  // Who takes part is settled here, once: the progress shown while the pages save then reads
-  // these numbers instead of counting every list again for each report.
   for (auto& item : items_) {
-    item->ToRecover = IsToRecover(*item);
-    item->CheckedToRecover = item->ToRecover ? item->Frame->GetCheckedCount() : 0;
+    item->ToRecover = false;
+    item->CheckedToRecover = 0;
   }
   recovery_thread_ = std::make_unique<TJoinableThread>([this] { RecoveryJob(); });
 }
@@ -153,8 +155,14 @@ void TFrameHoardexShowForm::StartRecovery() {
 void TFrameHoardexShowForm::RecoveryJob() {
   const bool to_device = recovery_mode_ == rmDevice;
   try {
+    // Who takes part is settled here, once, each list counted on the window's thread a few
+    // milliseconds at a time: the progress shown while the pages save then reads these numbers
+    // instead of counting every list again for each report.
     int count = 0;
     for (auto& item : items_) {
+      const int checked = item->Frame != nullptr ? item->Frame->GetCheckedCount() : 0;
+      item->CheckedToRecover = TakesPart(*item, checked) ? checked : 0;
+      item->ToRecover = item->CheckedToRecover > 0;
       if (!item->ToRecover) continue;
       ++count;
       CountEvent(ueRecovered + item->Category);
@@ -185,9 +193,9 @@ void TFrameHoardexShowForm::RecoveryJob() {
 
 std::string TFrameHoardexShowForm::FailedList() {
   std::string list;
+  // Those that took part, as the recovery's thread settled it when it began.
   for (auto& item : items_) {
-    if (item->Frame == nullptr || item->Frame->GetCheckedCount() <= 0 || item->Recovered) continue;
-    if (recovery_mode_ == rmDevice && !IsToRecover(*item)) continue;
+    if (!item->ToRecover || item->Recovered) continue;
     list += (list.empty() ? "" : ", ") + item->Title;
   }
   return list;
@@ -234,8 +242,8 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
     recovery_mode_ = rmDevice;
     std::string written;
     for (auto& item : items_) {
-      if (!IsToRecover(*item)) continue;
-      written += (written.empty() ? "" : ", ") + item->Title + " (" + std::to_string(item->Frame->GetCheckedCount()) + ")";
+      if (!item->ToRecover) continue;
+      written += (written.empty() ? "" : ", ") + item->Title + " (" + std::to_string(item->CheckedToRecover) + ")";
     }
     ShowMsgBox(ReplaceFirst(ReplaceFirst(Msg("M_RecSucDevice"), "%s", target_name_), "%s", written), "",
                MsgBoxSuccessIcon, "", "", true);
