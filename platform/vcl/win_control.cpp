@@ -5,6 +5,7 @@
 #include "platform/gfx/shapes.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/paint_scratch.h"
 #include "platform/win/input.h"
 #include "platform/win/notify.h"
 #include "platform/win/paint.h"
@@ -830,13 +831,17 @@ void TWinControl::PaintDoubleBuffered(HDC dc, const TRect& area, HRGN update) {
   // area's top-left corner, clipped to the region (the bitmap alone keeps it from flickering).
   TRect r;
   if (!IntersectRect(r, area.IsEmpty() ? GetClientRect() : area, GetClientRect())) return;
-  TGdiHandle<HBITMAP> bitmap(CreateCompatibleBitmap(dc, r.Width(), r.Height()));  // at the screen's scale
+  // The window's thread keeps one bitmap for its double-buffered paints (one of the client's size
+  // allocated and cleared anew for every paint, a wheel step over a list included, cost more than
+  // the paint): what it held before is painted over inside the clip, and the window's own clip
+  // keeps the rest off the screen. A paint inside a paint gets a bitmap of its own.
+  TPaintScratch::TLease lease = MainPaintScratch().Take(dc, r.Width(), r.Height());
   TDCHandle memory(CreateCompatibleDC(dc));
-  if (!bitmap || !memory) {
+  if (!lease.Bitmap() || !memory) {
     PaintHandler(dc);
     return;
   }
-  SelectObject(memory.get(), bitmap.get());
+  SelectObject(memory.get(), lease.Bitmap());
   SetWindowOrgEx(memory.get(), r.Left, r.Top, nullptr);
   IntersectClipRect(memory.get(), r.Left, r.Top, r.Right, r.Bottom);
   if (update != nullptr) {

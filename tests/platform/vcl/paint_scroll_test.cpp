@@ -7,6 +7,7 @@
 
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/paint_scratch.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
@@ -95,6 +96,63 @@ TEST_F(PaintScrollTest, DoubleBufferedControlsPaintOnlyTheirUpdateRegion) {
   EXPECT_EQ(PixelAt(swatch, 29, 10), clRed);  // outside the update region
   EXPECT_EQ(PixelAt(swatch, 50, 39), clRed);
   EXPECT_EQ(PixelAt(swatch, 30, 40), clRed);
+}
+
+TEST_F(PaintScrollTest, DoubleBufferedControlsShareOneBufferAndShowNothingOfAnotherPaint) {
+  // Two controls paint through the buffer the window's thread keeps: what the other one left in
+  // it never shows, between two parts of a region or around them.
+  auto* first = MakeComponent<TSwatch>(form_);
+  auto* second = MakeComponent<TSwatch>(form_);
+  for (TSwatch* swatch : {first, second}) {
+    swatch->SetDoubleBuffered(true);
+    swatch->SetParent(form_);
+  }
+  first->SetBounds(0, 0, 200, 150);
+  second->SetBounds(210, 20, 80, 60);
+  Pump();
+  first->fill = clBlue;
+  first->Invalidate();
+  Pump();
+  second->fill = clLime;
+  TGdiHandle<HRGN> parts(CreateRectRgn(10, 10, 20, 20));
+  TGdiHandle<HRGN> other(CreateRectRgn(40, 30, 50, 40));
+  CombineRgn(parts.get(), parts.get(), other.get(), RGN_OR);
+  InvalidateRgn(second->Handle(), parts.get(), false);
+  Pump();
+  EXPECT_EQ(PixelAt(second, 10, 10), clLime);
+  EXPECT_EQ(PixelAt(second, 49, 39), clLime);
+  for (const TPoint p : {TPoint{30, 25}, TPoint{20, 20}, TPoint{39, 29}, TPoint{0, 0}, TPoint{79, 59}})
+    EXPECT_EQ(PixelAt(second, p.X, p.Y), clRed) << p.X << "," << p.Y;
+  EXPECT_EQ(PixelAt(first, 199, 149), clBlue);
+}
+
+TEST_F(PaintScrollTest, ThePaintBufferIsLentToOnePaintAtATimeAndGrowsToWhatIsAsked) {
+  TPaintScratch scratch;
+  const TDCHandle memory(CreateCompatibleDC(nullptr));
+  const HDC screen = memory.get();
+  HBITMAP kept = nullptr;
+  {
+    const TPaintScratch::TLease lease = scratch.Take(screen, 100, 50);
+    kept = lease.Bitmap();
+    ASSERT_NE(kept, nullptr);
+    // A paint inside that paint gets a bitmap of its own.
+    const TPaintScratch::TLease inner = scratch.Take(screen, 10, 10);
+    ASSERT_NE(inner.Bitmap(), nullptr);
+    EXPECT_NE(inner.Bitmap(), kept);
+  }
+  BITMAP info{};
+  {
+    // Given back, the same bitmap serves a smaller paint.
+    const TPaintScratch::TLease lease = scratch.Take(screen, 60, 40);
+    EXPECT_EQ(lease.Bitmap(), kept);
+  }
+  {
+    // A wider paint gets a bitmap that holds both sizes.
+    const TPaintScratch::TLease lease = scratch.Take(screen, 300, 20);
+    ASSERT_TRUE(GetObject(lease.Bitmap(), info));
+    EXPECT_EQ(info.bmWidth, 300);
+    EXPECT_EQ(info.bmHeight, 50);
+  }
 }
 
 TEST_F(PaintScrollTest, ScrollBoxesMoveTheirPixelsAndChildrenAndPaintTheStrip) {
