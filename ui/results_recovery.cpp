@@ -86,9 +86,6 @@ void TFrameHoardexShowForm::RecoverToComputer(const std::string& folder) {
     ShowMsgBox(ReplaceFirst(Msg("M_NoFolder"), "%s", target_folder_), "", 0, "", "", true);
     return;
   }
-  // Remembered before anything is written there: a start after a killed recovery removes what
-  // it left half written.
-  TExportFolderRecord().Note(target_folder_);
   WriteLog("recovery to path " + target_folder_);
   CountEvent(ueToFolder);
   StartRecovery();
@@ -168,6 +165,10 @@ void TFrameHoardexShowForm::RecoveryJob() {
       CountEvent(ueRecovered + item->Category);
     }
     recover_count_ = count;
+    // The folder is remembered before anything is written there (a start after a killed recovery
+    // removes what it left half written), here rather than on the window's thread: the record
+    // waits for the disk.
+    if (!to_device) TExportFolderRecord().Note(target_folder_);
     // A category counts as recovered once all of it is saved: one that failed, that a stop cut
     // short or that a stop or a failure never let begin is named to the user afterwards.
     for (auto& item : items_) item->Recovered = false;
