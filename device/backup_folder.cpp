@@ -6,9 +6,11 @@
 
 namespace {
 
+// A backup's own property lists are read for what is shown of them: a device that calls itself
+// by megabytes of text costs what one with a short name does.
 TPlistPtr ReadFolderPlist(const std::string& folder, const char* name) {
   cdl_plist_t node = nullptr;
-  PlistFromFile(node, JoinPath(folder, name));
+  PlistFromFileShown(node, JoinPath(folder, name));
   return TPlistPtr(node);
 }
 

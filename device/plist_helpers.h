@@ -4,6 +4,7 @@
 // and dates out of dictionaries with a default for what is missing. None of them raises for a
 // missing key, a wrong node type or bytes that do not parse; only a failed XML file write is
 // raised.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -35,6 +36,16 @@ bool PlistFromBytes(cdl_plist_t& node, std::string_view bytes);
 // folder; larger than kMaxPlistFileBytes: these refusals are logged), with node null; otherwise
 // PlistFromBytes over the whole file and true, also when the parse failed.
 bool PlistFromFile(cdl_plist_t& node, const std::string& file_name);
+
+// How much of each string a list read for what is shown of it keeps: far more than a line
+// shows, even of characters written as entity references.
+constexpr std::size_t kMaxShownPlistTextBytes = std::size_t{64} << 10;
+
+// PlistFromFile for a list read for what a window shows of it (a backup's name, version, date,
+// whether it is encrypted): every string keeps its first kMaxShownPlistTextBytes bytes as the
+// file holds them (never a character cut in two), so a list whose texts run to megabytes is
+// read, parsed and kept at what a list of short texts costs. The rest is as the file holds it.
+bool PlistFromFileShown(cdl_plist_t& node, const std::string& file_name);
 
 // Writes the node's XML serialisation (no byte-order mark) to the file, replacing it as a
 // whole: 0. An empty serialisation writes nothing: -1. A failed write raises EOSError.

@@ -46,9 +46,14 @@ std::string ShownName(const std::string& name) {
   return Trim(shown);
 }
 
-int CompareNames(const std::string& a, const std::string& b) {
-  const int c = AsciiLower(a).compare(AsciiLower(b));
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+// Letter by letter with ASCII case folded, up to the first difference: two names cost what
+// their common start does, never a copy of either.
+int CompareNames(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
+                                    [&](char p, char q) { return fold(p) == fold(q); });
+  if (x != a.end() && y != b.end()) return fold(*x) < fold(*y) ? -1 : 1;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 std::string FolderOf(TListItem* item) {
@@ -103,7 +108,7 @@ int CompareBackupRecs(const TBackupRec& a, const TBackupRec& b) {
 
 bool TFrameHalfPageForm::IsBackupEncrypted(const std::string& folder) {
   cdl_plist_t root = nullptr;
-  if (!PlistFromFile(root, IncludeTrailingPathDelimiter(folder) + "Manifest.plist")) return false;
+  if (!PlistFromFileShown(root, IncludeTrailingPathDelimiter(folder) + "Manifest.plist")) return false;
   const TPlistPtr manifest(root);
   return manifest && PlistDictGetBool(manifest.get(), "IsEncrypted", false);
 }

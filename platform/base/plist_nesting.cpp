@@ -1,97 +1,19 @@
 #include "platform/base/plist_nesting.h"
 
-#include <cstring>
 #include <vector>
+
+#include "platform/base/binary_plist.h"
 
 namespace {
 
-constexpr std::string_view kBinarySignature = "bplist00";
-constexpr std::size_t kTrailerSize = 32;
-
 std::string TooDeep() { return "nested deeper than " + std::to_string(kMaxPlistNesting) + " levels"; }
 std::string TooMany(std::uint64_t max_nodes) { return "more than " + std::to_string(max_nodes) + " nodes"; }
-
-std::uint64_t BigEndian(const std::uint8_t* at, std::size_t bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes; ++i) value = (value << 8) | at[i];
-  return value;
-}
-
-// A binary list: the trailer's tables, and the containers' references read from them.
-class TBinaryList {
- public:
-  explicit TBinaryList(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  // Reads the trailer; "" when it is sound.
-  std::string Open() {
-    if (bytes_.size() < kBinarySignature.size() + kTrailerSize) return "too short for a binary list";
-    const std::uint8_t* trailer = bytes_.data() + bytes_.size() - kTrailerSize;
-    offset_size_ = trailer[6];
-    ref_size_ = trailer[7];
-    objects_ = BigEndian(trailer + 8, 8);
-    top_ = BigEndian(trailer + 16, 8);
-    table_ = BigEndian(trailer + 24, 8);
-    end_ = bytes_.size() - kTrailerSize;
-    if (offset_size_ < 1 || offset_size_ > 8 || ref_size_ < 1 || ref_size_ > 8) return "a damaged trailer";
-    if (objects_ == 0 || top_ >= objects_ || table_ < kBinarySignature.size() || table_ > end_ ||
-        objects_ > (end_ - table_) / offset_size_) {
-      return "a damaged offset table";
-    }
-    return {};
-  }
-
-  std::uint64_t Top() const { return top_; }
-
-  // The object's container: whether it is one, and where its references begin and how many
-  // there are. False when the object lies outside the file.
-  bool Container(std::uint64_t object, bool& container, std::uint64_t& refs_at, std::uint64_t& refs) const {
-    container = false;
-    if (object >= objects_) return false;
-    const std::uint64_t offset = BigEndian(bytes_.data() + table_ + object * offset_size_, offset_size_);
-    if (offset < kBinarySignature.size() || offset >= end_) return false;
-    const std::uint8_t marker = bytes_[offset];
-    const int type = marker >> 4;
-    // Arrays, ordered sets, sets and dictionaries hold references to other objects.
-    if (type != 0xA && type != 0xB && type != 0xC && type != 0xD) return true;
-    std::uint64_t count = marker & 0x0F;
-    std::uint64_t at = offset + 1;
-    if (count == 0x0F) {  // the count follows as an integer object
-      if (at >= end_ || (bytes_[at] >> 4) != 0x1) return false;
-      const std::size_t width = std::size_t{1} << (bytes_[at] & 0x0F);
-      if (width > 8 || end_ - at - 1 < width) return false;
-      count = BigEndian(bytes_.data() + at + 1, width);
-      at += 1 + width;
-    }
-    if (type == 0xD) {
-      if (count > UINT64_MAX / 2) return false;
-      count *= 2;  // keys, then values
-    }
-    if (count > (end_ - at) / ref_size_) return false;
-    container = true;
-    refs_at = at;
-    refs = count;
-    return true;
-  }
-
-  std::uint64_t Ref(std::uint64_t refs_at, std::uint64_t index) const {
-    return BigEndian(bytes_.data() + refs_at + index * ref_size_, ref_size_);
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t offset_size_ = 0;
-  std::size_t ref_size_ = 0;
-  std::uint64_t objects_ = 0;
-  std::uint64_t top_ = 0;
-  std::uint64_t table_ = 0;
-  std::uint64_t end_ = 0;
-};
 
 // Walks the tree the parser would build from the top object, one node per reference, with a
 // stack of its own: at most kMaxPlistNesting containers deep and max_nodes nodes. A list
 // whose objects refer to themselves never ends its depth and is refused as too deep.
 std::string CheckBinary(std::span<const std::uint8_t> bytes, std::uint64_t max_nodes) {
-  TBinaryList list(bytes);
+  TBinaryPlist list(bytes);
   if (std::string damaged = list.Open(); !damaged.empty()) return damaged;
   struct TFrame {
     std::uint64_t refs_at;
@@ -170,10 +92,7 @@ std::string CheckXml(std::string_view text, std::uint64_t max_nodes) {
 }  // namespace
 
 std::string CheckPlistNesting(std::span<const std::uint8_t> bytes, std::uint64_t max_nodes) {
-  if (bytes.size() > kBinarySignature.size() &&
-      std::memcmp(bytes.data(), kBinarySignature.data(), kBinarySignature.size()) == 0) {
-    return CheckBinary(bytes, max_nodes);
-  }
+  if (IsBinaryPlist(bytes)) return CheckBinary(bytes, max_nodes);
   return CheckXml(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), max_nodes);
 }
 

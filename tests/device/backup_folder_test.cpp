@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/backup_folder.h"
+#include "device/plist_helpers.h"
 #include "platform/base/datetime.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -78,6 +79,43 @@ TEST(BackupFolder, DeviceInfoFromBothPlistForms) {
     EXPECT_EQ(version, "10.3.3");
     EXPECT_EQ(Stamp(summary_date), "2016-01-01 08:00:00");
     EXPECT_FALSE(marker);
+  }
+}
+
+// A device that calls itself by megabytes of text: its name is read as far as anything shows
+// it, its other values whole, in both forms of Info.plist.
+TEST(BackupFolder, ADeviceNameOfMegabytesIsReadAsFarAsItIsShown) {
+  const ScopedTimeZone zone("UTC0");
+  std::string huge = "\u2603 ";
+  while (huge.size() < (std::size_t{1} << 20)) huge += "Anna and Ben's phone ";
+  for (const TPlistFormat format : {TPlistFormat::Xml, TPlistFormat::Binary}) {
+    SCOPED_TRACE(format == TPlistFormat::Xml ? "XML" : "binary");
+    const ScopedTempFolder dir;
+    TBackupDeviceInfo device;
+    device.DeviceName = huge;
+    device.ProductVersion = "10.3.3";
+    device.SerialNumber = "SERIAL1";
+    device.LastBackupDate = k2016;
+    device.ExtraInfo = {{GetBackupVersionKey(), "1.0.0.1"}};
+    const std::string folder = MakeBackup(dir.Path() + "b", format, device);
+
+    std::string name;
+    std::string version;
+    TDateTime date = 0;
+    bool marker = false;
+    ReadBackupSummary(folder, name, &date, &marker, &version);
+    EXPECT_TRUE(huge.starts_with(name));
+    // Far more than a line shows (a binary list holds this name in UTF-16: half the bytes).
+    EXPECT_GE(name.size(), kMaxShownPlistTextBytes / 2 - 4);
+    EXPECT_LE(name.size(), kMaxShownPlistTextBytes);
+    EXPECT_EQ(version, "10.3.3");
+    EXPECT_EQ(Stamp(date), "2016-01-01 00:00:00");
+    EXPECT_TRUE(marker);
+
+    TDeviceDetailInfo info;
+    ASSERT_TRUE(ReadBackupDeviceInfo(folder, info, nullptr));
+    EXPECT_EQ(info.DeviceName, name);
+    EXPECT_EQ(info.SerialNumber, "SERIAL1");
   }
 }
 

@@ -1,10 +1,12 @@
 // Property-list helpers over arbitrary bytes (XML or binary by the signature, and the binary
-// parser forced): the tree is walked through every read call, serialised and parsed again.
+// parser forced): the tree is walked through every read call, serialised and parsed again. The
+// same bytes are read as a list read for what is shown of it: its strings cut short first.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "device/plist_helpers.h"
+#include "platform/base/plist_text_cut.h"
 
 namespace {
 
@@ -69,6 +71,14 @@ void ParseAndWalk(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   ParseAndWalk(bytes);
-  if (!bytes.starts_with("bplist00")) ParseAndWalk(std::string("bplist00").append(bytes));
+  std::string binary = bytes.starts_with("bplist00") ? std::string(bytes) : std::string("bplist00").append(bytes);
+  if (!bytes.starts_with("bplist00")) ParseAndWalk(binary);
+
+  TXmlPlistTextCutter cutter(7);
+  cutter.Feed(bytes.substr(0, bytes.size() / 2));
+  cutter.Feed(bytes.substr(bytes.size() / 2));
+  ParseAndWalk(cutter.Out());
+  CutBinaryPlistStrings(std::span(reinterpret_cast<std::uint8_t*>(binary.data()), binary.size()), 7);
+  ParseAndWalk(binary);
   return 0;
 }
