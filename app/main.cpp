@@ -5,8 +5,8 @@
 
 #include "build_version.h"
 #include "device/itunes_environment.h"
+#include "foundation/gui/program_entry.h"
 #include "foundation/log.h"
-#include "foundation/program_entry.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/backend.h"
 #include "platform/win/gtk/gtk_backend.h"

@@ -58,3 +58,7 @@ TTranslatorTable SkinnedFormTranslators() {
   };
   return table;
 }
+
+void TranslateSkinnedForm(TLanguage& language, TComponent* component) {
+  TranslateForm(language, component, SkinnedFormTranslators());
+}

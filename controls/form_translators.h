@@ -1,6 +1,6 @@
 #pragma once
 // The translator table of the program's forms: the class library's rows
-// (foundation/form_translation.h) with the skinned controls in their places. A component goes to
+// (foundation/gui/form_translation.h) with the skinned controls in their places. A component goes to
 // the first row that takes its class, so a row of a derived class comes before its base's (the
 // label note before the label, the HTML label before the skinned label).
 //
@@ -18,6 +18,9 @@
 //                                      (a button without a hint key gets its caption as hint)
 //   11   TComboBox                     every item; the selection stays
 //   12   TListView                     every column's caption
-#include "foundation/form_translation.h"
+#include "foundation/gui/form_translation.h"
 
 TTranslatorTable SkinnedFormTranslators();
+
+// Translates a form or frame of the program through that table.
+void TranslateSkinnedForm(TLanguage& language, TComponent* component);

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "controls/sk_timer.h"
-#include "foundation/picture_scaling.h"
+#include "foundation/gui/picture_scaling.h"
 #include "platform/vcl/controls.h"
 
 class TRotatePointer : public TObject {

@@ -42,8 +42,7 @@ void TExtIniFile::LoadFromStrings(const std::vector<std::string>& lines) {
   modified_ = false;
 }
 
-TLanguage::TLanguage(std::string prefix, TTranslatorTable translators)
-    : prefix_(std::move(prefix)), translators_(translators), folder_(GetExecutableDir() + "Language") {}
+TLanguage::TLanguage(std::string prefix) : prefix_(std::move(prefix)), folder_(GetExecutableDir() + "Language") {}
 
 void TLanguage::ScanFolder(const std::string& folder, bool read_display_names) {
   folder_ = ExcludeTrailingPathDelimiter(folder);
@@ -114,11 +113,4 @@ std::string TLanguage::ReadString(const std::string& section, const std::string&
 void TLanguage::ReadString(const std::string& section, const std::string& key, std::string& text,
                            const std::string& fallback) {
   text = ReadString(section, key, fallback);
-}
-
-void TLanguage::Translate(TComponent* component) {
-  // Without a language file the texts stay as the form made them (a translator may take a
-  // default from another text, as a skinned button's hint does from its caption).
-  if (language_name_.empty()) return;
-  TranslateForm(ini_, prefix_, component, translators_);
 }

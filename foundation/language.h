@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/form_translation.h"
 #include "foundation/ini_files.h"
 
 // A language file in memory; never written back. Parse rules: platform/os/ini_sections.h.
@@ -27,10 +26,9 @@ class TExtIniFile : public TMemIniFile {
 
 class TLanguage {
  public:
-  // The language folder is "Language" beside the program; nothing is loaded yet. Forms are
-  // translated through `translators` (the forms of the program pass the table that knows the
-  // skinned controls as well, controls/form_translators.h).
-  explicit TLanguage(std::string prefix, TTranslatorTable translators = LibraryTranslators());
+  // The language folder is "Language" beside the program; nothing is loaded yet. Forms and
+  // frames are translated from it by foundation/gui/form_translation.h.
+  explicit TLanguage(std::string prefix);
 
   // Makes `folder` the language folder and lists its ".lng" files (sorted by name without
   // regard to case); with `read_display_names` each file's [Main] DisplayName as well.
@@ -54,10 +52,6 @@ class TLanguage {
   std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback);
   void ReadString(const std::string& section, const std::string& key, std::string& text, const std::string& fallback);
 
-  // Translates a form or frame and the components it owns directly (foundation/form_translation.h);
-  // nothing while no language file is loaded.
-  void Translate(TComponent* component);
-
   const std::string& Prefix() const { return prefix_; }
   const std::string& LanguageFolder() const { return folder_; }
   const std::vector<std::string>& FileNames() const { return file_names_; }
@@ -68,7 +62,6 @@ class TLanguage {
   std::string FindLanguageFile(const std::string& name) const;
 
   std::string prefix_;
-  TTranslatorTable translators_;
   std::string folder_;
   std::string language_name_;
   std::string display_name_;

@@ -112,18 +112,18 @@ void TfrmAbout::Build() {
 void TfrmAbout::FormCreate(TObject*) {
   tmr1->SetEnabled(true);
   version_ = GetFileVersionText(GetExecutablePath(), 3);
-  TLanguage language("Velmora", SkinnedFormTranslators());
+  TLanguage language("Velmora");
   language.LoadLanguage(GetUILanguage());
-  language.Translate(this);
+  TranslateSkinnedForm(language, this);
   // The language files hold the form's placeholder version; the program's own comes last.
   sklbl_Version->SetCaption(version_);
 }
 
 void TfrmAbout::FormShow(TObject*) {
   {
-    TLanguage english("Tovalin", SkinnedFormTranslators());
+    TLanguage english("Tovalin");
     english.LoadLanguage("English");
-    english.Translate(this);
+    TranslateSkinnedForm(english, this);
   }
   sklbl_Version->SetCaption(version_);
   tmr1->SetEnabled(true);

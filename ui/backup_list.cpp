@@ -12,7 +12,7 @@
 #include "device/plist_helpers.h"
 #include "foundation/file_helpers.h"
 #include "foundation/flags.h"
-#include "foundation/folder_pickers.h"
+#include "foundation/gui/folder_pickers.h"
 #include "foundation/usage_statistics.h"
 #include "listview/item_quick_list.h"
 #include "listview/list_item.h"

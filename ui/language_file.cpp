@@ -6,7 +6,7 @@
 
 #include "controls/form_translators.h"
 #include "controls/sk_image_button.h"
-#include "foundation/form_translation.h"
+#include "foundation/gui/form_translation.h"
 #include "foundation/language.h"
 #include "platform/vcl/forms.h"
 #include "ui/about_box.h"

@@ -18,7 +18,7 @@
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
-#include "foundation/single_instance.h"
+#include "foundation/gui/single_instance.h"
 #include "platform/base/command_line.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
@@ -55,7 +55,7 @@ void LoadFaces(TSkImageButton& button, const std::string& name, bool disabled = 
 TFormTovalinMain::TFormTovalinMain(TComponent* owner) : TFormTovalinMain(owner, TMainFormStart::FormOnly) {}
 
 TFormTovalinMain::TFormTovalinMain(TComponent* owner, TMainFormStart start)
-    : TForm(owner), start_(start), language_(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
+    : TForm(owner), start_(start), language_(std::make_unique<TLanguage>("Velmora")) {
   SetName("FormTovalinMain");
   ProgramFolder = GetExecutableDir();
   SetBorderStyle(bsNone);
@@ -260,7 +260,7 @@ void TFormTovalinMain::FormDestroy(TObject*) { ReleaseSingleInstance(); }
 
 void TFormTovalinMain::SetLanguage(const std::string& name) {
   language_->LoadLanguage(name.empty() ? GetUILanguage() : name);
-  language_->Translate(this);
+  TranslateSkinnedForm(*language_, this);
   const std::string section = "Velmora_Main_M";
   const auto text = [&](const char* key) {
     return language_->ReadString(section, key, MessageDefault(section, key));

@@ -11,7 +11,7 @@
 #include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
-#include "foundation/picture_scaling.h"
+#include "foundation/gui/picture_scaling.h"
 #include "listview/items_bracket.h"
 #include "listview/list_groups.h"
 #include "listview/sk_list_view.h"

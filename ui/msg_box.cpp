@@ -50,7 +50,7 @@ void AddPictures(TImageNote& note, const std::string& name, std::initializer_lis
 
 }  // namespace
 
-TFormMsgBox::TFormMsgBox(TComponent* owner) : TForm(owner), language_("Velmora", SkinnedFormTranslators()) {
+TFormMsgBox::TFormMsgBox(TComponent* owner) : TForm(owner), language_("Velmora") {
   SetName("FormMsgBox");
   Build();
   // Made for one showing: created, translated, freed by its caller.
@@ -203,7 +203,7 @@ void TFormMsgBox::Build() {
 
 void TFormMsgBox::FormCreate(TObject*) {
   language_.LoadLanguage(GetUILanguage());
-  language_.Translate(this);
+  TranslateSkinnedForm(language_, this);
 }
 
 void TFormMsgBox::FormDestroy(TObject*) {

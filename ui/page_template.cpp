@@ -45,7 +45,7 @@ constexpr TColor kSearchBoxColor = static_cast<TColor>(0x2C2720);
 }  // namespace
 
 TRestoreFrameTemplate::TRestoreFrameTemplate(TComponent* owner)
-    : TFrame(owner), Language(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
+    : TFrame(owner), Language(std::make_unique<TLanguage>("Velmora")) {
   SetName("RestoreFrameTemplate");
   SetBounds(0, 0, 676, 455);
   SetColor(kRecordAreaColor);
@@ -374,7 +374,7 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
     return;
   }
   Language->LoadLanguage(language_name.empty() ? GetUILanguage() : language_name);
-  Language->Translate(this);
+  TranslateSkinnedForm(*Language, this);
   const bool showed_hint = editSearch->Text() == editSearch->Hint();
   editSearch->SetHint(GetSearchHint());
   if (showed_hint) {
@@ -595,7 +595,7 @@ void TRestoreFrameTemplate::lvSelectItem(TListItem* item, bool selected) {
 void TRestoreFrameTemplate::lvCheckChanged() { DoCheckChanged(); }
 
 void TRestoreFrameTemplate::UseLanguagePrefix(const std::string& prefix) {
-  Language = std::make_unique<TLanguage>(prefix, SkinnedFormTranslators());
+  Language = std::make_unique<TLanguage>(prefix);
 }
 
 std::string TRestoreFrameTemplate::PageText(const std::string& key) const {

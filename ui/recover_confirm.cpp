@@ -12,7 +12,7 @@
 #include "device/mobile_device.h"
 #include "device/repair_config.h"
 #include "foundation/flags.h"
-#include "foundation/folder_pickers.h"
+#include "foundation/gui/folder_pickers.h"
 #include "foundation/language.h"
 #include "foundation/settings.h"
 #include "foundation/system_folders.h"
@@ -41,7 +41,7 @@ void LoadFaces(TSkImageButton& button, const std::string& name) {
 }  // namespace
 
 TFormRecoverConfirm::TFormRecoverConfirm(TComponent* owner, TMobileDevice* devices)
-    : TForm(owner), devices_(devices), language_(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
+    : TForm(owner), devices_(devices), language_(std::make_unique<TLanguage>("Velmora")) {
   SetName("FormRecoverConfirm");
   Build();
   FormCreate(this);
@@ -201,7 +201,7 @@ void TFormRecoverConfirm::FormCreate(TObject*) {
 
 void TFormRecoverConfirm::ApplyTexts(const std::string& language_name) {
   language_->LoadLanguage(language_name.empty() ? GetUILanguage() : language_name);
-  language_->Translate(this);
+  TranslateSkinnedForm(*language_, this);
   const auto text = [&](const char* section, const char* key) {
     return language_->ReadString(section, key, MessageDefault(section, key));
   };

@@ -76,7 +76,7 @@ std::string FormatStep1(const std::string& text, const std::string& model_name) 
 
 }  // namespace
 
-TFrameFixOS::TFrameFixOS(TComponent* owner) : TFrame(owner), FLanguage("Velmora", SkinnedFormTranslators()) {
+TFrameFixOS::TFrameFixOS(TComponent* owner) : TFrame(owner), FLanguage("Velmora") {
   SetName("FrameFixOS");
   SetBounds(0, 0, 900, 570);
   SetColor(kFrameColour);
@@ -235,7 +235,7 @@ std::string TFrameFixOS::Msg(const char* key) const {
 
 void TFrameFixOS::SetLanguage(const std::string& name) {
   FLanguage.LoadLanguage(name);
-  FLanguage.Translate(this);
+  TranslateSkinnedForm(FLanguage, this);
   if (!FModelName.empty() || !FEcid.empty()) lblStep1->SetCaption(FormatStep1(Msg("M_Step1"), FModelName));
   LayoutLink();
   // The big buttons draw their hints, which the language may have changed.

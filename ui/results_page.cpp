@@ -125,7 +125,7 @@ TFrameHoardexShowForm::TFrameHoardexShowForm(TComponent* owner)
   // Passive labels and pictures drag the borderless window.
   if (FormTovalinMain != nullptr) FormTovalinMain->MakeDraggable(this);
   ShowScanning(false);
-  language_ = std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators());
+  language_ = std::make_unique<TLanguage>("Velmora");
   progress_pool_ = std::make_unique<TQuickThreadPool>();
   const std::shared_ptr<TResultsAlive> alive = alive_;
   progress_pool_->SetWorkEnv([this, alive](TQuickThreadPool*, TWorkDataObj* work, TPoolThread*) {
@@ -994,7 +994,7 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
   for (const TMessageText& text : MessageDefaults()) {
     if (std::string(text.section) == kResultsSection) messages_[text.key] = language_->ReadString(kResultsSection, text.key, text.text);
   }
-  language_->Translate(this);
+  TranslateSkinnedForm(*language_, this);
   for (auto& item : items_) {
     if (item->Frame == nullptr) continue;
     SetImageNoteChecked(item->CheckImage, item->Frame->GetCheckedCount() > 0);

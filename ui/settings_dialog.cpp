@@ -41,8 +41,7 @@ void SetTextFont(TControl& control, int px, TColor colour) {
 
 }  // namespace
 
-TfrmSetting::TfrmSetting(TComponent* owner)
-    : TForm(owner), language_(std::make_unique<TLanguage>("Tovalin", SkinnedFormTranslators())) {
+TfrmSetting::TfrmSetting(TComponent* owner) : TForm(owner), language_(std::make_unique<TLanguage>("Tovalin")) {
   SetName("frmSetting");
   Build();
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -184,7 +183,7 @@ void TfrmSetting::ApplyLanguage(const std::string& file_name) {
   const int lan_width = sklbl_Lan->Width();
   const int notify_width = sklbl_Notify->Width();
   language_->LoadLanguage(file_name);
-  language_->Translate(this);
+  TranslateSkinnedForm(*language_, this);
   LayOut(lan_width, notify_width);
 }
 
@@ -217,7 +216,7 @@ void TfrmSetting::ChangeLanguage(const std::string& display_name) {
   const int lan_width = sklbl_Lan->Width();
   const int notify_width = sklbl_Notify->Width();
   language_->LoadByDisplayName(display_name);
-  language_->Translate(this);
+  TranslateSkinnedForm(*language_, this);
   LayOut(lan_width, notify_width);
   // Main.ini names the new language by the time the message is handled; no text travels with it.
   if (TCustomForm* main = Application().MainForm(); main != nullptr && main->HandleAllocated())

@@ -41,7 +41,7 @@ constexpr TColor kTabDisabledSelected = static_cast<TColor>(10711593);
 }  // namespace
 
 TFrameHalfPageForm::TFrameHalfPageForm(TComponent* owner)
-    : TFrame(owner), FLanguage(std::make_unique<TLanguage>("Velmora", SkinnedFormTranslators())) {
+    : TFrame(owner), FLanguage(std::make_unique<TLanguage>("Velmora")) {
   SetName("FrameHalfPageForm");
   Build();
   // Construction: the design size and tops, the backup list, the texts, the first page.
@@ -347,7 +347,7 @@ void TFrameHalfPageForm::SetLanguage(const std::string& name) {
   const std::string connected_name = lblConnDevName->Caption();
   const std::string backup_name = lblBakDevName->Caption();
   const std::string repair_name = lblFixOSDevName->Caption();
-  FLanguage->Translate(this);
+  TranslateSkinnedForm(*FLanguage, this);
   lblConnDevName->SetCaption(connected_name);
   lblBakDevName->SetCaption(backup_name);
   lblFixOSDevName->SetCaption(repair_name);

@@ -9,7 +9,7 @@
 #include "controls/page_note.h"
 #include "controls/sk_progress_bar.h"
 #include "listview/sk_list_view.h"
-#include "foundation/text_measure.h"
+#include "foundation/gui/text_measure.h"
 #include "platform/vcl/bitmap.h"
 #include "ui/start_page.h"
 

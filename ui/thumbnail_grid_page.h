@@ -13,7 +13,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "foundation/picture_scaling.h"
+#include "foundation/gui/picture_scaling.h"
 #include "platform/vcl/list_view.h"
 #include "ui/page_template.h"
 #include "ui/preview_files.h"

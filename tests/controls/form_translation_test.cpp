@@ -188,9 +188,9 @@ class FormTranslation : public VclTest {
 
 TEST_F(FormTranslation, EveryRowTranslatesItsClassAndTheRestKeepTheirTexts) {
   auto* form = Application().CreateForm<TFormSample>();
-  TLanguage language("Velmora", SkinnedFormTranslators());
+  TLanguage language("Velmora");
   LoadGerman(language);
-  language.Translate(form);
+  TranslateSkinnedForm(language, form);
 
   EXPECT_EQ(form->Caption(), "Beispiel");
   struct Case {
@@ -234,9 +234,9 @@ TEST_F(FormTranslation, EveryRowTranslatesItsClassAndTheRestKeepTheirTexts) {
   EXPECT_EQ(form->cbKind->Text(), "Gelöschte") << "the face shows the translated selection";
 
   // The frame translates its own controls from its own section.
-  TLanguage frame_language("Velmora", SkinnedFormTranslators());
+  TLanguage frame_language("Velmora");
   LoadGerman(frame_language);
-  frame_language.Translate(form->frame);
+  TranslateSkinnedForm(frame_language, form->frame);
   EXPECT_EQ(form->frame->lblInner->Caption(), "Innen");
 
   // A label note shows a translated item once it is chosen.
@@ -249,7 +249,7 @@ TEST_F(FormTranslation, ClassLibraryTableLeavesSkinnedControlsAlone) {
   auto* form = Application().CreateForm<TFormSample>();
   TLanguage language("Velmora");
   LoadGerman(language);
-  language.Translate(form);
+  TranslateForm(language, form);
   EXPECT_EQ(form->lblTitle->Caption(), "Überschrift");
   EXPECT_EQ(form->skTitle->Caption(), "Data");
   EXPECT_EQ(form->btnSave->Hint(), "");
@@ -260,8 +260,8 @@ TEST_F(FormTranslation, ClassLibraryTableLeavesSkinnedControlsAlone) {
 
 TEST_F(FormTranslation, NothingHappensWithoutANameOrWithoutALanguage) {
   auto* form = Application().CreateForm<TFormSample>();
-  TLanguage unloaded("Velmora", SkinnedFormTranslators());
-  unloaded.Translate(form);
+  TLanguage unloaded("Velmora");
+  TranslateSkinnedForm(unloaded, form);
   EXPECT_EQ(form->Caption(), "Sample");
   EXPECT_EQ(form->lblTitle->Caption(), "Title");
   // Without a language file a button keeps the hint it was made with (its caption is not taken).
@@ -269,10 +269,10 @@ TEST_F(FormTranslation, NothingHappensWithoutANameOrWithoutALanguage) {
   EXPECT_EQ(form->btnBlank->Hint(), "Kept");
 
   form->SetName("");
-  TLanguage language("Velmora", SkinnedFormTranslators());
+  TLanguage language("Velmora");
   LoadGerman(language);
-  language.Translate(form);
-  language.Translate(nullptr);
+  TranslateSkinnedForm(language, form);
+  TranslateSkinnedForm(language, nullptr);
   EXPECT_EQ(form->Caption(), "Sample");
   EXPECT_EQ(form->lblTitle->Caption(), "Title");
   form->Free();
@@ -280,9 +280,9 @@ TEST_F(FormTranslation, NothingHappensWithoutANameOrWithoutALanguage) {
 
 TEST_F(FormTranslation, AnExceptionEndsTheWalkAndKeepsWhatWasDone) {
   auto* form = Application().CreateForm<TFormBroken>();
-  TLanguage language("Velmora", SkinnedFormTranslators());
+  TLanguage language("Velmora");
   LoadGerman(language);
-  EXPECT_NO_THROW(language.Translate(form));
+  EXPECT_NO_THROW(TranslateSkinnedForm(language, form));
   EXPECT_EQ(form->lblFirst->Caption(), "Erste");
   EXPECT_EQ(form->lblBoom->Caption(), "Boom");
   EXPECT_EQ(form->lblLast->Caption(), "Last");

@@ -1,4 +1,4 @@
-#include "foundation/crash_report.h"
+#include "foundation/gui/crash_report.h"
 #include "foundation/crash_watch.h"
 
 #include <dlfcn.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/folder_pickers.h"
+#include "foundation/gui/folder_pickers.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/ext_ctrls.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/gui/form_translation.h"
 #include "foundation/language.h"
 #include "platform/vcl/classes.h"
 #include "platform/base/files.h"
@@ -129,18 +130,18 @@ const TClassTranslator kCounter{"any", [](const TComponent&) { return true; },
                                 [](TComponent&, const TFormTexts&) { ++translated; }};
 
 TEST_F(Language, NothingIsTranslatedWithoutALanguageFile) {
-  TLanguage language("Velmora", TTranslatorTable(&kCounter, 1));
+  TLanguage language("Velmora");
   language.ScanFolder(dir_.Path(), false);
   TComponentPtr<TComponent> form = MakeOwned<TComponent>();
   form->SetName("FormMain");
   MakeComponent<TComponent>(form.get())->SetName("btnGo");
   translated = 0;
   language.LoadLanguage("English");
-  language.Translate(form.get());
+  TranslateForm(language, form.get(), TTranslatorTable(&kCounter, 1));
   EXPECT_EQ(translated, 0);
   Write("English.lng", "[Velmora_FormMain]\nbtnGo.Caption=Go\n");
   language.LoadLanguage("English");
-  language.Translate(form.get());
+  TranslateForm(language, form.get(), TTranslatorTable(&kCounter, 1));
   EXPECT_EQ(translated, 1);
 }
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/png_image.h"
-#include "foundation/picture_scaling.h"
+#include "foundation/gui/picture_scaling.h"
 #include "platform/vcl/jpeg_image.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/single_instance.h"
+#include "foundation/gui/single_instance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/text_measure.h"
+#include "foundation/gui/text_measure.h"
 #include "platform/gfx/text_face.h"
 #include "platform/vcl/bitmap.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "controls/form_translators.h"
-#include "foundation/form_translation.h"
+#include "foundation/gui/form_translation.h"
 #include "foundation/language.h"
 #include "foundation/file_helpers.h"
 #include "platform/base/files.h"

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "device/itunes_environment.h"
-#include "foundation/crash_report.h"
-#include "foundation/program_entry.h"
+#include "foundation/gui/crash_report.h"
+#include "foundation/gui/program_entry.h"
 #include "foundation/registry.h"
 #include "platform/base/command_line.h"
 #include "platform/base/files.h"

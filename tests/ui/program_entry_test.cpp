@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "foundation/crash_report.h"
+#include "foundation/gui/crash_report.h"
 #include "platform/base/files.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/program_process.h"

@@ -1,4 +1,4 @@
-#include "foundation/folder_pickers.h"
+#include "foundation/gui/folder_pickers.h"
 
 #include <cstdio>
 #include <exception>

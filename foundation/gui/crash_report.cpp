@@ -1,4 +1,4 @@
-#include "foundation/crash_report.h"
+#include "foundation/gui/crash_report.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -16,6 +16,7 @@
 
 class TComponent;
 class TExtIniFile;
+class TLanguage;
 
 // The keys of one component.
 std::string CaptionKey(const std::string& name);
@@ -80,3 +81,8 @@ TTranslatorTable LibraryTranslators();
 // for a component without a name. An exception ends the walk quietly; what was translated
 // before it stays.
 void TranslateForm(TExtIniFile& ini, const std::string& prefix, TComponent* component, TTranslatorTable table);
+
+// Translates a form or frame and the components it owns directly from the language's loaded
+// file under its prefix; nothing while no language file is loaded (a translator may take a
+// default from another text, as a skinned button's hint does from its caption).
+void TranslateForm(TLanguage& language, TComponent* component, TTranslatorTable table = LibraryTranslators());

@@ -1,4 +1,4 @@
-#include "foundation/picture_scaling.h"
+#include "foundation/gui/picture_scaling.h"
 
 #include <cmath>
 

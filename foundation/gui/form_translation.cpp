@@ -1,4 +1,4 @@
-#include "foundation/form_translation.h"
+#include "foundation/gui/form_translation.h"
 
 #include <array>
 #include <exception>
@@ -111,4 +111,9 @@ void TranslateForm(TExtIniFile& ini, const std::string& prefix, TComponent* comp
   } catch (const std::exception&) {
     // What was translated stays; the rest keeps its texts.
   }
+}
+
+void TranslateForm(TLanguage& language, TComponent* component, TTranslatorTable table) {
+  if (language.GetLanguageName().empty()) return;
+  TranslateForm(language.Ini(), language.Prefix(), component, table);
 }

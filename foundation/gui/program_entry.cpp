@@ -1,11 +1,11 @@
-#include "foundation/program_entry.h"
+#include "foundation/gui/program_entry.h"
 
 #include <exception>
 
-#include "foundation/crash_report.h"
 #include "foundation/export_folders.h"
+#include "foundation/gui/crash_report.h"
+#include "foundation/gui/single_instance.h"
 #include "foundation/log.h"
-#include "foundation/single_instance.h"
 #include "platform/base/command_line.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/temp_folder.h"

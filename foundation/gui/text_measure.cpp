@@ -1,4 +1,4 @@
-#include "foundation/text_measure.h"
+#include "foundation/gui/text_measure.h"
 
 int GetTextWidth(TCanvas* canvas, TFont* font, const std::string& text) {
   canvas->SetFont(font);
