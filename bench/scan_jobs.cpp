@@ -77,7 +77,7 @@ void BM_MessagesJob(benchmark::State& state) {
     auto list = std::make_shared<TDisplaySMSList>();
     bool done = false, ended = false;
     TFunction* job = TFunction::Create();
-    job->Flags = kJobMessages;
+    job->Flags = ScanFlagOf(dcMessage);
     job->Records.Messages = list;
     job->Manifest = backup.manifest;
     job->BackupFolder = backup.folder;

@@ -29,12 +29,6 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-template <class TList>
-TList& ListOf(std::shared_ptr<TList>& list) {
-  if (!list) list = std::make_shared<TList>();
-  return *list;
-}
-
 }  // namespace
 
 void SortMessagesForDisplay(TDisplaySMSList& records) {
@@ -68,13 +62,7 @@ TFunction::TFunction() : TThread(true) {
 }
 
 void TFunction::Execute() {
-  if (Flags & kJobMessages) {
-    RunJob(TCategory::Messages);
-  } else if (Flags & kJobCallHistory) {
-    RunJob(TCategory::CallHistory);
-  } else if (Flags & (kJobCalendar | kJobCalendarAlso)) {
-    RunJob(TCategory::Calendar);
-  }
+  if (const TCategorySource* category = JobCategory(Flags)) RunJob(*category);
 }
 
 void TFunction::RunOnMainThread(const std::function<void()>& handler) {
@@ -89,7 +77,7 @@ std::string TFunction::ReadVersion() {
   return GetManifestProductVersion(IncludeTrailingPathDelimiter(BackupFolder) + "Manifest.plist");
 }
 
-void TFunction::RunJob(TCategory category) {
+void TFunction::RunJob(const TCategorySource& category) {
   try {
     Scan(category);
   } catch (...) {
@@ -109,41 +97,25 @@ void TFunction::RunJob(TCategory category) {
   }
 }
 
-void TFunction::Scan(TCategory category) {
-  const bool messages = category == TCategory::Messages;
-  if (messages) {
-    RunOnMainThread(OnStart);
-    Progress(0);
-  } else {
-    Progress(10);
-    RunOnMainThread(OnStart);
-  }
-  switch (category) {
-    case TCategory::Messages: ListOf(Records.Messages).clear(); break;
-    case TCategory::Calendar: ListOf(Records.Calendar).clear(); break;
-    case TCategory::CallHistory: ListOf(Records.Calls).clear(); break;
-  }
-  Progress(messages ? 10 : 30);
+void TFunction::Scan(const TCategorySource& category) {
+  if (category.JobStartsFirst) RunOnMainThread(OnStart);
+  Progress(category.JobProgress[0]);
+  if (!category.JobStartsFirst) RunOnMainThread(OnStart);
+  category.ClearList(Records);
+  Progress(category.JobProgress[1]);
   const std::string version = ReadVersion();
   // "8.0" has the greater first part: the device runs a system below 8 (an unknown version
   // counts as 8 or later).
   BelowIOS8 = CompareVersionParts("8.0", version, 1) > 0;
 
-  std::string database;
-  switch (category) {
-    case TCategory::Messages: database = kMessagesDatabase; break;
-    case TCategory::Calendar: database = kCalendarDatabase; break;
-    case TCategory::CallHistory: database = BelowIOS8 ? kCallHistoryDatabaseBelowIOS8 : kCallHistoryDatabase; break;
-  }
+  const std::string database = category.DatabaseFor(BelowIOS8);
   scan_ = std::make_unique<TScanThread>(true, database);
   scan_->Records = Records;
   scan_->Manifest = Manifest;
   scan_->BelowIOS8 = BelowIOS8;
   scan_->Version = version;
   scan_->Budget = Budget;
-  scan_->Flags = category == TCategory::Messages   ? kScanMessages
-                 : category == TCategory::Calendar ? kScanCalendar
-                                                   : kScanCallHistory;
+  scan_->Flags = category.ScanFlag;
   scan_->Start();
 
   // Waits for the scan; also ends when the scan thread ended without saying so.
@@ -160,10 +132,6 @@ void TFunction::Scan(TCategory category) {
     WriteLog("The database " + database + " is damaged (" + Damage.Text +
              "); the records of its readable pages are listed.");
   // Only carved rows are marked deleted: no copies of existing records are added.
-  switch (category) {
-    case TCategory::Messages: SortMessagesForDisplay(*Records.Messages); break;
-    case TCategory::Calendar: SortCalendarForDisplay(*Records.Calendar); break;
-    case TCategory::CallHistory: SortCallsForDisplay(*Records.Calls); break;
-  }
+  category.SortForDisplay(Records);
   RunOnMainThread(OnDone);
 }

@@ -6,7 +6,7 @@
 //
 //   TFunction* job = TFunction::Create();
 //   job->OnStart = ...; job->OnDone = ...; job->OnEnd = ...; job->OnProgress = ...;
-//   job->Flags = kJobMessages; job->Records.Messages = list; job->Manifest = manifest;
+//   job->Flags = ScanFlagOf(dcMessage); job->Records.Messages = list; job->Manifest = manifest;
 //   job->BackupFolder = folder;
 //   job->Start();   // from here on the job owns itself and is freed after OnEnd
 //
@@ -21,20 +21,9 @@
 #include "device/manifest_file.h"
 #include "platform/base/thread.h"
 #include "platform/base/tobject.h"
+#include "recovery/data_category.h"
 #include "recovery/display_records.h"
 #include "recovery/scan_thread.h"
-
-// The category of a job (its Flags).
-constexpr std::uint8_t kJobMessages = 1;
-constexpr std::uint8_t kJobCalendar = 4;
-constexpr std::uint8_t kJobCallHistory = 8;
-constexpr std::uint8_t kJobCalendarAlso = 32;  // selects the calendar job as well
-
-// The database paths the jobs read, as fragments of the device path.
-constexpr const char* kMessagesDatabase = "SMS/sms.db";
-constexpr const char* kCalendarDatabase = "Calendar/Calendar.sqlitedb";
-constexpr const char* kCallHistoryDatabase = "CallHistoryDB/CallHistory.storedata";
-constexpr const char* kCallHistoryDatabaseBelowIOS8 = "CallHistory/call_history.db";
 
 class TFunction final : public TThread {
  public:
@@ -44,6 +33,8 @@ class TFunction final : public TThread {
 
   std::function<void()> OnStart;
   std::function<void()> OnEnd;
+  // The category: its bit (ScanFlagOf); the job of the first category in table order whose job
+  // bits are set runs (data_category.h).
   std::uint8_t Flags = 0;
   // The page's list of its category (created by the job when not set). Emptied at the start.
   TDisplayRecordLists Records;
@@ -71,9 +62,8 @@ class TFunction final : public TThread {
  private:
   TFunction();
 
-  enum class TCategory { Messages, Calendar, CallHistory };
-  void RunJob(TCategory category);
-  void Scan(TCategory category);
+  void RunJob(const TCategorySource& category);
+  void Scan(const TCategorySource& category);
   void Progress(int percent);
   void RunOnMainThread(const std::function<void()>& handler);
   std::string ReadVersion();

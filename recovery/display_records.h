@@ -4,6 +4,7 @@
 // pages show them and the HTML exporters write them. Dates are seconds as stored by the
 // device: Apple absolute time (since 2001-01-01 UTC) unless a field says otherwise.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,15 @@ using TDisplaySMSList = std::vector<TDisplaySMSRecord>;
 using TDisplayCalendarList = std::vector<TDisplayCalendar>;
 using TDisplayCallHistoryList = std::vector<TDisplayCallHistory>;
 using TDisplayWhatsappList = std::vector<TDisplayWhatsapp>;
+
+// The record lists of a scan; the one of the scanned category is filled. Shared with the page
+// that shows them, so a list outlives whichever of the two lets go of it last.
+struct TDisplayRecordLists {
+  std::shared_ptr<TDisplaySMSList> Messages;
+  std::shared_ptr<TDisplayCalendarList> Calendar;
+  std::shared_ptr<TDisplayCallHistoryList> Calls;
+  std::shared_ptr<TDisplayWhatsappList> Whatsapp;
+};
 
 // The conversation a message row is grouped under: its name, or its address when the name is
 // empty.

@@ -15,6 +15,7 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/data_category.h"
 #include "recovery/database_copy.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/parser_calendar.h"
@@ -365,20 +366,8 @@ void TScanThread::Execute() {
   try {
     DatabaseFile = Manifest ? FindManifestFile(*Manifest, DevicePathFragment) : std::string();
     if (DatabaseFile.empty()) WriteLog("The sqlite database not exist.");
-    if (Flags & kScanMessages) {
-      if (!Records.Messages) Records.Messages = std::make_shared<TDisplaySMSList>();
-      if (Manifest) ScanMessageRecords(*Manifest, DatabaseFile, *Records.Messages, &Damage, Budget.get());
-    } else if (Flags & kScanNothing) {
-    } else if (Flags & kScanCalendar) {
-      if (!Records.Calendar) Records.Calendar = std::make_shared<TDisplayCalendarList>();
-      ScanCalendarRecords(DatabaseFile, Version, *Records.Calendar, &Damage, Budget.get());
-    } else if (Flags & kScanCallHistory) {
-      if (!Records.Calls) Records.Calls = std::make_shared<TDisplayCallHistoryList>();
-      ScanCallRecords(DatabaseFile, Version, *Records.Calls, &Damage, Budget.get());
-    } else if (Flags & kScanWhatsapp) {
-      if (!Records.Whatsapp) Records.Whatsapp = std::make_shared<TDisplayWhatsappList>();
-      ScanWhatsappRecords(DatabaseFile, *Records.Whatsapp, &Damage, Budget.get());
-    }
+    if (const TCategorySource* category = ScannedCategory(Flags); category != nullptr && category->Scan != nullptr)
+      category->Scan(*this);
   } catch (...) {
     WriteLog("The scan of " + DevicePathFragment + " failed: " + CurrentExceptionMessage());
     throw;

@@ -15,30 +15,15 @@
 
 #include "device/manifest_file.h"
 #include "platform/base/thread.h"
+#include "recovery/data_category.h"
 #include "recovery/database_damage.h"
 #include "recovery/display_records.h"
 
 class TBudgetAccount;
 
-// Which category a scan reads (the scan thread's Flags; the first bit set in this order wins).
-constexpr std::uint8_t kScanMessages = 1;
-constexpr std::uint8_t kScanNothing = 2;
-constexpr std::uint8_t kScanCalendar = 4;
-constexpr std::uint8_t kScanCallHistory = 8;
-constexpr std::uint8_t kScanWhatsapp = 16;
-
-// The record lists of a scan; the one of the scanned category is filled. Shared with the page
-// that shows them, so a list outlives whichever of the two lets go of it last.
-struct TDisplayRecordLists {
-  std::shared_ptr<TDisplaySMSList> Messages;
-  std::shared_ptr<TDisplayCalendarList> Calendar;
-  std::shared_ptr<TDisplayCallHistoryList> Calls;
-  std::shared_ptr<TDisplayWhatsappList> Whatsapp;
-};
-
 class TScanThread final : public TThread {
  public:
-  // Created suspended or not; Flags starts at kScanMessages. A thread created suspended is
+  // Created suspended or not; Flags starts at the messages' bit. A thread created suspended is
   // configured and then started with Start().
   TScanThread(bool create_suspended, std::string device_path_fragment);
   // Waits for the thread to end.
@@ -48,7 +33,8 @@ class TScanThread final : public TThread {
   std::string DevicePathFragment;  // fragment of the database's device path ("SMS/sms.db")
   std::string DatabaseFile;        // the backup file found for it
   bool BelowIOS8 = false;          // the device's system version is below 8
-  std::uint8_t Flags = kScanMessages;
+  // Which category to read: the bit of its category; the lowest bit set wins.
+  std::uint8_t Flags = ScanFlagOf(dcMessage);
   std::shared_ptr<const TManifestFile> Manifest;
   std::string Version;  // the device's system version (calendar and call history)
   // Set when the database was damaged: what was listed is what its readable pages hold.

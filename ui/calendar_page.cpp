@@ -82,7 +82,7 @@ void TFrameCalendarAndRemider::LoadData() {
   TDisplayCalendarList mine;
   TDatabaseDamage damage;
   const bool done = RunCategoryJob(
-      kJobCalendar, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage, LoadBudget);
+      dcCalendar, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage, LoadBudget);
   NoteJobEnd(done, damage);
   if (done) {
     for (TDisplayCalendar& item : *all) {

@@ -64,7 +64,7 @@ void TFrameCallHistory::LoadData() {
   bool below_ios8 = false;
   TDatabaseDamage damage;
   const bool done = RunCategoryJob(
-      kJobCallHistory, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, &below_ios8, &damage,
+      dcCallLog, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, &below_ios8, &damage,
       LoadBudget);
   if (!done) records->clear();
   NoteJobEnd(done, damage);

@@ -11,16 +11,21 @@
 #include "recovery/category_job.h"
 #include "recovery/database_damage.h"
 
-bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
+bool RunCategoryJob(TDataCategory category, const std::string& backup_dir, const TManifestFile& manifest,
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8,
                     TDatabaseDamage* damage, std::shared_ptr<TBudgetAccount> budget) {
+  const TCategorySource* source = FindCategorySource(category);
+  if (source == nullptr || source->JobFlags == 0) {
+    WriteLog("No job reads category " + std::to_string(category));
+    return false;
+  }
   auto ended = std::make_shared<TEvent>(true, false);
   auto done = std::make_shared<std::atomic<bool>>(false);
   auto below = std::make_shared<std::atomic<bool>>(false);
   // Written on the main thread by OnDone, read here after the end.
   auto found_damage = std::make_shared<TDatabaseDamage>();
   TFunction* job = TFunction::Create();
-  job->Flags = flags;
+  job->Flags = source->ScanFlag;
   job->Records = std::move(lists);
   // The job shares the manifest for as long as it runs; the caller keeps it alive until then.
   job->Manifest = std::shared_ptr<const TManifestFile>(&manifest, [](const TManifestFile*) {});

@@ -7,37 +7,25 @@
 #include <memory>
 #include <string>
 
+#include "recovery/data_category.h"
+
 class TBudgetAccount;
 class TInfoExportBase;
 class TManifestFile;
 struct TDatabaseDamage;
 struct TDisplayRecordLists;
 
-// The categories of the results page (5 is not used).
-enum TDataCategory : int {
-  dcPhoto = 0,
-  dcVideo = 1,
-  dcContact = 2,
-  dcMessage = 3,
-  dcCallLog = 4,
-  dcNotes = 6,
-  dcCalendar = 7,
-  dcReminder = 8,
-  dcBookmark = 9,
-  dcWhatsApp = 10,
-};
-
 // The backup file of a file id in the backup folder: in the subfolder named by its first two
 // digits (backups with a Manifest.db) when it is there, else flat in the folder.
 std::string BackupFileOfId(const std::string& backup_dir, const std::string& file_id);
 
-// Runs a category job (its job flags, the lists it fills) on the caller's thread and waits for
-// it; true when it was done (not stopped). below_ios8, when given, receives whether the backup's
+// Runs the job of a category (the lists it fills) on the caller's thread and waits for it; true
+// when it was done (not stopped; a category without a job is never done). below_ios8, when given, receives whether the backup's
 // system is older than iOS 8 (its dates count from 1970). The job reaches the main thread for its
 // events, which must therefore be free. damage, when given, receives what the job found damaged
 // in the database. False without a stop means the category could not be read. What the job
 // reads in and copies is charged to `budget` when given (the page's part of the scan's budget).
-bool RunCategoryJob(std::uint8_t flags, const std::string& backup_dir, const TManifestFile& manifest,
+bool RunCategoryJob(TDataCategory category, const std::string& backup_dir, const TManifestFile& manifest,
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8,
                     TDatabaseDamage* damage = nullptr, std::shared_ptr<TBudgetAccount> budget = nullptr);
 

@@ -211,7 +211,7 @@ void TFrameSMS::LoadData() {
   lists.Messages = records;
   TDatabaseDamage damage;
   const bool done = RunCategoryJob(
-      kJobMessages, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage, LoadBudget);
+      dcMessage, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage, LoadBudget);
   if (!done) records->clear();
   NoteJobEnd(done, damage);
   RunOnMainThreadAndWait([&] { records_ = std::move(records); });

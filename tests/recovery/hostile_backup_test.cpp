@@ -189,16 +189,17 @@ TScanOutput RunEveryScan(const std::string& folder, TManifestKind kind, const st
 
   RunWithin("the message scan", [&] {
     TDisplaySMSList records;
-    ScanMessageRecords(*manifest, FindManifestFile(*manifest, kMessagesDatabase), records);
+    ScanMessageRecords(*manifest, FindManifestFile(*manifest, FindCategorySource(dcMessage)->Database), records);
     for (const TDisplaySMSRecord& r : records) out.Add(r.Name + r.Address + r.Text + r.Service + r.AttachName);
   });
   RunWithin("the calendar scan", [&] {
     TDisplayCalendarList records;
-    ScanCalendarRecords(FindManifestFile(*manifest, kCalendarDatabase), version, records);
+    ScanCalendarRecords(FindManifestFile(*manifest, FindCategorySource(dcCalendar)->Database), version, records);
     for (const TDisplayCalendar& r : records) out.Add(r.Title + r.CalendarName + r.Description);
   });
   RunWithin("the call scan", [&] {
-    for (const char* database : {kCallHistoryDatabase, kCallHistoryDatabaseBelowIOS8}) {
+    for (const bool below_ios8 : {false, true}) {
+      const char* database = FindCategorySource(dcCallLog)->DatabaseFor(below_ios8);
       TDisplayCallHistoryList records;
       ScanCallRecords(FindManifestFile(*manifest, database), version, records);
       for (const TDisplayCallHistory& r : records) out.Add(r.Name + r.Number);

@@ -18,6 +18,7 @@
 #include "platform/base/utf.h"
 #include "recovery/category_job.h"
 #include "recovery/contact_names.h"
+#include "recovery/data_category.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_thread.h"
@@ -79,7 +80,7 @@ struct TJobRun {
 
 // Runs a job like a page does and pumps the main thread until it has ended. `on_start` runs
 // inside OnStart; `damage` receives what the job said of the database in OnDone.
-TJobRun RunJob(std::uint8_t flags, TDisplayRecordLists lists, std::shared_ptr<const TManifestFile> manifest,
+TJobRun RunJob(TDataCategory category, TDisplayRecordLists lists, std::shared_ptr<const TManifestFile> manifest,
                const std::string& folder, std::function<void()> on_start = {}, TDatabaseDamage* damage = nullptr) {
   TJobRun run;
   TFunction* job = TFunction::Create();
@@ -100,7 +101,7 @@ TJobRun RunJob(std::uint8_t flags, TDisplayRecordLists lists, std::shared_ptr<co
     note("end");
     run.ended = true;
   };
-  job->Flags = flags;
+  job->Flags = ScanFlagOf(category);
   job->Records = std::move(lists);
   job->Manifest = std::move(manifest);
   job->BackupFolder = folder;
@@ -270,6 +271,46 @@ void CheckCalls(const TTableBackup& backup, const TDisplayCallHistoryList& recor
 
 }  // namespace
 
+// The Flags byte of a scan thread and of a job: which category each bit (or set of bits) reads,
+// and the database of that category on a system from iOS 8 on and below it.
+TEST(ScanJobs, FlagsSelectTheirCategory) {
+  struct TCase {
+    std::uint8_t flags;
+    int scanned;  // -1: the scan thread reads nothing
+    int job;      // -1: no job runs
+  };
+  const TCase cases[] = {
+      {0, -1, -1},           {1, dcMessage, dcMessage},     {2, -1, -1},
+      {4, dcCalendar, dcCalendar}, {8, dcCallLog, dcCallLog}, {16, dcWhatsApp, -1},
+      {32, -1, dcCalendar},  {1 | 8, dcMessage, dcMessage}, {2 | 4, -1, dcCalendar},
+      {4 | 8, dcCalendar, dcCallLog}, {8 | 16, dcCallLog, dcCallLog}, {16 | 32, dcWhatsApp, dcCalendar},
+  };
+  for (const TCase& c : cases) {
+    const TCategorySource* scanned = ScannedCategory(c.flags);
+    const TCategorySource* job = JobCategory(c.flags);
+    EXPECT_EQ(scanned != nullptr ? static_cast<int>(scanned->Id) : -1, c.scanned) << int{c.flags};
+    EXPECT_EQ(job != nullptr ? static_cast<int>(job->Id) : -1, c.job) << int{c.flags};
+  }
+  for (const auto& [category, flag] : {std::pair{dcMessage, 1}, {dcCalendar, 4}, {dcReminder, 4}, {dcCallLog, 8},
+                                       {dcWhatsApp, 16}, {dcPhoto, 0}, {dcNotes, 0}}) {
+    EXPECT_EQ(ScanFlagOf(category), flag) << category;
+  }
+  struct TDatabase {
+    TDataCategory category;
+    const char* from_ios8;
+    const char* below_ios8;
+  };
+  for (const TDatabase& d : {TDatabase{dcMessage, "SMS/sms.db", "SMS/sms.db"},
+                             {dcCalendar, "Calendar/Calendar.sqlitedb", "Calendar/Calendar.sqlitedb"},
+                             {dcReminder, "Calendar/Calendar.sqlitedb", "Calendar/Calendar.sqlitedb"},
+                             {dcCallLog, "CallHistoryDB/CallHistory.storedata", "CallHistory/call_history.db"}}) {
+    EXPECT_STREQ(FindCategorySource(d.category)->DatabaseFor(false), d.from_ios8);
+    EXPECT_STREQ(FindCategorySource(d.category)->DatabaseFor(true), d.below_ios8);
+  }
+  EXPECT_EQ(FindCategorySource(5), nullptr);
+  EXPECT_EQ(FindCategorySource(11), nullptr);
+}
+
 TEST(ScanJobs, ContentIsListedByCategory) {
   std::set<std::string> names;
   for (const TBackupContent& content : BackupContents()) names.insert(content.name);
@@ -288,21 +329,21 @@ TEST(ScanJobs, WholeBackupOfEachLayout) {
     TDisplayRecordLists lists;
     lists.Messages = std::make_shared<TDisplaySMSList>();
     lists.Messages->push_back({});  // an old record: the job empties the list first
-    const TJobRun messages = RunJob(kJobMessages, lists, backup.manifest, backup.folder);
+    const TJobRun messages = RunJob(dcMessage, lists, backup.manifest, backup.folder);
     EXPECT_EQ(messages.events,
               (std::vector<std::string>{"start", "progress 0", "progress 10", "progress 50", "done", "end"}));
     EXPECT_TRUE(messages.all_on_main_thread);
     CheckMessages(backup, *lists.Messages);
 
     lists.Calendar = std::make_shared<TDisplayCalendarList>();
-    const TJobRun calendar = RunJob(kJobCalendar, lists, backup.manifest, backup.folder);
+    const TJobRun calendar = RunJob(dcCalendar, lists, backup.manifest, backup.folder);
     EXPECT_EQ(calendar.events,
               (std::vector<std::string>{"progress 10", "start", "progress 30", "progress 50", "done", "end"}));
     EXPECT_TRUE(calendar.all_on_main_thread);
     CheckCalendar(backup, *lists.Calendar);
 
     lists.Calls = std::make_shared<TDisplayCallHistoryList>();
-    const TJobRun calls = RunJob(kJobCallHistory, lists, backup.manifest, backup.folder);
+    const TJobRun calls = RunJob(dcCallLog, lists, backup.manifest, backup.folder);
     EXPECT_EQ(calls.events.back(), "end");
     EXPECT_TRUE(calls.all_on_main_thread);
     CheckCalls(backup, *lists.Calls);
@@ -324,10 +365,10 @@ TEST(ScanJobs, CallHistoryBelowIOS8ComesFromTheOldDatabase) {
   }
   auto manifest = std::make_shared<TManifestFile>();
   ASSERT_GT(manifest->LoadFromMbdb(folder + "Manifest.mbdb"), 0);
-  EXPECT_EQ(FindManifestFile(*manifest, kCallHistoryDatabase), "");
+  EXPECT_EQ(FindManifestFile(*manifest, FindCategorySource(dcCallLog)->Database), "");
   TDisplayRecordLists lists;
   lists.Calls = std::make_shared<TDisplayCallHistoryList>();
-  const TJobRun run = RunJob(kJobCallHistory, lists, manifest, folder);
+  const TJobRun run = RunJob(dcCallLog, lists, manifest, folder);
   EXPECT_EQ(run.events.back(), "end");
   ASSERT_FALSE(lists.Calls->empty());
   // Unix dates of the old table.
@@ -339,7 +380,7 @@ TEST(ScanJobs, AbortEndsTheJobWithoutDone) {
   const TTableBackup backup(TManifestKind::ManifestDb);
   const auto temp_before = TempFiles();
   TDisplayRecordLists lists;
-  const TJobRun run = RunJob(kJobMessages, lists, backup.manifest, backup.folder, [] { ScanAbortFlag = 1; });
+  const TJobRun run = RunJob(dcMessage, lists, backup.manifest, backup.folder, [] { ScanAbortFlag = 1; });
   EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "done"), 0);
   EXPECT_EQ(run.events.back(), "end");
   EXPECT_EQ(TempFiles(), temp_before);
@@ -358,7 +399,7 @@ TEST(ScanJobs, AbortWhileScanningRemovesTheWorkingCopy) {
   });
   TDisplayRecordLists lists;
   lists.Messages = std::make_shared<TDisplaySMSList>();
-  const TJobRun run = RunJob(kJobMessages, lists, backup.manifest, backup.folder);
+  const TJobRun run = RunJob(dcMessage, lists, backup.manifest, backup.folder);
   OnGetContactName.Clear();
   EXPECT_TRUE(copy_seen);
   EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "done"), 0);
@@ -385,7 +426,7 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
 
   // The scan thread: its error ends it, Done is set and the error kept.
   {
-    TScanThread scan(true, kMessagesDatabase);
+    TScanThread scan(true, FindCategorySource(dcMessage)->Database);
     scan.Manifest = manifest;
     scan.Records.Messages = std::make_shared<TDisplaySMSList>();
     scan.Start();
@@ -396,7 +437,7 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
   // The job: ends, and shows what there is (nothing).
   TDisplayRecordLists lists;
   lists.Messages = std::make_shared<TDisplaySMSList>();
-  const TJobRun run = RunJob(kJobMessages, lists, manifest, folder);
+  const TJobRun run = RunJob(dcMessage, lists, manifest, folder);
   EXPECT_EQ(run.events.back(), "end");
   EXPECT_TRUE(lists.Messages->empty());
 }
@@ -418,7 +459,7 @@ TEST(ScanJobs, DamagedMessageDatabaseIsListedAndReported) {
   TDisplayRecordLists lists;
   lists.Messages = std::make_shared<TDisplaySMSList>();
   TDatabaseDamage damage;
-  const TJobRun run = RunJob(kJobMessages, lists, manifest, folder, {}, &damage);
+  const TJobRun run = RunJob(dcMessage, lists, manifest, folder, {}, &damage);
   EXPECT_NE(std::count(run.events.begin(), run.events.end(), "done"), 0);
   EXPECT_TRUE(damage.Damaged);
   EXPECT_FALSE(damage.Text.empty());
@@ -441,9 +482,9 @@ TEST(ScanJobs, MissingDatabaseGivesNoRecords) {
   }
   auto manifest = std::make_shared<TManifestFile>();
   ASSERT_GT(manifest->LoadFromManifestDb(folder + "Manifest.db"), 0);
-  for (const std::uint8_t flags : {kJobMessages, kJobCalendar, kJobCallHistory}) {
+  for (const TDataCategory category : {dcMessage, dcCalendar, dcCallLog}) {
     TDisplayRecordLists lists;  // no lists given: the job makes them
-    const TJobRun run = RunJob(flags, lists, manifest, folder);
+    const TJobRun run = RunJob(category, lists, manifest, folder);
     EXPECT_EQ(run.events.back(), "end");
     EXPECT_NE(std::count(run.events.begin(), run.events.end(), "done"), 0);
   }

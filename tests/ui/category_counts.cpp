@@ -68,14 +68,14 @@ TCategoryCount CountCategory(int category, const std::string& backup_dir, const 
       auto list = std::make_shared<TDisplaySMSList>();
       TDisplayRecordLists lists;
       lists.Messages = list;
-      if (!RunCategoryJob(kJobMessages, backup_dir, manifest, lists, {}, nullptr)) return {};
+      if (!RunCategoryJob(dcMessage, backup_dir, manifest, lists, {}, nullptr)) return {};
       return CountOf(*list, [](const TDisplaySMSRecord& m) { return m.Deleted; });
     }
     case dcCallLog: {
       auto list = std::make_shared<TDisplayCallHistoryList>();
       TDisplayRecordLists lists;
       lists.Calls = list;
-      if (!RunCategoryJob(kJobCallHistory, backup_dir, manifest, lists, {}, nullptr)) return {};
+      if (!RunCategoryJob(dcCallLog, backup_dir, manifest, lists, {}, nullptr)) return {};
       return CountOf(*list, [](const TDisplayCallHistory& c) { return c.Deleted; });
     }
     case dcCalendar:
@@ -83,7 +83,7 @@ TCategoryCount CountCategory(int category, const std::string& backup_dir, const 
       auto list = std::make_shared<TDisplayCalendarList>();
       TDisplayRecordLists lists;
       lists.Calendar = list;
-      if (!RunCategoryJob(kJobCalendar, backup_dir, manifest, lists, {}, nullptr)) return {};
+      if (!RunCategoryJob(dcCalendar, backup_dir, manifest, lists, {}, nullptr)) return {};
       TCategoryCount counted;
       for (const TDisplayCalendar& item : *list) {
         if ((item.EntityType == 3) != (category == dcReminder)) continue;
