@@ -1,5 +1,7 @@
 #include "ui/category_pages.h"
 
+#include <string>
+
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
 #include "ui/bookmark_page.h"
@@ -12,48 +14,101 @@
 #include "ui/videos_page.h"
 #include "ui/whatsapp_page.h"
 
-TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
-  switch (category) {
-    case dcPhoto: {
-      auto* page = MakeComponent<TFrameRePhoto>(owner);
-      return {page, page};
-    }
-    case dcVideo: {
-      auto* page = MakeComponent<TFrameVideo>(owner);
-      return {page, page};
-    }
-    case dcWhatsApp: {
-      auto* page = MakeComponent<TFrameWhatsApp>(owner);
-      return {page, page};
-    }
-    case dcMessage: {
-      auto* page = MakeComponent<TFrameSMS>(owner);
-      return {page, page};
-    }
-    case dcCalendar: {
-      auto* page = MakeComponent<TFrameCalendar>(owner);
-      return {page, page};
-    }
-    case dcReminder: {
-      auto* page = MakeComponent<TFrameRemider>(owner);
-      return {page, page};
-    }
-    case dcCallLog: {
-      auto* page = MakeComponent<TFrameCallHistory>(owner);
-      return {page, page};
-    }
-    case dcContact: {
-      auto* page = MakeComponent<TFormContactFrame>(owner);
-      return {page, page};
-    }
-    case dcNotes: {
-      auto* page = MakeComponent<TFormNoteFrame>(owner);
-      return {page, page};
-    }
-    case dcBookmark: {
-      auto* page = MakeComponent<TFormBookmarkFrame>(owner);
-      return {page, page};
-    }
-    default: throw Exception("Unknown Item ID " + std::to_string(category));
+namespace {
+
+template <class Page>
+TCategoryPageRef MakePage(TComponent* owner) {
+  auto* page = MakeComponent<Page>(owner);
+  return {page, page};
+}
+
+// The messages of each page.
+constexpr TMessageText kPhotoTexts[] = {
+    {"Tovalin_M", "SearchPhoto", "Search photos"},
+    {"Tovalin_M", "NO_Photo", "No Photos Found"},
+};
+constexpr TMessageText kVideoTexts[] = {
+    {"Tovalin_M", "SearchVideo", "Search videos"},
+    {"Tovalin_M", "NO_Video", "No Videos Found"},
+};
+constexpr TMessageText kContactTexts[] = {
+    {"Velmora_FormContactFrame_M", "Searchedit", "Search contacts"},
+    {"Velmora_FormContactFrame_M", "No_Contact", "No Contact Found"},
+    {"Velmora_FormContactFrame_M", "M_Zip", "Zip"},
+    {"Velmora_FormContactFrame_M", "M_birthday", "birthday"},
+    {"Velmora_FormContactFrame_M", "M_nickname", "nickname"},
+    {"Velmora_FormContactFrame_M", "M_note", "note"},
+};
+constexpr TMessageText kMessageTexts[] = {
+    {"Tovalin_M", "SearchMessage", "Search messages"},
+    {"Tovalin_M", "NO_Message", "No Messages Found"},
+    {"Tovalin_M", "M_Unknown", "unknown"},
+};
+constexpr TMessageText kCallTexts[] = {
+    {"Tovalin_M", "SearchCallLog", "Search call logs"},
+    {"Tovalin_M", "NO_Calllog", "No Call Logs Found"},
+    {"Tovalin_M", "M_Outgoing", "Outgoing"},
+    {"Tovalin_M", "M_Incoming", "Incoming"},
+};
+constexpr TMessageText kNoteTexts[] = {
+    {"Velmora_FormNoteFrame_M", "Searchedit", "Search notes"},
+    {"Velmora_FormNoteFrame_M", "No_Note", "No note Found"},
+};
+constexpr TMessageText kCalendarTexts[] = {
+    {"Tovalin_M", "SearchCalendar", "Search calendar"},
+    {"Tovalin_M", "NO_Calendar", "No Calendar Found"},
+    {"Tovalin_M", "M_Completed", "Completed"},  // the reminders' page reads it too
+};
+constexpr TMessageText kReminderTexts[] = {
+    {"Tovalin_M", "SearchReminder", "Search reminders"},
+    {"Tovalin_M", "NO_Reminder", "No Reminders Found"},
+};
+constexpr TMessageText kBookmarkTexts[] = {
+    {"Velmora_FormBookmarkFrame_M", "Searchedit", "Search bookmark"},
+    {"Velmora_FormBookmarkFrame_M", "No_BookMark", "No Safari Bookmark Found"},
+};
+constexpr TMessageText kWhatsappTexts[] = {
+    {"Tovalin_M", "SearchWhatsapp", "Search whatsapps"},
+    {"Tovalin_M", "NO_WhatsApp", "No WhatsApp History Found"},
+    {"Tovalin_M", "M_UnknownPartner", "UnKnown"},
+};
+
+constexpr TCategoryPage kPages[] = {
+    {dcPhoto, 0, "M_Photo", "Photos", "Photo", "chkMenuPhoto", "lblMenuPhoto", "skbtnPhoto", "ImageNote12", 40,
+     "Tovalin", 40, -1, kPhotoTexts, MakePage<TFrameRePhoto>},
+    {dcVideo, 0, "M_Video", "Videos", "Video", "chkMenuVideo", "lblMenuVideo", "skbtnapp", "imgMenuVideo", 60,
+     "Tovalin", 20, -1, kVideoTexts, MakePage<TFrameVideo>},
+    {dcContact, 1, "M_Contact", "Contacts", "Contacts", "chkMenuContact", "lblMenuContact", "skbtncont",
+     "imgMenuContact", 189, "Velmora", 0, 2, kContactTexts, MakePage<TFormContactFrame>},
+    {dcMessage, 1, "M_Message", "Messages", "Messages", "chkMenuMessage", "lblMenuMessage", "skbtnmess",
+     "imgMenuMessage", 149, "Tovalin", 0, -1, kMessageTexts, MakePage<TFrameSMS>},
+    {dcCallLog, 1, "M_CallLog", "Call Logs", "CallLog", "chkMenuCallog", "lblMenuCallog", "skbtncalllog",
+     "imgMenuCallog", 209, "Tovalin", 0, -1, kCallTexts, MakePage<TFrameCallHistory>},
+    {dcNotes, 2, "M_Notes", "Notes", "Notes", "chkMenuNote", "lblMenuNote", "skbtnnotes", "imgMenuNote", 318,
+     "Velmora", 0, 3, kNoteTexts, MakePage<TFormNoteFrame>},
+    {dcCalendar, 2, "M_Calendar", "Calendar", "Calendar", "chkMenuCalendar", "lblMenuCalendar", "skbtncalender",
+     "imgMenuCalendar", 358, "Tovalin", 0, 1, kCalendarTexts, MakePage<TFrameCalendar>},
+    {dcReminder, 2, "M_Reminder", "Reminders", "Reminder", "chkMenuReminder", "lblMenuReminder", "skbtnreminder",
+     "imgMenuReminder", 378, "Tovalin", 0, -1, kReminderTexts, MakePage<TFrameRemider>},
+    {dcBookmark, 2, "M_Bookmark", "Safari Bookmark", "Bookmark", "chkMenuBookmark", "lblMenuBookmark",
+     "skbtnbookmark", "imgMenuBookmark", 398, "Velmora", 0, 0, kBookmarkTexts, MakePage<TFormBookmarkFrame>},
+    {dcWhatsApp, 2, "M_WhatsApp", "WhatsApp History", "WhatsApp", "chkMenuWhatsapp", "lblMenuWhatsapp",
+     "skbtnwhats", "imgMenuWhatsapp", 249, "Tovalin", 0, -1, kWhatsappTexts, MakePage<TFrameWhatsApp>},
+};
+
+}  // namespace
+
+std::span<const TCategoryPage> CategoryPages() { return kPages; }
+
+const TCategoryPage* FindCategoryPage(int category) {
+  for (const TCategoryPage& page : kPages) {
+    if (page.Id == category) return &page;
   }
+  return nullptr;
+}
+
+TCategoryPageRef CreateCategoryPage(TComponent* owner, int category) {
+  const TCategoryPage* page = FindCategoryPage(category);
+  if (page == nullptr) throw Exception("Unknown Item ID " + std::to_string(category));
+  return page->MakePage(owner);
 }

@@ -10,23 +10,15 @@
 #include "foundation/language.h"
 #include "platform/vcl/forms.h"
 #include "ui/about_box.h"
-#include "ui/bookmark_page.h"
-#include "ui/calendar_page.h"
-#include "ui/call_history_page.h"
-#include "ui/contact_page.h"
+#include "ui/category_pages.h"
 #include "ui/main_form.h"
-#include "ui/messages_page.h"
 #include "ui/message_texts.h"
 #include "ui/msg_box.h"
-#include "ui/note_page.h"
-#include "ui/photos_page.h"
 #include "ui/recover_confirm.h"
 #include "ui/repair_page.h"
 #include "ui/results_page.h"
 #include "ui/settings_dialog.h"
 #include "ui/start_page.h"
-#include "ui/videos_page.h"
-#include "ui/whatsapp_page.h"
 
 namespace {
 
@@ -99,16 +91,10 @@ void ForEachProgramForm(const std::function<void(TComponent& form, const std::st
   with(MakeOwned<TFormRecoverConfirm>(nullptr), {"Velmora"});
   with(MakeOwned<TfrmSetting>(), {"Tovalin"});
   with(MakeOwned<TfrmAbout>(), {"Velmora", "Tovalin"});
-  with(MakeOwned<TFrameRePhoto>(), {"Tovalin"});
-  with(MakeOwned<TFrameVideo>(), {"Tovalin"});
-  with(MakeOwned<TFormNoteFrame>(), {"Velmora"});
-  with(MakeOwned<TFormBookmarkFrame>(), {"Velmora"});
-  with(MakeOwned<TFormContactFrame>(), {"Velmora"});
-  with(MakeOwned<TFrameSMS>(), {"Tovalin"});
-  with(MakeOwned<TFrameCallHistory>(), {"Tovalin"});
-  with(MakeOwned<TFrameCalendar>(), {"Tovalin"});
-  with(MakeOwned<TFrameRemider>(), {"Tovalin"});
-  with(MakeOwned<TFrameWhatsApp>(), {"Tovalin"});
+  for (const TCategoryPage& category : CategoryPages()) {
+    const TComponentPtr<TComponent> page(category.MakePage(nullptr).Page);
+    visit(*page, category.LanguagePrefix);
+  }
 }
 
 std::vector<std::string> EnglishLanguageLines() {

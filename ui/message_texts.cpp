@@ -1,5 +1,9 @@
 #include "ui/message_texts.h"
 
+#include <vector>
+
+#include "ui/category_pages.h"
+
 namespace {
 
 constexpr TMessageText kMessages[] = {
@@ -39,16 +43,6 @@ constexpr TMessageText kMessages[] = {
      "The function \u201cRecover to iOS device\u201d only recover the data of Contacts, Notes, Safari Bookmarks and "
      "Calendar."},
     {"Velmora_FormRecoverConfirm_M", "M_NoDes", "iOS device disconnected. Please re-connect it to continue."},
-    {"Velmora_Show_M", "Photo", "Photos"},
-    {"Velmora_Show_M", "Video", "Videos"},
-    {"Velmora_Show_M", "Contacts", "Contacts"},
-    {"Velmora_Show_M", "Messages", "Messages"},
-    {"Velmora_Show_M", "CallLog", "Call Logs"},
-    {"Velmora_Show_M", "Notes", "Notes"},
-    {"Velmora_Show_M", "Calendar", "Calendar"},
-    {"Velmora_Show_M", "Reminder", "Reminders"},
-    {"Velmora_Show_M", "Bookmark", "Safari Bookmark"},
-    {"Velmora_Show_M", "WhatsApp", "WhatsApp History"},
     {"Velmora_Show_M", "M_IOS", "iOS device"},
     {"Velmora_Show_M", "M_Discon", "disconnected."},
     {"Velmora_Show_M", "M_FailReco", "Failed to recover %s to your iOS device."},
@@ -93,43 +87,25 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_Scaning", "Scanning %s files:"},
     {"Velmora_Show_M", "M_SelCount", "Selected %d files."},
     {"Velmora_Show_M", "M_SureStop", "Are you sure you want to stop scanning?"},
-    {"Velmora_FormNoteFrame_M", "Searchedit", "Search notes"},
-    {"Velmora_FormNoteFrame_M", "No_Note", "No note Found"},
-    {"Velmora_FormBookmarkFrame_M", "Searchedit", "Search bookmark"},
-    {"Velmora_FormBookmarkFrame_M", "No_BookMark", "No Safari Bookmark Found"},
-    {"Velmora_FormContactFrame_M", "Searchedit", "Search contacts"},
-    {"Velmora_FormContactFrame_M", "No_Contact", "No Contact Found"},
-    {"Velmora_FormContactFrame_M", "M_Zip", "Zip"},
-    {"Velmora_FormContactFrame_M", "M_birthday", "birthday"},
-    {"Velmora_FormContactFrame_M", "M_nickname", "nickname"},
-    {"Velmora_FormContactFrame_M", "M_note", "note"},
-    {"Tovalin_M", "SearchMessage", "Search messages"},
-    {"Tovalin_M", "NO_Message", "No Messages Found"},
-    {"Tovalin_M", "M_Unknown", "unknown"},
-    {"Tovalin_M", "SearchCallLog", "Search call logs"},
-    {"Tovalin_M", "NO_Calllog", "No Call Logs Found"},
-    {"Tovalin_M", "M_Outgoing", "Outgoing"},
-    {"Tovalin_M", "M_Incoming", "Incoming"},
-    {"Tovalin_M", "SearchCalendar", "Search calendar"},
-    {"Tovalin_M", "NO_Calendar", "No Calendar Found"},
-    {"Tovalin_M", "SearchReminder", "Search reminders"},
-    {"Tovalin_M", "NO_Reminder", "No Reminders Found"},
-    {"Tovalin_M", "M_Completed", "Completed"},
-    {"Tovalin_M", "SearchWhatsapp", "Search whatsapps"},
-    {"Tovalin_M", "NO_WhatsApp", "No WhatsApp History Found"},
-    {"Tovalin_M", "M_UnknownPartner", "UnKnown"},
-    {"Tovalin_M", "SearchPhoto", "Search photos"},
-    {"Tovalin_M", "NO_Photo", "No Photos Found"},
-    {"Tovalin_M", "SearchVideo", "Search videos"},
-    {"Tovalin_M", "NO_Video", "No Videos Found"},
 };
+
+// The program's own messages, then each category's title and its page's messages.
+std::vector<TMessageText> AllMessages() {
+  std::vector<TMessageText> all(std::begin(kMessages), std::end(kMessages));
+  for (const TCategoryPage& page : CategoryPages()) all.push_back({"Velmora_Show_M", page.TitleKey, page.Title});
+  for (const TCategoryPage& page : CategoryPages()) all.insert(all.end(), page.Messages.begin(), page.Messages.end());
+  return all;
+}
 
 }  // namespace
 
-std::span<const TMessageText> MessageDefaults() { return kMessages; }
+std::span<const TMessageText> MessageDefaults() {
+  static const std::vector<TMessageText> all = AllMessages();
+  return all;
+}
 
 std::string MessageDefault(const std::string& section, const std::string& key) {
-  for (const TMessageText& m : kMessages) {
+  for (const TMessageText& m : MessageDefaults()) {
     if (section == m.section && key == m.key) return m.text;
   }
   return {};

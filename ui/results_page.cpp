@@ -65,39 +65,11 @@ class TProgressData : public TWorkDataObj {
   std::string Text;
 };
 
-struct TCategoryRowLayout {
-  int category;
-  int group;
-  const char* key;
-  const char* title;
-  const char* title_key;
-  const char* check;
-  const char* label;
-  const char* count;
-  const char* icon;
-  int top;
-};
-
-// The categories in table order: the order of pages, scanning, recovery and names in messages.
-constexpr TCategoryRowLayout kCategoryTable[] = {
-    {dcPhoto, 0, "M_Photo", "Photos", "Photo", "chkMenuPhoto", "lblMenuPhoto", "skbtnPhoto", "ImageNote12", 40},
-    {dcVideo, 0, "M_Video", "Videos", "Video", "chkMenuVideo", "lblMenuVideo", "skbtnapp", "imgMenuVideo", 60},
-    {dcContact, 1, "M_Contact", "Contacts", "Contacts", "chkMenuContact", "lblMenuContact", "skbtncont",
-     "imgMenuContact", 189},
-    {dcMessage, 1, "M_Message", "Messages", "Messages", "chkMenuMessage", "lblMenuMessage", "skbtnmess",
-     "imgMenuMessage", 149},
-    {dcCallLog, 1, "M_CallLog", "Call Logs", "CallLog", "chkMenuCallog", "lblMenuCallog", "skbtncalllog",
-     "imgMenuCallog", 209},
-    {dcNotes, 2, "M_Notes", "Notes", "Notes", "chkMenuNote", "lblMenuNote", "skbtnnotes", "imgMenuNote", 318},
-    {dcCalendar, 2, "M_Calendar", "Calendar", "Calendar", "chkMenuCalendar", "lblMenuCalendar", "skbtncalender",
-     "imgMenuCalendar", 358},
-    {dcReminder, 2, "M_Reminder", "Reminders", "Reminder", "chkMenuReminder", "lblMenuReminder", "skbtnreminder",
-     "imgMenuReminder", 378},
-    {dcBookmark, 2, "M_Bookmark", "Safari Bookmark", "Bookmark", "chkMenuBookmark", "lblMenuBookmark",
-     "skbtnbookmark", "imgMenuBookmark", 398},
-    {dcWhatsApp, 2, "M_WhatsApp", "WhatsApp History", "WhatsApp", "chkMenuWhatsapp", "lblMenuWhatsapp",
-     "skbtnwhats", "imgMenuWhatsapp", 249},
-};
+// A category's own share of the scan's progress bar in percent (0: it shares the rest).
+int ShareOf(int category) {
+  const TCategoryPage* page = FindCategoryPage(category);
+  return page != nullptr ? page->ProgressShare : 0;
+}
 
 void LoadFaces(TSkImageButton& button, const std::string& name) {
   LoadButtonFaces(button, std::string(kSkin) + name);
@@ -267,36 +239,37 @@ void TFrameHoardexShowForm::Build() {
   SkLabel6 = b.Add<TSkLabel>("SkLabel6", pnlLeft,
                              [&](TSkLabel& l) { heading(l, 125, "Contacts, Messages and Call Logs"); });
   SkLabel11 = b.Add<TSkLabel>("SkLabel11", pnlLeft, [&](TSkLabel& l) { heading(l, 293, "Others"); });
-  for (const TCategoryRowLayout& row : kCategoryTable) {
+  // The categories in table order: the order of pages, scanning, recovery and names in messages.
+  for (const TCategoryPage& row : CategoryPages()) {
     auto item = std::make_unique<TSaveFrameItem>();
-    item->Category = row.category;
-    item->Group = row.group;
-    item->Key = row.key;
-    item->Title = row.title;
-    item->TitleKey = row.title_key;
-    item->CheckImage = b.Add<TImageNote>(row.check, pnlLeft, [&](TImageNote& n) {
-      n.SetBounds(11, row.top + 2, 16, 16);
+    item->Category = row.Id;
+    item->Group = row.Group;
+    item->Key = row.Key;
+    item->Title = row.Title;
+    item->TitleKey = row.TitleKey;
+    item->CheckImage = b.Add<TImageNote>(row.CheckName, pnlLeft, [&](TImageNote& n) {
+      n.SetBounds(11, row.MenuTop + 2, 16, 16);
       AddPictures(n, "chkMenuPhoto", {"unchecked", "checked", "unchecked_disabled", "checked_disabled"});
       n.SetImageIndex(0);
       n.OnClick = [this](TObject* s) { chkMenuPhotoClick(s); };
       n.OnDblClick = [this](TObject* s) { chkMenuPhotoClick(s); };
     });
-    item->IconImage = b.Add<TImageNote>(row.icon, pnlLeft, [&](TImageNote& n) {
-      n.SetBounds(190, row.top + 2, 16, 16);
-      AddPictures(n, row.icon, {"disable", "normal", "select"});
+    item->IconImage = b.Add<TImageNote>(row.IconName, pnlLeft, [&](TImageNote& n) {
+      n.SetBounds(190, row.MenuTop + 2, 16, 16);
+      AddPictures(n, row.IconName, {"disable", "normal", "select"});
       n.SetVisible(false);
       n.OnClick = [this](TObject* s) { lblMenuPhotoClick(s); };
     });
-    item->MenuLabel = b.Add<TSkLabel>(row.label, pnlLeft, [&](TSkLabel& l) {
-      drag_free_label(l, 37, row.top, 138, 20, 12, kMenuLabelColor);
-      l.SetCaption(row.title);
+    item->MenuLabel = b.Add<TSkLabel>(row.LabelName, pnlLeft, [&](TSkLabel& l) {
+      drag_free_label(l, 37, row.MenuTop, 138, 20, 12, kMenuLabelColor);
+      l.SetCaption(row.Title);
       l.SetEllipsisPosition(epEndEllipsis);
       l.SetLayout(tlCenter);
       l.OnClick = [this](TObject* s) { lblMenuPhotoClick(s); };
       l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
     });
-    item->CountButton = b.Add<TSkImageButton>(row.count, pnlLeft, [&](TSkImageButton& c) {
-      c.SetBounds(179, row.top + 2, 32, 16);
+    item->CountButton = b.Add<TSkImageButton>(row.CountName, pnlLeft, [&](TSkImageButton& c) {
+      c.SetBounds(179, row.MenuTop + 2, 32, 16);
       LoadSkinPicture(*c.ImageNormal(), skin + "CountButton.ImageNormal");
       LoadSkinPicture(*c.ImageOver(), skin + "CountButton.ImageOver");
       LoadSkinPicture(*c.ImageDown(), skin + "CountButton.ImageDown");
@@ -733,12 +706,19 @@ void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& sta
     item->MenuLabel->SetCaption(item->Title);
   }
   const int max = PB->Max();
-  const int others = static_cast<int>(std::lround(max * 0.4)) / std::max<int>(1, static_cast<int>(items_.size()) - 2);
+  // A category with a share of its own takes that part of the bar; the others share the rest.
+  int shared_percent = 100;
+  int sharing = 0;
+  for (auto& each : items_) {
+    const int share = ShareOf(each->Category);
+    shared_percent -= share;
+    if (share == 0) ++sharing;
+  }
+  const int others = static_cast<int>(std::lround(max * (shared_percent / 100.0))) / std::max(1, sharing);
   int sum = 0;
   for (auto& each : items_) {
-    const int weight = each->Category == dcPhoto   ? static_cast<int>(std::lround(max * 0.4))
-                       : each->Category == dcVideo ? static_cast<int>(std::lround(max * 0.2))
-                                                   : others;
+    const int share = ShareOf(each->Category);
+    const int weight = share != 0 ? static_cast<int>(std::lround(max * (share / 100.0))) : others;
     sum += each->Frame != nullptr ? std::min(weight, weight * each->Frame->GetProgress() / 100) : weight;
   }
   if (!status.empty()) {

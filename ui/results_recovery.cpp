@@ -15,6 +15,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
+#include "ui/category_pages.h"
 #include "ui/category_records.h"
 #include "ui/joinable_thread.h"
 #include "ui/main_form.h"
@@ -35,8 +36,8 @@ bool TFrameHoardexShowForm::IsToRecover(TSaveFrameItem& item) {
 bool TFrameHoardexShowForm::TakesPart(const TSaveFrameItem& item, int checked) const {
   if (item.Frame == nullptr || checked <= 0) return false;
   if (recovery_mode_ != rmDevice) return true;
-  return item.Category == dcContact || item.Category == dcNotes || item.Category == dcCalendar ||
-         item.Category == dcBookmark;
+  const TCategoryPage* page = FindCategoryPage(item.Category);
+  return page != nullptr && page->DeviceDataClass >= 0;
 }
 
 void TFrameHoardexShowForm::btnRecoverPaintEnd(TObject* sender) {
@@ -107,10 +108,8 @@ void TFrameHoardexShowForm::RecoverToDevice(const std::string& udid) {
       item->Recovered = true;
       if (!IsToRecover(*item)) continue;
       ++count;
-      const std::uint8_t kind = item->Category == dcContact ? 2 : item->Category == dcNotes ? 3
-                                : item->Category == dcCalendar                             ? 1
-                                                                                           : 0;
-      if (check.IsSyncedWithICloud(kind)) synced += (synced.empty() ? "" : ", ") + item->Title;
+      const auto data_class = static_cast<std::uint8_t>(FindCategoryPage(item->Category)->DeviceDataClass);
+      if (check.IsSyncedWithICloud(data_class)) synced += (synced.empty() ? "" : ", ") + item->Title;
     }
   }
   if (!synced.empty()) {
