@@ -33,17 +33,34 @@ class TAskedKeys : public TExtIniFile {
 // The classes the program's user interface declares, each with the classes it derives from.
 std::map<std::string, std::vector<std::string>> DeclaredClasses(const std::string& folder) {
   std::map<std::string, std::vector<std::string>> classes;
-  const std::regex declaration(R"(class\s+(\w+)(?:\s+final)?\s*:\s*([^{;]+)\{)");
+  // A class template whose base is one of its parameters derives from that parameter's default;
+  // a class whose base is a template derives from the classes it gives that template as well.
+  const std::regex declaration(
+      R"((?:template\s*<([^{;<>]*)>\s*)?class\s+(\w+)(?:\s+final)?\s*:\s*([^{;]+)\{)");
   const std::regex base(R"((?:public|protected|private)\s+(\w+))");
+  const std::regex word(R"(\w+)");
+  const std::regex parameter_default(R"(class\s+(\w+)\s*=\s*(\w+))");
   std::vector<std::string> headers;
   ListFiles(folder, headers, 0, false, ".h");
   for (const std::string& header : headers) {
     const std::string text = ReadFileToString(header);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it) {
-      std::vector<std::string>& bases = classes[(*it)[1].str()];
-      const std::string list = (*it)[2].str();
-      for (auto b = std::sregex_iterator(list.begin(), list.end(), base); b != std::sregex_iterator(); ++b)
-        bases.push_back((*b)[1].str());
+      std::map<std::string, std::string> defaults;
+      const std::string parameters = (*it)[1].str();
+      for (auto d = std::sregex_iterator(parameters.begin(), parameters.end(), parameter_default);
+           d != std::sregex_iterator(); ++d)
+        defaults[(*d)[1].str()] = (*d)[2].str();
+      std::vector<std::string>& bases = classes[(*it)[2].str()];
+      const std::string list = (*it)[3].str();
+      for (auto b = std::sregex_iterator(list.begin(), list.end(), base); b != std::sregex_iterator(); ++b) {
+        const auto named = defaults.find((*b)[1].str());
+        bases.push_back(named != defaults.end() ? named->second : (*b)[1].str());
+      }
+      if (const auto open = list.find('<'); open != std::string::npos) {
+        const std::string arguments = list.substr(open, list.rfind('>') - open);
+        for (auto a = std::sregex_iterator(arguments.begin(), arguments.end(), word); a != std::sregex_iterator(); ++a)
+          bases.push_back((*a)[0].str());
+      }
     }
   }
   return classes;
