@@ -55,7 +55,7 @@ bool TBookmarkKeys::Contains(const std::string& title, const std::string& url) c
 
 bool TBookmarkKeys::Add(const std::string& title, const std::string& url) { return keys_.insert(Key(title, url)).second; }
 
-int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& manifest) {
+int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& manifest, TBudgetAccount* budget) {
   Bookmarks.clear();
   Damage = {};
   if (!FileExists(path)) return 0;
@@ -91,13 +91,13 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
   const int result = static_cast<int>(Bookmarks.size());
   try {
     TSafariHistory history;
-    history.Load(Bookmarks, manifest);
+    history.Load(Bookmarks, manifest, budget);
     Damage.Merge(history.Damage);
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the Safari history: ") + e.what());
   }
   try {
-    TBrowsingHistory().Load(Bookmarks, manifest);
+    TBrowsingHistory().Load(Bookmarks, manifest, budget);
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the open Safari pages: ") + e.what());
   }

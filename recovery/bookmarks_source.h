@@ -11,6 +11,7 @@
 #include "platform/base/tobject.h"
 #include "recovery/database_damage.h"
 
+class TBudgetAccount;
 class TManifestFile;
 class TParserBookMarks;
 
@@ -56,8 +57,10 @@ class TBookmarkParase : public TObject {
   // result is the number of bookmarks read from Bookmarks.db (0 when it is missing or has no
   // table bookmarks; then nothing else is read). A damaged database is read as far as its
   // pages allow (Damage says so); other errors of Bookmarks.db reach the caller; failures of
-  // the history and the open tabs are logged, keeping what they added.
-  int LoadFromFile(const std::string& path, const TManifestFile& manifest);
+  // the history and the open tabs are logged, keeping what they added. With `budget`, reading
+  // in the history and the open tabs is charged to it (the caller charges Bookmarks.db): one
+  // that does not fit is left out, and the account says it was refused.
+  int LoadFromFile(const std::string& path, const TManifestFile& manifest, TBudgetAccount* budget = nullptr);
 
   TBookmarkList Bookmarks;
   // Set when Bookmarks.db or History.db was damaged: what is listed of it is what its

@@ -7,9 +7,11 @@
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/files.h"
 #include "platform/base/utf.h"
 #include "recovery/carved_record.h"
 #include "recovery/parser_info.h"
+#include "recovery/scan_budget.h"
 #include "recovery/scan_database.h"
 #include "recovery/schema_sql.h"
 
@@ -166,9 +168,10 @@ bool IsEmptyRow(std::int64_t row_id, const TLiveRow& row, std::size_t columns) {
 
 }  // namespace
 
-TLiveTableReader::TLiveTableReader(std::string path) : path_(std::move(path)) {}
+TLiveTableReader::TLiveTableReader(std::string path, TBudgetAccount* budget) : path_(std::move(path)), budget_(budget) {}
 
-TLiveTableReader::TLiveTableReader(TSQLiteDatabase& db) : path_(db.FileName()), db_(&db) {}
+TLiveTableReader::TLiveTableReader(TSQLiteDatabase& db, TBudgetAccount* budget)
+    : path_(db.FileName()), budget_(budget), db_(&db) {}
 
 TLiveTableReader::~TLiveTableReader() = default;
 
@@ -215,6 +218,8 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
     ReadFromPages(*pages, columns, row, read);
     return;
   }
+  // The file's pages are read in for the table while its rows are read from them.
+  const TBudgetCharge read_in = ChargeFileTo(budget_, path_, "reading in the pages of " + ExtractFileName(path_));
   TParserInfo engine(path_, std::string(table));
   engine.SetDamaged(Damage.Text);
   if (setup) setup(engine);

@@ -23,6 +23,7 @@
 
 class TParserInfo;
 class TCarvedRecord;
+class TBudgetAccount;
 
 // A column to read: its name in SQL, and its index in the table's layout for when the schema
 // is lost (kRowIdColumn for the row id).
@@ -39,10 +40,12 @@ using TLivePagesSetup = std::function<void(TParserInfo& engine)>;
 
 class TLiveTableReader {
  public:
-  // Reads from the database file (opened read-only and immutable).
-  explicit TLiveTableReader(std::string path);
+  // Reads from the database file (opened read-only and immutable). With `budget`, a damaged
+  // file whose pages are read in for a table is charged for them (what the file takes on disk)
+  // while they are read: EScanBudgetSpent when they do not fit.
+  explicit TLiveTableReader(std::string path, TBudgetAccount* budget = nullptr);
   // Reads through a database the caller opened (its file serves the pages).
-  explicit TLiveTableReader(TSQLiteDatabase& db);
+  explicit TLiveTableReader(TSQLiteDatabase& db, TBudgetAccount* budget = nullptr);
   ~TLiveTableReader();
 
   // Hands every row of the table to `row`, in row-id order, until the end or an abort; the
@@ -70,6 +73,7 @@ class TLiveTableReader {
   TSQLiteDatabase& Database();
 
   std::string path_;
+  TBudgetAccount* budget_ = nullptr;
   TSQLiteDatabase* db_ = nullptr;
   std::unique_ptr<TSQLiteDatabase> own_db_;
 };

@@ -296,7 +296,7 @@ void TParserCalendar::ReadExistingRows(TBudgetAccount* budget) {
   };
   std::vector<TCalendarItem> scratch;
   std::optional<TCalendarCarver> carver;
-  TLiveTableReader reader(copy.Path());
+  TLiveTableReader reader(copy.Path(), budget);
   reader.Read(
       "CalendarItem", columns,
       [&](const TLiveRow& row) {
@@ -346,7 +346,7 @@ TParserCalendar_::TParserCalendar_(const std::string& database_path, TBudgetAcco
                                              {"title", 2},
                                              {"self_identity_email", 6},
                                              {"owner_identity_email", 7}};
-  TLiveTableReader reader(copy.Path());
+  TLiveTableReader reader(copy.Path(), budget);
   reader.Read("Calendar", kColumns, [&](const TLiveRow& row) {
     Items.push_back(
         {LiveInteger(row, 0, 0), LiveTrimmedText(row, 1), LiveTrimmedText(row, 2), LiveTrimmedText(row, 3)});

@@ -13,6 +13,7 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_info.h"
+#include "recovery/scan_budget.h"
 #include "recovery/scan_database.h"
 
 namespace {
@@ -67,7 +68,7 @@ std::unique_ptr<TBookmarkObject> NewPage(const std::string& title, const std::st
 
 }  // namespace
 
-int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
+int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget) {
   file_name_.clear();
   for (int i = 0; i < manifest.GetCount(); ++i) {
     const TMFFileNode* node = manifest.GetItem(i);
@@ -82,6 +83,7 @@ int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
   // order: "history_items left join history_visits on id = history_item".
   std::vector<std::pair<std::int64_t, std::string>> items;
   std::unordered_map<std::int64_t, std::vector<std::string>> titles;
+  const TBudgetCharge read_in = ChargeFileTo(budget, file_name_, "reading in the Safari history");
   TLiveTableReader reader(file_name_);
   reader.Read(
       "history_items", kItemColumns,
@@ -104,7 +106,7 @@ int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
   return 0;
 }
 
-int TBrowsingHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
+int TBrowsingHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget) {
   file_name_.clear();
   const TMFFileNode* found = nullptr;
   for (int i = 0; i < manifest.GetCount() && found == nullptr; ++i)
@@ -112,6 +114,7 @@ int TBrowsingHistory::Load(TBookmarkList& list, const TManifestFile& manifest) {
   // A Manifest.db gives no sizes: there the file itself must have content.
   if (found == nullptr || found->BackupFileName.empty() || (!found->FromManifestDb && found->Size == 0)) return 0;
   file_name_ = found->BackupFileName;
+  const TBudgetCharge read_in = ChargeFileTo(budget, file_name_, "reading in the Safari tabs");
   cdl_plist_t node = nullptr;
   PlistFromFile(node, file_name_);
   const TPlistPtr root(node);

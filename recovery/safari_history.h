@@ -4,9 +4,10 @@
 // through its manifest (either kind).
 #include <string>
 
+#include "recovery/bookmarks_source.h"
 #include "recovery/database_damage.h"
 
-#include "recovery/bookmarks_source.h"
+class TBudgetAccount;
 
 // The device paths of Safari's files.
 constexpr const char* kSafariHistoryDbPath = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.db";
@@ -19,8 +20,9 @@ class TSafariHistory {
  public:
   // Appends each visited page of History.db that the list does not hold yet (same title and
   // URL). When the manifest names the old History.plist before History.db, nothing is read
-  // (that format is not read). Returns 0.
-  int Load(TBookmarkList& list, const TManifestFile& manifest);
+  // (that format is not read). Returns 0. With `budget`, reading History.db is charged to it
+  // (what the file takes on disk) while it is read: EScanBudgetSpent when that does not fit.
+  int Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget = nullptr);
 
   const std::string& FileName() const { return file_name_; }
   // Set when History.db was damaged: the pages listed are what its readable pages hold.
@@ -33,8 +35,8 @@ class TSafariHistory {
 class TBrowsingHistory {
  public:
   // Appends the pages of the open tabs' back-and-forward lists that the list does not hold
-  // yet. Returns 0.
-  int Load(TBookmarkList& list, const TManifestFile& manifest);
+  // yet. Returns 0. With `budget`, reading SuspendState.plist in is charged to it as History.db is.
+  int Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget = nullptr);
 
   const std::string& FileName() const { return file_name_; }
 

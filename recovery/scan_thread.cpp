@@ -200,12 +200,12 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   if (damage != nullptr) damage->Merge(found);
   if (!copy.Ok()) return;
   TSQLiteDatabase db(copy.Path(), ScanInterrupt());
-  const TParsercaht_message_join chat_messages(db, &found);
-  TParserChat chats(db, &found);
-  const TParserHandle handles(db, &found);
-  const TParserChat_Handle_join chat_handles(db, &found);
-  const TParser_message_attach_join message_attachments(db, &found);
-  TParserAttach attachments(db, &found);
+  const TParsercaht_message_join chat_messages(db, &found, budget);
+  TParserChat chats(db, &found, budget);
+  const TParserHandle handles(db, &found, budget);
+  const TParserChat_Handle_join chat_handles(db, &found, budget);
+  const TParser_message_attach_join message_attachments(db, &found, budget);
+  TParserAttach attachments(db, &found, budget);
   if (damage != nullptr) damage->Merge(found);
   ResolveAttachmentFiles(manifest, attachments.Items);
 

@@ -10,11 +10,12 @@
 namespace {
 
 // Reads the columns of every row of the table and hands each row to `read`, until the end or
-// an abort (from the table's pages where SQLite refuses the file as damaged).
+// an abort (from the table's pages where SQLite refuses the file as damaged: reading them in is
+// charged to the budget).
 template <typename TRead>
 void ReadRows(TSQLiteDatabase& db, std::string_view table, std::initializer_list<TLiveColumn> columns, TRead read,
-              TDatabaseDamage* damage) {
-  TLiveTableReader reader(db);
+              TDatabaseDamage* damage, TBudgetAccount* budget) {
+  TLiveTableReader reader(db, budget);
   reader.Read(table, std::span<const TLiveColumn>(columns.begin(), columns.size()), read);
   if (damage != nullptr) damage->Merge(reader.Damage);
 }
@@ -58,10 +59,10 @@ std::span<const TPair> GroupOf(const std::vector<TPair>& grouped, const TKeyTabl
 
 }  // namespace
 
-TParsercaht_message_join::TParsercaht_message_join(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+TParsercaht_message_join::TParsercaht_message_join(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudgetAccount* budget) {
   ReadRows(
       db, "chat_message_join", {{"chat_id", 0}, {"message_id", 1}},
-      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)}); }, damage);
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)}); }, damage, budget);
   last_of_message_.Reserve(Items.size());
   for (std::size_t i = 0; i < Items.size(); ++i) {
     const auto index = static_cast<std::int64_t>(i);
@@ -74,11 +75,11 @@ const TChatMessagePair* TParsercaht_message_join::LastPairOfMessage(std::int64_t
   return FindIn(Items, last_of_message_, message_id);
 }
 
-TParserChat::TParserChat(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+TParserChat::TParserChat(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudgetAccount* budget) {
   ReadRows(
       db, "chat", {{"Rowid", TLiveColumn::kRowIdColumn}, {"chat_identifier", 6}, {"room_name", 8}},
       [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveTrimmedText(t, 1), LiveTrimmedText(t, 2)}); },
-      damage);
+      damage, budget);
   IndexFirst(Items, by_row_id_, [](const TChat& c) { return c.RowId; });
 }
 
@@ -90,7 +91,7 @@ const TChat* TParserChat::Find(std::int64_t row_id) const {
   return FindIn(Items, by_row_id_, row_id);
 }
 
-TParserAttach::TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+TParserAttach::TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudgetAccount* budget) {
   ReadRows(
       db, "attachment",
       {{"Rowid", TLiveColumn::kRowIdColumn}, {"guid", 1}, {"filename", 4}, {"transfer_name", 10}},
@@ -100,7 +101,7 @@ TParserAttach::TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage) {
         attachment.PathFragment = LiveTrimmedText(t, 1) + "/" + LiveTrimmedText(t, 3);
         Items.push_back(std::move(attachment));
       },
-      damage);
+      damage, budget);
   IndexFirst(Items, by_row_id_, [](const TAttachment& a) { return a.RowId; });
 }
 
@@ -112,10 +113,10 @@ const TAttachment* TParserAttach::Find(std::int64_t row_id) const {
   return FindIn(Items, by_row_id_, row_id);
 }
 
-TParser_message_attach_join::TParser_message_attach_join(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+TParser_message_attach_join::TParser_message_attach_join(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudgetAccount* budget) {
   ReadRows(
       db, "message_attachment_join", {{"attachment_id", 1}, {"message_id", 0}},
-      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 1, 0), LiveInteger(t, 0, 0)}); }, damage);
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 1, 0), LiveInteger(t, 0, 0)}); }, damage, budget);
   Group(Items, by_message_, first_of_message_, [](const TMessageAttachmentPair& p) { return p.MessageId; });
 }
 
@@ -124,10 +125,10 @@ std::span<const TMessageAttachmentPair> TParser_message_attach_join::PairsOfMess
                  [](const TMessageAttachmentPair& p) { return p.MessageId; });
 }
 
-TParserHandle::TParserHandle(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+TParserHandle::TParserHandle(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudgetAccount* budget) {
   ReadRows(
       db, "handle", {{"Rowid", TLiveColumn::kRowIdColumn}, {"id", 1}},
-      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveText(t, 1)}); }, damage);
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveText(t, 1)}); }, damage, budget);
   IndexFirst(Items, by_row_id_, [](const TMSMHandle& h) { return h.RowId; });
 }
 
@@ -135,10 +136,10 @@ const TMSMHandle* TParserHandle::Find(std::int64_t row_id) const {
   return FindIn(Items, by_row_id_, row_id);
 }
 
-TParserChat_Handle_join::TParserChat_Handle_join(TSQLiteDatabase& db, TDatabaseDamage* damage) {
+TParserChat_Handle_join::TParserChat_Handle_join(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudgetAccount* budget) {
   ReadRows(
       db, "chat_handle_join", {{"chat_id", 0}, {"handle_id", 1}},
-      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)}); }, damage);
+      [&](const TLiveRow& t) { Items.push_back({LiveInteger(t, 0, 0), LiveInteger(t, 1, 0)}); }, damage, budget);
   Group(Items, by_chat_, first_of_chat_, [](const TChatHandlePair& p) { return p.ChatId; });
 }
 

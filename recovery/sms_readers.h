@@ -19,6 +19,8 @@
 #include "recovery/database_damage.h"
 #include "recovery/key_table.h"
 
+class TBudgetAccount;
+
 struct TChat {
   std::int64_t RowId = 0;
   std::string Identifier;  // chat_identifier, trimmed; the scan may replace it by a title
@@ -48,7 +50,7 @@ struct TChatHandlePair {
 // "select chat_id,message_id from chat_message_join"
 class TParsercaht_message_join : public TObject {
  public:
-  explicit TParsercaht_message_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
+  explicit TParsercaht_message_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
   std::vector<TChatMessagePair> Items;
   // The last pair in table order whose message id is this one, or nullptr.
   const TChatMessagePair* LastPairOfMessage(std::int64_t message_id) const;
@@ -60,7 +62,7 @@ class TParsercaht_message_join : public TObject {
 // "select Rowid,chat_identifier,room_name from chat"
 class TParserChat : public TObject {
  public:
-  explicit TParserChat(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
+  explicit TParserChat(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
   std::vector<TChat> Items;
   // The first chat with this row id, or nullptr.
   TChat* Find(std::int64_t row_id);
@@ -74,7 +76,7 @@ class TParserChat : public TObject {
 // ResolveAttachmentFiles.
 class TParserAttach : public TObject {
  public:
-  explicit TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
+  explicit TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
   std::vector<TAttachment> Items;
   TAttachment* Find(std::int64_t row_id);
   const TAttachment* Find(std::int64_t row_id) const;
@@ -86,7 +88,7 @@ class TParserAttach : public TObject {
 // "select attachment_id,message_id from message_attachment_join"
 class TParser_message_attach_join : public TObject {
  public:
-  explicit TParser_message_attach_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
+  explicit TParser_message_attach_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
   std::vector<TMessageAttachmentPair> Items;
   // The pairs of one message, in table order.
   std::span<const TMessageAttachmentPair> PairsOfMessage(std::int64_t message_id) const;
@@ -99,7 +101,7 @@ class TParser_message_attach_join : public TObject {
 // "select Rowid,id from handle"
 class TParserHandle : public TObject {
  public:
-  explicit TParserHandle(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
+  explicit TParserHandle(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
   std::vector<TMSMHandle> Items;
   const TMSMHandle* Find(std::int64_t row_id) const;
 
@@ -110,7 +112,7 @@ class TParserHandle : public TObject {
 // "select chat_id,handle_id from chat_handle_join"
 class TParserChat_Handle_join : public TObject {
  public:
-  explicit TParserChat_Handle_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr);
+  explicit TParserChat_Handle_join(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);
   std::vector<TChatHandlePair> Items;
   // The pairs of one chat, in table order.
   std::span<const TChatHandlePair> PairsOfChat(std::int64_t chat_id) const;

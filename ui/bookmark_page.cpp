@@ -43,7 +43,7 @@ void TFormBookmarkFrame::LoadData() {
   const std::string bookmarks = BackupFileOfId(BackupDir, kBookmarksFileId);
   {
     const TBudgetCharge read_in = ChargeFileTo(LoadBudget.get(), bookmarks, "reading in the bookmarks");
-    source->LoadFromFile(bookmarks, Manifest ? *Manifest : empty);
+    source->LoadFromFile(bookmarks, Manifest ? *Manifest : empty, LoadBudget.get());
   }
   if (source->Damage.Damaged) NoteDamagedDatabase();
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });

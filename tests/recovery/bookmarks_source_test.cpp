@@ -11,6 +11,7 @@
 #include "platform/base/utf.h"
 #include "recovery/bookmarks_source.h"
 #include "recovery/safari_history.h"
+#include "recovery/scan_budget.h"
 #include "tests/recovery/support/personal_fixtures.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/personal_content.h"
@@ -209,6 +210,62 @@ TEST(BookmarksSource, DamagedHistoryKeepsTheBookmarks) {
   TBookmarkParase source;
   EXPECT_EQ(source.LoadFromFile(backup.BookmarksPath(), backup.Load()), 1);
   EXPECT_EQ(source.Bookmarks.size(), 1u);
+}
+
+// Reading in Safari's history and open tabs is charged to the scan's budget, each while it is
+// read: past the budget they are left out (a refused category stays stopped), the bookmarks
+// read stay, and the account says it was refused.
+TEST(BookmarksSource, HistoryAndOpenTabsAreChargedToTheBudgetAndLeftOutPastIt) {
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+  backup.Builder().AddFileFrom(kBookmarksSpot.domain, kBookmarksSpot.path,
+                               MakeBookmarks(dir.Path() + "b.db", {{"Known", "https://known.example/"}}));
+  backup.Builder().AddFileFrom(kSafariHistorySpot.domain, kSafariHistorySpot.path,
+                               MakeHistory(dir.Path() + "h.db", {{"https://visited.example/", {"Visited"}}}));
+  backup.Builder().AddFile(kSuspendStateSpot.domain, kSuspendStateSpot.path,
+                           MakeSuspendStatePlist(SuspendStatePages("News", "https://news.example/")));
+  const TManifestFile& manifest = backup.Load();
+  TBookmarkList scratch;
+  TSafariHistory history;
+  history.Load(scratch, manifest);
+  TBrowsingHistory tabs;
+  tabs.Load(scratch, manifest);
+  const std::uint64_t history_bytes = FileDiskBytes(history.FileName());
+  const std::uint64_t tabs_bytes = FileDiskBytes(tabs.FileName());
+  ASSERT_GT(history_bytes, tabs_bytes);
+  ASSERT_GT(tabs_bytes, 0u);
+
+  const std::pair<std::string, std::string> visited = {"Visited", "https://visited.example/"};
+  const std::pair<std::string, std::string> open_tab = {"Open tab: train times", "https://tabs.example.com/trains"};
+  struct Case {
+    const char* name;
+    std::uint64_t limit;
+    bool history;
+    bool tabs;
+  };
+  const Case cases[] = {
+      {"room for each in turn", history_bytes, true, true},
+      {"room for the open tabs, not for the history", history_bytes - 1, false, false},
+      {"no room", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto budget = std::make_shared<TScanBudget>(c.limit);
+    TBudgetAccount account(budget, "Bookmarks");
+    TBookmarkParase source;
+    EXPECT_EQ(source.LoadFromFile(backup.BookmarksPath(), manifest, &account), 1);
+    const std::vector<std::pair<std::string, std::string>> items = Items(source.Bookmarks, false);
+    const auto has = [&](const std::pair<std::string, std::string>& item) {
+      return std::find(items.begin(), items.end(), item) != items.end();
+    };
+    EXPECT_TRUE(has({"Known", "https://known.example/"}));
+    EXPECT_EQ(has(visited), c.history);
+    EXPECT_EQ(has(open_tab), c.tabs);
+    EXPECT_EQ(account.Spent(), !(c.history && c.tabs));
+    // One read-in at a time: the history's is given back before the tabs are read.
+    EXPECT_EQ(budget->Peak(), c.history ? history_bytes : 0u);
+    EXPECT_EQ(budget->Used(), 0u) << "everything is given back";
+  }
 }
 
 TEST(BookmarksSource, CarvedBookmarksOnlyWithAUrlAndNotFolders) {

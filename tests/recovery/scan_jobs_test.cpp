@@ -21,6 +21,7 @@
 #include "recovery/data_category.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/parser_helpers.h"
+#include "recovery/scan_budget.h"
 #include "recovery/scan_thread.h"
 #include "tests/recovery/support/personal_fixtures.h"
 #include "tests/recovery/support/table_fixtures.h"
@@ -470,6 +471,46 @@ TEST(ScanJobs, DamagedMessageDatabaseIsListedAndReported) {
   // The root page held no message: every existing message is listed (attachment rows besides).
   EXPECT_GE(existing, live_rows);
   EXPECT_GT(deleted, 0u);
+}
+
+TEST(ScanJobs, ADamagedMessageDatabaseReadInAgainFromItsWorkingCopyIsCharged) {
+  // A message database whose schema is overwritten: SQLite refuses its working copy too, so
+  // each join table is read from the copy's pages, read in once more. The scan charges that
+  // read-in beside the first one and the copy: a budget with room for those two alone stops
+  // the category, one with room for all three lists the messages.
+  const ScopedTempFolder dir;
+  const std::string database = dir.Path() + "sms.db";
+  WriteFixtureDatabase("sms-damaged-schema", database);
+  const std::uint64_t bytes = FileDiskBytes(database);
+  ASSERT_GT(bytes, 0u);
+  const TManifestFile manifest;
+  struct Case {
+    const char* name;
+    std::uint64_t limit;
+    bool spent;
+  };
+  const Case cases[] = {
+      {"room for the first read-in and the copy", 2 * bytes + bytes / 2, true},
+      {"room for the second read-in as well", 3 * bytes + (std::uint64_t{64} << 10), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto budget = std::make_shared<TScanBudget>(c.limit);
+    TBudgetAccount account(budget, "Messages");
+    TDisplaySMSList records;
+    TDatabaseDamage damage;
+    if (c.spent) {
+      EXPECT_THROW(ScanMessageRecords(manifest, database, records, &damage, &account), EScanBudgetSpent);
+    } else {
+      ScanMessageRecords(manifest, database, records, &damage, &account);
+      EXPECT_FALSE(records.empty());
+      EXPECT_GT(budget->Peak(), 2 * bytes) << "the second read-in was charged";
+    }
+    EXPECT_TRUE(damage.Damaged);
+    EXPECT_EQ(account.Spent(), c.spent);
+    EXPECT_LE(budget->Peak(), c.limit);
+    EXPECT_EQ(budget->Used(), 0u) << "everything is given back";
+  }
 }
 
 TEST(ScanJobs, MissingDatabaseGivesNoRecords) {
