@@ -5,6 +5,7 @@
 // it (the thumbnail grid).
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "listview/items_bracket.h"
@@ -97,7 +98,9 @@ class TRecordPage : public Page {
     return record != nullptr ? RecordIcon(*record) : row.ImageIndex();
   }
   int SaveCheckedRecords(bool to_device) final {
-    std::vector<Record*> records;
+    // Taken on the window's thread a piece at a time: a deque grows there by small blocks, where a
+    // vector of 100,000 records would now and then move whole into fresh memory in one piece.
+    std::deque<Record*> records;
     this->CheckedRecordRows([&](TListItem& row) { records.push_back(RecordOf(&row)); });
     return this->SaveEach(to_device, records.size(), [&](std::size_t i) {
       Record& record = *records[i];
