@@ -284,7 +284,7 @@ void TDeviceBackupRestore::Start(const std::string& udid, const std::string& bac
   TThread::Start();
 }
 
-bool TDeviceBackupRestore::Stopping() const { return ScanAbortFlag != 0 || session_->Cancel.IsSet(); }
+bool TDeviceBackupRestore::Stopping() const { return ScanAborted() || session_->Cancel.IsSet(); }
 
 void TDeviceBackupRestore::Execute() {
   try {
@@ -384,7 +384,7 @@ void TDeviceBackupRestore::ReadBackupMessages() {
   bool first = true;
   auto last_message = Clock::now();
   for (;;) {
-    if (ScanAbortFlag != 0) {
+    if (ScanAborted()) {
       WriteLog("Backup stopped by the user");
       session_->KillTool();
       return;
@@ -445,7 +445,7 @@ void TDeviceBackupRestore::SimulateProgress() {
   int i = 0;
   auto t = Clock::now();
   while (tool->Running()) {
-    if (ScanAbortFlag != 0) {
+    if (ScanAborted()) {
       WriteLog("Backup stopped by the user");
       session_->KillTool();
       return;
@@ -472,7 +472,7 @@ void TDeviceBackupRestore::WaitForTool() {
   if (tool == nullptr) return;
   // Our own child only: waited for until it ends (an abort or a time-out has ended it already).
   while (!tool->Wait(kPollStepMs)) {
-    if (ScanAbortFlag != 0 || session_->Cancel.IsSet()) session_->KillTool();
+    if (ScanAborted() || session_->Cancel.IsSet()) session_->KillTool();
   }
   const int status = *tool->ExitStatus();
   if (status != 0) {

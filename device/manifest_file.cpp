@@ -655,7 +655,7 @@ int TManifestFile::LoadFromMbdbData(std::span<const std::uint8_t> data, const st
   std::string domain_storage;
   std::string path_storage;
   while (!reader.AtEnd()) {
-    if (ScanAbortFlag.load() != 0) return -1;
+    if (ScanAborted()) return -1;
     TMFFileNode* node = &NewNode();
     if (!ReadMbdbRecord(reader, *node, texts_)) {  // cut by the end of the file
       DropLastNode();
@@ -720,7 +720,7 @@ struct TManifestDbRow {
 int TManifestFile::ReadManifestDb(const std::string& file_name) {
   // Opened as every database of a backup: from the checked descriptor, read-only, no view or
   // trigger, statements stopped by the abort flag or when they run too long.
-  TSQLiteDatabase db(file_name, TSQLiteInterrupt{[] { return ScanAbortFlag.load() != 0; }});
+  TSQLiteDatabase db(file_name, TSQLiteInterrupt{[] { return ScanAborted(); }});
   if (!db.TableExists("Files")) {
     throw EManifestError("The manifest database \"" + file_name + "\" has no file table.");
   }
@@ -776,7 +776,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
   std::optional<std::string> stopped_by;
   try {
     for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
-      if (ScanAbortFlag.load() != 0) {
+      if (ScanAborted()) {
         aborted = true;
         break;
       }
@@ -789,7 +789,7 @@ int TManifestFile::ReadManifestDb(const std::string& file_name) {
       nodes.Add(row);
     }
   } catch (const ESQLiteException& e) {
-    aborted = ScanAbortFlag.load() != 0;
+    aborted = ScanAborted();
     stopped_by = e.Message();
   }
   nodes.Finish();

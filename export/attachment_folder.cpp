@@ -66,7 +66,7 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
   const std::string stem = base.substr(0, base.size() - ext.size());
   int& next = next_suffix_.try_emplace(base, -1).first->second;
   // Names known to be taken count as tried: an abort ends the search before the next one.
-  if (next >= 0 && ScanAbortFlag.load() != 0) return std::nullopt;
+  if (next >= 0 && ScanAborted()) return std::nullopt;
   // Copied once under a partial name, which then takes the first free name: a copy cut short
   // never has a name of its own.
   TPartialFile copy(folder_, 0644);
@@ -93,7 +93,7 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
       return std::nullopt;
     }
     next = i + 1;
-    if (ScanAbortFlag.load() != 0) return std::nullopt;
+    if (ScanAborted()) return std::nullopt;
   }
   ++failures_;
   return std::nullopt;

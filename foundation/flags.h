@@ -14,6 +14,9 @@
 // loop at its next test. 1: stopped by the user or back home; 2: results closed or the
 // restore-mode device gone; 3: the scanned device was disconnected.
 extern std::atomic<std::uint8_t> ScanAbortFlag;
+// Whether the work that runs is to stop: ScanAbortFlag holds any value but 0. Any thread; a
+// loop that tests it sees a stop at its next test.
+inline bool ScanAborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
 // The device or backup in use runs iOS 10 or later (written only by SetIOSVersionFlag).
 extern std::atomic<bool> IsIOS10OrLater;
 // Set once the device library is bound and notifications are subscribed; never cleared.

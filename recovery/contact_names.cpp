@@ -88,7 +88,7 @@ void PublishContactNames(std::shared_ptr<const TContactNameIndex> index) {
     return;
   }
   OnGetContactName.Set([index = std::move(index)](TObject*, const std::string& address, std::string& name) {
-    name = ScanAbortFlag != 0 ? AddressAsName(address) : index->Lookup(address);
+    name = ScanAborted() ? AddressAsName(address) : index->Lookup(address);
   });
 }
 
@@ -109,9 +109,9 @@ bool TPendingContactNames::Delivered() const {
 std::shared_ptr<const TContactNameIndex> TPendingContactNames::Wait() const {
   std::unique_lock guard(lock_);
   ++waiting_;
-  while (!index_ && ScanAbortFlag == 0) delivered_.wait_for(guard, std::chrono::milliseconds(10));
+  while (!index_ && !ScanAborted()) delivered_.wait_for(guard, std::chrono::milliseconds(10));
   --waiting_;
-  return ScanAbortFlag != 0 ? nullptr : index_;
+  return ScanAborted() ? nullptr : index_;
 }
 
 int TPendingContactNames::Waiting() const {

@@ -40,8 +40,6 @@ constexpr std::size_t kMaxCarvedNameLength = 50;
 // Carved phone numbers longer than this are taken for garbage.
 constexpr std::size_t kMaxCarvedPhoneLength = 30;
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
-
 // Whole seconds of a stored time text, taken as Unix time; 0 for an empty text.
 TDateTime StoredSecondsToDate(const std::string& text) {
   if (text.empty()) return 0;
@@ -172,7 +170,7 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
     reader.Read(
         "abperson", kPersonColumns,
         [&](const TLiveRow& row) {
-          if (Aborted()) return;
+          if (ScanAborted()) return;
           auto contact = std::make_unique<TContactObject>();
           contact->RowId = row.FieldAsInteger(0);
           contact->DisplayName = Trim(row.FieldAsString(1));
@@ -188,14 +186,14 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
           persons.push_back(std::move(contact));
         },
         {}, carved_persons.Engine());
-    if (Aborted()) return 0;
+    if (ScanAborted()) return 0;
     // By name, without regard to case.
     std::vector<std::pair<std::string, std::size_t>> order;
     order.reserve(persons.size());
     for (std::size_t i = 0; i < persons.size(); ++i) order.emplace_back(AsciiLower(persons[i]->GetDisplayName()), i);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, index] : order) {
-      if (Aborted()) return 0;
+      if (ScanAborted()) return 0;
       Contacts.push_back(std::move(persons[index]));
     }
     LoadLabels(reader);
@@ -340,7 +338,7 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
 
   bool stopped = false;
   for (const TABPersonRecord& person : persons.Records()) {
-    if (Aborted()) {
+    if (ScanAborted()) {
       stopped = true;
       break;
     }
@@ -380,7 +378,7 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
     for (const TABMultiValueRecord& value : values.Records())
       if (!value.Used && seen.insert(value.RecordId).second) orphans.push_back(value.RecordId);
     for (const std::int64_t record_id : orphans) {
-      if (Aborted()) break;
+      if (ScanAborted()) break;
       auto contact = std::make_unique<TContactObject>();
       contact->RowId = record_id;
       contact->Deleted = true;
@@ -483,7 +481,7 @@ void TContactParase::LoadPhotos(const std::string& images_path) {
   try {
     TLiveTableReader reader(images_path);
     reader.Read("abfullsizeimage", kPhotoColumns, [&](const TLiveRow& row) {
-      if (Aborted()) return;
+      if (ScanAborted()) return;
       const auto it = by_row_id.find(LiveInteger(row, 0, 0));
       if (it == by_row_id.end() || row.FieldType(1) != TSQLiteFieldType::Blob) return;
       it->second->Photo = row.FieldAsBlob(1);

@@ -17,8 +17,6 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
-
 bool IsRowIdName(std::string_view name) {
   return SameText(name, "rowid") || SameText(name, "_rowid_") || SameText(name, "oid");
 }
@@ -197,7 +195,7 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
     Damage.Note("the table's b-tree is damaged");
   } else {
     try {
-      for (auto rows = Database().GetTable(sql); !rows->Eof() && !Aborted(); rows->Next()) {
+      for (auto rows = Database().GetTable(sql); !rows->Eof() && !ScanAborted(); rows->Next()) {
         const TSQLiteRow live(*rows, 1);
         const std::int64_t row_id = rows->FieldAsInteger(0);
         if (IsEmptyRow(row_id, live, columns.size())) continue;
@@ -212,7 +210,7 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
       Damage.Note(e.Message());
     }
   }
-  if (Aborted()) return;
+  if (ScanAborted()) return;
   if (pages != nullptr) {
     pages->SetDamaged(Damage.Text);
     ReadFromPages(*pages, columns, row, read);

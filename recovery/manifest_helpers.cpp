@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether `text` contains `lower_part` (already in lower case), ASCII case ignored.
@@ -41,7 +39,7 @@ std::string LastTwoComponents(std::string_view path) {
 std::string FindManifestFile(const TManifestFile& manifest, const std::string& fragment) {
   const std::string lower = AsciiLower(fragment);
   for (int i = 0; i < manifest.GetCount(); ++i) {
-    if (Aborted()) return {};
+    if (ScanAborted()) return {};
     const TMFFileNode* node = manifest.GetItem(i);
     if (ContainsLower(node->DevicePath, lower)) return std::string(node->BackupFileName);
   }
@@ -68,7 +66,7 @@ void ResolveAttachmentFiles(const TManifestFile& manifest, std::vector<TAttachme
   std::vector<std::string> other_fragments;
   for (const std::size_t i : others) other_fragments.push_back(AsciiLower(attachments[i].PathFragment));
   for (int r = 0; r < manifest.GetCount(); ++r) {
-    if (Aborted()) return;
+    if (ScanAborted()) return;
     const TMFFileNode* node = manifest.GetItem(r);
     if (node->BackupFileName.empty()) continue;
     if (!by_tail.empty()) {

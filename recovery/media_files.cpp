@@ -46,7 +46,7 @@ TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view n
       WriteLog("Cannot save " + target + ": " + SysErrorMessage(error));
       return TMediaSaveResult::Failed;
     }
-    if (ScanAbortFlag.load() != 0) return TMediaSaveResult::Aborted;
+    if (ScanAborted()) return TMediaSaveResult::Aborted;
     if (n >= kMaxNumberedNames) return TMediaSaveResult::Failed;
     target = base + stem + "_" + std::to_string(n) + extension;
   }

@@ -18,10 +18,6 @@
 
 namespace {
 
-bool Aborted() {
-  return ScanAbortFlag.load(std::memory_order_relaxed) != 0;
-}
-
 constexpr int kColumns = 29;
 enum : int { kIsFromMe = 10, kMessageDate = 21, kSentDate = 22, kFromJid = 23, kText = 27, kToJid = 28 };
 
@@ -70,7 +66,7 @@ TWhatsappCarver::TWhatsappCarver(TParserInfo& engine, std::vector<TZwamessage>& 
 }
 
 std::int32_t TWhatsappCarver::WhatsappStartFinder(TRecordStream& stream) {
-  if (Aborted()) {
+  if (ScanAborted()) {
     stream.Seek(stream.Size());
     return -1;
   }
@@ -78,7 +74,7 @@ std::int32_t TWhatsappCarver::WhatsappStartFinder(TRecordStream& stream) {
 }
 
 std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
-  if (Aborted()) return 0;
+  if (ScanAborted()) return 0;
   const std::int64_t start = stream.Position();
   int length = 0;
   const bool overwritten = from_freeblock && DecodeVarint(stream.Bytes(), start, length) != 0;

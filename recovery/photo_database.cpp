@@ -70,7 +70,7 @@ bool TAssetPaths::Matches(std::string_view device_path) const {
 bool ReadAssetPaths(const std::string& database_copy, const std::string& sql, TAssetPaths& paths) {
   TSQLiteDatabase db(database_copy, TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
   for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
-    if (ScanAbortFlag.load() != 0) return false;
+    if (ScanAborted()) return false;
     paths.Add(rows->FieldAsString(0), rows->FieldAsString(1));
   }
   return true;

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
-
 bool IsV2ThumbnailName(const std::string& name) { return SameText(name, "5003.jpg") || SameText(name, "5005.jpg"); }
 
 }  // namespace
@@ -55,7 +53,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   const TPhotoPrefixes& p = Prefixes;
 
   for (int i = 0; i < manifest.GetCount(); ++i) {
-    if (Aborted()) return 0;
+    if (ScanAborted()) return 0;
     const TMFFileNode* node = manifest.GetItem(i);
     const std::string_view path = node->DevicePath;
     const std::string name = DevicePathName(path);
@@ -101,7 +99,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   try {
     const TPhotoDbCopy database(PhotoDbPath, PhotoDbWalPath, Budget.get());
     MarkDeletedPhotos(database.Path());
-    if (Aborted()) return 0;
+    if (ScanAborted()) return 0;
     WriteLog("ScanDeletePta... ");
     ScanDeletePta(database.Path());
     WriteLog("End ScanDeletePta... ");
@@ -126,7 +124,7 @@ void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
     WriteLog(std::string("MarkDeletedPhotos: ") + e.what());
   }
   for (const auto& photo : Items) {
-    if (Aborted()) return;
+    if (ScanAborted()) return;
     if (!deleted.Matches(photo->DevicePath)) continue;
     photo->Deleted = true;
     // Its bytes stay in the backup until it is shown or saved (a photo's size at most, never
@@ -161,7 +159,7 @@ void TRecover_Photo::MatchV2Thumbnails() {
   for (const TThmbInfo& thumb : V2Thumbs) by_name[AsciiLower(thumb.Name)] = &thumb;
   if (by_name.empty()) return;
   for (const auto& photo : Items) {
-    if (Aborted()) return;
+    if (ScanAborted()) return;
     // A deleted photo whose own file is there keeps it: its thumbnail would be a smaller
     // picture of the same photo.
     if (!photo->Deleted || (!photo->FromThumbnailCache && photo->HasOwnFile)) continue;

@@ -23,8 +23,6 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
-
 // What one slot record takes in memory, its strings' buffers counted roughly.
 constexpr std::uint64_t kSlotRecordBytes = sizeof(TThumInfo) + 128;
 // Slot records are charged to the budget this many at a time.
@@ -93,7 +91,7 @@ void TAnalys_PhotoThum::PrepareWorkDir(std::string& folder) {
 void TAnalys_PhotoThum::CopyIthmbFiles() {
   PrepareWorkDir(WorkDir);
   for (const TThmbInfo& info : IthmbFiles) {
-    if (Aborted()) return;
+    if (ScanAborted()) return;
     // Only the six cache files are ever read; a name from the backup never picks the path.
     const TIthmbGeometry* geometry = FindIthmbGeometry(info.Name);
     if (geometry == nullptr) continue;
@@ -141,7 +139,7 @@ int TAnalys_PhotoThum::ParseIthmb(const std::string& path, int slot, int width, 
   int count = 0;
   bool spent = false;
   ForEachIthmbRecord(file.Bytes(), static_cast<std::size_t>(slot), [&](const TIthmbRecord& record) {
-    if (Aborted()) return false;
+    if (ScanAborted()) return false;
     if (count % kSlotRecordsPerCharge == 0) {
       try {
         charges_.push_back(budget_->Charge(kSlotRecordBytes * kSlotRecordsPerCharge, "the slots of " + name));
@@ -188,7 +186,7 @@ void TAnalys_PhotoThum::NameThumbs() {
   } else {
     WriteLog("Start GetdbInfo0---");
     for (std::size_t i = 0; i < Thumbs.size(); ++i) {
-      if (Aborted()) break;
+      if (ScanAborted()) break;
       TThumInfo& info = *Thumbs[i];
       if (!info.Empty) info.Matched = true;
       info.FileName = std::to_string(i) + ".jpg";
@@ -216,7 +214,7 @@ void TAnalys_PhotoThum::MatchThumbnailIndexes(TSQLiteDatabase& database) {
     sql = "select ZTHUMBNAILINDEX, ZDIRECTORY, ZFILENAME, ZKIND, ZSAVEDASSETTYPE from ZGENERICASSET";
     deleted_when_one = false;
   }
-  if (Aborted()) return;
+  if (ScanAborted()) return;
 
   struct TDeletedPhoto {
     std::string Directory, FileName;
@@ -227,7 +225,7 @@ void TAnalys_PhotoThum::MatchThumbnailIndexes(TSQLiteDatabase& database) {
   int rows_read = 0;
   try {
     for (auto rows = database.GetTable(sql); !rows->Eof(); rows->Next()) {
-      if (Aborted()) return;
+      if (ScanAborted()) return;
       ++rows_read;
       if (rows->FieldType(0) != TSQLiteFieldType::Integer) continue;
       const std::int64_t index = rows->FieldAsInteger(0);
@@ -331,7 +329,7 @@ void TThread_Thumbnail::CollectDeletedPhotos() {
     TAssetPaths::ForEachTrailingPart(photo->DevicePath, [&](std::string_view part) { listed.emplace(part); });
   int added = 0;
   for (const auto& thumb : PhotoThum->Thumbs) {
-    if (Aborted()) return;
+    if (ScanAborted()) return;
     TThumInfo& info = *thumb;
     if (!info.Matched || info.Bitmap.empty()) continue;
     if (info.NamedByDatabase && listed.count(TAssetPaths::Key(info.Directory, info.FileName)) != 0) continue;

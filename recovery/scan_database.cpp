@@ -3,5 +3,5 @@
 #include "foundation/flags.h"
 
 TSQLiteInterrupt ScanInterrupt() {
-  return TSQLiteInterrupt{[] { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }};
+  return TSQLiteInterrupt{[] { return ScanAborted(); }};
 }

@@ -30,10 +30,6 @@
 
 namespace {
 
-bool Aborted() {
-  return ScanAbortFlag != 0;
-}
-
 // A key of several values for the repeat checks: the values' bytes one after the other, each
 // text with its length in front, so no two different lists of values give one key.
 class TRepeatKey {
@@ -85,7 +81,7 @@ std::string AttachmentName(std::string_view path_fragment) {
 void TitleGroupChats(TParserChat& chats, const TParserHandle& handles, const TParserChat_Handle_join& chat_handles,
                      TNameCache& names) {
   for (TChat& chat : chats.Items) {
-    if (Aborted()) return;
+    if (ScanAborted()) return;
     if (chat.RoomName.empty()) continue;
     chat.Identifier.clear();
     for (const TChatHandlePair& pair : chat_handles.PairsOfChat(chat.RowId)) {
@@ -222,7 +218,7 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   records.reserve(records.size() + parser.Items.size() +
                   std::min(message_attachments.Items.size(), parser.Items.size()));
   for (const TMessage& message : parser.Items) {
-    if (Aborted()) break;
+    if (ScanAborted()) break;
     TDisplaySMSRecord row = MessageRow(message, tables, names);
     // Only a carved message is left out as a repeat: an existing one is always listed.
     std::string key = row.Deleted ? MessageRepeatKey(row) : std::string();
@@ -258,7 +254,7 @@ void ScanCalendarRecords(const std::string& database_file, const std::string& ve
   // Walked from the last item to the first, each record going in front: the list keeps the
   // parser's order.
   for (auto it = parser.Items.rbegin(); it != parser.Items.rend(); ++it) {
-    if (Aborted()) break;
+    if (ScanAborted()) break;
     TCalendarItem& item = *it;
     item.Summary = CalendarTitle(item);
     if (item.Deleted && item.Summary.empty()) continue;
@@ -303,7 +299,7 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
   };
   if (parser.NewLayout) {
     for (auto it = parser.Items.rbegin(); it != parser.Items.rend(); ++it) {
-      if (Aborted()) break;
+      if (ScanAborted()) break;
       const std::string number = KeepDialChars(it->ZAddress);
       TDisplayCallHistory call;
       call.Date = it->ZDate;
@@ -315,7 +311,7 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
     }
   } else {
     for (auto it = parser.Calls.rbegin(); it != parser.Calls.rend(); ++it) {
-      if (Aborted()) break;
+      if (ScanAborted()) break;
       const std::string number = it->Deleted ? KeepDialChars(it->Address) : it->Address;
       TDisplayCallHistory call;
       call.Date = static_cast<double>(it->CallDate);
@@ -336,7 +332,7 @@ void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList&
   if (damage != nullptr) damage->Merge(parser.Damage);
   records.reserve(records.size() + parser.Items.size());
   for (const TZwamessage& message : parser.Items) {
-    if (Aborted()) break;
+    if (ScanAborted()) break;
     TDisplayWhatsapp record;
     record.Date = message.MessageDate;
     record.Partner = message.FromJid.empty() ? message.ToJid : message.FromJid;

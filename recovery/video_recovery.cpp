@@ -17,8 +17,6 @@
 
 namespace {
 
-bool Aborted() { return ScanAbortFlag.load(std::memory_order_relaxed) != 0; }
-
 bool IsVideoExtension(const std::string& extension) {
   for (const char* video : {".mp4", ".mov", ".m4v"})
     if (SameText(extension, video)) return true;
@@ -57,7 +55,7 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
   std::string database, wal;
 
   for (int i = 0; i < manifest.GetCount(); ++i) {
-    if (Aborted()) return 0;
+    if (ScanAborted()) return 0;
     const TMFFileNode* node = manifest.GetItem(i);
     const std::string_view path = node->DevicePath;
     if (!node->BackupFileName.empty()) {
@@ -86,7 +84,7 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
     if (OnProgress) OnProgress(Percent, CurrentPath);
   }
   AttachThumbnails();
-  if (Aborted()) return 0;
+  if (ScanAborted()) return 0;
   MarkDeletedVideos(database, wal);
   return 0;
 }
@@ -97,7 +95,7 @@ void TRecover_Video::AttachThumbnails() {
   std::unordered_map<std::string, TReVideo*> by_name;
   for (const auto& video : Items) by_name.emplace(AsciiLower(video->FileName), video.get());
   for (std::size_t i = 0; i < Thumbs.size(); ++i) {
-    if (Aborted()) return;
+    if (ScanAborted()) return;
     const TVideoThum& thumb = Thumbs[i];
     const auto found = by_name.find(AsciiLower(thumb.Name));
     if (found != by_name.end()) {
