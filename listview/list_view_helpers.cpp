@@ -67,6 +67,13 @@ void GetCellShownText(TListItem* item, int column, bool* has_text, int* cell_kin
   CellText(item, column, has_text, cell_kind, text, true);
 }
 
+std::string OutsideCellText(std::string_view text) {
+  if (text.empty() || static_cast<unsigned char>(text.front()) > kListColumnTypeCount) return std::string(text);
+  std::string safe = "\xEF\xBF\xBD";
+  safe.append(text.substr(1));
+  return safe;
+}
+
 void LockParentRedraw(TSkListView* view) {
   TWinControl* parent = view != nullptr ? view->Parent() : nullptr;
   if (parent != nullptr && parent->HandleAllocated()) SendMessage(parent->WindowHandle(), WM_SETREDRAW, 0, 0);

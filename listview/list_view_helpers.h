@@ -19,6 +19,11 @@ void GetCellTextAndImage(TListItem* item, int column, bool* has_text, int* cell_
 // cell can ever show, for drawing and hit tests: a cell holding megabytes costs what a short one
 // does, and the item's text is not copied whole.
 void GetCellShownText(TListItem* item, int column, bool* has_text, int* cell_kind, std::string& text);
+// A text from outside data (a record's field, a file name from a backup) as a cell's text: a
+// first character the list would read as the cell's kind or as "no text" (bytes 0 to 12)
+// becomes U+FFFD, as the text layer draws a control character, so no record can change how
+// its cell draws or behaves; the rest stays as it is.
+std::string OutsideCellText(std::string_view text);
 // Stops and restarts the drawing of the view's parent; restarting invalidates the view and
 // repaints the control under the mouse.
 void LockParentRedraw(TSkListView* view);

@@ -6,6 +6,7 @@
 #include "export/export_language.h"
 #include "foundation/flags.h"
 #include "foundation/language.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/utf.h"
@@ -53,8 +54,8 @@ void TFormBookmarkFrame::LoadData() {
 void TFormBookmarkFrame::AddItem(TBookmarkObject& bookmark) {
   TListItem* item = lv->Items()->Add();
   item->SetData(&bookmark);
-  item->SetCaption(bookmark.Title);
-  item->SubItems()->Add(bookmark.URL);
+  item->SetCaption(OutsideCellText(bookmark.Title));
+  item->SubItems()->Add(OutsideCellText(bookmark.URL));
   ShowRecordIcon(item);
   SetItemChecked(item, bookmark.Checked);
 }

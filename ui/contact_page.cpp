@@ -8,6 +8,7 @@
 #include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/settings.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/streams.h"
@@ -192,9 +193,9 @@ void TFormContactFrame::LoadData() {
 void TFormContactFrame::AddItem(TContactObject& contact) {
   TListItem* item = lv->Items()->Add();
   item->SetData(&contact);
-  item->SetCaption(contact.GetDisplayName());
-  item->SubItems()->Add(contact.Phones.empty() ? "" : contact.Phones.front().Value);
-  item->SubItems()->Add(contact.Emails.empty() ? "" : contact.Emails.front().Value);
+  item->SetCaption(OutsideCellText(contact.GetDisplayName()));
+  item->SubItems()->Add(contact.Phones.empty() ? "" : OutsideCellText(contact.Phones.front().Value));
+  item->SubItems()->Add(contact.Emails.empty() ? "" : OutsideCellText(contact.Emails.front().Value));
   ShowRecordIcon(item);
   SetItemChecked(item, contact.Checked);
 }

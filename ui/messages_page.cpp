@@ -14,6 +14,7 @@
 #include "foundation/gui/picture_scaling.h"
 #include "listview/items_bracket.h"
 #include "listview/list_groups.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
@@ -267,7 +268,7 @@ void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
           for (const std::size_t i : members[g]) {
             TDisplaySMSRecord* record = &records[i];
             TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
-            item->SetCaption(texts[i]);
+            item->SetCaption(OutsideCellText(texts[i]));
             item->SetData(record);
             ShowRecordIcon(item);
             SetItemChecked(item, record->Checked);

@@ -12,6 +12,7 @@
 #include "listview/cell_painters.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/checked_file.h"
 #include "platform/base/exception_text.h"
@@ -187,7 +188,7 @@ void TThumbnailGridPage::FillList() {
           for (int n = 0; n < count && ScanAbortFlag == 0; ++n) {
             const int index = ListsBackwards() ? count - 1 - n : n;
             TListItem* item = lv->Items()->Add();
-            item->SetCaption(*DescribeRecord(index).Name);
+            item->SetCaption(OutsideCellText(*DescribeRecord(index).Name));
             item->SetImageIndex(0);
             CarryRecord(*item, index);
             SetItemChecked(item, true);
@@ -227,7 +228,7 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
             if (!FilterShows(mode, r.Deleted)) continue;
             if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
             TListItem* item = lv->Items()->Add();
-            item->SetCaption(*r.Name);
+            item->SetCaption(OutsideCellText(*r.Name));
             item->SetImageIndex(std::max(0, *r.ImageIndex));
             CarryRecord(*item, index);
             SetItemChecked(item, *r.Checked);

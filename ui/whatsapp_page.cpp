@@ -14,6 +14,7 @@
 #include "listview/items_bracket.h"
 #include "listview/list_columns.h"
 #include "listview/list_groups.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
@@ -144,7 +145,7 @@ void TFrameWhatsApp::ApplyFilter(std::uint8_t mode, const std::string& search_te
             }
             TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
             item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
-            item->SetCaption(message->Text);
+            item->SetCaption(OutsideCellText(message->Text));
             item->SubItems()->Add(WhatsappDateText(*message));
             item->SetData(message);
             SetItemChecked(item, message->Checked);

@@ -103,6 +103,43 @@ TEST_F(HelpersTest, CellTextsLoseTheirKindCharacter) {
   EXPECT_EQ(text, "Sub 0");
 }
 
+// Text from outside data cannot pick its cell's kind or hide itself: a first byte the list
+// reads as a kind, or as "no text", is shown as U+FFFD; any other text stays as it is.
+TEST_F(HelpersTest, OutsideTextNeverCarriesACellKind) {
+  AddColumns({100, 100});
+  TkListItem* item = AddItems(1).front();
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  std::vector<Case> cases;
+  for (int byte = 0; byte <= 12; ++byte) cases.push_back({std::string(1, static_cast<char>(byte)) + "Anna", replacement + "Anna"});
+  cases.push_back({std::string(1, static_cast<char>(4)), replacement});
+  cases.push_back({std::string("\x0D") + "z", std::string("\x0D") + "z"});
+  cases.push_back({"Anna \x03 Ben", "Anna \x03 Ben"});
+  cases.push_back({"", ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.text.empty() ? -1 : static_cast<unsigned char>(c.text.front())));
+    const std::string cell = OutsideCellText(c.text);
+    EXPECT_EQ(cell, c.shown);
+    item->SetCaption(cell);
+    item->SubItems()->SetStrings(0, cell);
+    for (const int column : {0, 1}) {
+      bool has_text = false;
+      int kind = 99;
+      std::string text;
+      GetCellTextAndImage(item, column, &has_text, &kind, text);
+      EXPECT_TRUE(has_text) << column;
+      EXPECT_EQ(kind, -1) << column;
+      EXPECT_EQ(text, c.shown) << column;
+      GetCellShownText(item, column, &has_text, &kind, text);
+      EXPECT_EQ(kind, -1) << column;
+      EXPECT_EQ(text, c.shown) << column;
+    }
+  }
+}
+
 TEST_F(HelpersTest, ACellsShownTextKeepsEachLineToWhatACellShows) {
   AddColumns({100, 100});
   TkListItem* item = AddItems(1)[0];
