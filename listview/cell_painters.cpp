@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "controls/gray_bitmap.h"
+#include "listview/canvas_state_scope.h"
 #include "listview/icon_caption.h"
 #include "listview/sk_list_view.h"
 #include "listview/text_drawing.h"
@@ -135,18 +136,15 @@ void PaintLabelCell(TCellPaint& cell) {
   ApplyTextOffsets(cell, cell.rect, alignment, true);
   if (cell.canvas == nullptr) return;
   TSkListView* view = cell.view;
+  TCanvasStateScope kept(cell.canvas, cspFont);
   TFont* font = cell.canvas->Font();
-  const TFontStyles style = font->Style();
-  const TColor colour = font->Color();
-  if (view->LabelHoverUnderline()) font->SetStyle(style + fsUnderline);
+  if (view->LabelHoverUnderline()) font->SetStyle(font->Style() + fsUnderline);
   if (!GetItemEnabled(cell.item)) {
     font->SetColor(view->AllSkinItem()->ButtonDisableColor());
   } else if (cell.hovered && view->LabelHoverColor() != clNone) {
     font->SetColor(view->LabelHoverColor());
   }
   DrawTextAligned(cell.canvas, cell.text, -1, cell.rect, alignment, true, false, 0, 0);
-  font->SetColor(colour);
-  font->SetStyle(style);
 }
 
 void PaintIconCaptionCell(TCellPaint& cell) {
@@ -156,20 +154,20 @@ void PaintIconCaptionCell(TCellPaint& cell) {
   if (layout.images != nullptr && layout.image_index >= 0) {
     layout.images->Draw(cell.canvas, layout.icon.Left, layout.icon.Top, layout.image_index);
   }
-  TFont cell_font;
-  cell_font.Assign(cell.canvas->Font());
   TRect covered{cell.rect.Left, 0, cell.rect.Left, 0};
   bool first = true;
-  for (TIconCaptionLine& line : layout.lines) {
-    SelectCaptionLineFont(cell, line, cell.canvas->Font(), &cell_font, cell.hovered);
-    TRect r = line.slot;
-    DrawTextAligned(cell.canvas, line.text, -1, r, taLeftJustify, true, false, layout.wrap_mode, 0);
-    if (first) covered.Top = line.slot.Top;
-    covered.Bottom = line.slot.Bottom;
-    covered.Right = std::max(covered.Right, line.extent.Right);
-    first = false;
+  {
+    TCanvasStateScope kept(cell.canvas, cspFont);
+    for (TIconCaptionLine& line : layout.lines) {
+      SelectCaptionLineFont(cell, line, cell.canvas->Font(), kept.SavedFont(), cell.hovered);
+      TRect r = line.slot;
+      DrawTextAligned(cell.canvas, line.text, -1, r, taLeftJustify, true, false, layout.wrap_mode, 0);
+      if (first) covered.Top = line.slot.Top;
+      covered.Bottom = line.slot.Bottom;
+      covered.Right = std::max(covered.Right, line.extent.Right);
+      first = false;
+    }
   }
-  cell.canvas->Font()->Assign(&cell_font);
   if (!first) cell.rect = covered;
 }
 
@@ -209,11 +207,11 @@ void PaintButtonCell(TCellPaint& cell) {
   }
   if (state == 2 && skin->ButtonDownTextOffset()) OffsetRect(button, 1, 1);
   if (cell.column != nullptr) button.Left += cell.column->TextOffset();
-  TFont* font = cell.canvas->Font();
-  const TColor colour = font->Color();
-  if (state == 3) font->SetColor(skin->ButtonDisableColor());
-  DrawTextAligned(cell.canvas, cell.text, -1, button, taCenter, true, false, 0, 0);
-  font->SetColor(colour);
+  {
+    TCanvasStateScope kept(cell.canvas, cspFont);
+    if (state == 3) cell.canvas->Font()->SetColor(skin->ButtonDisableColor());
+    DrawTextAligned(cell.canvas, cell.text, -1, button, taCenter, true, false, 0, 0);
+  }
   cell.rect = button;
 }
 
@@ -258,14 +256,11 @@ void PaintStarCell(TCellPaint& cell) {
     if (picture->Width() > 0) cell.canvas->Draw(x, top, picture->Graphic());
   }
   TRect caption{cell.rect.Left + 79, cell.rect.Top, cell.rect.Right, cell.rect.Bottom};
+  TCanvasStateScope kept(cell.canvas, cspFont);
   TFont* font = cell.canvas->Font();
-  const TFontStyles style = font->Style();
-  const TColor colour = font->Color();
-  if (view->LabelHoverUnderline()) font->SetStyle(style + fsUnderline);
+  if (view->LabelHoverUnderline()) font->SetStyle(font->Style() + fsUnderline);
   if (cell.hovered && view->LabelHoverColor() != clNone) font->SetColor(view->LabelHoverColor());
   DrawTextAligned(cell.canvas, Trim(view->StarCaption()), -1, caption, taCenter, true, false, 0, 0);
-  font->SetColor(colour);
-  font->SetStyle(style);
 }
 
 void PaintEditCell(TCellPaint& cell) {

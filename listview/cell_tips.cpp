@@ -3,6 +3,7 @@
 // its text lies over the cell's text.
 #include <algorithm>
 
+#include "listview/canvas_state_scope.h"
 #include "listview/cell_painters.h"
 #include "listview/icon_caption.h"
 #include "listview/sk_list_view.h"
@@ -29,19 +30,17 @@ bool IsIconCaption(TListColumnType kind) { return kind == ltIconCaption || kind 
 bool IconCaptionFits(const TCellPaint& cell, TCanvas* canvas, std::string& plain) {
   TIconCaptionLayout layout;
   LayoutIconCaption(cell, canvas, layout);
-  TFont cell_font;
-  cell_font.Assign(canvas->Font());
+  TCanvasStateScope kept(canvas, cspFont);
   bool fits = true;
   plain.clear();
   for (const TIconCaptionLine& line : layout.lines) {
     if (&line != &layout.lines.front()) plain += "\r\n";
     plain += line.text;
-    SelectCaptionLineFont(cell, line, canvas->Font(), &cell_font, false);
+    SelectCaptionLineFont(cell, line, canvas->Font(), kept.SavedFont(), false);
     TRect unbounded{line.extent.Left, 0, kUnboundedRight, kUnboundedHeight};
     DrawTextAligned(canvas, line.text, -1, unbounded, taLeftJustify, true, true, layout.wrap_mode, 0);
     if (line.extent.Width() < unbounded.Width()) fits = false;
   }
-  canvas->Font()->Assign(&cell_font);
   return fits;
 }
 

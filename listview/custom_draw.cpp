@@ -2,10 +2,12 @@
 // painted by the view's row painter and the area below the last row continues the row
 // backgrounds; single rows (or cells) are repainted at once when the mouse moves over them.
 #include <algorithm>
+#include <exception>
 
 #include "controls/skin_draw.h"
 #include "listview/list_view_helpers.h"
 #include "listview/row_background.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/sub_items.h"
 #include "listview/value_scope.h"
@@ -27,19 +29,24 @@ bool HasGroupHoverLook(TSkListView* view) {
 
 }  // namespace
 
-void TSkListView::TakeCustomDrawFont() {
-  if (FCustomDrawFontTaken) return;
-  TFont* canvas_font = Canvas()->Font();
-  if (!FCustomDrawFont.Equals(*canvas_font)) FCustomDrawFont.Assign(canvas_font);
-  FCustomDrawFontTaken = true;
+TSkListView::TCustomDrawFontScope::TCustomDrawFontScope(TSkListView* view, bool on)
+    : view_(view), on_(on), exceptions_(std::uncaught_exceptions()) {
+  if (!on_ || view_->FCustomDrawFontTaken) return;
+  TFont* canvas_font = view_->Canvas()->Font();
+  if (!view_->FCustomDrawFont.Equals(*canvas_font)) view_->FCustomDrawFont.Assign(canvas_font);
+  view_->FCustomDrawFontTaken = true;
 }
 
-void TSkListView::RestoreCustomDrawFont(bool restore_canvas) {
-  FCustomDrawFontTaken = false;
-  if (restore_canvas && CanvasChanged()) {
-    Canvas()->Font()->Assign(&FCustomDrawFont);
-    SetCanvasChanged(false);
-  }
+TSkListView::TCustomDrawFontScope::~TCustomDrawFontScope() noexcept(false) {
+  if (!on_) return;
+  auto give_up = [this] {
+    view_->FCustomDrawFontTaken = false;
+    if (restore_canvas_ && view_->CanvasChanged()) {
+      view_->Canvas()->Font()->Assign(&view_->FCustomDrawFont);
+      view_->SetCanvasChanged(false);
+    }
+  };
+  RunScopeCleanup(give_up, exceptions_);
 }
 
 bool TSkListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) {
@@ -143,37 +150,27 @@ bool TSkListView::CustomDrawItem(TListItem* item, TCustomDrawState state, TCusto
   if (item != nullptr && item->Index() == FHotIndex) state += cdsHot;
   const bool font_stage = stage == cdPrePaint || stage == cdPostPaint;
   bool answer = true;
+  TCustomDrawFontScope font(this, font_stage);
   {
     TValueScope<bool> painting(FPaintingRow, true);
     const bool own_canvas = IsOwnCanvas(Canvas());
-    if (font_stage) TakeCustomDrawFont();
     TRowCanvasScope row_canvas(this, owner_draw);
     // On the control's own canvas the row painter fires the owner's events for the row itself.
-    try {
-      if (!(own_canvas && ViewStyle() == vsReport)) answer = TListView::CustomDrawItem(item, state, stage);
-    } catch (...) {
-      if (font_stage) RestoreCustomDrawFont(false);
-      throw;
-    }
+    if (!(own_canvas && ViewStyle() == vsReport)) answer = TListView::CustomDrawItem(item, state, stage);
   }
   if (!font_stage) return answer;
+  font.RestoreCanvasAtEnd(owner_draw);
   FRowFontChanged = nullptr;
-  try {
-    if (open_owner_draw_ && answer && item != nullptr) {
-      // The pre-paint stage has painted the row; the control draws nothing of it in between.
-      if (stage == cdPostPaint && row_painted_in_cycle_ == item->Index()) {
-        row_painted_in_cycle_ = -1;
-        answer = false;
-      } else {
-        DrawItemRow(item, state, stage, answer, rpWholeRow);
-        row_painted_in_cycle_ = stage == cdPrePaint ? item->Index() : -1;
-      }
+  if (open_owner_draw_ && answer && item != nullptr) {
+    // The pre-paint stage has painted the row; the control draws nothing of it in between.
+    if (stage == cdPostPaint && row_painted_in_cycle_ == item->Index()) {
+      row_painted_in_cycle_ = -1;
+      answer = false;
+    } else {
+      DrawItemRow(item, state, stage, answer, rpWholeRow);
+      row_painted_in_cycle_ = stage == cdPrePaint ? item->Index() : -1;
     }
-  } catch (...) {
-    RestoreCustomDrawFont(owner_draw);
-    throw;
   }
-  RestoreCustomDrawFont(owner_draw);
   return answer;
 }
 
@@ -191,38 +188,30 @@ bool TSkListView::RepaintRow(TListItem* item, int index, int column, bool hover)
   }
   TCustomDrawState state{cdsDefault};
   if (item->Index() == FHotIndex) state += cdsHot;
-  TakeCustomDrawFont();
+  TCustomDrawFontScope font(this, true);
   bool answer = true;
-  try {
+  {
     TValueScope<bool> painting(FPaintingRow, true);
     const bool own_canvas = IsOwnCanvas(Canvas());
     TRowCanvasScope row_canvas(this, IsReportOwnerDraw(this));
     if (!own_canvas) answer = TListView::CustomDrawItem(item, state, cdPrePaint);
-  } catch (...) {
-    RestoreCustomDrawFont(false);
-    throw;
   }
   if (index == -1 && column >= 0) index = item->Index();
   // Painted through a context of the window's own outside a paint: given back at once, so that
   // the screen shows it now.
   const bool own_context = !Canvas()->HandleAllocated();
-  try {
-    if (answer) {
-      if (IsGroupItem(item) || column == Columns()->Count() - 1) column = -1;
-      bool draw = answer;
-      if (column < 0) {
-        DrawItemRow(item, state, cdPrePaint, draw, rpWholeRow);
-      } else if (QueueCellRedraw(FPendingCell, column, index)) {
-        DrawItemRow(item, state, cdPrePaint, draw, rpPendingCell);
-      }
-    }
-  } catch (...) {
+  TScopeExit give_back([this, own_context] {
     if (own_context) ControlCanvas()->FreeHandle();
-    RestoreCustomDrawFont(false);
-    throw;
+  });
+  if (answer) {
+    if (IsGroupItem(item) || column == Columns()->Count() - 1) column = -1;
+    bool draw = answer;
+    if (column < 0) {
+      DrawItemRow(item, state, cdPrePaint, draw, rpWholeRow);
+    } else if (QueueCellRedraw(FPendingCell, column, index)) {
+      DrawItemRow(item, state, cdPrePaint, draw, rpPendingCell);
+    }
   }
-  if (own_context) ControlCanvas()->FreeHandle();
-  RestoreCustomDrawFont(false);
   return answer;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/skin_draw.h"
+#include "listview/canvas_state_scope.h"
 #include "listview/row_background.h"
 #include "listview/sk_list_view.h"
 #include "listview/text_drawing.h"
@@ -63,8 +64,8 @@ void TSkListView::PaintGroupBackground(TSkBitmap& bitmap, TListItem* item, int r
            (IsGroupItem(neighbour) || AllSkinItem()->ItemPic_BgSelect()->Width() > 0);
   };
   TRect r = whole;
+  TCanvasStateScope kept(canvas, cspContext);
   const HDC dc = canvas->Handle();
-  const int saved = SaveDC(dc);
   if (AllSkinItem()->ItemPic_BgCrossMode()) {
     if (joins(row - 1)) {
       IntersectClipRect(dc, 0, 1, whole.Right, whole.Bottom);
@@ -73,7 +74,6 @@ void TSkListView::PaintGroupBackground(TSkBitmap& bitmap, TListItem* item, int r
     if (!selected && joins(row + 1)) IntersectClipRect(dc, 0, 0, whole.Right, whole.Bottom - 1);
   }
   cover(layer, r);
-  RestoreDC(dc, saved);
 }
 
 void TSkListView::PaintGroupCaption(TSkBitmap& bitmap, TkListItem* row_item, TkListGroup* group, TRect content,

@@ -1,6 +1,7 @@
 // TSkListView: the rows groups show as (their header rows), made and removed as a whole, and
 // emptying the list.
 #include "listview/items_bracket.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/sorting.h"
 #include "listview/value_scope.h"
@@ -99,26 +100,17 @@ void TSkListView::RebuildRowsAndCounts(bool keep_layout) {
   TkListItems* items = Items();
   FRebuilding = true;
   items->BeginUpdate(0);
-  const auto close = [&] {
+  TScopeExit close([&] {
     FRebuilding = false;
     if (keep_layout) ++FNoRealignCount;
-    try {
-      items->EndUpdate();
-    } catch (...) {
+    TScopeExit realign([&] {
       if (keep_layout) --FNoRealignCount;
-      throw;
-    }
-    if (keep_layout) --FNoRealignCount;
-  };
-  try {
-    FCheckedCount = 0;
-    RebuildRows();
-    RecountChecked();
-  } catch (...) {
-    close();
-    throw;
-  }
-  close();
+    });
+    items->EndUpdate();
+  });
+  FCheckedCount = 0;
+  RebuildRows();
+  RecountChecked();
 }
 
 void TSkListView::Clear() {

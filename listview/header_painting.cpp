@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/text_drawing.h"
 #include "platform/vcl/common_controls.h"
@@ -203,36 +204,30 @@ void TSkListView::DrawHeaderSectionLook(TRect rect, int index, bool hot, bool wi
   if (rect.Height() <= 0) return;
   const HDC dc = GetDC(FHeaderHandle);
   if (dc == nullptr) return;
-  try {
-    TSkBitmap bitmap;
-    bitmap.SetScale(ScreenDeviceScale());
-    bitmap.SetSize(rect.Width() - 1, rect.Height());
-    if (bitmap.Width() > 0) {
-      TCanvas* target = bitmap.Canvas();
-      const TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
-      target->Brush()->SetStyle(bsSolid);
-      target->Brush()->SetColor(clWhite);
-      target->FillRect(whole);
-      TRect box = whole;
-      PaintHeaderBackground(target, whole, !hot || !ColumnClick());
-      if (hot && ColumnClick()) {
-        target->StretchDraw(whole, (FHeaderMouseDown ? skin->HeaderPressImage() : skin->HeaderHoverImage())->Graphic());
-      }
-      if (index > 0 && Column(index - 1)->ShowHeaderDividing()) PaintHeaderDivider(target, whole);
-      if (index == 0 && check_box_on_column_header_) {
-        DrawHeaderCheckBox(target);
-        box.Left += FHeaderCheckRect.Width();
-      }
-      if (with_sort_icon) DrawSortIcon(target, index, whole);
-      DrawHeaderCaption(target, Column(index), box, index, false);
-      TDCCanvas canvas(dc);
-      canvas->StretchDraw(rect, &bitmap);
-    }
-  } catch (...) {
-    ReleaseDC(FHeaderHandle, dc);
-    throw;
+  TScopeExit release([this, dc] { ReleaseDC(FHeaderHandle, dc); });
+  TSkBitmap bitmap;
+  bitmap.SetScale(ScreenDeviceScale());
+  bitmap.SetSize(rect.Width() - 1, rect.Height());
+  if (bitmap.Width() <= 0) return;
+  TCanvas* target = bitmap.Canvas();
+  const TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
+  target->Brush()->SetStyle(bsSolid);
+  target->Brush()->SetColor(clWhite);
+  target->FillRect(whole);
+  TRect box = whole;
+  PaintHeaderBackground(target, whole, !hot || !ColumnClick());
+  if (hot && ColumnClick()) {
+    target->StretchDraw(whole, (FHeaderMouseDown ? skin->HeaderPressImage() : skin->HeaderHoverImage())->Graphic());
   }
-  ReleaseDC(FHeaderHandle, dc);
+  if (index > 0 && Column(index - 1)->ShowHeaderDividing()) PaintHeaderDivider(target, whole);
+  if (index == 0 && check_box_on_column_header_) {
+    DrawHeaderCheckBox(target);
+    box.Left += FHeaderCheckRect.Width();
+  }
+  if (with_sort_icon) DrawSortIcon(target, index, whole);
+  DrawHeaderCaption(target, Column(index), box, index, false);
+  TDCCanvas canvas(dc);
+  canvas->StretchDraw(rect, &bitmap);
 }
 
 void TSkListView::DrawHeaderSectionNormal(TRect rect, int index, bool with_sort_icon) {
@@ -255,52 +250,45 @@ void TSkListView::PaintHeader(WPARAM dc_mode) {
     dc = reinterpret_cast<HDC>(dc_mode);
   }
   if (dc == nullptr) return;
-  const auto release = [&] {
+  TScopeExit release([&] {
     if (dc_mode == 0) {
       EndPaint(header, &paint);
     } else if (dc_mode == 1) {
       ReleaseDC(header, dc);
     }
-  };
-  try {
-    TDCCanvas canvas(dc);
-    TkListColumns* columns = Columns();
-    int sum = 0;
-    TRect last;
-    for (int i = 0; i < columns->Count(); ++i) {
-      TRect rect;
-      GetHeaderSectionRect(i, rect);
-      DrawHeaderSection(canvas.get(), columns->Items(i), rect, i);
-      sum += rect.Width();
-      last = rect;
-    }
-    // The strip right of the last section, from the last section's right edge on.
-    TRect strip{sum, last.Top, window.Width(), last.Bottom};
-    if (sum >= window.Width()) strip.Right = sum + 1;
-    if (strip.Height() > 0) {
-      try {
-        FHeaderBitmap.SetScale(ScreenDeviceScale());
-        FHeaderBitmap.SetSize(strip.Width(), strip.Height());
-      } catch (const std::exception& error) {
-        char where[64];
-        std::snprintf(where, sizeof where, "%d,%d,%d,%d:", strip.Left, strip.Right, strip.Top, strip.Bottom);
-        throw Exception(where + std::string(error.what()));
-      }
-      TCanvas* target = FHeaderBitmap.Canvas();
-      const TRect whole{0, 0, FHeaderBitmap.Width(), FHeaderBitmap.Height()};
-      target->Brush()->SetStyle(bsSolid);
-      target->Brush()->SetColor(clWhite);
-      target->FillRect(whole);
-      PaintHeaderBackground(target, whole, true);
-      if (columns->Count() > 0 && columns->Items(columns->Count() - 1)->ShowHeaderDividing()) {
-        PaintHeaderDivider(target, whole);
-      }
-      canvas->StretchDraw(strip, &FHeaderBitmap);
-      FHeaderBitmap.SetSize(0, 0);
-    }
-  } catch (...) {
-    release();
-    throw;
+  });
+  TDCCanvas canvas(dc);
+  TkListColumns* columns = Columns();
+  int sum = 0;
+  TRect last;
+  for (int i = 0; i < columns->Count(); ++i) {
+    TRect rect;
+    GetHeaderSectionRect(i, rect);
+    DrawHeaderSection(canvas.get(), columns->Items(i), rect, i);
+    sum += rect.Width();
+    last = rect;
   }
-  release();
+  // The strip right of the last section, from the last section's right edge on.
+  TRect strip{sum, last.Top, window.Width(), last.Bottom};
+  if (sum >= window.Width()) strip.Right = sum + 1;
+  if (strip.Height() <= 0) return;
+  try {
+    FHeaderBitmap.SetScale(ScreenDeviceScale());
+    FHeaderBitmap.SetSize(strip.Width(), strip.Height());
+  } catch (const std::exception& error) {
+    char where[64];
+    std::snprintf(where, sizeof where, "%d,%d,%d,%d:", strip.Left, strip.Right, strip.Top, strip.Bottom);
+    throw Exception(where + std::string(error.what()));
+  }
+  TCanvas* target = FHeaderBitmap.Canvas();
+  const TRect whole{0, 0, FHeaderBitmap.Width(), FHeaderBitmap.Height()};
+  target->Brush()->SetStyle(bsSolid);
+  target->Brush()->SetColor(clWhite);
+  target->FillRect(whole);
+  PaintHeaderBackground(target, whole, true);
+  if (columns->Count() > 0 && columns->Items(columns->Count() - 1)->ShowHeaderDividing()) {
+    PaintHeaderDivider(target, whole);
+  }
+  canvas->StretchDraw(strip, &FHeaderBitmap);
+  FHeaderBitmap.SetSize(0, 0);
 }

@@ -6,6 +6,7 @@
 
 #include "controls/sk_scroll_bar.h"
 #include "listview/list_view_helpers.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
 #include "platform/vcl/clipbrd.h"
@@ -205,7 +206,11 @@ void TSkListView::HeaderCheckAllToggle() {
   TkListItems* items = Items();
   items->BeginUpdate(0);
   FPropagatingGroupCheck = true;
-  try {
+  {
+    TScopeExit done([this, items] {
+      FPropagatingGroupCheck = false;
+      items->EndUpdate();
+    });
     for (int i = 0; i < items->StoredCount(); ++i) SetItemChecked(items->StoreItem(i), checked);
     TkListGroups* groups = Groups();
     for (int g = 0; g < groups->Count(); ++g) {
@@ -215,13 +220,7 @@ void TSkListView::HeaderCheckAllToggle() {
         UpdateCheckedCounts(hidden, checked, false);
       }
     }
-  } catch (...) {
-    FPropagatingGroupCheck = false;
-    items->EndUpdate();
-    throw;
   }
-  FPropagatingGroupCheck = false;
-  items->EndUpdate();
   if (OnCheckBoxClick) OnCheckBoxClick(this, checked);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "listview/canvas_state_scope.h"
 #include "listview/sk_list_view.h"
 #include "listview/text_drawing.h"
 #include "platform/base/text.h"
@@ -59,19 +60,20 @@ void LayoutIconCaption(const TCellPaint& cell, TCanvas* measure, TIconCaptionLay
   layout.wrap_mode = skin->IconCommentWordBreak() ? 2 : 0;
   layout.lines = SplitIconCaption(cell.text, cell.kind);
   const int spacing = skin->LabelLineHeight();
-  TFont cell_font;
-  cell_font.Assign(measure->Font());
   std::vector<int> heights;
   int block = 0;
-  for (TIconCaptionLine& line : layout.lines) {
-    SelectCaptionLineFont(cell, line, measure->Font(), &cell_font, false);
-    TRect extent{text_left, 0, r.Right, r.Height()};
-    const int height = DrawTextAligned(measure, line.text, -1, extent, taLeftJustify, true, true, layout.wrap_mode, 0);
-    line.extent = extent;
-    heights.push_back(height);
-    block += height + spacing;
+  {
+    TCanvasStateScope kept(measure, cspFont);
+    for (TIconCaptionLine& line : layout.lines) {
+      SelectCaptionLineFont(cell, line, measure->Font(), kept.SavedFont(), false);
+      TRect extent{text_left, 0, r.Right, r.Height()};
+      const int height =
+          DrawTextAligned(measure, line.text, -1, extent, taLeftJustify, true, true, layout.wrap_mode, 0);
+      line.extent = extent;
+      heights.push_back(height);
+      block += height + spacing;
+    }
   }
-  measure->Font()->Assign(&cell_font);
   int top = r.Top + (r.Height() - block) / 2 + spacing / 2;
   for (std::size_t i = 0; i < layout.lines.size(); ++i) {
     TIconCaptionLine& line = layout.lines[i];

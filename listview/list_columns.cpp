@@ -4,6 +4,7 @@
 #include "listview/list_item.h"
 #include "listview/lv_picture.h"
 #include "listview/sk_list_view.h"
+#include "listview/value_scope.h"
 #include "platform/base/text.h"
 #include "platform/vcl/header_messages.h"
 #include "platform/win/message_loop.h"
@@ -70,15 +71,9 @@ void TkListColumn::TakeHeaderFont(TFont* font, bool parent) {
 }
 
 void TkListColumn::CopyFont(TFont& target, TFont* source) {
-  const TNotifyEvent handler = target.OnChange;
-  target.OnChange = nullptr;
-  try {
-    target.Assign(source);
-  } catch (...) {
-    target.OnChange = handler;
-    throw;
-  }
-  target.OnChange = handler;
+  // The target's own change handler hears nothing of the copy.
+  TValueScope<TNotifyEvent> quiet(target.OnChange, nullptr);
+  target.Assign(source);
 }
 
 void TkListColumn::SetColumnFont(TFont* font) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "controls/flag_scope.h"
 #include "listview/list_item.h"
 #include "listview/list_items.h"
 #include "listview/sk_list_view.h"
@@ -120,15 +121,11 @@ int TkListGroup::EnsureGroupRow() {
     }
   }
   if (!View->OpenGroupDraw() || View->ViewStyle() != vsReport) return index;
-  View->FNextItemIsGroup = true;
   TkListItem* row = nullptr;
-  try {
+  {
+    TFlagScope next_is_group(View->FNextItemIsGroup);
     row = static_cast<TkListItem*>(View->Items()->Insert(index));
-  } catch (...) {
-    View->FNextItemIsGroup = false;
-    throw;
   }
-  View->FNextItemIsGroup = false;
   SetItemCaption(row, "Group");
   row->GroupItem = true;
   row->SetGroup(this);

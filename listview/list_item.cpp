@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "listview/list_groups.h"
+#include "controls/flag_scope.h"
 #include "listview/list_items.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/sub_items.h"
 #include "platform/win/message_loop.h"
@@ -126,17 +128,13 @@ TkListItem* TkListItem::Hide(int index) {
   if (DropTarget()) SetDropTarget(false);
   SavedGroupID = GetItemGroupID(this);
   SavedChecked = GetItemChecked(this);
-  View->FIgnoreDelete = true;
-  try {
+  {
+    TFlagScope ignore_delete(View->FIgnoreDelete);
     if (!OwnerItems->IsPrepared() && View->HandleAllocated()) {
       SendMessage(View->WindowHandle(), LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
     }
     OwnerItems->StoreRemove(this, row);
-  } catch (...) {
-    View->FIgnoreDelete = false;
-    throw;
   }
-  View->FIgnoreDelete = false;
   Hidden = true;
   return this;
 }
@@ -330,19 +328,16 @@ void TkListItem::BeforeDestruction() {
   if (view->FHotItem == this) view->SetHotItemQuiet(nullptr);
 
   Destroying = view->FLifeState != 0 || view->InDeleteAll() || ProcessedDeleting() || OwnerItems->IsPrepared();
-  try {
+  {
+    TScopeExit destroyed([this] { Destroying = false; });
     // The row goes with the item unless the control deletes all rows or the row count is kept
     // by a prepared bracket (the index answers -1 then).
     const int row = Index();
     if (row >= 0 && !view->InDeleteAll() && view->HandleAllocated()) {
       SendMessage(view->WindowHandle(), LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
     }
-  } catch (...) {
-    Destroying = false;
-    throw;
+    ColumnValues.reset();
   }
-  ColumnValues.reset();
-  Destroying = false;
 
   if (was_listed && !ProcessedDeleting()) view->Delete(this);
   // Out of the store in any case, so that no row leads to a freed item.
@@ -432,13 +427,8 @@ void SetItemGroupID(TListItem* item, int group_id) {
     return;
   }
   ++k->GroupGuard;
-  try {
-    k->JoinGroup(group_id);
-  } catch (...) {
-    --k->GroupGuard;
-    throw;
-  }
-  --k->GroupGuard;
+  TScopeExit guarded([k] { --k->GroupGuard; });
+  k->JoinGroup(group_id);
 }
 
 bool GetItemEnabled(TListItem* item) {

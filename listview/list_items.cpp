@@ -7,6 +7,7 @@
 #include "listview/list_groups.h"
 #include "listview/list_item.h"
 #include "listview/list_view_helpers.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/text.h"
 #include "platform/win/message_loop.h"
@@ -306,22 +307,18 @@ void TkListItems::Assign(TPersistent* source) {
     return;
   }
   BeginUpdate(0);
-  try {
-    Clear();
-    // Group rows are the view's own; the copy gets its own ones below.
-    for (int i = 0; i < other->StoredCount(); ++i) {
-      TListItem* row = other->Stored(i);
-      if (!IsGroupItem(row)) Add()->Assign(row);
-    }
-    View->FRebuilding = true;
-    View->RebuildRows();
-  } catch (...) {
+  TScopeExit done([this] {
     View->FRebuilding = false;
     EndUpdate();
-    throw;
+  });
+  Clear();
+  // Group rows are the view's own; the copy gets its own ones below.
+  for (int i = 0; i < other->StoredCount(); ++i) {
+    TListItem* row = other->Stored(i);
+    if (!IsGroupItem(row)) Add()->Assign(row);
   }
-  View->FRebuilding = false;
-  EndUpdate();
+  View->FRebuilding = true;
+  View->RebuildRows();
 }
 
 std::vector<std::string> TkListItems::WriteItemColumn() const {

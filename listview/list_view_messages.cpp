@@ -9,6 +9,7 @@
 
 #include "listview/items_bracket.h"
 #include "listview/list_view_helpers.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
 #include "controls/sk_scroll_bar.h"
@@ -281,7 +282,7 @@ void TSkListView::DeleteAllNotify(TMessage& m) {
   TkListItems* items = Items();
   const int count = items->Count();
   items->BeginUpdate(-count);
-  auto finish = [this, items] {
+  TScopeExit finish([this, items] {
     if (FLifeState == 0 && !Recreating()) {
       StoreCheckAll(false);
       FCheckedCount = 0;
@@ -290,14 +291,8 @@ void TSkListView::DeleteAllNotify(TMessage& m) {
     }
     FDeletingAll = false;
     items->EndUpdate();
-  };
-  try {
-    TListView::CNNotify(m);
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  });
+  TListView::CNNotify(m);
 }
 
 void TSkListView::ItemChangedRepaint(const NMLISTVIEW& change) {
@@ -338,19 +333,16 @@ void TSkListView::DeleteSelected() {
 void TSkListView::RunDeferred(WPARAM code) {
   const HWND hwnd = HandleAllocated() ? WindowHandle() : nullptr;
   switch (code) {
-    case 100:
+    case 100: {
       if (hwnd == nullptr) return;
       SendMessage(hwnd, WM_SETREDRAW, 0, 0);
-      try {
-        RecreateWnd();
-      } catch (...) {
+      TScopeExit redraw([this] {
         if (HandleAllocated()) SendMessage(WindowHandle(), WM_SETREDRAW, 1, 0);
         Invalidate();
-        throw;
-      }
-      if (HandleAllocated()) SendMessage(WindowHandle(), WM_SETREDRAW, 1, 0);
-      Invalidate();
+      });
+      RecreateWnd();
       return;
+    }
     case 101: {
       if (hwnd == nullptr || Parent() == nullptr || !Parent()->Showing() || !Showing()) return;
       const bool quiet = !Streaming();
@@ -358,31 +350,22 @@ void TSkListView::RunDeferred(WPARAM code) {
       const int saved = FAutoSizeLock;
       FAutoSizeLock = -1;
       ++FScrollSyncLock;
-      auto finish = [this, saved, quiet] {
+      TScopeExit finish([this, saved, quiet] {
         FAutoSizeLock = saved;
         if (quiet && HandleAllocated()) SendMessage(WindowHandle(), WM_SETREDRAW, 1, 0);
         Invalidate();
         --FScrollSyncLock;
-      };
-      try {
-        UpdateColumnsNow();
-      } catch (...) {
-        finish();
-        throw;
-      }
-      finish();
+      });
+      UpdateColumnsNow();
       return;
     }
     case 102: {
       if (hwnd == nullptr) return;
       ++FLayoutLock;
-      try {
+      {
+        TScopeExit unlock([this] { FLayoutLock = FLayoutLock > 0 ? FLayoutLock - 1 : 0; });
         SendMessage(hwnd, LVM_SCROLL, 0, 0);
-      } catch (...) {
-        FLayoutLock = FLayoutLock > 0 ? FLayoutLock - 1 : 0;
-        throw;
       }
-      FLayoutLock = FLayoutLock > 0 ? FLayoutLock - 1 : 0;
       TValueScope<int> auto_size(FAutoSizeLock, -1);
       UpdateColumnsNow();
       UpdateOwnScrollBars();

@@ -3,6 +3,7 @@
 // expand button, a group row or an active cell, and lets the control see only the presses meant
 // for selection.
 #include "listview/list_item.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/value_scope.h"
 #include "platform/win/input.h"
@@ -99,15 +100,11 @@ void TSkListView::ViewLButtonDown(TMessage& m) {
     if (item != nullptr && (flags & LVHT_ONITEMSTATEICON) != 0) ToggleStateIcon(item, p);
   }
   // The control's own handling: selection, its button loop, OnClick.
-  try {
-    TListView::Dispatch(m);
-  } catch (...) {
+  TScopeExit done([this] {
     FCheckBoxHit = false;
     EndEarlyMouseDown(true);
-    throw;
-  }
-  FCheckBoxHit = false;
-  EndEarlyMouseDown(true);
+  });
+  TListView::Dispatch(m);
 }
 
 void TSkListView::EndEarlyMouseDown(bool click_events) {
@@ -124,13 +121,10 @@ void TSkListView::EndEarlyMouseDown(bool click_events) {
 void TSkListView::ViewRButtonDown(TMessage& m) {
   SetRightClickReported(false);
   SetFocus();
-  try {
+  {
+    TScopeExit done([this] { EndEarlyMouseDown(false); });
     TListView::Dispatch(m);
-  } catch (...) {
-    EndEarlyMouseDown(false);
-    throw;
   }
-  EndEarlyMouseDown(false);
   if (!RightClickReported() || !HandleAllocated()) return;
   // The control's loop took the release: the view hears it now, where the pointer is.
   TPoint p;

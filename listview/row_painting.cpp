@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/skin_draw.h"
+#include "listview/canvas_state_scope.h"
 #include "listview/cell_painters.h"
 #include "listview/list_view_helpers.h"
 #include "listview/row_background.h"
@@ -72,8 +73,8 @@ void TSkListView::PaintRowPicture(TSkBitmap& bitmap, TGraphic* picture, int row,
   TkLVSkinItem* skin = AllSkinItem();
   TCanvas* canvas = bitmap.Canvas();
   TRect r{0, 0, bitmap.Width(), bitmap.Height()};
+  TCanvasStateScope kept(canvas, cspContext);
   const HDC dc = canvas->Handle();
-  const int saved = SaveDC(dc);
   if (kind != 0 && skin->ItemPic_BgCrossMode()) {
     // Neighbouring highlighted rows share one edge pixel row.
     if (HighlightJoins(row - 1)) {
@@ -87,7 +88,6 @@ void TSkListView::PaintRowPicture(TSkBitmap& bitmap, TGraphic* picture, int row,
   } else {
     DrawSkinGraphic(canvas, r, skin->ItemPic_BgOption(), picture);
   }
-  RestoreDC(dc, saved);
 }
 
 void TSkListView::PaintRowBackground(TSkBitmap& bitmap, TListItem* item, int row, int kind) {

@@ -2,7 +2,9 @@
 // values the view keeps.
 #include "listview/sk_list_view.h"
 
+#include "controls/flag_scope.h"
 #include "listview/list_view_helpers.h"
+#include "listview/scope_exit.h"
 #include "listview/scroll_info_hook.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/win/message_loop.h"
@@ -151,13 +153,10 @@ void TSkListView::SetMultiSelect(bool on) {
     return;
   }
   LockParentRedraw(this);
-  try {
+  {
+    TScopeExit unlock([this] { UnlockParentRedraw(this); });
     TListView::SetMultiSelect(on);
-  } catch (...) {
-    UnlockParentRedraw(this);
-    throw;
   }
-  UnlockParentRedraw(this);
   if (!FUpdatingBars) UpdateOwnScrollBars();
 }
 
@@ -165,28 +164,22 @@ void TSkListView::SetViewStyle(TViewStyle style) {
   if (style == ViewStyle()) return;
   const bool lock = !Streaming() && FNoRedrawCount == 0 && HandleAllocated();
   if (lock) LockParentRedraw(this);
-  const auto unlock = [this, lock] {
+  TScopeExit unlock([this, lock] {
     if (!lock) return;
     UnlockParentRedraw(this);
     // One re-layout.
     SetWidth(Width() - 1);
     SetWidth(Width() + 1);
-  };
-  try {
-    TListView::SetViewStyle(style);
-    if (HandleAllocated()) {
-      UpdateColumnsNow();
-      if (!ComponentState().Contains(csLoading)) RecreateWnd();
-      if (HandleAllocated() && (style == vsIcon || style == vsSmallIcon)) {
-        SendMessage(WindowHandle(), LVM_ARRANGE, IconOptions()->Arrangement() == iaLeft ? LVA_ALIGNLEFT : LVA_ALIGNTOP,
-                    0);
-      }
+  });
+  TListView::SetViewStyle(style);
+  if (HandleAllocated()) {
+    UpdateColumnsNow();
+    if (!ComponentState().Contains(csLoading)) RecreateWnd();
+    if (HandleAllocated() && (style == vsIcon || style == vsSmallIcon)) {
+      const WPARAM align = IconOptions()->Arrangement() == iaLeft ? LVA_ALIGNLEFT : LVA_ALIGNTOP;
+      SendMessage(WindowHandle(), LVM_ARRANGE, align, 0);
     }
-  } catch (...) {
-    unlock();
-    throw;
   }
-  unlock();
 }
 
 void TSkListView::SetItemIndex(int index) {
@@ -220,18 +213,14 @@ void TSkListView::SetOpenGroupDraw(bool on) {
   if (on == open_group_draw_) return;
   open_group_draw_ = on;
   if (!HandleAllocated()) return;
-  FRebuilding = true;
-  try {
+  {
+    TFlagScope rebuilding(FRebuilding);
     if (on) {
       BuildGroupRows();
     } else {
       RemoveGroupRows();
     }
-  } catch (...) {
-    FRebuilding = false;
-    throw;
   }
-  FRebuilding = false;
   Invalidate();
 }
 
@@ -536,14 +525,8 @@ void TSkListView::SetColumnHeaderFont(int index, TFont* font) {
 
 void TSkListView::RedrawItems(int first, int last) {
   if (FRedrawingItems) return;
-  FRedrawingItems = true;
-  try {
-    if (HandleAllocated()) SendMessage(WindowHandle(), LVM_REDRAWITEMS, static_cast<WPARAM>(first), last);
-  } catch (...) {
-    FRedrawingItems = false;
-    throw;
-  }
-  FRedrawingItems = false;
+  TFlagScope redrawing(FRedrawingItems);
+  if (HandleAllocated()) SendMessage(WindowHandle(), LVM_REDRAWITEMS, static_cast<WPARAM>(first), last);
 }
 
 void TSkListView::SetHotItemQuiet(TListItem* item) {

@@ -692,10 +692,6 @@ class TSkListView : public TListView {
   int CursorHeightBelowHotSpot();
   void SwapImageList(TCustomImageList*& field, TCustomImageList* list, TChangeLink& link);
   void InvalidateIfWindow();
-  // The owner's custom drawing of a row: the canvas font taken before, and put back after when
-  // the owner changed the canvas.
-  void TakeCustomDrawFont();
-  void RestoreCustomDrawFont(bool restore_canvas);
   // The area below the last row, continuing the row backgrounds.
   void PaintBlankArea(const TRect& rect);
   // The row background of kind 0 normal, 1 hover, 2 selected into the row bitmap.
@@ -792,5 +788,23 @@ class TSkListView : public TListView {
     TSkListView* view_;
     bool on_;
     TCanvas* previous_ = nullptr;
+  };
+
+  // The owner's custom drawing of a row: the canvas font is taken for the life of the object
+  // (when `on` and not taken already) and given up at its end, also when an exception passes;
+  // with RestoreCanvasAtEnd the canvas gets that font back when the owner changed the canvas.
+  class TCustomDrawFontScope {
+   public:
+    TCustomDrawFontScope(TSkListView* view, bool on);
+    ~TCustomDrawFontScope() noexcept(false);
+    TCustomDrawFontScope(const TCustomDrawFontScope&) = delete;
+    TCustomDrawFontScope& operator=(const TCustomDrawFontScope&) = delete;
+    void RestoreCanvasAtEnd(bool restore) { restore_canvas_ = restore; }
+
+   private:
+    TSkListView* view_;
+    bool on_;
+    bool restore_canvas_ = false;
+    int exceptions_;
   };
 };

@@ -2,6 +2,7 @@
 // change; and the deletion report.
 #include <algorithm>
 
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/sub_items.h"
 
@@ -71,22 +72,16 @@ void TSkListView::HandleItemChecked(TObject*, TListItem* item) {
   FPropagatingGroupCheck = true;
   own->CheckLock = true;
   group->GroupBusy = true;
-  const auto done = [&] {
+  TScopeExit done([&] {
     group->GroupBusy = false;
     own->CheckLock = false;
     FPropagatingGroupCheck = false;
     Items()->EndUpdate();
-  };
-  try {
-    const std::vector<TkListItem*> members = group->Members.List();
-    for (TkListItem* member : members) {
-      if (!member->GroupItem) SetItemChecked(member, checked);
-    }
-  } catch (...) {
-    done();
-    throw;
+  });
+  const std::vector<TkListItem*> members = group->Members.List();
+  for (TkListItem* member : members) {
+    if (!member->GroupItem) SetItemChecked(member, checked);
   }
-  done();
 }
 
 void TSkListView::RecountChecked() {

@@ -2,7 +2,9 @@
 // control, and the places the own scroll bars take.
 #include <algorithm>
 
+#include "controls/flag_scope.h"
 #include "listview/list_view_helpers.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/message_loop.h"
@@ -24,14 +26,8 @@ void TSkListView::CreateParams(TCreateParams& params) {
 }
 
 void TSkListView::CreateWindowHandle(const TCreateParams& params) {
-  FInCreateWindowHandle = true;
-  try {
-    TListView::CreateWindowHandle(params);
-  } catch (...) {
-    FInCreateWindowHandle = false;
-    throw;
-  }
-  FInCreateWindowHandle = false;
+  TFlagScope creating(FInCreateWindowHandle);
+  TListView::CreateWindowHandle(params);
 }
 
 void TSkListView::DestroyWnd() {
@@ -47,15 +43,13 @@ void TSkListView::DestroyWnd() {
 
 void TSkListView::CreateWnd() {
   ++FCreatingWnd;
-  try {
+  {
+    TScopeExit created([this] {
+      --FCreatingWnd;
+      FSavedOwnerDataCount = 0;
+    });
     TListView::CreateWnd();
-  } catch (...) {
-    --FCreatingWnd;
-    FSavedOwnerDataCount = 0;
-    throw;
   }
-  --FCreatingWnd;
-  FSavedOwnerDataCount = 0;
   // The control makes its header while its window is made: the view takes it over now when it
   // did not see it coming.
   if (FHeaderHandle == nullptr) HookHeader(HeaderHandle());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controls/flag_scope.h"
 #include "listview/inplace_combo_box.h"
 #include "listview/list_groups.h"
 #include "listview/sk_list_view.h"
@@ -200,14 +201,8 @@ void TkLVSkinItem::SetStarCaption(const std::string& caption) { view_->SetStarCa
 
 void TkLVSkinItem::SetLabelFontParent(bool on) {
   if (on) {
-    copying_label_font_ = true;
-    try {
-      label_font_.Assign(view_->Font());
-    } catch (...) {
-      copying_label_font_ = false;
-      throw;
-    }
-    copying_label_font_ = false;
+    TFlagScope copying(copying_label_font_);
+    label_font_.Assign(view_->Font());
   }
   label_font_parent_ = on;
 }

@@ -7,6 +7,7 @@
 #include "listview/items_bracket.h"
 #include "listview/list_groups.h"
 #include "listview/list_view_helpers.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/sorting.h"
 
@@ -131,36 +132,30 @@ bool TSkListView::OwnerDataSort(const TLVCompare& compare, std::intptr_t data) {
   if (!compare || CurrentSort().active) return false;
   TkListItems* items = Items();
   TStoreSort& sort = CurrentSort();
-  const auto clear = [&sort] {
+  sort.active = true;
+  TScopeExit clear([&sort] {
     sort.compare = nullptr;
     sort.view = nullptr;
     sort.data = 0;
     sort.active = false;
-  };
-  sort.active = true;
-  try {
+  });
+  InItemsBracket(items, [&] {
+    sort.compare = compare;
+    sort.data = data;
+    TkListGroups* groups = Groups();
+    for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->SortHidden(data);
+    sort.view = this;
     InItemsBracket(items, [&] {
-      sort.compare = compare;
-      sort.data = data;
-      TkListGroups* groups = Groups();
-      for (int i = 0; i < groups->Count(); ++i) groups->Items(i)->SortHidden(data);
-      sort.view = this;
-      InItemsBracket(items, [&] {
-        for (UINT flag : {LVNI_SELECTED, LVNI_FOCUSED, LVNI_CUT, LVNI_DROPHILITED}) items->SaveStates(flag);
-        std::vector<TListItem*>& store = items->Store();
-        // A merge sort: a compare that is not a strict order still leaves every item in place.
-        std::stable_sort(store.begin(), store.end(),
-                         [&sort](TListItem* a, TListItem* b) { return sort.compare(a, b, sort.data) < 0; });
-        items->RenumberRange(0, items->StoredCount() - 1);
-        items->RenumberPending = false;
-        items->RestoreStates();
-      });
+      for (UINT flag : {LVNI_SELECTED, LVNI_FOCUSED, LVNI_CUT, LVNI_DROPHILITED}) items->SaveStates(flag);
+      std::vector<TListItem*>& store = items->Store();
+      // A merge sort: a compare that is not a strict order still leaves every item in place.
+      std::stable_sort(store.begin(), store.end(),
+                       [&sort](TListItem* a, TListItem* b) { return sort.compare(a, b, sort.data) < 0; });
+      items->RenumberRange(0, items->StoredCount() - 1);
+      items->RenumberPending = false;
+      items->RestoreStates();
     });
-  } catch (...) {
-    clear();
-    throw;
-  }
-  clear();
+  });
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "listview/string_value_list.h"
 
+#include "listview/scope_exit.h"
+
 namespace {
 
 std::string_view NamePart(std::string_view text, char separator) {
@@ -19,15 +21,10 @@ void TStringValueList::Put(int index, const std::string& text) {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   // One change notice around the whole replacement.
   BeginUpdate();
-  try {
-    TObject* object = GetObject(index);
-    Delete(index);
-    AddObject(text, object);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TScopeExit done([this] { EndUpdate(); });
+  TObject* object = GetObject(index);
+  Delete(index);
+  AddObject(text, object);
 }
 
 int TStringValueList::IndexOfName(std::string_view name) const {
@@ -42,20 +39,15 @@ void TStringValueList::SetText(std::string_view text) {
     return;
   }
   BeginUpdate();
-  try {
-    Clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find(separator, start);
-      if (end == std::string_view::npos) end = text.size();
-      Add(std::string(text.substr(start, end - start)));
-      start = end + separator.size();
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TScopeExit done([this] { EndUpdate(); });
+  Clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    Add(std::string(text.substr(start, end - start)));
+    start = end + separator.size();
   }
-  EndUpdate();
 }
 
 std::unique_ptr<TStringValueList> NewColumnValues() {

@@ -5,6 +5,7 @@
 
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
+#include "listview/value_scope.h"
 #include "platform/win/message_loop.h"
 
 namespace {
@@ -88,15 +89,9 @@ void TkSubItems::Changed() {
       RedrawBusy) {
     return;
   }
-  RedrawBusy = true;
-  try {
-    const int row = item->Index();
-    if (row >= 0) view->RedrawItems(row, row);
-  } catch (...) {
-    RedrawBusy = false;
-    throw;
-  }
-  RedrawBusy = false;
+  TValueScope<bool> busy(RedrawBusy, true);
+  const int row = item->Index();
+  if (row >= 0) view->RedrawItems(row, row);
 }
 
 bool GetCellChecked(TkListItem* item, int column) {
