@@ -129,7 +129,7 @@ bool TCarvedRecord::TakeTypes(std::span<const std::int64_t> types, std::int64_t 
 }
 
 void TCarvedRecord::KeepToPage(std::uint32_t usable_size) {
-  if (usable_size < 480) return;
+  if (usable_size < kMinUsableSize) return;
   // The header: its size varint, the serial types (a pushed NULL took one byte), then the body.
   const std::int64_t types = offsets_[0] - start_ + pushed_;
   const std::int64_t header = types + (types + 1 < 128 ? 1 : 2);
@@ -269,5 +269,5 @@ std::span<const std::uint8_t> TCarvedRecord::ColumnBytes(int column) const {
 
 void KeepRecordToPage(TCarvedRecord& record, const TParserInfo& engine) {
   if (engine.CurrentCandidate().joined_overflow) return;
-  record.KeepToPage(engine.PageSize() - engine.Header()[kReservedBytesField]);
+  record.KeepToPage(engine.UsableSize());
 }

@@ -210,7 +210,7 @@ bool TRecordReader::DecodeRecord(TRecordStream& stream, int count, int byte_limi
   for (const std::int64_t serial_type : serial_types_) body += SerialTypeContentSize(serial_type);
   const std::int64_t types_bytes = stream.Position() - start + missing_type_bytes;
   const std::int64_t header = types_bytes + (types_bytes + 1 < 128 ? 1 : 2);
-  const std::int64_t usable = static_cast<std::int64_t>(engine_.PageSize()) - engine_.Header()[kReservedBytesField];
+  const std::int64_t usable = engine_.UsableSize();
   std::int64_t limit = stream.Size();
   if (usable >= kMinUsableSize && !engine_.CurrentCandidate().joined_overflow) {
     const std::int64_t local = TableLeafLocalSize(header + body, static_cast<std::uint32_t>(usable));

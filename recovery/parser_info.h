@@ -35,7 +35,6 @@
 // cannot be walked, and table leaves that no readable tree reaches but whose records are the
 // table's (its start finder recognises them); those count as the table's live pages. The live
 // records of the table's readable pages can be read without SQLite (ReadLiveRecords).
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -110,8 +109,8 @@ class TParserInfo : public TObject {
   const TCarveCandidate& CurrentCandidate() const { return carver_.Candidate(); }
   std::span<const std::uint8_t> Image() const { return pages_.Image(); }
   // What the database header says (once it was read): the page size (its value 1 read as
-  // 65536), the bytes of each page that cells may use, and the first freelist trunk page.
-  const std::array<std::uint8_t, kDatabaseHeaderSize>& Header() const { return pages_.Header(); }
+  // 65536), the bytes of each page that cells may use (the whole page when the size was
+  // inferred from the pages of a damaged file), and the first freelist trunk page.
   std::uint32_t PageSize() const { return pages_.PageSize(); }
   std::uint32_t UsableSize() const { return pages_.UsableSize(); }
   std::uint32_t FirstFreelistTrunk() const { return pages_.FirstFreelistTrunk(); }
