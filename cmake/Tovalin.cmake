@@ -32,13 +32,16 @@ endfunction()
 #   Each test runs in a process of its own, except with SHARED_DISPLAY: the program's tests share
 #   one X server and GTK (SharedGtkTestDisplay), so ctest runs the program as one test, its tests
 #   one after another in one process; TIMEOUT then bounds the whole program.
+#   TIMEOUT (seconds) only ends a test that hangs: the tests wait for the states they need, and a
+#   machine with every processor busy (scripts/soak) makes the longest take several times longer
+#   than on a quiet one, so the limits stand well above what the slowest test takes there.
 function(tovalin_test name)
   cmake_parse_arguments(A "SHARED_DISPLAY" "LABEL;TIMEOUT" "DEPS;SOURCES;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${srcs} ${A_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${A_DEPS} tovalin_testsupport GTest::gtest GTest::gmock)
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
+    set(A_TIMEOUT 900)
   endif()
   set(properties LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
   if(A_FIXTURES)

@@ -248,14 +248,27 @@ std::string ProgramWalk::Log() const {
   return text;
 }
 
-bool ProgramWalk::WaitFor(const std::function<bool()>& done, const std::string& what) {
-  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+bool ProgramWalk::WaitFor(const std::function<bool()>& done, const std::string& what) const {
+  // The size of the program's log tells whether it still works: each new line starts the wait
+  // for a hang afresh, so a program slowed down by a busy machine is given the time it needs.
+  const std::string log_path = ProgramFolder() + "tovalin.log";
+  const auto logged = [&log_path] {
+    struct stat info {};
+    return ::stat(log_path.c_str(), &info) == 0 ? info.st_size : off_t{-1};
+  };
+  off_t last_size = logged();
+  auto hung = std::chrono::steady_clock::now() + kHungAfter;
   while (std::chrono::steady_clock::now() < hung) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (const off_t size = logged(); size != last_size) {
+      last_size = size;
+      hung = std::chrono::steady_clock::now() + kHungAfter;
+    }
   }
   if (done()) return true;
-  ADD_FAILURE() << "the program seems hung: waited " << kHungAfter.count() << " minutes for " << what;
+  ADD_FAILURE() << "the program seems hung: it logged nothing for " << kHungAfter.count()
+                << " minutes while the walk waited for " << what;
   return false;
 }
 

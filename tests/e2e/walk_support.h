@@ -93,10 +93,11 @@ class ProgramWalk : public ::testing::Test {
   // What the program logged since the test began (its log lies beside it, in UTF-16LE).
   std::string Log() const;
   // The waits of a walk wait for a state, never for a time: a real program answers in its own
-  // time, the later the busier the machine. Only a program that hangs makes one give up (after
-  // kHungAfter), with a failure that names what it waited for; each then returns false.
+  // time, the later the busier the machine. Only a program that hangs makes one give up: one
+  // that went kHungAfter without a new line in its log (a program that still logs is working,
+  // however slowly), with a failure that names what it waited for; each then returns false.
   // Waits until the condition holds, looking every 100 ms; `what` names the state awaited.
-  static bool WaitFor(const std::function<bool()>& done, const std::string& what);
+  bool WaitFor(const std::function<bool()>& done, const std::string& what) const;
   // Waits until the log shows the text.
   bool WaitForLog(const std::string& text);
 
