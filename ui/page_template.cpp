@@ -33,7 +33,7 @@
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
 #include "ui/progress_pacer.h"
-#include "ui/rows_in_pieces.h"
+#include "ui/row_batches.h"
 
 namespace {
 
@@ -390,7 +390,7 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
   Application().ProcessMessages();
 }
 
-int TRestoreFrameTemplate::GetCheckedCount() { return CountCheckedRowsInPieces(lv); }
+int TRestoreFrameTemplate::GetCheckedCount() { return CountCheckedRowsInBatches(lv); }
 
 int TRestoreFrameTemplate::GetItemCount() { return CountDataItems(lv); }
 
@@ -415,9 +415,9 @@ int TRestoreFrameTemplate::RestoreToDevice(TAMoblieDevice* device) {
 }
 
 void TRestoreFrameTemplate::CheckedRecordRows(const std::function<void(TListItem& row)>& take) {
-  // Taken on the window's thread a few milliseconds at a time: between the pieces it repaints and
+  // Taken on the window's thread a few milliseconds at a time: between the batches it repaints and
   // takes input however long the list.
-  VisitRowsInPieces(lv, [&take](TkListItem& row) {
+  VisitRowsInBatches(lv, [&take](TkListItem& row) {
     if (!row.GroupItem && row.Data() != nullptr && GetItemChecked(&row)) take(row);
   });
 }

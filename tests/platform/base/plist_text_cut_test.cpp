@@ -1,6 +1,6 @@
 // Property lists read for what is shown of them: each string keeps its start, cut where no
 // character, entity reference or CDATA section breaks, and everything else stays as it was,
-// however the file's bytes come in pieces.
+// however the file's bytes come in chunks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,9 +17,9 @@ std::string CutWhole(const std::string& xml, std::size_t max) {
   return cutter.Out();
 }
 
-std::string CutInPieces(const std::string& xml, std::size_t max, std::size_t piece) {
+std::string CutInChunks(const std::string& xml, std::size_t max, std::size_t chunk) {
   TXmlPlistTextCutter cutter(max);
-  for (std::size_t at = 0; at < xml.size(); at += piece) cutter.Feed(std::string_view(xml).substr(at, piece));
+  for (std::size_t at = 0; at < xml.size(); at += chunk) cutter.Feed(std::string_view(xml).substr(at, chunk));
   return cutter.Out();
 }
 
@@ -71,8 +71,8 @@ TEST(PlistTextCut, XmlStringsKeepTheirStartAndAllElseStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CutWhole(c.xml, 10), c.expected);
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
-      EXPECT_EQ(CutInPieces(c.xml, 10, piece), c.expected) << "pieces of " << piece;
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
+      EXPECT_EQ(CutInChunks(c.xml, 10, chunk), c.expected) << "chunks of " << chunk;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "ui/rows_in_pieces.h"
+#include "ui/row_batches.h"
 
 #include <chrono>
 
@@ -15,15 +15,15 @@ constexpr int kRowsBetweenLooks = 256;
 
 }  // namespace
 
-void VisitRowsInPieces(TSkListView* view, const std::function<void(TkListItem& row)>& visit,
-                       Clock::duration piece) {
+void VisitRowsInBatches(TSkListView* view, const std::function<void(TkListItem& row)>& visit,
+                       Clock::duration batch) {
   if (view == nullptr) return;
   const bool worker = !IsMainThread();
   int next = 0;
   bool done = false;
   while (!done) {
     RunOnMainThreadAndWait([&] {
-      const Clock::time_point until = Clock::now() + piece;
+      const Clock::time_point until = Clock::now() + batch;
       for (int count = view->AllItems.GetCount(); next < count;) {
         visit(*view->AllItems.GetItem(next));
         ++next;
@@ -34,9 +34,9 @@ void VisitRowsInPieces(TSkListView* view, const std::function<void(TkListItem& r
   }
 }
 
-int CountCheckedRowsInPieces(TSkListView* view) {
+int CountCheckedRowsInBatches(TSkListView* view) {
   int count = 0;
-  VisitRowsInPieces(view, [&count](TkListItem& row) {
+  VisitRowsInBatches(view, [&count](TkListItem& row) {
     if (!row.GroupItem && GetItemChecked(&row)) ++count;
   });
   return count;

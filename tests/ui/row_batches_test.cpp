@@ -1,6 +1,6 @@
-// A worker walks a list view's rows on the window's thread a piece at a time: every row once, in
-// order, and the window's thread runs what waits in its queue between the pieces.
-#include "ui/rows_in_pieces.h"
+// A worker walks a list view's rows on the window's thread a batch at a time: every row once, in
+// order, and the window's thread runs what waits in its queue between the batches.
+#include "ui/row_batches.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-class RowsInPiecesTest : public VclTest {
+class RowBatchesTest : public VclTest {
  protected:
   void SetUp() override {
     VclTest::SetUp();
@@ -54,11 +54,11 @@ class RowsInPiecesTest : public VclTest {
   TSkListView* view_ = nullptr;
 };
 
-TEST_F(RowsInPiecesTest, AWorkerVisitsEveryRowOnceInOrderAndCountsTheCheckedOnes) {
+TEST_F(RowBatchesTest, AWorkerVisitsEveryRowOnceInOrderAndCountsTheCheckedOnes) {
   struct Case {
     int rows;
     // A call queued by the first row's visit runs before the walk is over: the window's thread
-    // looked at its queue between two pieces.
+    // looked at its queue between two batches.
     bool window_runs_between;
   } cases[] = {{0, false}, {1, false}, {255, false}, {256, false}, {257, true}, {1000, true}};
   for (const Case& c : cases) {
@@ -68,13 +68,13 @@ TEST_F(RowsInPiecesTest, AWorkerVisitsEveryRowOnceInOrderAndCountsTheCheckedOnes
     int seen_by_queued_call = -1;
     int checked = -1;
     OnWorker([&] {
-      // A piece of no length ends at the first look at the clock.
-      VisitRowsInPieces(view_, [&](TkListItem& row) {
+      // A batch of no length ends at the first look at the clock.
+      VisitRowsInBatches(view_, [&](TkListItem& row) {
         EXPECT_TRUE(IsMainThread());
         if (visited.empty()) QueueOnMainThread([&] { seen_by_queued_call = static_cast<int>(visited.size()); });
         visited.push_back(std::stoi(row.Caption()));
       }, std::chrono::steady_clock::duration::zero());
-      checked = CountCheckedRowsInPieces(view_);
+      checked = CountCheckedRowsInBatches(view_);
     });
     std::vector<int> expected(static_cast<std::size_t>(c.rows));
     for (int i = 0; i < c.rows; ++i) expected[static_cast<std::size_t>(i)] = i;
@@ -91,16 +91,16 @@ TEST_F(RowsInPiecesTest, AWorkerVisitsEveryRowOnceInOrderAndCountsTheCheckedOnes
   }
 }
 
-TEST_F(RowsInPiecesTest, OnTheWindowsThreadTheRowsAreWalkedAtOnce) {
+TEST_F(RowBatchesTest, OnTheWindowsThreadTheRowsAreWalkedAtOnce) {
   Fill(1000);
   int visited = 0;
   bool queued_ran = false;
-  VisitRowsInPieces(view_, [&](TkListItem&) {
+  VisitRowsInBatches(view_, [&](TkListItem&) {
     if (visited++ == 0) QueueOnMainThread([&] { queued_ran = true; });
   }, std::chrono::steady_clock::duration::zero());
   EXPECT_EQ(visited, 1000);
   EXPECT_FALSE(queued_ran);
-  EXPECT_EQ(CountCheckedRowsInPieces(view_), CountCheckedItems(view_));
+  EXPECT_EQ(CountCheckedRowsInBatches(view_), CountCheckedItems(view_));
   PumpMainThreadQueue();
   EXPECT_TRUE(queued_ran);
 }
