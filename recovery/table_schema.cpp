@@ -249,17 +249,25 @@ void TTableTree::FindFreelistTrunks() {
   }
 }
 
+bool TTableTree::PopUnclassifiedTreePage(std::vector<std::uint32_t>& stack, std::uint32_t& p,
+                                         TBTreePageHeader& header) {
+  while (!stack.empty() && !Aborted()) {
+    p = stack.back();
+    stack.pop_back();
+    if (p >= pages_.PageCount() || pages_.Kind(p) != kUnknown) continue;
+    if (ReadBTreePageHeader(pages_.PageBytes(p), TPageMap::HeaderOffset(p), header)) return true;
+  }
+  return false;
+}
+
 void TTableTree::MarkOtherTrees() {
   // The schema's own pages, and every b-tree its readable entries name besides the table's.
   std::vector<std::uint32_t> roots;
   std::vector<std::uint32_t> stack{0};
-  while (!stack.empty() && !Aborted()) {
-    const std::uint32_t p = stack.back();
-    stack.pop_back();
-    if (p >= pages_.PageCount() || pages_.Kind(p) != kUnknown) continue;
+  std::uint32_t p = 0;
+  TBTreePageHeader header;
+  while (PopUnclassifiedTreePage(stack, p, header)) {
     const auto page = pages_.PageBytes(p);
-    TBTreePageHeader header;
-    if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header)) continue;
     if (header.type != kTableLeafPage && header.type != kTableInteriorPage) continue;
     pages_.Mark(p, kOtherTree);
     const std::int64_t usable_end = pages_.UsableEnd(page);
@@ -277,15 +285,10 @@ void TTableTree::MarkOtherTrees() {
   }
   for (const std::uint32_t root : roots) {
     stack.assign(1, root - 1);
-    while (!stack.empty() && !Aborted()) {
-      const std::uint32_t p = stack.back();
-      stack.pop_back();
-      if (p >= pages_.PageCount() || pages_.Kind(p) != kUnknown) continue;
+    while (PopUnclassifiedTreePage(stack, p, header)) {
       const auto page = pages_.PageBytes(p);
-      TBTreePageHeader header;
-      if (!ReadBTreePageHeader(page, TPageMap::HeaderOffset(p), header)) continue;
-      const bool interior = header.type == kTableInteriorPage || header.type == 2;
-      if (!interior && header.type != kTableLeafPage && header.type != 10) continue;
+      const bool interior = header.type == kTableInteriorPage || header.type == kIndexInteriorPage;
+      if (!interior && header.type != kTableLeafPage && header.type != kIndexLeafPage) continue;
       pages_.Mark(p, kOtherTree);
       if (!interior) continue;
       const std::int64_t usable_end = pages_.UsableEnd(page);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "recovery/area_carver.h"
+#include "recovery/btree_page.h"
 #include "recovery/carve_merge.h"
 #include "recovery/database_damage.h"
 #include "recovery/key_table.h"
@@ -110,6 +111,9 @@ class TTableTree {
   std::size_t CarvedPageCount() const;
   // The pages of the schema and of the other b-trees it names (damaged files).
   void MarkOtherTrees();
+  // Takes pages off a walk's stack until one is still unclassified and starts with a b-tree page
+  // header (its number in p, the header read); false when the stack runs out or the scan stops.
+  bool PopUnclassifiedTreePage(std::vector<std::uint32_t>& stack, std::uint32_t& p, TBTreePageHeader& header);
   void AdoptOrphanLeaves();
   bool CellMatchesTable(std::span<const std::uint8_t> page, std::int64_t cell);
   // The payload of a live cell with its overflow pages (any page not of the tree); false when
