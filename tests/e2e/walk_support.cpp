@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/base/files.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/hang_limit.h"
 #include "tests/support/shared_fixture.h"
 #include "tests/support/test_support.h"
@@ -235,7 +236,7 @@ std::unique_ptr<TChildProcess> ProgramWalk::LaunchProgram() {
   const ScopedEnv bridge("NO_AT_BRIDGE", "1");
   const ScopedEnv device("TOVALIN_VIRTUAL_DEVICE", device_root_);
   const ScopedEnv scale("GDK_SCALE", scale_ > 1 ? std::optional<std::string>(std::to_string(scale_)) : std::nullopt);
-  return TChildProcess::Start({ProgramFolder() + "tovalin"});
+  return StartTestChild({ProgramFolder() + "tovalin"});
 }
 
 std::string ProgramWalk::Log() const {

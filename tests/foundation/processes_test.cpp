@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -8,8 +6,8 @@
 
 #include "foundation/processes.h"
 #include "platform/base/files.h"
-#include "platform/base/spawn.h"
 #include "platform/base/temp_folder.h"
+#include "tests/support/child_launcher.h"
 
 namespace {
 
@@ -19,14 +17,20 @@ class SleepingCopies {
   explicit SleepingCopies(const std::string& program, int count) {
     std::filesystem::copy_file("/bin/sleep", program);
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    for (int i = 0; i < count; ++i) pids_.push_back(SpawnDetached({program, "60"}));
+    for (int i = 0; i < count; ++i) {
+      children_.push_back(StartTestChild({program, "60"}));
+      pids_.push_back(children_.back() ? children_.back()->Pid() : -1);
+    }
   }
   ~SleepingCopies() {
-    for (const pid_t pid : pids_) kill(pid, SIGKILL);
+    for (const auto& child : children_) {
+      if (child && child->Kill()) child->Wait(-1);
+    }
   }
   const std::vector<pid_t>& Pids() const { return pids_; }
 
  private:
+  std::vector<std::unique_ptr<TChildProcess>> children_;
   std::vector<pid_t> pids_;
 };
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -74,14 +75,24 @@ std::string WaitForFile(const std::string& path) {
   return {};
 }
 
-pid_t PidFromKilledParent(const std::function<void(int fd)>& work) {
+std::vector<pid_t> PidsFromEndedParent(const std::function<void(int fd)>& work, int signal_number) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return {};
   const pid_t parent = fork();
   if (parent == 0) {
     close(fds[0]);
+    // The signal does what it does to a test program started as usual, even when this one was
+    // started with it ignored or blocked (as a shell's background job ignores SIGINT).
+    if (signal_number != 0 && signal_number != SIGKILL) {
+      ::signal(signal_number, SIG_DFL);
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, signal_number);
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    }
     work(fds[1]);
-    // Whatever work started stays until the kill.
+    if (signal_number == 0) _exit(0);
+    // Whatever work started stays until the signal.
     for (;;) pause();
   }
   close(fds[1]);
@@ -95,13 +106,32 @@ pid_t PidFromKilledParent(const std::function<void(int fd)>& work) {
     line += c;
   }
   close(fds[0]);
-  if (parent <= 0) return -1;
-  kill(parent, SIGKILL);
+  if (parent <= 0) return {};
+  if (line.find('\n') == std::string::npos) {
+    ADD_FAILURE() << "waited " << kHungAfter.count() << " minutes for the forked process to tell its process ids";
+    kill(parent, SIGKILL);
+  } else if (signal_number != 0) {
+    kill(parent, signal_number);
+  }
+  if (!WaitUntilEnded(parent, kHungAfterMs)) {
+    ADD_FAILURE() << "waited " << kHungAfter.count() << " minutes for the forked process to end"
+                  << (signal_number != 0 ? " on its signal" : " on its own");
+    kill(parent, SIGKILL);
+  }
   int status = 0;
   while (waitpid(parent, &status, 0) < 0 && errno == EINTR) {
   }
-  const pid_t pid = static_cast<pid_t>(std::atol(line.c_str()));
-  return pid > 0 ? pid : -1;
+  std::vector<pid_t> pids;
+  std::istringstream numbers(line);
+  for (long pid = 0; numbers >> pid;) {
+    if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
+  }
+  return pids;
+}
+
+pid_t PidFromKilledParent(const std::function<void(int fd)>& work) {
+  const std::vector<pid_t> pids = PidsFromEndedParent(work, SIGKILL);
+  return pids.empty() ? -1 : pids.front();
 }
 
 bool WaitUntilEnded(pid_t pid, int timeout_ms) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/temp_folder.h"
 
@@ -49,9 +50,12 @@ void WriteRecorder(const std::string& program, const std::string& out);
 // The file's text once it exists (waiting up to ten seconds), else "".
 std::string WaitForFile(const std::string& path);
 
-// Forks a process that runs `work` with the write end of a pipe; reads the first line `work`
-// writes there (a process id, waiting up to ten seconds), then kills the forked process
-// (SIGKILL) and reaps it. The id read, or -1.
+// Forks a process that runs `work` with the write end of a pipe and reads the first line `work`
+// writes there (process ids separated by spaces; a hang ends the wait after kHungAfter). Then
+// sends the forked process the signal (whatever it started stays until then), or with signal 0
+// lets it end on its own once `work` has returned, and reaps it. The ids read.
+std::vector<pid_t> PidsFromEndedParent(const std::function<void(int fd)>& work, int signal);
+// The same with SIGKILL, for one process id: the id read, or -1.
 pid_t PidFromKilledParent(const std::function<void(int fd)>& work);
 // Whether the process has ended (gone, or a zombie its new parent has not reaped yet), waiting up
 // to timeout_ms.

@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,46 +12,6 @@
 #include "platform/win/gtk/gtk_backend.h"
 #include "tests/support/hang_limit.h"
 
-extern char** environ;
-
-namespace {
-
-std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
-  std::vector<char*> out;
-  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
-  out.push_back(nullptr);
-  return out;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, int keep_fd) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  (void)keep_fd;  // inherited: it is opened without close-on-exec
-  std::vector<char*> args = ArgvOf(argv);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
-}  // namespace
-
-bool ProgramInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string rest = path;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder = rest.substr(0, colon);
-    if (!folder.empty() && access(JoinPath(folder, name).c_str(), X_OK) == 0) return true;
-    if (colon == std::string::npos) break;
-    rest = rest.substr(colon + 1);
-  }
-  return false;
-}
-
 bool TXvfb::Start(int width, int height) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -62,11 +19,11 @@ bool TXvfb::Start(int width, int height) {
   const int write_end = dup(fds[1]);
   close(fds[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-                "-terminate", "-noreset"},
-               write_end);
+  // The write end is inherited: it is opened without close-on-exec.
+  server_ = StartTestChild({"Xvfb", "-displayfd", std::to_string(write_end), "-screen", "0", screen, "-nolisten",
+                            "tcp", "-terminate", "-noreset"});
   close(write_end);
-  if (pid_ < 0) {
+  if (!server_) {
     close(fds[0]);
     return false;
   }
@@ -88,19 +45,10 @@ bool TXvfb::Start(int width, int height) {
 }
 
 TXvfb::~TXvfb() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (server_) EndTestChild(*server_);
 }
 
-int RunProgram(const std::vector<std::string>& argv) {
-  const pid_t pid = Spawn(argv, -1);
-  if (pid < 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunProgram(const std::vector<std::string>& argv) { return RunTestChild(argv); }
 
 std::vector<unsigned> ScreenPixels(const std::string& display, int x, int y, int width, int height,
                                    const std::string& scratch_file) {

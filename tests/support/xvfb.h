@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/child_process.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/test_support.h"
-
-bool ProgramInPath(const std::string& name);
 
 class TXvfb {
  public:
@@ -22,9 +22,11 @@ class TXvfb {
   // Starts the server with one screen of width x height at 24 bits; false when it does not come up.
   bool Start(int width, int height);
   std::string Display() const { return ":" + std::to_string(display_); }
+  // The server's process id (-1 before a start).
+  pid_t Pid() const { return server_ ? server_->Pid() : -1; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<TChildProcess> server_;
   int display_ = -1;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -78,7 +79,7 @@ TProgramProcess::TProgramProcess(const TProgramFolder& folder, const std::vector
   const ScopedEnv state("XDG_STATE_HOME", ExcludeTrailingPathDelimiter(folder.StateDir()));
   const ScopedEnv temp("TMPDIR", ExcludeTrailingPathDelimiter(folder.TempDir()));
   const ScopedEnv headless("TOVALIN_HEADLESS", "1");
-  child_ = TChildProcess::Start(argv);
+  child_ = StartTestChild(argv);
 }
 
 TProgramProcess::~TProgramProcess() {

@@ -9,6 +9,7 @@
 
 #include "platform/base/child_process.h"
 #include "platform/base/temp_folder.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/hang_limit.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(RepairMonitor, EndsTheProgramStartedDuringTheRepair) {
   const std::string program = CopyOfSleep(folder);
   std::atomic<bool> running{true};
   TMonitorThread monitor(program, running, 50);
-  auto child = TChildProcess::Start({program, "30"});
+  auto child = StartTestChild({program, "30"});
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->Wait(kHungAfterMs), 128 + 9);
 }
@@ -37,7 +38,7 @@ TEST(RepairMonitor, LeavesItAloneOnceTheRepairHasEnded) {
   const std::string program = CopyOfSleep(folder);
   std::atomic<bool> running{false};
   { TMonitorThread monitor(program, running, 50); }
-  auto child = TChildProcess::Start({program, "30"});
+  auto child = StartTestChild({program, "30"});
   ASSERT_NE(child, nullptr);
   {
     std::atomic<bool> still{true};

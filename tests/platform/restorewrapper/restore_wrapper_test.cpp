@@ -16,6 +16,7 @@
 #include "platform/os/pipe_socket.h"
 #include "platform/tools/restorewrapper/restore_output.h"
 #include "platform/tools/restorewrapper/restore_run.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
@@ -218,7 +219,7 @@ TEST(RestoreWrapperProgram, ReportsOverTheRepairPipe) {
       if (message->Type == kRepairFinished) return;
     }
   });
-  auto child = TChildProcess::Start(
+  auto child = StartTestChild(
       {TestBinDir() + "RestoreWrapper", "-i", "0x00000012AABBCCDD", "-C", device.Path(), device.Path() + "fw.ipsw"});
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->Wait(kHungAfterMs), 255);
