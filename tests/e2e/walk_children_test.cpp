@@ -61,23 +61,37 @@ TEST(WalkChildren, EndWithTheTestProgramHoweverItEnds) {
   }
 }
 
-TEST(WalkChildren, TheTestProgramEndsWithWhatStartedIt) {
+TEST(WalkChildren, TestProgramsAndTheirForkedCopiesEndWithWhatStartedThem) {
   // ctest, stopped by SIGTERM or SIGINT, leaves the test program it runs; the program must not
-  // run on (its walk keeps its X server and the program under test) once ctest has gone.
-  const std::vector<pid_t> tested = PidsFromEndedParent(
-      [](int fd) {
-        const pid_t program = fork();
-        if (program == 0) {
-          EndWithStarter();
-          const std::string line = std::to_string(getpid()) + "\n";
-          if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
-          for (;;) pause();
-        }
-        if (program < 0) _exit(1);
-      },
-      SIGKILL);
-  ASSERT_EQ(tested.size(), 1u) << "the stand-in for the test program did not start";
-  const bool ended = WaitUntilEnded(tested.front(), kHungAfterMs);
-  EXPECT_TRUE(ended) << "waited " << kHungAfter.count() << " minutes for the test program to end with its starter";
-  if (!ended) kill(tested.front(), SIGKILL);
+  // run on (its walk keeps its X server and the program under test) once ctest has gone. Nor
+  // may a copy of a test that the test forked (a scan to be killed half-way) outlive the test.
+  struct TTie {
+    const char* Name;
+    pid_t (*Fork)();
+  };
+  const TTie ties[] = {{"a test program and its starter",
+                        [] {
+                          const pid_t pid = fork();
+                          if (pid == 0) EndWithStarter();
+                          return pid;
+                        }},
+                       {"a test and its forked copy", &ForkTiedToTest}};
+  for (const TTie& tie : ties) {
+    SCOPED_TRACE(tie.Name);
+    const std::vector<pid_t> tied = PidsFromEndedParent(
+        [&](int fd) {
+          const pid_t pid = tie.Fork();
+          if (pid == 0) {
+            const std::string line = std::to_string(getpid()) + "\n";
+            if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
+            for (;;) pause();
+          }
+          if (pid < 0) _exit(1);
+        },
+        SIGKILL);
+    ASSERT_EQ(tied.size(), 1u) << "the tied process did not start";
+    const bool ended = WaitUntilEnded(tied.front(), kHungAfterMs);
+    EXPECT_TRUE(ended) << "waited " << kHungAfter.count() << " minutes for the process to end with its starter";
+    if (!ended) kill(tied.front(), SIGKILL);
+  }
 }

@@ -26,6 +26,7 @@
 #include "recovery/photo_item.h"
 #include "recovery/video_recovery.h"
 #include "tests/export/page_reader.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 
@@ -63,7 +64,7 @@ int RunExportCutShort(const TEndCase& how, const std::function<void()>& save, co
     ADD_FAILURE() << "no pipe";
     return 0;
   }
-  const pid_t child = fork();
+  const pid_t child = ForkTiedToTest();
   if (child == 0) {
     close(fds[0]);
     prctl(PR_SET_DUMPABLE, 0);  // no core file for the signal's default

@@ -24,6 +24,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/thread.h"
 #include "platform/vcl/forms.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/test_support.h"
 
 // The C library's own allocator, beneath the one a sanitizer puts in front of it.
@@ -57,7 +58,7 @@ class CrashReportTest : public ::testing::Test {
 // Runs the body in a forked child and answers how it ended (the exit code, 128 + a signal), or
 // nullopt when it did not end within a minute.
 std::optional<int> RunInChild(const std::function<void()>& body) {
-  const pid_t pid = fork();
+  const pid_t pid = ForkTiedToTest();
   if (pid == 0) {
     body();
     _exit(99);

@@ -39,6 +39,7 @@
 #include "recovery/photo_recovery.h"
 #include "recovery/scan_thread.h"
 #include "recovery/video_recovery.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/shared_fixture.h"
 #include "tests/support/test_support.h"
@@ -577,7 +578,7 @@ TEST(HostileBackupLeftovers, KillDuringAScanLeavesNothingAfterTheNextStart) {
   pid_t pid;
   {
     const ScopedEnv temp("TMPDIR", ExcludeTrailingPathDelimiter(base));
-    pid = fork();
+    pid = ForkTiedToTest();
     if (pid == 0) {
       // The scan stops in its first contact-name look-up, with its working copy made.
       close(pipe_fds[0]);

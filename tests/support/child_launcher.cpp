@@ -47,6 +47,16 @@ int RunTestChild(const std::vector<std::string>& argv, const TChildHandles& hand
   return child->Wait(-1).value_or(-1);
 }
 
+pid_t ForkTiedToTest() {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A parent that ended before the tie took was missed: end as the tie would have.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) raise(SIGKILL);
+  }
+  return pid;
+}
+
 void EndWithStarter() {
   const pid_t starter = getppid();
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return;

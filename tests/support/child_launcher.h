@@ -4,6 +4,8 @@
 // program ends in any way, by its own end, an exception, SIGTERM, SIGINT or a kill by ctest.
 // A child dies with the thread that started it: start it from the thread that runs the tests,
 // or from a thread that waits for it.
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,11 @@ std::unique_ptr<TChildProcess> StartTestChild(const std::vector<std::string>& ar
 // Starts the program like StartTestChild and waits for its end: its exit status (128 + the
 // signal number when a signal ended it), or -1 when it could not be started.
 int RunTestChild(const std::vector<std::string>& argv, const TChildHandles& handles = {});
+
+// fork() for a test that runs part of itself in a process of its own: the forked copy is killed
+// (SIGKILL) when the thread that forked it ends, and so when the test program ends in any way,
+// so a test program stopped while it waits for the copy leaves no copy behind. Answers as fork().
+pid_t ForkTiedToTest();
 
 // Ties this program to the process that started it (ctest, a script, a shell): it is killed when
 // that one ends, even killed, and so is everything it started through StartTestChild. A stopped

@@ -18,6 +18,7 @@
 
 #include "platform/base/dynamic_library.h"
 #include "platform/base/files.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/hang_limit.h"
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
@@ -78,7 +79,7 @@ std::string WaitForFile(const std::string& path) {
 std::vector<pid_t> PidsFromEndedParent(const std::function<void(int fd)>& work, int signal_number) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  const pid_t parent = fork();
+  const pid_t parent = ForkTiedToTest();
   if (parent == 0) {
     close(fds[0]);
     // The signal does what it does to a test program started as usual, even when this one was

@@ -16,6 +16,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
+#include "tests/support/child_launcher.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -41,7 +42,7 @@ TChild StartChild(const std::string& temp_base, const std::function<void(const s
   int pipe_fds[2];
   EXPECT_EQ(pipe(pipe_fds), 0);
   const ScopedEnv temp("TMPDIR", ExcludeTrailingPathDelimiter(temp_base));
-  const pid_t pid = fork();
+  const pid_t pid = ForkTiedToTest();
   if (pid == 0) {
     close(pipe_fds[0]);
     const std::string folder = PrivateTempDir();
@@ -102,7 +103,7 @@ TEST(TempFolder, RemovedInASignalHandlerKeepingOnlyWhatIsAskedFor) {
   EXPECT_FALSE(PathExists(gone.folder));
   // A forked child never removes the folder of the process it was forked from.
   const std::string own = PrivateTempDir();
-  const pid_t pid = fork();
+  const pid_t pid = ForkTiedToTest();
   if (pid == 0) {
     RemovePrivateTempDirInSignal();
     _exit(0);
