@@ -1,6 +1,5 @@
 #include "recovery/category_job.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,48 +9,6 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
 #include "recovery/manifest_helpers.h"
-
-namespace {
-
-// Compares two conversation keys without regard to case: ASCII letters are folded, every other
-// byte compares by its value, so texts in any script keep a stable order.
-int CompareKeys(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto fold = [](char c) {
-      const auto u = static_cast<unsigned char>(c);
-      return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-    };
-    const unsigned ca = fold(a[i]);
-    const unsigned cb = fold(b[i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-}  // namespace
-
-void SortMessagesForDisplay(TDisplaySMSList& records) {
-  std::stable_sort(records.begin(), records.end(), [](const TDisplaySMSRecord& a, const TDisplaySMSRecord& b) {
-    if (const int keys = CompareKeys(ConversationKey(a), ConversationKey(b)); keys != 0) return keys < 0;
-    if (a.Deleted != b.Deleted) return a.Deleted;
-    return a.Date < b.Date;
-  });
-}
-
-void SortCalendarForDisplay(TDisplayCalendarList& records) {
-  std::stable_sort(records.begin(), records.end(), [](const TDisplayCalendar& a, const TDisplayCalendar& b) {
-    if (a.Deleted != b.Deleted) return a.Deleted;
-    return a.StartDate > b.StartDate;
-  });
-}
-
-void SortCallsForDisplay(TDisplayCallHistoryList& records) {
-  std::stable_sort(records.begin(), records.end(), [](const TDisplayCallHistory& a, const TDisplayCallHistory& b) {
-    if (a.Deleted != b.Deleted) return a.Deleted;
-    return a.Date > b.Date;
-  });
-}
 
 TFunction* TFunction::Create() {
   return new TFunction();  // owns itself from Start on; freed when Execute has returned

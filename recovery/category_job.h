@@ -70,10 +70,3 @@ class TFunction final : public TThread {
 
   std::unique_ptr<TScanThread> scan_;
 };
-
-// The display orders of the pages. Messages: by conversation (name, or address when the name
-// is empty; case ignored), deleted rows first, then by date, oldest first. Calendar items:
-// deleted first, then by start date, newest first. Calls: deleted first, then newest first.
-void SortMessagesForDisplay(TDisplaySMSList& records);
-void SortCalendarForDisplay(TDisplayCalendarList& records);
-void SortCallsForDisplay(TDisplayCallHistoryList& records);

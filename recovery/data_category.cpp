@@ -2,9 +2,12 @@
 
 #include <memory>
 
-#include "recovery/category_job.h"
+#include "recovery/calendar_scan.h"
+#include "recovery/call_scan.h"
 #include "recovery/display_records.h"
+#include "recovery/message_scan.h"
 #include "recovery/scan_thread.h"
+#include "recovery/whatsapp_scan.h"
 
 namespace {
 

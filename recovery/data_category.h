@@ -23,6 +23,9 @@ enum TDataCategory : int {
   dcWhatsApp = 10,
 };
 
+// The category a scan thread reads until its creator says otherwise.
+inline constexpr TDataCategory kFirstScannedCategory = dcMessage;
+
 // What a scan thread and a category job know of a category.
 struct TCategorySource {
   TDataCategory Id;

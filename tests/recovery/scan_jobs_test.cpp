@@ -20,6 +20,7 @@
 #include "recovery/contact_names.h"
 #include "recovery/data_category.h"
 #include "recovery/manifest_helpers.h"
+#include "recovery/message_scan.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_budget.h"
 #include "recovery/scan_thread.h"

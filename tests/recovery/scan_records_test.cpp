@@ -8,10 +8,14 @@
 
 #include "foundation/flags.h"
 #include "platform/base/temp_folder.h"
+#include "recovery/calendar_scan.h"
+#include "recovery/call_scan.h"
 #include "recovery/category_job.h"
 #include "recovery/contact_names.h"
+#include "recovery/message_scan.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_thread.h"
+#include "recovery/whatsapp_scan.h"
 #include "tests/recovery/support/personal_fixtures.h"
 #include "tests/recovery/support/table_fixtures.h"
 
