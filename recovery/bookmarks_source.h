@@ -15,9 +15,6 @@ class TBudgetAccount;
 class TManifestFile;
 class TParserBookMarks;
 
-// The backup file name of Bookmarks.db.
-constexpr const char* kBookmarksFileId = "d1f062e2da26192a6625d968274bfda8d07821e4";
-
 class TBookmarkObject : public TObject {
  public:
   std::vector<std::unique_ptr<TBookmarkObject>> Children;  // empty as loaded

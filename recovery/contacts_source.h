@@ -19,10 +19,6 @@ class TParserABMultiValueEntry;
 struct TABMultiValueRecord;
 struct TABMultiValueEntryRecord;
 
-// The backup file names of the address book and of its image database.
-constexpr const char* kAddressBookFileId = "31bb7ba8914766d4ba40d6dfb6113c8b614be442";
-constexpr const char* kAddressBookImagesFileId = "cd6702cea29fe89cf280a76794405adb17f9a0ee";
-
 using TContactList = std::vector<std::unique_ptr<TContactObject>>;
 
 class TContactParase : public TObject {

@@ -1,7 +1,9 @@
 #include "recovery/data_category.h"
 
 #include <memory>
+#include <string>
 
+#include "platform/base/errors.h"
 #include "recovery/calendar_scan.h"
 #include "recovery/call_scan.h"
 #include "recovery/display_records.h"
@@ -47,28 +49,89 @@ void SortListOf(TDisplayRecordLists& lists) {
 
 constexpr std::uint8_t kCalendarJobAlso = 32;  // a job's bit that also selects the calendar job
 
+// The photo library, which both media categories read.
+constexpr const char* kPhotoLibrary = "Media/PhotoData/Photos.sqlite";
+constexpr const char* kCameraRollThumbs = "Media/PhotoData/Thumbnails/V2/DCIM/";
+
 constexpr TCategorySource kSources[] = {
-    {dcPhoto, "photos", 0, 0, "", "", {0, 0}, false, nullptr, nullptr, nullptr},
-    {dcVideo, "videos", 0, 0, "", "", {0, 0}, false, nullptr, nullptr, nullptr},
-    {dcContact, "contacts", 0, 0, "", "", {0, 0}, false, nullptr, nullptr, nullptr},
-    {dcMessage, "messages", 1, 1, "SMS/sms.db", "SMS/sms.db", {0, 10}, true, ScanMessages,
-     ClearListOf<&TDisplayRecordLists::Messages>,
-     SortListOf<&TDisplayRecordLists::Messages, SortMessagesForDisplay>},
-    {dcCallLog, "call history", 8, 8, "CallHistoryDB/CallHistory.storedata", "CallHistory/call_history.db",
-     {10, 30}, false, ScanCalls, ClearListOf<&TDisplayRecordLists::Calls>,
-     SortListOf<&TDisplayRecordLists::Calls, SortCallsForDisplay>},
-    {dcNotes, "notes", 0, 0, "", "", {0, 0}, false, nullptr, nullptr, nullptr},
-    {dcCalendar, "calendar", 4, 4 | kCalendarJobAlso, "Calendar/Calendar.sqlitedb", "Calendar/Calendar.sqlitedb",
-     {10, 30}, false, ScanCalendar, ClearListOf<&TDisplayRecordLists::Calendar>,
-     SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>},
+    {.Id = dcPhoto,
+     .Name = "photos",
+     .Media = {.Database = kPhotoLibrary,
+               .Files = "Media/DCIM/",
+               .SyncThumbs = "Media/PhotoData/Thumbnails/V2/PhotoData/Sync/",
+               .StreamThumbs = "Media/PhotoData/Thumbnails/V2/PhotoStreamsData/",
+               .CameraRollThumbs = kCameraRollThumbs,
+               .ThumbnailCaches = "Media/PhotoData/Thumbnails/"}},
+    // Videos are any video file outside the message attachments.
+    {.Id = dcVideo,
+     .Name = "videos",
+     .Media = {.Database = kPhotoLibrary,
+               .CameraRollThumbs = kCameraRollThumbs,
+               .PassedOver = "Library/SMS/Attachments/"}},
+    // HomeDomain Library/AddressBook/AddressBook.sqlitedb and AddressBookImages.sqlitedb.
+    {.Id = dcContact,
+     .Name = "contacts",
+     .FileId = "31bb7ba8914766d4ba40d6dfb6113c8b614be442",
+     .CompanionFileId = "cd6702cea29fe89cf280a76794405adb17f9a0ee"},
+    {.Id = dcMessage,
+     .Name = "messages",
+     .ScanFlag = 1,
+     .JobFlags = 1,
+     .Database = "SMS/sms.db",
+     .DatabaseBelowIOS8 = "SMS/sms.db",
+     .JobProgress = {0, 10},
+     .JobStartsFirst = true,
+     .Scan = ScanMessages,
+     .ClearList = ClearListOf<&TDisplayRecordLists::Messages>,
+     .SortForDisplay = SortListOf<&TDisplayRecordLists::Messages, SortMessagesForDisplay>},
+    {.Id = dcCallLog,
+     .Name = "call history",
+     .ScanFlag = 8,
+     .JobFlags = 8,
+     .Database = "CallHistoryDB/CallHistory.storedata",
+     .DatabaseBelowIOS8 = "CallHistory/call_history.db",
+     .JobProgress = {10, 30},
+     .Scan = ScanCalls,
+     .ClearList = ClearListOf<&TDisplayRecordLists::Calls>,
+     .SortForDisplay = SortListOf<&TDisplayRecordLists::Calls, SortCallsForDisplay>},
+    // HomeDomain Library/Notes/notes.sqlite, and the note store NoteStore.sqlite of the notes
+    // app's group domain.
+    {.Id = dcNotes,
+     .Name = "notes",
+     .FileId = "ca3bc056d4da0bbf88b5fb3be254f3b7147e639c",
+     .CompanionFileId = "4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
+    {.Id = dcCalendar,
+     .Name = "calendar",
+     .ScanFlag = 4,
+     .JobFlags = 4 | kCalendarJobAlso,
+     .Database = "Calendar/Calendar.sqlitedb",
+     .DatabaseBelowIOS8 = "Calendar/Calendar.sqlitedb",
+     .JobProgress = {10, 30},
+     .Scan = ScanCalendar,
+     .ClearList = ClearListOf<&TDisplayRecordLists::Calendar>,
+     .SortForDisplay = SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>},
     // Reminders are items of the calendar database: the calendar's scan and job read them.
-    {dcReminder, "reminders", 4, 4 | kCalendarJobAlso, "Calendar/Calendar.sqlitedb", "Calendar/Calendar.sqlitedb",
-     {10, 30}, false, ScanCalendar, ClearListOf<&TDisplayRecordLists::Calendar>,
-     SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>},
-    {dcBookmark, "bookmarks", 0, 0, "", "", {0, 0}, false, nullptr, nullptr, nullptr},
-    // No job reads WhatsApp: its page reads the chat database itself.
-    {dcWhatsApp, "WhatsApp", 16, 0, "", "", {0, 0}, false, ScanWhatsapp, ClearListOf<&TDisplayRecordLists::Whatsapp>,
-     nullptr},
+    {.Id = dcReminder,
+     .Name = "reminders",
+     .ScanFlag = 4,
+     .JobFlags = 4 | kCalendarJobAlso,
+     .Database = "Calendar/Calendar.sqlitedb",
+     .DatabaseBelowIOS8 = "Calendar/Calendar.sqlitedb",
+     .JobProgress = {10, 30},
+     .Scan = ScanCalendar,
+     .ClearList = ClearListOf<&TDisplayRecordLists::Calendar>,
+     .SortForDisplay = SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>},
+    // HomeDomain Library/Safari/Bookmarks.db.
+    {.Id = dcBookmark, .Name = "bookmarks", .FileId = "d1f062e2da26192a6625d968274bfda8d07821e4"},
+    // No job reads WhatsApp: its page finds the chat database by domain and path and reads it
+    // itself; a scan thread given its bit reads the file its creator names.
+    {.Id = dcWhatsApp,
+     .Name = "WhatsApp",
+     .ScanFlag = 16,
+     .Domain = "AppDomain-net.whatsapp.WhatsApp",
+     .DomainPath = "Documents/ChatStorage.sqlite",
+     .Scan = ScanWhatsapp,
+     .ClearList = ClearListOf<&TDisplayRecordLists::Whatsapp>},
 };
 
 // A category with a job has what the job runs: a database, a scan, a list and an order.
@@ -92,6 +155,12 @@ const TCategorySource* FindCategorySource(int category) {
     if (source.Id == category) return &source;
   }
   return nullptr;
+}
+
+const TCategorySource& SourceOf(TDataCategory category) {
+  const TCategorySource* source = FindCategorySource(category);
+  if (source == nullptr) throw Exception("No entry for category " + std::to_string(static_cast<int>(category)));
+  return *source;
 }
 
 std::uint8_t ScanFlagOf(TDataCategory category) {

@@ -1,7 +1,8 @@
 #pragma once
 // The data categories, each described once: the one list of category numbers, and what the
-// scanning side knows of each (the bit that selects it in a scan's Flags, the database its scan
-// reads on each system version, how its records are read, cleared and sorted for display).
+// scanning side knows of each (the bit that selects it in a scan's Flags, where its databases
+// lie in a backup on each system version, how its records are read, cleared and sorted for
+// display).
 // Every layer above keys its own table by the same number (the pages: ui/category_pages.h).
 #include <cstdint>
 #include <span>
@@ -26,30 +27,58 @@ enum TDataCategory : int {
 // The category a scan thread reads until its creator says otherwise.
 inline constexpr TDataCategory kFirstScannedCategory = dcMessage;
 
-// What a scan thread and a category job know of a category.
+// Where a category's photo-library files lie: device paths below the user's home folder
+// ("Media/DCIM/"), which a Manifest.mbdb names under "/var/mobile/" and a Manifest.db as they
+// stand. A category names what it reads; the rest stay "".
+struct TMediaLocation {
+  const char* Database = "";          // the photo library's database, which marks deleted items
+  const char* Files = "";             // the folder of the category's own files (the camera roll)
+  const char* SyncThumbs = "";        // V2 thumbnails of synced photos
+  const char* StreamThumbs = "";      // V2 thumbnails of photo-stream photos
+  const char* CameraRollThumbs = "";  // V2 thumbnails of camera-roll photos and videos
+  const char* ThumbnailCaches = "";   // the thumbnail folder (the .ithmb caches)
+  const char* PassedOver = "";        // a folder whose files are not the category's (message attachments)
+};
+
+// What a scan thread, a category job and a category's reader know of a category.
 struct TCategorySource {
   TDataCategory Id;
   const char* Name;  // for the log: "messages"
   // Its bit in the Flags of a scan thread and of a category job; 0 when its page reads it alone.
   // A scan thread reads the category of the lowest bit set (a bit no category has reads nothing).
-  std::uint8_t ScanFlag;
+  std::uint8_t ScanFlag = 0;
   // The Flags bits that select its category job (0: it has none). The first category in table
   // order whose bits meet a job's Flags is the one the job runs.
-  std::uint8_t JobFlags;
-  // The device path fragments of the database its scan thread reads ("" none), from iOS 8 on and
-  // below iOS 8.
-  const char* Database;
-  const char* DatabaseBelowIOS8;
+  std::uint8_t JobFlags = 0;
+
+  // Where its database lies in a backup, for each system version; a category names the way its
+  // reader finds it, the rest stay "".
+  // - Through the manifest by a fragment of the device path (the first record whose path holds
+  //   it): from iOS 8 on, and below iOS 8. What its scan thread reads.
+  const char* Database = "";
+  const char* DatabaseBelowIOS8 = "";
+  // - By its backup file name, the SHA-1 of its domain and path: flat in the backup folder, or
+  //   (a backup with a Manifest.db, iOS 10 on) in the subfolder named by its first two digits.
+  //   A second database its reader reads beside the first (the note store, the contact
+  //   pictures) has its own.
+  const char* FileId = "";
+  const char* CompanionFileId = "";
+  // - Through the manifest by its domain and its path in that domain.
+  const char* Domain = "";
+  const char* DomainPath = "";
+  // - Its photo-library files, by device path.
+  TMediaLocation Media;
+
   // The job's first two progress steps, and whether its start event comes before the first.
-  int JobProgress[2];
-  bool JobStartsFirst;
+  int JobProgress[2] = {0, 0};
+  bool JobStartsFirst = false;
   // The scan thread's reader: fills the category's list of the thread's Records (made when
   // missing) from the thread's database file.
-  void (*Scan)(TScanThread& scan);
+  void (*Scan)(TScanThread& scan) = nullptr;
   // Empties the category's list of `lists` (made when missing).
-  void (*ClearList)(TDisplayRecordLists& lists);
+  void (*ClearList)(TDisplayRecordLists& lists) = nullptr;
   // Puts the category's list in its display order.
-  void (*SortForDisplay)(TDisplayRecordLists& lists);
+  void (*SortForDisplay)(TDisplayRecordLists& lists) = nullptr;
 
   // The database for a system below iOS 8 or not.
   const char* DatabaseFor(bool below_ios8) const { return below_ios8 ? DatabaseBelowIOS8 : Database; }
@@ -59,6 +88,8 @@ struct TCategorySource {
 std::span<const TCategorySource> CategorySources();
 // The entry of a category number; nullptr for a number that is none.
 const TCategorySource* FindCategorySource(int category);
+// The entry of a category (every category has one).
+const TCategorySource& SourceOf(TDataCategory category);
 // A category's bit in a scan's Flags (0 when it has none).
 std::uint8_t ScanFlagOf(TDataCategory category);
 // The category a scan thread's Flags select (the lowest bit set); nullptr for none.

@@ -1,7 +1,8 @@
 #pragma once
-// Where the device keeps its photos and videos, as device paths of the manifest nodes. A
-// Manifest.mbdb gives full device paths ("/var/mobile/Media/DCIM/..."), a Manifest.db the
-// relative paths alone ("Media/DCIM/..."), so the prefixes are chosen by the manifest's kind.
+// Where the device keeps its photos and videos, as device paths of the manifest nodes: the
+// places the category registry gives for photos and videos (data_category.h), made whole for
+// the manifest's kind. A Manifest.mbdb gives full device paths ("/var/mobile/Media/DCIM/..."),
+// a Manifest.db the relative paths alone ("Media/DCIM/...").
 #include <string>
 #include <string_view>
 

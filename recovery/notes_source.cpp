@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <unordered_set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_marks.h"
+#include "recovery/data_category.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_notes.h"
 #include "recovery/scan_database.h"
@@ -117,7 +118,7 @@ std::string TNotesParase::NoteStorePathFor(const std::string& old_database_path)
   const std::string folder = ExtractFilePath(old_database_path);
   const std::string name = ExtractFileName(old_database_path);
   const std::string folder_name = ExtractFileName(ExcludeTrailingPathDelimiter(folder));
-  const std::string store_name = kNoteStoreFileId;
+  const std::string store_name = SourceOf(dcNotes).CompanionFileId;
   if (name.size() >= 2 && folder_name == name.substr(0, 2))
     return ExtractFilePath(ExcludeTrailingPathDelimiter(folder)) + store_name.substr(0, 2) + "/" + store_name;
   return folder + store_name;

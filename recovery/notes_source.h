@@ -18,11 +18,6 @@ class TLiveTableReader;
 class TParserNotes;
 class TParserNoteBody;
 
-// The backup file names (SHA-1 of domain and path) of the two databases. In a backup with a
-// Manifest.db each lies in a subfolder named by its first two characters.
-constexpr const char* kOldNotesFileId = "ca3bc056d4da0bbf88b5fb3be254f3b7147e639c";
-constexpr const char* kNoteStoreFileId = "4f98687d8ab0d6d1a371110e6b7300f6e465bef2";
-
 class TNotesObject : public TObject {
  public:
   std::string Author;

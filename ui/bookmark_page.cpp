@@ -12,6 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/devicebackup/cdx_mobilesync.h"
 #include "recovery/bookmarks_source.h"
+#include "recovery/data_category.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_budget.h"
 
@@ -41,7 +42,7 @@ void TFormBookmarkFrame::LoadData() {
   RunOnMainThreadAndWait([this] { lv->Items()->Clear(); });
   auto source = std::make_unique<TBookmarkParase>();
   const TManifestFile empty;
-  const std::string bookmarks = BackupFileOfId(BackupDir, kBookmarksFileId);
+  const std::string bookmarks = BackupFileOfId(BackupDir, SourceOf(dcBookmark).FileId);
   {
     const TBudgetCharge read_in = ChargeFileTo(LoadBudget.get(), bookmarks, "reading in the bookmarks");
     source->LoadFromFile(bookmarks, Manifest ? *Manifest : empty, LoadBudget.get());

@@ -16,6 +16,7 @@
 #include "platform/base/utf.h"
 #include "recovery/contact_names.h"
 #include "recovery/contacts_source.h"
+#include "recovery/data_category.h"
 #include "recovery/scan_budget.h"
 #include "ui/contact_write.h"
 #include "ui/message_texts.h"
@@ -169,8 +170,8 @@ void TFormContactFrame::LoadData() {
     lv->Items()->Clear();
   });
   auto source = std::make_unique<TContactParase>();
-  const std::string address_book = BackupFileOfId(BackupDir, kAddressBookFileId);
-  const std::string images = BackupFileOfId(BackupDir, kAddressBookImagesFileId);
+  const std::string address_book = BackupFileOfId(BackupDir, SourceOf(dcContact).FileId);
+  const std::string images = BackupFileOfId(BackupDir, SourceOf(dcContact).CompanionFileId);
   {
     // Both databases are read in while the contacts are read (a refusal stops the page; the
     // name look-ups waiting for it are answered when its load ends).

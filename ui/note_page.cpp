@@ -19,6 +19,7 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/devicebackup/cdx_mobilesync.h"
+#include "recovery/data_category.h"
 #include "recovery/note_text.h"
 #include "recovery/notes_source.h"
 #include "recovery/parser_helpers.h"
@@ -96,7 +97,7 @@ void TFormNoteFrame::LoadData() {
     lv->Items()->Clear();
   });
   auto source = std::make_unique<TNotesParase>();
-  const std::string notes = BackupFileOfId(BackupDir, kOldNotesFileId);
+  const std::string notes = BackupFileOfId(BackupDir, SourceOf(dcNotes).FileId);
   {
     // Both note databases are read in while the notes are read.
     const TBudgetCharge notes_read_in = ChargeFileTo(LoadBudget.get(), notes, "reading in the notes");

@@ -13,6 +13,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "recovery/data_category.h"
 #include "recovery/database_copy.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_helpers.h"
@@ -43,7 +44,7 @@ std::string DuplicateKey(const std::string& text, const TZwamessage& m) {
 }  // namespace
 
 std::string FindChatStorage(const TManifestFile& manifest) {
-  const TMFFileNode* node = manifest.FindFile(kWhatsappDomain, kChatStoragePath);
+  const TMFFileNode* node = manifest.FindFile(SourceOf(dcWhatsApp).Domain, SourceOf(dcWhatsApp).DomainPath);
   return node == nullptr ? std::string() : std::string(node->BackupFileName);
 }
 

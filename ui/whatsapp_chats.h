@@ -14,9 +14,6 @@ class TBudgetAccount;
 
 class TManifestFile;
 
-// Where the chat database lies in a backup.
-inline constexpr char kWhatsappDomain[] = "AppDomain-net.whatsapp.WhatsApp";
-inline constexpr char kChatStoragePath[] = "Documents/ChatStorage.sqlite";
 // The partner that gathers the messages no chat partner claims.
 inline constexpr char kCatchAllPartner[] = "UnKnown";
 
@@ -29,8 +26,8 @@ struct TWhatsappChats {
   bool Damaged = false;
 };
 
-// The backup file of the chat database by its domain and relative path; "" when the manifest
-// has none.
+// The backup file of the chat database by the domain and path the category registry gives
+// for WhatsApp; "" when the manifest has none.
 std::string FindChatStorage(const TManifestFile& manifest);
 
 // The catch-all partner, then one partner per row of the chat sessions (trimmed partner name,

@@ -1,6 +1,8 @@
 // The notes source: note text helpers, note-store bodies, and the whole load against the
 // generated notes databases (live notes once, deleted ones recovered with their own bodies,
 // the note store's bodies inflated, nothing live marked deleted).
+#include "recovery/notes_source.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
-#include "recovery/notes_source.h"
+#include "recovery/data_category.h"
 #include "tests/recovery/support/personal_fixtures.h"
 #include "tests/support/test_support.h"
 #include "tools/fixturegen/fixture_db.h"
@@ -29,9 +31,10 @@ std::string PlaceNotes(const std::string& folder, bool subfolders, bool with_old
     std::filesystem::copy_file(source, target);
     return target;
   };
-  place(PersonalFixture("notestore").path, kNoteStoreFileId);
-  const std::string old_path = folder + (subfolders ? std::string(kOldNotesFileId).substr(0, 2) + "/" : "") + kOldNotesFileId;
-  if (with_old_database) place(PersonalFixture("notes").path, kOldNotesFileId);
+  place(PersonalFixture("notestore").path, SourceOf(dcNotes).CompanionFileId);
+  const std::string old_path =
+      folder + (subfolders ? std::string(SourceOf(dcNotes).FileId).substr(0, 2) + "/" : "") + SourceOf(dcNotes).FileId;
+  if (with_old_database) place(PersonalFixture("notes").path, SourceOf(dcNotes).FileId);
   return old_path;
 }
 
@@ -281,7 +284,7 @@ TEST(NotesSource, LiveNotesAreNeverCopiedAsDeleted) {
   std::vector<std::pair<std::string, std::string>> six;
   for (const char* name : {"A", "B", "C", "D", "E", "F"}) six.push_back({std::string("Note ") + name, "text"});
   TNotesParase source;
-  EXPECT_EQ(source.LoadFromFile(MakeOldNotes(dir.Path() + kOldNotesFileId, six)), 6);
+  EXPECT_EQ(source.LoadFromFile(MakeOldNotes(dir.Path() + SourceOf(dcNotes).FileId, six)), 6);
   ASSERT_EQ(source.GetCount(), 6);
   for (const auto& note : source.Notes()) EXPECT_FALSE(note->Deleted) << note->Title;
   EXPECT_EQ(source.Notes().front()->Title, "Note A");
@@ -306,10 +309,10 @@ TEST(NotesSource, NoteStoreEntityAndDeletionMarks) {
   };
   for (const Case& c : cases) {
     const ScopedTempFolder dir;
-    MakeSmallNoteStore(dir.Path() + kNoteStoreFileId, c.entity, c.marked);
+    MakeSmallNoteStore(dir.Path() + SourceOf(dcNotes).CompanionFileId, c.entity, c.marked);
     TNotesParase source;
     // No old database: the note store is read all the same.
-    EXPECT_EQ(source.LoadFromFile(dir.Path() + kOldNotesFileId), 0) << c.what;
+    EXPECT_EQ(source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId), 0) << c.what;
     ASSERT_EQ(source.GetCount(), c.notes) << c.what;
     if (c.notes == 0) continue;
     EXPECT_EQ(source.Notes()[0]->Title, "The note") << c.what;
@@ -336,6 +339,6 @@ TEST(NotesSource, NoteStoreIsFoundInBothLayouts) {
   EXPECT_GT(source.GetCount(), 100);
   // And no note store at all: nothing, no error.
   const ScopedTempFolder empty;
-  EXPECT_EQ(source.LoadFromFile(empty.Path() + kOldNotesFileId), 0);
+  EXPECT_EQ(source.LoadFromFile(empty.Path() + SourceOf(dcNotes).FileId), 0);
   EXPECT_EQ(source.GetCount(), 0);
 }

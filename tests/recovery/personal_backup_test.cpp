@@ -11,6 +11,7 @@
 #include "platform/base/temp_folder.h"
 #include "recovery/bookmarks_source.h"
 #include "recovery/contacts_source.h"
+#include "recovery/data_category.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/notes_source.h"
 #include "tests/recovery/support/personal_fixtures.h"
@@ -61,14 +62,14 @@ TEST(PersonalBackup, EverySourceInBothLayouts) {
     SetIOSVersionFlag(GetManifestProductVersion(folder + "Manifest.plist"));
     // The backup is only read.
     std::vector<std::pair<std::string, std::string>> before;
-    for (const char* id : {kOldNotesFileId, kNoteStoreFileId, kAddressBookFileId, kAddressBookImagesFileId,
-                           kBookmarksFileId})
+    for (const char* id : {SourceOf(dcNotes).FileId, SourceOf(dcNotes).CompanionFileId, SourceOf(dcContact).FileId,
+                           SourceOf(dcContact).CompanionFileId, SourceOf(dcBookmark).FileId})
       before.emplace_back(BackupFile(folder, id), ReadFileToString(BackupFile(folder, id)));
     EXPECT_EQ(IsIOS10OrLater.load(), kind == TManifestKind::ManifestDb);
 
     // Notes: the old database's live notes, its deleted ones, the note store's notes.
     TNotesParase notes;
-    EXPECT_GT(notes.LoadFromFile(BackupFile(folder, kOldNotesFileId)), 400);
+    EXPECT_GT(notes.LoadFromFile(BackupFile(folder, SourceOf(dcNotes).FileId)), 400);
     int carved_notes = 0, store_notes = 0;
     for (const auto& note : notes.Notes()) {
       const TFoundMarker old_marker = FindMarker(note->Title, "note");
@@ -88,7 +89,8 @@ TEST(PersonalBackup, EverySourceInBothLayouts) {
 
     // Contacts with their photos, and the deleted ones.
     TContactParase contacts;
-    EXPECT_GT(contacts.LoadFromFile(BackupFile(folder, kAddressBookFileId), BackupFile(folder, kAddressBookImagesFileId)),
+    EXPECT_GT(contacts.LoadFromFile(BackupFile(folder, SourceOf(dcContact).FileId),
+                                    BackupFile(folder, SourceOf(dcContact).CompanionFileId)),
               300);
     EXPECT_EQ(contacts.VersionText, kind == TManifestKind::Mbdb ? "9.0" : "10.0");
     int photos = 0, carved_persons = 0;
@@ -105,7 +107,7 @@ TEST(PersonalBackup, EverySourceInBothLayouts) {
 
     // Bookmarks, history and open tabs; the deleted bookmarks.
     TBookmarkParase bookmarks;
-    EXPECT_GT(bookmarks.LoadFromFile(BackupFile(folder, kBookmarksFileId), manifest), 300);
+    EXPECT_GT(bookmarks.LoadFromFile(BackupFile(folder, SourceOf(dcBookmark).FileId), manifest), 300);
     int visits = 0, tabs = 0, carved_bookmarks = 0;
     for (const auto& item : bookmarks.Bookmarks) {
       const TFoundMarker bookmark = FindMarker(item->URL, "bookmark");

@@ -11,6 +11,7 @@
 
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
@@ -26,6 +27,7 @@
 #include "recovery/scan_thread.h"
 #include "tests/recovery/support/personal_fixtures.h"
 #include "tests/recovery/support/table_fixtures.h"
+#include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/fixture_db.h"
@@ -311,6 +313,50 @@ TEST(ScanJobs, FlagsSelectTheirCategory) {
   }
   EXPECT_EQ(FindCategorySource(5), nullptr);
   EXPECT_EQ(FindCategorySource(11), nullptr);
+}
+
+// Where each category's databases lie, held against where a backup of a device puts them: the
+// backup file names are the hashes of those domains and paths, and a device path fragment is the
+// end of its path.
+TEST(ScanJobs, EveryCategoryNamesWhereItsDatabasesLie) {
+  struct TFileIdCase {
+    TDataCategory category;
+    TBackupFileSpot database;
+    TBackupFileSpot companion;  // {"", ""}: none
+  };
+  for (const TFileIdCase& c : {TFileIdCase{dcNotes, kNotesDatabaseSpot, kNoteStoreSpot},
+                               {dcContact, kAddressBookSpot, kAddressBookImagesSpot},
+                               {dcBookmark, kBookmarksSpot, {"", ""}}}) {
+    const TCategorySource& source = SourceOf(c.category);
+    EXPECT_EQ(source.FileId, TBackupBuilder::FileId(c.database.domain, c.database.path)) << source.Name;
+    EXPECT_EQ(source.CompanionFileId,
+              c.companion.domain[0] == 0 ? "" : TBackupBuilder::FileId(c.companion.domain, c.companion.path))
+        << source.Name;
+    EXPECT_STREQ(source.Database, "") << source.Name;
+  }
+  struct TFragmentCase {
+    TDataCategory category;
+    TBackupFileSpot from_ios8;
+    TBackupFileSpot below_ios8;
+  };
+  for (const TFragmentCase& c : {TFragmentCase{dcMessage, kMessagesSpot, kMessagesSpot},
+                                 {dcCalendar, kCalendarSpot, kCalendarSpot},
+                                 {dcReminder, kCalendarSpot, kCalendarSpot},
+                                 {dcCallLog, kCallHistorySpot, kCallHistoryBelow8Spot}}) {
+    const TCategorySource& source = SourceOf(c.category);
+    EXPECT_TRUE(std::string_view(c.from_ios8.path).ends_with(source.DatabaseFor(false))) << source.Name;
+    EXPECT_TRUE(std::string_view(c.below_ios8.path).ends_with(source.DatabaseFor(true))) << source.Name;
+    EXPECT_STREQ(source.FileId, "") << source.Name;
+  }
+  const TCategorySource& whatsapp = SourceOf(dcWhatsApp);
+  EXPECT_STREQ(whatsapp.Domain, kWhatsappSpot.domain);
+  EXPECT_STREQ(whatsapp.DomainPath, kWhatsappSpot.path);
+  // Photos and videos read the one photo library below the home folder.
+  for (const TDataCategory media : {dcPhoto, dcVideo})
+    EXPECT_STREQ(SourceOf(media).Media.Database, "Media/PhotoData/Photos.sqlite") << SourceOf(media).Name;
+  EXPECT_STREQ(SourceOf(dcPhoto).Media.Files, "Media/DCIM/");
+  EXPECT_STREQ(SourceOf(dcVideo).Media.PassedOver, "Library/SMS/Attachments/");
+  EXPECT_THROW(SourceOf(static_cast<TDataCategory>(5)), Exception);
 }
 
 TEST(ScanJobs, ContentIsListedByCategory) {

@@ -12,6 +12,7 @@
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
 #include "recovery/bookmarks_source.h"
+#include "recovery/data_category.h"
 #include "tests/ui/record_page_support.h"
 #include "ui/category_records.h"
 
@@ -28,7 +29,7 @@ class BookmarkPageTest : public TRecordPageTest {
     // The bookmarks as the source reads them, apart from the page.
     TManifestFile manifest;
     manifest.LoadFromManifestDb(Backup() + "Manifest.db");
-    source_.LoadFromFile(BackupFileOfId(Backup(), kBookmarksFileId), manifest);
+    source_.LoadFromFile(BackupFileOfId(Backup(), SourceOf(dcBookmark).FileId), manifest);
     for (const auto& b : source_.Bookmarks) deleted_ += b->Deleted ? 1 : 0;
   }
   TBookmarkObject* BookmarkOf(int row) { return static_cast<TBookmarkObject*>(page_->lv->Items()->Item(row)->Data()); }

@@ -6,6 +6,7 @@
 #include "recovery/bookmarks_source.h"
 #include "recovery/category_job.h"
 #include "recovery/contacts_source.h"
+#include "recovery/data_category.h"
 #include "recovery/notes_source.h"
 #include "recovery/photo_recovery.h"
 #include "recovery/video_recovery.h"
@@ -50,18 +51,18 @@ TCategoryCount CountCategory(int category, const std::string& backup_dir, const 
     }
     case dcContact: {
       TContactParase source;
-      source.LoadFromFile(BackupFileOfId(backup_dir, kAddressBookFileId),
-                          BackupFileOfId(backup_dir, kAddressBookImagesFileId));
+      source.LoadFromFile(BackupFileOfId(backup_dir, SourceOf(dcContact).FileId),
+                          BackupFileOfId(backup_dir, SourceOf(dcContact).CompanionFileId));
       return CountOf(source.Contacts, [](const auto& c) { return c->Deleted; });
     }
     case dcNotes: {
       TNotesParase source;
-      source.LoadFromFile(BackupFileOfId(backup_dir, kOldNotesFileId));
+      source.LoadFromFile(BackupFileOfId(backup_dir, SourceOf(dcNotes).FileId));
       return CountOf(source.Notes(), [](const auto& n) { return n->Deleted; });
     }
     case dcBookmark: {
       TBookmarkParase source;
-      source.LoadFromFile(BackupFileOfId(backup_dir, kBookmarksFileId), manifest);
+      source.LoadFromFile(BackupFileOfId(backup_dir, SourceOf(dcBookmark).FileId), manifest);
       return CountOf(source.Bookmarks, [](const auto& b) { return b->Deleted; });
     }
     case dcMessage: {

@@ -20,6 +20,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "recovery/contacts_source.h"
+#include "recovery/data_category.h"
 #include "tests/ui/record_page_support.h"
 #include "ui/category_records.h"
 #include "ui/contact_write.h"
@@ -45,7 +46,8 @@ class ContactPageTest : public TRecordPageTest {
     TRecordPageTest::SetUp();
     page_ = MakeComponent<TFormContactFrame>(form_);
     page_->SetParent(form_);
-    source_.LoadFromFile(BackupFileOfId(Backup(), kAddressBookFileId), BackupFileOfId(Backup(), kAddressBookImagesFileId));
+    source_.LoadFromFile(BackupFileOfId(Backup(), SourceOf(dcContact).FileId),
+                         BackupFileOfId(Backup(), SourceOf(dcContact).CompanionFileId));
     for (const auto& c : source_.Contacts) deleted_ += c->Deleted ? 1 : 0;
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "recovery/data_category.h"
 #include "recovery/note_text.h"
 #include "recovery/notes_source.h"
 #include "tests/ui/record_page_support.h"
@@ -35,7 +36,7 @@ class NotePageTest : public TRecordPageTest {
     page_ = MakeComponent<TFormNoteFrame>(form_);
     page_->SetParent(form_);
     // The notes as the source reads them, apart from the page.
-    source_.LoadFromFile(BackupFileOfId(Backup(), kOldNotesFileId));
+    source_.LoadFromFile(BackupFileOfId(Backup(), SourceOf(dcNotes).FileId));
   }
   void Load(const std::string& backup) { TRecordPageTest::Load(page_, backup); }
   void Filter(int combo, const std::string& search) { TRecordPageTest::Filter(page_, combo, search); }
