@@ -407,7 +407,9 @@ void TranslateRawInput(const TRawInput& raw) {
     case TRawInput::TKind::NativeFocus: TranslateNativeFocus(raw); break;
     case TRawInput::TKind::NativeConfigure: {
       const TWindowPtr w = sys.Find(raw.native);
-      if (w && !w->IsChild() && w->rect != raw.rect) {
+      // A window whose new size waits for its frame has asked for bounds the desktop has not
+      // seen yet: what the desktop reports now is older than that request, which still goes out.
+      if (w && !w->IsChild() && !w->native_size_pending && w->rect != raw.rect) {
         DoSetWindowPos(raw.native, nullptr, raw.rect.Left, raw.rect.Top, raw.rect.Width(), raw.rect.Height(),
                        SWP_NOZORDER | SWP_NOACTIVATE, true);
       }

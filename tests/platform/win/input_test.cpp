@@ -316,3 +316,48 @@ TEST_F(WindowTest, CursorsComeFromTheWindowClass) {
   GetCursorPos(&p);
   EXPECT_EQ(p, (TPoint{5, 6}));
 }
+
+// The desktop reports a window's bounds in its own time: a report that left before the program's
+// own resize reached the desktop (the maximise before a restore, a move half done) must not undo
+// that resize, which still goes out once its frame is painted; the desktop's answer to it then
+// agrees, and a click where the window now lies reaches it.
+TEST_F(WindowTest, AResizeOutlivesTheDesktopsOlderReport) {
+  struct TCase {
+    const char* what;
+    TRect asked;
+    TRect late_report;
+  };
+  const TCase cases[] = {
+      {"restored while the maximise is reported", {190, 92, 1090, 707}, {0, 0, 1280, 800}},
+      {"maximised while the move alone is reported", {0, 0, 1280, 800}, {0, 0, 900, 615}},
+      {"maximised while the old place is reported", {0, 0, 1280, 800}, {190, 92, 1090, 707}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HWND top = Top("top", c.late_report);
+    Pump();
+    SetWindowPos(top, nullptr, c.asked.Left, c.asked.Top, c.asked.Width(), c.asked.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InjectNativeConfigure(top, c.late_report);
+    Pump();
+    TRect now{};
+    GetWindowRect(top, &now);
+    EXPECT_EQ(now, c.asked);
+    // The desktop's answer to the request.
+    InjectNativeConfigure(top, c.asked);
+    Pump();
+    GetWindowRect(top, &now);
+    EXPECT_EQ(now, c.asked);
+    Watch({WM_LBUTTONDOWN});
+    const TPoint inside{c.asked.Right - 40, c.asked.Top + 18};
+    Click(inside);
+    EXPECT_EQ(Pump(), (Trace{"top:WM_LBUTTONDOWN"}));
+    // A resize by the desktop alone (a user dragging the frame) is taken as it comes.
+    InjectNativeConfigure(top, c.late_report);
+    Pump();
+    GetWindowRect(top, &now);
+    EXPECT_EQ(now, c.late_report);
+    DestroyWindow(top);
+    Pump();
+  }
+}
