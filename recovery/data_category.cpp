@@ -121,8 +121,13 @@ constexpr TCategorySource kSources[] = {
      .Scan = ScanCalendar,
      .ClearList = ClearListOf<&TDisplayRecordLists::Calendar>,
      .SortForDisplay = SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>},
-    // HomeDomain Library/Safari/Bookmarks.db.
-    {.Id = dcBookmark, .Name = "bookmarks", .FileId = "d1f062e2da26192a6625d968274bfda8d07821e4"},
+    // HomeDomain Library/Safari/Bookmarks.db, and Safari's history and open tabs.
+    {.Id = dcBookmark,
+     .Name = "bookmarks",
+     .FileId = "d1f062e2da26192a6625d968274bfda8d07821e4",
+     .Browser = {.History = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.db",
+                 .OldHistory = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.plist",
+                 .OpenTabs = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/SuspendState.plist"}},
     // No job reads WhatsApp: its page finds the chat database by domain and path and reads it
     // itself; a scan thread given its bit reads the file its creator names.
     {.Id = dcWhatsApp,

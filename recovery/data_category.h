@@ -40,6 +40,14 @@ struct TMediaLocation {
   const char* PassedOver = "";        // a folder whose files are not the category's (message attachments)
 };
 
+// Where a browser's further files lie, by full device path (found through either kind of
+// manifest). A category names what it reads; the rest stay "".
+struct TBrowserLocation {
+  const char* History = "";     // the visited pages' database
+  const char* OldHistory = "";  // the older list of visited pages, which is not read
+  const char* OpenTabs = "";    // the open tabs' back-and-forward lists
+};
+
 // What a scan thread, a category job and a category's reader know of a category.
 struct TCategorySource {
   TDataCategory Id;
@@ -68,6 +76,8 @@ struct TCategorySource {
   const char* DomainPath = "";
   // - Its photo-library files, by device path.
   TMediaLocation Media;
+  // - A browser's history and open tabs, read beside its bookmarks.
+  TBrowserLocation Browser;
 
   // The job's first two progress steps, and whether its start event comes before the first.
   int JobProgress[2] = {0, 0};

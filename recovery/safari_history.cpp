@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/data_category.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_info.h"
 #include "recovery/scan_budget.h"
@@ -70,10 +71,11 @@ std::unique_ptr<TBookmarkObject> NewPage(const std::string& title, const std::st
 
 int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget) {
   file_name_.clear();
+  const TBrowserLocation& safari = SourceOf(dcBookmark).Browser;
   for (int i = 0; i < manifest.GetCount(); ++i) {
     const TMFFileNode* node = manifest.GetItem(i);
-    if (IsDevicePath(*node, kSafariHistoryPlistPath)) return 0;  // the old format is not read
-    if (IsDevicePath(*node, kSafariHistoryDbPath)) {
+    if (IsDevicePath(*node, safari.OldHistory)) return 0;  // the old format is not read
+    if (IsDevicePath(*node, safari.History)) {
       file_name_ = node->BackupFileName;
       break;
     }
@@ -108,9 +110,10 @@ int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBu
 
 int TBrowsingHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget) {
   file_name_.clear();
+  const TBrowserLocation& safari = SourceOf(dcBookmark).Browser;
   const TMFFileNode* found = nullptr;
   for (int i = 0; i < manifest.GetCount() && found == nullptr; ++i)
-    if (IsDevicePath(*manifest.GetItem(i), kSafariSuspendStatePath)) found = manifest.GetItem(i);
+    if (IsDevicePath(*manifest.GetItem(i), safari.OpenTabs)) found = manifest.GetItem(i);
   // A Manifest.db gives no sizes: there the file itself must have content.
   if (found == nullptr || found->BackupFileName.empty() || (!found->FromManifestDb && found->Size == 0)) return 0;
   file_name_ = found->BackupFileName;

@@ -1,20 +1,13 @@
 #pragma once
 // Readers of Safari's history for the bookmarks source: the visits of History.db and the
 // back-and-forward lists of the open tabs in SuspendState.plist, each found in the backup
-// through its manifest (either kind).
+// through its manifest (either kind) at the device paths the bookmarks' registry entry gives.
 #include <string>
 
 #include "recovery/bookmarks_source.h"
 #include "recovery/database_damage.h"
 
 class TBudgetAccount;
-
-// The device paths of Safari's files.
-constexpr const char* kSafariHistoryDbPath = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.db";
-constexpr const char* kSafariHistoryPlistPath =
-    "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.plist";
-constexpr const char* kSafariSuspendStatePath =
-    "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/SuspendState.plist";
 
 class TSafariHistory {
  public:

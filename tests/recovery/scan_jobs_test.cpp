@@ -356,6 +356,14 @@ TEST(ScanJobs, EveryCategoryNamesWhereItsDatabasesLie) {
     EXPECT_STREQ(SourceOf(media).Media.Database, "Media/PhotoData/Photos.sqlite") << SourceOf(media).Name;
   EXPECT_STREQ(SourceOf(dcPhoto).Media.Files, "Media/DCIM/");
   EXPECT_STREQ(SourceOf(dcVideo).Media.PassedOver, "Library/SMS/Attachments/");
+  // Safari's history and open tabs lie in its app domain, under the applications' folder of a
+  // Manifest.mbdb.
+  const TBrowserLocation& safari = SourceOf(dcBookmark).Browser;
+  const std::string domain = kSafariHistorySpot.domain;
+  const std::string safari_root = "/var/mobile/Applications/" + domain.substr(domain.find('-') + 1) + "/";
+  EXPECT_EQ(safari.History, safari_root + kSafariHistorySpot.path);
+  EXPECT_EQ(safari.OpenTabs, safari_root + kSuspendStateSpot.path);
+  EXPECT_EQ(safari.OldHistory, safari_root + "Library/Safari/History.plist");
   EXPECT_THROW(SourceOf(static_cast<TDataCategory>(5)), Exception);
 }
 
