@@ -57,7 +57,9 @@ struct TWatch {
   std::vector<TOpenUnit> open;
   std::vector<TOpenUnit> open_at_start;
   TOpenUnit longest;
-  std::chrono::microseconds longest_length{0};
+  // Kept at the clock's own resolution: a unit and the one it encloses can last the same
+  // microseconds, and the enclosing one is then the longest.
+  Clock::duration longest_length{0};
 
   bool On() const { return static_cast<bool>(watcher) && IsMainThread(); }
 
@@ -66,7 +68,7 @@ struct TWatch {
     processor_start = ThreadProcessorTime();
     open_at_start = open;
     longest = TOpenUnit{};
-    longest_length = std::chrono::microseconds{0};
+    longest_length = Clock::duration{0};
   }
 
   void End() {
@@ -79,7 +81,7 @@ struct TWatch {
     slice.began_in = Readable(open_at_start);
     slice.ended_in = Readable(open);
     if (longest.what != nullptr) slice.longest = Readable(longest);
-    slice.longest_length = longest_length;
+    slice.longest_length = std::chrono::duration_cast<std::chrono::microseconds>(longest_length);
     reporting = true;
     watcher(slice);
     reporting = false;
@@ -138,8 +140,8 @@ TMainSliceUnit::~TMainSliceUnit() {
   const TOpenUnit unit = watch.open.back();
   watch.open.pop_back();
   if (unit.start < watch.start) return;
-  const auto length = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - unit.start);
-  if (length > watch.longest_length) {
+  const Clock::duration length = Clock::now() - unit.start;
+  if (length >= watch.longest_length) {
     watch.longest = unit;
     watch.longest_length = length;
   }
