@@ -99,8 +99,13 @@ const char* CursorName(HCURSOR cursor) {
 }
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data);
+void NotePointer(TPoint at);
+std::optional<TPoint> LastPointer();
+
 gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
-  InjectMouseMove(RootPoint(event->x_root, event->y_root), HwndOf(data));
+  const TPoint at = RootPoint(event->x_root, event->y_root);
+  NotePointer(at);
+  InjectMouseMove(at, HwndOf(data));
   return TRUE;
 }
 
@@ -113,7 +118,23 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
     case 3: button = TInputButton::Right; break;
     default: return TRUE;
   }
-  InjectMouseButton(button, event->type == GDK_BUTTON_PRESS, RootPoint(event->x_root, event->y_root), HwndOf(data));
+  const TPoint at = RootPoint(event->x_root, event->y_root);
+  if (event->type == GDK_BUTTON_PRESS) {
+    NotePointer(at);
+    InjectMouseButton(button, true, at, HwndOf(data));
+    return TRUE;
+  }
+  // A button goes up where the pointer was last seen: the press and every move since came to
+  // this program (the press grabbed the pointer for it). The server may stamp a release it held
+  // back (while a window manager's grab froze the pointer on a busy desktop) with where the
+  // pointer went after it, which would lose the click on the control pressed; the move there
+  // follows the release.
+  const std::optional<TPoint> last = LastPointer();
+  InjectMouseButton(button, false, last.value_or(at), HwndOf(data));
+  if (last && *last != at) {
+    NotePointer(at);
+    InjectMouseMove(at, HwndOf(data));
+  }
   return TRUE;
 }
 
@@ -549,6 +570,9 @@ class TGtkBackend : public TWindowBackend {
     return it == natives_.end() ? nullptr : &it->second;
   }
 
+  // Where the pointer was last seen over a window of the program (a move or a press).
+  std::optional<TPoint> pointer_;
+
  private:
   std::map<HWND, TNative> natives_;
   std::map<int, GdkCursor*> cursors_;
@@ -557,6 +581,12 @@ class TGtkBackend : public TWindowBackend {
   TGtkClipboard clipboard_;
   TGtkChooser chooser_;
 };
+
+void NotePointer(TPoint at) {
+  if (g_backend != nullptr) g_backend->pointer_ = at;
+}
+
+std::optional<TPoint> LastPointer() { return g_backend != nullptr ? g_backend->pointer_ : std::nullopt; }
 
 void HoldDrawing(HWND hwnd, int width, int height) {
   if (g_backend != nullptr) g_backend->Hold(hwnd, width, height);

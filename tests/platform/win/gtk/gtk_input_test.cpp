@@ -1,5 +1,6 @@
 // The GTK backend's input and window management on a real X server: smooth scrolling from the
-// desktop gives whole wheel notches, a character composed through the input method arrives once,
+// desktop gives whole wheel notches, a button goes up where the pointer was last seen, a
+// character composed through the input method arrives once,
 // an owned window is transient for its owner (and modal while the owner is disabled), the
 // clipboard is read from another program while the message loop keeps running, and GTK's file
 // chooser answers inside the program's own loop.
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -47,6 +50,14 @@ class GtkInput : public ::testing::Test {
         case WM_KEYDOWN: keys.push_back(static_cast<UINT>(w)); return 0;
         case WM_CHAR: chars.push_back(static_cast<std::uint32_t>(w)); return 0;
         case WM_MOUSEWHEEL: wheel.push_back(GET_WHEEL_DELTA_WPARAM(w)); return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE: {
+          const TPoint at = PointFromLParam(l);
+          mouse.push_back(std::string(message == WM_LBUTTONDOWN ? "down" : message == WM_LBUTTONUP ? "up" : "move") +
+                          " " + std::to_string(at.X) + "," + std::to_string(at.Y));
+          return 0;
+        }
         default: return DefWindowProc(hwnd, message, w, l);
       }
     });
@@ -73,6 +84,7 @@ class GtkInput : public ::testing::Test {
   std::vector<UINT> keys;
   std::vector<std::uint32_t> chars;
   std::vector<int> wheel;
+  std::vector<std::string> mouse;  // "down x,y", "up x,y", "move x,y" in client points
 
   static inline TGtkTestDisplay* display_ = nullptr;
   static inline std::string why_;
@@ -112,6 +124,58 @@ TEST_F(GtkInput, SmoothScrollingFromTheDesktopGivesWholeNotches) {
   ASSERT_TRUE(WaitFor([&] { return wheel.size() >= 3; }));
   ProcessMessages();
   EXPECT_EQ(wheel, (std::vector<int>{-120, -120, 120}));
+}
+
+// A click's release counts where the pointer was last seen: an X server that held the release
+// back (a window manager's grab froze the pointer on a busy desktop) may stamp it with where the
+// pointer went next, and the control pressed would lose its click. A drag's release, after the
+// moves that took the pointer there, is where the pointer is.
+TEST_F(GtkInput, AButtonGoesUpWhereThePointerWasLastSeen) {
+  const HWND window = CreateWindowEx(0, "GtkInputCheck", "click", WS_POPUP | WS_VISIBLE, 20, 20, 200, 150, nullptr);
+  ASSERT_NE(window, nullptr);
+  GdkWindow* native = WaitShown(window);
+  ASSERT_NE(native, nullptr);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  const auto put = [&](GdkEventType type, int x, int y) {
+    GdkEvent* event = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      event->motion.window = GDK_WINDOW(g_object_ref(native));
+      event->motion.x = x - 20, event->motion.y = y - 20;
+      event->motion.x_root = x, event->motion.y_root = y;
+      event->motion.time = GDK_CURRENT_TIME;
+    } else {
+      event->button.window = GDK_WINDOW(g_object_ref(native));
+      event->button.button = 1;
+      event->button.x = x - 20, event->button.y = y - 20;
+      event->button.x_root = x, event->button.y_root = y;
+      event->button.time = GDK_CURRENT_TIME;
+    }
+    gdk_event_set_device(event, pointer);
+    gdk_event_put(event);
+    gdk_event_free(event);
+  };
+  struct TCase {
+    const char* what;
+    std::vector<std::tuple<GdkEventType, int, int>> events;
+    std::vector<std::string> seen;
+  };
+  const TCase cases[] = {
+      {"a click whose release is stamped with the next place",
+       {{GDK_MOTION_NOTIFY, 70, 70}, {GDK_BUTTON_PRESS, 70, 70}, {GDK_BUTTON_RELEASE, 170, 150}},
+       {"move 50,50", "down 50,50", "up 50,50", "move 150,130"}},
+      {"a drag",
+       {{GDK_MOTION_NOTIFY, 70, 70}, {GDK_BUTTON_PRESS, 70, 70}, {GDK_MOTION_NOTIFY, 120, 100},
+        {GDK_BUTTON_RELEASE, 120, 100}},
+       {"move 50,50", "down 50,50", "move 100,80", "up 100,80"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    mouse.clear();
+    for (const auto& [type, x, y] : c.events) put(type, x, y);
+    ASSERT_TRUE(WaitFor([&] { return mouse.size() >= c.seen.size(); })) << mouse.size();
+    ProcessMessages();
+    EXPECT_EQ(mouse, c.seen);
+  }
 }
 
 TEST_F(GtkInput, AComposedCharacterArrivesOnce) {
