@@ -100,7 +100,10 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
   flags = pos.flags;
   const TWindowPtr root = RootWindow(w);
   const bool was_visible = ReallyVisible(w);
-  const TRect old_top_rect = TopRect(w);
+  // Where a child showed: what its change uncovers. Windows over it (siblings above it or above
+  // one of its parents) never showed it and keep their pixels.
+  const bool redraw_child = w->IsChild() && (flags & SWP_NOREDRAW) == 0;
+  const TRegion old_shown = redraw_child && was_visible ? VisibleRegion(w, true, true) : TRegion();
   const TRect old_rect = w->rect;
   const TRect new_rect = Bounds(pos.x, pos.y, std::max(pos.cx, 0), std::max(pos.cy, 0));
   const bool moved = new_rect.TopLeft() != old_rect.TopLeft();
@@ -142,9 +145,8 @@ LRESULT DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT
     if (w->IsChild()) {
       if (root && (moved || sized || shown || hidden || restacked || (flags & SWP_FRAMECHANGED) != 0) &&
           (was_visible || now_visible)) {
-        TRegion area;
-        if (was_visible) area.Union(old_top_rect);
-        if (now_visible) area.Union(TopRect(w));
+        TRegion area = old_shown;
+        if (now_visible) area.Union(VisibleRegion(w, true, true));
         InvalidateTopArea(root, area);
       }
     } else if (now_visible && (sized || shown || (flags & SWP_FRAMECHANGED) != 0)) {

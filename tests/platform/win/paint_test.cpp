@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -97,6 +99,52 @@ TEST_F(PaintTest, MovingAndHidingAChildRepaintsWhatItUncovers) {
   ShowWindow(child_, SW_HIDE);
   EXPECT_EQ(Pump(), (Trace{"t:WM_PAINT", "t:WM_ERASEBKGND"}));
   EXPECT_EQ(PixelAt(top_, 45, 15), kBlue);
+}
+
+// A window over another one (a sibling above it, or above one of its parents) never showed the
+// one below: moving, sizing, hiding or re-framing the lower one leaves it unpainted.
+TEST_F(PaintTest, ChangesBelowAWindowLeaveItUnpainted) {
+  const HWND inner = Child("i", child_, {5, 5, 20, 20});
+  const HWND cover = Child("o", top_, {20, 0, 60, 60});
+  PaintWith(inner, kRed);
+  PaintWith(cover, kGreen);
+  Pump();
+  ASSERT_EQ(PixelAt(top_, 25, 25), kGreen);  // the cover lies over the child
+  struct TCase {
+    const char* change;
+    std::function<void()> make;
+    TPoint uncovered;  // a point the change leaves to the window below
+    COLORREF then;
+  };
+  const std::vector<TCase> cases = {
+      {"frame",
+       [&] {
+         SetWindowPos(child_, nullptr, 0, 0, 0, 0,
+                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+       },
+       {15, 15},
+       kRed},
+      {"inner frame",
+       [&] {
+         SetWindowPos(inner, nullptr, 0, 0, 0, 0,
+                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+       },
+       {17, 17},
+       kRed},
+      {"move", [&] { MoveWindow(child_, 5, 12, 20, 20, true); }, {15, 11}, kBlue},
+      {"size", [&] { MoveWindow(child_, 5, 12, 30, 30, true); }, {8, 40}, kRed},
+      {"hide", [&] { ShowWindow(child_, SW_HIDE); }, {8, 40}, kBlue},
+      {"show", [&] { ShowWindow(child_, SW_SHOW); }, {8, 40}, kRed},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    const Trace trace = Pump();
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "o:WM_PAINT"), 0);
+    EXPECT_EQ(PixelAt(top_, 25, 25), kGreen);
+    EXPECT_EQ(PixelAt(top_, c.uncovered.X, c.uncovered.Y), c.then);
+  }
 }
 
 TEST_F(PaintTest, TransparentSiblingsArePaintedAfterWhatLiesBelow) {
