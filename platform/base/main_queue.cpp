@@ -37,7 +37,7 @@ class CallQueue {
     return std::erase_if(calls_, [owner](const Entry& entry) { return entry.owner == owner; });
   }
 
-  std::size_t Pump() {
+  std::size_t Pump(const std::function<bool()>& enough) {
     MainSliceBoundary();
     std::uint64_t count;
     if (fd_ >= 0) {
@@ -61,12 +61,18 @@ class CallQueue {
         calls_.pop_front();
       }
       ++ran;
-      const TMainSliceUnit unit(entry.what);
-      try {
-        entry.call();
-      } catch (...) {
-        Signal();  // what is still queued waits for the next pump
-        throw;
+      {
+        const TMainSliceUnit unit(entry.what);
+        try {
+          entry.call();
+        } catch (...) {
+          Signal();  // what is still queued waits for the next pump
+          throw;
+        }
+      }
+      if (pending > 1 && enough && enough()) {
+        Signal();
+        break;
       }
     }
     return ran;
@@ -142,14 +148,16 @@ void QueueOnMainThread(std::function<void()> call, const void* owner) {
 
 std::size_t RemoveQueuedCalls(const void* owner) { return owner ? TheQueue().Remove(owner) : 0; }
 
-std::size_t PumpMainThreadQueue() { return TheQueue().Pump(); }
+std::size_t PumpMainThreadQueue() { return TheQueue().Pump(nullptr); }
+
+std::size_t PumpMainThreadQueue(const std::function<bool()>& enough) { return TheQueue().Pump(enough); }
 
 std::size_t WaitAndPumpMainThreadQueue(int timeout_ms) {
   pollfd pfd{TheQueue().Fd(), POLLIN, 0};
   MainSliceWaitBegins();
   poll(&pfd, 1, timeout_ms);
   MainSliceWaitEnds();
-  return TheQueue().Pump();
+  return TheQueue().Pump(nullptr);
 }
 
 int MainThreadQueueFd() { return TheQueue().Fd(); }

@@ -23,6 +23,9 @@ std::size_t RemoveQueuedCalls(const void* owner);
 // Runs every call queued so far, in order; returns how many ran. Main thread only.
 // When a call raises, the calls after it stay queued and the exception goes to the caller.
 std::size_t PumpMainThreadQueue();
+// The same, except that it stops after a call once `enough` answers true; what is left waits for
+// the next pump.
+std::size_t PumpMainThreadQueue(const std::function<bool()>& enough);
 
 // Waits up to timeout_ms for a queued call (or forever with -1) and pumps. Main thread only.
 std::size_t WaitAndPumpMainThreadQueue(int timeout_ms);

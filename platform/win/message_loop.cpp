@@ -1,6 +1,7 @@
 #include "platform/win/message_loop.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/base/main_slices.h"
 #include "platform/gfx/utf8_walk.h"
@@ -73,30 +74,14 @@ bool TakeInput(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
   }
 }
 
-// Depth first: a window before its children, lower children before upper ones.
-HWND FindPaintTarget(const TWindowPtr& w) {
-  if (NeedsPaint(w)) return w->handle;
-  const std::vector<HWND> children = w->children;
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    const TWindowPtr child = Sys().Find(*it);
-    if (!child || !child->Visible()) continue;
-    const HWND found = FindPaintTarget(child);
-    if (found != nullptr) return found;
-  }
-  return nullptr;
-}
-
 HWND FindPaintWindow(HWND filter) {
   if (filter != nullptr) {
     const TWindowPtr w = Sys().Find(filter);
     return w && NeedsPaint(w) ? filter : nullptr;
   }
-  const std::vector<HWND> tops = Sys().top_levels;
+  const std::vector<HWND>& tops = Sys().top_levels;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-    const TWindowPtr top = Sys().Find(*it);
-    if (!top) continue;
-    const HWND found = FindPaintTarget(top);
-    if (found != nullptr) return found;
+    if (const HWND found = FirstWaitingForPaint(Sys().Find(*it))) return found;
   }
   return nullptr;
 }
@@ -189,6 +174,36 @@ void ForgetPosted(HWND hwnd) {
 namespace {
 std::uint64_t g_calls_run = 0;  // main thread only
 void CountCallsRun(std::size_t count) { g_calls_run += count; }
+
+// How long calls handed to the main thread may wait for painting at most, so that painting that
+// never ends (a window invalidating itself as it paints) cannot hold them back for good.
+constexpr std::chrono::milliseconds kPaintFirstAtMost{50};
+
+// What a call or an input changed reaches the screen as one frame before the next queued calls
+// run: while a window waits for painting, a loop that paints leaves the queue alone, and a pump
+// stops after the call that gave a window something to paint. After kPaintFirstAtMost the queue
+// takes its turn whole.
+void PumpQueueAroundPaint(bool paints) {
+  if (!paints) {
+    CountCallsRun(PumpMainThreadQueue());
+    return;
+  }
+  std::chrono::steady_clock::time_point& since = Sys().queue_held_since;
+  const auto now = std::chrono::steady_clock::now();
+  const bool held = since != std::chrono::steady_clock::time_point{};
+  if (held && now - since >= kPaintFirstAtMost) {
+    since = {};
+    CountCallsRun(PumpMainThreadQueue());
+    return;
+  }
+  if (FindPaintWindow(nullptr) != nullptr) {
+    if (!held) since = now;
+    return;
+  }
+  since = {};
+  CountCallsRun(PumpMainThreadQueue([] { return FindPaintWindow(nullptr) != nullptr; }));
+}
+
 }  // namespace
 
 std::uint64_t MainThreadCallsRun() { return g_calls_run; }
@@ -198,7 +213,7 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT rem
   TWindowSystem& sys = Sys();
   const bool remove = (remove_flags & PM_REMOVE) != 0;
   sys.DrainWake();
-  CountCallsRun(PumpMainThreadQueue());
+  PumpQueueAroundPaint(hwnd == nullptr && RangeHas(filter_min, filter_max, WM_PAINT));
   sys.Backend().ProcessPending();
   if (TakePosted(msg, hwnd, filter_min, filter_max, remove)) {
     NoteTaken(*msg);

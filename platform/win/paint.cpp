@@ -105,6 +105,28 @@ bool NeedsPaint(const TWindowPtr& w) {
   return !(root && root->per_pixel_alpha);
 }
 
+namespace {
+
+// Below a window that shows and draws (its parents all visible and drawing): the walk takes each
+// window once, from the top down, instead of looking up the tree again for each.
+HWND FirstWaitingBelow(const TWindow& w) {
+  if (w.destroyed || !w.redraw) return nullptr;
+  if (!w.update.IsEmpty() || w.internal_paint) return w.handle;
+  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+    const TWindowPtr child = Sys().Find(*it);
+    if (!child || !child->Visible()) continue;
+    if (const HWND found = FirstWaitingBelow(*child)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HWND FirstWaitingForPaint(const TWindowPtr& top) {
+  if (!top || top->IsChild() || !ReallyVisible(top) || top->per_pixel_alpha) return nullptr;
+  return FirstWaitingBelow(*top);
+}
+
 LRESULT DispatchPaint(const TWindowPtr& w) {
   const TMainSliceUnit unit(w->cls ? w->cls->name.c_str() : "paint");
   const unsigned serial = w->paint_serial;
@@ -164,15 +186,6 @@ void PresentArea(const TWindowPtr& w, const TRegion& top_area) {
 
 namespace {
 
-bool TreeWaitsForPaint(const TWindowPtr& w) {
-  if (NeedsPaint(w)) return true;
-  for (HWND h : w->children) {
-    const TWindowPtr c = Sys().Find(h);
-    if (c && c->Visible() && TreeWaitsForPaint(c)) return true;
-  }
-  return false;
-}
-
 void Present(const TWindowPtr& top) {
   TWindowSystem& sys = Sys();
   if (top->native_size_pending) {
@@ -197,7 +210,7 @@ void FlushPresents() {
   for (HWND h : std::vector<HWND>(Sys().top_levels)) {
     const TWindowPtr top = Sys().Find(h);
     if (!top || (top->present_pending.IsEmpty() && !top->native_size_pending && !top->native_show_pending)) continue;
-    if (ReallyVisible(top) && TreeWaitsForPaint(top)) continue;
+    if (FirstWaitingForPaint(top) != nullptr) continue;
     Present(top);
   }
 }

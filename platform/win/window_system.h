@@ -2,6 +2,7 @@
 // The state of the window system (window system code only). Everything here belongs to the main
 // thread, except the table of handles and the posted-message queue, which have locks of their own.
 #include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -193,6 +194,8 @@ class TWindowSystem {
   DWORD message_time = 0;
   TPoint message_pos;
   DWORD foreground_lock_timeout = 200000;
+  // Since when queued calls have waited for painting (the message loop's; empty: they do not).
+  std::chrono::steady_clock::time_point queue_held_since;
 
   // Device contexts handed out by GetDC, GetWindowDC and BeginPaint: the top-level window and
   // the back-buffer area they may draw in (shown when they are released).
@@ -275,6 +278,9 @@ void PresentArea(const TWindowPtr& w, const TRegion& top_area);
 // no paint to do.
 void FlushPresents();
 bool NeedsPaint(const TWindowPtr& w);
+// The first window of a top-level window's tree that waits for painting (a window before its
+// children, lower children before upper ones), or none. One look at each window that shows.
+HWND FirstWaitingForPaint(const TWindowPtr& top);
 // Sends WM_PAINT; when the procedure neither painted nor validated, the region is taken anyway.
 LRESULT DispatchPaint(const TWindowPtr& w);
 std::vector<TMonitorDesc> CurrentMonitors();

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -167,4 +168,53 @@ TEST_F(WindowTest, SendMessageFromAWorkerRunsOnTheMainThread) {
   EXPECT_EQ(error, "refused");
   ASSERT_EQ(order.size(), 100u);
   for (WPARAM i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+// What a queued call or an input gives a window to paint is painted before the next queued calls
+// run, so that a frame is not held up by work queued behind it.
+TEST_F(WindowTest, WhatACallInvalidatesIsPaintedBeforeTheNextCall) {
+  const HWND top = Top("t", {0, 0, 100, 100});
+  const HWND child = Child("c", top, {10, 10, 30, 30});
+  Pump();
+  Watch({WM_PAINT});
+  QueueOnMainThread([&] {
+    trace_.push_back("first");
+    InvalidateRect(child, nullptr, true);
+  });
+  QueueOnMainThread([&] { trace_.push_back("second"); });
+  EXPECT_EQ(Pump(), (Trace{"first", "c:WM_PAINT", "second"}));
+  InvalidateRect(child, nullptr, true);
+  QueueOnMainThread([&] { trace_.push_back("queued"); });
+  EXPECT_EQ(Pump(), (Trace{"c:WM_PAINT", "queued"}));
+  // A loop that does not paint (a filter) is not held up.
+  InvalidateRect(child, nullptr, true);
+  QueueOnMainThread([&] { trace_.push_back("filtered"); });
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, kThreadMessagesOnly, 0, 0, PM_REMOVE));
+  EXPECT_EQ(TakeTrace(), (Trace{"filtered"}));
+  Pump();
+}
+
+// A window that gives itself more to paint as it paints holds queued calls back only for a while.
+TEST_F(WindowTest, PaintingWithoutEndLetsQueuedCallsRun) {
+  const HWND top = Top("t", {0, 0, 100, 100});
+  Pump();
+  On(top, WM_PAINT, [&](WPARAM, LPARAM) -> std::optional<LRESULT> {
+    PAINTSTRUCT paint;
+    BeginPaint(top, &paint);
+    EndPaint(top, &paint);
+    InvalidateRect(top, nullptr, false);
+    return 0;
+  });
+  InvalidateRect(top, nullptr, false);
+  bool ran = false;
+  QueueOnMainThread([&] { ran = true; });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  MSG msg;
+  while (!ran) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the queued call never ran while the window painted";
+    if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  handlers_.erase({top, WM_PAINT});
+  ValidateRect(top, nullptr);
 }
