@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
+
 #include "platform/win/backend.h"
 
 // The headless backend, except that what is presented is copied to a screen image.
@@ -40,6 +42,9 @@ class TCopyingBackend : public TWindowBackend {
       for (int y = r.Top; y < r.Bottom; ++y) std::copy(buffer->Row(y) + r.Left, buffer->Row(y) + r.Right, screen_->Row(y) + r.Left);
     }
     last_present_ = Clock::now().time_since_epoch().count();
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    last_present_cpu_ = static_cast<std::int64_t>(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
     ++presents_;
   }
   void SetCursorShape(HWND hwnd, HCURSOR cursor) override { inner_->SetCursorShape(hwnd, cursor); }
@@ -58,6 +63,8 @@ class TCopyingBackend : public TWindowBackend {
   static std::chrono::steady_clock::time_point LastPresent() {
     return Clock::time_point(Clock::duration(last_present_.load()));
   }
+  // The presenting thread's processor time at the last present, in nanoseconds.
+  static std::int64_t LastPresentProcessorNs() { return last_present_cpu_; }
   static void Install() {
     static const bool installed = InstallWindowBackend(std::make_unique<TCopyingBackend>());
     (void)installed;
@@ -69,4 +76,5 @@ class TCopyingBackend : public TWindowBackend {
   using Clock = std::chrono::steady_clock;
   static inline std::atomic<std::uint64_t> presents_{0};
   static inline std::atomic<Clock::rep> last_present_{0};
+  static inline std::atomic<std::int64_t> last_present_cpu_{0};
 };

@@ -5,13 +5,16 @@
 // stays within 1.5 times what the process held with the scanned page; the window's thread never
 // stalls for more than 100 ms meanwhile (the progress reaches the screen a few times a second),
 // and a wheel step sent to the list while the recovery runs is on the screen within 16 ms
-// (median and worst reported). Every slice of the window's thread longer than 10 ms is named on
-// the error output with what ran in it.
+// (median and worst reported; wheel_cpu_* give the window's thread's own processor time from
+// each step's send to its frame, the figure to judge by on a loaded machine). Every slice of the
+// window's thread longer than 10 ms is named on the error output with what ran in it.
 //   bench_results_recover [--db PATH]   (without --db the database is generated; repeat with
 //   --benchmark_repetitions=N)
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -102,7 +105,8 @@ class TBoxAnswerer {
 // for. Steps go down and up by turns; a step the list did not scroll by is not counted.
 class TWheelProbe {
  public:
-  explicit TWheelProbe(HWND list) : list_(list), thread_([this] { Run(); }) {}
+  // Made on the window's thread, whose processor time it reads.
+  explicit TWheelProbe(HWND list) : list_(list), main_clock_(MainThreadClock()), thread_([this] { Run(); }) {}
   ~TWheelProbe() {
     stop_ = true;
     thread_.join();
@@ -117,12 +121,19 @@ class TWheelProbe {
     return waits;
   }
   int Unscrolled() const { return unscrolled_; }
+  // The window's thread's processor time in milliseconds from each step's send to its frame, sorted.
+  std::vector<double> ProcessorTimes() const {
+    std::vector<double> times = processor_;
+    std::sort(times.begin(), times.end());
+    return times;
+  }
 
  private:
   void Run() {
     int direction = -1;
     while (!stop_) {
       handled_ = false;
+      const std::int64_t sent_processor = ProcessorNs(main_clock_);
       const Clock::time_point sent = Clock::now();
       QueueOnMainThread([this, direction] {
         const LRESULT top = SendMessage(list_, LVM_GETTOPINDEX, 0, 0);
@@ -136,6 +147,7 @@ class TWheelProbe {
       if (stop_) break;
       if (scrolled_) {
         waits_.push_back(std::chrono::duration<double, std::milli>(TCopyingBackend::LastPresent() - sent).count());
+        processor_.push_back(static_cast<double>(TCopyingBackend::LastPresentProcessorNs() - sent_processor) / 1e6);
         direction = -direction;
       } else {
         ++unscrolled_;
@@ -143,7 +155,19 @@ class TWheelProbe {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
+  static clockid_t MainThreadClock() {
+    clockid_t clock{};
+    pthread_getcpuclockid(pthread_self(), &clock);
+    return clock;
+  }
+  static std::int64_t ProcessorNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  }
   HWND list_;
+  clockid_t main_clock_;
+  std::vector<double> processor_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> handled_{false};
   std::atomic<bool> scrolled_{false};
@@ -235,6 +259,7 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
   double recover_s = 0, exporter_s = 0, stall_ms = 0, peak_ratio = 0, scanned_mb = 0, peak_mb = 0;
   double longest_slice_ms = 0;
   std::vector<double> wheel_waits;
+  std::vector<double> wheel_processor;
   int wheel_unscrolled = 0;
   int saved = 0, attachments = 0;
   std::uint64_t presents = 0;
@@ -265,6 +290,7 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
       recover_s = std::chrono::duration<double>(Clock::now() - start).count();
       stall_ms = probe.LongestMs();
       wheel_waits = wheel.Waits();
+      wheel_processor = wheel.ProcessorTimes();
       wheel_unscrolled = wheel.Unscrolled();
     }
     WatchMainSlices(std::chrono::microseconds(0), nullptr);
@@ -300,12 +326,19 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
   state.counters["wheel_unscrolled"] = wheel_unscrolled;
   state.counters["wheel_median_ms"] = Percentile(wheel_waits, 0.5);
   state.counters["wheel_worst_ms"] = wheel_waits.empty() ? 0 : wheel_waits.back();
+  state.counters["wheel_cpu_median_ms"] = Percentile(wheel_processor, 0.5);
+  state.counters["wheel_cpu_worst_ms"] = wheel_processor.empty() ? 0 : wheel_processor.back();
   state.counters["frames"] = static_cast<double>(presents);
   state.counters["scanned_MB"] = scanned_mb;
   state.counters["peak_MB"] = peak_mb;
   state.counters["peak_x_scanned"] = peak_ratio;
-  form->Free();
-  Application().ProcessMessages();
+  {
+    // The page goes with its lists of every record (teardown_ms).
+    const Clock::time_point start = Clock::now();
+    form->Free();
+    Application().ProcessMessages();
+    state.counters["teardown_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
 }
 BENCHMARK(BM_RecoverEveryCheckedMessage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

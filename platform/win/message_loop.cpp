@@ -180,9 +180,9 @@ void CountCallsRun(std::size_t count) { g_calls_run += count; }
 constexpr std::chrono::milliseconds kPaintFirstAtMost{50};
 
 // What a call or an input changed reaches the screen as one frame before the next queued calls
-// run: while a window waits for painting, a loop that paints leaves the queue alone, and a pump
-// stops after the call that gave a window something to paint. After kPaintFirstAtMost the queue
-// takes its turn whole.
+// run: while a window waits for painting, a loop that paints leaves the queue alone, a pump
+// stops after the call that gave a window something to paint, and what was painted is presented
+// before the queue runs. After kPaintFirstAtMost the queue takes its turn whole.
 void PumpQueueAroundPaint(bool paints) {
   if (!paints) {
     CountCallsRun(PumpMainThreadQueue());
@@ -201,6 +201,8 @@ void PumpQueueAroundPaint(bool paints) {
     return;
   }
   since = {};
+  // A frame painted in full goes to the screen before the queue runs.
+  FlushPresents();
   CountCallsRun(PumpMainThreadQueue([] { return FindPaintWindow(nullptr) != nullptr; }));
 }
 

@@ -181,8 +181,15 @@ TEST_F(WindowTest, WhatACallInvalidatesIsPaintedBeforeTheNextCall) {
     trace_.push_back("first");
     InvalidateRect(child, nullptr, true);
   });
-  QueueOnMainThread([&] { trace_.push_back("second"); });
+  const auto presents = [top] { return HeadlessScreenOf(top)->presents; };
+  const int presents_before = presents();
+  int presents_at_second = 0;
+  QueueOnMainThread([&] {
+    trace_.push_back("second");
+    presents_at_second = presents();
+  });
   EXPECT_EQ(Pump(), (Trace{"first", "c:WM_PAINT", "second"}));
+  EXPECT_EQ(presents_at_second, presents_before + 1);  // the frame was on the screen
   InvalidateRect(child, nullptr, true);
   QueueOnMainThread([&] { trace_.push_back("queued"); });
   EXPECT_EQ(Pump(), (Trace{"c:WM_PAINT", "queued"}));
