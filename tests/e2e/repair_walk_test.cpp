@@ -61,10 +61,15 @@ TEST_F(RepairWalk, TheChosenFirmwareIsInstalledStageByStage) {
   input.Press("Return");
   ASSERT_TRUE(WaitFor([&] { return !dialog_shows(); }, "the folder dialog to close"));
   ASSERT_TRUE(WaitFor([&] { return path_box() != empty_box; }, "the chosen file's path in the page's box"));
-  // REPAIR checks the file against the device, then asks to keep iTunes closed.
+  // REPAIR checks the file against the device, then asks to keep iTunes closed. The question's
+  // "Close iTunes" lies over REPAIR, whose blue is there before the question shows: the question
+  // is known by its Cancel button beside REPAIR.
+  const auto cancel_shows = [&, page = PixelAt(585, 392)] { return PixelAt(585, 392) != page; };
   input.Click(451, 404);
   ASSERT_TRUE(WaitForLog("Check IPSW file " + firmware)) << Log();
-  ASSERT_TRUE(WaitForButton(473, 380)) << Log();
+  ASSERT_TRUE(WaitFor([&] { return cancel_shows() && ButtonShows(473, 380); }, "the question to keep iTunes closed"))
+      << Log();
+  SteadyWindow();
   Shot("24_close_itunes_question");
   input.Click(473, 392);
   // The stages come from the restore over the repair pipe while the page shows its bar.
