@@ -14,6 +14,9 @@
 
 namespace {
 
+// Rows of a picture copied one for one at a time.
+constexpr int kCopyBandRows = 16;
+
 // P[a][c] = round(a * c / 255) and U[x][y] = 255 - ((255 - x) * (255 - y) + 127) / 255.
 struct TBlendTables {
   std::array<std::array<std::uint8_t, 256>, 256> product{};
@@ -139,19 +142,30 @@ void TPngImage::DrawRegion(HDC dc, int x, int y, int w, int h, int src_x, int sr
       w = src_w = right - left;
       h = src_h = bottom - top;
     }
-    TScratch scratch(src_w, src_h, ps);
+    // A copy one for one goes a band of rows at a time through a small bitmap, never one of the
+    // whole picture's size (fresh memory for a large background costs more than its copy); a
+    // stretch reads the whole source.
+    const bool one_for_one = w == src_w && h == src_h;
+    const int band = one_for_one ? std::min(src_h, kCopyBandRows) : src_h;
+    TScratch scratch(src_w, band, ps);
     if (!scratch.ok()) return;
-    for (int row = 0; row < src_h * ps; ++row) {
-      SourceRowToBgra(src_y * ps + row, src_x * ps, src_w * ps, scratch.surface->Row(row), false, false, false);
+    const TColor key = keyed ? TransparentKeyColor() : TColor{};
+    const int old_mode = keyed ? 0 : SetStretchBltMode(dc, HALFTONE);
+    for (int top = 0; top < src_h; top += band) {
+      const int rows = std::min(band, src_h - top);
+      for (int row = 0; row < rows * ps; ++row) {
+        SourceRowToBgra((src_y + top) * ps + row, src_x * ps, src_w * ps, scratch.surface->Row(row), false, false,
+                        false);
+      }
+      const int to_y = one_for_one ? y + top : y;
+      const int to_h = one_for_one ? rows : h;
+      if (keyed) {
+        TransparentBlt(dc, x, to_y, w, to_h, scratch.dc.get(), 0, 0, src_w, rows, static_cast<UINT>(key));
+      } else {
+        StretchBlt(dc, x, to_y, w, to_h, scratch.dc.get(), 0, 0, src_w, rows, SRCCOPY);
+      }
     }
-    if (keyed) {
-      const TColor key = TransparentKeyColor();
-      TransparentBlt(dc, x, y, w, h, scratch.dc.get(), 0, 0, src_w, src_h, static_cast<UINT>(key));
-    } else {
-      const int old_mode = SetStretchBltMode(dc, HALFTONE);
-      StretchBlt(dc, x, y, w, h, scratch.dc.get(), 0, 0, src_w, src_h, SRCCOPY);
-      if (old_mode != 0) SetStretchBltMode(dc, old_mode);
-    }
+    if (old_mode != 0) SetStretchBltMode(dc, old_mode);
     return;
   }
 
