@@ -89,6 +89,9 @@ void TThumbnailGridPage::BeforeDestruction() {
   alive_.reset();
   RemoveQueuedCalls(this);
   ThumbnailPool.reset();
+  // No decode starts any more; the one running is waited for, so none is left running into
+  // the program's end (where it would read what the end has already freed).
+  const std::lock_guard finished(*decoding_);
 }
 
 int TThumbnailGridPage::CountDeleted() {
@@ -116,7 +119,9 @@ void TThumbnailGridPage::EnsurePool() {
   if (ThumbnailPool) return;
   auto pool = std::make_unique<TQuickThreadPool>();
   std::weak_ptr<TToken> alive = alive_;
-  pool->SetWorkEnv([this, alive](TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
+  pool->SetWorkEnv([this, alive, decoding = decoding_](TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
+    const std::lock_guard running(*decoding);
+    if (alive.expired()) return;
     // Decoding gives way to the window's thread, so the grid scrolls smoothly while it runs.
     static thread_local const bool lowered = (LowerCurrentThreadPriority(), true);
     (void)lowered;

@@ -140,6 +140,8 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // Thumbnails that arrive for an earlier load's records are dropped.
   std::uint64_t generation_ = 0;
   std::shared_ptr<TToken> alive_ = std::make_shared<TToken>();
+  // Held by the pool's thread while it decodes; shared, so a late worker may still take it.
+  std::shared_ptr<std::mutex> decoding_ = std::make_shared<std::mutex>();
   std::string export_target_;
   TPreviewFiles Previews;
   TPoint last_press_{-1, -1};
