@@ -53,6 +53,20 @@ constexpr std::uint8_t kCalendarJobAlso = 32;  // a job's bit that also selects 
 constexpr const char* kPhotoLibrary = "Media/PhotoData/Photos.sqlite";
 constexpr const char* kCameraRollThumbs = "Media/PhotoData/Thumbnails/V2/DCIM/";
 
+// Calendar events and reminders: items of one database, read by one scan and one job.
+constexpr TCategorySource CalendarItems(TDataCategory id, const char* name) {
+  return {.Id = id,
+          .Name = name,
+          .ScanFlag = 4,
+          .JobFlags = 4 | kCalendarJobAlso,
+          .Database = "Calendar/Calendar.sqlitedb",
+          .DatabaseBelowIOS8 = "Calendar/Calendar.sqlitedb",
+          .JobProgress = {10, 30},
+          .Scan = ScanCalendar,
+          .ClearList = ClearListOf<&TDisplayRecordLists::Calendar>,
+          .SortForDisplay = SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>};
+}
+
 constexpr TCategorySource kSources[] = {
     {.Id = dcPhoto,
      .Name = "photos",
@@ -100,27 +114,9 @@ constexpr TCategorySource kSources[] = {
      .Name = "notes",
      .FileId = "ca3bc056d4da0bbf88b5fb3be254f3b7147e639c",
      .CompanionFileId = "4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
-    {.Id = dcCalendar,
-     .Name = "calendar",
-     .ScanFlag = 4,
-     .JobFlags = 4 | kCalendarJobAlso,
-     .Database = "Calendar/Calendar.sqlitedb",
-     .DatabaseBelowIOS8 = "Calendar/Calendar.sqlitedb",
-     .JobProgress = {10, 30},
-     .Scan = ScanCalendar,
-     .ClearList = ClearListOf<&TDisplayRecordLists::Calendar>,
-     .SortForDisplay = SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>},
+    CalendarItems(dcCalendar, "calendar"),
     // Reminders are items of the calendar database: the calendar's scan and job read them.
-    {.Id = dcReminder,
-     .Name = "reminders",
-     .ScanFlag = 4,
-     .JobFlags = 4 | kCalendarJobAlso,
-     .Database = "Calendar/Calendar.sqlitedb",
-     .DatabaseBelowIOS8 = "Calendar/Calendar.sqlitedb",
-     .JobProgress = {10, 30},
-     .Scan = ScanCalendar,
-     .ClearList = ClearListOf<&TDisplayRecordLists::Calendar>,
-     .SortForDisplay = SortListOf<&TDisplayRecordLists::Calendar, SortCalendarForDisplay>},
+    CalendarItems(dcReminder, "reminders"),
     // HomeDomain Library/Safari/Bookmarks.db, and Safari's history and open tabs.
     {.Id = dcBookmark,
      .Name = "bookmarks",
