@@ -116,21 +116,12 @@ TEST_F(PaintTest, ChangesBelowAWindowLeaveItUnpainted) {
     TPoint uncovered;  // a point the change leaves to the window below
     COLORREF then;
   };
+  const auto reframe = [](HWND hwnd) {
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  };
   const std::vector<TCase> cases = {
-      {"frame",
-       [&] {
-         SetWindowPos(child_, nullptr, 0, 0, 0, 0,
-                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-       },
-       {15, 15},
-       kRed},
-      {"inner frame",
-       [&] {
-         SetWindowPos(inner, nullptr, 0, 0, 0, 0,
-                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-       },
-       {17, 17},
-       kRed},
+      {"frame", [&] { reframe(child_); }, {15, 15}, kRed},
+      {"inner frame", [&] { reframe(inner); }, {17, 17}, kRed},
       {"move", [&] { MoveWindow(child_, 5, 12, 20, 20, true); }, {15, 11}, kBlue},
       {"size", [&] { MoveWindow(child_, 5, 12, 30, 30, true); }, {8, 40}, kRed},
       {"hide", [&] { ShowWindow(child_, SW_HIDE); }, {8, 40}, kBlue},

@@ -80,6 +80,12 @@ class GtkInput : public ::testing::Test {
     });
     return native != nullptr && gdk_window_is_viewable(native) ? native : nullptr;
   }
+  // Hands an event to GDK as coming from the seat's pointer, and frees it.
+  static void PutFromPointer(GdkEvent* event) {
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_put(event);
+    gdk_event_free(event);
+  }
 
   std::vector<UINT> keys;
   std::vector<std::uint32_t> chars;
@@ -107,7 +113,6 @@ TEST_F(GtkInput, SmoothScrollingFromTheDesktopGivesWholeNotches) {
   ASSERT_NE(window, nullptr);
   GdkWindow* native = WaitShown(window);
   ASSERT_NE(native, nullptr);
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   // A touchpad's steps: a quarter of a notch down each, then one back up.
   for (double dy : {0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, -1.0}) {
     GdkEvent* event = gdk_event_new(GDK_SCROLL);
@@ -117,9 +122,7 @@ TEST_F(GtkInput, SmoothScrollingFromTheDesktopGivesWholeNotches) {
     event->scroll.x = event->scroll.y = 50;
     event->scroll.x_root = event->scroll.y_root = 70;
     event->scroll.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, pointer);
-    gdk_event_put(event);
-    gdk_event_free(event);
+    PutFromPointer(event);
   }
   ASSERT_TRUE(WaitFor([&] { return wheel.size() >= 3; }));
   ProcessMessages();
@@ -135,7 +138,6 @@ TEST_F(GtkInput, AButtonGoesUpWhereThePointerWasLastSeen) {
   ASSERT_NE(window, nullptr);
   GdkWindow* native = WaitShown(window);
   ASSERT_NE(native, nullptr);
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   const auto put = [&](GdkEventType type, int x, int y) {
     GdkEvent* event = gdk_event_new(type);
     if (type == GDK_MOTION_NOTIFY) {
@@ -150,9 +152,7 @@ TEST_F(GtkInput, AButtonGoesUpWhereThePointerWasLastSeen) {
       event->button.x_root = x, event->button.y_root = y;
       event->button.time = GDK_CURRENT_TIME;
     }
-    gdk_event_set_device(event, pointer);
-    gdk_event_put(event);
-    gdk_event_free(event);
+    PutFromPointer(event);
   };
   struct TCase {
     const char* what;
