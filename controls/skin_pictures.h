@@ -23,9 +23,10 @@ std::string SkinPicturePath(const std::string& name, int scale = 1);
 // is not a readable PNG picture.
 bool LoadSkinPicture(TPicture& picture, const std::string& name, int scale = kScreenScale);
 // Adds a skin picture that is a strip of icons to the image list, cut at the list's width, each
-// icon drawn over the background colour (which becomes the list's mask colour). False when the
-// picture is missing.
-bool AddSkinStrip(TCustomImageList& list, const std::string& name, TColor background, int scale = 1);
+// icon drawn over the background colour (which becomes the list's mask colour). The strip is
+// the screen's by default, so the icons hold the screen's pixels. False when the picture is
+// missing.
+bool AddSkinStrip(TCustomImageList& list, const std::string& name, TColor background, int scale = kScreenScale);
 
 // The skin pictures of a scroll bar as the skin generator writes them ("<prefix>.<picture>");
 // missing pictures stay empty, as in a form that sets only some of them.

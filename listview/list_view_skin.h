@@ -1,8 +1,10 @@
 #pragma once
 // The program's list-view skin (the results page's "lv" pictures) loaded into a skinned list
-// view: its item, group, header and scroll-bar pictures, at the screen's scale. Missing pictures
-// are left out.
+// view: its item, group, header and scroll-bar pictures, at the screen's scale unless another
+// is asked for. Missing pictures are left out.
 #include <string>
+
+#include "controls/skin_pictures.h"
 
 class TSkListView;
 
@@ -14,4 +16,4 @@ constexpr int kListViewHeaderPictureCount = 6;
 // The skin's picture prefix: "<form>/lv.".
 inline constexpr char kListViewSkin[] = "FrameHoardexShowForm/lv.";
 
-void LoadListViewSkin(TSkListView* view, int scale = 1, const std::string& prefix = kListViewSkin);
+void LoadListViewSkin(TSkListView* view, int scale = kScreenScale, const std::string& prefix = kListViewSkin);

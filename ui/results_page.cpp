@@ -306,7 +306,7 @@ void TFrameHoardexShowForm::Build() {
     v.HeaderFont()->SetName("Tahoma");
     v.HeaderFont()->SetHeight(-12);
     v.HeaderFont()->SetColor(static_cast<TColor>(0x9D9B99));
-    LoadListViewSkin(&v, 1, skin + "lv.");
+    LoadListViewSkin(&v, kScreenScale, skin + "lv.");
   });
   pnlBottom = b.Add<TPanel>("pnlBottom", this, [&](TPanel& p) {
     p.SetBounds(0, 525, 898, 64);
