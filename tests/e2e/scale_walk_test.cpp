@@ -1,8 +1,9 @@
 // Every data page on a screen of scale 1 and then of scale 2 (GDK_SCALE=2, the server's screen
 // twice as large): the window lays each page out alike in logical pixels, and at scale 2 the
 // list's rows, their icons and their text, and the photo and video grids' thumbnails, are drawn
-// at the screen's resolution instead of as blocks of 2 x 2 equal pixels; maximised and restored
-// at scale 2 each page comes back as it was. Each page leaves a screenshot at both scales.
+// at the screen's resolution instead of as blocks of 2 x 2 equal pixels, as are the options
+// menu's icons; maximised and restored at scale 2 each page comes back as it was. Each page
+// leaves a screenshot at both scales, the menu one at scale 2.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -92,9 +93,9 @@ struct TEdges {
   double Share() const { return edges == 0 ? 0.0 : static_cast<double>(sharp) / edges; }
 };
 
-// The edges in a rectangle of logical pixels.
-TEdges EdgesIn(const std::vector<unsigned>& doubled, int left, int top, int right, int bottom) {
-  const auto at = [&](int x, int y) { return doubled[static_cast<std::size_t>(y) * 2 * kWidth + x]; };
+// The edges in a rectangle of logical pixels of a picture `width` logical pixels wide.
+TEdges EdgesIn(const std::vector<unsigned>& doubled, int width, int left, int top, int right, int bottom) {
+  const auto at = [&](int x, int y) { return doubled[static_cast<std::size_t>(y) * 2 * width + x]; };
   TEdges found;
   for (int y = 2 * top; y < 2 * bottom; y += 2) {
     for (int x = 2 * left; x < 2 * right; x += 2) {
@@ -108,7 +109,7 @@ TEdges EdgesIn(const std::vector<unsigned>& doubled, int left, int top, int righ
 
 // The share of sharp edges in the records' area.
 double SharpEdgeShare(const std::vector<unsigned>& doubled) {
-  return EdgesIn(doubled, kListLeft, kListTop, kListRight, kListBottom).Share();
+  return EdgesIn(doubled, kWidth, kListLeft, kListTop, kListRight, kListBottom).Share();
 }
 
 // The grids' cells: thumbnails of 100 x 100, five to a row, 120 apart across and 136 down, the
@@ -125,11 +126,15 @@ TEdges ThumbnailEdges(const std::vector<unsigned>& doubled) {
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       const int left = kGridLeft + column * kCellAcross, top = kGridTop + row * kCellDown;
-      all += EdgesIn(doubled, left, top + kBelowMark, left + kThumbnail, top + kThumbnail);
+      all += EdgesIn(doubled, kWidth, left, top + kBelowMark, left + kThumbnail, top + kThumbnail);
     }
   }
   return all;
 }
+
+// The options menu's top left corner (logical pixels of the window): it opens at the pointer,
+// which clicks the options button.
+constexpr int kMenuLeft = 813, kMenuTop = 17;
 
 class ScaleWalk : public ProgramWalk {
  protected:
@@ -209,6 +214,27 @@ TEST_F(ScaleWalk, EveryPageIsLaidOutAlikeAndSharpAtScale2) {
   }
 }
 
+// The options menu at scale 2 opens at the pointer, over the title bar's options button: its
+// icons, in the icon bar down its left side, are drawn from their @2x pictures, with edges finer
+// than a logical pixel (the icon bar is of one colour, the captions lie right of it).
+TEST_F(ScaleWalk, TheOptionsMenuIconsAreSharpAtScale2) {
+  scale_ = 2;
+  StartProgram();
+  WaitForStartPage();
+  if (HasFatalFailure()) return;
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  OpenOptionsMenu(input);
+  if (HasFatalFailure()) return;
+  Shot("options_menu");
+  constexpr int kIconsLeft = kMenuLeft + 2, kIconsTop = kMenuTop + 2, kIconsWidth = 24, kIconsHeight = 180;
+  const std::vector<unsigned> icons = PixelsIn(kIconsLeft, kIconsTop, kIconsWidth, kIconsHeight);
+  ASSERT_EQ(icons.size(), static_cast<std::size_t>(4) * kIconsWidth * kIconsHeight);
+  const TEdges found = EdgesIn(icons, kIconsWidth, 0, 0, kIconsWidth - 1, kIconsHeight);
+  std::printf("options menu: %d icon edges, %.2f of them sharp\n", found.edges, found.Share());
+  EXPECT_GT(found.edges, 40) << "no icon shown";
+  EXPECT_GE(found.Share(), 0.25) << "the icons are drawn at scale 1 and doubled";
+}
 
 // At scale 2 each page maximised fills the screen (RECOVER at its bottom right corner) and,
 // restored, shows exactly what it showed before, as at scale 1. Each step leaves a screenshot.
