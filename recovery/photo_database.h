@@ -31,11 +31,14 @@ class TPhotoDbCopy {
 
   // The copy ("Photos.sqlite" in the private folder), "" when there is none.
   const std::string& Path() const { return path_; }
+  // Why the database could not be copied, in the user's words; "" when it was (or is missing).
+  const std::string& Failure() const { return failure_; }
 
  private:
   TBudgetCharge charge_;  // declared first: given back once the copies are gone
   std::unique_ptr<ScopedTempFolder> folder_;
   std::string path_;
+  std::string failure_;
 };
 
 // Asset paths "directory/file name" matched against the end of device paths: whole components,

@@ -13,6 +13,7 @@
 #include "platform/base/utf.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/photo_database.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   // every path when `database` does.
   try {
     const TPhotoDbCopy database(PhotoDbPath, PhotoDbWalPath, Budget.get());
+    if (!database.Failure().empty()) Damage.NoteUnread(database.Failure());
     MarkDeletedPhotos(database.Path());
     if (ScanAborted()) return 0;
     WriteLog("ScanDeletePta... ");
@@ -122,6 +124,7 @@ void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
     ReadAssetPaths(database_copy, sql, deleted);
   } catch (const Exception& e) {
     WriteLog(std::string("MarkDeletedPhotos: ") + e.what());
+    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
   }
   for (const auto& photo : Items) {
     if (ScanAborted()) return;
