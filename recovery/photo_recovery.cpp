@@ -152,6 +152,7 @@ void TRecover_Photo::ScanDeletePta(const std::string& database_copy) {
   } catch (const Exception& e) {
     WriteLog(std::string("Thumbnail caches: ") + e.what());
   }
+  if (work.PhotoThum != nullptr) Damage.Merge(work.PhotoThum->Damage);
   MatchV2Thumbnails();
   WriteLog("CheckIthmbIsExisit end");
 }

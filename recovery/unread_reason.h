@@ -25,4 +25,4 @@ std::string UnreadReasonOf(std::exception_ptr error);
 
 // Said of a table a category reads that its database lacks, and of a column.
 inline constexpr char kMissingTableReason[] = "part of its database is missing";
-inline constexpr char kMissingColumnReason[] = "some details are missing from its database and are shown empty";
+inline constexpr char kMissingColumnReason[] = "some details are missing from its database";
