@@ -31,7 +31,7 @@ constexpr int kMaxRemovalDepth = 8;
 
 // The folders' paths for signal handlers: the first folder, then one for each move to another
 // place (the last is the one in use). Each is written before `signal_count` counts it.
-constexpr int kMaxFolders = 4;
+constexpr int kMaxFolders = 8;
 char signal_paths[kMaxFolders][PATH_MAX];
 std::atomic<int> signal_count{0};
 std::atomic<pid_t> signal_owner{0};

@@ -18,7 +18,7 @@ std::string PrivateTempDir();
 // Makes a new private folder under `base` (a folder the user chose, with room for a scan's
 // working copies) and answers it: from now on PrivateTempDir answers it. The earlier folder
 // stays for the files still made there, and goes with the new one at the end, in a crash
-// handler or on SIGTERM. Raises EOSError when the folder cannot be made there (or after three
+// handler or on SIGTERM. Raises EOSError when the folder cannot be made there (or after seven
 // moves); the folder in use is then kept. The stale-folder sweep of the next start looks only
 // under $TMPDIR.
 std::string MovePrivateTempDir(const std::string& base);
