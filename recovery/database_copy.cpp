@@ -11,7 +11,6 @@
 #include "platform/base/datetime.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
-#include "recovery/unread_reason.h"
 
 TDatabaseCopy::TDatabaseCopy(const std::string& source, std::string_view prefix, TBudgetAccount* budget) {
   charge_ = ChargeFileTo(budget, source, "a copy of " + ExtractFileName(source));
@@ -28,10 +27,7 @@ TDatabaseCopy::TDatabaseCopy(const std::string& source, std::string_view prefix,
     file_ = std::move(file);
   } catch (const std::exception& e) {
     WriteLog("Copy database failed: " + source + " (" + e.what() + ")");
-    // Said once the partial copy is gone: a full folder then shows what it really has free.
-    const auto* os_error = dynamic_cast<const EOSError*>(&e);
-    failure_ = os_error != nullptr ? UnreadReasonOfError(os_error->ErrorCode(), FileDiskBytes(source))
-                                   : UnreadReasonOf(std::current_exception());
+    failure_ = CopyFailureOf(std::current_exception(), FileDiskBytes(source));
   }
 }
 

@@ -18,6 +18,7 @@ void TDatabaseDamage::NoteUnread(const std::string& reason) {
 void TDatabaseDamage::Merge(const TDatabaseDamage& other) {
   if (other.Damaged) Note(other.Text);
   for (const std::string& reason : other.Unread) NoteUnread(reason);
+  RoomNeeded += other.RoomNeeded;
 }
 
 bool IsDamagedDatabaseError(const ESQLiteException& error) {

@@ -5,6 +5,7 @@
 // of the category's data that could not be read at all (a working copy the temporary folder had
 // no room for, a table or column the database lacks, a query SQLite refused), each said in the
 // user's words. The scan jobs log it and the pages show it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,19 @@ struct TDatabaseDamage {
   std::string Text;  // the first reason, as SQLite or the page walk gave it
   // Why parts could not be read, in the user's words, each once, in the order found.
   std::vector<std::string> Unread;
+  // What the working copies that the private temporary folder had no room for needed there, in
+  // bytes (said as one reason with the folder's free room: UnreadReasons).
+  std::uint64_t RoomNeeded = 0;
 
   // Notes a reason; the first one stays.
   void Note(const std::string& reason);
   // Notes a part that could not be read, for the user's reason (a reason noted before is not
   // repeated).
   void NoteUnread(const std::string& reason);
+  // Notes a working copy of `bytes` that the temporary folder had no room for.
+  void NoteNoRoom(std::uint64_t bytes) { RoomNeeded += bytes; }
+  // Some part could not be read.
+  bool AnyUnread() const { return !Unread.empty() || RoomNeeded != 0; }
   // Takes over another reader's findings.
   void Merge(const TDatabaseDamage& other);
 };

@@ -5,8 +5,8 @@
 // nanoseconds keep all their digits, and a NULL never stops a read.
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sqlite/sqlite_table.h"

@@ -234,9 +234,9 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
       std::string sql = "select ROWID";
       std::vector<bool> known;
       for (const TLiveColumn& column : columns) {
-        const bool has = IsRowIdName(column.name) || std::any_of(present->begin(), present->end(), [&](const auto& name) {
-                           return SameText(name, column.name);
-                         });
+        const bool has =
+            IsRowIdName(column.name) || std::any_of(present->begin(), present->end(),
+                                                    [&](const auto& name) { return SameText(name, column.name); });
         known.push_back(has);
         sql += "," + (has ? ColumnSql(column.name) : std::string("NULL"));
         if (has || column.may_lack) continue;

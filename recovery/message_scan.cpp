@@ -116,7 +116,7 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   const TDatabaseCopy copy(database_file, "tl_sms_", budget);
   // Without the copy no message can be put into its conversation: none is listed, and the
   // category says why.
-  if (!copy.Ok()) found.NoteUnread(copy.Failure());
+  copy.Failure().NoteIn(found);
   if (damage != nullptr) damage->Merge(found);
   if (!copy.Ok()) return;
   TSQLiteDatabase db(copy.Path(), ScanInterrupt());

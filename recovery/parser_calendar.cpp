@@ -286,7 +286,7 @@ void TParserCalendar::ReadExistingRows(TBudgetAccount* budget) {
   if (!FileExists(DatabasePath)) return;
   const TDatabaseCopy copy(DatabasePath, "tl_cr_", budget);
   if (!copy.Ok()) {
-    Damage.NoteUnread(copy.Failure());
+    copy.Failure().NoteIn(Damage);
     return;
   }
   const TCalendarLayoutInfo& info = *LayoutInfo(Layout);
@@ -353,7 +353,7 @@ TParserCalendar_::TParserCalendar_(const std::string& database_path, TBudgetAcco
   if (!FileExists(database_path)) return;
   const TDatabaseCopy copy(database_path, "tl_cr_", budget);
   if (!copy.Ok()) {
-    Damage.NoteUnread(copy.Failure());
+    copy.Failure().NoteIn(Damage);
     return;
   }
   static constexpr TLiveColumn kColumns[] = {{"ROWID", TLiveColumn::kRowIdColumn},

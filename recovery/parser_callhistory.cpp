@@ -332,7 +332,8 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
           call.CallDate = LiveInteger(t, 2, 0);
           call.CallDuration = LiveReal(t, 3, 0);
           call.Answered = static_cast<std::int32_t>(LiveInteger(t, 4, 0));
-          call.Unknown = LiveUnknownBits(t, {{2, kCallDateUnknown}, {3, kCallDurationUnknown}, {4, kCallAnsweredUnknown}});
+          call.Unknown =
+              LiveUnknownBits(t, {{2, kCallDateUnknown}, {3, kCallDurationUnknown}, {4, kCallAnsweredUnknown}});
           Calls.push_back(std::move(call));
         },
         setup);

@@ -16,9 +16,9 @@
 #include "recovery/carved_marks.h"
 #include "recovery/live_fields.h"
 #include "recovery/live_table.h"
-#include "recovery/unread_reason.h"
 #include "recovery/scan_database.h"
 #include "recovery/start_finders.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 

@@ -99,7 +99,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   // every path when `database` does.
   try {
     const TPhotoDbCopy database(PhotoDbPath, PhotoDbWalPath, Budget.get());
-    if (!database.Failure().empty()) Damage.NoteUnread(database.Failure());
+    database.Failure().NoteIn(Damage);
     MarkDeletedPhotos(database.Path());
     if (ScanAborted()) return 0;
     WriteLog("ScanDeletePta... ");

@@ -109,7 +109,7 @@ void TAnalys_PhotoThum::CopyIthmbFiles() {
       WriteLog("Download ithmb: " + std::string(geometry->Name));
     } else {
       WriteLog("Copy of the thumbnail cache " + std::string(geometry->Name) + " failed: " + SysErrorMessage(error));
-      Damage.NoteUnread(UnreadReasonOfError(error, cache.AllocatedBytes()));
+      CopyFailureOfError(error, cache.AllocatedBytes()).NoteIn(Damage);
     }
   }
 }

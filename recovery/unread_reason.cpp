@@ -1,8 +1,9 @@
 #include "recovery/unread_reason.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 
 #include "platform/base/errors.h"
@@ -30,15 +31,22 @@ constexpr char kTempFolderFull[] = "the temporary folder is full: ";
 }  // namespace
 
 std::string TempFolderFullText(std::uint64_t free_bytes, std::uint64_t needed_bytes) {
+  // A disk out of entries (or a user out of quota) refuses writes with room left on it.
+  if (free_bytes >= needed_bytes)
+    return std::string(kTempFolderFull) + "its disk refused the " + SizeText(needed_bytes) + " needed";
   return kTempFolderFull + SizeText(free_bytes) + " free of " + SizeText(needed_bytes) + " needed";
 }
 
-bool IsTempFolderFullText(const std::string& reason) { return reason.find(kTempFolderFull) != std::string::npos; }
+bool IsTempFolderFullText(const std::string& reason) {
+  return reason.find(kTempFolderFull) != std::string::npos;
+}
 
 std::string UnreadReasonOfError(int error_code, std::uint64_t needed) {
   switch (error_code) {
     case ENOSPC:
-    case EDQUOT: return TempFolderFullText(PrivateTempFreeBytes().value_or(0), needed);
+    case EDQUOT:
+      if (needed == 0) return kTempFolderFull + SizeText(PrivateTempFreeBytes().value_or(0)) + " free";
+      return TempFolderFullText(PrivateTempFreeBytes().value_or(0), needed);
     case EIO: return "the disk reported a read or write error";
     case EACCES:
     case EPERM:
@@ -55,6 +63,47 @@ std::string UnreadReasonOfError(int error_code, std::uint64_t needed) {
   std::string text = SysErrorMessage(error_code);
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   return "a file could not be copied or read (" + text + ")";
+}
+
+void TCopyFailure::NoteIn(TDatabaseDamage& damage) const {
+  if (!failed) return;
+  if (room_needed != 0) {
+    damage.NoteNoRoom(room_needed);
+  } else {
+    damage.NoteUnread(reason);
+  }
+}
+
+TCopyFailure CopyFailureOfError(int error_code, std::uint64_t needed) {
+  TCopyFailure failure;
+  failure.failed = true;
+  if (error_code == ENOSPC || error_code == EDQUOT) {
+    failure.room_needed = std::max<std::uint64_t>(needed, 1);
+  } else {
+    failure.reason = UnreadReasonOfError(error_code, needed);
+  }
+  return failure;
+}
+
+TCopyFailure CopyFailureOf(std::exception_ptr error, std::uint64_t needed) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const EOSError& e) {
+    return CopyFailureOfError(e.ErrorCode(), needed);
+  } catch (...) {
+  }
+  TCopyFailure failure;
+  failure.failed = true;
+  failure.reason = UnreadReasonOf(error);
+  return failure;
+}
+
+std::vector<std::string> UnreadReasons(const TDatabaseDamage& damage) {
+  std::vector<std::string> reasons;
+  if (damage.RoomNeeded != 0)
+    reasons.push_back(TempFolderFullText(PrivateTempFreeBytes().value_or(0), damage.RoomNeeded));
+  reasons.insert(reasons.end(), damage.Unread.begin(), damage.Unread.end());
+  return reasons;
 }
 
 std::string UnreadReasonOf(std::exception_ptr error) {

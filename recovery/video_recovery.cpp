@@ -121,7 +121,7 @@ void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::s
     WriteLog(std::string("MarkDeletedVideos: ") + e.what());
     return;
   }
-  if (!copy.Failure().empty()) Damage.NoteUnread(copy.Failure());
+  copy.Failure().NoteIn(Damage);
   if (copy.Path().empty()) return;
   const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
   const std::string sql = IsPhotoLibraryVersion8OrLater(version)

@@ -17,9 +17,6 @@
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "foundation/usage_statistics.h"
-#include "recovery/database_damage.h"
-#include "recovery/scan_budget.h"
-#include "recovery/unread_reason.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
 #include "listview/list_view_skin.h"
@@ -30,6 +27,9 @@
 #include "platform/base/text.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
+#include "recovery/database_damage.h"
+#include "recovery/scan_budget.h"
+#include "recovery/unread_reason.h"
 #include "ui/joinable_thread.h"
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
@@ -325,9 +325,10 @@ void TRestoreFrameTemplate::NoteUnreadData(const std::string& reason) {
 
 void TRestoreFrameTemplate::NoteReadDamage(const TDatabaseDamage& damage) {
   if (damage.Damaged) damaged_ = true;
-  if (damage.Unread.empty()) return;
+  if (!damage.AnyUnread()) return;
+  const std::vector<std::string> reasons = UnreadReasons(damage);
   const std::lock_guard<std::mutex> lock(error_lock_);
-  for (const std::string& reason : damage.Unread) {
+  for (const std::string& reason : reasons) {
     WriteLog("Loading " + Name() + ": not all was read: " + reason);
     if (std::find(unread_reasons_.begin(), unread_reasons_.end(), reason) == unread_reasons_.end())
       unread_reasons_.push_back(reason);

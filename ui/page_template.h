@@ -277,7 +277,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   bool deleted_icon_first_ = false;
   mutable std::mutex error_lock_;
   std::string load_error_;
-  std::string load_error_reason_;  // the load error in the user's words
+  std::string load_error_reason_;            // the load error in the user's words
   std::vector<std::string> unread_reasons_;  // the parts the load could not read, why
   std::atomic<bool> damaged_{false};
   // Main thread: counts every Reset and StopLoad. A load fills the list only while the count is

@@ -21,15 +21,15 @@
 #include "device/manifest_file.h"
 #include "device/mobile_device.h"
 #include "foundation/check_helpers.h"
-#include "foundation/gui/folder_pickers.h"
 #include "foundation/flags.h"
+#include "foundation/gui/folder_pickers.h"
 #include "foundation/ini_files.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
-#include "foundation/usage_statistics.h"
 #include "foundation/settings.h"
 #include "foundation/system_folders.h"
 #include "foundation/thread_pool.h"
+#include "foundation/usage_statistics.h"
 #include "listview/list_view_skin.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/datetime.h"
@@ -648,8 +648,8 @@ void TFrameHoardexShowForm::OfferRoomForCopies(std::uint64_t needed) {
       return;
     }
     std::string chosen;
-    const bool picked = OnPickTempFolder ? OnPickTempFolder(chosen)
-                                         : PickFolder(nullptr, Msg("M_TempPick"), "", chosen);
+    const bool picked =
+        OnPickTempFolder ? OnPickTempFolder(chosen) : PickFolder(nullptr, Msg("M_TempPick"), "", chosen);
     if (!picked || chosen.empty()) continue;
     try {
       WriteLog("Temporary files go to " + MovePrivateTempDir(chosen) + " from now on");
@@ -853,7 +853,8 @@ void TFrameHoardexShowForm::ShowResultView() {
       if (outcome == TLoadOutcome::Failed || outcome == TLoadOutcome::Partial) {
         const std::string reason = item->Frame->GetUnreadReason();
         if (!reason.empty()) unread_reasons_[item->Category] = reason;
-        WriteLog("Category " + std::to_string(item->Category) + (outcome == TLoadOutcome::Failed ? " unread" : " read in part") +
+        WriteLog("Category " + std::to_string(item->Category) +
+                 (outcome == TLoadOutcome::Failed ? " unread" : " read in part") +
                  (reason.empty() ? std::string() : ": " + reason));
       }
     }
@@ -903,7 +904,8 @@ std::string TFrameHoardexShowForm::CategoryNames(const std::vector<int>& categor
 
 std::string TFrameHoardexShowForm::ScanResultText() {
   const int deleted = TotalDeleted();
-  std::string found = deleted <= 0 ? Msg("M_SCanResult1") : ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted));
+  std::string found =
+      deleted <= 0 ? Msg("M_SCanResult1") : ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted));
   if (scan_stopped_) return found;
   // The categories not read whole come first: a cut line keeps them, and its hint shows it all.
   std::vector<int> unread = unread_categories_;
@@ -942,12 +944,12 @@ void TFrameHoardexShowForm::TellUnreadCategories() {
   if (!over_budget_categories_.empty())
     lines.push_back(ReplaceFirst(Msg("M_ScanBudgetDes"), "%s", CategoryNames(over_budget_categories_, false)));
   // A full temporary folder can be mended: the next scan offers another one.
-  const bool temp_full = std::any_of(unread_reasons_.begin(), unread_reasons_.end(), [](const auto& entry) {
-    return IsTempFolderFullText(entry.second);
-  });
+  const bool temp_full = std::any_of(unread_reasons_.begin(), unread_reasons_.end(),
+                                     [](const auto& entry) { return IsTempFolderFullText(entry.second); });
   if (temp_full) lines.push_back(Msg("M_ScanTempFullDes"));
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
+  WriteLog("Not all was read; the user is told: " + text);
   ShowMsgBox(text, "", 0, "", "", true);
 }
 

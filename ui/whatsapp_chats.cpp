@@ -138,7 +138,7 @@ void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std
   // The backup's file is read through a copy of our own.
   const TDatabaseCopy copy(database_file, "tl_wa_", budget);
   if (!copy.Ok()) {
-    chats.Damage.NoteUnread(copy.Failure());
+    copy.Failure().NoteIn(chats.Damage);
     return;
   }
   chats.Partners = LoadPartners(copy.Path());

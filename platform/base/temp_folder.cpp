@@ -82,8 +82,8 @@ class PrivateFolder {
   // Makes the folder under `base` and takes it as the one in use.
   void Make(const std::string& base) {
     const pid_t pid = getpid();
-    std::string pattern = base + std::string(kFolderPrefix) + std::to_string(pid) + "-" + ProcessStartTime(pid) +
-                          "-XXXXXX";
+    std::string pattern =
+        base + std::string(kFolderPrefix) + std::to_string(pid) + "-" + ProcessStartTime(pid) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) RaiseLastOSError("Cannot create the temporary folder.");
     // Without links in its path, so that files in it can be opened refusing every link.
     char resolved[PATH_MAX];
@@ -182,7 +182,9 @@ void OnTerminationSignal(int signal_number) {
 
 std::string PrivateTempDir() { return ThePrivateFolder().Get(); }
 
-std::string MovePrivateTempDir(const std::string& base) { return ThePrivateFolder().MoveTo(base); }
+std::string MovePrivateTempDir(const std::string& base) {
+  return ThePrivateFolder().MoveTo(base);
+}
 
 std::optional<std::uint64_t> PrivateTempFreeBytes() {
   struct statvfs info {};

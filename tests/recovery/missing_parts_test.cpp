@@ -5,7 +5,6 @@
 // nothing escapes the scan. A working copy the temporary folder has no room for is said the same
 // way, with the folder's free and needed room.
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 
 #include <algorithm>
@@ -71,9 +70,8 @@ TJobResult RunCategory(TDataCategory category, const TBackupFileSpot& spot, cons
 }
 
 std::size_t LiveRows(const TFixtureBuild& build) {
-  return static_cast<std::size_t>(std::count_if(build.rows.begin(), build.rows.end(), [](const TFixtureRow& row) {
-    return !row.deleted;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(build.rows.begin(), build.rows.end(), [](const TFixtureRow& row) { return !row.deleted; }));
 }
 
 TEST(MissingParts, AMessageDatabaseWithoutItsChatJoinListsEveryMessageAndSaysSo) {
@@ -141,7 +139,8 @@ TEST(MissingParts, ColumnsALayoutMayLackAreUnknownWithoutANote) {
     bool may_lack;
     bool noted;
   };
-  for (const Case& c : {Case{"a column every layout has", false, true}, Case{"a column some layouts lack", true, false}}) {
+  for (const Case& c :
+       {Case{"a column every layout has", false, true}, Case{"a column some layouts lack", true, false}}) {
     SCOPED_TRACE(c.name);
     const TLiveColumn columns[] = {{"a", 0}, {"gone", 5, c.may_lack}, {"b", 1}};
     TLiveTableReader reader(database);
@@ -172,8 +171,9 @@ TEST(UnreadReasons, AreSaidInTheUsersWords) {
   EXPECT_EQ(SizeText(4096), "4.0 KB");
   EXPECT_EQ(SizeText(std::uint64_t{3} << 20), "3.0 MB");
   EXPECT_EQ(TempFolderFullText(1258291, 4194304), "the temporary folder is full: 1.2 MB free of 4.0 MB needed");
+  EXPECT_EQ(TempFolderFullText(8194304, 4194304), "the temporary folder is full: its disk refused the 4.0 MB needed");
   EXPECT_TRUE(IsTempFolderFullText(UnreadReasonOfError(ENOSPC, 4194304)));
-  EXPECT_NE(UnreadReasonOfError(ENOSPC, 4194304).find("of 4.0 MB needed"), std::string::npos);
+  EXPECT_NE(UnreadReasonOfError(ENOSPC, 4194304).find("4.0 MB needed"), std::string::npos);
   EXPECT_EQ(UnreadReasonOfError(EIO), "the disk reported a read or write error");
   EXPECT_FALSE(IsTempFolderFullText(UnreadReasonOfError(EACCES)));
 }
@@ -197,10 +197,17 @@ TEST(UnreadReasons, AWorkingCopyInAFullTemporaryFolderSaysHowFull) {
   const std::string earlier = PrivateTempDir();
   MovePrivateTempDir(mount_point);
   const TDatabaseCopy copy(database, "tl_sms_");
-  MovePrivateTempDir(ExtractFilePath(ExcludeTrailingPathDelimiter(earlier)));
   EXPECT_FALSE(copy.Ok());
-  EXPECT_TRUE(IsTempFolderFullText(copy.Failure())) << copy.Failure();
-  EXPECT_NE(copy.Failure().find(SizeText(FileDiskBytes(database)) + " needed"), std::string::npos) << copy.Failure();
+  TDatabaseDamage damage;
+  copy.Failure().NoteIn(damage);
+  // Two copies that found no room are said once, with all they needed.
+  copy.Failure().NoteIn(damage);
+  const std::vector<std::string> reasons = UnreadReasons(damage);
+  MovePrivateTempDir(ExtractFilePath(ExcludeTrailingPathDelimiter(earlier)));
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_TRUE(IsTempFolderFullText(reasons[0])) << reasons[0];
+  EXPECT_NE(reasons[0].find(" free of " + SizeText(2 * FileDiskBytes(database)) + " needed"), std::string::npos)
+      << reasons[0];
 }
 
 }  // namespace

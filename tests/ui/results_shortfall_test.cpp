@@ -4,7 +4,6 @@
 // with the folder's free and needed room, when the user goes on). The other categories are listed
 // as ever, and "Scan completed." is said only when everything was read.
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -64,21 +63,23 @@ class ResultsShortfallTest : public VclTest {
   // Answers the next message box that opens with `needle` in its text: its OK button (`ok`) or
   // its Cancel button, keeping its text.
   static void AnswerBox(const std::string& needle, std::string* text, bool ok = true) {
-    QueueOnMainThread([needle, text, ok] {
-      const auto boxes = OpenMsgBoxes();
-      if (boxes.empty() || !boxes.back()->Visible() ||
-          boxes.back()->lbl_Des->Caption().find(needle) == std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        AnswerBox(needle, text, ok);
-        return;
-      }
-      if (text != nullptr) *text = boxes.back()->lbl_Des->Caption();
-      if (ok) {
-        PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
-      } else {
-        boxes.back()->btnCancelClick(nullptr);
-      }
-    }, &kAnswerOwner);
+    QueueOnMainThread(
+        [needle, text, ok] {
+          const auto boxes = OpenMsgBoxes();
+          if (boxes.empty() || !boxes.back()->Visible() ||
+              boxes.back()->lbl_Des->Caption().find(needle) == std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            AnswerBox(needle, text, ok);
+            return;
+          }
+          if (text != nullptr) *text = boxes.back()->lbl_Des->Caption();
+          if (ok) {
+            PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
+          } else {
+            boxes.back()->btnCancelClick(nullptr);
+          }
+        },
+        &kAnswerOwner);
   }
 
   // Scans and waits for the result view and the message that follows it (answered, its text kept).
@@ -170,7 +171,8 @@ TEST_F(ResultsShortfallTest, ATemporaryFolderTooSmallIsSaidBeforeTheScanAndAnoth
   EXPECT_NE(question.find(small), std::string::npos) << question;
   EXPECT_EQ(Outcome(3), TLoadOutcome::Failed);
   EXPECT_EQ(Outcome(4), TLoadOutcome::Read);
-  EXPECT_NE(page_->lblScanComplete->Caption().find("Scan finished, but not all data could be read."), std::string::npos);
+  EXPECT_NE(page_->lblScanComplete->Caption().find("Scan finished, but not all data could be read."),
+            std::string::npos);
   const std::string banner = page_->lblScanResult->Caption();
   EXPECT_NE(banner.find("Not read: Messages (the temporary folder is full: "), std::string::npos) << banner;
   EXPECT_NE(told.find("Messages could not be read: the temporary folder is full: "), std::string::npos) << told;

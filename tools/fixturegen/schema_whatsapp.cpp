@@ -149,7 +149,9 @@ TFixtureRecipe WhatsappRecipe(const TFixtureOptions& options, const TFixtureLayo
 
 }  // namespace
 
-TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) { return WhatsappRecipe(options, FullMessageLayout()); }
+TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
+  return WhatsappRecipe(options, FullMessageLayout());
+}
 
 TFixtureRecipe WhatsappNoSentDateFixture(const TFixtureOptions& options) {
   return WhatsappRecipe(options, LayoutWithoutSentDate());
