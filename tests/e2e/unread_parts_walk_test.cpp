@@ -169,9 +169,9 @@ class InjectedFullFolderWalk : public UnreadPartsWalk {
     const std::string log = ScanLog();
     EXPECT_EQ(log.find("the scan's working copies need"), std::string::npos) << "asked though there was room";
     EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
-    for (const char* line : {"Category 3 unread: the temporary folder is full: ",
-                             "Category 10 unread: the temporary folder is full: ",
-                             "Category 7 read in part: the temporary folder is full: "})
+    for (const char* line :
+         {"Category 3 unread: the temporary folder is full: ", "Category 10 unread: the temporary folder is full: ",
+          "Category 7 read in part: the temporary folder is full: "})
       EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
 };
@@ -190,6 +190,8 @@ class InjectedFullFolderWalkAtScale2 : public InjectedFullFolderWalk {
   }
 };
 
-TEST_F(InjectedFullFolderWalkAtScale2, WritesFailingWithENOSPCAreNamedAtScale2) { WalkWithWritesFailing("67_enospc_scale2"); }
+TEST_F(InjectedFullFolderWalkAtScale2, WritesFailingWithENOSPCAreNamedAtScale2) {
+  WalkWithWritesFailing("67_enospc_scale2");
+}
 
 }  // namespace

@@ -27,7 +27,7 @@ static int IsInFullFolder(int fd) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*real)(int, const void*, size_t);
-  if (real == NULL) real = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  if (real == NULL) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
   if (count > 0 && IsInFullFolder(fd)) {
     errno = ENOSPC;
     return -1;
@@ -37,7 +37,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   static ssize_t (*real)(int, const void*, size_t, off_t);
-  if (real == NULL) real = (ssize_t (*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+  if (real == NULL) real = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
   if (count > 0 && IsInFullFolder(fd)) {
     errno = ENOSPC;
     return -1;
@@ -47,7 +47,7 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
   static ssize_t (*real)(int, const void*, size_t, off_t);
-  if (real == NULL) real = (ssize_t (*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
+  if (real == NULL) real = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
   if (count > 0 && IsInFullFolder(fd)) {
     errno = ENOSPC;
     return -1;
@@ -58,7 +58,7 @@ ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
 ssize_t copy_file_range(int in, loff_t* in_offset, int out, loff_t* out_offset, size_t count, unsigned flags) {
   static ssize_t (*real)(int, loff_t*, int, loff_t*, size_t, unsigned);
   if (real == NULL)
-    real = (ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned))dlsym(RTLD_NEXT, "copy_file_range");
+    real = (ssize_t(*)(int, loff_t*, int, loff_t*, size_t, unsigned))dlsym(RTLD_NEXT, "copy_file_range");
   if (count > 0 && IsInFullFolder(out)) {
     errno = ENOSPC;
     return -1;
