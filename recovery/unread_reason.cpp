@@ -114,7 +114,7 @@ std::string UnreadReasonOf(std::exception_ptr error) {
   } catch (const EOSError& e) {
     return UnreadReasonOfError(e.ErrorCode());
   } catch (const ESQLiteException& e) {
-    if (IsDamagedDatabaseError(e)) return "its database is damaged";
+    if (IsDamagedDatabaseError(e)) return kDamagedReason;
     const std::string& message = e.Message();
     if (message.find("no such table") != std::string::npos) return kMissingTableReason;
     if (message.find("no such column") != std::string::npos) return kMissingColumnReason;

@@ -44,6 +44,8 @@ std::vector<std::string> UnreadReasons(const TDatabaseDamage& damage);
 // budget spent, anything else.
 std::string UnreadReasonOf(std::exception_ptr error);
 
+// Said of a category read from a damaged database.
+inline constexpr char kDamagedReason[] = "its database is damaged";
 // Said of a table a category reads that its database lacks, and of a column.
 inline constexpr char kMissingTableReason[] = "part of its database is missing";
 inline constexpr char kMissingColumnReason[] = "some details are missing from its database";

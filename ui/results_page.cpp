@@ -847,7 +847,10 @@ void TFrameHoardexShowForm::ShowResultView() {
       if (item->Frame == nullptr) continue;
       const TLoadOutcome outcome = item->Frame->GetLoadOutcome();
       if (outcome == TLoadOutcome::Failed) unread_categories_.push_back(item->Category);
-      if (outcome == TLoadOutcome::Damaged) damaged_categories_.push_back(item->Category);
+      if (outcome == TLoadOutcome::Damaged) {
+        damaged_categories_.push_back(item->Category);
+        unread_reasons_[item->Category] = kDamagedReason;
+      }
       if (outcome == TLoadOutcome::OverBudget) over_budget_categories_.push_back(item->Category);
       if (outcome == TLoadOutcome::Partial) partial_categories_.push_back(item->Category);
       if (outcome == TLoadOutcome::Failed || outcome == TLoadOutcome::Partial) {
