@@ -15,12 +15,16 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "recovery/calendar_scan.h"
+#include "recovery/call_scan.h"
 #include "recovery/category_job.h"
 #include "recovery/data_category.h"
 #include "recovery/database_copy.h"
 #include "recovery/live_table.h"
+#include "recovery/message_scan.h"
 #include "recovery/parser_whatsapp.h"
 #include "recovery/unread_reason.h"
+#include "tests/recovery/support/table_fixtures.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/fixture_db.h"
@@ -164,6 +168,41 @@ TEST(MissingParts, ColumnsALayoutMayLackAreUnknownWithoutANote) {
   reader.Read("missing", std::span<const TLiveColumn>(), [&](const TLiveRow&) { ++rows; });
   EXPECT_EQ(rows, 0);
   EXPECT_TRUE(Says(reader.Damage, kMissingTableReason));
+}
+
+// The other side: a complete database of each layout the scans know is read whole, with no part
+// said to be missing (a column or table only some layouts have is never reported).
+TEST(MissingParts, CompleteDatabasesOfEveryLayoutAreReadWhole) {
+  const TManifestFile manifest;
+  for (const char* schema : {"sms-38", "sms-51"}) {
+    SCOPED_TRACE(schema);
+    TDisplaySMSList records;
+    TDatabaseDamage damage;
+    ScanMessageRecords(manifest, TableFixture(schema).path, records, &damage);
+    EXPECT_FALSE(records.empty());
+    EXPECT_FALSE(damage.AnyUnread()) << testing::PrintToString(damage.Unread);
+  }
+  const std::pair<const char*, const char*> calendars[] = {
+      {"calendar-7", "7.1.2"}, {"calendar-8", "8.4"}, {"calendar-9", "9.3"}, {"calendar-10", "10.3"}};
+  for (const auto& [schema, version] : calendars) {
+    SCOPED_TRACE(schema);
+    TDisplayCalendarList records;
+    TDatabaseDamage damage;
+    ScanCalendarRecords(TableFixture(schema).path, version, records, &damage);
+    EXPECT_FALSE(records.empty());
+    EXPECT_FALSE(damage.AnyUnread()) << testing::PrintToString(damage.Unread);
+  }
+  const std::pair<const char*, const char*> calls[] = {{"calls-7", "7.1.2"}, {"calls-8", "8.4"}, {"calls-9", "10.3"}};
+  for (const auto& [schema, version] : calls) {
+    SCOPED_TRACE(schema);
+    TDisplayCallHistoryList records;
+    TDatabaseDamage damage;
+    ScanCallRecords(TableFixture(schema).path, version, records, &damage);
+    EXPECT_FALSE(records.empty());
+    EXPECT_FALSE(damage.AnyUnread()) << testing::PrintToString(damage.Unread);
+  }
+  const TParserWhatsapp whatsapp(TableFixture("whatsapp").path);
+  EXPECT_FALSE(whatsapp.Damage.AnyUnread()) << testing::PrintToString(whatsapp.Damage.Unread);
 }
 
 TEST(UnreadReasons, AreSaidInTheUsersWords) {
