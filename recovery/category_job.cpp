@@ -83,8 +83,8 @@ void TFunction::Scan(const TCategorySource& category) {
 
   // Wait for the thread itself before reading the list it wrote.
   scan_->WaitFor();
-  if (scan_->FatalException()) WriteLog("The scan ended early; showing what it found.");
   Damage = scan_->Damage;
+  if (Damage.AnyUnread()) WriteLog("Not all of " + database + " was read; showing what was found.");
   if (Damage.Damaged)
     WriteLog("The database " + database + " is damaged (" + Damage.Text +
              "); the records of its readable pages are listed.");

@@ -27,6 +27,7 @@ TDatabaseCopy::TDatabaseCopy(const std::string& source, std::string_view prefix,
     file_ = std::move(file);
   } catch (const std::exception& e) {
     WriteLog("Copy database failed: " + source + " (" + e.what() + ")");
+    failure_ = CopyFailureOf(std::current_exception(), FileDiskBytes(source));
   }
 }
 

@@ -11,20 +11,25 @@
 
 #include "platform/base/temp_folder.h"
 #include "recovery/scan_budget.h"
+#include "recovery/unread_reason.h"
 
 class TDatabaseCopy {
  public:
-  // Copies the file; a failure or a refusal is logged and leaves Ok() false (and no file behind).
+  // Copies the file; a failure or a refusal is logged and leaves Ok() false (and no file behind),
+  // and Failure() says why.
   // With `budget` the copy is charged to the scan's budget (what the file takes on disk) for as
   // long as it lasts; EScanBudgetSpent is raised, and nothing copied, when it does not fit.
   TDatabaseCopy(const std::string& source, std::string_view prefix, TBudgetAccount* budget = nullptr);
   bool Ok() const { return file_ != nullptr; }
   // The copy's path; "" when the copy failed.
   std::string Path() const { return file_ ? file_->Path() : std::string(); }
+  // Why the copy failed (nothing failed when it did not).
+  const TCopyFailure& Failure() const { return failure_; }
 
  private:
   TBudgetCharge charge_;  // declared first: given back once the copy is gone
   std::unique_ptr<ScopedTempFile> file_;
+  TCopyFailure failure_;
 };
 
 // Copies a file of a backup to a new file of our own in the private temporary folder (never

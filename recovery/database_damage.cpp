@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/sqlite/sqlite_table.h"
 
 void TDatabaseDamage::Note(const std::string& reason) {
@@ -9,8 +11,14 @@ void TDatabaseDamage::Note(const std::string& reason) {
   Damaged = true;
 }
 
+void TDatabaseDamage::NoteUnread(const std::string& reason) {
+  if (std::find(Unread.begin(), Unread.end(), reason) == Unread.end()) Unread.push_back(reason);
+}
+
 void TDatabaseDamage::Merge(const TDatabaseDamage& other) {
   if (other.Damaged) Note(other.Text);
+  for (const std::string& reason : other.Unread) NoteUnread(reason);
+  RoomNeeded += other.RoomNeeded;
 }
 
 bool IsDamagedDatabaseError(const ESQLiteException& error) {

@@ -80,3 +80,10 @@ std::string LiveTrimmedText(const TLiveRow& row, int index) {
   TrimInPlace(text);
   return text;
 }
+
+std::uint32_t LiveUnknownBits(const TLiveRow& row, std::initializer_list<std::pair<int, std::uint32_t>> columns) {
+  std::uint32_t bits = 0;
+  for (const auto& [index, bit] : columns)
+    if (!row.FieldKnown(index)) bits |= bit;
+  return bits;
+}

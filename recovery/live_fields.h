@@ -4,7 +4,9 @@
 // no number) as the caller's default. Dates stored as reals keep their fractions, dates in
 // nanoseconds keep all their digits, and a NULL never stops a read.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sqlite/sqlite_table.h"
@@ -19,6 +21,10 @@ class TLiveRow {
   virtual std::string FieldAsString(int index) const = 0;  // "" for NULL
   virtual std::vector<std::uint8_t> FieldAsBlob(int index) const = 0;
   bool FieldIsNull(int index) const { return FieldType(index) == TSQLiteFieldType::Null; }
+  // False where the value is unknown: the table has no such column, or the record's bytes of it
+  // are lost. Such a value reads as NULL, and a reader shows it as unknown, never as the
+  // default it reads as.
+  virtual bool FieldKnown(int /*index*/) const { return true; }
 };
 
 // The current row of a query.
@@ -36,6 +42,10 @@ class TSQLiteRow final : public TLiveRow {
   const TSQLiteTable& table_;
   int first_;
 };
+
+// The bits of the row's unknown columns: for each pair of a column index and a bit, the bit when
+// the row does not know that column (TLiveRow::FieldKnown).
+std::uint32_t LiveUnknownBits(const TLiveRow& row, std::initializer_list<std::pair<int, std::uint32_t>> columns);
 
 std::int64_t LiveInteger(const TLiveRow& row, int index, std::int64_t default_value);
 double LiveReal(const TLiveRow& row, int index, double default_value);

@@ -14,6 +14,7 @@
 #include "recovery/scan_budget.h"
 #include "recovery/scan_database.h"
 #include "recovery/schema_sql.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -35,6 +36,32 @@ struct TColumnSource {
   enum class TFrom { RowId, Column, Default } from = TFrom::Default;
   int column = 0;
   TColumnDefault fallback;  // for a column the record does not have
+  bool known = true;        // false: the table has no such column
+};
+
+// A column as a statement names it: a row id's name as it is (a quoted one could name a
+// column), any other quoted.
+std::string ColumnSql(std::string_view name) {
+  return IsRowIdName(name) ? std::string(name) : QuoteSQLiteIdentifier(name);
+}
+
+// A row of a statement that names NULL in place of the columns the table lacks: those are
+// unknown.
+class TKnownColumnsRow final : public TLiveRow {
+ public:
+  TKnownColumnsRow(const TLiveRow& row, const std::vector<bool>& known) : row_(row), known_(known) {}
+  TSQLiteFieldType FieldType(int index) const override { return row_.FieldType(index); }
+  std::int64_t FieldAsInteger(int index) const override { return row_.FieldAsInteger(index); }
+  double FieldAsDouble(int index) const override { return row_.FieldAsDouble(index); }
+  std::string FieldAsString(int index) const override { return row_.FieldAsString(index); }
+  std::vector<std::uint8_t> FieldAsBlob(int index) const override { return row_.FieldAsBlob(index); }
+  bool FieldKnown(int index) const override {
+    return index < 0 || static_cast<std::size_t>(index) >= known_.size() || known_[static_cast<std::size_t>(index)];
+  }
+
+ private:
+  const TLiveRow& row_;
+  const std::vector<bool>& known_;
 };
 
 // A record read from the table's pages, as a live row of the asked columns.
@@ -113,6 +140,13 @@ class TRecordRow final : public TLiveRow {
     return std::vector<std::uint8_t>(text.begin(), text.end());
   }
 
+  bool FieldKnown(int index) const override {
+    const TColumnSource* source = Source(index);
+    if (source == nullptr || !source->known) return false;
+    return source->from != TColumnSource::TFrom::Column || source->column >= record_.Count() ||
+           record_.Complete(source->column);
+  }
+
  private:
   static TSQLiteFieldType DefaultType(const TColumnDefault& fallback) {
     switch (fallback.kind) {
@@ -184,23 +218,43 @@ TSQLiteDatabase& TLiveTableReader::Database() {
 void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn> columns,
                             const std::function<void(const TLiveRow&)>& row, const TLivePagesSetup& setup,
                             TParserInfo* pages) {
-  std::string sql = "select ROWID";
-  for (const TLiveColumn& column : columns) sql += "," + std::string(column.name);
-  // The table itself is read, never an index that happens to hold the columns: its pages are
-  // what a damaged file is checked for (and what the pages are read from where SQLite refuses).
-  sql += " from " + QuoteSQLiteIdentifier(table) + " NOT INDEXED";
   std::vector<std::int64_t> read;
   if (TreeDamaged) {
     WriteLog("The table " + std::string(table) + " of " + path_ + " is damaged: its rows are read from its pages");
     Damage.Note("the table's b-tree is damaged");
   } else {
     try {
+      // The statement names the columns the table has; the others are unknown in every row.
+      const std::optional<std::vector<std::string>> present = TableColumns(table);
+      if (!present) {
+        WriteLog("The database " + path_ + " has no table " + std::string(table) + ": it is skipped");
+        Damage.NoteUnread(kMissingTableReason);
+        return;
+      }
+      std::string sql = "select ROWID";
+      std::vector<bool> known;
+      for (const TLiveColumn& column : columns) {
+        const bool has =
+            IsRowIdName(column.name) || std::any_of(present->begin(), present->end(),
+                                                    [&](const auto& name) { return SameText(name, column.name); });
+        known.push_back(has);
+        sql += "," + (has ? ColumnSql(column.name) : std::string("NULL"));
+        if (has || column.may_lack) continue;
+        WriteLog("The table " + std::string(table) + " of " + path_ + " has no column " + std::string(column.name) +
+                 ": its values are unknown");
+        Damage.NoteUnread(kMissingColumnReason);
+      }
+      // The table itself is read, never an index that happens to hold the columns: its pages
+      // are what a damaged file is checked for (and what the pages are read from where SQLite
+      // refuses).
+      sql += " from " + QuoteSQLiteIdentifier(table) + " NOT INDEXED";
       for (auto rows = Database().GetTable(sql); !rows->Eof() && !ScanAborted(); rows->Next()) {
         const TSQLiteRow live(*rows, 1);
+        const TKnownColumnsRow checked(live, known);
         const std::int64_t row_id = rows->FieldAsInteger(0);
-        if (IsEmptyRow(row_id, live, columns.size())) continue;
+        if (IsEmptyRow(row_id, checked, columns.size())) continue;
         read.push_back(row_id);
-        row(live);
+        row(checked);
       }
       return;
     } catch (const ESQLiteException& e) {
@@ -222,6 +276,27 @@ void TLiveTableReader::Read(std::string_view table, std::span<const TLiveColumn>
   engine.SetDamaged(Damage.Text);
   if (setup) setup(engine);
   ReadFromPages(engine, columns, row, read);
+}
+
+std::optional<std::vector<std::string>> TLiveTableReader::TableColumns(std::string_view table) {
+  std::vector<std::string> names;
+  for (auto info = Database().GetTable("PRAGMA table_info(" + QuoteSQLiteIdentifier(table) + ")"); !info->Eof();
+       info->Next())
+    names.push_back(info->FieldAsString(1));
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
+bool TLiveTableReader::HasColumn(std::string_view table, std::string_view column) {
+  try {
+    const auto names = TableColumns(table);
+    return names && std::any_of(names->begin(), names->end(), [&](const auto& name) { return SameText(name, column); });
+  } catch (const ESQLiteException& e) {
+    if (!IsDamagedDatabaseError(e)) throw;
+    WriteLog("The database " + path_ + " is damaged (" + e.Message() + ")");
+    Damage.Note(e.Message());
+    return true;
+  }
 }
 
 bool TLiveTableReader::HasTable(std::string_view table) {
@@ -253,6 +328,13 @@ void TLiveTableReader::ReadFromPages(TParserInfo& engine, std::span<const TLiveC
         source.fallback = schema.defaults[static_cast<std::size_t>(index)];
       } else if (IsRowIdName(column.name)) {
         source.from = TColumnSource::TFrom::RowId;
+      } else {
+        source.known = false;
+        if (!column.may_lack) {
+          WriteLog("The table " + engine.TableName + " of " + path_ + " has no column " + std::string(column.name) +
+                   ": its values are unknown");
+          Damage.NoteUnread(kMissingColumnReason);
+        }
       }
     } else if (column.layout_index == TLiveColumn::kRowIdColumn) {
       source.from = TColumnSource::TFrom::RowId;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,12 +26,14 @@ class TParserInfo;
 class TCarvedRecord;
 class TBudgetAccount;
 
-// A column to read: its name in SQL, and its index in the table's layout for when the schema
-// is lost (kRowIdColumn for the row id).
+// A column to read: its name, and its index in the table's layout for when the schema is lost
+// (kRowIdColumn for the row id). A column the table lacks reads as unknown (TLiveRow::FieldKnown)
+// and is noted as a part not read, unless `may_lack` says that some layouts have no such column.
 struct TLiveColumn {
   static constexpr int kRowIdColumn = -1;
   std::string_view name;
   int layout_index = kRowIdColumn;
+  bool may_lack = false;
 };
 
 // Sets up the engine that reads a damaged table's pages: a table parser binds its start
@@ -49,8 +52,11 @@ class TLiveTableReader {
   ~TLiveTableReader();
 
   // Hands every row of the table to `row`, in row-id order, until the end or an abort; the
-  // row's columns are those asked for, in that order. Damage is noted in Damage; other SQLite
-  // errors (no such table or column) reach the caller, with the rows read so far handed on.
+  // row's columns are those asked for, in that order. The statement names only the columns the
+  // table has (its schema is asked first); the others read as unknown. A table the database
+  // lacks gives no rows. Both are noted in Damage as parts not read, and so is damage; other
+  // SQLite errors (a statement SQLite refuses) reach the caller, with the rows read so far
+  // handed on.
   // The pages of a damaged file are read by an engine made for them (set up by `setup`), or
   // by `pages`, a carver's engine of the same table that has carved already.
   void Read(std::string_view table, std::span<const TLiveColumn> columns,
@@ -59,6 +65,12 @@ class TLiveTableReader {
   // Whether the schema has a table of that name (case ignored). In a damaged file whose
   // schema SQLite cannot read this is taken to be so (its pages are then searched for it).
   bool HasTable(std::string_view table);
+  // The names of the table's columns as its schema gives them; none when the database has no
+  // such table. Raises ESQLiteException where SQLite cannot read the schema.
+  std::optional<std::vector<std::string>> TableColumns(std::string_view table);
+  // Whether the table has the column (case ignored); false without the table. In a damaged
+  // file whose schema SQLite cannot read this is taken to be so.
+  bool HasColumn(std::string_view table, std::string_view column);
   // The same with the engine of the caller (already set up) for the pages.
   void ReadFromPages(TParserInfo& engine, std::span<const TLiveColumn> columns,
                      const std::function<void(const TLiveRow&)>& row, const std::vector<std::int64_t>& skip = {});

@@ -114,6 +114,9 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   found.Merge(parser.Damage);
   // The join tables are read from a working copy: the backup's file is never opened for them.
   const TDatabaseCopy copy(database_file, "tl_sms_", budget);
+  // Without the copy no message can be put into its conversation: none is listed, and the
+  // category says why.
+  copy.Failure().NoteIn(found);
   if (damage != nullptr) damage->Merge(found);
   if (!copy.Ok()) return;
   TSQLiteDatabase db(copy.Path(), ScanInterrupt());

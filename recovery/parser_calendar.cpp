@@ -285,7 +285,10 @@ TParserCalendar::~TParserCalendar() = default;
 void TParserCalendar::ReadExistingRows(TBudgetAccount* budget) {
   if (!FileExists(DatabasePath)) return;
   const TDatabaseCopy copy(DatabasePath, "tl_cr_", budget);
-  if (!copy.Ok()) return;
+  if (!copy.Ok()) {
+    copy.Failure().NoteIn(Damage);
+    return;
+  }
   const TCalendarLayoutInfo& info = *LayoutInfo(Layout);
   const TLiveColumn columns[] = {
       {"ROWID", TLiveColumn::kRowIdColumn}, {"summary", info.summary},
@@ -310,6 +313,14 @@ void TParserCalendar::ReadExistingRows(TBudgetAccount* budget) {
         item.CompletionDate = LiveReal(row, 6, 0);
         item.Description = LiveTrimmedText(row, 7);
         item.AllDay = static_cast<std::int32_t>(LiveInteger(row, 8, 0));
+        item.Unknown = LiveUnknownBits(row, {{1, TCalendarItem::kSummaryUnknown},
+                                             {2, TCalendarItem::kStartUnknown},
+                                             {3, TCalendarItem::kEndUnknown},
+                                             {4, TCalendarItem::kKindUnknown},
+                                             {5, TCalendarItem::kCalendarUnknown},
+                                             {6, TCalendarItem::kCompletionUnknown},
+                                             {7, TCalendarItem::kDescriptionUnknown},
+                                             {8, TCalendarItem::kAllDayUnknown}});
         Items.push_back(std::move(item));
       },
       [&](TParserInfo& engine) {
@@ -341,7 +352,10 @@ TParserCalendar_::TParserCalendar_(const std::string& database_path, TBudgetAcco
     : DatabasePath(database_path) {
   if (!FileExists(database_path)) return;
   const TDatabaseCopy copy(database_path, "tl_cr_", budget);
-  if (!copy.Ok()) return;
+  if (!copy.Ok()) {
+    copy.Failure().NoteIn(Damage);
+    return;
+  }
   static constexpr TLiveColumn kColumns[] = {{"ROWID", TLiveColumn::kRowIdColumn},
                                              {"title", 2},
                                              {"self_identity_email", 6},

@@ -299,6 +299,10 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
           record.ZDate = LiveReal(t, 3, 0);
           record.ZDuration = LiveReal(t, 4, 0);
           record.ZAddress = LiveTrimmedText(t, 5);
+          record.Unknown = LiveUnknownBits(t, {{1, kCallAnsweredUnknown},
+                                               {2, kCallDirectionUnknown},
+                                               {3, kCallDateUnknown},
+                                               {4, kCallDurationUnknown}});
           Items.push_back(std::move(record));
         },
         setup);
@@ -328,6 +332,8 @@ void TParserCallHistory::ReadExistingRows(const std::vector<bool>& truncated) {
           call.CallDate = LiveInteger(t, 2, 0);
           call.CallDuration = LiveReal(t, 3, 0);
           call.Answered = static_cast<std::int32_t>(LiveInteger(t, 4, 0));
+          call.Unknown =
+              LiveUnknownBits(t, {{2, kCallDateUnknown}, {3, kCallDurationUnknown}, {4, kCallAnsweredUnknown}});
           Calls.push_back(std::move(call));
         },
         setup);

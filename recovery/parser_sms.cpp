@@ -18,6 +18,7 @@
 #include "recovery/live_table.h"
 #include "recovery/scan_database.h"
 #include "recovery/start_finders.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -283,6 +284,15 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
           message.Service = LiveTrimmedText(row, 6);
           message.HasAttachments = static_cast<std::int32_t>(LiveInteger(row, 7, 0));
           message.RoomNames = LiveTrimmedText(row, 8);
+          message.Unknown = LiveUnknownBits(row, {{1, TMessage::kTextUnknown},
+                                                  {2, TMessage::kFromMeUnknown},
+                                                  {3, TMessage::kHandleUnknown},
+                                                  {4, TMessage::kDateUnknown},
+                                                  {5, TMessage::kDateReadUnknown},
+                                                  {6, TMessage::kServiceUnknown},
+                                                  {7, TMessage::kAttachmentsUnknown},
+                                                  {8, TMessage::kRoomNamesUnknown},
+                                                  {9, TMessage::kGuidUnknown}});
           guids.push_back(LiveText(row, 9));
           existing.push_back(std::move(message));
         },
@@ -293,7 +303,8 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
         });
     Damage.Merge(reader.Damage);
   } catch (const std::exception& e) {
-    // The rows read so far stay.
+    // The rows read so far stay; the category says that not all were read.
     WriteLog(std::string("Read existing messages failed: ") + e.what());
+    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
   }
 }

@@ -171,6 +171,11 @@ void TParserWhatsapp::ReadExistingRows() {
         message.Text = LiveTrimmedText(t, 4);
         message.ToJid = LiveTrimmedText(t, 5);
         message.IsFromMe = static_cast<std::int32_t>(LiveInteger(t, 6, 0));
+        message.Unknown = LiveUnknownBits(t, {{1, TZwamessage::kMessageDateUnknown},
+                                              {2, TZwamessage::kSentDateUnknown},
+                                              {3, TZwamessage::kFromJidUnknown},
+                                              {5, TZwamessage::kToJidUnknown},
+                                              {6, TZwamessage::kFromMeUnknown}});
         Items.push_back(std::move(message));
       },
       [&](TParserInfo& engine) {

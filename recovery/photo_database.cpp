@@ -8,6 +8,7 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/database_copy.h"
 #include "recovery/scan_database.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -33,12 +34,14 @@ TPhotoDbCopy::TPhotoDbCopy(const std::string& database, const std::string& wal, 
     folder_ = std::make_unique<ScopedTempFolder>("photos-");
   } catch (const Exception& e) {
     WriteLog(std::string("Photos.sqlite copy: ") + e.what());
+    failure_ = CopyFailureOf(std::current_exception(), 0);
     return;
   }
   const std::string copy = folder_->Path() + "Photos.sqlite";
-  if (CopyToPrivateFile(database, copy, kMaxDatabaseFileBytes) != 0) {
-    WriteLog("Photos.sqlite copy failed");
+  if (const int error = CopyToPrivateFile(database, copy, kMaxDatabaseFileBytes); error != 0) {
+    WriteLog("Photos.sqlite copy failed: " + SysErrorMessage(error));
     folder_.reset();
+    failure_ = CopyFailureOfError(error, FileDiskBytes(database) + FileDiskBytes(wal));
     return;
   }
   if (!wal.empty() && FileExists(wal) && CopyToPrivateFile(wal, copy + "-wal", kMaxDatabaseFileBytes) != 0)

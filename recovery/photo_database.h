@@ -8,6 +8,7 @@
 
 #include "platform/base/temp_folder.h"
 #include "recovery/scan_budget.h"
+#include "recovery/unread_reason.h"
 
 // The backup's system version takes the queries of iOS 8 and later (the first parts compared;
 // an empty or unreadable version counts as 8 and later).
@@ -31,11 +32,14 @@ class TPhotoDbCopy {
 
   // The copy ("Photos.sqlite" in the private folder), "" when there is none.
   const std::string& Path() const { return path_; }
+  // Why the database could not be copied (nothing failed when it was, or is missing).
+  const TCopyFailure& Failure() const { return failure_; }
 
  private:
   TBudgetCharge charge_;  // declared first: given back once the copies are gone
   std::unique_ptr<ScopedTempFolder> folder_;
   std::string path_;
+  TCopyFailure failure_;
 };
 
 // Asset paths "directory/file name" matched against the end of device paths: whole components,

@@ -13,6 +13,7 @@
 #include "platform/base/utf.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/photo_database.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   // every path when `database` does.
   try {
     const TPhotoDbCopy database(PhotoDbPath, PhotoDbWalPath, Budget.get());
+    database.Failure().NoteIn(Damage);
     MarkDeletedPhotos(database.Path());
     if (ScanAborted()) return 0;
     WriteLog("ScanDeletePta... ");
@@ -122,6 +124,7 @@ void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
     ReadAssetPaths(database_copy, sql, deleted);
   } catch (const Exception& e) {
     WriteLog(std::string("MarkDeletedPhotos: ") + e.what());
+    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
   }
   for (const auto& photo : Items) {
     if (ScanAborted()) return;
@@ -149,6 +152,7 @@ void TRecover_Photo::ScanDeletePta(const std::string& database_copy) {
   } catch (const Exception& e) {
     WriteLog(std::string("Thumbnail caches: ") + e.what());
   }
+  if (work.PhotoThum != nullptr) Damage.Merge(work.PhotoThum->Damage);
   MatchV2Thumbnails();
   WriteLog("CheckIthmbIsExisit end");
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/tobject.h"
+#include "recovery/database_damage.h"
 #include "recovery/media_paths.h"
 #include "recovery/photo_item.h"
 #include "recovery/photo_thumbnails.h"
@@ -60,6 +61,9 @@ class TRecover_Photo : public TObject {
   // The photo scan's part of the scan's budget: the copies of Photos.sqlite and of the thumbnail
   // caches, the slots and their pictures.
   std::shared_ptr<TBudgetAccount> Budget = TBudgetAccount::Standalone("Photos");
+  // The parts not read (the library database could not be copied or read: which items are
+  // deleted is then unknown), with the reason in the user's words.
+  TDatabaseDamage Damage;
 
  private:
   // Marks the items that the database copy lists as deleted and notes which of them still have

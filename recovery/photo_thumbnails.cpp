@@ -12,6 +12,7 @@
 #include "device/backup_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/mapped_file.h"
 #include "platform/sqlite/sqlite_table.h"
@@ -20,6 +21,7 @@
 #include "recovery/manifest_helpers.h"
 #include "recovery/photo_database.h"
 #include "recovery/scan_database.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -102,9 +104,12 @@ void TAnalys_PhotoThum::CopyIthmbFiles() {
     if (!cache.Ok()) continue;
     // The copy keeps the cache's holes: it takes on disk what the cache takes in the backup.
     TBudgetCharge charge = budget_->Charge(cache.AllocatedBytes() + 4096, "a copy of " + std::string(geometry->Name));
-    if (cache.CopyToNewFile(target, 0600) == 0) {
+    if (const int error = cache.CopyToNewFile(target, 0600); error == 0) {
       charges_.push_back(std::move(charge));
       WriteLog("Download ithmb: " + std::string(geometry->Name));
+    } else {
+      WriteLog("Copy of the thumbnail cache " + std::string(geometry->Name) + " failed: " + SysErrorMessage(error));
+      CopyFailureOfError(error, cache.AllocatedBytes()).NoteIn(Damage);
     }
   }
 }

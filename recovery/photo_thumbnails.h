@@ -19,6 +19,7 @@
 
 #include "platform/base/temp_folder.h"
 #include "platform/base/tobject.h"
+#include "recovery/database_damage.h"
 #include "recovery/photo_item.h"
 #include "recovery/scan_budget.h"
 
@@ -63,6 +64,8 @@ class TAnalys_PhotoThum : public TObject {
   std::vector<TThmbInfo> IthmbFiles;  // the finder's cache files
   std::string PhotoDbPath;            // a private copy of Photos.sqlite, deleted after use
   std::string ManifestPath;           // the backup's Manifest.plist (its system version)
+  // The caches that could not be copied, why in the user's words (their photos are not found).
+  TDatabaseDamage Damage;
 
   // A new work folder of our own (mkdtemp in the private temporary folder).
   void PrepareWorkDir(std::string& folder);

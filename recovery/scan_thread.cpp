@@ -4,6 +4,7 @@
 #include "platform/base/exception_text.h"
 #include "recovery/data_category.h"
 #include "recovery/manifest_helpers.h"
+#include "recovery/unread_reason.h"
 
 TScanThread::TScanThread(bool create_suspended, std::string device_path_fragment)
     : TThread(create_suspended), DevicePathFragment(std::move(device_path_fragment)) {
@@ -27,7 +28,8 @@ void TScanThread::Execute() {
     if (const TCategorySource* category = ScannedCategory(Flags); category != nullptr && category->Scan != nullptr)
       category->Scan(*this);
   } catch (...) {
+    // Nothing leaves the thread: the category keeps what was read and says what was not.
     WriteLog("The scan of " + DevicePathFragment + " failed: " + CurrentExceptionMessage());
-    throw;
+    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
   }
 }

@@ -37,12 +37,13 @@ class TScanThread final : public TThread {
   std::uint8_t Flags = ScanFlagOf(kFirstScannedCategory);
   std::shared_ptr<const TManifestFile> Manifest;
   std::string Version;  // the device's system version (calendar and call history)
-  // Set when the database was damaged: what was listed is what its readable pages hold.
+  // Set when the database was damaged (what was listed is what its readable pages hold), and
+  // with the reason of each part that could not be read (an error that ended the scan too).
   TDatabaseDamage Damage;
   // The category's part of the scan's budget (none: nothing is charged).
   std::shared_ptr<TBudgetAccount> Budget;
   // Set when Execute has finished, also when it ended by an error (the error is logged and
-  // kept in FatalException()).
+  // noted in Damage; it never leaves the thread).
   std::atomic<bool> Done{false};
 
  protected:

@@ -14,6 +14,7 @@
 #include "recovery/manifest_helpers.h"
 #include "recovery/media_files.h"
 #include "recovery/photo_database.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::s
     WriteLog(std::string("MarkDeletedVideos: ") + e.what());
     return;
   }
+  copy.Failure().NoteIn(Damage);
   if (copy.Path().empty()) return;
   const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
   const std::string sql = IsPhotoLibraryVersion8OrLater(version)
@@ -130,6 +132,7 @@ void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::s
     if (!ReadAssetPaths(copy.Path(), sql, deleted)) return;
   } catch (const Exception& e) {
     WriteLog(std::string("MarkDeletedVideos: ") + e.what());  // the rows read before it still count
+    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
   }
   for (const auto& video : Items)
     if (deleted.Matches(video->DevicePath)) video->Deleted = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/tobject.h"
+#include "recovery/database_damage.h"
 #include "recovery/media_paths.h"
 #include "recovery/scan_budget.h"
 
@@ -73,6 +74,9 @@ class TRecover_Video : public TObject {
   TVideoPaths Paths;
   // The video scan's part of the scan's budget (the copy of Photos.sqlite).
   std::shared_ptr<TBudgetAccount> Budget = TBudgetAccount::Standalone("Videos");
+  // The parts not read (the library database could not be copied or read: which items are
+  // deleted is then unknown), with the reason in the user's words.
+  TDatabaseDamage Damage;
 
  private:
   void AttachThumbnails();

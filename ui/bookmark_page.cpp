@@ -47,7 +47,7 @@ void TFormBookmarkFrame::LoadData() {
     const TBudgetCharge read_in = ChargeFileTo(LoadBudget.get(), bookmarks, "reading in the bookmarks");
     source->LoadFromFile(bookmarks, Manifest ? *Manifest : empty, LoadBudget.get());
   }
-  if (source->Damage.Damaged) NoteDamagedDatabase();
+  NoteReadDamage(source->Damage);
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });
   SetProgress(30);
 }

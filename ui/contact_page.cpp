@@ -179,7 +179,7 @@ void TFormContactFrame::LoadData() {
     const TBudgetCharge images_read_in = ChargeFileTo(LoadBudget.get(), images, "reading in the contact pictures");
     source->LoadFromFile(address_book, images);
   }
-  if (source->Damage.Damaged) NoteDamagedDatabase();
+  NoteReadDamage(source->Damage);
   auto names = TContactNameIndex::FromContacts(source->Contacts);
   // The names are there: the look-ups that wait answer now, later ones from the index.
   PublishContactNames(names);

@@ -65,6 +65,20 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_ScanPart", "Scan finished, but not all data could be read."},
     {"Velmora_Show_M", "M_ScanPartDes",
      "%s could not be read from this backup. The backup may be incomplete or damaged."},
+    {"Velmora_Show_M", "M_ScanNotRead", "Not read: %s."},
+    {"Velmora_Show_M", "M_ScanReadInPart", "Read in part: %s."},
+    {"Velmora_Show_M", "M_ScanUnreadWhy", "%s could not be read: %s."},
+    {"Velmora_Show_M", "M_ScanPartWhy", "%s could be read only in part: %s. What was found is shown; what is missing is left empty."},
+    {"Velmora_Show_M", "M_ScanTempFullDes",
+     "Free some space, or scan again and choose another folder for temporary files when asked."},
+    {"Velmora_Show_M", "M_TempLow",
+     "The folder for temporary files (%s) has %s free, but this scan needs about %s for working copies of the "
+     "backup's databases. Without the room, some categories cannot be read. Choose another folder for temporary "
+     "files, or go on?"},
+    {"Velmora_Show_M", "M_TempChoose", "Choose Folder"},
+    {"Velmora_Show_M", "M_TempGoOn", "Go On"},
+    {"Velmora_Show_M", "M_TempPick", "Choose a folder for temporary files"},
+    {"Velmora_Show_M", "M_TempNoFolder", "Temporary files cannot be kept in %s. Please choose another folder."},
     {"Velmora_Show_M", "M_ScanDamaged", "Scan finished. Some results may be incomplete."},
     {"Velmora_Show_M", "M_ScanBudgetDes",
      "%s could not be read completely: this backup needs more temporary disk space and memory than a scan may "

@@ -105,7 +105,7 @@ void TFormNoteFrame::LoadData() {
         ChargeFileTo(LoadBudget.get(), TNotesParase::NoteStorePathFor(notes), "reading in the note store");
     source->LoadFromFile(notes);
   }
-  if (source->Damage().Damaged) NoteDamagedDatabase();
+  NoteReadDamage(source->Damage());
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });
   SetProgress(30);
 }

@@ -24,9 +24,10 @@ using TLoadProgressEvent = std::function<void(TObject* sender, const std::string
 
 // How a page's last load went: every record read; read from a damaged database as far as its
 // pages allowed (what is listed may be incomplete); read until the scan's budget for temporary
-// disk and memory was spent (what is listed is what was found before); or not read at all (the
+// disk and memory was spent (what is listed is what was found before); read in part (a part of
+// its data could not be read: what is listed is what the rest held); or not read at all (the
 // page is empty).
-enum class TLoadOutcome { Read, Damaged, OverBudget, Failed };
+enum class TLoadOutcome { Read, Damaged, OverBudget, Partial, Failed };
 
 class IHoardexFrame {
  public:
@@ -67,4 +68,7 @@ class IHoardexFrame {
   virtual void StopLoad() = 0;
   // How the last load went; read once it has ended.
   virtual TLoadOutcome GetLoadOutcome() = 0;
+  // Why the last load was Partial or Failed, in the user's words ("the temporary folder is
+  // full: 1.2 MB free of 4.0 MB needed"); "" when the page cannot say.
+  virtual std::string GetUnreadReason() = 0;
 };

@@ -17,8 +17,6 @@
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "foundation/usage_statistics.h"
-#include "recovery/database_damage.h"
-#include "recovery/scan_budget.h"
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
 #include "listview/list_view_skin.h"
@@ -29,6 +27,9 @@
 #include "platform/base/text.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
+#include "recovery/database_damage.h"
+#include "recovery/scan_budget.h"
+#include "recovery/unread_reason.h"
 #include "ui/joinable_thread.h"
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
@@ -259,6 +260,8 @@ void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared
   {
     const std::lock_guard<std::mutex> lock(error_lock_);
     load_error_.clear();
+    load_error_reason_.clear();
+    unread_reasons_.clear();
   }
   damaged_ = false;
   load_thread_ = std::make_unique<TJoinableThread>([this, round] { DoScan(round); });
@@ -287,8 +290,10 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
   } catch (...) {
     const std::string message = CurrentExceptionMessage();
     WriteLog("Loading " + Name() + " failed: " + message);
+    const std::string reason = UnreadReasonOf(std::current_exception());
     const std::lock_guard<std::mutex> lock(error_lock_);
     load_error_ = message.empty() ? "load failed" : message;
+    load_error_reason_ = reason;
   }
   // The load ends in every case, so nobody waits for this page for ever.
   State = psListFilled;
@@ -318,9 +323,21 @@ void TRestoreFrameTemplate::NoteUnreadData(const std::string& reason) {
   load_error_ = reason.empty() ? "not read" : reason;
 }
 
+void TRestoreFrameTemplate::NoteReadDamage(const TDatabaseDamage& damage) {
+  if (damage.Damaged) damaged_ = true;
+  if (!damage.AnyUnread()) return;
+  const std::vector<std::string> reasons = UnreadReasons(damage);
+  const std::lock_guard<std::mutex> lock(error_lock_);
+  for (const std::string& reason : reasons) {
+    WriteLog("Loading " + Name() + ": not all was read: " + reason);
+    if (std::find(unread_reasons_.begin(), unread_reasons_.end(), reason) == unread_reasons_.end())
+      unread_reasons_.push_back(reason);
+  }
+}
+
 void TRestoreFrameTemplate::NoteJobEnd(bool done, const TDatabaseDamage& damage) {
   if (done) {
-    if (damage.Damaged) NoteDamagedDatabase();
+    NoteReadDamage(damage);
   } else if (ScanAbortFlag == 0) {
     NoteUnreadData("the category's database could not be read");
   }
@@ -329,7 +346,22 @@ void TRestoreFrameTemplate::NoteJobEnd(bool done, const TDatabaseDamage& damage)
 TLoadOutcome TRestoreFrameTemplate::GetLoadOutcome() {
   if (!LoadError().empty()) return TLoadOutcome::Failed;
   if (LoadBudget != nullptr && LoadBudget->Spent()) return TLoadOutcome::OverBudget;
+  bool unread = false;
+  {
+    const std::lock_guard<std::mutex> lock(error_lock_);
+    unread = !unread_reasons_.empty();
+  }
+  // What could not be read leaves the category read in part; with nothing listed, unread.
+  if (unread) return GetItemCount() > 0 ? TLoadOutcome::Partial : TLoadOutcome::Failed;
   return damaged_ ? TLoadOutcome::Damaged : TLoadOutcome::Read;
+}
+
+std::string TRestoreFrameTemplate::GetUnreadReason() {
+  const std::lock_guard<std::mutex> lock(error_lock_);
+  if (!load_error_.empty()) return load_error_reason_;
+  std::string text;
+  for (const std::string& reason : unread_reasons_) text += (text.empty() ? "" : "; ") + reason;
+  return text;
 }
 
 std::string TRestoreFrameTemplate::LoadError() const {

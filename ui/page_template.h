@@ -113,6 +113,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int GetCheckedDeletedCount() override;
   void StopLoad() override;
   TLoadOutcome GetLoadOutcome() override;
+  std::string GetUnreadReason() override;
 
   // Event handlers.
   // A click on a hidden check image: the filter it stands for, then (on the pages that count
@@ -211,8 +212,10 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // The list shows the records of the last load (false after Reset, and while a load runs):
   // records a stopped load left behind count for nothing.
   bool ShowsLoad() const { return shows_load_; }
-  // LoadData: the category's database was damaged; what it lists is what its pages held.
-  void NoteDamagedDatabase() { damaged_ = true; }
+  // LoadData: what a reader said of the category's database: damaged (what it lists is what
+  // its pages held), and the parts it could not read (the page is then read in part, or not at
+  // all when it lists nothing).
+  void NoteReadDamage(const TDatabaseDamage& damage);
   // LoadData: the category could not be read (the reason goes to the log, not to the user).
   void NoteUnreadData(const std::string& reason);
   // LoadData: what a category job's end says of the category (stopped, unread or damaged).
@@ -274,6 +277,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   bool deleted_icon_first_ = false;
   mutable std::mutex error_lock_;
   std::string load_error_;
+  std::string load_error_reason_;            // the load error in the user's words
+  std::vector<std::string> unread_reasons_;  // the parts the load could not read, why
   std::atomic<bool> damaged_{false};
   // Main thread: counts every Reset and StopLoad. A load fills the list only while the count is
   // the one it began with, so no stopped load puts rows into a page after it was emptied.

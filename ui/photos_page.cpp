@@ -55,6 +55,7 @@ void TFrameRePhoto::LoadData() {
       [this](int percent, const std::string& path, bool flag) { PhotoScanProgress(percent, path, flag); });
   if (LoadBudget != nullptr) finder->Budget = LoadBudget;
   finder->Scan(*Manifest, BackupDir);
+  NoteReadDamage(finder->Damage);
   WriteLog("Photo Check ....");
   SetProgress(50);
   CheckPhotos(*finder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "controls/form_translators.h"
@@ -21,21 +22,24 @@
 #include "device/mobile_device.h"
 #include "foundation/check_helpers.h"
 #include "foundation/flags.h"
+#include "foundation/gui/folder_pickers.h"
 #include "foundation/ini_files.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
-#include "foundation/usage_statistics.h"
 #include "foundation/settings.h"
 #include "foundation/system_folders.h"
 #include "foundation/thread_pool.h"
+#include "foundation/usage_statistics.h"
 #include "listview/list_view_skin.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
 #include "platform/vcl/form_builder.h"
 #include "recovery/scan_budget.h"
+#include "recovery/unread_reason.h"
 #include "ui/category_pages.h"
 #include "ui/category_records.h"
 #include "ui/form_look.h"
@@ -46,6 +50,7 @@
 #include "ui/msg_box.h"
 #include "ui/page_template.h"
 #include "ui/results_page_parts.h"
+#include "ui/scan_room.h"
 
 namespace {
 
@@ -582,6 +587,13 @@ void TFrameHoardexShowForm::ScanJob(int) {
       return;
     }
     RunOnMainThreadAndWait([this, manifest] { manifest_ = manifest; });
+    // A temporary folder too small for the working copies is said before anything fails.
+    const std::uint64_t needed = ScanCopyBytes(*manifest);
+    RunOnMainThreadAndWait([this, needed] { OfferRoomForCopies(needed); });
+    if (ScanAbortFlag != 0) {
+      WriteLog("Request scan stopped.");
+      return;
+    }
     // One budget for what the scan of every category may cost in temporary disk and memory.
     const std::shared_ptr<TScanBudget> budget = TScanBudget::ForBackup(scan_path_);
     WriteLog("Request scan ...");
@@ -608,6 +620,43 @@ void TFrameHoardexShowForm::ScanJob(int) {
     QueueOnMainThread([this, alive = alive_, message] {
       if (alive->Alive) StopScanAfterFailure(message);
     }, this);
+  }
+}
+
+void TFrameHoardexShowForm::OfferRoomForCopies(std::uint64_t needed) {
+  // Asked again after each folder chosen that is still too small; a few times at most.
+  for (int asked = 0; asked < 8; ++asked) {
+    if (quitting_ || ScanAbortFlag != 0 || ComponentState().Contains(csDestroying)) return;
+    std::string folder;
+    std::optional<std::uint64_t> free;
+    try {
+      folder = PrivateTempDir();
+      free = PrivateTempFreeBytes();
+    } catch (const Exception& e) {
+      WriteLog("The temporary folder cannot be checked: " + e.Message());
+      return;
+    }
+    if (!free || *free >= needed) return;
+    WriteLog("The temporary folder " + folder + " has " + SizeText(*free) + " free; the scan's working copies need " +
+             SizeText(needed));
+    // Named by the folder it was made in: the one the user knows.
+    const std::string shown = ExcludeTrailingPathDelimiter(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)));
+    const std::string text = ReplaceFirst(
+        ReplaceFirst(ReplaceFirst(Msg("M_TempLow"), "%s", shown), "%s", SizeText(*free)), "%s", SizeText(needed));
+    if (ShowMsgBox(text, "", MsgBoxShowCancel, Msg("M_TempChoose"), Msg("M_TempGoOn"), true) != 1) {
+      WriteLog("The scan goes on with the temporary folder as it is");
+      return;
+    }
+    std::string chosen;
+    const bool picked =
+        OnPickTempFolder ? OnPickTempFolder(chosen) : PickFolder(nullptr, Msg("M_TempPick"), "", chosen);
+    if (!picked || chosen.empty()) continue;
+    try {
+      WriteLog("Temporary files go to " + MovePrivateTempDir(chosen) + " from now on");
+    } catch (const Exception& e) {
+      WriteLog("The temporary folder cannot move to " + chosen + ": " + e.Message());
+      ShowMsgBox(ReplaceFirst(Msg("M_TempNoFolder"), "%s", chosen), "", 0, "", "", true);
+    }
   }
 }
 
@@ -787,22 +836,33 @@ void TFrameHoardexShowForm::ShowResultView() {
   if (shown != nullptr) lblMenuPhotoClick(shown->MenuLabel);
   btnRecover->SetVisible(true);
   lblSelectedCount->SetVisible(true);
-  const int deleted = TotalDeleted();
-  lblScanResult->SetCaption(deleted <= 0 ? Msg("M_SCanResult1")
-                                         : ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted)));
   scan_stopped_ = ScanAbortFlag != 0;
   unread_categories_.clear();
   damaged_categories_.clear();
   over_budget_categories_.clear();
+  partial_categories_.clear();
+  unread_reasons_.clear();
   if (!scan_stopped_) {
     for (auto& item : items_) {
       if (item->Frame == nullptr) continue;
       const TLoadOutcome outcome = item->Frame->GetLoadOutcome();
       if (outcome == TLoadOutcome::Failed) unread_categories_.push_back(item->Category);
-      if (outcome == TLoadOutcome::Damaged) damaged_categories_.push_back(item->Category);
+      if (outcome == TLoadOutcome::Damaged) {
+        damaged_categories_.push_back(item->Category);
+        unread_reasons_[item->Category] = kDamagedReason;
+      }
       if (outcome == TLoadOutcome::OverBudget) over_budget_categories_.push_back(item->Category);
+      if (outcome == TLoadOutcome::Partial) partial_categories_.push_back(item->Category);
+      if (outcome == TLoadOutcome::Failed || outcome == TLoadOutcome::Partial) {
+        const std::string reason = item->Frame->GetUnreadReason();
+        if (!reason.empty()) unread_reasons_[item->Category] = reason;
+        WriteLog("Category " + std::to_string(item->Category) +
+                 (outcome == TLoadOutcome::Failed ? " unread" : " read in part") +
+                 (reason.empty() ? std::string() : ": " + reason));
+      }
     }
   }
+  lblScanResult->SetCaption(ScanResultText());
   lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
   PageNote->SetActivePage(ptResultShowTop);
   btnBackHome->SetVisible(true);
@@ -810,8 +870,9 @@ void TFrameHoardexShowForm::ShowResultView() {
   WriteLog(std::string("Scan ended: ") + (scan_stopped_ ? "stopped" : "finished") + ", " +
            std::to_string(unread_categories_.size()) + " categories unread, " +
            std::to_string(damaged_categories_.size()) + " damaged, " + std::to_string(over_budget_categories_.size()) +
-           " past the scan's budget");
-  if (!unread_categories_.empty() || !damaged_categories_.empty() || !over_budget_categories_.empty()) {
+           " past the scan's budget, " + std::to_string(partial_categories_.size()) + " read in part");
+  if (!unread_categories_.empty() || !damaged_categories_.empty() || !over_budget_categories_.empty() ||
+      !partial_categories_.empty()) {
     // Told once the view is laid out, outside the progress queue's call.
     QueueOnMainThread([this, alive = alive_] {
       if (alive->Alive) TellUnreadCategories();
@@ -821,27 +882,77 @@ void TFrameHoardexShowForm::ShowResultView() {
 
 std::string TFrameHoardexShowForm::ScanEndText() const {
   if (scan_stopped_) return Msg("M_ScanStopped");
-  if (!unread_categories_.empty() || !over_budget_categories_.empty()) return Msg("M_ScanPart");
+  if (!unread_categories_.empty() || !over_budget_categories_.empty() || !partial_categories_.empty())
+    return Msg("M_ScanPart");
   if (!damaged_categories_.empty()) return Msg("M_ScanDamaged");
   return Msg("M_ScanCom");
 }
 
+std::string TFrameHoardexShowForm::CategoryNames(const std::vector<int>& categories, bool with_reasons) const {
+  // In table order; with reasons, the categories of one reason together, the reason after them.
+  std::vector<std::pair<std::string, std::string>> groups;  // reason, titles
+  for (auto& item : items_) {
+    if (std::find(categories.begin(), categories.end(), item->Category) == categories.end()) continue;
+    const auto found = unread_reasons_.find(item->Category);
+    const std::string reason = with_reasons && found != unread_reasons_.end() ? found->second : std::string();
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == reason; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {reason, {}});
+    group->second += (group->second.empty() ? "" : ", ") + item->Title;
+  }
+  std::string text;
+  for (const auto& [reason, titles] : groups)
+    text += (text.empty() ? "" : "; ") + titles + (reason.empty() ? std::string() : " (" + reason + ")");
+  return text;
+}
+
+std::string TFrameHoardexShowForm::ScanResultText() {
+  const int deleted = TotalDeleted();
+  std::string found =
+      deleted <= 0 ? Msg("M_SCanResult1") : ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted));
+  if (scan_stopped_) return found;
+  // The categories not read whole come first: a cut line keeps them, and its hint shows it all.
+  std::vector<int> unread = unread_categories_;
+  unread.insert(unread.end(), over_budget_categories_.begin(), over_budget_categories_.end());
+  std::vector<int> in_part = partial_categories_;
+  in_part.insert(in_part.end(), damaged_categories_.begin(), damaged_categories_.end());
+  std::string text;
+  if (!unread.empty()) text = ReplaceFirst(Msg("M_ScanNotRead"), "%s", CategoryNames(unread, true)) + " ";
+  if (!in_part.empty()) text += ReplaceFirst(Msg("M_ScanReadInPart"), "%s", CategoryNames(in_part, true)) + " ";
+  return text + found;
+}
+
 void TFrameHoardexShowForm::TellUnreadCategories() {
   if (quitting_ || !ShowsResults() || ComponentState().Contains(csDestroying)) return;
-  const auto names = [this](const std::vector<int>& categories) {
-    std::string text;
-    for (auto& item : items_) {
-      if (std::find(categories.begin(), categories.end(), item->Category) == categories.end()) continue;
-      text += (text.empty() ? "" : ", ") + item->Title;
+  std::vector<std::string> lines;
+  // Categories with the same reason are named together.
+  const auto by_reason = [&](const std::vector<int>& categories, const char* with_reason, const char* without) {
+    std::vector<std::pair<std::string, std::vector<int>>> groups;
+    for (const int category : categories) {
+      const auto found = unread_reasons_.find(category);
+      const std::string reason = found == unread_reasons_.end() ? std::string() : found->second;
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == reason; });
+      if (group == groups.end()) group = groups.insert(groups.end(), {reason, {}});
+      group->second.push_back(category);
     }
-    return text;
+    for (const auto& [reason, members] : groups) {
+      const std::string names = CategoryNames(members, false);
+      lines.push_back(reason.empty() ? ReplaceFirst(Msg(without), "%s", names)
+                                     : ReplaceFirst(ReplaceFirst(Msg(with_reason), "%s", names), "%s", reason));
+    }
   };
-  std::string text;
-  if (!unread_categories_.empty()) text = ReplaceFirst(Msg("M_ScanPartDes"), "%s", names(unread_categories_));
+  by_reason(unread_categories_, "M_ScanUnreadWhy", "M_ScanPartDes");
+  by_reason(partial_categories_, "M_ScanPartWhy", "M_ScanPartDes");
   if (!damaged_categories_.empty())
-    text += (text.empty() ? "" : "\r") + ReplaceFirst(Msg("M_ScanDamagedDes"), "%s", names(damaged_categories_));
+    lines.push_back(ReplaceFirst(Msg("M_ScanDamagedDes"), "%s", CategoryNames(damaged_categories_, false)));
   if (!over_budget_categories_.empty())
-    text += (text.empty() ? "" : "\r") + ReplaceFirst(Msg("M_ScanBudgetDes"), "%s", names(over_budget_categories_));
+    lines.push_back(ReplaceFirst(Msg("M_ScanBudgetDes"), "%s", CategoryNames(over_budget_categories_, false)));
+  // A full temporary folder can be mended: the next scan offers another one.
+  const bool temp_full = std::any_of(unread_reasons_.begin(), unread_reasons_.end(),
+                                     [](const auto& entry) { return IsTempFolderFullText(entry.second); });
+  if (temp_full) lines.push_back(Msg("M_ScanTempFullDes"));
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
+  WriteLog("Not all was read; the user is told: " + text);
   ShowMsgBox(text, "", 0, "", "", true);
 }
 
@@ -981,7 +1092,8 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
     UpdateCounts(*item, true);
   }
   const int deleted = TotalDeleted();
-  lblScanResult->SetCaption(AllLoaded() && deleted > 0
+  lblScanResult->SetCaption(ShowsResults() ? ScanResultText()
+                            : AllLoaded() && deleted > 0
                                 ? ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted))
                                 : Msg("M_SCanResult1"));
   lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());

@@ -164,6 +164,9 @@ class TFrameHoardexShowForm : public TFrame {
 
   // Called with each percent the scan or recovery bar shows (watchers such as the taskbar).
   std::function<void(int percent)> OnPercentShown;
+  // Lets the user choose the folder temporary files go to (the desktop's folder chooser unless
+  // a test sets it): true and `folder` set when one was chosen.
+  std::function<bool(std::string& folder)> OnPickTempFolder;
 
  private:
   // Usage events of the page: each event has a pair of counters, and a second set of pairs
@@ -178,6 +181,10 @@ class TFrameHoardexShowForm : public TFrame {
   void CopyListViewSkin(TSkListView* target);
   void ShowScanning(bool show_first);
   void ScanJob(int scan_number);
+  // Main thread, before a scan's categories start: while the temporary folder has less room
+  // than the scan's working copies need (`needed`), says so and lets the user choose another
+  // folder or go on.
+  void OfferRoomForCopies(std::uint64_t needed);
   void StopScanAfterFailure(const std::string& message);
   void PostProgressData(int kind, bool value, const std::string& text, TObject* sender);
   void HandleProgressData(int kind, bool value, const std::string& text, TObject* sender);
@@ -191,6 +198,11 @@ class TFrameHoardexShowForm : public TFrame {
   void ShowResultView();
   // The result view's heading after the device name, from how the scan ended.
   std::string ScanEndText() const;
+  // The result view's second line: the categories not read whole, with why, then what was found.
+  std::string ScanResultText();
+  // The titles of the categories, in table order, each with its reason in brackets when
+  // `with_reasons` and its page gave one.
+  std::string CategoryNames(const std::vector<int>& categories, bool with_reasons) const;
   // After a scan that could not read everything: which categories, in the user's words.
   void TellUnreadCategories();
   void SetMenuState(TSaveFrameItem& item, bool enabled, bool current);
@@ -235,5 +247,9 @@ class TFrameHoardexShowForm : public TFrame {
   std::vector<int> damaged_categories_;
   // Categories that stopped when the scan's budget for temporary disk and memory was spent.
   std::vector<int> over_budget_categories_;
+  // Categories of which a part could not be read.
+  std::vector<int> partial_categories_;
+  // Why a category was not read whole, in the user's words (categories whose page said).
+  std::map<int, std::string> unread_reasons_;
   std::map<std::string, std::string> messages_;  // the texts of "Velmora_Show_M"
 };

@@ -55,6 +55,7 @@ void TFrameVideo::LoadData() {
   });
   if (LoadBudget != nullptr) finder->Budget = LoadBudget;
   finder->Scan(*Manifest, BackupDir);
+  NoteReadDamage(finder->Damage);
   finder->SortItems();
   ReplaceRecords([&] { VideoFinder_ = std::move(finder); });
   SetProgress(70);

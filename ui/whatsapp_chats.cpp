@@ -137,12 +137,15 @@ void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std
   if (database_file.empty() || !FileExists(database_file) || Aborted()) return;
   // The backup's file is read through a copy of our own.
   const TDatabaseCopy copy(database_file, "tl_wa_", budget);
-  if (!copy.Ok()) return;
+  if (!copy.Ok()) {
+    copy.Failure().NoteIn(chats.Damage);
+    return;
+  }
   chats.Partners = LoadPartners(copy.Path());
   report(30);
   const TBudgetCharge read_in = ChargeFileTo(budget, copy.Path(), "reading in ChatStorage.sqlite");
   TParserWhatsapp parser(copy.Path());
-  chats.Damaged = parser.Damage.Damaged;
+  chats.Damage.Merge(parser.Damage);
   report(60);
   RemoveDuplicateDeleted(parser.Items);
   GroupMessages(parser.Items, chats);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/contact_info.h"
+#include "recovery/database_damage.h"
 #include "recovery/parser_whatsapp.h"
 
 class TBudgetAccount;
@@ -22,8 +23,9 @@ inline constexpr char kCatchAllPartner[] = "UnKnown";
 struct TWhatsappChats {
   std::vector<std::unique_ptr<TContactInfo>> Partners;
   std::vector<std::unique_ptr<TItemInfo>> Messages;
-  // The chat database was damaged: the messages are what its readable pages held.
-  bool Damaged = false;
+  // What was not read whole: the chat database was damaged (the messages are what its readable
+  // pages held), or parts of it could not be read (why, in the user's words).
+  TDatabaseDamage Damage;
 };
 
 // The backup file of the chat database by the domain and path the category registry gives

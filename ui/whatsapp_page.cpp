@@ -104,7 +104,7 @@ void TFrameWhatsApp::LoadData() {
   std::string file;
   LoadWhatsappChats(
       *Manifest, *chats, file, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
-  if (chats->Damaged) NoteDamagedDatabase();
+  NoteReadDamage(chats->Damage);
   SetProgress(80);
   // Reset cleared the rows before the load: nothing points into the old messages.
   RunOnMainThreadAndWait([&] {

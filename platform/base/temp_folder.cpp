@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
@@ -26,8 +29,11 @@ constexpr std::string_view kFolderPrefix = "tovalin-";
 // Folders below the private folder that a removal walks into: far more than it ever holds.
 constexpr int kMaxRemovalDepth = 8;
 
-// The folder's path for signal handlers, written once before `signal_owner` is set.
-char signal_path[PATH_MAX];
+// The folders' paths for signal handlers: the first folder, then one for each move to another
+// place (the last is the one in use). Each is written before `signal_count` counts it.
+constexpr int kMaxFolders = 8;
+char signal_paths[kMaxFolders][PATH_MAX];
+std::atomic<int> signal_count{0};
 std::atomic<pid_t> signal_owner{0};
 
 std::string TempBase() {
@@ -45,40 +51,60 @@ bool AllDigits(std::string_view text) {
 class PrivateFolder {
  public:
   ~PrivateFolder() {
-    // Only the process that made the folder removes it (a forked child shares this object).
-    if (!path_.empty() && owner_ == getpid()) {
-      std::error_code ec;
-      std::filesystem::remove_all(path_, ec);
-    }
+    // Only the process that made the folders removes them (a forked child shares this object).
+    if (owner_ != getpid()) return;
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    for (const std::string& retired : retired_) std::filesystem::remove_all(retired, ec);
   }
 
   std::string Get() {
     std::lock_guard guard(lock_);
     if (path_.empty() || owner_ != getpid()) {
-      const pid_t pid = getpid();
-      std::string pattern = TempBase() + std::string(kFolderPrefix) + std::to_string(pid) + "-" +
-                            ProcessStartTime(pid) + "-XXXXXX";
-      if (!mkdtemp(pattern.data())) RaiseLastOSError("Cannot create the temporary folder.");
-      // Without links in its path, so that files in it can be opened refusing every link.
-      char resolved[PATH_MAX];
-      if (realpath(pattern.c_str(), resolved) == nullptr) {
-        const int code = errno;
-        rmdir(pattern.c_str());
-        throw EOSError("Cannot create the temporary folder. " + SysErrorMessage(code), code);
-      }
-      path_ = IncludeTrailingPathDelimiter(resolved);
-      owner_ = pid;
-      if (path_.size() < sizeof signal_path) {
-        std::memcpy(signal_path, path_.c_str(), path_.size() + 1);
-        signal_owner = pid;
-      }
+      retired_.clear();
+      signal_count = 0;
+      Make(TempBase());
     }
     return path_;
   }
 
+  std::string MoveTo(const std::string& base) {
+    std::lock_guard guard(lock_);
+    if (!path_.empty() && owner_ == getpid() && signal_count.load() >= kMaxFolders)
+      throw EOSError("Cannot move the temporary folder again.", EMLINK);
+    std::string old = owner_ == getpid() ? path_ : std::string();
+    Make(IncludeTrailingPathDelimiter(base));
+    if (!old.empty()) retired_.push_back(std::move(old));
+    return path_;
+  }
+
  private:
+  // Makes the folder under `base` and takes it as the one in use.
+  void Make(const std::string& base) {
+    const pid_t pid = getpid();
+    std::string pattern =
+        base + std::string(kFolderPrefix) + std::to_string(pid) + "-" + ProcessStartTime(pid) + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) RaiseLastOSError("Cannot create the temporary folder.");
+    // Without links in its path, so that files in it can be opened refusing every link.
+    char resolved[PATH_MAX];
+    if (realpath(pattern.c_str(), resolved) == nullptr) {
+      const int code = errno;
+      rmdir(pattern.c_str());
+      throw EOSError("Cannot create the temporary folder. " + SysErrorMessage(code), code);
+    }
+    path_ = IncludeTrailingPathDelimiter(resolved);
+    owner_ = pid;
+    const int slot = signal_count.load();
+    if (path_.size() < PATH_MAX && slot < kMaxFolders) {
+      std::memcpy(signal_paths[slot], path_.c_str(), path_.size() + 1);
+      signal_owner = pid;
+      signal_count = slot + 1;
+    }
+  }
+
   std::mutex lock_;
   std::string path_;
+  std::vector<std::string> retired_;  // earlier folders, still removed at the end
   pid_t owner_ = 0;
 };
 
@@ -156,15 +182,31 @@ void OnTerminationSignal(int signal_number) {
 
 std::string PrivateTempDir() { return ThePrivateFolder().Get(); }
 
+std::string MovePrivateTempDir(const std::string& base) {
+  return ThePrivateFolder().MoveTo(base);
+}
+
+std::optional<std::uint64_t> PrivateTempFreeBytes() {
+  struct statvfs info {};
+  if (statvfs(PrivateTempDir().c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
 void RemovePrivateTempDirInSignal(const char* keep) {
   const pid_t owner = signal_owner.load();
   if (owner == 0 || owner != getpid()) return;
-  const int folder = open(signal_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) return;
-  EmptyFolderInSignal(folder, kMaxRemovalDepth, keep);
-  const bool kept = keep != nullptr && faccessat(folder, keep, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
-  close(folder);
-  if (!kept) rmdir(signal_path);
+  const int count = signal_count.load();
+  for (int slot = 0; slot < count && slot < kMaxFolders; ++slot) {
+    const char* path = signal_paths[slot];
+    // What is to be kept stays in whichever folder it was written to.
+    const char* kept_name = keep;
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) continue;
+    EmptyFolderInSignal(folder, kMaxRemovalDepth, kept_name);
+    const bool kept = kept_name != nullptr && faccessat(folder, kept_name, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    close(folder);
+    if (!kept) rmdir(path);
+  }
 }
 
 void RemovePrivateTempDirOnTermination() {

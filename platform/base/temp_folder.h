@@ -6,12 +6,26 @@
 // a crash handler or on SIGTERM (RemovePrivateTempDirInSignal), and after kill -9 at the next
 // start (RemoveStalePrivateTempDirs): its name carries the process id and the process's start
 // time, so a folder whose process is gone is known as left behind.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The folder, with a trailing "/" and no symbolic link in its path. Raises EOSError when it
-// cannot be made.
+// cannot be made. Made under $TMPDIR (or /tmp) unless MovePrivateTempDir chose another place.
 std::string PrivateTempDir();
+
+// Makes a new private folder under `base` (a folder the user chose, with room for a scan's
+// working copies) and answers it: from now on PrivateTempDir answers it. The earlier folder
+// stays for the files still made there, and goes with the new one at the end, in a crash
+// handler or on SIGTERM. Raises EOSError when the folder cannot be made there (or after seven
+// moves); the folder in use is then kept. The stale-folder sweep of the next start looks only
+// under $TMPDIR.
+std::string MovePrivateTempDir(const std::string& base);
+
+// What the file system of the private temporary folder has free for this user; none when the
+// system does not say.
+std::optional<std::uint64_t> PrivateTempFreeBytes();
 
 // Removes the private temporary folder with everything in it, from a signal handler or a
 // crash path: only async-signal-safe calls, no allocation; nothing happens in a forked child or

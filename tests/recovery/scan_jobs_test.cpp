@@ -468,7 +468,7 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
   const std::string folder = dir.Path() + "backup/";
   {
     TBackupBuilder builder(folder, TManifestKind::ManifestDb);
-    // A database without a message table: the parser's error ends the scan.
+    // A database without a message table: nothing of it is read.
     const std::string database = dir.Path() + "other.db";
     {
       TFixtureDb db(database);
@@ -480,7 +480,7 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
   auto manifest = std::make_shared<TManifestFile>();
   ASSERT_GT(manifest->LoadFromManifestDb(folder + "Manifest.db"), 0);
 
-  // The scan thread: its error ends it, Done is set and the error kept.
+  // The scan thread: Done is set, nothing leaves the thread, and the part not read is said.
   {
     TScanThread scan(true, FindCategorySource(dcMessage)->Database);
     scan.Manifest = manifest;
@@ -488,7 +488,8 @@ TEST(ScanJobs, FailingScanStillEndsTheJob) {
     scan.Start();
     scan.WaitFor();
     EXPECT_TRUE(scan.Done);
-    EXPECT_TRUE(scan.FatalException() != nullptr);
+    EXPECT_TRUE(scan.FatalException() == nullptr);
+    EXPECT_FALSE(scan.Damage.Unread.empty());
   }
   // The job: ends, and shows what there is (nothing).
   TDisplayRecordLists lists;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const TFixtureLayout& MessageLayout() {
+const TFixtureLayout& FullMessageLayout() {
   static const TFixtureLayout layout = {
       {"Z_PK", "INTEGER PRIMARY KEY"},
       {"Z_ENT", "INTEGER"},
@@ -46,6 +46,17 @@ const TFixtureLayout& MessageLayout() {
   return layout;
 }
 
+// The layout without ZSENTDATE, as a trimmed database of a real phone has it.
+const TFixtureLayout& LayoutWithoutSentDate() {
+  static const TFixtureLayout layout = [] {
+    TFixtureLayout trimmed;
+    for (const TFixtureColumn& column : FullMessageLayout())
+      if (column.name != "ZSENTDATE") trimmed.push_back(column);
+    return trimmed;
+  }();
+  return layout;
+}
+
 constexpr const char* kSessionTable =
     "CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZARCHIVED INTEGER, "
     "ZCONTACTABID INTEGER, ZFLAGS INTEGER, ZMESSAGECOUNTER INTEGER, ZSESSIONTYPE INTEGER, ZUNREADCOUNT INTEGER, "
@@ -61,7 +72,9 @@ std::string PartnerJid(int session) {
 
 }  // namespace
 
-TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
+namespace {
+
+TFixtureRecipe WhatsappRecipe(const TFixtureOptions& options, const TFixtureLayout& layout) {
   TFixtureRecipe recipe;
   recipe.table = "ZWAMESSAGE";
   recipe.tag = "wa";
@@ -73,9 +86,9 @@ TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
   recipe.plan.freelist_pages = 6;
   recipe.plan.overflow_rows = true;
   recipe.plan.scatter_percent = 10;
-  recipe.setup_sql = {CreateTableSql("ZWAMESSAGE", MessageLayout()), kSessionTable};
+  recipe.setup_sql = {CreateTableSql("ZWAMESSAGE", layout), kSessionTable};
   recipe.is_big = [](int n) { return n % 67 == 33; };
-  recipe.column_names = [](int) { return ColumnNames(MessageLayout()); };
+  recipe.column_names = [&layout](int) { return ColumnNames(layout); };
   recipe.before_row = [](TFixtureDb& db, int n) {
     if (n != 0) return;
     for (int session = 0; session < kSessionRows; ++session)
@@ -88,7 +101,7 @@ TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
   };
   const int page_size = recipe.page_size;
   const std::uint64_t seed = options.seed;
-  recipe.make_row = [page_size, seed, is_big = recipe.is_big](int n, const std::string& marker) {
+  recipe.make_row = [page_size, seed, is_big = recipe.is_big, &layout](int n, const std::string& marker) {
     std::mt19937_64 random(seed * 1000003 + static_cast<std::uint64_t>(n));
     const int session = n % kSessions;
     const bool from_me = n % 2 == 1;
@@ -129,7 +142,17 @@ TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
         {"ZTEXT", text},
         {"ZTOJID", from_me ? TFixtureValue{PartnerJid(session)} : TFixtureValue{}},
     };
-    return ValuesInLayout(MessageLayout(), v);
+    return ValuesInLayout(layout, v);
   };
   return recipe;
+}
+
+}  // namespace
+
+TFixtureRecipe WhatsappFixture(const TFixtureOptions& options) {
+  return WhatsappRecipe(options, FullMessageLayout());
+}
+
+TFixtureRecipe WhatsappNoSentDateFixture(const TFixtureOptions& options) {
+  return WhatsappRecipe(options, LayoutWithoutSentDate());
 }

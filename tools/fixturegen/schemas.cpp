@@ -1,5 +1,8 @@
 #include "tools/fixturegen/schemas.h"
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <stdexcept>
 
 #include "tools/fixturegen/personal_schemas.h"
@@ -19,6 +22,24 @@ TFixtureSchema History(std::string name, std::string description, TSmsHistory hi
           },
           [history, damage](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions& options) {
             return BuildSmsHistory(recipe, path, history, damage, options.seed);
+          }};
+}
+
+// A schema whose file then loses a table, as a trimmed or partly restored database has: the
+// file is built as the schema builds it, then the table is dropped (its pages go to the
+// freelist).
+TFixtureSchema WithoutTable(std::string name, std::string description,
+                            std::function<TFixtureRecipe(const TFixtureOptions&)> make, std::string table) {
+  return {std::move(name), std::move(description), std::move(make),
+          [table](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
+            TFixtureBuild build = BuildFixture(recipe, path);
+            sqlite3* db = nullptr;
+            const std::string sql = "PRAGMA secure_delete=OFF; DROP TABLE \"" + table + "\"";
+            const bool dropped = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                                 sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            if (!dropped) throw std::runtime_error("cannot drop " + table + " from " + path);
+            return build;
           }};
 }
 
@@ -47,6 +68,12 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"calls-8", "CallHistory.storedata of iOS 8: ZCALLRECORD with 17 columns", CallsFixture8, {}},
       {"calls-9", "CallHistory.storedata of iOS 9+: ZCALLRECORD rebuilt from 17 to 18 columns", CallsFixture9, {}},
       {"whatsapp", "ChatStorage.sqlite: ZWAMESSAGE with 29 columns, ZWACHATSESSION", WhatsappFixture, {}},
+      {"whatsapp-no-sentdate", "ChatStorage.sqlite whose ZWAMESSAGE lacks ZSENTDATE (28 columns)",
+       WhatsappNoSentDateFixture, {}},
+      WithoutTable("sms-38-no-chat-join", "sms.db of iOS 6/7 without its chat_message_join table", SmsFixture38,
+                   "chat_message_join"),
+      WithoutTable("calendar-10-no-calendar", "Calendar.sqlitedb of iOS 10 without its Calendar table",
+                   CalendarFixture10, "Calendar"),
       History("sms-history-scattered", "sms.db: single messages deleted here and there", TSmsHistory::Scattered),
       History("sms-history-conversations", "sms.db: whole conversations deleted", TSmsHistory::Conversations),
       History("sms-history-reuse", "sms.db: deletions, then new messages and read receipts in that space",

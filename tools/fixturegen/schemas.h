@@ -49,3 +49,4 @@ TFixtureRecipe CallsFixture7(const TFixtureOptions& options);
 TFixtureRecipe CallsFixture8(const TFixtureOptions& options);
 TFixtureRecipe CallsFixture9(const TFixtureOptions& options);
 TFixtureRecipe WhatsappFixture(const TFixtureOptions& options);
+TFixtureRecipe WhatsappNoSentDateFixture(const TFixtureOptions& options);

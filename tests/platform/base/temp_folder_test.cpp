@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
@@ -110,6 +111,29 @@ TEST(TempFolder, RemovedInASignalHandlerKeepingOnlyWhatIsAskedFor) {
   }
   WaitForChild(pid);
   EXPECT_TRUE(DirectoryExists(own));
+}
+
+TEST(TempFolder, AFolderMovedElsewhereGoesWithTheEarlierOneInASignalHandler) {
+  const ScopedTempFolder base("base-");
+  const ScopedTempFolder chosen("chosen-");
+  // The folder moves to a place the user chose; the earlier one still holds a file in use.
+  const TChild child = StartChild(base.Path(), [&chosen](const std::string& earlier) {
+    const std::string moved = MovePrivateTempDir(chosen.Path());
+    if (moved.rfind(chosen.Path(), 0) != 0 || PrivateTempDir() != moved || !DirectoryExists(earlier)) _exit(3);
+    WriteStringToFile(moved + "tl_wa_0123", "copy of a database");
+    RemovePrivateTempDirInSignal();
+    _exit(0);
+  });
+  const int status = WaitForChild(child.pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(PathExists(child.folder)) << "the earlier folder stayed";
+  EXPECT_TRUE(Entries(chosen.Path()).empty()) << "the moved folder stayed";
+  // A place where no folder can be made keeps the folder in use.
+  const std::string in_use = PrivateTempDir();
+  EXPECT_THROW(MovePrivateTempDir(base.Path() + "no such folder/"), EOSError);
+  EXPECT_EQ(PrivateTempDir(), in_use);
+  // Its file system's room is known.
+  EXPECT_TRUE(PrivateTempFreeBytes().has_value());
 }
 
 TEST(TempFolder, SigtermRemovesTheFolderAndStillEndsTheProcess) {

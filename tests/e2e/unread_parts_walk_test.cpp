@@ -1,0 +1,197 @@
+// Backups whose data cannot all be read, as a user meets them in the real program: databases of
+// real phones that lack a table or a column (the program stays up, lists every category, and
+// names the ones read in part), and a private temporary folder on a full file system (said
+// before the scan, with the choice to go on; then the categories whose working copies did not
+// fit are named with the folder's room, and the scan is not called completed). The full folder
+// is a small tmpfs where the machine lets the walk mount one, and always, besides, a folder whose
+// writes fail with the system's ENOSPC through a preloaded library.
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/base/files.h"
+#include "tests/e2e/walk_support.h"
+#include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The backup file ids of the databases the walks replace.
+constexpr char kMessagesId[] = "3d0d7e5fb2ce288813306e4d4636395e047a3d28";
+constexpr char kCalendarId[] = "2041457d5fe04d39d0ab481178355df6781e6858";
+constexpr char kWhatsappId[] = "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
+
+class UnreadPartsWalk : public ProgramWalk {
+ protected:
+  // The sample backup picked in the backup list and scanned.
+  void ScanFromTheList(TServerInput& input) {
+    WaitForStartPage();
+    if (HasFatalFailure()) return;
+    input.Click(484, 66);
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
+    input.Click(300, 182);
+    ASSERT_TRUE(WaitForButton(449, 549));
+    input.Click(449, 566);
+    ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
+  }
+
+  // Puts the generated database in place of a file of the sample backup.
+  void ReplaceBackupFile(const std::string& id, const std::string& schema) {
+    const std::string folder = BackupFolder() + kSampleUdid + "/";
+    const std::string file =
+        FileExists(folder + id.substr(0, 2) + "/" + id) ? folder + id.substr(0, 2) + "/" + id : folder + id;
+    ASSERT_TRUE(FileExists(file)) << file;
+    const std::string database = dir_.Path() + schema + ".db";
+    ASSERT_EQ(RunProgram({TestBinDir() + "fixturegen", schema, database}), 0) << schema;
+    std::error_code error;
+    fs::copy_file(database, file, fs::copy_options::overwrite_existing, error);
+    ASSERT_FALSE(error) << error.message();
+  }
+
+  // After the scan: the message that names what was not read, its screenshot, then the results.
+  // The box is as tall and wide as its text: it is answered by keyboard (Return is its OK).
+  void ReadTheMessage(TServerInput& input, const std::string& named_shot, const std::string& results_shot) {
+    ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log();
+    ASSERT_TRUE(WaitForLog("Not all was read; the user is told: ")) << Log();
+    const std::vector<unsigned> with_box = SteadyWindow();
+    Shot(named_shot);
+    input.Press("Return");
+    ASSERT_TRUE(WaitFor([&] { return PixelsIn(0, 0, 900, 615) != with_box; }, "the message closing")) << Log();
+    ASSERT_TRUE(WaitForButton(870, 570)) << Log();
+    SteadyShot(results_shot);
+    ASSERT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log();
+  }
+
+  std::string ScanLog() const { return Log().substr(log_start_); }
+
+  // The scan ended with every category ended and not called complete.
+  void ExpectNotCalledComplete() {
+    const std::string log = ScanLog();
+    EXPECT_NE(log.find("Scan ended: finished"), std::string::npos) << log;
+    EXPECT_EQ(log.find(", 0 categories unread, 0 damaged, 0 past the scan's budget, 0 read in part"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Scan failed"), std::string::npos) << log;
+  }
+};
+
+TEST_F(UnreadPartsWalk, DatabasesLackingATableOrColumnAreNamedAndTheProgramStaysUp) {
+  CopySampleBackup();
+  ReplaceBackupFile(kMessagesId, "sms-38-no-chat-join");
+  ReplaceBackupFile(kCalendarId, "calendar-10-no-calendar");
+  ReplaceBackupFile(kWhatsappId, "whatsapp-no-sentdate");
+  if (HasFatalFailure()) return;
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanFromTheList(input);
+  if (HasFatalFailure()) return;
+  ReadTheMessage(input, "60_missing_parts_named", "61_missing_parts_results");
+  if (HasFatalFailure()) return;
+  ExpectNotCalledComplete();
+  const std::string log = ScanLog();
+  for (const char* line : {"Category 3 read in part: part of its database is missing",
+                           "Category 7 read in part: part of its database is missing",
+                           "Category 10 read in part: some details are missing from its database"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // The other categories are listed as ever.
+  for (const char* count : {"LoadEndEx 2 Complete:True 438", "LoadEndEx 4 Complete:True 2312"})
+    EXPECT_NE(log.find(count), std::string::npos) << count;
+  EXPECT_EQ(log.find("LoadEndEx 3 Complete:True 0"), std::string::npos) << "no message listed";
+  EXPECT_EQ(log.find("LoadEndEx 10 Complete:True 0"), std::string::npos) << "no WhatsApp message listed";
+}
+
+// The private temporary folder on a 2 MB tmpfs, filled: the question before the scan, "Go On",
+// then the categories that could not be copied, named with the folder's room.
+TEST_F(UnreadPartsWalk, AFullTemporaryFileSystemIsSaidBeforeAndAfterTheScan) {
+  const std::string temp = dir_.Path() + "tmp";
+  if (mount("tovalin-walk", temp.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (" << SysErrorMessage(errno)
+                 << "); the walk with ENOSPC injected covers the full folder";
+  struct TUnmount {
+    std::string path;
+    ~TUnmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{temp};
+  {
+    // Filled to the last block.
+    std::ofstream filler(temp + "/filler", std::ios::binary);
+    const std::vector<char> block(64 << 10, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  CopySampleBackup();
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanFromTheList(input);
+  if (HasFatalFailure()) return;
+  // The question comes before any category starts; its box is as tall as its text, so it is
+  // answered by keyboard: Escape is its Cancel button, "Go On".
+  ASSERT_TRUE(WaitForLog("the scan's working copies need")) << Log();
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(300, 150, 350, 350) > 1000; }, "the question's Choose Folder button"))
+      << Log();
+  // (The scanning view's busy sign turns meanwhile: the window never stands still.)
+  Shot("62_temp_folder_too_small");
+  input.Press("Escape");
+  ASSERT_TRUE(WaitForLog("The scan goes on with the temporary folder as it is")) << Log();
+  ReadTheMessage(input, "63_temp_full_named", "64_temp_full_results");
+  if (HasFatalFailure()) return;
+  ExpectNotCalledComplete();
+  const std::string log = ScanLog();
+  EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+  EXPECT_NE(log.find("Category 3 unread: the temporary folder is full: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Category 10 unread: the temporary folder is full: "), std::string::npos) << log;
+}
+
+// The same full folder where none can be mounted: every write below the temporary folder fails
+// with ENOSPC. The file system says it has room, so nothing is asked before the scan.
+class InjectedFullFolderWalk : public UnreadPartsWalk {
+ protected:
+  void WalkWithWritesFailing(const std::string& shot_prefix) {
+    const std::string shim = TestBinDir() + "libtovalin_enospc_shim.so";
+    ASSERT_TRUE(FileExists(shim)) << shim;
+    const ScopedEnv preload("LD_PRELOAD", shim);
+    const ScopedEnv full("TOVALIN_TEST_FULL_FOLDER", dir_.Path() + "tmp");
+    CopySampleBackup();
+    StartProgram();
+    TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    ASSERT_TRUE(input.Open());
+    ScanFromTheList(input);
+    if (HasFatalFailure()) return;
+    ReadTheMessage(input, shot_prefix + "_named", shot_prefix + "_results");
+    if (HasFatalFailure()) return;
+    ExpectNotCalledComplete();
+    const std::string log = ScanLog();
+    EXPECT_EQ(log.find("the scan's working copies need"), std::string::npos) << "asked though there was room";
+    EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+    for (const char* line :
+         {"Category 3 unread: the temporary folder is full: ", "Category 10 unread: the temporary folder is full: ",
+          "Category 7 read in part: the temporary folder is full: "})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+};
+
+TEST_F(InjectedFullFolderWalk, WritesFailingWithENOSPCNameTheCategoriesAndTheFullFolder) {
+  WalkWithWritesFailing("65_enospc");
+}
+
+// The same at a screen scale of 2: the named categories and the message drawn at device resolution.
+class InjectedFullFolderWalkAtScale2 : public InjectedFullFolderWalk {
+ protected:
+  InjectedFullFolderWalkAtScale2() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+    scale_ = 2;
+  }
+};
+
+TEST_F(InjectedFullFolderWalkAtScale2, WritesFailingWithENOSPCAreNamedAtScale2) {
+  WalkWithWritesFailing("67_enospc_scale2");
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// What the results page says when not every category could be read whole: a database that lacks
+// a table or a column, and a private temporary folder too small for the scan's working copies
+// (said before the scan starts, with the choice of another folder; said after it, by category
+// with the folder's free and needed room, when the user goes on). The other categories are listed
+// as ever, and "Scan completed." is said only when everything was read.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "controls/sk_htm_label.h"
+#include "controls/sk_label.h"
+#include "foundation/flags.h"
+#include "platform/base/files.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "tests/platform/vcl/vcl_test_support.h"
+#include "tools/backupbuilder/backup_builder.h"
+#include "tools/backupcontent/table_content.h"
+#include "tools/fixturegen/schemas.h"
+#include "ui/msg_box.h"
+#include "ui/page_interface.h"
+#include "ui/results_page.h"
+
+namespace {
+
+const int kAnswerOwner = 0;
+
+class ResultsShortfallTest : public VclTest {
+ protected:
+  void SetUp() override {
+    VclTest::SetUp();
+    ScanAbortFlag = 0;
+    form_ = Application().CreateForm<TForm>();
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(0, 0, 898, 589);
+    form_->Show();
+    page_ = MakeComponent<TFrameHoardexShowForm>(form_);
+    page_->SetParent(form_);
+    Pump();
+  }
+  void TearDown() override {
+    RemoveQueuedCalls(&kAnswerOwner);
+    if (page_ != nullptr) page_->Free();
+    ScanAbortFlag = 0;
+    VclTest::TearDown();
+  }
+
+  // A backup with the generated databases at their places.
+  std::string WriteBackup(const std::vector<std::pair<TBackupFileSpot, std::string>>& files) {
+    const std::string folder = dir_.Path() + "backup" + std::to_string(++backups_) + "/";
+    TBackupBuilder builder(folder, TManifestKind::ManifestDb);
+    for (const auto& [spot, schema] : files) {
+      const std::string database = dir_.Path() + schema + ".db";
+      if (!FileExists(database)) WriteFixtureDatabase(schema, database);
+      builder.AddFileFrom(spot.domain, spot.path, database);
+    }
+    builder.Write();
+    return folder;
+  }
+
+  // Answers the next message box that opens with `needle` in its text: its OK button (`ok`) or
+  // its Cancel button, keeping its text.
+  static void AnswerBox(const std::string& needle, std::string* text, bool ok = true) {
+    QueueOnMainThread(
+        [needle, text, ok] {
+          const auto boxes = OpenMsgBoxes();
+          if (boxes.empty() || !boxes.back()->Visible() ||
+              boxes.back()->lbl_Des->Caption().find(needle) == std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            AnswerBox(needle, text, ok);
+            return;
+          }
+          if (text != nullptr) *text = boxes.back()->lbl_Des->Caption();
+          if (ok) {
+            PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
+          } else {
+            boxes.back()->btnCancelClick(nullptr);
+          }
+        },
+        &kAnswerOwner);
+  }
+
+  // Scans and waits for the result view and the message that follows it (answered, its text kept).
+  std::string ScanAndReadMessage(const std::string& backup) {
+    std::string told;
+    AnswerBox("could", &told);
+    page_->Scan(backup, false);
+    PumpUntil([&] { return page_->ShowsResults() && !told.empty(); });
+    return told;
+  }
+
+  TLoadOutcome Outcome(int category) { return page_->FindCategory(category)->Frame->GetLoadOutcome(); }
+  int Count(int category) { return page_->FindCategory(category)->Frame->GetItemCount(); }
+
+  ScopedTempFolder dir_{"tl_shortfall_"};
+  int backups_ = 0;
+  TForm* form_ = nullptr;
+  TFrameHoardexShowForm* page_ = nullptr;
+};
+
+TEST_F(ResultsShortfallTest, DatabasesLackingATableOrAColumnAreNamedWithWhyAndTheRestIsListed) {
+  const std::string backup = WriteBackup({{kMessagesSpot, "sms-38-no-chat-join"},
+                                          {kCalendarSpot, "calendar-10-no-calendar"},
+                                          {kWhatsappSpot, "whatsapp-no-sentdate"},
+                                          {kCallHistorySpot, "calls-9"}});
+  const std::string told = ScanAndReadMessage(backup);
+  // Every category was read as far as it goes: the program went on, and lists them.
+  // (The reminders are items of the calendar's database.)
+  for (const int category : {3, 7, 8, 10}) {
+    EXPECT_EQ(Outcome(category), TLoadOutcome::Partial) << category;
+    EXPECT_GT(Count(category), 0) << category;
+  }
+  EXPECT_EQ(Outcome(4), TLoadOutcome::Read);
+  EXPECT_GT(Count(4), 0);
+  EXPECT_NE(page_->lblScanComplete->Caption().find("Scan finished, but not all data could be read."), std::string::npos)
+      << page_->lblScanComplete->Caption();
+  const std::string banner = page_->lblScanResult->Caption();
+  // Named once for each reason, the reason after its categories.
+  EXPECT_NE(banner.find("Messages, Calendar, Reminders (part of its database is missing); WhatsApp History (some "
+                        "details are missing from its database)"),
+            std::string::npos)
+      << banner;
+  EXPECT_EQ(banner.find("Call Logs"), std::string::npos) << banner;
+  EXPECT_NE(told.find("Messages, Calendar, Reminders could be read only in part: part of its database is missing."),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("WhatsApp History could be read only in part: some details are missing"), std::string::npos)
+      << told;
+}
+
+TEST_F(ResultsShortfallTest, ACompleteScanSaysScanCompleted) {
+  const std::string backup = WriteBackup({{kMessagesSpot, "sms-38"}, {kCallHistorySpot, "calls-9"}});
+  page_->Scan(backup, false);
+  PumpUntil([&] { return page_->ShowsResults(); });
+  EXPECT_NE(page_->lblScanComplete->Caption().find("Scan completed."), std::string::npos)
+      << page_->lblScanComplete->Caption();
+  EXPECT_EQ(page_->lblScanResult->Caption().find("Read in part"), std::string::npos);
+  EXPECT_TRUE(OpenMsgBoxes().empty());
+}
+
+// The private temporary folder on a small file system: the scan says so before it starts. Going
+// on, the messages cannot be copied and are named with the folder's room; choosing another folder
+// the next time, everything is read. Needs a tmpfs mount (the end-to-end walk injects ENOSPC
+// where none can be mounted).
+TEST_F(ResultsShortfallTest, ATemporaryFolderTooSmallIsSaidBeforeTheScanAndAnotherCanBeChosen) {
+  const std::string small = dir_.Path() + "small";
+  const std::string roomy = dir_.Path() + "roomy";
+  ForceDirectories(small);
+  ForceDirectories(roomy);
+  if (mount("tovalin-test", small.c_str(), "tmpfs", 0, "size=128k,mode=0700") != 0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (" << SysErrorMessage(errno)
+                 << "): the end-to-end walk injects ENOSPC instead";
+  const std::string earlier_base = ExtractFilePath(ExcludeTrailingPathDelimiter(PrivateTempDir()));
+  struct TRestore {
+    std::string base, mount_point;
+    ~TRestore() {
+      MovePrivateTempDir(base);
+      umount2(mount_point.c_str(), MNT_DETACH);
+    }
+  } restore{earlier_base, small};
+  const std::string backup = WriteBackup({{kMessagesSpot, "sms-38"}, {kCallHistorySpot, "calls-9"}});
+  MovePrivateTempDir(small);
+
+  // Going on.
+  std::string question;
+  AnswerBox("this scan needs about", &question, false);
+  const std::string told = ScanAndReadMessage(backup);
+  EXPECT_NE(question.find("this scan needs about"), std::string::npos) << question;
+  EXPECT_NE(question.find(small), std::string::npos) << question;
+  EXPECT_EQ(Outcome(3), TLoadOutcome::Failed);
+  EXPECT_EQ(Outcome(4), TLoadOutcome::Read);
+  EXPECT_NE(page_->lblScanComplete->Caption().find("Scan finished, but not all data could be read."),
+            std::string::npos);
+  const std::string banner = page_->lblScanResult->Caption();
+  EXPECT_NE(banner.find("Not read: Messages (the temporary folder is full: "), std::string::npos) << banner;
+  EXPECT_NE(told.find("Messages could not be read: the temporary folder is full: "), std::string::npos) << told;
+  EXPECT_NE(told.find("choose another folder for temporary files"), std::string::npos) << told;
+
+  // Choosing another folder.
+  page_->OnPickTempFolder = [&roomy](std::string& folder) {
+    folder = roomy;
+    return true;
+  };
+  AnswerBox("this scan needs about", nullptr, true);
+  page_->Scan(backup, false);
+  PumpUntil([&] { return page_->ShowsResults(); });
+  EXPECT_EQ(PrivateTempDir().rfind(IncludeTrailingPathDelimiter(roomy), 0), 0u) << PrivateTempDir();
+  EXPECT_EQ(Outcome(3), TLoadOutcome::Read);
+  EXPECT_GT(Count(3), 0);
+  EXPECT_NE(page_->lblScanComplete->Caption().find("Scan completed."), std::string::npos)
+      << page_->lblScanComplete->Caption();
+}
+
+}  // namespace
