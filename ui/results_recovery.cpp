@@ -186,6 +186,10 @@ void TFrameHoardexShowForm::RecoveryJob() {
     WriteLog("recovery failed: " + CurrentExceptionMessage());
     recovery_mode_ = to_device ? rmDeviceFailed : rmComputerFailed;
   }
+  // The work is over here, not only once its result is shown: the result comes through the
+  // progress queue, whose call may lie under a question the user opened meanwhile (a click
+  // taken while the bar moved), and quitting from that question waits for this flag.
+  DeviceBusy = false;
   PostProgressData(pkRecoveryResult, false, "", this);
 }
 
