@@ -96,12 +96,12 @@ TEST_F(RecoveryFolderWalk, LinksPlantedInTheRecoveryFolderLeadNowhere) {
   WriteTestFile(theirs + "Notes.html", "their notes");
   ASSERT_EQ(symlink(ExcludeTrailingPathDelimiter(theirs).c_str(), (chosen + "Sample iPhone").c_str()), 0);
   // And, in the device folder the recovery takes instead, at every dated name of the next
-  // quarter of an hour: a link to another folder of theirs, or a real folder with a page in it.
+  // hour: a link to another folder of theirs, or a real folder with a page in it.
   WriteTestFile(others + "Contacts.html", "other contacts");
   const std::string device = chosen + "Sample iPhone (2)/";
   ForceDirectories(device);
   const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now - 10; t < now + 900; ++t) {
+  for (std::time_t t = now - 10; t < now + 3600; ++t) {
     const std::string name = device + DateFolderName(t);
     if (t % 2 == 0) {
       ASSERT_EQ(symlink(ExcludeTrailingPathDelimiter(others).c_str(), name.c_str()), 0);
@@ -235,8 +235,6 @@ TEST_F(QuitDuringRecoveryWalk, AClickOnTheQuestionAsSoonAsItShowsCountsWhileTheR
     SCOPED_TRACE(round);
     input.Click(kCloseX, kCloseY);
     ASSERT_TRUE(ClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
-    const bool ended = Log().find("recovery end.", log_start_) != std::string::npos;
-    std::fprintf(stderr, "round %d: recovery %s at the click\n", round, ended ? "ended" : "running");
     ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kAskOkX, kAskY - 12); }, "the question answered by the first click"))
         << "the click on Cancel was lost";
   }
