@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/base/files.h"
@@ -63,19 +64,29 @@ class RecoveryFolderWalk : public ProgramWalk {
     input.Click(kDialogOkX, kDialogOkY);
   }
 
-  // Clicks a button of the question at once when the question shows (its OK's blue face): a
-  // click as soon as the box is visible counts. The face is looked at every few milliseconds,
-  // not every 100 ms as the walks' waits do, so the click comes within a frame or two of the
-  // box's first one.
-  bool ClickAtOnce(TServerInput& input, int x, int y) {
-    if (!WaitFor([&] {
-          for (int i = 0; i < 20; ++i) {
-            if (ButtonShows(kAskOkX, kAskY - 12)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          }
-          return false;
-        }, "the box's button")) {
+  // Closes the window and clicks a button of the quit question at once when it shows (its OK's
+  // blue face): a click as soon as the box is visible counts. The screen is looked at every few
+  // milliseconds, not every 100 ms as the walks' waits do, so the click comes within a frame or
+  // two of the box's first one. A recovery that ended before the close click came (a fast
+  // machine) shows its result first, under which the window takes no click: the result is
+  // answered and the window closed again.
+  bool CloseAndClickAtOnce(TServerInput& input, int x, int y) {
+    const auto question = [&] { return ButtonShows(kAskOkX, kAskY - 12); };
+    const auto result = [&] { return ButtonShows(kMessageOkX, kMessageOkY - 12) && !question(); };
+    const auto soon = [](const std::function<bool()>& shows) {
+      for (int i = 0; i < 20; ++i) {
+        if (shows()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       return false;
+    };
+    input.Click(kCloseX, kCloseY);
+    if (!WaitFor([&] { return soon([&] { return question() || result(); }); }, "the quit question")) return false;
+    if (!question()) {
+      input.Click(kMessageOkX, kMessageOkY);
+      if (!WaitFor([&] { return !result(); }, "the recovery's result answered")) return false;
+      input.Click(kCloseX, kCloseY);
+      if (!WaitFor([&] { return soon(question); }, "the quit question")) return false;
     }
     input.Click(x, y);
     return true;
@@ -233,8 +244,7 @@ TEST_F(QuitDuringRecoveryWalk, AClickOnTheQuestionAsSoonAsItShowsCountsWhileTheR
   ASSERT_TRUE(WaitForLog("to device ...")) << Log().substr(log_start_);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    input.Click(kCloseX, kCloseY);
-    ASSERT_TRUE(ClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
+    ASSERT_TRUE(CloseAndClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
     ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kAskOkX, kAskY - 12); }, "the question answered by the first click"))
         << "the click on Cancel was lost";
   }
@@ -258,8 +268,7 @@ TEST_F(RecoveryFolderWalk, QuitClickedAtOnceDuringARecoveryEndsTheProgram) {
   Recover(input, kToPcX, kToPcY);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitForLog("to path ...")) << Log().substr(log_start_);
-  input.Click(kCloseX, kCloseY);
-  ASSERT_TRUE(ClickAtOnce(input, kAskOkX, kAskY)) << Log().substr(log_start_);
+  ASSERT_TRUE(CloseAndClickAtOnce(input, kAskOkX, kAskY)) << Log().substr(log_start_);
   const std::optional<int> status = program_->Wait(5000);
   ASSERT_TRUE(status.has_value()) << "the program still runs five seconds after Quit\n" << Log().substr(log_start_);
 }
@@ -274,14 +283,12 @@ TEST_F(RecoveryFolderWalk, AClickOnAQuestionAsSoonAsItShowsCounts) {
   if (HasFatalFailure()) return;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    input.Click(kCloseX, kCloseY);
-    ASSERT_TRUE(ClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
+    ASSERT_TRUE(CloseAndClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
     ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kAskOkX, kAskY - 12); }, "the question answered by the first click"))
         << "the click on Cancel was lost";
     EXPECT_TRUE(program_->Running());
   }
-  input.Click(kCloseX, kCloseY);
-  ASSERT_TRUE(ClickAtOnce(input, kAskOkX, kAskY)) << Log().substr(log_start_);
+  ASSERT_TRUE(CloseAndClickAtOnce(input, kAskOkX, kAskY)) << Log().substr(log_start_);
   const std::optional<int> status = program_->Wait(5000);
   ASSERT_TRUE(status.has_value()) << "the click on Quit was lost\n" << Log().substr(log_start_);
 }
