@@ -1,5 +1,6 @@
 #include "device/backup_folder.h"
 
+#include "device/backup_file.h"
 #include "device/plist_helpers.h"
 #include "platform/base/files.h"
 #include "platform/os/backup_location.h"
@@ -55,6 +56,24 @@ void ReadBackupSummary(const std::string& folder, std::string& device_name, TDat
   if (version != nullptr) *version = DictString(info.get(), "Product Version");
   if (date != nullptr) *date = BackupDateFromAppleSeconds(LastBackupSeconds(info.get()));
   if (own_marker != nullptr) *own_marker = !DictString(info.get(), GetBackupVersionKey()).empty();
+}
+
+std::string BackupSummaryProblem(const std::string& folder) {
+  const std::string path = JoinPath(folder, "Info.plist");
+  {
+    const TCheckedFile file = OpenBackupFile(path, kMaxPlistFileBytes);
+    if (!file.Ok()) return file.Error();
+  }
+  const TPlistPtr info = ReadInfoPlist(folder);
+  if (!info) {
+    return "The file \"" + path + "\" is no property list that can be read: it is damaged, cut short or declares "
+           "more than it holds.";
+  }
+  if (cdlapi_plist_get_node_type(info.get()) != CDL_PLIST_DICT) {
+    return "The file \"" + path + "\" holds no dictionary.";
+  }
+  if (DictString(info.get(), "Device Name").empty()) return "The file \"" + path + "\" names no device.";
+  return {};
 }
 
 std::optional<std::int64_t> ReadLastBackupSeconds(const std::string& folder) {

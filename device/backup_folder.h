@@ -29,6 +29,13 @@ TDateTime BackupDateFromAppleSeconds(std::int64_t seconds);
 void ReadBackupSummary(const std::string& folder, std::string& device_name, TDateTime* date, bool* own_marker,
                        std::string* version);
 
+// Why the folder's Info.plist gives no summary (ReadBackupSummary finds no device name), as a
+// sentence for the log: the file's refusal or failure ("The file \"<path>\" is a symbolic
+// link; it is not read.", "... larger than ..."), that it is no property list that can be read
+// (damaged, cut short, or declaring more than it holds), or that it names no device. "" when
+// it reads and names a device.
+std::string BackupSummaryProblem(const std::string& folder);
+
 // The backup's own date, the "Last Backup Date" of the folder's Info.plist, in seconds since
 // 2001-01-01 UTC: nullopt when Info.plist does not read or holds no such date (the key missing,
 // a value of another kind, or 0, which ReadBackupSummary shows as the current time). The order

@@ -12,8 +12,7 @@
 
 namespace {
 
-// Attempts at making the folder, and at finding a free name, before giving up.
-constexpr int kFolderAttempts = 21;
+// Attempts at finding a free name before giving up.
 constexpr int kMaxSuffix = 1000000;
 
 }  // namespace
@@ -38,16 +37,23 @@ std::string UrlEncodePathSegment(std::string_view text) {
   return out;
 }
 
-TAttachmentFolder::TAttachmentFolder(std::string folder, std::vector<std::string> reserved)
-    : folder_(IncludeTrailingPathDelimiter(folder)), reserved_(std::move(reserved)) {}
+TAttachmentFolder::TAttachmentFolder(TTargetFolder parent, std::string name, std::vector<std::string> reserved)
+    : parent_(std::move(parent)),
+      name_(std::move(name)),
+      planned_path_(parent_.Path() + name_ + "/"),
+      reserved_(std::move(reserved)) {}
+
+TAttachmentFolder::TAttachmentFolder(const std::string& folder, std::vector<std::string> reserved)
+    : TAttachmentFolder(TTargetFolder::Open(ExtractFilePath(ExcludeTrailingPathDelimiter(folder))),
+                        ExtractFileName(ExcludeTrailingPathDelimiter(folder)), std::move(reserved)) {}
 
 bool TAttachmentFolder::EnsureFolder() {
-  if (folder_ready_) return true;
-  for (int attempt = 0; attempt < kFolderAttempts && !folder_ready_; ++attempt) {
-    folder_ready_ = ForceDirectories(folder_);
-  }
-  if (!folder_ready_) WriteLog("Export: cannot create the folder " + folder_);
-  return folder_ready_;
+  if (folder_.Ok()) return true;
+  if (tried_) return false;
+  tried_ = true;
+  folder_ = parent_.MakeFolder(name_, TTargetFolder::TExisting::kMakeNew);
+  if (!folder_.Ok()) WriteLog("Export: cannot create the folder " + planned_path_);
+  return folder_.Ok();
 }
 
 std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, std::string_view name) {
@@ -69,20 +75,21 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
   if (next >= 0 && ScanAborted()) return std::nullopt;
   // Copied once under a partial name, which then takes the first free name: a copy cut short
   // never has a name of its own.
-  TPartialFile copy(folder_, 0644);
+  const std::string& path_of_folder = folder_.Path();
+  TPartialFile copy(folder_.Descriptor(), 0644);
   const int copy_error = copy.Ok() ? file.CopyToDescriptor(copy.Descriptor()) : copy.ErrorCode();
   if (copy_error != 0) {
-    WriteLog("Export: cannot copy " + source + " into " + folder_ + ": " + std::strerror(copy_error));
+    WriteLog("Export: cannot copy " + source + " into " + path_of_folder + ": " + std::strerror(copy_error));
     ++failures_;
     return std::nullopt;
   }
   for (int i = next; i < kMaxSuffix; ++i) {
     const std::string target = i < 0 ? base : stem + "_" + std::to_string(i) + ext;
-    const std::string path = folder_ + target;
+    const std::string path = path_of_folder + target;
     // Lexically the path cannot leave the folder (a base name); the check keeps it that way.
-    if (!IsPathUnder(folder_, path)) break;
+    if (!IsPathUnder(path_of_folder, path)) break;
     const bool reserved = std::find(reserved_.begin(), reserved_.end(), target) != reserved_.end();
-    const int error = reserved ? EEXIST : copy.Publish(path, TPublishMode::kKeepExisting);
+    const int error = reserved ? EEXIST : copy.Publish(target, TPublishMode::kKeepExisting);
     if (error == 0) {
       next = i + 1;
       return target;

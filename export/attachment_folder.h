@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/target_folder.h"
+
 // The base name a file from a record is saved under: CleanBaseName (the part after the last
 // "/" or "\\", control, format, separator and tag characters dropped, cut to at most 200
 // bytes keeping the extension); "attachment" when nothing usable is left ("", ".", "..").
@@ -18,9 +20,13 @@ std::string UrlEncodePathSegment(std::string_view text);
 
 class TAttachmentFolder {
  public:
-  // `folder` is made (with its parents) when the first copy needs it. `reserved` names are
-  // kept free for files of the page's own (its icons): a copy never takes them.
-  explicit TAttachmentFolder(std::string folder, std::vector<std::string> reserved = {});
+  // The folder `name` is made in `parent` when the first copy needs it, always anew: where
+  // something stands at the name it gets the next free one ("Messages (2)"), which Name() then
+  // tells. `reserved` names are kept free for files of the page's own (its icons): a copy never
+  // takes them.
+  TAttachmentFolder(TTargetFolder parent, std::string name, std::vector<std::string> reserved = {});
+  // The same for the folder of a path (its parent opened as a folder the user chose).
+  explicit TAttachmentFolder(const std::string& folder, std::vector<std::string> reserved = {});
 
   // Copies `source` into the folder under `name` made safe (AttachmentBaseName). When that
   // name is taken the copy gets "_0", "_1", ... before its extension; nothing there is ever
@@ -31,16 +37,23 @@ class TAttachmentFolder {
   // looking for a free name.
   std::optional<std::string> Copy(const std::string& source, std::string_view name);
 
-  const std::string& Folder() const { return folder_; }
+  // The folder (made or not yet): its path, and its name as made (the name asked for until then).
+  const std::string& Folder() const { return folder_.Ok() ? folder_.Path() : planned_path_; }
+  const std::string& Name() const { return folder_.Ok() ? folder_.Name() : name_; }
+  // The folder once made (not Ok() before, or when it could not be made).
+  const TTargetFolder& Target() const { return folder_; }
+  // Makes the folder now if it is not made yet; false (logged) when it cannot be made.
+  bool EnsureFolder();
   // Copies that failed other than for a missing source or an abort.
   int Failures() const { return failures_; }
 
  private:
-  bool EnsureFolder();
-
-  std::string folder_;
+  TTargetFolder parent_;
+  std::string name_;
+  std::string planned_path_;
+  TTargetFolder folder_;
   std::vector<std::string> reserved_;
-  bool folder_ready_ = false;
+  bool tried_ = false;
   int failures_ = 0;
   // Per base name, the suffix number to try first: earlier ones are known to be taken.
   std::unordered_map<std::string, int> next_suffix_;

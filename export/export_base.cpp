@@ -1,6 +1,8 @@
 #include "export/export_base.h"
 
 #include "foundation/log.h"
+#include "foundation/target_folder.h"
+#include "platform/base/files.h"
 
 TInfoExportBase::~TInfoExportBase() {
   if (Document) tinyxml_DestroyDocument(Document);
@@ -39,25 +41,39 @@ void TInfoExportBase::BuildDocument(const std::string& style, const std::string&
   tinyxml_Element_SetAttribute(ContentElement, "class", "content");
 }
 
-bool TInfoExportBase::SaveToFile(const std::string& file_name) {
+bool TInfoExportBase::SaveInto(const TTargetFolder& folder, const std::string& name) {
+  saved_name_.clear();
   if (!Document) {
     last_error_ = "no document";
-  } else if (tinyxml_Document_SaveFile(Document, file_name, last_error_)) {
+  } else if (tinyxml_Document_SaveFile(Document, folder, name, saved_name_, last_error_)) {
     return true;
   }
-  WriteLog("Export: cannot write " + file_name + ": " + last_error_);
+  WriteLog("Export: cannot write " + folder.Path() + name + ": " + last_error_);
   return false;
+}
+
+bool TInfoExportBase::SaveIntoWhileBuilding(const TTargetFolder& folder, const std::string& name,
+                                            TXmlElement* container,
+                                            const std::function<void(const std::function<void()>& flush)>& build) {
+  saved_name_.clear();
+  if (!Document || container == nullptr) {
+    last_error_ = "no document";
+  } else if (tinyxml_Document_SaveFileWhileBuilding(Document, container, folder, name, build, saved_name_,
+                                                    last_error_)) {
+    return true;
+  }
+  WriteLog("Export: cannot write " + folder.Path() + name + ": " + last_error_);
+  return false;
+}
+
+bool TInfoExportBase::SaveToFile(const std::string& file_name) {
+  return SaveInto(TTargetFolder::Open(ExtractFilePath(file_name)), ExtractFileName(file_name));
 }
 
 bool TInfoExportBase::SaveToFileWhileBuilding(const std::string& file_name, TXmlElement* container,
                                               const std::function<void(const std::function<void()>& flush)>& build) {
-  if (!Document || container == nullptr) {
-    last_error_ = "no document";
-  } else if (tinyxml_Document_SaveFileWhileBuilding(Document, container, file_name, build, last_error_)) {
-    return true;
-  }
-  WriteLog("Export: cannot write " + file_name + ": " + last_error_);
-  return false;
+  return SaveIntoWhileBuilding(TTargetFolder::Open(ExtractFilePath(file_name)), ExtractFileName(file_name), container,
+                               build);
 }
 
 std::string TInfoExportBase::ToHtml() const { return Document ? tinyxml_Document_Print(Document) : std::string(); }

@@ -18,6 +18,8 @@
 #include "platform/base/errors.h"
 #include "platform/base/tobject.h"
 
+class TTargetFolder;
+
 class EExportError : public Exception {
  public:
   using Exception::Exception;
@@ -29,15 +31,24 @@ class TInfoExportBase : public TObject {
   TInfoExportBase(const TInfoExportBase&) = delete;
   TInfoExportBase& operator=(const TInfoExportBase&) = delete;
 
-  // Writes the page. False when it could not be written (the reason is logged and kept in
-  // LastError()); a caller counts the page as saved only on true.
-  [[nodiscard]] virtual bool SaveToFile(const std::string& file_name);
-  // Writes the page as SaveToFile does while `build` adds the content of `container`: each call
+  // Writes the page into the folder as a new file: under `name`, or where that name is taken
+  // the next free one ("Notes (2).html"), never over anything (SavedName() tells which). False
+  // when it could not be written (the reason is logged and kept in LastError()); a caller
+  // counts the page as saved only on true.
+  [[nodiscard]] bool SaveInto(const TTargetFolder& folder, const std::string& name);
+  // Writes the page as SaveInto does while `build` adds the content of `container`: each call
   // of the `flush` it is given writes what was added to the container since and frees it, so
   // that a long page is never held whole (tinyxml_Document_SaveFileWhileBuilding).
+  [[nodiscard]] bool SaveIntoWhileBuilding(const TTargetFolder& folder, const std::string& name,
+                                           TXmlElement* container,
+                                           const std::function<void(const std::function<void()>& flush)>& build);
+  // The same into the folder of a path (opened as a folder the user chose) under its name.
+  [[nodiscard]] bool SaveToFile(const std::string& file_name);
   [[nodiscard]] bool SaveToFileWhileBuilding(const std::string& file_name, TXmlElement* container,
                                              const std::function<void(const std::function<void()>& flush)>& build);
   const std::string& LastError() const { return last_error_; }
+  // The name the last page saved was given.
+  const std::string& SavedName() const { return saved_name_; }
 
   // The page as text, as SaveToFile writes it.
   std::string ToHtml() const;
@@ -71,4 +82,5 @@ class TInfoExportBase : public TObject {
 
  private:
   std::string last_error_;
+  std::string saved_name_;
 };

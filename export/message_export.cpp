@@ -35,14 +35,18 @@ const char* BubbleClass(const TDisplaySMSRecord& row) {
 
 }  // namespace
 
-TMessageExport::TMessageExport(const std::string& device_name, const std::string& dest_folder)
+TMessageExport::TMessageExport(const std::string& device_name, const TTargetFolder& dest_folder)
     : TMessageExport(device_name, dest_folder, LoadExportLanguage()) {}
 
 TMessageExport::TMessageExport(const std::string& device_name, const std::string& dest_folder,
                                std::unique_ptr<TLanguage> language)
+    : TMessageExport(device_name, TTargetFolder::Open(dest_folder), std::move(language)) {}
+
+TMessageExport::TMessageExport(const std::string& device_name, const TTargetFolder& dest_folder,
+                               std::unique_ptr<TLanguage> language)
     : TConversationExportBase(std::move(language)),
-      DestFolder(dest_folder),
-      attachments_(JoinPath(dest_folder, kAttachmentFolder), {kVideoIcon, kAudioIcon}) {
+      DestFolder(dest_folder.Path()),
+      attachments_(dest_folder, kAttachmentFolder, {kVideoIcon, kAudioIcon}) {
   const std::string messages = Language->GetMsg("M_Messages", "Messages");
   CreateChatPage(messages);
   if (device_name.empty()) {
@@ -84,6 +88,10 @@ void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSReco
   AddText(bubble, text);
 }
 
+std::string TMessageExport::AttachmentUrl(const std::string& name) const {
+  return UrlEncodePathSegment(attachments_.Name()) + "/" + UrlEncodePathSegment(name);
+}
+
 void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSRecord& row,
                                          const std::string* copied_name) {
   auto icon = [this](TXmlNode* parent, const std::string& src, int size) {
@@ -96,7 +104,7 @@ void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSR
     case TAttachmentKind::Picture:
       // The link names the file as written; a picture that was not copied shows its name only.
       if (copied_name) {
-        const std::string url = std::string(kAttachmentFolder) + "/" + UrlEncodePathSegment(*copied_name);
+        const std::string url = AttachmentUrl(*copied_name);
         TXmlElement* link = AddElement(bubble, "a");
         SetAttribute(link, "href", url);
         icon(link, url, 160);
@@ -107,12 +115,12 @@ void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSR
       }
       break;
     case TAttachmentKind::Video:
-      icon(bubble, std::string(kAttachmentFolder) + "/" + kVideoIcon, 100);
+      icon(bubble, AttachmentUrl(kVideoIcon), 100);
       AddElement(bubble, "br");
       AddText(bubble, row.AttachName);
       break;
     case TAttachmentKind::Audio:
-      icon(bubble, std::string(kAttachmentFolder) + "/" + kAudioIcon, 100);
+      icon(bubble, AttachmentUrl(kAudioIcon), 100);
       AddElement(bubble, "br");
       AddText(bubble, row.AttachName);
       break;

@@ -14,9 +14,12 @@
 class TMessageExport final : public TConversationExportBase {
  public:
   // Loads the user's language for the captions. `dest_folder` is where the page is saved;
-  // attachments go to its subfolder "Messages".
-  TMessageExport(const std::string& device_name, const std::string& dest_folder);
+  // attachments go to its subfolder "Messages" (made anew: "Messages (2)" where that name is
+  // taken, and the page links there).
+  TMessageExport(const std::string& device_name, const TTargetFolder& dest_folder);
   // With a language object of the caller's (prefix "Tovalin_Export").
+  TMessageExport(const std::string& device_name, const TTargetFolder& dest_folder, std::unique_ptr<TLanguage> language);
+  // The same for the folder of a path (opened as a folder the user chose).
   TMessageExport(const std::string& device_name, const std::string& dest_folder, std::unique_ptr<TLanguage> language);
 
   // One conversation: its caption and its rows in list order.
@@ -24,10 +27,14 @@ class TMessageExport final : public TConversationExportBase {
 
   // Attachments that could not be copied although their file was there.
   int AttachmentFailures() const { return attachments_.Failures(); }
+  // The attachment folder: where the page's icons go beside the copies.
+  TAttachmentFolder& Attachments() { return attachments_; }
 
   std::string DestFolder;
 
  private:
+  // A file of the attachment folder as the page links to it.
+  std::string AttachmentUrl(const std::string& name) const;
   void AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row, const std::string* copied_name);
   void AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSRecord& row, const std::string* copied_name);
 

@@ -11,7 +11,7 @@
 #include <exception>
 #include <new>
 
-#include "platform/base/atomic_file.h"
+#include "foundation/target_folder.h"
 #include "platform/base/errors.h"
 
 namespace {
@@ -98,11 +98,13 @@ void PrintInto(int fd, const std::string& file_name, const std::function<void(FI
 
 }  // namespace
 
-bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_name, std::string& error) {
+bool tinyxml_Document_SaveFile(TXmlDocument* document, const TTargetFolder& folder, const std::string& name,
+                               std::string& saved_name, std::string& error) {
+  const std::string file_name = folder.Path() + name;
   try {
     // Printed straight into the file: a page of many megabytes is never held as text besides
     // its tree.
-    WriteFileAtomicWith(file_name, [&](int fd) {
+    saved_name = folder.SaveNewFile(name, [&](int fd) {
       PrintInto(fd, file_name, [&](FILE* file) {
         THtmlPrinter printer(file);
         document->Print(&printer);
@@ -116,9 +118,11 @@ bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_n
   }
 }
 
-bool tinyxml_Document_SaveFileWhileBuilding(TXmlDocument* document, TXmlElement* container, const std::string& file_name,
+bool tinyxml_Document_SaveFileWhileBuilding(TXmlDocument* document, TXmlElement* container,
+                                            const TTargetFolder& folder, const std::string& name,
                                             const std::function<void(const std::function<void()>& flush)>& build,
-                                            std::string& error) {
+                                            std::string& saved_name, std::string& error) {
+  const std::string file_name = folder.Path() + name;
   try {
     // The page around the container's content, split where that content goes: a comment
     // stands in for it while the rest is printed (compact printing adds nothing around it).
@@ -132,7 +136,7 @@ bool tinyxml_Document_SaveFileWhileBuilding(TXmlDocument* document, TXmlElement*
     if (at == std::string::npos) throw Exception("The page could not be split where its content goes.");
     const std::string_view head(page.data(), at);
     const std::string_view tail(page.data() + at + mark.size() + 7, page.size() - at - mark.size() - 7);
-    WriteFileAtomicWith(file_name, [&](int fd) {
+    saved_name = folder.SaveNewFile(name, [&](int fd) {
       PrintInto(fd, file_name, [&](FILE* file) {
         std::fwrite(head.data(), 1, head.size(), file);
         const auto flush = [&] {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class TTargetFolder;
+
 using TXmlDocument = tinyxml2::XMLDocument;
 using TXmlElement = tinyxml2::XMLElement;
 using TXmlNode = tinyxml2::XMLNode;
@@ -32,15 +34,19 @@ TXmlNode* tinyxml_Node_LinkEndChild(TXmlNode* parent, TXmlNode* child);
 // double quotes with "&", "<", ">", '"' and "'" escaped; an element other than the void
 // elements of HTML (br, img, meta, ...) is always written with its end tag, also when empty.
 std::string tinyxml_Document_Print(TXmlDocument* document);
-// Writes the document as HTML text to the file (through a temporary file renamed over it).
-// False when the file could not be written; `error` then tells why.
-bool tinyxml_Document_SaveFile(TXmlDocument* document, const std::string& file_name, std::string& error);
+// Writes the document as HTML text into the folder as a new file, under `name` or, where that
+// name is taken, the next free one (TTargetFolder::SaveNewFile: written under a partial name
+// first, never over anything); `saved_name` receives the name written. False when the file
+// could not be written; `error` then tells why.
+bool tinyxml_Document_SaveFile(TXmlDocument* document, const TTargetFolder& folder, const std::string& name,
+                               std::string& saved_name, std::string& error);
 
 // Writes the document as tinyxml_Document_SaveFile does while `build` adds the content of
 // `container` (an element of the document): each call of the `flush` that `build` is given
 // writes the children added to the container since the last one and frees them, so that a long
 // page is never held whole. Children the container had before are written as they stand. The
 // file is the same as one written after building the whole tree.
-bool tinyxml_Document_SaveFileWhileBuilding(TXmlDocument* document, TXmlElement* container, const std::string& file_name,
+bool tinyxml_Document_SaveFileWhileBuilding(TXmlDocument* document, TXmlElement* container,
+                                            const TTargetFolder& folder, const std::string& name,
                                             const std::function<void(const std::function<void()>& flush)>& build,
-                                            std::string& error);
+                                            std::string& saved_name, std::string& error);

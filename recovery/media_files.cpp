@@ -5,6 +5,7 @@
 
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "foundation/target_folder.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/partial_file.h"
@@ -18,36 +19,41 @@ constexpr int kMaxNumberedNames = 100000;
 
 std::string MediaSaveName(std::string_view name, std::string_view fallback) { return CleanBaseName(name, fallback); }
 
-TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view name, std::string_view fallback,
+TMediaSaveResult SaveUnderFreeName(const TTargetFolder& folder, std::string_view name, std::string_view fallback,
                                    const TFileContentWriter& write, std::string* saved_path) {
-  if (!DirectoryExists(folder)) {
-    WriteLog("'" + folder + "' is not exsit!");
+  const std::string& base = folder.Path();
+  if (!folder.Ok()) {
+    WriteLog("'" + base + "' is not exsit!");
     return TMediaSaveResult::FolderMissing;
   }
   const std::string file_name = MediaSaveName(name, fallback);
   const std::string extension = ExtractFileExt(file_name);
   const std::string stem = file_name.substr(0, file_name.size() - extension.size());
-  const std::string base = IncludeTrailingPathDelimiter(folder);
-  std::string target = base + file_name;
-  TPartialFile file(base, 0644);
+  std::string target = file_name;
+  TPartialFile file(folder.Descriptor(), 0644);
   const int write_error = file.Ok() ? write(file.Descriptor()) : file.ErrorCode();
   if (write_error != 0) {
-    WriteLog("Cannot save " + target + ": " + SysErrorMessage(write_error));
+    WriteLog("Cannot save " + base + target + ": " + SysErrorMessage(write_error));
     return TMediaSaveResult::Failed;
   }
   for (int n = 0;; ++n) {
-    if (!IsPathUnder(base, target)) return TMediaSaveResult::Failed;
+    if (!IsPathUnder(base, base + target)) return TMediaSaveResult::Failed;
     const int error = file.Publish(target, TPublishMode::kKeepExisting);
     if (error == 0) {
-      if (saved_path != nullptr) *saved_path = target;
+      if (saved_path != nullptr) *saved_path = base + target;
       return TMediaSaveResult::Saved;
     }
     if (error != EEXIST) {
-      WriteLog("Cannot save " + target + ": " + SysErrorMessage(error));
+      WriteLog("Cannot save " + base + target + ": " + SysErrorMessage(error));
       return TMediaSaveResult::Failed;
     }
     if (ScanAborted()) return TMediaSaveResult::Aborted;
     if (n >= kMaxNumberedNames) return TMediaSaveResult::Failed;
-    target = base + stem + "_" + std::to_string(n) + extension;
+    target = stem + "_" + std::to_string(n) + extension;
   }
+}
+
+TMediaSaveResult SaveUnderFreeName(const std::string& folder, std::string_view name, std::string_view fallback,
+                                   const TFileContentWriter& write, std::string* saved_path) {
+  return SaveUnderFreeName(TTargetFolder::Open(folder), name, fallback, write, saved_path);
 }

@@ -3,10 +3,13 @@
 #include <cerrno>
 
 #include "device/backup_file.h"
+#include "foundation/target_folder.h"
 #include "platform/base/files.h"
 #include "recovery/media_files.h"
 
-int TRePhoto::SaveToFolder(const std::string& folder) const {
+int TRePhoto::SaveToFolder(const std::string& folder) const { return SaveToFolder(TTargetFolder::Open(folder)); }
+
+int TRePhoto::SaveToFolder(const TTargetFolder& folder) const {
   const bool from_backup_file = FromBackupFile();
   TFileContentWriter write;
   // The backup's file is opened once, checked, and copied from that descriptor.

@@ -15,6 +15,8 @@ struct TThmbInfo {
   std::string DevicePath;
 };
 
+class TTargetFolder;
+
 class TRePhoto : public TObject {
  public:
   // The BMP picture of a thumbnail cache slot; empty for every other photo (a photo whose file
@@ -40,7 +42,9 @@ class TRePhoto : public TObject {
 
   // Saves the photo into the folder under FileName (made a safe base name), or, while that is
   // taken, FileName_0, FileName_1 ... before the extension; an existing file is never replaced.
-  // The content is the copy of BackupFile (holes kept) when FromBackupFile(), otherwise Data. 0 when saved; -1 when the folder is missing, the source is missing or empty,
+  // The content is the copy of BackupFile (holes kept) when FromBackupFile(), otherwise Data.
+  // 0 when saved; -1 when the folder is missing, the source is missing or empty,
   // the write fails, or ScanAbortFlag stopped the name search.
+  int SaveToFolder(const TTargetFolder& folder) const;
   int SaveToFolder(const std::string& folder) const;
 };

@@ -8,6 +8,7 @@
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "foundation/target_folder.h"
 #include "foundation/text_helpers.h"
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
@@ -26,7 +27,9 @@ bool IsVideoExtension(const std::string& extension) {
 
 }  // namespace
 
-bool TReVideo::SaveToFolder(const std::string& folder) const {
+bool TReVideo::SaveToFolder(const std::string& folder) const { return SaveToFolder(TTargetFolder::Open(folder)); }
+
+bool TReVideo::SaveToFolder(const TTargetFolder& folder) const {
   // The backup's file is opened once, checked, and copied from that descriptor.
   TCheckedFile source;
   if (!BackupFile.empty()) source = OpenBackupFile(BackupFile, kMaxMediaFileBytes);

@@ -16,6 +16,7 @@
 #include "recovery/scan_budget.h"
 
 class TManifestFile;
+class TTargetFolder;
 
 // (Percent, device path): the video page's progress handler.
 using TVideoScanProgressEvent = std::function<void(int percent, const std::string& path)>;
@@ -35,6 +36,7 @@ class TReVideo : public TObject {
   // taken, FileName_0, FileName_1 ... before the extension; an existing file is never replaced.
   // False when the folder or the backup file is missing, ScanAbortFlag stopped the name search,
   // or the copy failed.
+  bool SaveToFolder(const TTargetFolder& folder) const;
   bool SaveToFolder(const std::string& folder) const;
 };
 

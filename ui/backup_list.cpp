@@ -12,6 +12,7 @@
 #include "device/plist_helpers.h"
 #include "foundation/file_helpers.h"
 #include "foundation/flags.h"
+#include "foundation/log.h"
 #include "foundation/gui/folder_pickers.h"
 #include "foundation/usage_statistics.h"
 #include "listview/item_quick_list.h"
@@ -19,6 +20,7 @@
 #include "listview/list_items.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
+#include "platform/os/backup_location.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/gfx/drawable_text.h"
@@ -56,8 +58,21 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// The fourth sub-item of a row whose backup did not read.
+constexpr char kUnreadableMark[] = "unreadable";
+
+bool IsUnreadableRow(TListItem* item) {
+  return item != nullptr && item->SubItems()->Count() > 3 && item->SubItems()->Strings(3) == kUnreadableMark;
+}
+
 std::string FolderOf(TListItem* item) {
   return item != nullptr && item->SubItems()->Count() > 1 ? item->SubItems()->Strings(1) : std::string();
+}
+
+// A folder with a manifest and something named Info.plist: a backup, also where that is no file
+// that reads (it is then listed as one that cannot be read).
+bool LooksLikeBackup(const std::string& folder) {
+  return IsBackupFolder(folder) || (PathExists(JoinPath(folder, "Info.plist")) && HasBackupManifest(folder));
 }
 
 // The backup folders a list of `folder` shows ("" the default folder): the folder itself when it
@@ -72,7 +87,7 @@ std::vector<std::string> BackupCandidates(const std::string& folder) {
   }
   for (std::string& c : candidates) c = ExcludeTrailingPathDelimiter(c);
   candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                  [](const std::string& c) { return !IsPlainFolder(c) || !IsBackupFolder(c); }),
+                                  [](const std::string& c) { return !IsPlainFolder(c) || !LooksLikeBackup(c); }),
                    candidates.end());
   return candidates;
 }
@@ -133,11 +148,19 @@ void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
   std::vector<TBackupRec> recs;
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
     const std::string& path = *it;
-    if (!FileExists(path + "/Info.plist")) continue;
+    if (!PathExists(path + "/Info.plist")) continue;
     TBackupRec rec;
     bool own = false;
     ReadBackupSummary(path, rec.DeviceName, &rec.Date, &own, &rec.ProductVersion);
-    if (rec.DeviceName.empty()) continue;
+    if (rec.DeviceName.empty()) {
+      // A backup whose Info.plist does not read stays in sight: under its folder's name, marked,
+      // after the dated ones; why is in the log, and the user is told when picking it.
+      WriteLog("Backup list: " + path + " cannot be read. " + BackupSummaryProblem(path));
+      rec.DeviceName = ExtractFileName(path);
+      rec.Date = 0;
+      rec.ProductVersion.clear();
+      rec.Unreadable = true;
+    }
     // An earlier backup this program moved aside, once a complete backup of the device at
     // least as new stands in its place: the clean-up deletes it.
     if (own && IsLeftoverBackup(path)) continue;
@@ -152,11 +175,12 @@ void TFrameHalfPageForm::LoadBackupList(const std::string& folder) {
     items->Clear();
     for (const TBackupRec& rec : recs) {
       TkListItem* item = items->AddToGroup(-1);
-      SetItemCaption(item, ShownName(rec.DeviceName));
-      item->SubItems()->Add(DateTimeToStr(rec.Date));
+      SetItemCaption(item, ShownName(rec.DeviceName) + (rec.Unreadable ? " " + FUnreadable : std::string()));
+      item->SubItems()->Add(rec.Unreadable ? std::string() : DateTimeToStr(rec.Date));
       item->SubItems()->Add(IncludeTrailingPathDelimiter(rec.Path));
       item->SubItems()->Add(rec.ProductVersion);
-      item->SetImageIndex(IsBackupEncrypted(rec.Path) ? 1 : 0);
+      item->SubItems()->Add(rec.Unreadable ? kUnreadableMark : "");
+      item->SetImageIndex(!rec.Unreadable && IsBackupEncrypted(rec.Path) ? 1 : 0);
     }
   } catch (...) {
     items->EndUpdate();
@@ -211,6 +235,15 @@ void TFrameHalfPageForm::btnScanBackupClick(TObject*) {
   TListItem* item = lvBackupList->Selected();
   if (item == nullptr) return;
   const std::string folder = FolderOf(item);
+  if (IsUnreadableRow(item) && DirectoryExists(folder)) {
+    // Read again: a backup that has been mended meanwhile is scanned.
+    const std::string problem = BackupSummaryProblem(folder);
+    if (!problem.empty()) {
+      WriteLog("Backup not scanned: " + folder + " cannot be read. " + problem);
+      ShowMessage(FUnreadableDes);
+      return;
+    }
+  }
   if (!IsBackupFolder(folder)) {
     ShowMessage(FNoBackUpExist);
     item->Delete();

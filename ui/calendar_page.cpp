@@ -187,13 +187,9 @@ int TFrameCalendarAndRemider::ExportItem(TDisplayCalendar& item) {
 int TFrameCalendarAndRemider::SaveExporter() {
   std::unique_ptr<TCalendarAndRemiderExport> exporter = std::move(exporter_);
   if (!exporter) return 0;
-  if (!DirectoryExists(ExportFolder)) {
-    WriteLog("'" + ExportFolder + "' is not exist!");
-    return std::max(1, exported_);
-  }
   const std::string name = IsCalendar() ? "Calendar.html" : "Reminders.html";
   // Every item handed to the document is lost when the document cannot be written.
-  return exporter->SaveToFile(ExportFolder + name) ? 0 : std::max(1, exported_);
+  return SaveDocument(*exporter, ExportFolder, name) ? 0 : std::max(1, exported_);
 }
 
 void TFrameCalendarAndRemider::DropExporter() { exporter_.reset(); }

@@ -138,12 +138,8 @@ int TFrameCallHistory::ExportItem(TDisplayCallHistory& call) {
 int TFrameCallHistory::SaveExporter() {
   std::unique_ptr<TCallHistoryExport> exporter = std::move(exporter_);
   if (!exporter) return 0;
-  if (!DirectoryExists(ExportFolder)) {
-    WriteLog("'" + ExportFolder + "' is not exist!");
-    return std::max(1, exported_);
-  }
   // Every call handed to the document is lost when the document cannot be written.
-  return exporter->SaveToFile(ExportFolder + "Call Logs.html") ? 0 : std::max(1, exported_);
+  return SaveDocument(*exporter, ExportFolder, "Call Logs.html") ? 0 : std::max(1, exported_);
 }
 
 void TFrameCallHistory::DropExporter() { exporter_.reset(); }

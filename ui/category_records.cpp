@@ -47,12 +47,12 @@ bool RunCategoryJob(TDataCategory category, const std::string& backup_dir, const
   return *done;
 }
 
-bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name) {
-  if (!DirectoryExists(folder)) {
-    WriteLog("'" + folder + "' is not exist!");
+bool SaveDocument(TInfoExportBase& exporter, const TTargetFolder& folder, const std::string& name) {
+  if (!folder.Ok()) {
+    WriteLog("'" + folder.Path() + "' is not exist!");
     return false;
   }
-  return exporter.SaveToFile(folder + name);
+  return exporter.SaveInto(folder, name);
 }
 
 std::string BackupFileOfId(const std::string& backup_dir, const std::string& file_id) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/target_folder.h"
 #include "recovery/data_category.h"
 
 class TBudgetAccount;
@@ -29,14 +30,15 @@ bool RunCategoryJob(TDataCategory category, const std::string& backup_dir, const
                     TDisplayRecordLists lists, const std::function<void(int)>& progress, bool* below_ios8,
                     TDatabaseDamage* damage = nullptr, std::shared_ptr<TBudgetAccount> budget = nullptr);
 
-// Saves a document into the folder; false (logged) when it could not be written.
-bool SaveDocument(TInfoExportBase& exporter, const std::string& folder, const std::string& name);
+// Saves a document into the folder as a new file (SaveInto); false (logged) when the folder is
+// missing or the page could not be written.
+bool SaveDocument(TInfoExportBase& exporter, const TTargetFolder& folder, const std::string& name);
 
 // Export parts shared by the categories that add records to one HTML document.
 template <class Exporter>
 struct TDocumentExport {
   std::unique_ptr<Exporter> exporter;
-  std::string folder;
+  TTargetFolder folder;
   int added = 0;
   int End(const std::string& file_name) {
     if (!exporter) return 0;

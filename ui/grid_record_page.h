@@ -22,13 +22,13 @@ class TGridRecordPage : public TRecordPage<Record, TThumbnailGridPage> {
   // to read. Made on the main thread: it must copy what it needs of the record.
   virtual std::function<TGPImage(int scale)> ThumbnailSource(const Record& record) const = 0;
   // Saves the record into the folder under its safe name: true when it was saved.
-  virtual bool SaveRecord(const Record& record, const std::string& folder) const = 0;
+  virtual bool SaveRecord(const Record& record, const TTargetFolder& folder) const = 0;
 
   bool IsDeleted(const Record& record) const final { return record.Deleted; }
   // The grid's records are exported, never written to a device.
   int ExportItem(Record& record) final {
     return this->ExportRecord(record.FileName,
-                              [&](const std::string& folder) { return SaveRecord(record, folder); });
+                              [&](const TTargetFolder& folder) { return SaveRecord(record, folder); });
   }
 
  private:
@@ -43,7 +43,7 @@ class TGridRecordPage : public TRecordPage<Record, TThumbnailGridPage> {
   std::function<TGPImage(int scale)> RowThumbnailSource(TListItem& row) const final {
     return ThumbnailSource(RowRecord(row));
   }
-  bool SaveRowRecord(TListItem& row, const std::string& folder) const final {
+  bool SaveRowRecord(TListItem& row, const TTargetFolder& folder) const final {
     return SaveRecord(RowRecord(row), folder);
   }
 };

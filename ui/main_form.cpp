@@ -292,6 +292,9 @@ void TFormTovalinMain::btnCloseClick(TObject*) {
     return;
   }
   if (AsksBeforeQuit() && ShowMsgBox(quit_ask_, "", MsgBoxShowCancel, quit_ok_, quit_cancel_, true) == mrCancel) return;
+  // What ended while the question was open (a recovery's result) is not shown any more: the
+  // program ends.
+  DropWaitingNotices();
   StopWorkForQuit();
   if (OnQuit) {
     OnQuit();

@@ -6,6 +6,7 @@
 
 #include "export/message_export.h"
 #include "foundation/log.h"
+#include "foundation/target_folder.h"
 #include "platform/base/files.h"
 
 std::string MessageConversation(const TDisplaySMSRecord& record) {
@@ -13,10 +14,11 @@ std::string MessageConversation(const TDisplaySMSRecord& record) {
   return key.empty() ? "unknown" : key;
 }
 
-int SaveMessagesHtml(const std::string& folder, const std::string& device_name,
-                     std::span<const TDisplaySMSRecord* const> rows) {
-  if (!DirectoryExists(folder)) {
-    WriteLog("'" + folder + "' is not exist!");
+int SaveMessagesHtml(const TTargetFolder& folder, const std::string& device_name,
+                     std::span<const TDisplaySMSRecord* const> rows,
+                     const std::function<int(const TTargetFolder& attachments)>& add_to_attachments) {
+  if (!folder.Ok()) {
+    WriteLog("'" + folder.Path() + "' is not exist!");
     return static_cast<int>(rows.size());
   }
   TMessageExport exporter(device_name, folder);
@@ -28,12 +30,16 @@ int SaveMessagesHtml(const std::string& folder, const std::string& device_name,
     it->second.push_back(row);
   }
   // Each conversation is written as soon as it is built: the page is never held whole.
-  const bool saved = exporter.SaveToFileWhileBuilding(folder + "Messages.html", exporter.ListElement,
-                                                      [&](const std::function<void()>& flush) {
-                                                        for (const std::string& key : order) {
-                                                          exporter.AddConversation(key, conversations[key]);
-                                                          flush();
-                                                        }
-                                                      });
-  return saved ? exporter.AttachmentFailures() : static_cast<int>(rows.size());
+  const bool saved = exporter.SaveIntoWhileBuilding(folder, "Messages.html", exporter.ListElement,
+                                                    [&](const std::function<void()>& flush) {
+                                                      for (const std::string& key : order) {
+                                                        exporter.AddConversation(key, conversations[key]);
+                                                        flush();
+                                                      }
+                                                    });
+  if (!saved) return static_cast<int>(rows.size());
+  int lost = exporter.AttachmentFailures();
+  const TTargetFolder& attachments = exporter.Attachments().Target();
+  if (add_to_attachments && attachments.Ok()) lost += add_to_attachments(attachments);
+  return lost;
 }

@@ -1,16 +1,22 @@
 #pragma once
 // Saving message rows as "Messages.html" with their attachments: one conversation after the
 // other, in the order the rows come.
+#include <functional>
 #include <span>
 #include <string>
 
 #include "recovery/display_records.h"
 
+class TTargetFolder;
+
 // The conversation a message belongs to: its name, else its address, else "unknown".
 std::string MessageConversation(const TDisplaySMSRecord& record);
 
-// Writes "Messages.html" into the folder (ending with "/") and answers how many rows were lost:
-// every row when the folder is missing or the page cannot be written, else the attachments that
-// could not be copied.
-int SaveMessagesHtml(const std::string& folder, const std::string& device_name,
-                     std::span<const TDisplaySMSRecord* const> rows);
+// Writes "Messages.html" into the folder and answers how many rows were lost: every row when the
+// folder is missing or the page cannot be written, else the attachments that could not be
+// copied. Once the page is written, `add_to_attachments` (when given) is called with the folder
+// the attachments went to, where one was made, for the page's own files there; what it answers
+// counts as lost too.
+int SaveMessagesHtml(const TTargetFolder& folder, const std::string& device_name,
+                     std::span<const TDisplaySMSRecord* const> rows,
+                     const std::function<int(const TTargetFolder& attachments)>& add_to_attachments = {});

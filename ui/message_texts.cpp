@@ -38,6 +38,10 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_FrameHalfPageForm_M", "M_Insert", "Please insert your iOS device."},
     {"Velmora_FrameHalfPageForm_M", "M_WillEncrypt", "Please make sure your device is connected successfully and your iTunes backup is not encrypted."},
     {"Velmora_FrameHalfPageForm_M", "M_Continue", "Continue"},
+    {"Velmora_FrameHalfPageForm_M", "M_Unreadable", "(cannot be read)"},
+    {"Velmora_FrameHalfPageForm_M", "M_UnreadableDes",
+     "This backup cannot be read: the file in it that names the device (Info.plist) is damaged or cannot be "
+     "opened. Nothing in the backup was changed. Please make a new backup of the device, or choose another one."},
     {"Velmora_FormRecoverConfirm_M", "M_Discon", "%s disconnected."},
     {"Velmora_FormRecoverConfirm", "lblToDevDesc.Caption",
      "The function \u201cRecover to iOS device\u201d only recover the data of Contacts, Notes, Safari Bookmarks and "

@@ -11,6 +11,8 @@
 #include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
+#include "foundation/target_folder.h"
+#include "platform/base/errors.h"
 #include "foundation/gui/picture_scaling.h"
 #include "listview/items_bracket.h"
 #include "listview/list_groups.h"
@@ -479,16 +481,34 @@ int TFrameSMS::ExportItem(TDisplaySMSRecord& record) {
 int TFrameSMS::SaveExporter() {
   std::string device_name;
   ReadBackupSummary(BackupDir, device_name, nullptr, nullptr, nullptr);
-  const int failed = SaveMessagesHtml(ExportFolder, device_name, export_rows_);
-  // The export's own icons for video and audio attachments.
-  const std::string attachments = ExportFolder + "Messages/";
+  // The export's own icons for video and audio attachments, as the window's thread has them.
+  std::vector<std::pair<std::string, std::string>> icons;
   RunOnMainThreadAndWait([&] {
     try {
-      if (export_video_ && DirectoryExists(attachments)) img_defaul2->Picture()->SaveToFile(attachments + "video.png");
-      if (export_audio_ && DirectoryExists(attachments)) img_amr->Picture()->SaveToFile(attachments + "amr.png");
+      const auto add = [&icons](const char* name, TPicture* picture) {
+        TMemoryStream stream;
+        picture->SaveToStream(stream);
+        icons.emplace_back(name, stream.Data());
+      };
+      if (export_video_) add("video.png", img_defaul2->Picture());
+      if (export_audio_) add("amr.png", img_amr->Picture());
     } catch (const std::exception& e) {
       WriteLog("Saving the attachment icons failed: " + std::string(e.what()));
     }
+  });
+  const int failed = SaveMessagesHtml(ExportFolder, device_name, export_rows_, [&icons](const TTargetFolder& folder) {
+    for (const auto& icon : icons) {
+      try {
+        folder.SaveNewFile(icon.first, [&icon](int fd) {
+          if (const int error = WriteAllToDescriptor(fd, icon.second.data(), icon.second.size()); error != 0) {
+            throw EOSError("Cannot write " + icon.first + ". " + SysErrorMessage(error), error);
+          }
+        });
+      } catch (const std::exception& e) {
+        WriteLog("Saving the attachment icons failed: " + std::string(e.what()));
+      }
+    }
+    return 0;
   });
   export_rows_.clear();
   return failed;

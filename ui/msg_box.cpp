@@ -13,6 +13,7 @@
 #include "foundation/settings.h"
 #include "foundation/timer_thread.h"
 #include "foundation/web_links.h"
+#include "platform/base/main_queue.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
@@ -287,12 +288,40 @@ std::vector<TFormMsgBox*> OpenMsgBoxes() {
 void CloseAllMsgBoxes() {
   const std::vector<TFormMsgBox*> boxes = OpenMsgBoxes();
   for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    // A question is answered by the user alone.
+    if ((*it)->IsQuestion) continue;
     try {
       if ((*it)->HandleAllocated()) PostMessage((*it)->Handle(), WM_MSGBOX_CLOSE, 0, 0);
     } catch (...) {
       // A box that cannot take the message is left; the next one is tried.
     }
   }
+}
+
+namespace {
+
+// The owner of the notices queued once the question they waited for was answered.
+const void* WaitingNoticesOwner() {
+  static const char owner = 0;
+  return &owner;
+}
+
+// The question asked last that is still open, or null.
+TFormMsgBox* OpenQuestion() {
+  const std::vector<TFormMsgBox*> boxes = OpenMsgBoxes();
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    if ((*it)->IsQuestion) return *it;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool MsgBoxQuestionOpen() { return OpenQuestion() != nullptr; }
+
+void DropWaitingNotices() {
+  RemoveQueuedCalls(WaitingNoticesOwner());
+  for (TFormMsgBox* box : OpenMsgBoxes()) box->AfterAnswer.clear();
 }
 
 namespace {
@@ -335,10 +364,21 @@ void FitDoNotShowLabel(TFormMsgBox& box, bool cancel_shown) {
 
 }  // namespace
 
-int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const std::string& ok_caption,
+int ShowMsgBoxEx(const std::string& text, const std::string& title, int flags, const std::string& ok_caption,
                  const std::string& cancel_caption, bool close_is_cancel, bool show_do_not_show, bool* do_not_show,
                  bool hide_close, bool watch_itunes, bool keep_on_close_all, bool show_help,
                  const std::string& help_key) {
+  const bool cancel_shown = (flags & MsgBoxShowCancel) != 0;
+  if (!cancel_shown) {
+    if (TFormMsgBox* question = OpenQuestion()) {
+      // The user's answer to the open question comes first; this notice follows it.
+      question->AfterAnswer.push_back([=] {
+        ShowMsgBoxEx(text, title, flags, ok_caption, cancel_caption, close_is_cancel, show_do_not_show, nullptr,
+                     hide_close, watch_itunes, keep_on_close_all, show_help, help_key);
+      });
+      return mrOk;
+    }
+  }
   CloseAllMsgBoxes();
   // Made without owner, so it is translated under its own name; then owned by the application
   // under a name of its own, as a box that is still closing may hold the plain one.
@@ -355,7 +395,7 @@ int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const s
     box.btnRegHelp->SetShowHint(true);
   }
   box.ImageNote_Icon->SetImageIndex((flags & MsgBoxSuccessIcon) != 0 ? 1 : 0);
-  const bool cancel_shown = (flags & MsgBoxShowCancel) != 0;
+  box.IsQuestion = cancel_shown;
   box.btnCancel->SetVisible(cancel_shown);
   if (!cancel_shown) box.btnOK->SetLeft(box.btnCancel->Left());
   if (!ok_caption.empty()) {
@@ -418,6 +458,10 @@ int ShowMsgBoxEx(const std::string& text, const std::string&, int flags, const s
   box.KeepOnCloseAll = keep_on_close_all;
   const int answer = box.ShowModal();
   if (show_do_not_show && do_not_show != nullptr) *do_not_show = IsImageNoteChecked(box.chkDonotShow);
+  // What waited for the answer is shown after the asker has gone on with it (or, where another
+  // question is still open, after that one).
+  for (std::function<void()>& notice : box.AfterAnswer) QueueOnMainThread(std::move(notice), WaitingNoticesOwner());
+  box.AfterAnswer.clear();
   return answer;
 }
 

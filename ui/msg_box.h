@@ -1,8 +1,14 @@
 #pragma once
 // The program's questions and notices: one skinned modal box with an information or success
 // icon, OK, optionally Cancel, a "Do not show this message again" check box and a Help link.
-// Only one box is meant to be open: showing a box first asks every open box to close. The answer
-// is the box's modal result: 1 (OK) or 2 (Cancel).
+// The answer is the box's modal result: 1 (OK) or 2 (Cancel).
+//
+// A question (a box with Cancel: quit, stop, go back) stays until the user answers it, whatever
+// ends meanwhile: a notice shown while one is open (the end of a scan, a recovery or a backup,
+// which report from work that went on under the question) waits and is shown once the question
+// is answered, and a question asked meanwhile is shown over it. Otherwise only one box is open:
+// showing a box first asks every open notice to close.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +58,10 @@ class TFormMsgBox : public TForm {
 
   bool CloseIsCancel = false;
   bool KeepOnCloseAll = false;
+  // A question: the box shows Cancel beside OK.
+  bool IsQuestion = false;
+  // Notices shown while this question was open, shown once it is answered.
+  std::vector<std::function<void()>> AfterAnswer;
   std::string HelpKey;
   TTimerThread* ITunesWatch = nullptr;
 
@@ -83,7 +93,8 @@ std::vector<TFormMsgBox*> OpenMsgBoxes();
 
 // Shows a box and answers its modal result. Strings may be empty; do_not_show, when given,
 // receives the check box's state. The Title is accepted, the title line shows the translated
-// caption of the form.
+// caption of the form. A notice asked for while a question is open answers OK at once and is
+// shown once the question is answered (after the code that asked the question has gone on).
 int ShowMsgBoxEx(const std::string& text, const std::string& title, int flags, const std::string& ok_caption,
                  const std::string& cancel_caption, bool close_is_cancel, bool show_do_not_show, bool* do_not_show,
                  bool hide_close, bool watch_itunes, bool keep_on_close_all, bool show_help,
@@ -94,5 +105,11 @@ int ShowMsgBox(const std::string& text, const std::string& title, int flags, con
 int ShowEncryptHelpBox(const std::string& text);
 int ShowDoNotShowBox(const std::string& text, bool* do_not_show, int flags, const std::string& ok_caption = {},
                      const std::string& cancel_caption = {}, bool close_is_cancel = true);
-// Posts WM_MSGBOX_CLOSE to every open box, last first; a box that cannot take it is skipped.
+// Posts WM_MSGBOX_CLOSE to every open box that is no question, last first; a box that cannot
+// take it is skipped.
 void CloseAllMsgBoxes();
+// Whether a question is open (answered or not, until its box has closed). Main thread.
+bool MsgBoxQuestionOpen();
+// Drops the notices that wait for an answered question and have not been shown yet: the
+// program ends and nobody would read them.
+void DropWaitingNotices();

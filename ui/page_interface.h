@@ -14,6 +14,7 @@
 
 class TAMoblieDevice;
 class TManifestFile;
+class TTargetFolder;
 class TScanBudget;
 class TSkListView;
 
@@ -52,8 +53,9 @@ class IHoardexFrame {
   virtual int GetCheckedCount() = 0;
   // Record rows of the list (group rows not counted).
   virtual int GetItemCount() = 0;
-  // Saves the checked records into the folder (ending with "/"); answers how many failed.
-  virtual int ExportTo(const std::string& folder) = 0;
+  // Saves the checked records into the folder as new files (and folders of their own made in
+  // it), never over anything there; answers how many failed.
+  virtual int ExportTo(const TTargetFolder& folder) = 0;
   // Writes the checked records to the device; answers how many failed (0 for a page whose
   // category cannot be written back).
   virtual int RestoreToDevice(TAMoblieDevice* device) = 0;

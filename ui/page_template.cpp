@@ -436,10 +436,12 @@ int TRestoreFrameTemplate::GetCheckedDeletedCount() {
   return count;
 }
 
-int TRestoreFrameTemplate::ExportTo(const std::string& folder) {
+int TRestoreFrameTemplate::ExportTo(const TTargetFolder& folder) {
   ExportFolder = folder;
   return SaveChecked(false);
 }
+
+int TRestoreFrameTemplate::ExportTo(const std::string& folder) { return ExportTo(TTargetFolder::Open(folder)); }
 
 int TRestoreFrameTemplate::RestoreToDevice(TAMoblieDevice* device) {
   Device = device;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/target_folder.h"
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_ctrls.h"
@@ -104,7 +105,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void SetLanguage(const std::string& language_name) override;
   int GetCheckedCount() override;
   int GetItemCount() override;
-  int ExportTo(const std::string& folder) override;
+  int ExportTo(const TTargetFolder& folder) override;
+  // The same into the folder of a path (opened as a folder the user chose).
+  int ExportTo(const std::string& folder);
   int RestoreToDevice(TAMoblieDevice* device) override;
   void Reset() override;
   TSkListView* GetListView() override { return lv; }
@@ -251,7 +254,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // selects the previous row again (when there was one) and answers null.
   TListItem* ClickedRow(TListItem* previous);
   TAMoblieDevice* Device = nullptr;
-  std::string ExportFolder;
+  // The folder of the running export.
+  TTargetFolder ExportFolder;
   std::atomic<int> State{psCreated};
   std::atomic<int> ProcessedCount{0};
   TCustomImageList* ImagelistIcon = nullptr;

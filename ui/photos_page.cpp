@@ -36,7 +36,7 @@ std::function<TGPImage(int scale)> TFrameRePhoto::ThumbnailSource(const TRePhoto
   };
 }
 
-bool TFrameRePhoto::SaveRecord(const TRePhoto& photo, const std::string& folder) const {
+bool TFrameRePhoto::SaveRecord(const TRePhoto& photo, const TTargetFolder& folder) const {
   return photo.SaveToFolder(folder) == 0;
 }
 

@@ -26,7 +26,7 @@ class TFrameRePhoto : public TGridRecordPage<TRePhoto> {
   int RecordCount() const override;
   TRePhoto* RecordAt(int index) const override;
   std::function<TGPImage(int scale)> ThumbnailSource(const TRePhoto& photo) const override;
-  bool SaveRecord(const TRePhoto& photo, const std::string& folder) const override;
+  bool SaveRecord(const TRePhoto& photo, const TTargetFolder& folder) const override;
   bool ListsBackwards() const override { return true; }
 
  private:

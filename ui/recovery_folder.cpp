@@ -1,5 +1,7 @@
 #include "ui/recovery_folder.h"
 
+#include "foundation/log.h"
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 
 std::string RecoveryDateText(TDateTime when) {
@@ -14,10 +16,24 @@ std::string RecoveryDateText(TDateTime when) {
   return text;
 }
 
-std::string RecoveryFolderFor(const std::string& base, const std::string& device_name, TDateTime when) {
+std::string RecoveryDeviceFolderName(const std::string& device_name) {
   std::string name = device_name;
   for (char& c : name) {
     if (c == '/' || c == '\\') c = '-';
   }
-  return IncludeTrailingPathDelimiter(base) + CleanBaseName(name, "Device") + "/" + RecoveryDateText(when) + "/";
+  return CleanBaseName(name, "Device");
+}
+
+TTargetFolder MakeRecoveryFolder(const std::string& chosen, const std::string& device_name, TDateTime when) {
+  // The folder the user named is made when it is missing, as the user named it.
+  if (!DirectoryExists(chosen)) ForceDirectories(chosen);
+  const TTargetFolder base = TTargetFolder::Open(chosen);
+  if (!base.Ok()) {
+    WriteLog("Cannot open the recovery folder \"" + chosen + "\": " + SysErrorMessage(base.ErrorCode()));
+    return base;
+  }
+  const TTargetFolder device =
+      base.MakeFolder(RecoveryDeviceFolderName(device_name), TTargetFolder::TExisting::kEnterOwn);
+  if (!device.Ok()) return device;
+  return device.MakeFolder(RecoveryDateText(when), TTargetFolder::TExisting::kMakeNew);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/device_detail_info.h"
+#include "foundation/target_folder.h"
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
 #include "ui/page_interface.h"
@@ -157,7 +158,7 @@ class TFrameHoardexShowForm : public TFrame {
   int TotalDeleted();
   bool ShowsResults() const;
   int RecoveryMode() const { return recovery_mode_; }
-  const std::string& TargetFolder() const { return target_folder_; }
+  const std::string& TargetFolder() const { return target_folder_.Path(); }
   const TDeviceDetailInfo& DeviceInfo() const { return device_info_; }
   // A recovery's worker is running.
   bool Recovering() const;
@@ -227,7 +228,7 @@ class TFrameHoardexShowForm : public TFrame {
   std::string target_udid_;
   std::string target_name_;
   TAMoblieDevice* target_device_ = nullptr;
-  std::string target_folder_;
+  TTargetFolder target_folder_;
   TDeviceDetailInfo device_info_;
   std::unique_ptr<TQuickThreadPool> progress_pool_;
   std::atomic<bool> stop_question_open_{false};

@@ -76,18 +76,16 @@ void TFrameHoardexShowForm::btnRecoverClick(TObject*) {
 void TFrameHoardexShowForm::RecoverToComputer(const std::string& folder) {
   recovery_mode_ = rmComputer;
   SkLabel7->SetVisible(false);
-  target_folder_ = RecoveryFolderFor(folder, device_info_.DeviceName, Now());
-  for (int attempt = 0; attempt < 6 && !DirectoryExists(target_folder_); ++attempt)
-    ForceDirectories(ExcludeTrailingPathDelimiter(target_folder_));
-  if (!DirectoryExists(target_folder_)) {
+  target_folder_ = MakeRecoveryFolder(folder, device_info_.DeviceName, Now());
+  if (!target_folder_.Ok()) {
     // Nothing can be saved without the folder: stop here and say so.
-    WriteLog("recovery folder missing: " + target_folder_);
+    WriteLog("recovery folder missing: " + target_folder_.Path());
     recovery_mode_ = rmNone;
     SkLabel7->SetVisible(true);
-    ShowMsgBox(ReplaceFirst(Msg("M_NoFolder"), "%s", target_folder_), "", 0, "", "", true);
+    ShowMsgBox(ReplaceFirst(Msg("M_NoFolder"), "%s", target_folder_.Path()), "", 0, "", "", true);
     return;
   }
-  WriteLog("recovery to path " + target_folder_);
+  WriteLog("recovery to path " + target_folder_.Path());
   CountEvent(ueToFolder);
   StartRecovery();
 }
@@ -167,7 +165,7 @@ void TFrameHoardexShowForm::RecoveryJob() {
     // The folder is remembered before anything is written there (a start after a killed recovery
     // removes what it left half written), here rather than on the window's thread: the record
     // waits for the disk.
-    if (!to_device) TExportFolderRecord().Note(target_folder_);
+    if (!to_device) TExportFolderRecord().Note(target_folder_.Path());
     // A category counts as recovered once all of it is saved: one that failed, that a stop cut
     // short or that a stop or a failure never let begin is named to the user afterwards.
     for (auto& item : items_) item->Recovered = false;
@@ -188,6 +186,10 @@ void TFrameHoardexShowForm::RecoveryJob() {
     WriteLog("recovery failed: " + CurrentExceptionMessage());
     recovery_mode_ = to_device ? rmDeviceFailed : rmComputerFailed;
   }
+  // The work is over here, not only once its result is shown: the result comes through the
+  // progress queue, whose call may lie under a question the user opened meanwhile (a click
+  // taken while the bar moved), and quitting from that question waits for this flag.
+  DeviceBusy = false;
   PostProgressData(pkRecoveryResult, false, "", this);
 }
 

@@ -364,6 +364,8 @@ void TFrameHalfPageForm::SetLanguage(const std::string& name) {
   FDiscon = text("M_Discon");
   FAnalFail = text("M_AnalFail");
   FInsert = text("M_Insert");
+  FUnreadable = text("M_Unreadable");
+  FUnreadableDes = text("M_UnreadableDes");
   FWillEncryptUnknown = text("M_WillEncrypt");
   FContinue = text("M_Continue");
   // The tabs fit their captions in this language.

@@ -53,6 +53,9 @@ struct TBackupRec {
   std::string DeviceName;
   TDateTime Date = 0;
   std::string ProductVersion;
+  // Its Info.plist gives no device name: listed under its folder's name, marked, and refused
+  // with a message when picked.
+  bool Unreadable = false;
 };
 // Later Date first; equal dates by the lower-case device names, ascending.
 int CompareBackupRecs(const TBackupRec& a, const TBackupRec& b);
@@ -291,5 +294,6 @@ class TFrameHalfPageForm : public TFrame {
 
   // Message texts.
   std::string FAreYouSure, FStop, FCancel, FNoBackUp, FNoBackUpExist, FUnCheck, FDiscon, FAnalFail, FInsert;
+  std::string FUnreadable, FUnreadableDes;
   std::string FWillEncryptUnknown, FContinue;
 };

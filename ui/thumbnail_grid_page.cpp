@@ -413,18 +413,17 @@ void TThumbnailGridPage::lvDblClick() {
 std::string TThumbnailGridPage::MakePreview(TListItem& row) {
   if (!CarriesRecord(&row)) return {};
   return Previews.Make(*DescribeRow(row).Name, save_fallback_,
-                       [&](const std::string& folder) { return SaveRowRecord(row, folder); });
+                       [&](const std::string& folder) { return SaveRowRecord(row, TTargetFolder::Open(folder)); });
 }
 
 // ---- Export -----------------------------------------------------------------------------------
 
 void TThumbnailGridPage::CreateExporter() {
-  export_target_ = ExportFolder + export_folder_name_ + "/";
-  for (int i = 0; i < 21 && !DirectoryExists(export_target_); ++i) ForceDirectories(export_target_);
+  export_target_ = ExportFolder.MakeFolder(export_folder_name_, TTargetFolder::TExisting::kMakeNew);
 }
 
 int TThumbnailGridPage::ExportRecord(const std::string& name,
-                                     const std::function<bool(const std::string& folder)>& save) {
+                                     const std::function<bool(const TTargetFolder& folder)>& save) {
   SetStatusText(name);
   return save(export_target_) ? 0 : 1;
 }

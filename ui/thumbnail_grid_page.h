@@ -91,7 +91,7 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // (TGridRecordPage::ThumbnailSource).
   virtual std::function<TGPImage(int scale)> RowThumbnailSource(TListItem& row) const = 0;
   // Saves a row's record into the folder under its safe name: true when it was saved.
-  virtual bool SaveRowRecord(TListItem& row, const std::string& folder) const = 0;
+  virtual bool SaveRowRecord(TListItem& row, const TTargetFolder& folder) const = 0;
   // Whether the grid lists the records from the last to the first.
   virtual bool ListsBackwards() const { return false; }
   // Whether a press on a picture toggles its check mark (else only one on its caption does).
@@ -108,7 +108,7 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   void CreateExporter() override;
   // One record of an export: `save` saves it into the folder it is given; 0 when saved, else 1.
   // The record's name is the status shown with the progress.
-  int ExportRecord(const std::string& name, const std::function<bool(const std::string& folder)>& save);
+  int ExportRecord(const std::string& name, const std::function<bool(const TTargetFolder& folder)>& save);
   void DoProgress() override;
   // Creates the pool on the first load.
   void EnsurePool();
@@ -142,7 +142,8 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   std::shared_ptr<TToken> alive_ = std::make_shared<TToken>();
   // Held by the pool's thread while it decodes; shared, so a late worker may still take it.
   std::shared_ptr<std::mutex> decoding_ = std::make_shared<std::mutex>();
-  std::string export_target_;
+  // The export's folder of the category's files, made in the export's folder.
+  TTargetFolder export_target_;
   TPreviewFiles Previews;
   TPoint last_press_{-1, -1};
 };

@@ -42,7 +42,7 @@ std::function<TGPImage(int scale)> TFrameVideo::ThumbnailSource(const TReVideo& 
   };
 }
 
-bool TFrameVideo::SaveRecord(const TReVideo& video, const std::string& folder) const {
+bool TFrameVideo::SaveRecord(const TReVideo& video, const TTargetFolder& folder) const {
   return video.SaveToFolder(folder);
 }
 

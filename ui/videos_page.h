@@ -32,7 +32,7 @@ class TFrameVideo : public TGridRecordPage<TReVideo> {
   int RecordCount() const override;
   TReVideo* RecordAt(int index) const override;
   std::function<TGPImage(int scale)> ThumbnailSource(const TReVideo& video) const override;
-  bool SaveRecord(const TReVideo& video, const std::string& folder) const override;
+  bool SaveRecord(const TReVideo& video, const TTargetFolder& folder) const override;
   bool PictureTogglesCheck() const override { return false; }
   bool ThumbnailsOnDemand() const override { return false; }
 

@@ -151,7 +151,7 @@ void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std
   GroupMessages(parser.Items, chats);
 }
 
-int SaveWhatsappHtml(const std::string& folder, const std::string& device_name, std::span<TItemInfo* const> messages) {
+int SaveWhatsappHtml(const TTargetFolder& folder, const std::string& device_name, std::span<TItemInfo* const> messages) {
   TWhatsAppExport exporter;
   exporter.SetDeviceName(device_name);
   std::vector<std::unique_ptr<TContactInfo>> partners;

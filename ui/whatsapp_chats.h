@@ -14,6 +14,7 @@
 class TBudgetAccount;
 
 class TManifestFile;
+class TTargetFolder;
 
 // The partner that gathers the messages no chat partner claims.
 inline constexpr char kCatchAllPartner[] = "UnKnown";
@@ -60,7 +61,7 @@ void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std
 // Saves the messages as "WhatsAppHistory.html" in the folder, one conversation per partner (the
 // messages' PartnerJid) in the order the partners first come: 0, or the number of messages when
 // the page could not be written.
-int SaveWhatsappHtml(const std::string& folder, const std::string& device_name, std::span<TItemInfo* const> messages);
+int SaveWhatsappHtml(const TTargetFolder& folder, const std::string& device_name, std::span<TItemInfo* const> messages);
 
 // The date line of a message: the sent date of an own message, else the message date, as local
 // time; "" when the record lost it.

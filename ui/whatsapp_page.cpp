@@ -241,7 +241,6 @@ int TFrameWhatsApp::ExportItem(TItemInfo& message) {
 }
 
 int TFrameWhatsApp::SaveExporter() {
-  if (!DirectoryExists(ExportFolder)) ForceDirectories(ExportFolder);
   std::string device_name;
   ReadBackupSummary(BackupDir, device_name, nullptr, nullptr, nullptr);
   const int failed = SaveWhatsappHtml(ExportFolder, device_name, export_rows_);

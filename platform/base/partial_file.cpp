@@ -39,23 +39,6 @@ std::string NewPartialName(pid_t pid, const std::string& start) {
   return std::string(kPrefix) + std::to_string(pid) + "-" + start + "-" + random + std::string(kSuffix);
 }
 
-// Gives the file at `from` the name `to` unless a file has that name: EEXIST then. File systems
-// that cannot refuse in the rename itself get a hard link (which never replaces) and, where they
-// have no links either (FAT), a look before the rename.
-int RenameKeepingExisting(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  if (link(from, to) == 0) {
-    unlink(from);
-    return 0;
-  }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-  struct stat st {};
-  if (lstat(to, &st) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return rename(from, to) == 0 ? 0 : errno;
-}
-
 bool IsDotName(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 
 void SweepFolder(int folder, int depth, uid_t user, TPartialSweep& sweep) {
@@ -94,13 +77,40 @@ void SweepFolder(int folder, int depth, uid_t user, TPartialSweep& sweep) {
 
 }  // namespace
 
+int RenameKeepingExisting(int from_folder, const char* from, int to_folder, const char* to) {
+  if (renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (linkat(from_folder, from, to_folder, to, 0) == 0) {
+    unlinkat(from_folder, from, 0);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  struct stat st {};
+  if (fstatat(to_folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return renameat(from_folder, from, to_folder, to) == 0 ? 0 : errno;
+}
+
 TPartialFile::TPartialFile(const std::string& folder, mode_t mode) {
+  Create(AT_FDCWD, folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder), mode);
+}
+
+TPartialFile::TPartialFile(int folder_fd, mode_t mode) {
+  folder_ = fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (folder_ < 0) {
+    error_ = errno;
+    folder_ = AT_FDCWD;
+    return;
+  }
+  Create(folder_, std::string(), mode);
+}
+
+void TPartialFile::Create(int folder, const std::string& prefix, mode_t mode) {
   const pid_t pid = getpid();
   const std::string start = ProcessStartTime(pid);
-  const std::string base = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    path_ = base + NewPartialName(pid, start);
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    path_ = prefix + NewPartialName(pid, start);
+    fd_ = openat(folder, path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ >= 0) return;
     error_ = errno;
     if (error_ != EEXIST) break;
@@ -109,9 +119,11 @@ TPartialFile::TPartialFile(const std::string& folder, mode_t mode) {
 }
 
 TPartialFile::~TPartialFile() {
-  if (fd_ < 0) return;
-  close(fd_);
-  unlink(path_.c_str());
+  if (fd_ >= 0) {
+    close(fd_);
+    unlinkat(folder_, path_.c_str(), 0);
+  }
+  if (folder_ != AT_FDCWD) close(folder_);
 }
 
 int TPartialFile::Publish(const std::string& target, TPublishMode mode) {
@@ -125,8 +137,8 @@ int TPartialFile::Publish(const std::string& target, TPublishMode mode) {
     synced_ = true;
   }
   if (mode == TPublishMode::kReplace) {
-    if (rename(path_.c_str(), target.c_str()) != 0) return errno;
-  } else if (const int error = RenameKeepingExisting(path_.c_str(), target.c_str()); error != 0) {
+    if (renameat(folder_, path_.c_str(), folder_, target.c_str()) != 0) return errno;
+  } else if (const int error = RenameKeepingExisting(folder_, path_.c_str(), folder_, target.c_str()); error != 0) {
     return error;
   }
   // The name now belongs to the complete file; closing it can no longer lose content.

@@ -8,6 +8,7 @@
 // Partial files are hidden and named so that the program knows its own and whose they are:
 //   ".tovalin-<process id>-<start time of that process>-<16 hexadecimal digits>.part"
 // A later start removes those whose process has ended (RemoveLeftPartialFiles).
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <string>
@@ -24,6 +25,10 @@ class TPartialFile {
   // name and without following a link (O_CREAT | O_EXCL | O_NOFOLLOW), with `mode` less the
   // umask. Ok() false with ErrorCode() the errno value when it cannot be made.
   TPartialFile(const std::string& folder, mode_t mode);
+  // The same in the open folder `folder_fd` (kept open by a duplicate while the file lives):
+  // the folder is reached through the descriptor, never through a path, and so is the name
+  // Publish gives (a name in that folder).
+  TPartialFile(int folder_fd, mode_t mode);
   // Removes the partial file unless it was published.
   ~TPartialFile();
   TPartialFile(const TPartialFile&) = delete;
@@ -33,20 +38,32 @@ class TPartialFile {
   int ErrorCode() const { return error_; }
   // Where the content is written; valid while Ok().
   int Descriptor() const { return fd_; }
+  // The partial file's path (made from a folder's path), or its name (made in an open folder).
   const std::string& Path() const { return path_; }
 
-  // Gives the file the name `target`, a path in the same folder: 0 or the errno value. With
+  // Gives the file the name `target`, a path in the same folder (a name in the open folder it
+  // was made in): 0 or the errno value. No link at the name is followed. With
   // kReplace the content is brought to the disk first. With kKeepExisting a taken name answers EEXIST and the
   // partial file stays, so another name can be tried without writing again. Once published
   // the object holds nothing more (Ok() false).
   int Publish(const std::string& target, TPublishMode mode);
 
  private:
+  void Create(int folder, const std::string& prefix, mode_t mode);
+
+  // The folder the names are relative to: AT_FDCWD, or a descriptor of the object's own.
+  int folder_ = AT_FDCWD;
   std::string path_;
   int fd_ = -1;
   int error_ = 0;
   bool synced_ = false;
 };
+
+// Gives the entry `from` of the folder `from_folder` the name `to` in `to_folder` unless that
+// name is taken (by anything, a link or a dangling link too): 0, EEXIST, or another errno value.
+// File systems that cannot refuse in the rename itself get a hard link (which never replaces)
+// and, where they have no links either (FAT), a look before the rename.
+int RenameKeepingExisting(int from_folder, const char* from, int to_folder, const char* to);
 
 // True when `name` (a name without folder) is a partial file's name; `pid` and `start` receive
 // the process it names.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include <filesystem>
+#include <functional>
 
 #include "export/message_export.h"
 #include "export/whatsapp_export.h"
@@ -147,11 +149,12 @@ TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {
   const std::string first = Source("one.jpg", "first picture");
   const std::string second = Source("two.jpg", "second picture");
   const std::string video = Source("clip.mov", "video");
-  WriteTestFile(dest_.Path() + "Messages/taken.png", "already there");
   const std::string third = Source("three.png", "third");
+  const std::string fourth = Source("four.png", "fourth");
   TMessageExport page("", dest_.Path(), language_.Make());
   std::vector<TDisplaySMSRecord> rows = {Attachment("IMG 1.JPG", first), Attachment("IMG 1.JPG", second),
                                          Attachment("clip.mov", video), Attachment("taken.png", third),
+                                         Attachment("taken.png", fourth),
                                          Attachment("gone.jpg", sources_.Path() + "missing.jpg"),
                                          Attachment("doc.pdf", "")};
   page.AddConversation("Bob", Pointers(rows));
@@ -159,8 +162,8 @@ TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {
   EXPECT_EQ(ReadFileToString(messages + "IMG 1.JPG"), "first picture");
   EXPECT_EQ(ReadFileToString(messages + "IMG 1_0.JPG"), "second picture");
   EXPECT_EQ(ReadFileToString(messages + "clip.mov"), "video");
-  EXPECT_EQ(ReadFileToString(messages + "taken.png"), "already there");
-  EXPECT_EQ(ReadFileToString(messages + "taken_0.png"), "third");
+  EXPECT_EQ(ReadFileToString(messages + "taken.png"), "third");
+  EXPECT_EQ(ReadFileToString(messages + "taken_0.png"), "fourth");
   EXPECT_FALSE(PathExists(messages + "gone.jpg"));
   EXPECT_EQ(page.AttachmentFailures(), 0);
 
@@ -181,11 +184,45 @@ TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {
   EXPECT_EQ(ChildNames(bubbles[2]), (std::vector<std::string>{"img", "br", "#text"}));
   EXPECT_STREQ(bubbles[2]->FirstChildElement("img")->Attribute("src"), "Messages/video.png");
   EXPECT_STREQ(bubbles[2]->FirstChildElement("img")->Attribute("height"), "100");
-  EXPECT_STREQ(bubbles[3]->FirstChildElement("a")->Attribute("href"), "Messages/taken_0.png");
+  EXPECT_STREQ(bubbles[3]->FirstChildElement("a")->Attribute("href"), "Messages/taken.png");
+  EXPECT_STREQ(bubbles[4]->FirstChildElement("a")->Attribute("href"), "Messages/taken_0.png");
   // A picture whose file is missing shows its name only; other files show their name.
-  EXPECT_EQ(ChildNames(bubbles[4]), (std::vector<std::string>{"#text"}));
-  EXPECT_EQ(TextOf(bubbles[4]), "gone.jpg");
-  EXPECT_EQ(TextOf(bubbles[5]), "doc.pdf");
+  EXPECT_EQ(ChildNames(bubbles[5]), (std::vector<std::string>{"#text"}));
+  EXPECT_EQ(TextOf(bubbles[5]), "gone.jpg");
+  EXPECT_EQ(TextOf(bubbles[6]), "doc.pdf");
+}
+
+// What stands at the attachment folder's name beside the page (an earlier folder with a file
+// of the same name, a file, a link to elsewhere) is never entered or written: the copies go to
+// a folder of their own, and the page links there.
+TEST_F(MessageExport, TheAttachmentFolderIsAlwaysMadeAnew) {
+  const ScopedTempFolder elsewhere;
+  const struct {
+    const char* what;
+    std::function<void(const std::string& at)> plant;
+  } cases[] = {
+      {"a folder", [](const std::string& at) { WriteTestFile(at + "/IMG 1.JPG", "already there"); }},
+      {"a file", [](const std::string& at) { WriteTestFile(at, "a file where the folder should be"); }},
+      {"a link", [&](const std::string& at) {
+         ASSERT_EQ(symlink(ExcludeTrailingPathDelimiter(elsewhere.Path()).c_str(), at.c_str()), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedTempFolder dest;
+    c.plant(dest.Path() + "Messages");
+    TMessageExport page("", dest.Path(), language_.Make());
+    std::vector<TDisplaySMSRecord> rows = {Attachment("IMG 1.JPG", Source("one.jpg", "first picture"))};
+    page.AddConversation("Bob", Pointers(rows));
+    EXPECT_EQ(page.AttachmentFailures(), 0);
+    EXPECT_EQ(ReadFileToString(dest.Path() + "Messages (2)/IMG 1.JPG"), "first picture");
+    EXPECT_STREQ(FindFirst(Bubbles(ParsePage(page.ToHtml()))[0], "a")->Attribute("href"),
+                 "Messages%20%282%29/IMG%201.JPG");
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(dest.Path() + "Messages"))) {
+      EXPECT_EQ(ReadFileToString(dest.Path() + "Messages/IMG 1.JPG"), "already there");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }
 
 TEST_F(MessageExport, AudioAndVideoIconsByExtension) {
@@ -244,8 +281,8 @@ TEST_F(MessageExport, AbortDuringTheCopyLoopStopsTheSearchForAFreeName) {
 }
 
 TEST_F(MessageExport, AFolderThatCannotBeMadeCountsTheFailures) {
-  WriteTestFile(dest_.Path() + "Messages", "a file where the folder should be");
-  TMessageExport page("", dest_.Path(), language_.Make());
+  // The page's own folder is not there: no folder can be made in it.
+  TMessageExport page("", dest_.Path() + "missing", language_.Make());
   std::vector<TDisplaySMSRecord> rows = {Attachment("x.jpg", Source("x.jpg", "x"))};
   page.AddConversation("Bob", Pointers(rows));
   EXPECT_EQ(page.AttachmentFailures(), 1);

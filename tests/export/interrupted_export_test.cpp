@@ -122,6 +122,9 @@ struct TSaveCase {
   const char* what;
   std::string final_name;  // relative to the export folder
   std::function<void(const std::string& folder)> save;
+  // Where the whole run after the cut one saves ("" the same): a folder the cut run made is not
+  // entered again, the run makes one of its own beside it.
+  std::string whole_name = {};
 };
 
 }  // namespace
@@ -149,7 +152,8 @@ TEST(InterruptedExport, LeavesNoFileUnderItsNameAndTheNextStartRemovesWhatItLeft
   const std::vector<TSaveCase> saves = {
       {"page", "Notes.html", [&](const std::string& f) { (void)notes.SaveToFile(f + "Notes.html"); }},
       {"attachment", "Messages/IMG_0001.JPG",
-       [&](const std::string& f) { (void)TAttachmentFolder(f + "Messages/").Copy(source, "IMG_0001.JPG"); }},
+       [&](const std::string& f) { (void)TAttachmentFolder(f + "Messages/").Copy(source, "IMG_0001.JPG"); },
+       "Messages (2)/IMG_0001.JPG"},
       {"photo", "IMG_0002.HEIC", [&](const std::string& f) { (void)photo.SaveToFolder(f); }},
       {"video", "clip.MOV", [&](const std::string& f) { (void)video.SaveToFolder(f); }},
   };
@@ -194,7 +198,8 @@ TEST(InterruptedExport, LeavesNoFileUnderItsNameAndTheNextStartRemovesWhatItLeft
 
       // The same export run whole gives the file under its name, and nothing else.
       save.save(folder);
-      EXPECT_EQ(FileSizeOf(folder + save.final_name).value_or(0) >= static_cast<std::int64_t>(kContentBytes), true);
+      const std::string whole = save.whole_name.empty() ? save.final_name : save.whole_name;
+      EXPECT_EQ(FileSizeOf(folder + whole).value_or(0) >= static_cast<std::int64_t>(kContentBytes), true);
       EXPECT_EQ(Files(folder).size(), 2u);
     }
   }

@@ -27,6 +27,9 @@ class TBinaryPlistWriter {
   TRef Array(const std::vector<TRef>& items);
   // Keys and values, each a reference.
   TRef Dict(const std::vector<std::pair<TRef, TRef>>& entries);
+  // An object given as its encoded bytes (marker, counts and content), for shapes no writer
+  // makes: a string that declares more bytes than the list holds.
+  TRef Encoded(std::string bytes) { return Add(std::move(bytes)); }
   // The whole list with `top` as its top object.
   std::string Bytes(TRef top) const;
 

@@ -355,9 +355,12 @@ TEST_F(ContactPageTest, ExportSavesTheCheckedContactsAsContactsHtml) {
   // With nothing checked the document is written all the same.
   EXPECT_EQ(OnWorker([&] { return page_->ExportTo(out.Path()); }), 0);
   EXPECT_TRUE(FileExists(out.Path() + "Contacts.html"));
+  const std::string first = ReadFileToString(out.Path() + "Contacts.html");
   SetItemChecked(page_->lv->Items()->Item(named), true);
+  // Saved again into the same folder: beside the first page, which stays as it was.
   EXPECT_EQ(OnWorker([&] { return page_->ExportTo(out.Path()); }), 0);
-  const std::string html = ReadFileToString(out.Path() + "Contacts.html");
+  EXPECT_EQ(ReadFileToString(out.Path() + "Contacts.html"), first);
+  const std::string html = ReadFileToString(out.Path() + "Contacts (2).html");
   EXPECT_NE(html.find(UnescapedPart(ContactOf(named)->LastName)), std::string::npos);
 }
 

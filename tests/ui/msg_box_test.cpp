@@ -223,7 +223,7 @@ TEST_F(MsgBoxTest, TheEncryptionHelpLinkShowsItsHint) {
   EXPECT_EQ(ShowEncryptHelpBox("The backup is encrypted."), mrCancel);
 }
 
-TEST_F(MsgBoxTest, OpeningABoxClosesTheOpenOne) {
+TEST_F(MsgBoxTest, OpeningABoxClosesTheOpenNotice) {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep);
     int inner = -1;
@@ -235,13 +235,59 @@ TEST_F(MsgBoxTest, OpeningABoxClosesTheOpenOne) {
         EXPECT_EQ(first.ModalResult(), keep ? mrNone : mrCancel);
         Press(second.btnOK);
       });
-      inner = ShowMsgBox("Second", "", 0);
+      inner = ShowMsgBox("Second", "", MsgBoxShowCancel);
       if (keep) Press(first.btnOK);
     });
-    const int outer = ShowMsgBoxEx("First", "", MsgBoxShowCancel, "", "", true, false, nullptr, false, false, keep,
-                                   false, "");
+    const int outer = ShowMsgBoxEx("First", "", 0, "", "", true, false, nullptr, false, false, keep, false, "");
     EXPECT_EQ(inner, mrOk);
     EXPECT_EQ(outer, keep ? mrOk : mrCancel);
+  }
+}
+
+// Work that ends under a question (a recovery under "Are you sure you want to quit?") reports
+// after the user's answer, never in its place.
+TEST_F(MsgBoxTest, AQuestionStaysUntilAnsweredAndWhatEndedMeanwhileFollowsIt) {
+  for (const int answer : {mrCancel, mrOk}) {
+    SCOPED_TRACE(answer);
+    int notice = -1, nested = -1;
+    std::vector<std::string> shown_after;
+    WhenShown([&](TFormMsgBox& question) {
+      // A notice meanwhile answers at once and shows nothing yet.
+      notice = ShowMsgBox("Data recovered successfully!", "", MsgBoxSuccessIcon);
+      EXPECT_EQ(OpenMsgBoxes().size(), 1u);
+      // Another question is asked over it; the first stays open under it.
+      WhenShown([&](TFormMsgBox& second) {
+        EXPECT_EQ(OpenMsgBoxes().size(), 2u);
+        Pump();
+        EXPECT_EQ(question.ModalResult(), mrNone);
+        Press(second.btnOK);
+      });
+      nested = ShowMsgBox("Are you sure you want to stop?", "", MsgBoxShowCancel);
+      EXPECT_TRUE(MsgBoxQuestionOpen());
+      Pump();
+      EXPECT_EQ(question.ModalResult(), mrNone);
+      EXPECT_EQ(OpenMsgBoxes().size(), 1u) << "the notice waits for the answer";
+      Press(answer == mrOk ? question.btnOK : question.btnCancel);
+    });
+    const int asked = ShowMsgBox("Are you sure you want to quit Tovalin?", "", MsgBoxShowCancel);
+    EXPECT_EQ(asked, answer);
+    EXPECT_EQ(notice, mrOk);
+    EXPECT_EQ(nested, mrOk);
+    EXPECT_FALSE(MsgBoxQuestionOpen());
+    EXPECT_TRUE(OpenMsgBoxes().empty()) << "the notice comes after the asker went on";
+    if (answer == mrOk) {
+      // Quit: what waited is dropped.
+      DropWaitingNotices();
+      Pump();
+      EXPECT_TRUE(OpenMsgBoxes().empty());
+      continue;
+    }
+    WhenShown([&](TFormMsgBox& box) {
+      shown_after.push_back(box.lbl_Des->Caption());
+      Press(box.btnOK);
+    });
+    Pump();
+    EXPECT_EQ(shown_after, std::vector<std::string>{"Data recovered successfully!"});
   }
 }
 

@@ -101,7 +101,7 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
     if (fail_save) return static_cast<int>(exported.size());
     std::string text;
     for (const auto& t : exported) text += t + "\n";
-    return WriteTextFile(ExportFolder + "Memory.html", text) ? 0 : static_cast<int>(exported.size());
+    return WriteTextFile(ExportFolder.Path() + "Memory.html", text) ? 0 : static_cast<int>(exported.size());
   }
 
  private:

@@ -19,6 +19,7 @@
 #include "platform/base/temp_folder.h"
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/test_support.h"
 #include "ui/msg_box.h"
 #include "ui/recovery_folder.h"
 #include "ui/start_page_layout.h"
@@ -171,17 +172,30 @@ TEST(RecoveryFolder, DateTextAndFolderStayInsideTheChosenFolder) {
     std::string name;
     std::string folder;
   } cases[] = {
-      {"Anna's iPhone", "/out/Anna's iPhone/2026-12-13 07.52.01/"},
-      {"../..", "/out/..-../2026-12-13 07.52.01/"},
-      {"a/b\\c", "/out/a-b-c/2026-12-13 07.52.01/"},
-      {"", "/out/Device/2026-12-13 07.52.01/"},
-      {"..", "/out/Device/2026-12-13 07.52.01/"},
+      {"Anna's iPhone", "Anna's iPhone"}, {"../..", "..-.."}, {"a/b\\c", "a-b-c"}, {"", "Device"}, {"..", "Device"},
   };
   for (const Case& c : cases) {
-    const std::string folder = RecoveryFolderFor("/out", c.name, when);
-    EXPECT_EQ(folder, c.folder) << c.name;
-    EXPECT_TRUE(IsPathUnder("/out", folder)) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecoveryDeviceFolderName(c.name), c.folder);
+    ScopedTempFolder chosen;
+    const TTargetFolder made = MakeRecoveryFolder(chosen.Path(), c.name, when);
+    ASSERT_TRUE(made.Ok());
+    EXPECT_EQ(made.Path(), chosen.Path() + c.folder + "/2026-12-13 07.52.01/");
+    EXPECT_TRUE(DirectoryExists(made.Path()));
   }
+}
+
+TEST(RecoveryFolder, ASecondRecoveryInTheSameSecondGetsAFolderOfItsOwn) {
+  const TDateTime when = EncodeDateTime(2026, 12, 13, 7, 52, 1, 0);
+  ScopedTempFolder chosen;
+  const TTargetFolder first = MakeRecoveryFolder(chosen.Path(), "iPhone", when);
+  const TTargetFolder second = MakeRecoveryFolder(chosen.Path(), "iPhone", when);
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  EXPECT_EQ(first.Path(), chosen.Path() + "iPhone/2026-12-13 07.52.01/");
+  EXPECT_EQ(second.Path(), chosen.Path() + "iPhone/2026-12-13 07.52.01 (2)/");
+  // A chosen folder that cannot be one: nothing is made.
+  WriteTestFile(chosen.Path() + "file", "x");
+  EXPECT_FALSE(MakeRecoveryFolder(chosen.Path() + "file", "iPhone", when).Ok());
 }
 
 }  // namespace

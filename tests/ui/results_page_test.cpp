@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/shared_fixture.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/category_counts.h"
 #include "tools/backupcontent/backup_content.h"
@@ -402,12 +405,56 @@ TEST_F(ResultsPageTest, TheRecoveredMessagesPageHoldsExactlyTheCheckedMessages) 
   EXPECT_EQ(bubbles, kept.size());
   // The exporter alone, given the kept records, writes the very same page.
   const ScopedTempFolder alone;
-  ASSERT_EQ(SaveMessagesHtml(alone.Path(), "Sample iPhone", kept), 0);
+  ASSERT_EQ(SaveMessagesHtml(TTargetFolder::Open(alone.Path()), "Sample iPhone", kept), 0);
   EXPECT_EQ(html, ReadFileToString(alone.Path() + "Messages.html"));
   // The same attachment copies; the page adds its icons for videos and audio beside them.
   std::vector<std::string> copies = Names(page_->TargetFolder() + "Messages");
   std::erase_if(copies, [](const std::string& name) { return name == "video.png" || name == "amr.png"; });
   EXPECT_EQ(copies, Names(alone.Path() + "Messages"));
+}
+
+TEST_F(ResultsPageTest, RecoveryNeverFollowsALinkPlantedInTheChosenFolder) {
+  ScanAndWait();
+  KeepChecked({dcNotes, dcContact});
+  const ScopedTempFolder out, elsewhere;
+  // Somebody who shares the chosen folder planted a link where the device's folder goes, and
+  // keeps pages of their own where it leads.
+  WriteTestFile(elsewhere.Path() + "Contacts.html", "somebody's contacts");
+  WriteTestFile(elsewhere.Path() + "Notes.html", "somebody's notes");
+  std::map<std::string, std::string> theirs;
+  Snapshot(elsewhere.Path(), theirs);
+  ASSERT_EQ(symlink(ExcludeTrailingPathDelimiter(elsewhere.Path()).c_str(), (out.Path() + "Sample iPhone").c_str()), 0);
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToComputer(out.Path());
+  WaitForRecoveryEnd();
+  EXPECT_EQ(message, "Data recovered successfully!");
+  std::map<std::string, std::string> after;
+  Snapshot(elsewhere.Path(), after);
+  EXPECT_EQ(after, theirs);
+  const std::vector<std::string> dated = Names(out.Path() + "Sample iPhone (2)");
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(page_->TargetFolder(), out.Path() + "Sample iPhone (2)/" + dated[0] + "/");
+  EXPECT_EQ(Names(page_->TargetFolder()), (std::vector<std::string>{"Contacts.html", "Notes.html"}));
+}
+
+TEST_F(ResultsPageTest, RecoveryOntoAFullDiskNamesWhatWasNotSaved) {
+  ScanAndWait();
+  KeepChecked({dcNotes, dcContact});
+  const ScopedTempFolder out;
+  // The recovery's own thread, started from here, writes onto the small disk too.
+  if (!MountSmallDiskHere(out.Path(), 256 * 1024, 64)) GTEST_SKIP() << "no small file system can be mounted here";
+  ASSERT_EQ(FillDisk(out.Path()), ENOSPC);
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToComputer(out.Path());
+  WaitForRecoveryEnd();
+  EXPECT_TRUE(message.starts_with("Failed to recover ")) << message;
+  for (int category : {dcNotes, dcContact}) {
+    EXPECT_NE(message.find(page_->FindCategory(category)->Title), std::string::npos) << message;
+  }
+  // Nothing half written is left: the folders made, and no file in them.
+  EXPECT_EQ(Names(page_->TargetFolder()), std::vector<std::string>{});
 }
 
 TEST_F(ResultsPageTest, RecoveryWithoutItsFolderStopsWithAnError) {

@@ -4,6 +4,8 @@
 #include "ui/start_page_layout.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -27,6 +29,7 @@
 #include "device/device_monitor.h"
 #include "foundation/file_helpers.h"
 #include "foundation/flags.h"
+#include "foundation/log.h"
 #include "listview/item_quick_list.h"
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
@@ -37,6 +40,7 @@
 #include "platform/win/input.h"
 #include "tests/controls/outside_text_cases.h"
 #include "tests/device/virtual_device_support.h"
+#include "tests/support/binary_plist.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
@@ -445,7 +449,7 @@ TEST_F(BackupListTest, BackupsAreListedNewestFirstAndBrokenOnesLeftOut) {
   Backup("b", "Ben", 600000000);
   Backup("c", "Carla", 700000000, true);
   Backup("d", "Dora", 500000000);
-  // Info.plist that does not read: no device name, not listed.
+  // Info.plist that does not read: listed last under its folder's name, marked.
   const std::string broken = Backup("e", "Erik", 800000000);
   WriteTestFile(broken + "Info.plist", "<plist><dict><key>Device Name");
   // An earlier backup the program moved aside while the device's current one is there.
@@ -458,7 +462,8 @@ TEST_F(BackupListTest, BackupsAreListedNewestFirstAndBrokenOnesLeftOut) {
   ASSERT_EQ(symlink((elsewhere.Path() + "x").c_str(), (GetDefaultBackupDir() + "linked").c_str()), 0);
 
   page_->LoadBackupList("");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"Carla [encrypted]", "Anna current", "anna", "Ben", "Dora"}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"Carla [encrypted]", "Anna current", "anna", "Ben", "Dora", "e (cannot be read)"}));
   EXPECT_FALSE(page_->pnlNoBackup->Visible());
   EXPECT_TRUE(page_->btnScanBackup->Enabled());
   ASSERT_NE(page_->lvBackupList->Selected(), nullptr);
@@ -472,7 +477,63 @@ TEST_F(BackupListTest, BackupsAreListedNewestFirstAndBrokenOnesLeftOut) {
   };
   page_->lblImportBackupClick(page_->lblImportBackup);
   EXPECT_TRUE(answers_->texts.empty());
-  EXPECT_EQ(Rows().size(), 5u);
+  EXPECT_EQ(Rows().size(), 6u);
+}
+
+// The program's log in a file of the test's own while the object lives.
+class TTestLog {
+ public:
+  TTestLog() { TLogManage::Instance().SetFileName(dir_.Path() + "test.log"); }
+  ~TTestLog() { TLogManage::Instance().SetFileName({}); }
+  TTestLog(const TTestLog&) = delete;
+  TTestLog& operator=(const TTestLog&) = delete;
+  // Its lines as text (the file is UTF-16LE; the lines looked for are ASCII).
+  std::string Text() const {
+    const std::string path = dir_.Path() + "test.log";
+    const std::string bytes = FileExists(path) ? ReadFileToString(path) : std::string();
+    std::string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+      if (bytes[i + 1] == 0 && bytes[i] != 0) text += bytes[i];
+    return text;
+  }
+
+ private:
+  ScopedTempFolder dir_;
+};
+
+TEST_F(BackupListTest, ABackupWhoseInfoPlistDoesNotReadIsListedMarkedAndRefusedInWords) {
+  const TTestLog test_log;
+  Backup("a", "anna", 600000000);
+  // Info.plist that declares a device name of 4 GB in a file of a few hundred bytes.
+  const std::string huge = Backup("huge", "Huge", 700000000);
+  TBinaryPlistWriter w;
+  const auto key = w.String("Device Name");
+  const auto name = w.Encoded(std::string("\x5F\x13\x00\x00\x00\x01\x00\x00\x00\x00", 10) + "iPhone");
+  WriteTestFile(huge + "Info.plist", w.Bytes(w.Dict({{key, name}})));
+  // One that is a FIFO: listed too, and never waited on.
+  const std::string fifo = Backup("fifo", "Fifo", 500000000);
+  ASSERT_EQ(unlink((fifo + "Info.plist").c_str()), 0);
+  ASSERT_EQ(mkfifo((fifo + "Info.plist").c_str(), 0600), 0);
+  page_->LoadBackupList("");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"anna", "fifo (cannot be read)", "huge (cannot be read)"}));
+  const std::string log = test_log.Text();
+  EXPECT_NE(log.find("Backup list: " + ExcludeTrailingPathDelimiter(huge) + " cannot be read. The file"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Info.plist\" is a FIFO"), std::string::npos) << log;
+  // Picked: a plain message, and no scan.
+  page_->lvBackupList->SetSelected(page_->lvBackupList->Items()->Item(2));
+  EXPECT_TRUE(page_->btnScanBackup->Enabled());
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  ASSERT_EQ(answers_->texts.size(), 1u);
+  EXPECT_EQ(answers_->texts[0].find("This backup cannot be read:"), 0u) << answers_->texts[0];
+  EXPECT_TRUE(results_.empty());
+  EXPECT_EQ(Rows().size(), 3u);
+  // Mended meanwhile: it is scanned.
+  DeleteFolder(ExcludeTrailingPathDelimiter(huge));
+  Backup("huge", "Huge", 700000000);
+  page_->btnScanBackupClick(page_->btnScanBackup);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0], huge);
 }
 
 TEST_F(BackupListTest, ADeviceNameOfMegabytesIsListedAsALineShowsIt) {

@@ -333,7 +333,9 @@ TEST_F(WhatsappPageTest, TheCheckedMessagesAreSavedIntoAFreshFolder) {
   for (TkListItem* row : Rows())
     if (GetItemChecked(row) && MessageOf(row).Text.find("wa#") != std::string::npos) ++marked;
 
+  // The recovery's folder is made before the pages save into it.
   const std::string folder = out_.Path() + "fresh/";
+  ASSERT_TRUE(ForceDirectories(folder));
   EXPECT_EQ(Export(folder), 0);
   EXPECT_EQ(page_->GetProcessedCount(), checked);
   EXPECT_EQ(page_->GetProgress(), 100);
@@ -349,6 +351,7 @@ TEST_F(WhatsappPageTest, TheCheckedMessagesAreSavedIntoAFreshFolder) {
   auto* message = static_cast<TItemInfo*>(last->Members.GetItem(0)->Data());
   message->Text = "<script>alert(1)</script><img src=x onerror=alert(2)>";
   const std::string again = out_.Path() + "again/";
+  ASSERT_TRUE(ForceDirectories(again));
   EXPECT_EQ(Export(again), 0);
   const std::string escaped = ReadFileToString(again + "WhatsAppHistory.html");
   EXPECT_EQ(escaped.find("<script"), std::string::npos);

@@ -1,0 +1,72 @@
+#pragma once
+// A folder the program saves the user's data into, held open. The folder the user chose is
+// opened once; every folder made below it and every file written into them is reached from an
+// open folder (mkdirat, openat, renameat2), never through a path again. So a link planted at a
+// name meanwhile (in a folder shared with others) is never followed, a folder the program did
+// not make is never entered, and nothing is written over a name that is taken: the writer takes
+// the next free name ("Contacts (2).html") and the log says why.
+#include <sys/types.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TTargetFolder {
+ public:
+  // No folder: Ok() false, ErrorCode() EBADF.
+  TTargetFolder() = default;
+
+  // Opens a folder by its path: one the user chose (links on the way are followed, as the user
+  // chose them) or one of the program's own. Not Ok() with ErrorCode() when it cannot be opened
+  // as a folder. Never raises.
+  static TTargetFolder Open(const std::string& path);
+
+  bool Ok() const { return folder_ != nullptr; }
+  int ErrorCode() const { return error_; }
+  // The open folder's descriptor; valid while Ok() (and while any copy of this object lives).
+  int Descriptor() const;
+  // Where the folder was when it was opened or made, with a trailing "/": for the log, for what
+  // the user is told and for the record of export folders, never to reach the folder again.
+  const std::string& Path() const { return path_; }
+  // The folder's own name as made (the last part of Path()): what a page beside it links to.
+  const std::string& Name() const { return name_; }
+
+  enum class TExisting {
+    kEnterOwn,  // a folder of this user at the name is used as it is
+    kMakeNew,   // the folder is always made anew
+  };
+  // A folder below this one, made by this user (or, with kEnterOwn, one of this user's that is
+  // there) and opened without following a link. Where something stands at `name` that is not
+  // to be used (a link, a file, a FIFO, a folder of another user, and with kMakeNew any entry)
+  // it is made under "name (2)", "name (3)" ... instead, and the log says why. Not Ok() (and
+  // logged) when no folder could be made: the disk is full, read-only, refused, every name is
+  // taken. `name` is one plain name (no "/", not "." or ".."), or the result is not Ok() (EINVAL).
+  TTargetFolder MakeFolder(std::string_view name, TExisting existing) const;
+
+  // Saves a new file into the folder: `write` fills a partial file made there (raising when it
+  // cannot write); once complete it takes `name`, or, where that is taken (by anything, a link
+  // too), "stem (2).ext", "stem (3).ext" ... (the log says why). Nothing is ever written over a
+  // taken name; a file cut short never has a name of its own. The result is the name taken.
+  // Raises EOSError (with the errno value) when the file cannot be made, written or named.
+  std::string SaveNewFile(std::string_view name, const std::function<void(int fd)>& write, mode_t mode = 0644) const;
+
+ private:
+  struct TOpenFolder;
+  TTargetFolder(std::shared_ptr<TOpenFolder> folder, std::string path, std::string name);
+  static TTargetFolder Failed(int error, std::string path);
+
+  std::shared_ptr<TOpenFolder> folder_;
+  int error_ = EBADF;
+  std::string path_;
+  std::string name_;
+};
+
+// `name` for n <= 1, else the name with " (n)" before its extension: "Contacts (2).html",
+// "iPhone (3)" (a folder's name keeps its dots: pass it with `keep_extension` false).
+std::string NumberedName(std::string_view name, int n, bool keep_extension = true);
+
+// What stands at `name` in the open folder, for the log: "a symbolic link", "a file", "a folder
+// of another user", "a FIFO" ...; "" when nothing does.
+std::string DescribeEntry(int folder, const std::string& name);
