@@ -721,11 +721,8 @@ void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& sta
     const int weight = share != 0 ? static_cast<int>(std::lround(max * (share / 100.0))) : others;
     sum += each->Frame != nullptr ? std::min(weight, weight * each->Frame->GetProgress() / 100) : weight;
   }
-  if (!status.empty()) {
-    std::string shown = status;
-    std::replace(shown.begin(), shown.end(), '/', '\\');
-    lblScanStatus->SetCaption(shown);
-  }
+  // A device path as the device writes it, with "/" between its folders.
+  if (!status.empty()) lblScanStatus->SetCaption(status);
   SetBarPosition(std::min(static_cast<int>(std::lround(max * 0.99)), sum), PB);
 }
 

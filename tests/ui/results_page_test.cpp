@@ -199,6 +199,15 @@ TEST_F(ResultsPageTest, ScanCountsEveryCategoryInTableOrderWithProgressToTheEnd)
   EXPECT_EQ(before, after);
 }
 
+// The scan's progress line names the device's files as the device writes their paths, with "/"
+// between the folders.
+TEST_F(ResultsPageTest, TheProgressLineShowsDevicePathsWithSlashes) {
+  const std::string path = "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_5005.JPG/5005.jpg";
+  page_->LoadProgress(page_->FindCategory(dcPhoto)->Page, path);
+  PumpUntil([&] { return page_->lblScanStatus->Caption() != "..."; });
+  EXPECT_EQ(page_->lblScanStatus->Caption(), path);
+}
+
 // The bar fills to its end once every page has loaded, even after a stop; a stop that comes
 // while it fills (here the scanned device going, as the device handler says it) stays in force
 // for whatever work still runs, and is not undone when the bar is full.
