@@ -700,6 +700,9 @@ TListItem* TRestoreFrameTemplate::ClickedRow(TListItem* previous) {
 }
 
 void TRestoreFrameTemplate::KeyStops(std::vector<TKeyStop>& stops) {
+  // The filter, the search box and its clear button above the list, then the list.
+  const std::size_t first = stops.size();
   AddKeyStops(stops, {lv, editSearch, btnSearchClear});
   stops.push_back(ComboKeyStop(*skCombox));
+  SortKeyStopsByPlace(stops, first);
 }

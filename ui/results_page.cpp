@@ -987,12 +987,15 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
 
 void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
   stops.push_back(KeyStop(btnScanStop));
+  // The categories as the menu shows them, which is not the table's order.
+  const std::size_t categories = stops.size();
   for (auto& item : items_) {
     TKeyStop stop = KeyStop(item->MenuLabel);
     stop.press = [this, label = item->MenuLabel] { lblMenuPhotoClick(label); };
     stop.toggle = [this, check = item->CheckImage] { chkMenuPhotoClick(check); };
     stops.push_back(std::move(stop));
   }
+  SortKeyStopsByPlace(stops, categories);
   for (auto& item : items_) {
     if (auto* page = dynamic_cast<TRestoreFrameTemplate*>(item->Page); page != nullptr && item->Current) {
       page->KeyStops(stops);
