@@ -150,6 +150,8 @@ class TSkListView : public TListView {
   int FHorzTrackPos = 0;
   bool FUpdatingBars = false;
   DWORD FLastMouseMoveTick = 0;
+  // A FollowPointer waits in the message queue.
+  bool FFollowPointerPosted = false;
   int FHotIndex = -1;
   int FHotColumn = -1;
   int FPrevHotIndex = -1;
@@ -344,8 +346,13 @@ class TSkListView : public TListView {
   void DeleteSelected() override;
   // Carries out a deferred layout command (the wParam of WM_LVDEFERRED): 100 makes the window
   // again, 101 sizes the columns, 102 scrolls in place and sizes the columns, 104 arranges icons
-  // afresh, anything else realigns and lays the own bars out.
+  // afresh, 105 takes the pointer's place over the rows again (FollowPointer), anything else
+  // realigns and lays the own bars out.
   void RunDeferred(WPARAM code);
+  // The rows moved under a pointer that stood still (a wheel step, a key, a scroll command): the
+  // hover look and the cell tip go to the cell now under the pointer, as a move there would take
+  // them. Nothing happens when the pointer is not over the view's rows or a window holds the mouse.
+  void FollowPointer();
   // The component is loading or its window is being made.
   bool LoadingOrCreating() const;
   // The end of a drag: in owner-data mode no row stays drop-highlighted from the top row on.
