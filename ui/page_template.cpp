@@ -29,6 +29,7 @@
 #include "platform/base/text.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/img_list.h"
+#include "ui/form_look.h"
 #include "ui/joinable_thread.h"
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
@@ -184,6 +185,7 @@ void TRestoreFrameTemplate::Build() {
     // The program's row, group, header and bar pictures, so a selected or hovered row shows the
     // skin's own background wherever the page stands.
     LoadListViewSkin(&v);
+    UseSkinCellTips(v);
   });
   pnlNoData = b.Add<TPanel>("pnlNoData", this, [&](TPanel& p) {
     p.SetBounds(0, 34, 676, 421);

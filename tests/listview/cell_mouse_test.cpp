@@ -6,7 +6,9 @@
 
 #include "platform/vcl/tool_tip_messages.h"
 #include "platform/win/backend.h"
+#include "platform/gfx/system_colors.h"
 #include "platform/win/message_loop.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "tests/listview/list_view_fixture.h"
 
@@ -181,6 +183,47 @@ TEST_F(PointerAfterScrollTest, HoverAndCellTipFollowThePointerAfterTheRowsMove) 
     EXPECT_NE(TipShown(), view_->Items()->Item(top + 2)->Caption()) << "the tip of the row gone from the pointer";
     Rest();
     EXPECT_EQ(TipShown(), view_->Items()->Item(under)->Caption()) << "the tip of the row under the pointer";
+  }
+}
+
+// With the view's tip colours the tip is painted in them: the frame, the background and the text
+// light on it; without them it keeps the control's own look.
+TEST_F(PointerAfterScrollTest, TheCellTipIsPaintedInTheViewsTipColours) {
+  const TColor back = static_cast<TColor>(0x39312A);
+  const TColor frame = static_cast<TColor>(0x453C34);
+  const TColor text = static_cast<TColor>(0xF5F5F5);
+  struct TCase {
+    const char* what;
+    bool skinned;
+  };
+  for (const TCase c : {TCase{"skinned", true}, TCase{"the control's own", false}}) {
+    SCOPED_TRACE(c.what);
+    view_->SetTipColor(c.skinned ? back : clNone);
+    view_->SetTipFrameColor(c.skinned ? frame : clNone);
+    view_->SetTipFontColor(c.skinned ? text : clNone);
+    const TPoint p = RowPoint(c.skinned ? 1 : 3);
+    MoveTo(view_, p.X, p.Y);
+    Rest();
+    ASSERT_FALSE(TipShown().empty());
+    const TSurfacePtr pixels = GetWindowBackBuffer(Tip());
+    ASSERT_NE(pixels, nullptr);
+    const int w = pixels->Width(), h = pixels->Height();
+    // The background beside the text, and how many pixels of the text are light.
+    const COLORREF beside = PixelColor(pixels->At(1, h / 2));
+    int light = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (GetRValue(PixelColor(pixels->At(x, y))) > 0xC0 && GetBValue(PixelColor(pixels->At(x, y))) > 0xC0) ++light;
+    if (c.skinned) {
+      EXPECT_EQ(PixelColor(pixels->At(0, 0)), ColorToRGB(frame));
+      EXPECT_EQ(PixelColor(pixels->At(w - 1, h - 1)), ColorToRGB(frame));
+      EXPECT_EQ(beside, ColorToRGB(back));
+      EXPECT_GT(light, 10) << "the text is light on the dark tip";
+    } else {
+      EXPECT_EQ(beside, GetSysColor(COLOR_INFOBK));
+    }
+    MoveTo(form_, 450, 350);  // off the view: the tip goes
+    Rest();
   }
 }
 
