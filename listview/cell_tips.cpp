@@ -1,6 +1,6 @@
 // TSkListView: the cell tool tips. The control's own tool tip shows the full text of a cell whose
 // text does not fit into it, measured as the row painter lays the cell out, and is placed so that
-// its text lies over the cell's text.
+// its text lies over the cell's text; with the view's tip colours set, the view paints the tip.
 #include <algorithm>
 
 #include "listview/canvas_state_scope.h"
@@ -8,11 +8,16 @@
 #include "listview/icon_caption.h"
 #include "listview/sk_list_view.h"
 #include "listview/text_drawing.h"
+#include "platform/gfx/dc.h"
+#include "platform/gfx/draw_text.h"
+#include "platform/gfx/gdi_objects.h"
+#include "platform/gfx/shapes.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/tool_tip_messages.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/screen.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -54,6 +59,11 @@ bool TSkListView::CellTipNotify(TMessage& m) {
       if (TipPosition(header->hwndFrom)) m.Result = 1;
       return true;
     case TTN_POP: FLastMouseMoveTick = 0; return true;
+    case NM_CUSTOMDRAW: {
+      auto& draw = *reinterpret_cast<NMTTCUSTOMDRAW*>(header);
+      if (draw.nmcd.dwDrawStage == CDDS_PREPAINT && PaintTip(draw)) m.Result = CDRF_SKIPDEFAULT;
+      return true;
+    }
     default: return false;
   }
 }
@@ -165,6 +175,29 @@ bool TSkListView::TipPosition(HWND tip) {
   }
   SetWindowPos(tip, HWND_TOPMOST, place.X, place.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessage(tip, WM_SETFONT, reinterpret_cast<WPARAM>(Screen().HintFont()->Handle()), 0);
+  return true;
+}
+
+bool TSkListView::PaintTip(NMTTCUSTOMDRAW& draw) {
+  if (tip_color_ == clNone || draw.nmcd.hdc == nullptr) return false;
+  const HDC dc = draw.nmcd.hdc;
+  const TRect client = draw.nmcd.rc;
+  {
+    const TGdiHandle<HBRUSH> back(CreateSolidBrush(ColorToRGB(tip_color_)));
+    FillRect(dc, client, back.get());
+  }
+  if (tip_frame_color_ != clNone) {
+    const TGdiHandle<HBRUSH> frame(CreateSolidBrush(ColorToRGB(tip_frame_color_)));
+    FrameRect(dc, client, frame.get());
+  }
+  const HWND tip = draw.nmcd.hdr.hwndFrom;
+  TRect text = client;
+  if (tip != nullptr) SendMessage(tip, TTM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&text));
+  const HFONT font = tip != nullptr ? reinterpret_cast<HFONT>(SendMessage(tip, WM_GETFONT, 0, 0)) : nullptr;
+  SelectObject(dc, font != nullptr ? font : Screen().HintFont()->Handle());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ColorToRGB(tip_font_color_ != clNone ? tip_font_color_ : Font()->Color()));
+  DrawText(dc, tip != nullptr ? GetWindowText(tip) : FToolTipText, &text, draw.uDrawFlags);
   return true;
 }
 

@@ -15,8 +15,10 @@
 #include "controls/sk_scroll_bar.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -215,6 +217,12 @@ void TSkListView::CNNotify(TMessage& m) {
       if (reinterpret_cast<NMLVSCROLL*>(header)->dx != 0 && !FSyncingScroll && OwnBarShowing(sbHorizontal)) {
         UpdateOwnScrollBars();
       }
+      // Once the scroll is done (a wheel turn scrolls and then moves the own bar): the rows under
+      // the pointer are others now.
+      if (HandleAllocated() && !FFollowPointerPosted) {
+        FFollowPointerPosted = true;
+        PostMessage(WindowHandle(), WM_LVDEFERRED, 105, 0);
+      }
       break;
     case LVN_INSERTITEM:
       if (!ComponentState().Contains(csReading) && items->UpdateCount() == 0) {
@@ -330,6 +338,21 @@ void TSkListView::DeleteSelected() {
   });
 }
 
+void TSkListView::FollowPointer() {
+  if (!HandleAllocated() || !Showing() || GetCapture() != nullptr) return;
+  const HWND hwnd = WindowHandle();
+  TPoint p;
+  GetCursorPos(&p);
+  if (WindowFromPoint(p) != hwnd) return;
+  ::ScreenToClient(hwnd, &p);
+  WPARAM keys = 0;
+  if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+  // The control takes this move whenever the last one came: it moves its tip to the new cell.
+  FLastMouseMoveTick = 0;
+  Perform(WM_MOUSEMOVE, keys, MAKELPARAM(p.X, p.Y));
+}
+
 void TSkListView::RunDeferred(WPARAM code) {
   const HWND hwnd = HandleAllocated() ? WindowHandle() : nullptr;
   switch (code) {
@@ -373,6 +396,10 @@ void TSkListView::RunDeferred(WPARAM code) {
     }
     case 104:
       if (hwnd != nullptr && (ViewStyle() == vsIcon || ViewStyle() == vsSmallIcon)) RearrangeIcons();
+      return;
+    case 105:
+      FFollowPointerPosted = false;
+      FollowPointer();
       return;
     default:
       if (FUpdatingBars || hwnd == nullptr || Parent() == nullptr || !Parent()->Showing()) return;

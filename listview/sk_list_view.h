@@ -33,6 +33,7 @@
 // The own scroll bars, made and driven by the scroll-bar code of the view.
 class TSkScrollBar;
 class TSkScrollBarImages;
+struct NMTTCUSTOMDRAW;
 struct NMTTDISPINFO;
 struct TCellPaint;
 class TEdit;
@@ -150,6 +151,8 @@ class TSkListView : public TListView {
   int FHorzTrackPos = 0;
   bool FUpdatingBars = false;
   DWORD FLastMouseMoveTick = 0;
+  // A FollowPointer waits in the message queue.
+  bool FFollowPointerPosted = false;
   int FHotIndex = -1;
   int FHotColumn = -1;
   int FPrevHotIndex = -1;
@@ -244,6 +247,14 @@ class TSkListView : public TListView {
   void SetShowTipFromMouse(bool on) { show_tip_from_mouse_ = on; }
   bool ShowToolTip() const { return show_tool_tip_; }
   void SetShowToolTip(bool on) { show_tool_tip_ = on; }
+  // The cell tip's own look: its colour, its text's colour and its one-pixel frame's colour.
+  // While TipColor is clNone the tip looks as the control draws it.
+  TColor TipColor() const { return tip_color_; }
+  void SetTipColor(TColor color) { tip_color_ = color; }
+  TColor TipFontColor() const { return tip_font_color_; }
+  void SetTipFontColor(TColor color) { tip_font_color_ = color; }
+  TColor TipFrameColor() const { return tip_frame_color_; }
+  void SetTipFrameColor(TColor color) { tip_frame_color_ = color; }
   TkLVSkinItem* AllSkinItem() { return all_skin_item_.get(); }
   TkLVSkinGroup* AllSkinGroup() { return all_skin_group_.get(); }
   TkLVSkinHeader* AllSkinHeader() { return all_skin_header_.get(); }
@@ -344,8 +355,13 @@ class TSkListView : public TListView {
   void DeleteSelected() override;
   // Carries out a deferred layout command (the wParam of WM_LVDEFERRED): 100 makes the window
   // again, 101 sizes the columns, 102 scrolls in place and sizes the columns, 104 arranges icons
-  // afresh, anything else realigns and lays the own bars out.
+  // afresh, 105 takes the pointer's place over the rows again (FollowPointer), anything else
+  // realigns and lays the own bars out.
   void RunDeferred(WPARAM code);
+  // The rows moved under a pointer that stood still (a wheel step, a key, a scroll command): the
+  // hover look and the cell tip go to the cell now under the pointer, as a move there would take
+  // them. Nothing happens when the pointer is not over the view's rows or a window holds the mouse.
+  void FollowPointer();
   // The component is loading or its window is being made.
   bool LoadingOrCreating() const;
   // The end of a drag: in owner-data mode no row stays drop-highlighted from the top row on.
@@ -689,6 +705,8 @@ class TSkListView : public TListView {
   void TipDispInfo(NMTTDISPINFO& info);
   void TipText(NMTTDISPINFO& info);
   bool TipPosition(HWND tip);
+  // Paints the tip in TipColor, TipFrameColor and TipFontColor; false while TipColor is clNone.
+  bool PaintTip(NMTTCUSTOMDRAW& draw);
   int CursorHeightBelowHotSpot();
   void SwapImageList(TCustomImageList*& field, TCustomImageList* list, TChangeLink& link);
   void InvalidateIfWindow();
@@ -742,6 +760,9 @@ class TSkListView : public TListView {
   int sort_column_index_ = 0;
   bool show_tip_from_mouse_ = false;
   bool show_tool_tip_ = true;
+  TColor tip_color_ = clNone;
+  TColor tip_font_color_ = clNone;
+  TColor tip_frame_color_ = clNone;
   TComponentPtr<TCustomImageList> row_height_images_;
 
   int edit_height_ = 20;

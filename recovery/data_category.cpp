@@ -36,16 +36,18 @@ void ScanWhatsapp(TScanThread& s) {
   ScanWhatsappRecords(s.DatabaseFile, ListOf(s.Records.Whatsapp), &s.Damage, s.Budget.get());
 }
 
-// The list operations of a category whose records live in `Member` of the record lists.
+// The list operations of a category whose records live in `Member` of the record lists. They are
+// lambdas rather than function templates: GCC with its null-pointer check cannot compare a
+// function template's address with null in a constant expression, which the check below does.
 template <auto Member>
-void ClearListOf(TDisplayRecordLists& lists) {
+constexpr void (*ClearListOf)(TDisplayRecordLists&) = [](TDisplayRecordLists& lists) {
   ListOf(lists.*Member).clear();
-}
+};
 
 template <auto Member, auto Sort>
-void SortListOf(TDisplayRecordLists& lists) {
+constexpr void (*SortListOf)(TDisplayRecordLists&) = [](TDisplayRecordLists& lists) {
   Sort(ListOf(lists.*Member));
-}
+};
 
 constexpr std::uint8_t kCalendarJobAlso = 32;  // a job's bit that also selects the calendar job
 

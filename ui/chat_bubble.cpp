@@ -1,5 +1,7 @@
 #include "ui/chat_bubble.h"
 
+#include <algorithm>
+
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/skin_pictures.h"
@@ -59,4 +61,21 @@ void ShowChatBubble(TSkImageButton* received, TSkImageButton* own, bool from_me)
   if (from_me) own->SetBounds(received->Left(), received->Top(), received->Width(), received->Height());
   received->SetVisible(!from_me);
   own->SetVisible(from_me);
+}
+
+TBubbleTextArea BubbleTextArea(int bubble_left, int bubble_width, bool from_me) {
+  const int body_left = bubble_left + (from_me ? 0 : kBubbleTail);
+  const int body_width = bubble_width - kBubbleTail;
+  return {body_left + kBubblePadding, std::max(0, body_width - 2 * kBubblePadding)};
+}
+
+void SetBubbleText(TSkLabel* label, const TBubbleTextArea& area, const std::string& text, TAlignment alignment) {
+  label->SetBounds(area.left, label->Top(), area.width, label->Height());
+  label->SetAlignment(alignment);
+  if (label->Caption() == text) {
+    label->AdjustBounds();  // the same text measured at the whole width again
+  } else {
+    label->SetCaption(text);
+  }
+  if (alignment == taCenter) label->SetLeft(area.left + (area.width - label->Width()) / 2);
 }

@@ -4,6 +4,8 @@
 // message text on the bubble.
 #include <string>
 
+#include "platform/vcl/controls.h"
+
 class TComponent;
 class TSkImageButton;
 class TSkLabel;
@@ -24,3 +26,24 @@ TSkLabel* MakeBubbleTextLabel(TComponent* owner, TWinControl* parent, const char
 // Shows the own-message bubble at the received bubble's place for an own message, else the
 // received bubble; the other one is hidden.
 void ShowChatBubble(TSkImageButton* received, TSkImageButton* own, bool from_me);
+
+// The bubble pictures draw their tail within this many pixels of their width: at the left of a
+// received bubble, at the right of an own one. The rest is the bubble's body.
+inline constexpr int kBubbleTail = 7;
+// The room between the body's edges and its text, the same on both sides.
+inline constexpr int kBubblePadding = 12;
+
+// Where the text stands across a bubble at `bubble_left`, `bubble_width` wide: its left edge and
+// its width.
+struct TBubbleTextArea {
+  int left = 0;
+  int width = 0;
+};
+TBubbleTextArea BubbleTextArea(int bubble_left, int bubble_width, bool from_me);
+
+// Puts `text` into a text label made by MakeBubbleTextLabel, word-wrapped across the text area of
+// the bubble and left-aligned or centred in it. The label takes the whole area before the text,
+// as an auto-sized label shrinks to its widest line: the wrap never depends on the text shown
+// before.
+void SetBubbleText(TSkLabel* label, const TBubbleTextArea& area, const std::string& text,
+                   TAlignment alignment = taLeftJustify);

@@ -6,6 +6,7 @@
 
 class TControl;
 class TSkImageButton;
+class TSkListView;
 
 // The state pictures of a skinned button from the skin pictures "<base>.ImageNormal",
 // ".ImageOver", ".ImageDown" and, with disabled, ".ImageDisabled".
@@ -13,3 +14,7 @@ void LoadButtonFaces(TSkImageButton& button, const std::string& base, bool disab
 
 // Tahoma at px pixels in the colour, bold on request.
 void SetTextFont(TControl& control, int px, TColor colour, bool bold = false);
+
+// The list's cell tips in the skin's hint look: the hints' colour with a frame in the skin's line
+// colour and light text.
+void UseSkinCellTips(TSkListView& view);

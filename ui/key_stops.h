@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard walk of the program's forms: the focus mark in the skin's accent, and stops for
 // the skinned controls that are no windows of their own (combo faces, links).
+#include <cstddef>
 #include <initializer_list>
 #include <vector>
 
@@ -25,6 +26,10 @@ TKeyStop KeyStop(TControl* control);
 
 // The controls, each as KeyStop gives it, after what `stops` holds.
 void AddKeyStops(std::vector<TKeyStop>& stops, std::initializer_list<TControl*> controls);
+
+// Puts the stops from `first` on in the order the eye reads them on the form: row by row from the
+// top, and from left to right within a row. Stops whose heights overlap stand in one row.
+void SortKeyStopsByPlace(std::vector<TKeyStop>& stops, std::size_t first = 0);
 
 // A check or a choice: Space clicks it, Return is the default button's.
 TKeyStop CheckKeyStop(TControl& check);

@@ -40,7 +40,12 @@ namespace {
 constexpr char kSkin[] = "FrameSMS/";
 constexpr char kUnknownConversation[] = "unknown";
 constexpr int kListWidth = 404;
+// The pane's design width, which its contents take as they are built; each record lays them out
+// for the pane's own width.
 constexpr int kPaneWidth = 255;
+// The bubble's left edge in the pane, and the room it leaves at the pane's right.
+constexpr int kBubbleLeft = 10;
+constexpr int kBubbleRoom = 12;
 constexpr TColor kPaneColor = static_cast<TColor>(0x28231E);
 // Picture attachments larger than this are not decoded for the pane.
 constexpr std::size_t kMaxPaneImageBytes = 64u << 20;
@@ -162,8 +167,8 @@ void TFrameSMS::BuildDetailPane() {
   place(skscrlbxText, "skscrlbxText", pnl2);
   skscrlbxText->SetBorderStyle(bsNone);
   skscrlbxText->SetColor(kPaneColor);
-  skscrlbxText->SetBounds(0, 0, kPaneWidth, pnl2->Height());
-  skscrlbxText->SetAnchors({akLeft, akTop, akBottom});
+  // The whole panel: its own vertical bar takes the room at the right only while it shows.
+  skscrlbxText->SetAlign(alClient);
   for (int i = 0; i < kScrollBarPictureCount; ++i) {
     LoadSkinPicture(*skscrlbxText->VScroll()->AllSkinImage()->GetPicture(i),
                     skin + "skscrlbxText.VScroll." + std::string(ScrollBarPictureName(i)));
@@ -171,8 +176,8 @@ void TFrameSMS::BuildDetailPane() {
 
   Image_bg1 = MakeComponent<TImage>(this);
   place(Image_bg1, "Image_bg1", skscrlbxText);
-  Image_bg1->SetBounds(0, 0, kPaneWidth, pnl2->Height());
-  Image_bg1->SetAnchors({akLeft, akTop, akBottom});
+  Image_bg1->SetBounds(0, 0, skscrlbxText->ClientWidth(), pnl2->Height());
+  Image_bg1->SetAnchors({akLeft, akTop, akRight, akBottom});
   Image_bg1->SetStretch(true);
   LoadSkinPicture(*Image_bg1->Picture(), skin + "Image_bg1");
 
@@ -352,42 +357,47 @@ void TFrameSMS::ShowDetailLabels(bool visible) {
     control->SetVisible(false);
 }
 
-void TFrameSMS::LayoutCaption(const std::string& text) {
-  Label_content->SetWidth(kPaneWidth - 30);
-  Label_content->SetAlignment(taCenter);
-  Label_content->SetCaption(text);
-  Label_content->SetLeft((kPaneWidth - Label_content->Width()) / 2);
-  Image_bg->SetLeft(10);
-  Image_bg->SetTop(Label_Date->Top() + Label_Date->Height() + 10);
-  Image_bg->SetWidth(kPaneWidth - 12);
+int TFrameSMS::PaneWidth() const {
+  return std::max(kBubbleLeft + kBubbleRoom, pnl2->ClientWidth() - skscrlbxText->VScroll()->Width());
+}
+
+void TFrameSMS::LayoutCaption(const std::string& text, bool from_me) {
+  const int bubble_width = PaneWidth() - kBubbleRoom;
+  SetBubbleText(Label_content, BubbleTextArea(kBubbleLeft, bubble_width, from_me), text, taCenter);
+  Image_bg->SetBounds(kBubbleLeft, Label_Date->Top() + Label_Date->Height() + 10, bubble_width, Image_bg->Height());
 }
 
 void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
   if (record == nullptr) return;
+  // Laid out afresh for the pane's width, less the room of its scroll bar, which shows when a
+  // long message needs it: the bubble stays whole and its text keeps its place either way.
+  const int pane = PaneWidth();
+  const int bubble_width = pane - kBubbleRoom;
+  const bool from_me = record->IsFromMe != 0;
   Label_content->SetCaption("");
-  Label_Date->SetWidth(kPaneWidth - 10);
+  Label_Date->SetWidth(pane - 10);
+  for (TImage* image : {img_1, img_amr, img_default, img_defaul2})
+    image->SetLeft(kBubbleLeft + (bubble_width - image->Width()) / 2);
   Label_Date->SetCaption((record->Unknown & kUnknownDate) || record->Date == 0
                              ? std::string()
                              : FormatAppleTime(kBubbleDateFormat, false, record->Date));
   if (record->IsText) {
     Label_content->SetTop(Label_Date->Top() + Label_Date->Height() + 22);
-    Label_content->SetLeft(20);
     std::string text;
     if (record->IsGroup && record->IsFromMe == 0) {
       std::string sender;
       LookupContactName(this, record->Address, sender);
       text = (sender.empty() ? record->Address : sender) + ":\r";
     }
-    Label_content->SetWidth(kPaneWidth - 30);
-    Label_content->SetAlignment(taLeftJustify);
-    Label_content->SetCaption(text + Trim(RemoveObjectReplacementChar(RemoveControlChars(record->Text))));
-    Image_bg->SetBounds(10, Label_Date->Top() + Label_Date->Height() + 10, kPaneWidth - 12,
+    SetBubbleText(Label_content, BubbleTextArea(kBubbleLeft, bubble_width, from_me),
+                  text + Trim(RemoveObjectReplacementChar(RemoveControlChars(record->Text))));
+    Image_bg->SetBounds(kBubbleLeft, Label_Date->Top() + Label_Date->Height() + 10, bubble_width,
                         Label_content->Height() + 35);
     for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
   } else {
     ShowAttachment(*record);
   }
-  ShowChatBubble(Image_bg, skbtn_bg2, record->IsFromMe != 0);
+  ShowChatBubble(Image_bg, skbtn_bg2, from_me);
 }
 
 void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
@@ -423,14 +433,14 @@ void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
           ReadFileBounded(record.AttachFile, kMaxPaneImageBytes, bytes) != TFileReadResult::kOk) {
         // A missing picture: its name in the bubble, no picture.
         Label_content->SetTop(Label_Date->Top() + Label_Date->Height() + 22);
-        LayoutCaption(record.AttachName);
+        LayoutCaption(record.AttachName, record.IsFromMe != 0);
         Image_bg->SetHeight(Label_content->Height() + 35);
         for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
         return;
       }
       if (!load_scaled(bytes, img_1)) img_1->Picture()->Assign(img_amr->Picture());
       Label_content->SetTop(img_1->Top() + img_1->Height() + 10);
-      LayoutCaption(record.AttachName);
+      LayoutCaption(record.AttachName, record.IsFromMe != 0);
       Image_bg->SetHeight(Label_content->Height() + img_1->Height() + 40);
       for (TImage* image : {img_default, img_amr, img_defaul2}) image->SetVisible(false);
       img_1->SetVisible(true);
@@ -442,7 +452,7 @@ void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
           record.AttachFile.empty() || !cut_still_ ? std::string() : cut_still_(record.AttachFile, format);
       if (still.empty() || !load_scaled(still, img_default)) img_default->Picture()->Assign(img_defaul2->Picture());
       Label_content->SetTop(img_default->Top() + img_default->Height() + 10);
-      LayoutCaption(record.AttachName);
+      LayoutCaption(record.AttachName, record.IsFromMe != 0);
       Image_bg->SetHeight(Label_content->Height() + img_default->Height() + 40);
       for (TImage* image : {img_1, img_amr, img_defaul2}) image->SetVisible(false);
       img_default->SetVisible(true);
@@ -451,7 +461,7 @@ void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
     case TAttachmentKind::Audio:
     case TAttachmentKind::Other:
       Label_content->SetTop(img_amr->Top() + img_amr->Height() + 10);
-      LayoutCaption(record.AttachName);
+      LayoutCaption(record.AttachName, record.IsFromMe != 0);
       Image_bg->SetHeight(Label_content->Height() + img_amr->Height() + 40);
       for (TImage* image : {img_1, img_default, img_defaul2}) image->SetVisible(false);
       img_amr->SetVisible(true);

@@ -76,7 +76,10 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   void ClearGroups();
   void SelectRow(TListItem* item, bool selected);
   void ShowAttachment(const TDisplaySMSRecord& record);
-  void LayoutCaption(const std::string& text);
+  // An attachment's name centred on the bubble, and the bubble below the date.
+  void LayoutCaption(const std::string& text, bool from_me);
+  // The width the pane's contents are laid out in: the panel's, less its scroll bar's room.
+  int PaneWidth() const;
 
   // The group of the messages without a party, shown under the language's word for "unknown"
   // (-1: none).

@@ -30,6 +30,7 @@
 #include "recovery/database_damage.h"
 #include "recovery/scan_budget.h"
 #include "recovery/unread_reason.h"
+#include "ui/form_look.h"
 #include "ui/joinable_thread.h"
 #include "ui/key_stops.h"
 #include "ui/message_texts.h"
@@ -185,6 +186,7 @@ void TRestoreFrameTemplate::Build() {
     // The program's row, group, header and bar pictures, so a selected or hovered row shows the
     // skin's own background wherever the page stands.
     LoadListViewSkin(&v);
+    UseSkinCellTips(v);
   });
   pnlNoData = b.Add<TPanel>("pnlNoData", this, [&](TPanel& p) {
     p.SetBounds(0, 34, 676, 421);
@@ -734,6 +736,9 @@ TListItem* TRestoreFrameTemplate::ClickedRow(TListItem* previous) {
 }
 
 void TRestoreFrameTemplate::KeyStops(std::vector<TKeyStop>& stops) {
+  // The filter, the search box and its clear button above the list, then the list.
+  const std::size_t first = stops.size();
   AddKeyStops(stops, {lv, editSearch, btnSearchClear});
   stops.push_back(ComboKeyStop(*skCombox));
+  SortKeyStopsByPlace(stops, first);
 }

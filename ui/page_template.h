@@ -147,7 +147,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
 
   // What the page's last load reported when it failed ("" when it did not).
   std::string LoadError() const;
-  // The places Tab stops at on the page: the list, the search box, the filter.
+  // The places Tab stops at on the page, as they stand: the filter, the search box and its clear
+  // button, then the list below them.
   virtual void KeyStops(std::vector<TKeyStop>& stops);
 
  protected:

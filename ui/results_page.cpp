@@ -770,11 +770,8 @@ void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& sta
     const int weight = share != 0 ? static_cast<int>(std::lround(max * (share / 100.0))) : others;
     sum += each->Frame != nullptr ? std::min(weight, weight * each->Frame->GetProgress() / 100) : weight;
   }
-  if (!status.empty()) {
-    std::string shown = status;
-    std::replace(shown.begin(), shown.end(), '/', '\\');
-    lblScanStatus->SetCaption(shown);
-  }
+  // A device path as the device writes it, with "/" between its folders.
+  if (!status.empty()) lblScanStatus->SetCaption(status);
   SetBarPosition(std::min(static_cast<int>(std::lround(max * 0.99)), sum), PB);
 }
 
@@ -1102,12 +1099,15 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
 
 void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
   stops.push_back(KeyStop(btnScanStop));
+  // The categories as the menu shows them, which is not the table's order.
+  const std::size_t categories = stops.size();
   for (auto& item : items_) {
     TKeyStop stop = KeyStop(item->MenuLabel);
     stop.press = [this, label = item->MenuLabel] { lblMenuPhotoClick(label); };
     stop.toggle = [this, check = item->CheckImage] { chkMenuPhotoClick(check); };
     stops.push_back(std::move(stop));
   }
+  SortKeyStopsByPlace(stops, categories);
   for (auto& item : items_) {
     if (auto* page = dynamic_cast<TRestoreFrameTemplate*>(item->Page); page != nullptr && item->Current) {
       page->KeyStops(stops);

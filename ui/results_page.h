@@ -91,8 +91,8 @@ class TFrameHoardexShowForm : public TFrame {
   // device with this UDID, as the recover-confirm dialog's answers start them.
   void RecoverToComputer(const std::string& folder);
   void RecoverToDevice(const std::string& udid);
-  // The places Tab stops at on the page, in order: the categories (Return shows one, Space
-  // checks or unchecks it), the shown category's page, RECOVER and Back.
+  // The places Tab stops at on the page, in order: the categories from the top of the menu down
+  // (Return shows one, Space checks or unchecks it), the shown category's page, RECOVER and Back.
   void KeyStops(std::vector<TKeyStop>& stops);
 
   // Components.

@@ -352,6 +352,7 @@ void TFrameHalfPageForm::BuildBackupPages(TFormBuilder& b) {
     v.SetItemHeight(46);
     v.SetIconImgList(ImgListBack);
     LoadListRows(v);
+    UseSkinCellTips(v);
     TkListColumn* record = v.Columns()->Add();
     record->SetCaption("Backup Record");
     // It takes the width the date column leaves (FrameResize), at least 550.

@@ -25,6 +25,9 @@ namespace {
 
 constexpr char kSkin[] = "FrameWhatsApp/";
 constexpr int kListWidth = 406;
+// The bubble's distance from the divider at the list's right and from the page's right edge.
+constexpr int kBubbleLeftMargin = 16;
+constexpr int kBubbleRightMargin = 19;
 constexpr int kDeletedIcon = 0;
 constexpr int kExistingIcon = 1;
 constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
@@ -206,10 +209,15 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
     sklbl_msg->SetCaption("");
     return;
   }
+  // Laid out afresh from the pane beside the list, whatever the bubble showed before.
+  const bool from_me = message->IsFromMe != 0;
+  const int pane_left = img_1->Left() + img_1->Width();
+  const int bubble_left = pane_left + kBubbleLeftMargin;
+  const int bubble_width = std::max(0, ClientWidth() - bubble_left - kBubbleRightMargin);
   sklbl_date->SetCaption(WhatsappDateText(*message));
-  sklbl_msg->SetCaption(message->Text);
-  skbtn_msg->SetHeight(sklbl_msg->Height() + 20);
-  ShowChatBubble(skbtn_msg, skbtn_bg2, message->IsFromMe != 0);
+  SetBubbleText(sklbl_msg, BubbleTextArea(bubble_left, bubble_width, from_me), message->Text);
+  skbtn_msg->SetBounds(bubble_left, skbtn_msg->Top(), bubble_width, sklbl_msg->Height() + 20);
+  ShowChatBubble(skbtn_msg, skbtn_bg2, from_me);
 }
 
 std::string TFrameWhatsApp::GetSearchHint() { return PageText("SearchWhatsapp"); }

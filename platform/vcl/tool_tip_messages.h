@@ -2,7 +2,8 @@
 // The tool tip control's messages (TTM_*), styles, notifications (TTN_*) and records (system
 // values). A tool tip is a top-level popup window owned by the window of its tools; it asks
 // that window for its text (TTN_GETDISPINFOW), tells it before it shows (TTN_SHOW: a non-zero
-// answer means the window placed the tip itself) and when it hides (TTN_POP).
+// answer means the window placed the tip itself) and when it hides (TTN_POP), and asks it before
+// it paints (NM_CUSTOMDRAW with an NMTTCUSTOMDRAW: CDRF_SKIPDEFAULT means the window painted it).
 #include "platform/vcl/common_controls.h"
 
 // Styles.
@@ -68,4 +69,12 @@ struct NMTTDISPINFO {
   void* hinst = nullptr;
   UINT uFlags = 0;
   LPARAM lParam = 0;
+};
+
+// NM_CUSTOMDRAW of a tool tip, at the pre-paint stage: nmcd.hdc and nmcd.rc are the tip's device
+// context and client area, uDrawFlags the DrawText flags of its text. The tip's text is its
+// window text; TTM_ADJUSTRECT gives the text's rectangle in the client area.
+struct NMTTCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  UINT uDrawFlags = 0;
 };

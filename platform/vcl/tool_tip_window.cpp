@@ -4,8 +4,9 @@
 // hides after the automatic-pop delay, when the pointer moves to another tool or leaves, at a
 // button press, or when told (TTM_POP). Its owner hands it the mouse messages over its tools
 // (TTM_RELAYEVENT). The text is asked from the tool's window (TTN_GETDISPINFOW); before the tip
-// shows, that window may place it (TTN_SHOW) and learns when it hides (TTN_POP). The tip never
-// takes the mouse (it is transparent to hit testing) nor the focus.
+// shows, that window may place it (TTN_SHOW), it may paint it (NM_CUSTOMDRAW) and it learns when
+// it hides (TTN_POP). The tip never takes the mouse (it is transparent to hit testing) nor the
+// focus.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -214,6 +215,17 @@ void TToolTipWindow::SetDelays(WPARAM which, int ms) {
 void TToolTipWindow::Paint(HDC dc) {
   TRect client;
   GetClientRect(hwnd_, &client);
+  const UINT text_flags = DT_NOPREFIX | (max_width_ > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+  // The window of the tool may paint the tip in its own way.
+  if (current_ >= 0 && current_ < static_cast<int>(tools_.size())) {
+    NMTTCUSTOMDRAW draw;
+    draw.nmcd.dwDrawStage = CDDS_PREPAINT;
+    draw.nmcd.hdc = dc;
+    draw.nmcd.rc = client;
+    draw.uDrawFlags = text_flags;
+    const LRESULT answer = NotifyTool(tools_[static_cast<std::size_t>(current_)], draw.nmcd.hdr, NM_CUSTOMDRAW);
+    if ((answer & CDRF_SKIPDEFAULT) != 0) return;
+  }
   FillRect(dc, client, GetSysColorBrush(COLOR_INFOBK));
   FrameRect(dc, client, GetSysColorBrush(COLOR_WINDOWFRAME));
   SelectObject(dc, ControlFontOrDefault(font_));
@@ -221,7 +233,7 @@ void TToolTipWindow::Paint(HDC dc) {
   SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
   TRect text = client;
   SendMessage(hwnd_, TTM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&text));
-  DrawText(dc, text_, &text, DT_NOPREFIX | (max_width_ > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+  DrawText(dc, text_, &text, text_flags);
 }
 
 LRESULT TToolTipWindow::Proc(UINT msg, WPARAM w_param, LPARAM l_param) {

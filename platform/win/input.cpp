@@ -2,6 +2,7 @@
 // cursors, and the raw events that backends and tests inject.
 #include "platform/win/input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -615,8 +616,13 @@ bool ReleaseCapture() {
     if (root != nullptr) sys.Backend().GrabPointer(root, false);
     const TWindowPtr w = sys.Find(old);
     if (w) CallProc(w, WM_CAPTURECHANGED, 0, 0);
-    // Route the mouse anew where it is now (leave tracking, the window under it).
-    if (sys.cursor_known) InjectMouseMove(sys.cursor_pos);
+    // Route the mouse anew where it is now (leave tracking, the window under it), unless mouse
+    // input waits already: it holds a newer place, which a move to the last known place, taken
+    // in its stead, would lose.
+    const bool newer = std::any_of(sys.raw.begin(), sys.raw.end(), [](const TRawInput& raw) {
+      return raw.kind == TRawInput::TKind::MouseMove || raw.kind == TRawInput::TKind::MouseButton;
+    });
+    if (sys.cursor_known && !newer) InjectMouseMove(sys.cursor_pos);
     return true;
   });
 }

@@ -1,7 +1,8 @@
 // Maximise and restore on every page: the window takes the whole screen and lays its page out
 // for it (the SCAN button in the middle, the RECOVER button at the bottom right corner), and
 // restored it shows exactly the layout it had before, on the start page and on every category
-// page of the results page. Each step leaves a screenshot.
+// page of the results page; the WhatsApp page so after its rows were chosen back and forth, each
+// choice of a row showing its bubble as the first one did. Each step leaves a screenshot.
 #include <string>
 #include <vector>
 
@@ -50,6 +51,38 @@ class MaximiseWalk : public ProgramWalk {
     Shot("restored_" + name);
   }
   static bool Blue(unsigned p) { return p != 0xFFFFFFFFu && (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60; }
+
+  // The WhatsApp page's rows chosen as a user goes back and forth between two of them (the
+  // second, the first, then the second three times): the bubble beside the list looks each time
+  // the second row is chosen as it did the first time.
+  void ChooseRowsAgain(TServerInput& input) {
+    constexpr int kFirstRow = 216, kSecondRow = 264, kRowX = 330;
+    // The pane beside the list: the date and the bubble.
+    const auto pane = [&] { return SteadyPixels(kPaneLeft, kPaneTop, kPaneWidth, kPaneHeight); };
+    const auto choose = [&](int y) {
+      input.Click(kRowX, y);
+      // The pointer rests on the title bar, where it lights nothing up.
+      input.Move(400, 10);
+    };
+    choose(kSecondRow);
+    const std::vector<unsigned> first = pane();
+    Shot("whatsapp_second_row");
+    choose(kFirstRow);
+    ASSERT_TRUE(WaitFor([&] { return Differences(first, pane()) > 0; }, "the first row's bubble"));
+    for (int i = 0; i < 3; ++i) {
+      choose(kSecondRow);
+      int differences = -1;
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            differences = Differences(first, pane());
+            return differences == 0;
+          },
+          "the second row's bubble as it was the first time"))
+          << differences << " pixels differ after choosing it again " << i + 1 << " times";
+    }
+    Shot("whatsapp_second_row_again");
+  }
+  static constexpr int kPaneLeft = 632, kPaneTop = 230, kPaneWidth = 260, kPaneHeight = 300;
 };
 
 TEST_F(MaximiseWalk, EveryPageFillsTheScreenAndComesBackAsItWas) {
@@ -75,6 +108,10 @@ TEST_F(MaximiseWalk, EveryPageFillsTheScreenAndComesBackAsItWas) {
     const unsigned unmarked = PixelAt(150, row.y);
     input.Click(61, row.y);
     ASSERT_TRUE(WaitFor([&] { return PixelAt(150, row.y) != unmarked; }, "the page's row marked"));
+    if (std::string(row.name) == "whatsapp") {
+      ChooseRowsAgain(input);
+      if (HasFatalFailure()) return;
+    }
     MaximiseAndRestore(input, row.name, kScreenWidth - 30, kScreenHeight - 45);
     if (HasFatalFailure()) return;
   }

@@ -113,6 +113,17 @@ void TServerInput::Move(int x, int y) {
   Settle();
 }
 
+void TServerInput::Wheel(int notches) {
+  // The server's buttons 4 and 5 are the wheel's steps up and down.
+  const unsigned button = notches > 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(display_, button, True, 0);
+    XTestFakeButtonEvent(display_, button, False, 0);
+    XFlush(display_);
+    Settle();
+  }
+}
+
 void TServerInput::Key(unsigned long keysym, bool control) {
   const KeyCode code = XKeysymToKeycode(display_, keysym);
   if (code == 0) {

@@ -43,6 +43,9 @@ class TServerInput {
   void Click(int x, int y);
   // Moves the pointer to a point, without a click.
   void Move(int x, int y);
+  // Turns the wheel where the pointer is by `notches` steps: away from the user (up) when
+  // positive, towards the user (down) when negative.
+  void Wheel(int notches);
   // Types the text (printable ASCII), shifted where the keyboard needs it.
   void Type(const std::string& text);
   // One key by its X name ("Return", "Down", "l"), with Control held when asked.

@@ -6,7 +6,9 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
 #include "controls/skin_pictures.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
@@ -37,6 +40,7 @@
 #include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/image_files.h"
+#include "ui/chat_bubble.h"
 
 namespace {
 
@@ -390,6 +394,81 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
   EXPECT_FALSE(page_->Label_content->Visible());
   EXPECT_FALSE(page_->Image_bg->Visible());
   EXPECT_FALSE(page_->img_default->Visible());
+}
+
+// The pane lays each message out afresh for its own width: shown again after other messages
+// (narrower texts, attachments, the other bubble), a message looks as it did the first time. The
+// bubble lies whole in the pane with its text the same room from the bubble's body (the bubble
+// less its tail) on both sides, and the pane's background reaches its right edge.
+TEST_F(MessagesPageTest, AMessageShownAgainIsLaidOutAsTheFirstTimeWithinThePane) {
+  const auto record = [](bool from_me, const std::string& text, const char* attachment = "") {
+    TDisplaySMSRecord r;
+    r.Address = "+4930100";
+    r.Date = 500000000;
+    r.IsText = *attachment == '\0';
+    r.IsFromMe = from_me ? 1 : 0;
+    r.Text = r.IsText ? text : "\xEF\xBF\xBC";
+    r.AttachName = attachment;
+    return r;
+  };
+  const std::string long_text =
+      "See you at the station tomorrow morning, the train leaves at seven sharp so please be early "
+      "and bring the tickets we bought last week";
+  const TDisplaySMSRecord records[] = {record(false, long_text), record(true, long_text), record(false, "Ok"),
+                                       record(true, "Fine by me"), record(false, "", "voice.amr")};
+  struct TLayout {
+    TRect text, bubble, date;
+    bool operator==(const TLayout&) const = default;
+  };
+  const auto rect = [](const TControl* c) { return Bounds(c->Left(), c->Top(), c->Width(), c->Height()); };
+  std::map<int, TLayout> first;
+  const int order[] = {2, 0, 2, 0, 0, 3, 1, 4, 1, 0};
+  for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
+    SCOPED_TRACE("choice " + std::to_string(i + 1) + ", record " + std::to_string(order[i]));
+    const TDisplaySMSRecord& r = records[order[i]];
+    page_->ShowRecord(&r);
+    page_->ShowDetailLabels(true);
+    Pump();
+    const TSkImageButton* bubble = r.IsFromMe != 0 ? page_->skbtn_bg2 : page_->Image_bg;
+    ASSERT_TRUE(bubble->Visible());
+    const TLayout now{rect(page_->Label_content), rect(bubble), rect(page_->Label_Date)};
+    const auto [kept, fresh] = first.try_emplace(order[i], now);
+    if (!fresh) {
+      EXPECT_TRUE(now == kept->second) << "laid out otherwise than the first time";
+    }
+    // Whole in the pane, clear of its scroll bar's room at the right.
+    EXPECT_GE(bubble->Left(), 0);
+    EXPECT_LE(bubble->Left() + bubble->Width(), page_->pnl2->ClientWidth() - page_->skscrlbxText->VScroll()->Width());
+    const int body_left = bubble->Left() + (r.IsFromMe != 0 ? 0 : kBubbleTail);
+    const int body_right = bubble->Left() + bubble->Width() - (r.IsFromMe != 0 ? kBubbleTail : 0);
+    const int text_left = page_->Label_content->Left();
+    const int text_right = text_left + page_->Label_content->Width();
+    if (r.IsText) {
+      EXPECT_EQ(text_left, body_left + kBubblePadding);
+      EXPECT_LE(text_right, body_right - kBubblePadding);
+    } else {
+      // An attachment's name is centred on the body.
+      EXPECT_LE(std::abs((text_left - body_left) - (body_right - text_right)), 1);
+    }
+  }
+  EXPECT_GT(first[0].text.Height(), first[2].text.Height()) << "the long text wraps";
+  EXPECT_GT(first[0].text.Width(), first[2].text.Width() + 100) << "the long text fills its lines";
+  EXPECT_EQ(first[0].bubble.Width(), first[1].bubble.Width());
+  // The pane's background covers the panel while the pane's own bar is hidden.
+  EXPECT_FALSE(page_->skscrlbxText->VScroll()->Visible());
+  EXPECT_EQ(page_->Image_bg1->Left() + page_->Image_bg1->Width(), page_->pnl2->ClientWidth());
+  // A message taller than the pane: its bar shows at the panel's right edge, beside the bubble,
+  // which keeps its width.
+  std::string tall;
+  for (int i = 0; i < 60; ++i) tall += long_text + " ";
+  const TDisplaySMSRecord taller = record(true, tall);
+  page_->ShowRecord(&taller);
+  Pump();
+  const TSkScrollBar* bar = page_->skscrlbxText->VScroll();
+  ASSERT_TRUE(bar->Visible());
+  EXPECT_EQ(bar->Left() + bar->Width(), page_->pnl2->ClientWidth());
+  EXPECT_LE(page_->skbtn_bg2->Left() + page_->skbtn_bg2->Width(), bar->Left());
+  EXPECT_EQ(page_->skbtn_bg2->Width(), first[1].bubble.Width());
 }
 
 // On a screen of scale 2 the pane's picture of an attachment, and a video's still, are made at

@@ -202,6 +202,15 @@ TEST_F(ResultsPageTest, ScanCountsEveryCategoryInTableOrderWithProgressToTheEnd)
   EXPECT_EQ(before, after);
 }
 
+// The scan's progress line names the device's files as the device writes their paths, with "/"
+// between the folders.
+TEST_F(ResultsPageTest, TheProgressLineShowsDevicePathsWithSlashes) {
+  const std::string path = "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_5005.JPG/5005.jpg";
+  page_->LoadProgress(page_->FindCategory(dcPhoto)->Page, path);
+  PumpUntil([&] { return page_->lblScanStatus->Caption() != "..."; });
+  EXPECT_EQ(page_->lblScanStatus->Caption(), path);
+}
+
 // The bar fills to its end once every page has loaded, even after a stop; a stop that comes
 // while it fills (here the scanned device going, as the device handler says it) stays in force
 // for whatever work still runs, and is not undone when the bar is full.
@@ -263,10 +272,12 @@ TEST_F(ResultsPageTest, SpaceOnARowTogglesItsCheckAndTheCountsFollow) {
   }
 }
 
-// The results page by keyboard: Tab walks the categories, the shown category's list, search and
-// filter, then RECOVER and Back; the arrow keys move between categories, Return shows one and
-// Space unchecks it as a click on its check image does.
-TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtons) {
+// The results page by keyboard, in the order the page shows its parts: Tab walks the categories
+// from the top of the menu down, the shown category's filter, search box and list (the controls
+// above the list before it, from left to right), then RECOVER and Back; Up and Down move between
+// the categories as they stand, Return shows one and Space unchecks it as a click on its check
+// image does.
+TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtonsInTheScreensOrder) {
   UseKeyStops(*form_, [this](std::vector<TKeyStop>& stops) { page_->KeyStops(stops); });
   ScanAndWait();
   const auto held = [this]() -> std::string {
@@ -275,16 +286,16 @@ TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtons) {
     if (auto* combo = dynamic_cast<TSkComboBoxPanel*>(control)) return combo->ComboBox()->Name();
     return control->Name();
   };
-  std::vector<std::string> expected;
   TSaveFrameItem* shown = nullptr;
   for (auto& item : page_->Categories()) {
-    expected.push_back(item->MenuLabel->Name());
     if (item->Current) shown = item.get();
   }
   ASSERT_NE(shown, nullptr);
-  const bool has_rows = shown->Frame->GetItemCount() > 0;
-  if (has_rows) expected.push_back("lv");
-  for (const char* name : {"editSearch", "skCombox", "btnRecover", "btnBackHome"}) expected.push_back(name);
+  ASSERT_GT(shown->Frame->GetItemCount(), 0) << "the whole backup has rows in the category shown first";
+  const std::vector<std::string> expected = {
+      "lblMenuPhoto",  "lblMenuVideo",    "lblMenuMessage",  "lblMenuContact",  "lblMenuCallog",
+      "lblMenuWhatsapp", "lblMenuNote",   "lblMenuCalendar", "lblMenuReminder", "lblMenuBookmark",
+      "skCombox",      "editSearch",      "lv",              "btnRecover",      "btnBackHome"};
   std::vector<std::string> walked;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     Key(VK_TAB, "\t");
@@ -294,18 +305,38 @@ TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtons) {
   Key(VK_TAB, "\t");
   EXPECT_EQ(held(), expected.front()) << "round again";
 
-  // Down to the second category; Return shows it, Space unchecks it with its badge.
-  TSaveFrameItem& second = *page_->Categories()[1];
+  // Up and Down from each category to the one above and below it on the screen.
+  struct TStep {
+    const char* from;
+    WORD key;
+    const char* to;
+  };
+  const TStep steps[] = {
+      {"lblMenuPhoto", VK_DOWN, "lblMenuVideo"},     {"lblMenuVideo", VK_DOWN, "lblMenuMessage"},
+      {"lblMenuMessage", VK_DOWN, "lblMenuContact"}, {"lblMenuContact", VK_DOWN, "lblMenuCallog"},
+      {"lblMenuCallog", VK_DOWN, "lblMenuWhatsapp"}, {"lblMenuWhatsapp", VK_DOWN, "lblMenuNote"},
+      {"lblMenuNote", VK_UP, "lblMenuWhatsapp"},     {"lblMenuWhatsapp", VK_UP, "lblMenuCallog"},
+      {"lblMenuCallog", VK_UP, "lblMenuContact"},    {"lblMenuContact", VK_UP, "lblMenuMessage"},
+      {"lblMenuMessage", VK_UP, "lblMenuVideo"},
+  };
+  for (const TStep& step : steps) {
+    ASSERT_EQ(held(), step.from);
+    Key(step.key);
+    EXPECT_EQ(held(), step.to) << (step.key == VK_DOWN ? "Down from " : "Up from ") << step.from;
+  }
+
+  // Down to the category below; Return shows it, Space unchecks it with its badge.
+  TSaveFrameItem& messages = *page_->FindCategory(dcMessage);
   Key(VK_DOWN);
-  ASSERT_EQ(form_->KeyboardControl(), second.MenuLabel);
+  ASSERT_EQ(form_->KeyboardControl(), messages.MenuLabel);
   Key(VK_RETURN, "\r");
-  EXPECT_TRUE(second.Current);
+  EXPECT_TRUE(messages.Current);
   Key(VK_SPACE, " ");
-  EXPECT_EQ(second.Frame->GetCheckedCount(), 0);
-  EXPECT_FALSE(second.CountButton->Visible());
-  EXPECT_EQ(form_->KeyboardControl(), second.MenuLabel) << "the keyboard stays on the category";
+  EXPECT_EQ(messages.Frame->GetCheckedCount(), 0);
+  EXPECT_FALSE(messages.CountButton->Visible());
+  EXPECT_EQ(form_->KeyboardControl(), messages.MenuLabel) << "the keyboard stays on the category";
   Pump();
-  EXPECT_EQ(PixelAt(second.MenuLabel, 0, second.MenuLabel->Height() / 2), ColorToRGB(kFocusMarkColour));
+  EXPECT_EQ(PixelAt(messages.MenuLabel, 0, messages.MenuLabel->Height() / 2), ColorToRGB(kFocusMarkColour));
 }
 
 TEST_F(ResultsPageTest, StopMidScanEndsEveryCategoryAndANewScanFindsEverything) {

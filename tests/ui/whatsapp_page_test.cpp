@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -30,6 +31,7 @@
 #include "tools/backupcontent/table_content.h"
 #include "ui/category_pages.h"
 #include "ui/category_records.h"
+#include "ui/chat_bubble.h"
 #include "ui/results_page.h"
 
 namespace {
@@ -311,12 +313,67 @@ TEST_F(WhatsappPageTest, TheBubbleShowsOwnAndReceivedMessages) {
     EXPECT_GT(page_->sklbl_msg->Height(), 20) << "the long text wraps";
     EXPECT_EQ(bubble->Left(), page_->skbtn_msg->Left());
     EXPECT_EQ(bubble->Top(), page_->skbtn_msg->Top());
+    // The text keeps the same room to the bubble's body (the bubble less its tail) on both sides.
+    const int body_left = bubble->Left() + (c.own_bubble ? 0 : kBubbleTail);
+    const int body_right = bubble->Left() + bubble->Width() - (c.own_bubble ? kBubbleTail : 0);
+    EXPECT_EQ(page_->sklbl_msg->Left(), body_left + kBubblePadding);
+    EXPECT_LE(page_->sklbl_msg->Left() + page_->sklbl_msg->Width(), body_right - kBubblePadding);
+    EXPECT_GT(page_->sklbl_msg->Left() + page_->sklbl_msg->Width(), body_right - kBubblePadding - 40)
+        << "the long text fills its lines";
   }
   page_->ShowBubble(nullptr);
   EXPECT_FALSE(page_->skbtn_msg->Visible());
   EXPECT_FALSE(page_->skbtn_bg2->Visible());
   EXPECT_EQ(page_->sklbl_msg->Caption(), "");
   EXPECT_EQ(page_->sklbl_date->Caption(), "");
+}
+
+// Choosing rows again and again (the second, the first, then the second over and over) lays the
+// bubble out alike each time a row comes back: the text wraps across the bubble's whole width
+// however narrow the text shown before it was.
+TEST_F(WhatsappPageTest, ABubbleChosenAgainIsLaidOutAsTheFirstTime) {
+  Load();
+  // Two rows of one chat: a message that wraps and one that takes part of a line.
+  TkListItem* wide = nullptr;
+  TkListItem* narrow = nullptr;
+  for (int g = 0; g < List()->Groups()->Count() && (wide == nullptr || narrow == nullptr); ++g) {
+    TkListGroup* group = Group(g);
+    wide = narrow = nullptr;
+    for (int m = 0; m < group->Members.GetCount(); ++m) {
+      TkListItem* row = group->Members.GetItem(m);
+      const std::size_t length = MessageOf(row).Text.size();
+      if (wide == nullptr && length > 80) wide = row;
+      if (narrow == nullptr && length > 0 && length < 24) narrow = row;
+    }
+    if (wide != nullptr && narrow != nullptr) {
+      List()->Groups()->Items(0)->SetGroupExpand(false);
+      group->SetGroupExpand(true);
+    }
+  }
+  ASSERT_TRUE(wide != nullptr && narrow != nullptr) << "no chat with a long message and a short one";
+  struct TLayout {
+    TRect text, received, own;
+    bool operator==(const TLayout&) const = default;
+  };
+  const auto layout = [&] {
+    const auto rect = [](const TControl* c) { return Bounds(c->Left(), c->Top(), c->Width(), c->Height()); };
+    return TLayout{rect(page_->sklbl_msg), rect(page_->skbtn_msg), rect(page_->skbtn_bg2)};
+  };
+  std::map<TkListItem*, TLayout> first;
+  const TkListItem* order[] = {narrow, wide, narrow, narrow, wide, narrow, wide, wide, narrow, wide};
+  for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
+    SCOPED_TRACE("choice " + std::to_string(i + 1));
+    TkListItem* row = const_cast<TkListItem*>(order[i]);
+    List()->SetSelected(row);
+    Pump();
+    ASSERT_EQ(page_->sklbl_msg->Caption(), MessageOf(row).Text);
+    const auto [kept, fresh] = first.try_emplace(row, layout());
+    if (!fresh) {
+      EXPECT_TRUE(layout() == kept->second) << "laid out otherwise than the first time";
+    }
+  }
+  EXPECT_GT(first[wide].text.Height(), first[narrow].text.Height()) << "the long text wraps";
+  EXPECT_GT(first[wide].text.Width(), first[narrow].text.Width());
 }
 
 TEST_F(WhatsappPageTest, TheCheckedMessagesAreSavedIntoAFreshFolder) {

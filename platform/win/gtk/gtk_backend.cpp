@@ -186,7 +186,14 @@ std::string TypedText(const GdkEventKey* event) {
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer);
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer) {
-  if (event->mode == GDK_CROSSING_NORMAL && event->detail != GDK_NOTIFY_INFERIOR) InjectMouseLeft();
+  if (event->mode != GDK_CROSSING_NORMAL || event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+  // Into another window of the program, such as a tip that shows under the resting pointer: the
+  // pointer has not left the program, and the window system finds the window a move there is
+  // for (a tip lets the pointer through to the window below it). GDK knows no window of another
+  // program.
+  GdkDevice* pointer = gdk_event_get_device(reinterpret_cast<GdkEvent*>(event));
+  if (pointer != nullptr && gdk_device_get_window_at_position(pointer, nullptr, nullptr) != nullptr) return FALSE;
+  InjectMouseLeft();
   return FALSE;
 }
 

@@ -1,5 +1,7 @@
 #include "tests/platform/win/win_test_support.h"
 
+#include <algorithm>
+
 using Trace = std::vector<std::string>;
 
 namespace {
@@ -47,6 +49,39 @@ TEST_F(WindowTest, CaptureKeepsTheMouseWhileAButtonIsHeld) {
   EXPECT_EQ(reinterpret_cast<HWND>(Last(top, WM_CAPTURECHANGED)->lParam), child);
   DestroyWindow(child);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A release that ends a capture while the pointer's next move already waits (a program busy
+// with the press gets the release and the move together): the window under the pointer is looked
+// up where the pointer went, not where it was, so the window it left gets its leave.
+TEST_F(WindowTest, AMoveThatWaitsWhenACaptureEndsIsWhereThePointerIs) {
+  const HWND top = Top("t", {100, 100, 200, 200});
+  const HWND child = Child("c", top, {10, 10, 30, 30});
+  On(child, WM_LBUTTONDOWN, [&](WPARAM, LPARAM) -> std::optional<LRESULT> {
+    SetCapture(child);
+    return 0;
+  });
+  On(child, WM_LBUTTONUP, [&](WPARAM, LPARAM) -> std::optional<LRESULT> {
+    // The move after the release came in meanwhile.
+    InjectMouseMove({180, 180});
+    ReleaseCapture();
+    return 0;
+  });
+  On(child, WM_MOUSEMOVE, [&](WPARAM, LPARAM) -> std::optional<LRESULT> {
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = child;
+    TrackMouseEvent(&track);
+    return 0;
+  });
+  Pump();
+  Watch({WM_MOUSEMOVE, WM_MOUSELEAVE});
+  Click({115, 115});
+  const Trace trace = Pump();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "t:WM_MOUSEMOVE") << "the last move is the one over the parent";
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "c:WM_MOUSELEAVE"), trace.end());
+  EXPECT_EQ(PointFromLParam(Last(top, WM_MOUSEMOVE)->lParam), (TPoint{80, 80}));
 }
 
 TEST_F(WindowTest, LeaveTrackingGivesOneLeavePerEntry) {

@@ -1,0 +1,179 @@
+// The detail panes and the cell tips as a user meets them, at scale 1 and at scale 2: the
+// Messages pane shows a received and a sent message each as a whole bubble within the pane, the
+// WhatsApp pane a bubble; a cut row text rested on shows whole in a tip drawn in the skin's hint
+// colours, which stays while the pointer rests on it; after a wheel step the row now under the
+// resting pointer takes the hover look and the tip. Each step leaves a screenshot.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/walk_support.h"
+
+// The X headers come last: their macros (None, Bool, Status ...) would rename what follows.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// The results page's parts in the main window (logical pixels): the categories' labels in the
+// left column, the list's rows (48 high, the first below the first conversation's header) and
+// the pane beside the list.
+constexpr int kMessagesLabelY = 249, kWhatsappLabelY = 349;
+constexpr int kFirstRowY = 216, kRowHeight = 48;
+constexpr int kListLeft = 232;
+constexpr int kPaneLeft = 632, kPaneTop = 160, kPaneRight = 898, kPaneHeight = 360;
+// A spot of a row clear of its text and of a tip over the text.
+constexpr int kRowBlankX = 600;
+// The skin's colours (0xRRGGBB): a sent bubble, and the cell tip with its frame.
+constexpr unsigned kSentBubble = 0x1E5A96, kTipColour = 0x2A3139, kTipFrame = 0x343C45;
+
+// A tip of the program on the screen: its text and its place (the server's pixels).
+struct TShownTip {
+  bool shown = false;
+  std::string text;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class BubbleWalk : public ProgramWalk {
+ protected:
+  // A screen large enough for the window at scale 2; at scale 1 the window sits in its middle.
+  BubbleWalk() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+  }
+
+  static int Count(const std::vector<unsigned>& pixels, unsigned colour) {
+    int n = 0;
+    for (const unsigned p : pixels) n += p == colour ? 1 : 0;
+    return n;
+  }
+  std::vector<unsigned> Pane() { return PixelsIn(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight); }
+
+  // The cell tip: a popup of the program on the screen (the desktop does not manage it), named
+  // with the text it shows.
+  TShownTip Tip() {
+    TShownTip tip;
+    Display* display = screen_.get();
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return tip;
+    for (unsigned i = 0; i < count && !tip.shown; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+          !attributes.override_redirect)
+        continue;
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) && name != nullptr) {
+        tip.text = name;
+        XFree(name);
+      }
+      if (tip.text.empty() || tip.text == "tovalin") continue;
+      tip = {true, tip.text, attributes.x, attributes.y, attributes.width, attributes.height};
+    }
+    if (children != nullptr) XFree(children);
+    return tip;
+  }
+  // A pixel of the server's screen.
+  unsigned ScreenPixel(int x, int y) {
+    XImage* image = XGetImage(screen_.get(), DefaultRootWindow(screen_.get()), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0xFFFFFFFFu;
+    const unsigned p = static_cast<unsigned>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return p;
+  }
+
+  // Shows a category's page from its label in the left column.
+  void ShowPage(TServerInput& input, int label_y) {
+    const unsigned unmarked = PixelAt(150, label_y);
+    input.Click(61, label_y);
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(150, label_y) != unmarked; }, "the page's row marked"));
+  }
+  // Chooses a row and waits for the pane to show it, the pointer off the list again (on the
+  // title bar, where it lights nothing up) and no tip shown.
+  void ChooseRow(TServerInput& input, int y) {
+    const std::vector<unsigned> before = Pane();
+    input.Click(kListLeft + 100, y);
+    input.Move(400, 10);
+    input.Move(410, 12);
+    EXPECT_TRUE(WaitFor([&] { return Pane() != before; }, "the pane to show the row"));
+    EXPECT_TRUE(WaitFor([&] { return !Tip().shown; }, "no tip while the pointer is off the list"));
+  }
+
+  void Walk(int scale) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    scale_ = scale;
+    StartProgram();
+    TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    ASSERT_TRUE(input.Open());
+    ScanToResultsPage(input, false);
+    if (HasFatalFailure()) return;
+
+    // WhatsApp (the results page opens on Messages): its first chat's second row and its first.
+    ShowPage(input, kWhatsappLabelY);
+    if (HasFatalFailure()) return;
+    ChooseRow(input, kFirstRowY + kRowHeight);
+    ChooseRow(input, kFirstRowY);
+    SteadyShot("bubbles_whatsapp");
+
+    // Messages: a sent message (blue) and a received one (grey), whole within the pane: no part
+    // of the sent bubble, its tail included, reaches the pane's last pixels.
+    ShowPage(input, kMessagesLabelY);
+    if (HasFatalFailure()) return;
+    ChooseRow(input, kFirstRowY + kRowHeight);
+    SteadyShot("bubbles_messages_sent");
+    EXPECT_GT(Count(Pane(), kSentBubble), 1000) << "the sent bubble shows";
+    EXPECT_EQ(Count(PixelsIn(kPaneRight - 8, kPaneTop, 8, kPaneHeight), kSentBubble), 0)
+        << "the sent bubble keeps clear of the pane's right edge";
+    ChooseRow(input, kFirstRowY);
+    SteadyShot("bubbles_messages_received");
+
+    // The cell tip of a cut message text, in the skin's hint colours with a frame, staying while
+    // the pointer rests on it.
+    const int pointer_y = kFirstRowY + 4 * kRowHeight;
+    input.Move(kListLeft + 60, pointer_y);
+    input.Move(kListLeft + 62, pointer_y + 1);
+    TShownTip tip;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          tip = Tip();
+          return tip.shown;
+        },
+        "the cell tip"));
+    EXPECT_GT(tip.text.size(), 40u) << "the whole of a cut text";
+    EXPECT_EQ(ScreenPixel(tip.x, tip.y), kTipFrame);
+    EXPECT_EQ(ScreenPixel(tip.x + tip.width - 1, tip.y + tip.height - 1), kTipFrame);
+    EXPECT_EQ(ScreenPixel(tip.x + 2 * scale, tip.y + tip.height / 2), kTipColour);
+    Shot("bubbles_cell_tip");
+    // The hover look of the row under the pointer, and of the row below it.
+    const unsigned hovered = PixelAt(kRowBlankX, pointer_y);
+    const unsigned plain = PixelAt(kRowBlankX, pointer_y + kRowHeight);
+    EXPECT_NE(hovered, plain) << "the row under the pointer has its hover look";
+    EXPECT_EQ(Tip().text, tip.text) << "the tip stays while the pointer rests";
+    // A wheel step moves the rows under the resting pointer: the row now there takes the hover
+    // look and, as the pointer rests on it, the tip with its own text.
+    input.Wheel(-1);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return PixelAt(kRowBlankX, pointer_y) == hovered && PixelAt(kRowBlankX, pointer_y + kRowHeight) == plain &&
+                 PixelAt(kRowBlankX, pointer_y - kRowHeight) == plain;
+        },
+        "the hover look on the row now under the pointer"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const TShownTip now = Tip();
+          return now.shown && now.text != tip.text;
+        },
+        "the tip of the row now under the pointer"));
+    Shot("bubbles_cell_tip_after_wheel");
+  }
+};
+
+TEST_F(BubbleWalk, BubblesAndCellTipsAtScale1And2) {
+  Walk(1);
+  if (HasFatalFailure()) return;
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  Walk(2);
+}
+
+}  // namespace
