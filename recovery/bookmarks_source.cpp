@@ -58,37 +58,18 @@ bool TBookmarkKeys::Add(const std::string& title, const std::string& url) { retu
 int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& manifest, TBudgetAccount* budget) {
   Bookmarks.clear();
   Damage = {};
-  if (!FileExists(path)) return 0;
   std::unique_ptr<TParserBookMarks> carver;
-  {
+  if (FileExists(path)) {
     TLiveTableReader reader(path);
-    if (!reader.HasTable("bookmarks")) return 0;
-    // The carver goes first: in a damaged file it knows the table's pages that the live
-    // bookmarks are read from.
-    carver = std::make_unique<TParserBookMarks>(path);
-    TBookmarkList read;
-    reader.Read("bookmarks", kBookmarkColumns, [&](const TLiveRow& row) {
-      // The visible ones ("hidden == 0"), and of them the bookmarks, not folders or other kinds.
-      if (row.FieldIsNull(7) || LiveInteger(row, 7, 1) != 0) return;
-      if (LiveInteger(row, 2, 0) != 0) return;
-      auto bookmark = std::make_unique<TBookmarkObject>();
-      bookmark->Id = LiveInteger(row, 0, -1);
-      bookmark->Title = Trim(row.FieldAsString(3));
-      bookmark->URL = Trim(row.FieldAsString(4));
-      bookmark->ChildCount = static_cast<std::int32_t>(LiveInteger(row, 6, 0));
-      bookmark->Parent = LiveInteger(row, 1, 0);
-      read.push_back(std::move(bookmark));
-    }, {}, carver->Engine());
-    Damage.Merge(reader.Damage);
-    // By title without regard to case; of several with the same title and URL the first stays.
-    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
-      return AsciiLower(a->Title) < AsciiLower(b->Title);
-    });
-    TBookmarkKeys keys(Bookmarks);
-    for (auto& bookmark : read)
-      if (keys.Add(bookmark->Title, bookmark->URL)) Bookmarks.push_back(std::move(bookmark));
+    if (reader.HasTable("bookmarks")) {
+      // The carver goes first: in a damaged file it knows the table's pages that the live
+      // bookmarks are read from.
+      carver = std::make_unique<TParserBookMarks>(path);
+      LoadLiveBookmarks(reader, *carver);
+    }
   }
   const int result = static_cast<int>(Bookmarks.size());
+  // Safari keeps its history and open tabs whether or not the device has bookmarks.
   try {
     TSafariHistory history;
     history.Load(Bookmarks, manifest, budget);
@@ -101,8 +82,34 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the open Safari pages: ") + e.what());
   }
-  LoadCarvedBookmarks(*carver);
+  if (carver) LoadCarvedBookmarks(*carver);
   return result;
+}
+
+void TBookmarkParase::LoadLiveBookmarks(TLiveTableReader& reader, TParserBookMarks& carver) {
+  TBookmarkList read;
+  reader.Read(
+      "bookmarks", kBookmarkColumns,
+      [&](const TLiveRow& row) {
+        // The visible ones ("hidden == 0"), and of them the bookmarks, not folders or other kinds.
+        if (row.FieldIsNull(7) || LiveInteger(row, 7, 1) != 0) return;
+        if (LiveInteger(row, 2, 0) != 0) return;
+        auto bookmark = std::make_unique<TBookmarkObject>();
+        bookmark->Id = LiveInteger(row, 0, -1);
+        bookmark->Title = Trim(row.FieldAsString(3));
+        bookmark->URL = Trim(row.FieldAsString(4));
+        bookmark->ChildCount = static_cast<std::int32_t>(LiveInteger(row, 6, 0));
+        bookmark->Parent = LiveInteger(row, 1, 0);
+        read.push_back(std::move(bookmark));
+      },
+      {}, carver.Engine());
+  Damage.Merge(reader.Damage);
+  // By title without regard to case; of several with the same title and URL the first stays.
+  std::stable_sort(read.begin(), read.end(),
+                   [](const auto& a, const auto& b) { return AsciiLower(a->Title) < AsciiLower(b->Title); });
+  TBookmarkKeys keys(Bookmarks);
+  for (auto& bookmark : read)
+    if (keys.Add(bookmark->Title, bookmark->URL)) Bookmarks.push_back(std::move(bookmark));
 }
 
 void TBookmarkParase::LoadCarvedBookmarks(TParserBookMarks& carver) {

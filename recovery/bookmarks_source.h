@@ -12,6 +12,7 @@
 #include "recovery/database_damage.h"
 
 class TBudgetAccount;
+class TLiveTableReader;
 class TManifestFile;
 class TParserBookMarks;
 
@@ -52,11 +53,12 @@ class TBookmarkParase : public TObject {
   // Clears the list and fills it from Bookmarks.db at `path` (a backup file), Safari's
   // history and open tabs found through the manifest, and Bookmarks.db's free space. The
   // result is the number of bookmarks read from Bookmarks.db (0 when it is missing or has no
-  // table bookmarks; then nothing else is read). A damaged database is read as far as its
-  // pages allow (Damage says so); other errors of Bookmarks.db reach the caller; failures of
-  // the history and the open tabs are logged, keeping what they added. With `budget`, reading
-  // in the history and the open tabs is charged to it (the caller charges Bookmarks.db): one
-  // that does not fit is left out, and the account says it was refused.
+  // table bookmarks; the history and open tabs are read all the same). A damaged database is
+  // read as far as its pages allow (Damage says so); other errors of Bookmarks.db reach the
+  // caller; failures of the history and the open tabs are logged, keeping what they added.
+  // With `budget`, reading in the history and the open tabs is charged to it (the caller
+  // charges Bookmarks.db): one that does not fit is left out, and the account says it was
+  // refused.
   int LoadFromFile(const std::string& path, const TManifestFile& manifest, TBudgetAccount* budget = nullptr);
 
   TBookmarkList Bookmarks;
@@ -65,5 +67,6 @@ class TBookmarkParase : public TObject {
   TDatabaseDamage Damage;
 
  private:
+  void LoadLiveBookmarks(TLiveTableReader& reader, TParserBookMarks& carver);
   void LoadCarvedBookmarks(TParserBookMarks& carver);
 };

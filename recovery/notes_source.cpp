@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,14 +27,40 @@ constexpr TLiveColumn kNoteColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn}, {"Z
                                         {"ZMODIFICATIONDATE", 14},           {"ZCONTENTTYPE", 4}};
 constexpr TLiveColumn kNoteBodyColumns[] = {{"ZOWNER", 3}, {"ZCONTENT", 4}};
 constexpr TLiveColumn kPrimaryKeyColumns[] = {{"Z_ENT", 0}, {"Z_NAME", 1}};
+// The note store's objects. A note's title and creation date lie in the column that the store's
+// layout gave that attribute of the note entity: the objects of every entity share the table,
+// and each entity with such an attribute has a column of its own, numbered as they came (ZTITLE1
+// and ZCREATIONDATE1 on iOS 11 to 14, ZCREATIONDATE3 from iOS 15, ZCREATIONDATE before iOS 11).
+// A table has some of them, and a note's row fills one: the first filled in the order below is
+// taken. The layout places are those of the older stores, for a file whose schema cannot be read.
+constexpr int kNoLayoutPlace = 1 << 20;  // beyond any record: such a column reads NULL there
+constexpr std::size_t kFirstTitleColumn = 5, kTitleColumns = 3;
+constexpr std::size_t kFirstCreationColumn = kFirstTitleColumn + kTitleColumns, kCreationColumns = 4;
 constexpr TLiveColumn kStoreObjectColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn},
                                                {"Z_ENT", 1},
                                                {"ZMARKEDFORDELETION", 3},
-                                               {"ZCREATIONDATE", 6},
                                                {"ZMODIFICATIONDATE1", 7},
-                                               {"ZTITLE1", 9},
-                                               {"ZNOTEDATA", 4}};
+                                               {"ZNOTEDATA", 4},
+                                               {"ZTITLE1", 9, true},
+                                               {"ZTITLE", kNoLayoutPlace, true},
+                                               {"ZTITLE2", kNoLayoutPlace, true},
+                                               {"ZCREATIONDATE3", kNoLayoutPlace, true},
+                                               {"ZCREATIONDATE2", kNoLayoutPlace, true},
+                                               {"ZCREATIONDATE1", kNoLayoutPlace, true},
+                                               {"ZCREATIONDATE", 6, true}};
+static_assert(std::size(kStoreObjectColumns) == kFirstCreationColumn + kCreationColumns);
 constexpr TLiveColumn kNoteDataColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn}, {"ZDATA", 4}};
+
+// The first of `count` columns from `first` on that the row fills ("" when none does).
+std::string FirstFilled(const TLiveRow& row, std::size_t first, std::size_t count) {
+  for (std::size_t i = first; i < first + count; ++i) {
+    const int index = static_cast<int>(i);
+    if (row.FieldIsNull(index)) continue;
+    std::string value = row.FieldAsString(index);
+    if (!Trim(value).empty()) return value;
+  }
+  return {};
+}
 
 // The carved columns of the note table that hold its dates.
 constexpr int kCreationColumn = 13;
@@ -114,17 +141,7 @@ std::int64_t NoteModificationUnixTime(const TNotesObject& note) {
   return DateTimeToUnix(utc);
 }
 
-std::string TNotesParase::NoteStorePathFor(const std::string& old_database_path) {
-  const std::string folder = ExtractFilePath(old_database_path);
-  const std::string name = ExtractFileName(old_database_path);
-  const std::string folder_name = ExtractFileName(ExcludeTrailingPathDelimiter(folder));
-  const std::string store_name = SourceOf(dcNotes).CompanionFileId;
-  if (name.size() >= 2 && folder_name == name.substr(0, 2))
-    return ExtractFilePath(ExcludeTrailingPathDelimiter(folder)) + store_name.substr(0, 2) + "/" + store_name;
-  return folder + store_name;
-}
-
-int TNotesParase::LoadFromFile(const std::string& path) {
+int TNotesParase::LoadFromFile(const std::string& path, const std::string& store_path) {
   notes_.clear();
   top_.clear();
   keys_.clear();
@@ -145,7 +162,7 @@ int TNotesParase::LoadFromFile(const std::string& path) {
     damage_.Merge(reader.Damage);
   }
   // Devices that never ran an older system keep their notes only in the note store.
-  LoadNoteStore(NoteStorePathFor(path));
+  LoadNoteStore(store_path);
   if (carved_notes) LoadCarvedNotes(*carved_notes, *carved_bodies);
   return result;
 }
@@ -226,8 +243,9 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
     std::vector<TStoreNote> notes;
     reader.Read("ZICCLOUDSYNCINGOBJECT", kStoreObjectColumns, [&](const TLiveRow& row) {
       if (row.FieldType(1) == TSQLiteFieldType::Null || LiveInteger(row, 1, -1) != *note_entity) return;
-      notes.push_back({row.FieldAsString(2), row.FieldAsString(3), row.FieldAsString(4), row.FieldAsString(5),
-                       LiveReal(row, 4, -1e300), row.FieldAsInteger(6), !row.FieldIsNull(6)});
+      notes.push_back({row.FieldAsString(2), FirstFilled(row, kFirstCreationColumn, kCreationColumns),
+                       row.FieldAsString(3), FirstFilled(row, kFirstTitleColumn, kTitleColumns),
+                       LiveReal(row, 3, -1e300), row.FieldAsInteger(4), !row.FieldIsNull(4)});
     });
     std::stable_sort(notes.begin(), notes.end(),
                      [](const TStoreNote& a, const TStoreNote& b) { return a.order > b.order; });

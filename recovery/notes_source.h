@@ -41,24 +41,20 @@ using TNotesList = std::vector<std::unique_ptr<TNotesObject>>;
 
 class TNotesParase : public TObject {
  public:
-  // Clears the list and loads it from the old notes database at `path` (a backup file), the
-  // note store beside it, and the old database's free space. The result is the number of
-  // notes in the list after the old database's live notes (0 when that database is missing
-  // or has no table znote; the note store is read all the same). A damaged database is read
-  // as far as its pages allow (Damage() says so); other errors of the old database reach the
+  // Clears the list and loads it from the old notes database at `path` and the note store at
+  // `store_path` (backup files; either may be missing: a device keeps the one, the other or
+  // both, by the systems it ran), and the old database's free space. The result is the number
+  // of notes in the list after the old database's live notes (0 when that database is missing
+  // or has no table znote; the note store is read all the same). A damaged database is read as
+  // far as its pages allow (Damage() says so); other errors of the old database reach the
   // caller.
-  int LoadFromFile(const std::string& path);
+  int LoadFromFile(const std::string& path, const std::string& store_path);
 
   TNotesList& Notes() { return notes_; }
   const TNotesList& Notes() const { return notes_; }
   int GetCount() const { return static_cast<int>(notes_.size()); }
   // Set when a database was damaged: the notes listed are what its readable pages hold.
   const TDatabaseDamage& Damage() const { return damage_; }
-
-  // The note store's path for the old database's path: beside it, or in a backup with a
-  // Manifest.db (the file in a subfolder named by its first two characters) in the note
-  // store's own subfolder.
-  static std::string NoteStorePathFor(const std::string& old_database_path);
 
  private:
   struct TNoteKeyHash {

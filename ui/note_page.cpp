@@ -97,13 +97,14 @@ void TFormNoteFrame::LoadData() {
     lv->Items()->Clear();
   });
   auto source = std::make_unique<TNotesParase>();
+  // Each database where the backup keeps it, whether or not the other one is there.
   const std::string notes = BackupFileOfId(BackupDir, SourceOf(dcNotes).FileId);
+  const std::string store = BackupFileOfId(BackupDir, SourceOf(dcNotes).CompanionFileId);
   {
     // Both note databases are read in while the notes are read.
     const TBudgetCharge notes_read_in = ChargeFileTo(LoadBudget.get(), notes, "reading in the notes");
-    const TBudgetCharge store_read_in =
-        ChargeFileTo(LoadBudget.get(), TNotesParase::NoteStorePathFor(notes), "reading in the note store");
-    source->LoadFromFile(notes);
+    const TBudgetCharge store_read_in = ChargeFileTo(LoadBudget.get(), store, "reading in the note store");
+    source->LoadFromFile(notes, store);
   }
   NoteReadDamage(source->Damage());
   RunOnMainThreadAndWait([&] { source_ = std::move(source); });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "device/manifest_file.h"
 #include "platform/base/files.h"
@@ -141,7 +142,7 @@ TEST(BookmarksSource, OneItemForEachTitleAndUrl) {
     EXPECT_EQ(item->IsFolder, 0);
     EXPECT_EQ(item->Parent, 1);
   }
-  // Missing, or without the table: nothing, and nothing else is read.
+  // Missing: none of its own, and this backup has no history either.
   EXPECT_EQ(source.LoadFromFile(dir.Path() + "missing.db", backup.Load()), 0);
   EXPECT_TRUE(source.Bookmarks.empty());
 }
@@ -180,6 +181,60 @@ TEST(BookmarksSource, HistoryAndOpenTabsInBothKindsOfBackup) {
     EXPECT_TRUE(std::is_permutation(items.begin(), items.end(), expected.begin()));
     EXPECT_TRUE(Items(source.Bookmarks, true).empty());
   }
+}
+
+TEST(BookmarksSource, HistoryAndOpenTabsWithoutBookmarks) {
+  // A device without Bookmarks.db (or one without its table) still has Safari's history.
+  for (const TManifestKind kind : kKinds) {
+    for (const bool empty_bookmarks : {false, true}) {
+      SCOPED_TRACE(std::string(kind == TManifestKind::Mbdb ? "Manifest.mbdb" : "Manifest.db") +
+                   (empty_bookmarks ? ", Bookmarks.db without its table" : ", no Bookmarks.db"));
+      const ScopedTempFolder dir;
+      TTestBackup backup(dir.Path() + "backup", kind);
+      if (empty_bookmarks) {
+        TFixtureDb db(dir.Path() + "b.db");
+        db.Exec("CREATE TABLE other (a)");
+        backup.Builder().AddFileFrom(kBookmarksSpot.domain, kBookmarksSpot.path, dir.Path() + "b.db");
+      }
+      backup.Builder().AddFileFrom(kSafariHistorySpot.domain, kSafariHistorySpot.path,
+                                   MakeHistory(dir.Path() + "h.db", {{"https://news.example/", {"News", "News again"}},
+                                                                     {"https://never.example/", {}}}));
+      backup.Builder().AddFile(kSuspendStateSpot.domain, kSuspendStateSpot.path,
+                               MakeSuspendStatePlist(SuspendStatePages("News", "https://news.example/")));
+      TBookmarkParase source;
+      EXPECT_EQ(source.LoadFromFile(backup.BookmarksPath(), backup.Load()), 0);
+      const std::vector<std::pair<std::string, std::string>> expected = {
+          {"News", "https://news.example/"},
+          {"News again", "https://news.example/"},
+          {"", "https://never.example/"},
+          {"Open tab: weather today", "https://tabs.example.com/weather?city=Oslo&units=metric"},
+          {"Open tab: train times", "https://tabs.example.com/trains"},
+          {"", "https://tabs.example.com/untitled"}};
+      const std::vector<std::pair<std::string, std::string>> items = Items(source.Bookmarks, false);
+      EXPECT_TRUE(std::is_permutation(items.begin(), items.end(), expected.begin(), expected.end()));
+      EXPECT_TRUE(Items(source.Bookmarks, true).empty());
+    }
+  }
+}
+
+TEST(BookmarksSource, GeneratedHistoryWithoutBookmarks) {
+  // The generated history alone: each of its items with a title from its visits or none.
+  const TPersonalFixture& history = PersonalFixture("safari-history");
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+  backup.Builder().AddFileFrom(kSafariHistorySpot.domain, kSafariHistorySpot.path, history.path);
+  TBookmarkParase source;
+  EXPECT_EQ(source.LoadFromFile(backup.BookmarksPath(), backup.Load()), 0);
+  std::set<std::string> urls;
+  for (const auto& item : source.Bookmarks) urls.insert(item->URL);
+  int live = 0;
+  for (const TOracleRow& row : history.oracle.rows) {
+    if (row.deleted) continue;
+    ++live;
+    EXPECT_EQ(urls.count(FixtureHistoryUrl(FindMarker(row.marker, "visit").number, row.marker)), 1u) << row.marker;
+  }
+  EXPECT_GT(live, 0);
+  EXPECT_EQ(static_cast<int>(urls.size()), live);
 }
 
 TEST(BookmarksSource, OldHistoryListedFirstMeansNoHistory) {

@@ -58,7 +58,7 @@ TListing ReadWhatsapp(const std::string& path, const std::function<int(const std
 
 TListing ReadNotes(const std::string& path, const std::function<int(const std::string&)>& row) {
   TNotesParase source;
-  source.LoadFromFile(path);
+  source.LoadFromFile(path, "");
   TListing listing{{}, source.Damage()};
   for (const auto& note : source.Notes()) listing.rows.emplace(row(note->Title), note->Deleted);
   return listing;

@@ -217,7 +217,8 @@ TScanOutput RunEveryScan(const std::string& folder, TManifestKind kind, const st
   });
   RunWithin("the notes", [&] {
     TNotesParase notes;
-    notes.LoadFromFile(FindManifestFile(*manifest, "Notes/notes.sqlite"));
+    notes.LoadFromFile(FindManifestFile(*manifest, "Notes/notes.sqlite"),
+                       FindManifestFile(*manifest, "NoteStore.sqlite"));
     for (const auto& note : notes.Notes()) out.Add(note->Title + note->Content + note->Author);
   });
   RunWithin("the contacts", [&] {

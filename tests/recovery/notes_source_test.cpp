@@ -22,20 +22,24 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// Where the two note databases lie in a backup-like folder.
+struct TNotePaths {
+  std::string old_database;
+  std::string store;
+};
+
 // Copies the generated databases into a backup-like folder: flat (Manifest.mbdb) or in
-// subfolders named by the first two characters (Manifest.db). Returns the old database's path.
-std::string PlaceNotes(const std::string& folder, bool subfolders, bool with_old_database = true) {
+// subfolders named by the first two characters (Manifest.db), each only when asked for.
+TNotePaths PlaceNotes(const std::string& folder, bool subfolders, bool with_old_database = true,
+                      bool with_store = true) {
+  const auto target = [&](const std::string& id) { return folder + (subfolders ? id.substr(0, 2) + "/" : "") + id; };
   const auto place = [&](const std::string& source, const std::string& id) {
-    const std::string target = folder + (subfolders ? id.substr(0, 2) + "/" : "") + id;
-    ForceDirectories(ExtractFilePath(target));
-    std::filesystem::copy_file(source, target);
-    return target;
+    ForceDirectories(ExtractFilePath(target(id)));
+    std::filesystem::copy_file(source, target(id));
   };
-  place(PersonalFixture("notestore").path, SourceOf(dcNotes).CompanionFileId);
-  const std::string old_path =
-      folder + (subfolders ? std::string(SourceOf(dcNotes).FileId).substr(0, 2) + "/" : "") + SourceOf(dcNotes).FileId;
+  if (with_store) place(PersonalFixture("notestore").path, SourceOf(dcNotes).CompanionFileId);
   if (with_old_database) place(PersonalFixture("notes").path, SourceOf(dcNotes).FileId);
-  return old_path;
+  return {target(SourceOf(dcNotes).FileId), target(SourceOf(dcNotes).CompanionFileId)};
 }
 
 // A note store of its own: one note (entity 9) and one folder, with Z_PRIMARYKEY's entity
@@ -199,7 +203,8 @@ TEST(NotesSource, GeneratedDatabasesOfBothLayouts) {
     SCOPED_TRACE(subfolders ? "Manifest.db layout" : "Manifest.mbdb layout");
     const ScopedTempFolder dir;
     TNotesParase source;
-    const int live_old = source.LoadFromFile(PlaceNotes(dir.Path(), subfolders));
+    const TNotePaths paths = PlaceNotes(dir.Path(), subfolders);
+    const int live_old = source.LoadFromFile(paths.old_database, paths.store);
 
     int expected_live_old = 0;
     for (const TOracleRow& row : notes.oracle.rows) expected_live_old += row.deleted ? 0 : 1;
@@ -278,13 +283,44 @@ TEST(NotesSource, GeneratedDatabasesOfBothLayouts) {
   }
 }
 
+TEST(NotesSource, NoteStoreOfTheIos15LayoutAlone) {
+  // Titles in ZTITLE1, creation dates only in ZCREATIONDATE3 (ZCREATIONDATE and ZCREATIONDATE1
+  // are other entities' and empty for notes), and no old notes database beside it.
+  const ScopedTimeZone zone("Europe/Berlin");
+  const TPersonalFixture& store = PersonalFixture("notestore-15");
+  const ScopedTempFolder dir;
+  TNotesParase source;
+  EXPECT_EQ(source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store.path), 0);
+  std::map<std::string, std::vector<const TNotesObject*>> by_marker;
+  for (const auto& note : source.Notes()) by_marker[FindMarker(note->Title, "store").text].push_back(note.get());
+  int notes = 0;
+  for (const TOracleRow& row : store.oracle.rows) {
+    const int n = FindMarker(row.marker, "store").number;
+    const auto it = by_marker.find(row.marker);
+    if (row.deleted || FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder) {
+      EXPECT_EQ(it, by_marker.end()) << row.marker;
+      continue;
+    }
+    ++notes;
+    ASSERT_NE(it, by_marker.end()) << row.marker;
+    ASSERT_EQ(it->second.size(), 1u) << row.marker;
+    const TNotesObject& note = *it->second.front();
+    EXPECT_EQ(note.Title, FixtureNoteStoreTitle(n, row.marker));
+    const std::int64_t created = static_cast<std::int64_t>(FixtureNoteStoreCreated(n)) + kAppleEpochUnixSeconds;
+    EXPECT_EQ(NoteCreationUnixTime(note), created) << row.marker;
+    // Berlin is an hour ahead of UTC outside summer.
+    EXPECT_NEAR(note.LocalCreationDate, UnixToDateTime(created) + 1.0 / 24, 1e-9) << row.marker;
+  }
+  EXPECT_EQ(source.GetCount(), notes);
+}
+
 TEST(NotesSource, LiveNotesAreNeverCopiedAsDeleted) {
   // Six live notes give six notes, none of them deleted.
   const ScopedTempFolder dir;
   std::vector<std::pair<std::string, std::string>> six;
   for (const char* name : {"A", "B", "C", "D", "E", "F"}) six.push_back({std::string("Note ") + name, "text"});
   TNotesParase source;
-  EXPECT_EQ(source.LoadFromFile(MakeOldNotes(dir.Path() + SourceOf(dcNotes).FileId, six)), 6);
+  EXPECT_EQ(source.LoadFromFile(MakeOldNotes(dir.Path() + SourceOf(dcNotes).FileId, six), ""), 6);
   ASSERT_EQ(source.GetCount(), 6);
   for (const auto& note : source.Notes()) EXPECT_FALSE(note->Deleted) << note->Title;
   EXPECT_EQ(source.Notes().front()->Title, "Note A");
@@ -309,10 +345,10 @@ TEST(NotesSource, NoteStoreEntityAndDeletionMarks) {
   };
   for (const Case& c : cases) {
     const ScopedTempFolder dir;
-    MakeSmallNoteStore(dir.Path() + SourceOf(dcNotes).CompanionFileId, c.entity, c.marked);
+    const std::string store = MakeSmallNoteStore(dir.Path() + SourceOf(dcNotes).CompanionFileId, c.entity, c.marked);
     TNotesParase source;
     // No old database: the note store is read all the same.
-    EXPECT_EQ(source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId), 0) << c.what;
+    EXPECT_EQ(source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store), 0) << c.what;
     ASSERT_EQ(source.GetCount(), c.notes) << c.what;
     if (c.notes == 0) continue;
     EXPECT_EQ(source.Notes()[0]->Title, "The note") << c.what;
@@ -321,24 +357,34 @@ TEST(NotesSource, NoteStoreEntityAndDeletionMarks) {
   }
 }
 
-TEST(NotesSource, NoteStoreIsFoundInBothLayouts) {
+TEST(NotesSource, EachDatabaseIsReadWithoutTheOther) {
+  // A device keeps the old database, the note store or both, by the systems it ran.
   struct Case {
-    const char* old_path;
-    const char* store_path;
+    const char* what;
+    bool old_database, store;
   };
-  const Case cases[] = {
-      {"/b/ca3bc056d4da0bbf88b5fb3be254f3b7147e639c", "/b/4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
-      {"/b/ca/ca3bc056d4da0bbf88b5fb3be254f3b7147e639c", "/b/4f/4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
-      {"/b/ab/ca3bc056d4da0bbf88b5fb3be254f3b7147e639c", "/b/ab/4f98687d8ab0d6d1a371110e6b7300f6e465bef2"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TNotesParase::NoteStorePathFor(c.old_path), c.store_path) << c.old_path;
-  // A Manifest.db backup whose device never had the old database.
-  const ScopedTempFolder dir;
-  TNotesParase source;
-  EXPECT_EQ(source.LoadFromFile(PlaceNotes(dir.Path(), true, false)), 0);
-  EXPECT_GT(source.GetCount(), 100);
-  // And no note store at all: nothing, no error.
-  const ScopedTempFolder empty;
-  EXPECT_EQ(source.LoadFromFile(empty.Path() + SourceOf(dcNotes).FileId), 0);
-  EXPECT_EQ(source.GetCount(), 0);
+  const Case cases[] = {{"both", true, true},
+                        {"the old database alone", true, false},
+                        {"the note store alone", false, true},
+                        {"neither", false, false}};
+  for (const bool subfolders : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (subfolders ? ", Manifest.db layout" : ", Manifest.mbdb layout"));
+      const ScopedTempFolder dir;
+      const TNotePaths paths = PlaceNotes(dir.Path(), subfolders, c.old_database, c.store);
+      TNotesParase source;
+      const int live_old = source.LoadFromFile(paths.old_database, paths.store);
+      int old_notes = 0, store_notes = 0;
+      for (const auto& note : source.Notes()) {
+        old_notes += FindMarker(note->Title, "note").number >= 0 ? 1 : 0;
+        store_notes += FindMarker(note->Title, "store").number >= 0 ? 1 : 0;
+      }
+      EXPECT_EQ(live_old > 400, c.old_database) << live_old;
+      EXPECT_EQ(old_notes > 400, c.old_database) << old_notes;
+      EXPECT_EQ(store_notes > 100, c.store) << store_notes;
+      if (!c.old_database && !c.store) {
+        EXPECT_EQ(source.GetCount(), 0);
+      }
+    }
+  }
 }

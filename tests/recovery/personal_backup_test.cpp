@@ -69,7 +69,9 @@ TEST(PersonalBackup, EverySourceInBothLayouts) {
 
     // Notes: the old database's live notes, its deleted ones, the note store's notes.
     TNotesParase notes;
-    EXPECT_GT(notes.LoadFromFile(BackupFile(folder, SourceOf(dcNotes).FileId)), 400);
+    EXPECT_GT(notes.LoadFromFile(BackupFile(folder, SourceOf(dcNotes).FileId),
+                                 BackupFile(folder, SourceOf(dcNotes).CompanionFileId)),
+              400);
     int carved_notes = 0, store_notes = 0;
     for (const auto& note : notes.Notes()) {
       const TFoundMarker old_marker = FindMarker(note->Title, "note");

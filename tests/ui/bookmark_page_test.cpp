@@ -122,6 +122,19 @@ TEST_F(BookmarkPageTest, ABackupWithoutBookmarksShowsTheEmptyListText) {
   EXPECT_EQ(page_->lblNoData->Caption(), "No Safari Bookmark Found");
 }
 
+TEST_F(BookmarkPageTest, SafarisHistoryIsListedWithoutBookmarks) {
+  // Safari's history in a backup without Bookmarks.db.
+  Load(page_, PartialBackup());
+  TManifestFile manifest;
+  manifest.LoadFromManifestDb(PartialBackup() + "Manifest.db");
+  TBookmarkParase source;
+  EXPECT_EQ(source.LoadFromFile(BackupFileOfId(PartialBackup(), SourceOf(dcBookmark).FileId), manifest), 0);
+  EXPECT_GT(source.Bookmarks.size(), 100u);
+  EXPECT_EQ(page_->GetItemCount(), static_cast<int>(source.Bookmarks.size()));
+  EXPECT_EQ(page_->GetDeletedCount(), 0);
+  EXPECT_FALSE(page_->pnlNoData->Visible());
+}
+
 TEST_F(BookmarkPageTest, ExportSavesTheCheckedBookmarksAsBookmarkHtml) {
   Load(page_, Backup());
   const int row = RowOfUrl("https://tabs.example.com/trains");

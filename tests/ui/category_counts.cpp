@@ -57,7 +57,8 @@ TCategoryCount CountCategory(int category, const std::string& backup_dir, const 
     }
     case dcNotes: {
       TNotesParase source;
-      source.LoadFromFile(BackupFileOfId(backup_dir, SourceOf(dcNotes).FileId));
+      source.LoadFromFile(BackupFileOfId(backup_dir, SourceOf(dcNotes).FileId),
+                          BackupFileOfId(backup_dir, SourceOf(dcNotes).CompanionFileId));
       return CountOf(source.Notes(), [](const auto& n) { return n->Deleted; });
     }
     case dcBookmark: {

@@ -36,7 +36,8 @@ class NotePageTest : public TRecordPageTest {
     page_ = MakeComponent<TFormNoteFrame>(form_);
     page_->SetParent(form_);
     // The notes as the source reads them, apart from the page.
-    source_.LoadFromFile(BackupFileOfId(Backup(), SourceOf(dcNotes).FileId));
+    source_.LoadFromFile(BackupFileOfId(Backup(), SourceOf(dcNotes).FileId),
+                         BackupFileOfId(Backup(), SourceOf(dcNotes).CompanionFileId));
   }
   void Load(const std::string& backup) { TRecordPageTest::Load(page_, backup); }
   void Filter(int combo, const std::string& search) { TRecordPageTest::Filter(page_, combo, search); }
@@ -114,6 +115,22 @@ TEST_F(NotePageTest, TheSelectedNoteShowsInThePaneWithItsLineBreaksKept) {
   EXPECT_EQ(page_->lv->Selected(), selected);
   EXPECT_EQ(page_->DetailNote(), NoteOf(selected));
   EXPECT_TRUE(page_->SkSB->Visible());
+}
+
+TEST_F(NotePageTest, TheNoteStoreIsListedWithoutTheOldDatabase) {
+  // The note store of iOS 14/15 in a backup without notes.sqlite.
+  Load(PartialBackup());
+  TNotesParase source;
+  source.LoadFromFile(BackupFileOfId(PartialBackup(), SourceOf(dcNotes).FileId),
+                      BackupFileOfId(PartialBackup(), SourceOf(dcNotes).CompanionFileId));
+  EXPECT_GT(source.GetCount(), 100);
+  EXPECT_EQ(page_->GetItemCount(), source.GetCount());
+  EXPECT_FALSE(page_->pnlNoData->Visible());
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    const TNotesObject& note = *NoteOf(page_->lv->Items()->Item(i));
+    EXPECT_FALSE(note.Title.empty());
+    EXPECT_NE(NoteCreationUnixTime(note), 0) << note.Title;
+  }
 }
 
 TEST_F(NotePageTest, FilterAndSearchShowTheirNotes) {

@@ -13,6 +13,8 @@
 #include "platform/base/main_queue.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
+#include "tools/backupcontent/personal_content.h"
+#include "tools/fixturegen/personal_schemas.h"
 
 ScopedTempFolder* TRecordPageTest::root_ = nullptr;
 
@@ -25,6 +27,15 @@ void TRecordPageTest::SetUpTestSuite() {
   builder.Write();
   TBackupBuilder empty(EmptyBackup(), TManifestKind::ManifestDb);
   empty.Write();
+  // A device that never had the old notes database nor a bookmark: the note store of iOS 14/15
+  // and Safari's history alone.
+  TBackupBuilder partial(PartialBackup(), TManifestKind::ManifestDb);
+  const ScopedTempFolder dir;
+  BuildFixture(NoteStoreFixture15({}), dir.Path() + "NoteStore.sqlite");
+  partial.AddFileFrom(kNoteStoreSpot.domain, kNoteStoreSpot.path, dir.Path() + "NoteStore.sqlite");
+  BuildFixture(SafariHistoryFixture({}), dir.Path() + "History.db");
+  partial.AddFileFrom(kSafariHistorySpot.domain, kSafariHistorySpot.path, dir.Path() + "History.db");
+  partial.Write();
 }
 
 void TRecordPageTest::TearDownTestSuite() {
@@ -35,6 +46,8 @@ void TRecordPageTest::TearDownTestSuite() {
 std::string TRecordPageTest::Backup() { return root_->Path() + "backup/"; }
 
 std::string TRecordPageTest::EmptyBackup() { return root_->Path() + "empty/"; }
+
+std::string TRecordPageTest::PartialBackup() { return root_->Path() + "partial/"; }
 
 void TRecordPageTest::SetUp() {
   VclTest::SetUp();

@@ -29,6 +29,9 @@ class TRecordPageTest : public VclTest {
 
   static std::string Backup();
   static std::string EmptyBackup();
+  // The note store of iOS 14/15 and Safari's history, without the old notes database and
+  // without Bookmarks.db.
+  static std::string PartialBackup();
   TForm* form_ = nullptr;
 
  private:

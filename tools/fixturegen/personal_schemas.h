@@ -21,8 +21,13 @@ TFixtureRecipe PersonalRecipe(const std::string& table, const std::string& tag, 
 // notes.sqlite: ZNOTE (20 columns, marker in the title) and one ZNOTEBODY row a note.
 TFixtureRecipe NotesFixture(const TFixtureOptions& options);
 // NoteStore.sqlite: ZICCLOUDSYNCINGOBJECT (notes and folders, marker in the title),
-// ZICNOTEDATA (gzip bodies), Z_PRIMARYKEY.
+// ZICNOTEDATA (gzip bodies), Z_PRIMARYKEY; in the layout of the systems before iOS 11 (a
+// note's creation date in ZCREATIONDATE) or of iOS 14/15 (in ZCREATIONDATE3, beside the
+// ZCREATIONDATE, ZCREATIONDATE1 and ZTITLE columns of other entities). Titles in ZTITLE1.
+enum class TNoteStoreLayout { Below11, Ios15 };
+TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayout layout);
 TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options);
+TFixtureRecipe NoteStoreFixture15(const TFixtureOptions& options);
 // AddressBook.sqlitedb with an ABPerson table of `person_columns` columns (36, 38, 44 or 46;
 // marker in the organisation), its multi-values, entries, labels and entry keys.
 TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns);
@@ -51,6 +56,9 @@ std::string FixtureNoteStoreText(int n);
 std::string FixtureNoteStoreTitle(int n, const std::string& marker);
 bool FixtureNoteStoreMarkedForDeletion(int n);
 bool FixtureNoteStoreBodyDamaged(int n);
+// Apple absolute time of row n's creation (a note's; a folder's in the iOS 15 layout is a day
+// earlier).
+double FixtureNoteStoreCreated(int n);
 // The body blob as the device writes it: the note's text in a protocol-buffers document,
 // gzip-compressed.
 std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text);

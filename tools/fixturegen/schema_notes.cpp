@@ -30,6 +30,18 @@ std::string Words(int n, int count) {
 // Never a whole number: a whole one would be stored as an integer.
 double NoteCreated(int n) { return 500000000.125 + n * 3637.25; }
 
+// The object table of the note store in each layout: notes and folders share it, and each
+// entity with a title or a creation date has its own column for it.
+constexpr const char* kStoreObjectsBelow11 =
+    "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+    "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
+    "ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR)";
+constexpr const char* kStoreObjects15 =
+    "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+    "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
+    "ZCREATIONDATE1 TIMESTAMP, ZCREATIONDATE3 TIMESTAMP, ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, "
+    "ZTITLE VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR)";
+
 void AppendVarint(std::string& out, std::uint64_t value) {
   while (value >= 0x80) {
     out += static_cast<char>((value & 0x7F) | 0x80);
@@ -149,22 +161,51 @@ std::string MakeNoteStoreDocument(const std::string& text) {
 
 std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text) { return GzipBytes(MakeNoteStoreDocument(text)); }
 
+double FixtureNoteStoreCreated(int n) {
+  return NoteCreated(n);
+}
+
 TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options) {
+  return NoteStoreFixtureOf(options, TNoteStoreLayout::Below11);
+}
+
+TFixtureRecipe NoteStoreFixture15(const TFixtureOptions& options) {
+  return NoteStoreFixtureOf(options, TNoteStoreLayout::Ios15);
+}
+
+TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayout layout) {
   TFixtureRecipe recipe = PersonalRecipe("ZICCLOUDSYNCINGOBJECT", "store", options, 400, 3);
   recipe.setup_sql = {
       "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)",
       "INSERT INTO Z_PRIMARYKEY VALUES (1, 'ICCloudSyncingObject', 0, 0), (7, 'ICFolder', 1, 0), "
       "(9, 'ICNote', 1, 0), (12, 'ICNoteData', 0, 0)",
-      "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
-      "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
-      "ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR)",
+      layout == TNoteStoreLayout::Ios15 ? kStoreObjects15 : kStoreObjectsBelow11,
       "CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNOTE INTEGER, ZDATA BLOB)"};
   recipe.is_big = [](int n) { return FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 31 == 16; };
-  recipe.make_row = [is_big = recipe.is_big](int n, const std::string& marker) {
+  recipe.make_row = [is_big = recipe.is_big, layout](int n, const std::string& marker) {
     const bool folder = FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder;
     const double created = NoteCreated(n);
     const bool has_body = !folder && n % 19 != 3;
     const std::string title = FixtureNoteStoreTitle(n, marker);
+    if (layout == TNoteStoreLayout::Ios15) {
+      // A note fills ZCREATIONDATE3 and ZTITLE1, a folder ZCREATIONDATE1 (a day earlier) and
+      // ZTITLE2; ZCREATIONDATE and ZTITLE belong to other entities.
+      return std::vector<TFixtureValue>{std::monostate{},  // Z_PK: the row id, n + 1
+                                        std::int64_t{folder ? 7 : 9},
+                                        std::int64_t{1 + n % 4},
+                                        std::int64_t{FixtureNoteStoreMarkedForDeletion(n) ? 1 : 0},
+                                        has_body ? TFixtureValue{std::int64_t{n + 1}} : TFixtureValue{},
+                                        folder ? TFixtureValue{} : TFixtureValue{std::int64_t{1}},
+                                        std::monostate{},
+                                        folder ? TFixtureValue{created - 86400.0} : TFixtureValue{},
+                                        folder ? TFixtureValue{} : TFixtureValue{created},
+                                        created + 120.0,
+                                        "ID-" + std::to_string(n),
+                                        std::monostate{},
+                                        folder ? TFixtureValue{} : TFixtureValue{title},
+                                        folder ? TFixtureValue{title} : TFixtureValue{},
+                                        is_big(n) ? std::string(6000, 's') : Words(n, 3)};
+    }
     return std::vector<TFixtureValue>{
         std::monostate{},  // Z_PK: the row id, n + 1
         std::int64_t{folder ? 7 : 9},

@@ -51,6 +51,8 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"carving-bench", "large generic table, half its rows deleted (engine benchmark)", CarvingBenchFixture, {}},
       {"notes", "notes.sqlite: notes and their bodies, deleted ones in every free area", NotesFixture, {}},
       {"notestore", "NoteStore.sqlite: notes and folders with gzip bodies", NoteStoreFixture, {}},
+      {"notestore-15", "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1",
+       NoteStoreFixture15, {}},
       {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44, {}},
       {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture, {}},
       {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture, {}},
