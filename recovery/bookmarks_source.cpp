@@ -7,6 +7,7 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/carved_text.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_bookmarks.h"
 #include "recovery/safari_history.h"
@@ -117,9 +118,9 @@ void TBookmarkParase::LoadCarvedBookmarks(TParserBookMarks& carver) {
   TBookmarkKeys keys(Bookmarks);
   TBookmarkList top;
   for (const TBookMarksRecord& record : carver.Records()) {
-    const std::string title = StripControlCharacters(record.Title);
-    const std::string url = StripControlCharacters(record.Url);
-    if (Trim(url).empty() || record.Type != 0 || !keys.Add(title, url)) continue;
+    std::string title = StripControlCharacters(record.Title);
+    std::string url = StripControlCharacters(record.Url);
+    if (!KeepReadableTexts({&title, &url}) || Trim(url).empty() || record.Type != 0 || !keys.Add(title, url)) continue;
     auto bookmark = std::make_unique<TBookmarkObject>();
     bookmark->Id = record.RowId;
     bookmark->Title = title;

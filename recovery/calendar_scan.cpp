@@ -6,6 +6,7 @@
 #include "foundation/flags.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "recovery/carved_text.h"
 #include "recovery/database_damage.h"
 #include "recovery/parser_calendar.h"
 #include "recovery/parser_helpers.h"
@@ -49,6 +50,7 @@ void ScanCalendarRecords(const std::string& database_file, const std::string& ve
     if (ScanAborted()) break;
     TCalendarItem& item = *it;
     item.Summary = CalendarTitle(item);
+    if (item.Deleted && !KeepReadableTexts({&item.Summary, &item.Description})) continue;
     if (item.Deleted && item.Summary.empty()) continue;
     TDisplayCalendar record;
     record.Title = item.Summary;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "foundation/flags.h"
+#include "recovery/carved_text.h"
 #include "recovery/database_damage.h"
 #include "recovery/parser_callhistory.h"
 #include "recovery/scan_budget.h"
@@ -56,7 +57,8 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
   if (parser.NewLayout) {
     for (auto it = parser.Items.rbegin(); it != parser.Items.rend(); ++it) {
       if (ScanAborted()) break;
-      const std::string number = KeepDialChars(it->ZAddress);
+      std::string number = KeepDialChars(it->ZAddress);
+      if (it->Deleted && !KeepReadableTexts({&number})) continue;
       TDisplayCallHistory call;
       call.Date = it->ZDate;
       call.Duration = it->ZDuration;
@@ -68,7 +70,8 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
   } else {
     for (auto it = parser.Calls.rbegin(); it != parser.Calls.rend(); ++it) {
       if (ScanAborted()) break;
-      const std::string number = it->Deleted ? KeepDialChars(it->Address) : it->Address;
+      std::string number = it->Deleted ? KeepDialChars(it->Address) : it->Address;
+      if (it->Deleted && !KeepReadableTexts({&number})) continue;
       TDisplayCallHistory call;
       call.Date = static_cast<double>(it->CallDate);
       call.Duration = it->CallDuration;

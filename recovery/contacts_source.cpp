@@ -12,10 +12,11 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_marks.h"
 #include "recovery/carved_record.h"
+#include "recovery/carved_text.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_ab_multi_value.h"
-#include "recovery/parser_info.h"
 #include "recovery/parser_contact.h"
+#include "recovery/parser_info.h"
 #include "recovery/scan_database.h"
 #include "recovery/source_helpers.h"
 
@@ -358,7 +359,13 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
     contact->Department = StripControlCharacters(person.Department());
     contact->JobTitle = StripControlCharacters(person.JobTitle());
     contact->Note = StripControlCharacters(person.Note());
-    const std::string birthday = StripControlCharacters(person.Birthday());
+    std::string birthday = StripControlCharacters(person.Birthday());
+    // A person whose texts are no text was read out of bytes that held none: it is not listed
+    // (values found for its row id make a contact of their own below).
+    if (!KeepReadableTexts({&contact->DisplayName, &contact->FirstName, &contact->MiddleName, &contact->LastName,
+                            &contact->Nickname, &contact->Organization, &contact->Department, &contact->JobTitle,
+                            &contact->Note, &birthday}))
+      continue;
     if (person.RowId < 1 && contact->FirstName.empty() && contact->MiddleName.empty() && contact->LastName.empty() &&
         contact->Organization.empty() && contact->Department.empty() && contact->JobTitle.empty() &&
         contact->Note.empty() && birthday.empty())
@@ -399,7 +406,8 @@ void TContactParase::MergeCarvedMultiValue(TContactObject& contact, TValueSets& 
   const std::string uid = std::to_string(record.UID);
   std::string label = LabelText(std::to_string(record.Label));
   if (label == "0") label = "Other";
-  const std::string value = StripControlCharacters(record.Value);
+  std::string value = StripControlCharacters(record.Value);
+  if (!KeepReadableTexts({&value})) return;
   // The carved entries of a structured value, in the order they were found.
   const auto merge_entries = [&](auto&& set_field) {
     if (record.UID <= 0) return;
@@ -411,7 +419,8 @@ void TContactParase::MergeCarvedMultiValue(TContactObject& contact, TValueSets& 
       TABMultiValueEntryRecord& entry = entries[index];
       entry.Used = true;
       const auto key = EntryKeys.find(entry.Key);
-      if (key != EntryKeys.end()) set_field(key->second, StripControlCharacters(entry.Value));
+      const std::string text = StripControlCharacters(entry.Value);
+      if (key != EntryKeys.end() && ReadsAsText(text)) set_field(key->second, text);
     }
   };
   switch (record.Property) {

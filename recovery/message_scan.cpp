@@ -7,6 +7,7 @@
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/carved_text.h"
 #include "recovery/database_copy.h"
 #include "recovery/database_damage.h"
 #include "recovery/manifest_helpers.h"
@@ -83,6 +84,15 @@ TDisplaySMSRecord MessageRow(const TMessage& message, const TMessageTables& tabl
   return row;
 }
 
+// The texts of a carved message that read as text; a service name that does not is unknown.
+// False when none is left.
+bool KeepCarvedTexts(TDisplaySMSRecord& row) {
+  const bool had_service = !row.Service.empty();
+  if (!KeepReadableTexts({&row.Text, &row.Service})) return false;
+  if (had_service && row.Service.empty()) row.Unknown |= kUnknownService;
+  return true;
+}
+
 std::string MessageRepeatKey(const TDisplaySMSRecord& row) {
   return TRepeatKey().Add(row.Text).Add(row.IsFromMe).Add(row.Date).Take();
 }
@@ -144,10 +154,11 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   for (const TMessage& message : parser.Items) {
     if (ScanAborted()) break;
     TDisplaySMSRecord row = MessageRow(message, tables, names);
+    if (row.Deleted && !KeepCarvedTexts(row)) continue;
     // Only a carved message is left out as a repeat: an existing one is always listed.
     std::string key = row.Deleted ? MessageRepeatKey(row) : std::string();
     if (row.Deleted && deleted_rows.contains(key)) continue;
-    const bool has_text = HasTextBesideObjectReplacement(message.Text);
+    const bool has_text = HasTextBesideObjectReplacement(row.Text);
     if (message.HasAttachments == 1 && !message.Deleted) {
       for (const TMessageAttachmentPair& pair : message_attachments.PairsOfMessage(message.RowId)) {
         const TAttachment* attachment = attachments.Find(pair.AttachmentId);

@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_marks.h"
+#include "recovery/carved_text.h"
 #include "recovery/data_category.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_notes.h"
@@ -320,9 +321,14 @@ void TNotesParase::LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies)
     }
   };
 
+  // A body whose content is no text holds nothing to show: it joins its note without one.
+  for (TNoteBodyRecord& body : bodies.Records()) KeepReadableTexts({&body.Content});
   for (const TNoteRecord& record : notes.Records()) {
-    const std::string& title = record.Title;
-    const std::string& author = record.Author;
+    std::string title = record.Title;
+    std::string author = record.Author;
+    // A note record whose texts are no text was read out of bytes that held none: neither it
+    // nor its row id (which its bodies would join) can be trusted.
+    if (!KeepReadableTexts({&title, &author})) continue;
     const bool has_title = !HtmlToPlainText(title).empty();
     bool matched = false;
     // Bodies join their note only by a row id the engine read for sure: a body never lands
@@ -358,7 +364,7 @@ void TNotesParase::LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies)
     lines.clear();
     SplitTextLines(body.Content, lines);
     for (const std::string& line : lines) {
-      if (HtmlToPlainText(line).empty()) continue;
+      if (HtmlToPlainText(line).empty() || !ReadsAsText(line)) continue;
       auto note = NewDeletedNote("", line, line);
       set_dates(*note, nullptr);
       PushTop(std::move(note));

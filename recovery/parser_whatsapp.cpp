@@ -11,6 +11,7 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_duplicates.h"
 #include "recovery/carved_marks.h"
+#include "recovery/carved_text.h"
 #include "recovery/live_table.h"
 #include "recovery/record_decoders.h"
 #include "recovery/scan_database.h"
@@ -132,6 +133,17 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
   Truncated.push_back(record_.Truncated());
   stream.Seek(record_.End());
   return 0;
+}
+
+void KeepReadableCarvedMessages(std::vector<TZwamessage>& items) {
+  std::erase_if(items, [](TZwamessage& m) {
+    if (!m.Deleted) return false;
+    const bool from = !m.FromJid.empty(), to = !m.ToJid.empty();
+    if (!KeepReadableTexts({&m.Text, &m.FromJid, &m.ToJid}) || m.Text.empty()) return true;
+    if (from && m.FromJid.empty()) m.Unknown |= TZwamessage::kFromJidUnknown;
+    if (to && m.ToJid.empty()) m.Unknown |= TZwamessage::kToJidUnknown;
+    return false;
+  });
 }
 
 TParserWhatsapp::TParserWhatsapp(const std::string& database_path) : DatabasePath(database_path) {

@@ -71,6 +71,11 @@ class TWhatsappCarver {
   TCarvedRecord record_;
 };
 
+// Where the carved messages become the rows a page shows: of each carved message only the texts
+// that read as text are kept (an address that does not is unknown), and one left without its
+// text is dropped, as a message carved without one is. Existing messages stay as they are.
+void KeepReadableCarvedMessages(std::vector<TZwamessage>& items);
+
 class TParserWhatsapp : public TObject {
  public:
   // Carves the table (a missing file carves nothing) and reads the existing messages. Carved

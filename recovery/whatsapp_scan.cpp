@@ -10,8 +10,9 @@ void ScanWhatsappRecords(const std::string& database_file, TDisplayWhatsappList&
                          TBudgetAccount* budget) {
   if (!IsExistingFile(database_file)) return;
   const TBudgetCharge read_in = ChargeFileTo(budget, database_file, "reading in ChatStorage.sqlite");
-  const TParserWhatsapp parser(database_file);
+  TParserWhatsapp parser(database_file);
   if (damage != nullptr) damage->Merge(parser.Damage);
+  KeepReadableCarvedMessages(parser.Items);
   records.reserve(records.size() + parser.Items.size());
   for (const TZwamessage& message : parser.Items) {
     if (ScanAborted()) break;

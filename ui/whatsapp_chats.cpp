@@ -147,6 +147,7 @@ void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std
   TParserWhatsapp parser(copy.Path());
   chats.Damage.Merge(parser.Damage);
   report(60);
+  KeepReadableCarvedMessages(parser.Items);
   RemoveDuplicateDeleted(parser.Items);
   GroupMessages(parser.Items, chats);
 }

@@ -13,6 +13,8 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
 #include "recovery/contacts_source.h"
+#include "recovery/parser_contact.h"
+#include "recovery/source_helpers.h"
 #include "tests/recovery/support/personal_fixtures.h"
 #include "tools/fixturegen/fixture_db.h"
 #include "tools/fixturegen/personal_schemas.h"
@@ -281,6 +283,85 @@ TEST(ContactsSource, GeneratedAddressBook) {
       EXPECT_TRUE(on_live) << row.marker;
     }
   }
+}
+
+TEST(ContactsSource, CarvedPersonsWhoseTextsAreNoTextAreNotListed) {
+  const TPersonalFixture& book = PersonalFixture("addressbook-garbled");
+  // The garbled texts as a carve reads them: broken bytes as U+FFFD, control characters gone.
+  std::set<std::string> garbled;
+  for (int n = 0; n < 12; ++n)
+    for (const int column : {1, 2, 7})
+      garbled.insert(StripControlCharacters(Utf16ToUtf8(Utf8ToUtf16(FixtureGarbledText(n, column)))));
+  const auto is_garbled = [&](const std::string& text) { return garbled.count(text) != 0; };
+  // The carver finds such persons in the free space...
+  const TParserAddressbook carved(book.path, "9.0");
+  int carved_garbled = 0;
+  for (const TABPersonRecord& person : carved.Records())
+    carved_garbled += is_garbled(StripControlCharacters(person.FirstName())) ? 1 : 0;
+  ASSERT_GT(carved_garbled, 0) << "the fixture has garbled persons in its free space";
+
+  // ... but none of their texts is listed: a person with nothing else is not listed at all, one
+  // with a real organisation is listed with its names unknown.
+  TContactParase source;
+  source.LoadFromFile(book.path, "no-images");
+  std::map<int, const TContactObject*> deleted_by_person, live_by_person;
+  int live_without_marker = 0;
+  for (const auto& contact : source.Contacts) {
+    const TFoundMarker marker = FindMarker(contact->Organization, "person");
+    if (!contact->Deleted) {
+      if (marker.number >= 0) {
+        live_by_person[marker.number] = contact.get();
+      } else {
+        ++live_without_marker;
+      }
+      continue;
+    }
+    for (const std::string* text : {&contact->FirstName, &contact->MiddleName, &contact->LastName,
+                                    &contact->Organization, &contact->DisplayName, &contact->Nickname})
+      EXPECT_FALSE(is_garbled(*text)) << "a garbled text listed: " << *text;
+    if (marker.number >= 0) deleted_by_person[marker.number] = contact.get();
+  }
+  int live_garbled = 0, garbled_names = 0, world_names = 0;
+  for (const TOracleRow& row : book.oracle.rows) {
+    const int n = FindMarker(row.marker, "person").number;
+    const TPersonTexts texts = FixturePersonTexts(n, true);
+    if (!row.deleted) {
+      // Live persons are listed as the database holds them, garbled or not.
+      if (texts == TPersonTexts::Garbled) {
+        ++live_garbled;
+        continue;
+      }
+      ASSERT_EQ(live_by_person.count(n), 1u) << row.marker;
+      if (texts == TPersonTexts::GarbledName) {
+        EXPECT_FALSE(live_by_person[n]->FirstName.empty()) << row.marker;
+      }
+      continue;
+    }
+    if (!row.record_intact || texts == TPersonTexts::Garbled) continue;
+    ASSERT_EQ(deleted_by_person.count(n), 1u) << row.marker << " was not recovered";
+    const TContactObject& contact = *deleted_by_person[n];
+    switch (texts) {
+      case TPersonTexts::GarbledName:
+        ++garbled_names;
+        EXPECT_EQ(contact.FirstName, "") << row.marker;
+        EXPECT_EQ(contact.LastName, "") << row.marker;
+        EXPECT_EQ(contact.GetDisplayName(), "Unknown");
+        break;
+      case TPersonTexts::World:
+        // Real names in any script, however short, stay whole.
+        ++world_names;
+        EXPECT_EQ(contact.FirstName, FixtureWorldFirstName(n)) << row.marker;
+        EXPECT_EQ(contact.LastName, FixtureWorldLastName(n)) << row.marker;
+        break;
+      default:
+        EXPECT_EQ(contact.FirstName, FixturePersonFirstName(n)) << row.marker;
+        EXPECT_EQ(contact.LastName, FixturePersonLastName(n)) << row.marker;
+        break;
+    }
+  }
+  EXPECT_GT(garbled_names, 0);
+  EXPECT_GT(world_names, 0);
+  EXPECT_EQ(live_without_marker, live_garbled);
 }
 
 TEST(ContactsSource, VersionTextFollowsThePersonTable) {

@@ -507,6 +507,26 @@ TEST(WhatsappChats, RepeatedCarvedMessagesAreDropped) {
   }
 }
 
+TEST(WhatsappChats, CarvedTextsThatAreNoTextAreLeftOut) {
+  std::vector<TZwamessage> records = {
+      Message("T\xEF\xBF\xBD"
+              "d$ $$$[$",
+              true, 0, 1, "anna@s.whatsapp.net"),                                   // no text: not listed
+      Message("Dinner at eight?", true, 0, 2, "\x01\x02$[", "ben@s.whatsapp.net"),  // its sender unknown
+      Message("$$$[$", false, 0, 3, "anna@s.whatsapp.net"),  // an existing message stays as it is
+      Message("\xE6\x99\x9A\xE5\xAE\x89 \xF0\x9F\x8C\x99", true, 0, 4),
+  };
+  KeepReadableCarvedMessages(records);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].Text, "Dinner at eight?");
+  EXPECT_EQ(records[0].FromJid, "");
+  EXPECT_EQ(records[0].ToJid, "ben@s.whatsapp.net");
+  EXPECT_NE(records[0].Unknown & TZwamessage::kFromJidUnknown, 0u);
+  EXPECT_EQ(records[0].Unknown & TZwamessage::kToJidUnknown, 0u);
+  EXPECT_EQ(records[1].Text, "$$$[$");
+  EXPECT_EQ(records[2].Text, "\xE6\x99\x9A\xE5\xAE\x89 \xF0\x9F\x8C\x99");
+}
+
 TEST(WhatsappChats, MessagesGatherUnderTheirPartners) {
   TWhatsappChats chats;
   chats.Partners.push_back(std::make_unique<TContactInfo>(kCatchAllPartner, ""));

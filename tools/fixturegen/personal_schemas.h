@@ -30,8 +30,10 @@ TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options);
 TFixtureRecipe NoteStoreFixture15(const TFixtureOptions& options);
 // AddressBook.sqlitedb with an ABPerson table of `person_columns` columns (36, 38, 44 or 46;
 // marker in the organisation), its multi-values, entries, labels and entry keys.
-TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns);
+// With `garbled`, some persons' texts are bytes that were never text (see FixturePersonTexts).
+TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns, bool garbled = false);
 TFixtureRecipe AddressBookFixture44(const TFixtureOptions& options);
+TFixtureRecipe AddressBookGarbledFixture(const TFixtureOptions& options);
 // AddressBookImages.sqlitedb: ABFullSizeImage, one JPEG for every third person.
 TFixtureRecipe AddressBookImagesFixture(const TFixtureOptions& options);
 // Bookmarks.db: bookmarks (29 columns; folders, hidden rows, duplicates; marker in the title).
@@ -84,6 +86,16 @@ const std::vector<std::string>& FixtureContactLabels();
 const std::vector<std::string>& FixtureEntryKeys();
 // Whether a live person loses one of its values (the last one) to a deletion.
 bool FixturePersonLosesValue(int n);
+// What person n's texts are in an address book with garbled persons (all Plain without):
+// Garbled: names and organisation are bytes that were never text, no marker, no values;
+// GarbledName: first and last name are such bytes, the rest as usual; World: names in other
+// scripts, an emoji, short and unusual ones (FixtureWorld*Name).
+enum class TPersonTexts { Plain, Garbled, GarbledName, World };
+TPersonTexts FixturePersonTexts(int n, bool garbled);
+// The raw bytes of a garbled text of person n's column.
+std::string FixtureGarbledText(int n, int column);
+std::string FixtureWorldFirstName(int n);
+std::string FixtureWorldLastName(int n);
 
 // ---- AddressBookImages.sqlitedb ----
 // The person (number) whose picture image row n holds.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "tools/fixturegen/fixture_media.h"
 #include "tools/fixturegen/personal_schemas.h"
@@ -41,17 +43,64 @@ constexpr std::array<TPersonColumn, 46> kPersonColumns = {{
 
 bool HasNoName(int n) { return n % 17 == 5; }
 
+// Names in other scripts and short or unusual ones, as people have them.
+constexpr std::pair<const char*, const char*> kWorldNames[] = {
+    {"\xE6\x9D\x8E", "\xE5\xB0\x8F\xE9\xBE\x99"},                      // Li Xiaolong
+    {"\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF", "\xD8\xB9\xD9\x84\xD9\x8A"},  // Arabic
+    {"Al", ""},
+    {"\xF0\x9F\x99\x82", "Sunny"},  // an emoji
+    {"Zo\xC3\xAB", "\xC3\x85ngstr\xC3\xB6m"},
+    {"$5", "Pizza"},
+    {"+1 555 0100", ""},
+    {"\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0"},
+    {"\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", ""},  // Sakura
+    {"\xEA\xB9\x80", "\xEB\xAF\xBC\xEC\xA4\x80"},  // Kim Minjun
+    {"O'Brien", "D'Arcy"},
+};
+
+// Bytes that were never a text, as a misread record shows them in its text columns: broken
+// UTF-8, control characters, private-use characters, runs of punctuation.
+constexpr const char* kGarbledTexts[] = {
+    "T\x9D"
+    "d$ $$$[$",
+    "\x01\x02$[\x7F\x05",
+    "\xC3\x28\x13\x13%",
+    "!!\x04!!\x1F",
+    "\xEE\x80\x81\xEE\x80\x82\x03",
+    "$$$[$",
+};
+
 std::string PersonGuid(int n) {
   return "4F3C" + Number(n, 4) + "-0000-4000-8000-" + Number(n * 7919 % 1000000, 12);
 }
 
-std::vector<TFixtureValue> PersonRow(int n, const std::string& marker, int columns, bool big, int page_size) {
+std::vector<TFixtureValue> PersonRow(int n, const std::string& marker, int columns, bool big, int page_size,
+                                     TPersonTexts texts) {
   std::vector<TFixtureValue> row(static_cast<std::size_t>(kPersonColumns.size()));
   const auto text = [](const std::string& value) { return value.empty() ? TFixtureValue{} : TFixtureValue{value}; };
+  if (texts == TPersonTexts::Garbled) {
+    // No text of its own (and no marker): only the columns a source shows hold bytes.
+    row[1] = FixtureGarbledText(n, 1);
+    row[2] = FixtureGarbledText(n, 2);
+    row[7] = FixtureGarbledText(n, 7);
+    row[10] = std::int64_t{0};
+    row[18] = std::int64_t{500000000 + n};
+    row[19] = std::int64_t{500000100 + n};
+    row[24] = std::int64_t{0};
+    row.resize(static_cast<std::size_t>(columns));
+    return row;
+  }
   // row[0] stays NULL: the row id, FixturePersonRowId(n).
   row[1] = text(FixturePersonFirstName(n));
   row[2] = text(FixturePersonLastName(n));
-  row[3] = n % 6 == 1 ? TFixtureValue{std::string("Lee")} : TFixtureValue{};
+  if (texts == TPersonTexts::GarbledName) {
+    row[1] = FixtureGarbledText(n, 1);
+    row[2] = FixtureGarbledText(n, 2);
+  } else if (texts == TPersonTexts::World) {
+    row[1] = text(FixtureWorldFirstName(n));
+    row[2] = text(FixtureWorldLastName(n));
+  }
+  row[3] = n % 6 == 1 && texts == TPersonTexts::Plain ? TFixtureValue{std::string("Lee")} : TFixtureValue{};
   row[7] = FixturePersonOrganization(n, marker);
   row[8] = n % 4 == 0 ? TFixtureValue{std::string("Sales")} : TFixtureValue{};
   if (big) {
@@ -122,7 +171,28 @@ std::vector<TFixturePersonValue> FixturePersonValues(int n) {
 
 bool FixturePersonLosesValue(int n) { return n % 13 == 6; }
 
-TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns) {
+TPersonTexts FixturePersonTexts(int n, bool garbled) {
+  if (!garbled) return TPersonTexts::Plain;
+  switch (n % 6) {
+    case 1: return TPersonTexts::Garbled;
+    case 3: return TPersonTexts::GarbledName;
+    case 5: return TPersonTexts::World;
+    default: return TPersonTexts::Plain;
+  }
+}
+
+std::string FixtureGarbledText(int n, int column) {
+  return kGarbledTexts[static_cast<std::size_t>(n + column) % std::size(kGarbledTexts)];
+}
+
+std::string FixtureWorldFirstName(int n) {
+  return kWorldNames[static_cast<std::size_t>(n / 6) % std::size(kWorldNames)].first;
+}
+std::string FixtureWorldLastName(int n) {
+  return kWorldNames[static_cast<std::size_t>(n / 6) % std::size(kWorldNames)].second;
+}
+
+TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns, bool garbled) {
   TFixtureRecipe recipe = PersonalRecipe("ABPerson", "person", options, 400, 4);
   std::string create = "CREATE TABLE ABPerson (";
   for (int i = 0; i < person_columns; ++i) {
@@ -144,11 +214,13 @@ TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_col
   for (const std::string& key : FixtureEntryKeys())
     recipe.setup_sql.push_back("INSERT INTO ABMultiValueEntryKey (value) VALUES ('" + key + "')");
   const int page_size = recipe.page_size;
-  recipe.is_big = [](int n) { return n % 31 == 15; };
+  recipe.is_big = [garbled](int n) { return n % 31 == 15 && FixturePersonTexts(n, garbled) != TPersonTexts::Garbled; };
   recipe.make_row = [=, is_big = recipe.is_big](int n, const std::string& marker) {
-    return PersonRow(n, marker, person_columns, is_big(n), page_size);
+    return PersonRow(n, marker, person_columns, is_big(n), page_size, FixturePersonTexts(n, garbled));
   };
-  recipe.before_row = [](TFixtureDb& db, int n) {
+  recipe.before_row = [garbled](TFixtureDb& db, int n) {
+    // A garbled person stands for bytes misread as one: no values belong to it.
+    if (FixturePersonTexts(n, garbled) == TPersonTexts::Garbled) return;
     const auto& keys = FixtureEntryKeys();
     int identifier = 0;
     for (const TFixturePersonValue& value : FixturePersonValues(n)) {
@@ -183,6 +255,10 @@ TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_col
 }
 
 TFixtureRecipe AddressBookFixture44(const TFixtureOptions& options) { return AddressBookFixture(options, 44); }
+
+TFixtureRecipe AddressBookGarbledFixture(const TFixtureOptions& options) {
+  return AddressBookFixture(options, 44, true);
+}
 
 // ---- AddressBookImages.sqlitedb ----
 

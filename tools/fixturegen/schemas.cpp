@@ -54,6 +54,8 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"notestore-15", "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1",
        NoteStoreFixture15, {}},
       {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44, {}},
+      {"addressbook-garbled", "AddressBook.sqlitedb: some persons' texts are garbled bytes, some names of other scripts",
+       AddressBookGarbledFixture, {}},
       {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture, {}},
       {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture, {}},
       {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture, {}},

@@ -1,0 +1,113 @@
+#include "recovery/carved_text.h"
+
+#include <cstdint>
+
+namespace {
+
+enum class TCharKind { Word, Symbol, Neutral, Broken };
+
+bool Within(char32_t c, char32_t first, char32_t last) {
+  return c >= first && c <= last;
+}
+
+// What a character counts as. Only the blocks of punctuation and symbols that garbage and
+// plain text share are told apart; every other character of a script, and every pictograph,
+// is a word character.
+TCharKind KindOf(char32_t c) {
+  if (c == '\t' || c == '\n' || c == '\r' || c == ' ') return TCharKind::Neutral;
+  if (c < 0x20 || Within(c, 0x7F, 0x9F)) return TCharKind::Broken;
+  if (c < 0x80) {
+    const bool alnum = Within(c, '0', '9') || Within(c, 'A', 'Z') || Within(c, 'a', 'z');
+    return alnum ? TCharKind::Word : TCharKind::Symbol;
+  }
+  // U+FFFD (bytes that were no UTF-8), private use, noncharacters.
+  if (c == 0xFFFD || Within(c, 0xE000, 0xF8FF) || c >= 0xF0000 || Within(c, 0xFDD0, 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+    return TCharKind::Broken;
+  // Spaces, format characters, joiners, combining marks, variation selectors, emoji tags and
+  // the attachment placeholder U+FFFC: they stand between or on other characters.
+  if (c == 0xA0 || c == 0xAD || c == 0x1680 || c == 0x180E || Within(c, 0x0300, 0x036F) || Within(c, 0x2000, 0x200F) ||
+      Within(c, 0x2028, 0x202F) || Within(c, 0x205F, 0x206F) || c == 0x3000 || Within(c, 0xFE00, 0xFE0F) ||
+      c == 0xFEFF || c == 0xFFFC || Within(c, 0xE0000, 0xE007F))
+    return TCharKind::Neutral;
+  // Latin-1 punctuation and signs, general punctuation (but the emoji U+203C and U+2049),
+  // currency signs, box drawing and blocks, CJK brackets and marks.
+  if (Within(c, 0xA1, 0xBF) || c == 0xD7 || c == 0xF7 || (Within(c, 0x2010, 0x205E) && c != 0x203C && c != 0x2049) ||
+      Within(c, 0x20A0, 0x20CF) || Within(c, 0x2500, 0x259F) || Within(c, 0x3001, 0x3003) ||
+      Within(c, 0x3008, 0x3011) || Within(c, 0x3014, 0x301F))
+    return TCharKind::Symbol;
+  return TCharKind::Word;
+}
+
+// The next code point of UTF-8 text; a byte that begins no valid sequence gives U+FFFD and is
+// stepped over alone.
+char32_t NextCodePoint(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(at);
+  int length = 0;
+  char32_t code = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code = lead & 0x07, minimum = 0x10000;
+  } else {
+    ++at;
+    return 0xFFFD;
+  }
+  if (at + static_cast<std::size_t>(length) > text.size()) {
+    ++at;
+    return 0xFFFD;
+  }
+  for (int i = 1; i < length; ++i) {
+    const std::uint8_t next = byte(at + static_cast<std::size_t>(i));
+    if ((next & 0xC0) != 0x80) {
+      ++at;
+      return 0xFFFD;
+    }
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || Within(code, 0xD800, 0xDFFF)) {
+    ++at;
+    return 0xFFFD;
+  }
+  at += static_cast<std::size_t>(length);
+  return code;
+}
+
+}  // namespace
+
+bool ReadsAsText(std::string_view text) {
+  std::size_t words = 0, symbols = 0, broken = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    switch (KindOf(NextCodePoint(text, at))) {
+      case TCharKind::Word: ++words; break;
+      case TCharKind::Symbol: ++symbols; break;
+      case TCharKind::Broken: ++broken; break;
+      case TCharKind::Neutral: break;
+    }
+  }
+  if (words == 0) return false;
+  if (broken >= words + symbols) return false;
+  return broken == 0 || words >= symbols;
+}
+
+bool KeepReadableTexts(std::initializer_list<std::string*> texts) {
+  bool held = false;
+  bool kept = false;
+  for (std::string* text : texts) {
+    if (text->empty()) continue;
+    held = true;
+    if (ReadsAsText(*text)) {
+      kept = true;
+    } else {
+      text->clear();
+    }
+  }
+  return kept || !held;
+}
