@@ -127,12 +127,14 @@ constexpr TCategorySource kSources[] = {
                  .OldHistory = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.plist",
                  .OpenTabs = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/SuspendState.plist"}},
     // No job reads WhatsApp: its page finds the chat database by domain and path and reads it
-    // itself; a scan thread given its bit reads the file its creator names.
+    // itself; a scan thread given its bit reads the file its creator names. The app keeps the
+    // database in its shared group container, older versions of it in the app's own domain;
+    // a device may hold both.
     {.Id = dcWhatsApp,
      .Name = "WhatsApp",
      .ScanFlag = 16,
-     .Domain = "AppDomain-net.whatsapp.WhatsApp",
-     .DomainPath = "Documents/ChatStorage.sqlite",
+     .DomainFiles = {{{"AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "ChatStorage.sqlite"},
+                      {"AppDomain-net.whatsapp.WhatsApp", "Documents/ChatStorage.sqlite"}}},
      .Scan = ScanWhatsapp,
      .ClearList = ClearListOf<&TDisplayRecordLists::Whatsapp>},
 };

@@ -4,6 +4,7 @@
 // lie in a backup on each system version, how its records are read, cleared and sorted for
 // display).
 // Every layer above keys its own table by the same number (the pages: ui/category_pages.h).
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -48,6 +49,12 @@ struct TBrowserLocation {
   const char* OpenTabs = "";    // the open tabs' back-and-forward lists
 };
 
+// A file by its domain and its path in that domain.
+struct TDomainFile {
+  const char* Domain = "";
+  const char* Path = "";
+};
+
 // What a scan thread, a category job and a category's reader know of a category.
 struct TCategorySource {
   TDataCategory Id;
@@ -71,9 +78,10 @@ struct TCategorySource {
   //   pictures) has its own.
   const char* FileId = "";
   const char* CompanionFileId = "";
-  // - Through the manifest by its domain and its path in that domain.
-  const char* Domain = "";
-  const char* DomainPath = "";
+  // - Through the manifest by its domain and its path in that domain, at each place an app has
+  //   kept it (its own domain, its shared group container); its reader reads every one of them
+  //   a backup holds. The places a category has not stay "".
+  std::array<TDomainFile, 2> DomainFiles = {};
   // - Its photo-library files, by device path.
   TMediaLocation Media;
   // - A browser's history and open tabs, read beside its bookmarks.

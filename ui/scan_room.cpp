@@ -1,5 +1,6 @@
 #include "ui/scan_room.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,10 @@ std::uint64_t ScanCopyBytes(const TManifestFile& manifest) {
   std::uint64_t bytes = 0;
   for (const TDataCategory category : {dcMessage, dcCalendar})
     bytes += file_bytes(FindManifestFile(manifest, SourceOf(category).Database));
-  bytes += file_bytes(FindChatStorage(manifest));
+  // The chat databases of WhatsApp's places are copied one after the other: the larger one's room.
+  std::uint64_t chats = 0;
+  for (const std::string& file : FindChatStorages(manifest)) chats = std::max(chats, file_bytes(file));
+  bytes += chats;
   const TMediaLocation& media = SourceOf(dcPhoto).Media;
   const std::string library = media.Database;
   const std::uint64_t photo_library =

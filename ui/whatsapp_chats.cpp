@@ -18,6 +18,7 @@
 #include "recovery/live_table.h"
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_budget.h"
+#include "recovery/scan_rows.h"
 #include "ui/category_records.h"
 #include "ui/chat_bubble.h"
 
@@ -43,9 +44,14 @@ std::string DuplicateKey(const std::string& text, const TZwamessage& m) {
 
 }  // namespace
 
-std::string FindChatStorage(const TManifestFile& manifest) {
-  const TMFFileNode* node = manifest.FindFile(SourceOf(dcWhatsApp).Domain, SourceOf(dcWhatsApp).DomainPath);
-  return node == nullptr ? std::string() : std::string(node->BackupFileName);
+std::vector<std::string> FindChatStorages(const TManifestFile& manifest) {
+  std::vector<std::string> files;
+  for (const TDomainFile& place : SourceOf(dcWhatsApp).DomainFiles) {
+    if (place.Domain[0] == 0) continue;
+    const TMFFileNode* node = manifest.FindFile(place.Domain, place.Path);
+    if (node != nullptr && !node->BackupFileName.empty()) files.emplace_back(node->BackupFileName);
+  }
+  return files;
 }
 
 std::vector<std::unique_ptr<TContactInfo>> LoadPartners(const std::string& database) {
@@ -68,6 +74,49 @@ std::vector<std::unique_ptr<TContactInfo>> LoadPartners(const std::string& datab
     WriteLog("Reading the WhatsApp chat partners failed: " + CurrentExceptionMessage());
   }
   return partners;
+}
+
+void MergePartners(std::vector<std::unique_ptr<TContactInfo>>& partners,
+                   std::vector<std::unique_ptr<TContactInfo>> more) {
+  const auto key = [](const TContactInfo& partner) {
+    return partner.ContactJid.empty() ? "name:" + partner.PartnerName : "jid:" + AsciiLower(partner.ContactJid);
+  };
+  std::unordered_set<std::string> known;
+  for (const auto& partner : partners) known.insert(key(*partner));
+  for (auto& partner : more)
+    if (known.insert(key(*partner)).second) partners.push_back(std::move(partner));
+}
+
+void MergeMessages(std::vector<TZwamessage>& records, std::vector<TZwamessage> more) {
+  // An existing message that both databases hold is recognised by everything the app stored of
+  // it that is read here: sender, receiver, direction, message and sent dates (to the bit) and
+  // text. The app's older database is the store it left behind when it moved, so the rows the
+  // two share agree in all of these. Two such messages within one database are both kept; the
+  // other database's ones are matched with them one for one.
+  const auto key = [](const TZwamessage& m) {
+    return TRepeatKey()
+        .Add(m.FromJid)
+        .Add(m.ToJid)
+        .Add(m.IsFromMe)
+        .Add(m.MessageDate)
+        .Add(m.SentDate)
+        .Add(m.Text)
+        .Take();
+  };
+  std::unordered_map<std::string, int> held;
+  for (const TZwamessage& m : records)
+    if (!m.Deleted) ++held[key(m)];
+  records.reserve(records.size() + more.size());
+  for (TZwamessage& m : more) {
+    if (!m.Deleted) {
+      const auto it = held.find(key(m));
+      if (it != held.end() && it->second > 0) {
+        --it->second;
+        continue;
+      }
+    }
+    records.push_back(std::move(m));
+  }
 }
 
 void RemoveDuplicateDeleted(std::vector<TZwamessage>& records) {
@@ -127,29 +176,41 @@ void GroupMessages(const std::vector<TZwamessage>& records, TWhatsappChats& chat
   }
 }
 
-void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::string& database_file,
+void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::vector<std::string>& database_files,
                        const std::function<void(int percent)>& progress, TBudgetAccount* budget) {
   const auto report = [&](int percent) {
     if (progress) progress(percent);
   };
   chats = {};
-  database_file = FindChatStorage(manifest);
-  if (database_file.empty() || !FileExists(database_file) || Aborted()) return;
-  // The backup's file is read through a copy of our own.
-  const TDatabaseCopy copy(database_file, "tl_wa_", budget);
-  if (!copy.Ok()) {
-    copy.Failure().NoteIn(chats.Damage);
-    return;
+  database_files = FindChatStorages(manifest);
+  std::vector<TZwamessage> records;
+  const int count = static_cast<int>(database_files.size());
+  for (int i = 0; i < count; ++i) {
+    const std::string& file = database_files[static_cast<std::size_t>(i)];
+    if (Aborted()) return;
+    if (!FileExists(file)) continue;
+    // The backup's file is read through a copy of our own.
+    const TDatabaseCopy copy(file, "tl_wa_", budget);
+    if (!copy.Ok()) {
+      copy.Failure().NoteIn(chats.Damage);
+      continue;
+    }
+    auto partners = LoadPartners(copy.Path());
+    if (chats.Partners.empty()) {
+      chats.Partners = std::move(partners);
+    } else {
+      MergePartners(chats.Partners, std::move(partners));
+    }
+    report(10 + 50 * (2 * i + 1) / (2 * count));
+    const TBudgetCharge read_in = ChargeFileTo(budget, copy.Path(), "reading in ChatStorage.sqlite");
+    TParserWhatsapp parser(copy.Path());
+    chats.Damage.Merge(parser.Damage);
+    KeepReadableCarvedMessages(parser.Items);
+    MergeMessages(records, std::move(parser.Items));
+    report(10 + 50 * (i + 1) / count);
   }
-  chats.Partners = LoadPartners(copy.Path());
-  report(30);
-  const TBudgetCharge read_in = ChargeFileTo(budget, copy.Path(), "reading in ChatStorage.sqlite");
-  TParserWhatsapp parser(copy.Path());
-  chats.Damage.Merge(parser.Damage);
-  report(60);
-  KeepReadableCarvedMessages(parser.Items);
-  RemoveDuplicateDeleted(parser.Items);
-  GroupMessages(parser.Items, chats);
+  RemoveDuplicateDeleted(records);
+  GroupMessages(records, chats);
 }
 
 int SaveWhatsappHtml(const TTargetFolder& folder, const std::string& device_name, std::span<TItemInfo* const> messages) {

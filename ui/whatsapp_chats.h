@@ -29,14 +29,25 @@ struct TWhatsappChats {
   TDatabaseDamage Damage;
 };
 
-// The backup file of the chat database by the domain and path the category registry gives
-// for WhatsApp; "" when the manifest has none.
-std::string FindChatStorage(const TManifestFile& manifest);
+// The backup files of the chat database at the places (domain and path) the category registry
+// gives for WhatsApp, each one the manifest holds, in the registry's order.
+std::vector<std::string> FindChatStorages(const TManifestFile& manifest);
 
 // The catch-all partner, then one partner per row of the chat sessions (trimmed partner name,
 // the address where the name is empty, and address), until the end or ScanAbortFlag. A database without readable sessions gives the
 // catch-all partner alone.
 std::vector<std::unique_ptr<TContactInfo>> LoadPartners(const std::string& database);
+
+// Adds the chat partners of another chat database of the same device: each whose address
+// (letters compared without case), or name when it has no address, is not among `partners` yet.
+void MergePartners(std::vector<std::unique_ptr<TContactInfo>>& partners,
+                   std::vector<std::unique_ptr<TContactInfo>> more);
+
+// Appends the messages of another chat database of the same device, less each existing message
+// that repeats one of the existing messages of `records` (matched one for one: see the comment
+// in the code for how a repeat is recognised). Carved messages are all appended
+// (RemoveDuplicateDeleted judges them).
+void MergeMessages(std::vector<TZwamessage>& records, std::vector<TZwamessage> more);
 
 // Drops the carved messages that repeat another message: one whose text (letters compared
 // without case), own-message flag and date equal an existing message's, and every later copy of
@@ -49,13 +60,14 @@ void RemoveDuplicateDeleted(std::vector<TZwamessage>& records);
 // partner when no partner claims it. Stops when ScanAbortFlag is set.
 void GroupMessages(const std::vector<TZwamessage>& records, TWhatsappChats& chats);
 
-// Reads the chats of a backup into `chats` (replacing what they held): the chat database found
-// by FindChatStorage, read through a private copy, its partners, its messages without the
-// repeated carved ones, gathered under the partners. `database_file` receives the backup file
-// ("" when the backup has none); progress receives rising percents. With `budget` the copy and
-// the copy read in are charged to the scan's budget while they last: EScanBudgetSpent, before
-// anything is read, when they do not fit.
-void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::string& database_file,
+// Reads the chats of a backup into `chats` (replacing what they held): each chat database found
+// by FindChatStorages, read through a private copy, their partners and messages merged without
+// repeats (MergePartners, MergeMessages), the carved texts that are no text left out, the
+// repeated carved messages dropped, gathered under the partners. `database_files` receives the
+// backup files (none when the backup has no chat database); progress receives rising percents.
+// With `budget` each copy and the copy read in are charged to the scan's budget while they last:
+// EScanBudgetSpent, before that database is read, when they do not fit.
+void LoadWhatsappChats(const TManifestFile& manifest, TWhatsappChats& chats, std::vector<std::string>& database_files,
                        const std::function<void(int percent)>& progress, TBudgetAccount* budget = nullptr);
 
 // Saves the messages as "WhatsAppHistory.html" in the folder, one conversation per partner (the

@@ -104,15 +104,15 @@ void TFrameWhatsApp::BuildChatPane() {
 void TFrameWhatsApp::LoadData() {
   SetProgress(10);
   auto chats = std::make_unique<TWhatsappChats>();
-  std::string file;
+  std::vector<std::string> files;
   LoadWhatsappChats(
-      *Manifest, *chats, file, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
+      *Manifest, *chats, files, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
   NoteReadDamage(chats->Damage);
   SetProgress(80);
   // Reset cleared the rows before the load: nothing points into the old messages.
   RunOnMainThreadAndWait([&] {
     chats_ = std::move(chats);
-    chat_storage_path_ = file;
+    chat_storage_paths_ = std::move(files);
   });
 }
 

@@ -37,8 +37,8 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
   const TItemInfo* ShownMessage() const { return shown_; }
   // The chat partners of the last load, the catch-all one first.
   const std::vector<std::unique_ptr<TContactInfo>>& Partners() const { return chats_->Partners; }
-  // The backup file of the chat database of the last load ("" when there was none).
-  const std::string& ChatStoragePath() const { return chat_storage_path_; }
+  // The backup files of the chat databases of the last load (none when there was none).
+  const std::vector<std::string>& ChatStoragePaths() const { return chat_storage_paths_; }
 
   void lvClick();
   void lvItemChecked(TListItem* item);
@@ -61,7 +61,7 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
   void SelectRow(TListItem* item, bool selected);
 
   std::unique_ptr<TWhatsappChats> chats_;
-  std::string chat_storage_path_;
+  std::vector<std::string> chat_storage_paths_;
   // The group of the catch-all partner, shown under the language's word for it (-1: none).
   int catch_all_group_ = -1;
   const TItemInfo* shown_ = nullptr;

@@ -348,9 +348,15 @@ TEST(ScanJobs, EveryCategoryNamesWhereItsDatabasesLie) {
     EXPECT_TRUE(std::string_view(c.below_ios8.path).ends_with(source.DatabaseFor(true))) << source.Name;
     EXPECT_STREQ(source.FileId, "") << source.Name;
   }
+  // WhatsApp's chat database in the app's group container, then in the app's own domain.
   const TCategorySource& whatsapp = SourceOf(dcWhatsApp);
-  EXPECT_STREQ(whatsapp.Domain, kWhatsappSpot.domain);
-  EXPECT_STREQ(whatsapp.DomainPath, kWhatsappSpot.path);
+  EXPECT_STREQ(whatsapp.DomainFiles[0].Domain, kWhatsappGroupSpot.domain);
+  EXPECT_STREQ(whatsapp.DomainFiles[0].Path, kWhatsappGroupSpot.path);
+  EXPECT_STREQ(whatsapp.DomainFiles[1].Domain, kWhatsappSpot.domain);
+  EXPECT_STREQ(whatsapp.DomainFiles[1].Path, kWhatsappSpot.path);
+  for (const TCategorySource& source : CategorySources())
+    if (source.Id != dcWhatsApp)
+      for (const TDomainFile& place : source.DomainFiles) EXPECT_STREQ(place.Domain, "") << source.Name;
   // Photos and videos read the one photo library below the home folder.
   for (const TDataCategory media : {dcPhoto, dcVideo})
     EXPECT_STREQ(SourceOf(media).Media.Database, "Media/PhotoData/Photos.sqlite") << SourceOf(media).Name;

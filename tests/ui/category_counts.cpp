@@ -96,8 +96,8 @@ TCategoryCount CountCategory(int category, const std::string& backup_dir, const 
     }
     case dcWhatsApp: {
       TWhatsappChats chats;
-      std::string database;
-      LoadWhatsappChats(manifest, chats, database, {});
+      std::vector<std::string> databases;
+      LoadWhatsappChats(manifest, chats, databases, {});
       TCategoryCount counted;
       for (const auto& partner : chats.Partners) {
         const TCategoryCount part = CountOf(partner->Items, [](const TItemInfo* m) { return m->Deleted; });

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <variant>
 
 #include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
@@ -70,13 +71,34 @@ class WhatsappPageTest : public TRecordPageTest {
     TBackupBuilder empty(backups_->Path() + "empty/", TManifestKind::ManifestDb);
     AddBasicContent(empty);
     empty.Write();
+    // The database in the app's group container alone.
+    for (const TManifestKind kind : {TManifestKind::ManifestDb, TManifestKind::Mbdb}) {
+      TBackupBuilder group(GroupBackupOf(kind), kind);
+      AddBasicContent(group);
+      AddWhatsappDatabase(group, kWhatsappGroupSpot);
+      group.Write();
+    }
+    // Both places: the group container's database and an older one of fewer messages in the app's
+    // domain, with the same chats and many of the same messages.
+    TBackupBuilder both(backups_->Path() + "both/", TManifestKind::ManifestDb);
+    AddBasicContent(both);
+    newer_ = new TFixtureBuild(AddWhatsappDatabase(both, kWhatsappGroupSpot));
+    older_ = new TFixtureBuild(AddWhatsappDatabase(both, kWhatsappSpot, {.rows = 900}));
+    both.Write();
   }
   static void TearDownTestSuite() {
     delete backups_;
     backups_ = nullptr;
+    delete newer_;
+    newer_ = nullptr;
+    delete older_;
+    older_ = nullptr;
   }
   static std::string BackupOf(TManifestKind kind) {
     return backups_->Path() + (kind == TManifestKind::ManifestDb ? "db/" : "mbdb/");
+  }
+  static std::string GroupBackupOf(TManifestKind kind) {
+    return backups_->Path() + (kind == TManifestKind::ManifestDb ? "group-db/" : "group-mbdb/");
   }
 
   void SetUp() override {
@@ -139,6 +161,8 @@ class WhatsappPageTest : public TRecordPageTest {
   int Export(const std::string& folder) { return OnWorker([&] { return page_->ExportTo(folder); }); }
 
   static ScopedTempFolder* backups_;
+  static TFixtureBuild* newer_;
+  static TFixtureBuild* older_;
   ScopedTempFolder out_;
   std::shared_ptr<TManifestFile> manifest_;
   TFrameWhatsApp* page_ = nullptr;
@@ -146,6 +170,8 @@ class WhatsappPageTest : public TRecordPageTest {
 };
 
 ScopedTempFolder* WhatsappPageTest::backups_ = nullptr;
+TFixtureBuild* WhatsappPageTest::newer_ = nullptr;
+TFixtureBuild* WhatsappPageTest::older_ = nullptr;
 
 TEST_F(WhatsappPageTest, AScanPastTheBudgetStopsTheChatsAndSaysSo) {
   // The chat database is copied and the copy read in: a budget smaller than the file takes on
@@ -172,7 +198,7 @@ TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
     // The database is the one of WhatsApp's domain, found by its relative path.
     const TMFFileNode* node = manifest_->FindFile(kWhatsappSpot.domain, kWhatsappSpot.path);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(page_->ChatStoragePath(), std::string(node->BackupFileName));
+    EXPECT_EQ(page_->ChatStoragePaths(), std::vector<std::string>{std::string(node->BackupFileName)});
     // The partners: the catch-all one, then the 19 chat sessions the database still has.
     ASSERT_EQ(page_->Partners().size(), 20u);
     EXPECT_EQ(page_->Partners()[0]->PartnerName, "UnKnown");
@@ -432,7 +458,7 @@ TEST_F(WhatsappPageTest, AStoppedExportWritesNothingAndAnUnwritableFolderFails) 
 
 TEST_F(WhatsappPageTest, ABackupWithoutWhatsappShowsTheNoDataPanel) {
   Load(backups_->Path() + "empty/");
-  EXPECT_EQ(page_->ChatStoragePath(), "");
+  EXPECT_TRUE(page_->ChatStoragePaths().empty());
   EXPECT_EQ(page_->GetItemCount(), 0);
   EXPECT_EQ(List()->Groups()->Count(), 0);
   EXPECT_TRUE(page_->pnlNoData->Visible());
@@ -443,6 +469,57 @@ TEST_F(WhatsappPageTest, ABackupWithoutWhatsappShowsTheNoDataPanel) {
   Load();
   EXPECT_GT(page_->GetItemCount(), 0);
   EXPECT_FALSE(page_->pnlNoData->Visible());
+}
+
+TEST_F(WhatsappPageTest, TheGroupContainersDatabaseIsReadThroughEitherManifest) {
+  for (const TManifestKind kind : {TManifestKind::ManifestDb, TManifestKind::Mbdb}) {
+    SCOPED_TRACE(kind == TManifestKind::ManifestDb ? "Manifest.db" : "Manifest.mbdb");
+    Load(GroupBackupOf(kind), kind);
+    const TMFFileNode* node = manifest_->FindFile(kWhatsappGroupSpot.domain, kWhatsappGroupSpot.path);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(page_->ChatStoragePaths(), std::vector<std::string>{std::string(node->BackupFileName)});
+    EXPECT_EQ(page_->Partners().size(), 20u);
+    EXPECT_GT(page_->GetItemCount(), 1000);
+    EXPECT_GT(page_->GetDeletedCount(), 0);
+  }
+}
+
+TEST_F(WhatsappPageTest, BothPlacesAreReadAndTheirChatsMergedWithoutRepeats) {
+  Load(backups_->Path() + "both/");
+  // Both databases, the group container's first.
+  ASSERT_EQ(page_->ChatStoragePaths().size(), 2u);
+  EXPECT_EQ(page_->ChatStoragePaths()[0],
+            std::string(manifest_->FindFile(kWhatsappGroupSpot.domain, kWhatsappGroupSpot.path)->BackupFileName));
+  EXPECT_EQ(page_->ChatStoragePaths()[1],
+            std::string(manifest_->FindFile(kWhatsappSpot.domain, kWhatsappSpot.path)->BackupFileName));
+  // One partner a chat, though both databases hold every chat.
+  ASSERT_EQ(page_->Partners().size(), 20u);
+  std::set<std::string> names;
+  for (const auto& partner : page_->Partners()) EXPECT_TRUE(names.insert(partner->PartnerName).second);
+
+  // Every message either database holds shows once: existing ones of both (the same message in
+  // both is one), deleted ones that no existing message repeats.
+  const auto marker_of = [](const std::string& text) { return text.substr(0, text.find(' ')); };
+  std::map<std::string, int> live_shown, deleted_shown;
+  for (const auto& partner : page_->Partners())
+    for (const TItemInfo* message : partner->Items) {
+      EXPECT_FALSE(message->Deleted && HasMarker(message->Text, 'L')) << message->Text;
+      if (HasMarker(message->Text, message->Deleted ? 'D' : 'L'))
+        ++(message->Deleted ? deleted_shown : live_shown)[marker_of(message->Text)];
+    }
+  std::set<std::string> live_held;
+  int held_by_both = 0;
+  for (const TFixtureBuild* build : {newer_, older_})
+    for (const TFixtureRow& row : build->rows) {
+      const auto* text = std::get_if<std::string>(&row.values[27]);  // ZTEXT
+      if (row.deleted || text == nullptr || !HasMarker(*text, 'L')) continue;
+      if (!live_held.insert(row.marker).second) ++held_by_both;
+    }
+  EXPECT_GT(held_by_both, 300) << "the databases share messages";
+  for (const std::string& marker : live_held) EXPECT_EQ(live_shown[marker], 1) << marker;
+  EXPECT_EQ(live_shown.size(), live_held.size());
+  for (const auto& [marker, count] : deleted_shown) EXPECT_EQ(count, 1) << marker;
+  EXPECT_GT(deleted_shown.size(), 0u);
 }
 
 TEST_F(WhatsappPageTest, TheListScrollsWithItsOwnVerticalBarOnly) {
@@ -505,6 +582,61 @@ TEST(WhatsappChats, RepeatedCarvedMessagesAreDropped) {
     for (const TZwamessage& m : records) kept.push_back((m.Deleted ? "+" : "") + m.Text);
     EXPECT_EQ(kept, c.kept);
   }
+}
+
+TEST(WhatsappChats, TheMessagesOfTwoDatabasesMergeWithoutRepeats) {
+  struct TCase {
+    const char* name;
+    std::vector<TZwamessage> first, second;
+    std::vector<std::string> merged;  // texts, "+" prefixed for deleted ones
+  };
+  const auto to = [](TZwamessage m, const char* jid) {
+    m.ToJid = jid;
+    return m;
+  };
+  const auto sent = [](TZwamessage m, double date) {
+    m.SentDate = date;
+    return m;
+  };
+  const TZwamessage hello = Message("Hello", false, 0, 10, "anna@s.whatsapp.net");
+  const TCase cases[] = {
+      {"a message in both is shown once", {hello}, {hello}, {"Hello"}},
+      {"each in one", {hello}, {Message("Bye", false, 0, 11, "anna@s.whatsapp.net")}, {"Hello", "Bye"}},
+      {"twice in one, once in the other: twice", {hello, hello}, {hello}, {"Hello", "Hello"}},
+      {"once in one, twice in the other: twice", {hello}, {hello, hello}, {"Hello", "Hello"}},
+      {"another receiver", {hello}, {to(hello, "ben@s.whatsapp.net")}, {"Hello", "Hello"}},
+      {"another sent date", {hello}, {sent(hello, 99)}, {"Hello", "Hello"}},
+      {"another text case", {hello}, {Message("HELLO", false, 0, 10, "anna@s.whatsapp.net")}, {"Hello", "HELLO"}},
+      {"carved ones all come along",
+       {hello},
+       {Message("Hello", true, 0, 10, "anna@s.whatsapp.net")},
+       {"Hello", "+Hello"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TZwamessage> records = c.first;
+    MergeMessages(records, c.second);
+    std::vector<std::string> merged;
+    for (const TZwamessage& m : records) merged.push_back((m.Deleted ? "+" : "") + m.Text);
+    EXPECT_EQ(merged, c.merged);
+  }
+}
+
+TEST(WhatsappChats, TheChatPartnersOfTwoDatabasesMergeByAddress) {
+  const auto partners = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<std::unique_ptr<TContactInfo>> out;
+    for (const auto& [name, jid] : list) out.push_back(std::make_unique<TContactInfo>(name, jid));
+    return out;
+  };
+  auto merged = partners({{kCatchAllPartner, ""}, {"Anna", "anna@s.whatsapp.net"}, {"Club", ""}});
+  MergePartners(merged, partners({{kCatchAllPartner, ""},
+                                  {"Anna B.", "ANNA@s.whatsapp.net"},  // the same address: the first name stays
+                                  {"Ben", "ben@s.whatsapp.net"},
+                                  {"Club", ""},  // no address: the same name is the same
+                                  {"Choir", ""}}));
+  std::vector<std::string> names;
+  for (const auto& partner : merged) names.push_back(partner->PartnerName);
+  EXPECT_EQ(names, (std::vector<std::string>{kCatchAllPartner, "Anna", "Club", "Ben", "Choir"}));
 }
 
 TEST(WhatsappChats, CarvedTextsThatAreNoTextAreLeftOut) {

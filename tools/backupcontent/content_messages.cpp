@@ -99,10 +99,13 @@ void AddCallHistoryContent(TBackupBuilder& b) {
   b.AddFileFrom(spot.domain, spot.path, database);
 }
 
-// WhatsApp's chat storage.
-void AddWhatsappContent(TBackupBuilder& b) {
+TFixtureBuild AddWhatsappDatabase(TBackupBuilder& b, const TBackupFileSpot& spot, const TFixtureOptions& options) {
   const ScopedTempFolder dir;
   const std::string database = dir.Path() + "ChatStorage.sqlite";
-  WriteFixtureDatabase("whatsapp", database);
-  b.AddFileFrom(kWhatsappSpot.domain, kWhatsappSpot.path, database);
+  TFixtureBuild build = WriteFixtureDatabase("whatsapp", database, options);
+  b.AddFileFrom(spot.domain, spot.path, database);
+  return build;
 }
+
+// WhatsApp's chat storage.
+void AddWhatsappContent(TBackupBuilder& b) { AddWhatsappDatabase(b, kWhatsappSpot); }
