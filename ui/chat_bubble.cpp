@@ -47,6 +47,8 @@ TSkLabel* MakeBubbleDateLabel(TComponent* owner, TWinControl* parent, const char
 
 TSkLabel* MakeBubbleTextLabel(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width) {
   auto* label = MakeNamed<TSkLabel>(owner, parent, name);
+  // A message's text is shown as it is: "&" marks no accelerator.
+  label->SetShowAccelChar(false);
   label->SetWordWrap(true);
   label->SetTransparent(true);
   label->Font()->SetName("Tahoma");

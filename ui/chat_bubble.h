@@ -21,7 +21,8 @@ TSkImageButton* MakeChatBubble(TComponent* owner, TWinControl* parent, const std
 // The date line: centred, grey, transparent.
 TSkLabel* MakeBubbleDateLabel(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
                               int height);
-// The message text: word-wrapped at `width`, light, transparent, growing with its text.
+// The message text: word-wrapped at `width`, light, transparent, growing with its text, shown as
+// it is ("&" marks no accelerator).
 TSkLabel* MakeBubbleTextLabel(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width);
 // Shows the own-message bubble at the received bubble's place for an own message, else the
 // received bubble; the other one is hidden.

@@ -102,6 +102,8 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
     auto* label = MakeComponent<TSkLabel>(this);
     label->SetName(name);
     label->SetParent(SkSB);
+    // The contact's name and company, shown as they are ("&" marks no accelerator).
+    label->SetShowAccelChar(false);
     label->SetWordWrap(true);
     label->Font()->SetName("Tahoma");
     label->Font()->SetHeight(height);

@@ -28,6 +28,9 @@ TContactDetailItem::~TContactDetailItem() = default;
 TComponentPtr<TSkLabel> TContactDetailItem::MakeLabel(bool caption) {
   auto label = MakeOwned<TSkLabel>();
   label->SetParent(Box);
+  // Values, and captions such as a phone's own label, come from the records: shown as they are,
+  // "&" marks no accelerator.
+  label->SetShowAccelChar(false);
   label->SetWordWrap(true);
   label->SetAlignment(caption ? taRightJustify : taLeftJustify);
   label->Font()->SetName("Tahoma");

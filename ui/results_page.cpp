@@ -175,13 +175,16 @@ void TFrameHoardexShowForm::Build() {
     i.SetVisible(false);
     LoadSkinPicture(*i.Picture(), skin + "Image16");
   });
+  // The device's name and the backup's files are shown as they are: "&" marks no accelerator.
   lblScanTitle = b.Add<TSkLabel>("lblScanTitle", ptScanTop, [&](TSkLabel& l) {
     drag_free_label(l, 80, 15, 120, 18, 14, kWhiteText);
     l.SetAutoSize(true);
+    l.SetShowAccelChar(false);
   });
   lblScanStatus = b.Add<TSkLabel>("lblScanStatus", ptScanTop, [&](TSkLabel& l) {
     drag_free_label(l, 136, 15, 500, 18, 13, static_cast<TColor>(0xC8C8C8));
     l.SetEllipsisPosition(epPathEllipsis);
+    l.SetShowAccelChar(false);
   });
   lblScanPct = b.Add<TSkLabel>("lblScanPct", ptScanTop, [&](TSkLabel& l) {
     drag_free_label(l, 700, 15, 49, 18, 14, kWhiteText);
@@ -214,6 +217,7 @@ void TFrameHoardexShowForm::Build() {
   });
   lblScanComplete = b.Add<TSkLabel>("lblScanComplete", ptResultShowTop, [&](TSkLabel& l) {
     drag_free_label(l, 80, 8, 689, 20, 15, kWhiteText);
+    l.SetShowAccelChar(false);
   });
   lblScanResult = b.Add<TSkHtmLabel>("lblScanResult", ptResultShowTop, [&](TSkHtmLabel& l) {
     l.SetBounds(80, 31, 689, 22);

@@ -214,6 +214,24 @@ TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {
   EXPECT_GT(page_->lblBottom->Height(), page_->lblCompany->Top() + 30 * static_cast<int>(page_->CardRows().size()) / 2);
 }
 
+TEST_F(ContactPageTest, TheCardShowsTextsAsTheyAre) {
+  Load(page_, Backup());
+  ASSERT_GT(page_->lv->Items()->Count(), 1);
+  TContactObject& c = *ContactOf(0);
+  c.Organization = "AT&T";
+  // The card is titled with the contact's row.
+  page_->lv->Items()->Item(0)->SetCaption("Procter&Gamble");
+  page_->HideCard();
+  page_->lv->SetSelected(page_->lv->Items()->Item(0));
+  page_->lvClick(page_->lv);
+  ASSERT_EQ(page_->CardContact(), &c);
+  EXPECT_EQ(page_->lblUserName->Caption(), "Procter&Gamble");
+  EXPECT_EQ(page_->lblCompany->Caption().rfind("AT&T", 0), 0u);
+  // "&" marks no accelerator: "AT&T" is drawn wider than "ATT".
+  for (TSkLabel* label : {page_->lblUserName, page_->lblCompany})
+    EXPECT_GT(DrawnTextWidth(*label, "AT&T"), DrawnTextWidth(*label, "ATT")) << label->Name();
+}
+
 TEST_F(ContactPageTest, TheCardShowsTheContactsPictureAndNoneForBytesThatDoNotDecode) {
   Load(page_, Backup());
   const int pictured = RowWhere([](const TContactObject& c) { return !c.Photo.empty(); });

@@ -37,6 +37,7 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/single_page_test.h"
 #include "tests/ui/own_bars_check.h"
+#include "tests/ui/record_page_support.h"
 #include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/image_files.h"
@@ -469,6 +470,18 @@ TEST_F(MessagesPageTest, AMessageShownAgainIsLaidOutAsTheFirstTimeWithinThePane)
   EXPECT_EQ(bar->Left() + bar->Width(), page_->pnl2->ClientWidth());
   EXPECT_LE(page_->skbtn_bg2->Left() + page_->skbtn_bg2->Width(), bar->Left());
   EXPECT_EQ(page_->skbtn_bg2->Width(), first[1].bubble.Width());
+}
+
+TEST_F(MessagesPageTest, TheDetailPaneShowsTextsAsTheyAre) {
+  TDisplaySMSRecord r;
+  r.Address = "AT&T";
+  r.Date = 500000000;
+  r.Text = "AT&T: your bill is ready";
+  page_->ShowRecord(&r);
+  page_->ShowDetailLabels(true);
+  EXPECT_EQ(page_->Label_content->Caption(), "AT&T: your bill is ready");
+  // "&" marks no accelerator: "AT&T" is drawn wider than "ATT", with no letter underlined.
+  EXPECT_GT(DrawnTextWidth(*page_->Label_content, "AT&T"), DrawnTextWidth(*page_->Label_content, "ATT"));
 }
 
 // On a screen of scale 2 the pane's picture of an attachment, and a video's still, are made at

@@ -117,6 +117,26 @@ TEST_F(NotePageTest, TheSelectedNoteShowsInThePaneWithItsLineBreaksKept) {
   EXPECT_TRUE(page_->SkSB->Visible());
 }
 
+TEST_F(NotePageTest, ThePaneShowsTextsAsTheyAre) {
+  Load(Backup());
+  ASSERT_GT(page_->lv->Items()->Count(), 1);
+  TNotesObject* note = NoteOf(page_->lv->Items()->Item(0));
+  note->Title = "AT&T";
+  note->Content = "Call AT&T & ask";
+  page_->lv->SetSelected(page_->lv->Items()->Item(1));
+  page_->lv->SetSelected(page_->lv->Items()->Item(0));
+  const auto pane = Pane();
+  ASSERT_EQ(pane.size(), 2u);
+  EXPECT_EQ(pane[0].second, "AT&T");
+  EXPECT_EQ(pane[1].second, "Call AT&T & ask");
+  // "&" marks no accelerator: "AT&T" is drawn wider than "ATT".
+  for (const auto& item : page_->DetailItems())
+    for (TSkLabel* label : {item->CaptionLabel(), item->ValueLabel()})
+      if (label != nullptr) {
+        EXPECT_GT(DrawnTextWidth(*label, "AT&T"), DrawnTextWidth(*label, "ATT"));
+      }
+}
+
 TEST_F(NotePageTest, TheNoteStoreIsListedWithoutTheOldDatabase) {
   // The note store of iOS 14/15 in a backup without notes.sqlite.
   Load(PartialBackup());

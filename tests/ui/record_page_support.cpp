@@ -6,11 +6,14 @@
 #include <thread>
 
 #include "controls/sk_combo_box.h"
+#include "controls/sk_label.h"
 #include "device/manifest_file.h"
 #include "device/mobile_device.h"
 #include "foundation/flags.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
+#include "platform/gfx/dc.h"
+#include "platform/gfx/draw_text.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/personal_content.h"
@@ -134,3 +137,22 @@ void TWriteDevice::Refuse() {
 }
 
 std::string UnescapedPart(const std::string& text) { return text.substr(0, text.find_first_of("<>&\"'")); }
+
+int DrawnTextWidth(TSkLabel& label, const std::string& text) {
+  const TDCHandle dc(CreateInfoDC());
+  int width = -1;
+  label.SetDrawTextRoutine([&](HDC, std::string_view drawn, TRect& rect, UINT flags) {
+    TRect line{0, 0, 100000, 1000};
+    DrawText(dc.get(), drawn, &line, (flags & ~static_cast<UINT>(DT_WORDBREAK)) | DT_CALCRECT | DT_SINGLELINE);
+    width = line.Width();
+    rect.Bottom = rect.Top + line.Height();
+    return line.Height();
+  });
+  const std::string caption = label.Caption();
+  label.SetCaption(text);
+  TRect rect{0, 0, 1000, 1000};
+  label.DoDrawText(rect, DT_CALCRECT);
+  label.SetDrawTextRoutine(nullptr);
+  label.SetCaption(caption);
+  return width;
+}

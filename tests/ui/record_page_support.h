@@ -60,3 +60,9 @@ class TWriteDevice {
 
 // A text as far as it needs no escaping in HTML or XML.
 std::string UnescapedPart(const std::string& text);
+
+class TSkLabel;
+// The width `label` gives `text` on one line when it draws it, with the flags it draws with:
+// an "&" taken for an accelerator mark takes no room ("AT&T" as wide as "ATT"). The label's
+// caption is put back.
+int DrawnTextWidth(TSkLabel& label, const std::string& text);

@@ -32,6 +32,7 @@
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/category_counts.h"
+#include "tests/ui/record_page_support.h"
 #include "tools/backupcontent/backup_content.h"
 #include "ui/category_records.h"
 #include "ui/key_stops.h"
@@ -214,6 +215,12 @@ TEST_F(ResultsPageTest, TheProgressLineShowsDevicePathsWithSlashes) {
 // The bar fills to its end once every page has loaded, even after a stop; a stop that comes
 // while it fills (here the scanned device going, as the device handler says it) stays in force
 // for whatever work still runs, and is not undone when the bar is full.
+TEST_F(ResultsPageTest, TheDevicesNameAndTheScannedFilesAreShownAsTheyAre) {
+  // A device named "AT&T" is no accelerator mark: it is drawn wider than "ATT".
+  for (TSkLabel* label : {page_->lblScanTitle, page_->lblScanStatus, page_->lblScanComplete})
+    EXPECT_GT(DrawnTextWidth(*label, "AT&T"), DrawnTextWidth(*label, "ATT")) << label->Name();
+}
+
 TEST_F(ResultsPageTest, AStopWhileTheBarFillsToItsEndStaysInForce) {
   page_->OnPercentShown = [this](int percent) {
     percents_.push_back(percent);

@@ -402,6 +402,16 @@ TEST_F(WhatsappPageTest, ABubbleChosenAgainIsLaidOutAsTheFirstTime) {
   EXPECT_GT(first[wide].text.Width(), first[narrow].text.Width());
 }
 
+TEST_F(WhatsappPageTest, TheBubbleShowsTextsAsTheyAre) {
+  TItemInfo message;
+  message.MessageDate = 500000000;
+  message.Text = "AT&T: your bill is ready";
+  page_->ShowBubble(&message);
+  EXPECT_EQ(page_->sklbl_msg->Caption(), message.Text);
+  // "&" marks no accelerator: "AT&T" is drawn wider than "ATT", with no letter underlined.
+  EXPECT_GT(DrawnTextWidth(*page_->sklbl_msg, "AT&T"), DrawnTextWidth(*page_->sklbl_msg, "ATT"));
+}
+
 TEST_F(WhatsappPageTest, TheCheckedMessagesAreSavedIntoAFreshFolder) {
   Load();
   page_->CheckAll(false);

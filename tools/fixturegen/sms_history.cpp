@@ -14,8 +14,8 @@
 namespace {
 
 // Words of several scripts: Chinese, Japanese, Korean, Hebrew and Arabic (written right to
-// left), Cyrillic, Greek, accented Latin, and emoji (beyond the first plane, one with a
-// joiner sequence).
+// left), Cyrillic, Greek, accented Latin, emoji (beyond the first plane, one with a joiner
+// sequence), and a name with an ampersand, which drawing must not take for an accelerator mark.
 const std::vector<std::string>& UnicodeWords() {
   static const std::vector<std::string> words = {
       "\xE4\xBD\xA0\xE5\xA5\xBD",                          // 你好
@@ -33,6 +33,7 @@ const std::vector<std::string>& UnicodeWords() {
       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",  // family (joined)
       "\xE2\x9D\xA4\xEF\xB8\x8F",                          // red heart with its variation selector
       "ok",
+      "AT&T",
   };
   return words;
 }
