@@ -119,6 +119,8 @@ void TFormMsgBox::Build() {
     l.SetBounds(85, 81, 330, 21);
     l.SetTransparent(true);
     l.SetWordWrap(true);
+    // The text names devices, folders and records as they are: an "&" in them is no accelerator.
+    l.SetShowAccelChar(false);
     l.SetAutoSize(true);
     l.Constraints()->SetMinWidth(330);
     l.Constraints()->SetMaxWidth(330);

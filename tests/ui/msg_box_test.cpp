@@ -10,6 +10,7 @@
 #include "controls/image_note.h"
 #include "controls/sk_image_button.h"
 #include "platform/base/main_queue.h"
+#include "platform/gfx/draw_text.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 #include "tests/platform/vcl/vcl_test_support.h"
@@ -192,6 +193,23 @@ TEST_F(MsgBoxTest, ALongTextGrowsTheBoxInSteps) {
     Press(box.btnOK);
   });
   ShowMsgBox(text, "", 0);
+}
+
+TEST_F(MsgBoxTest, TheTextIsShownAsItIsWithoutAccelerators) {
+  // "Written to your iOS device AT&T iPhone": the "&" is drawn, the T after it not underlined.
+  WhenShown([&](TFormMsgBox& box) {
+    const auto width = [&box] {
+      TRect rect{0, 0, 1000, 1000};
+      box.lbl_Des->DoDrawText(rect, DT_CALCRECT);
+      return rect.Width();
+    };
+    const int with_ampersand = width();
+    const std::string caption = box.lbl_Des->Caption();
+    box.lbl_Des->SetCaption("ATT");
+    EXPECT_GT(with_ampersand, width()) << caption;
+    Press(box.btnOK);
+  });
+  ShowMsgBox("AT&T", "", 0);
 }
 
 TEST_F(MsgBoxTest, TheDoNotShowBoxReportsItsState) {
