@@ -1,6 +1,6 @@
 #include "recovery/carved_text.h"
 
-#include <cstdint>
+#include "platform/base/utf8_walk.h"
 
 namespace {
 
@@ -38,54 +38,15 @@ TCharKind KindOf(char32_t c) {
   return TCharKind::Word;
 }
 
-// The next code point of UTF-8 text; a byte that begins no valid sequence gives U+FFFD and is
-// stepped over alone.
-char32_t NextCodePoint(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(at);
-  int length = 0;
-  char32_t code = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07, minimum = 0x10000;
-  } else {
-    ++at;
-    return 0xFFFD;
-  }
-  if (at + static_cast<std::size_t>(length) > text.size()) {
-    ++at;
-    return 0xFFFD;
-  }
-  for (int i = 1; i < length; ++i) {
-    const std::uint8_t next = byte(at + static_cast<std::size_t>(i));
-    if ((next & 0xC0) != 0x80) {
-      ++at;
-      return 0xFFFD;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || Within(code, 0xD800, 0xDFFF)) {
-    ++at;
-    return 0xFFFD;
-  }
-  at += static_cast<std::size_t>(length);
-  return code;
-}
 
 }  // namespace
 
 bool ReadsAsText(std::string_view text) {
   std::size_t words = 0, symbols = 0, broken = 0;
   for (std::size_t at = 0; at < text.size();) {
-    switch (KindOf(NextCodePoint(text, at))) {
+    const TUtf8Char c = Utf8CharAt(text, at);
+    at += c.length;
+    switch (KindOf(c.code)) {
       case TCharKind::Word: ++words; break;
       case TCharKind::Symbol: ++symbols; break;
       case TCharKind::Broken: ++broken; break;

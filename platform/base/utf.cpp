@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/utf8_walk.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -12,38 +14,11 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Decodes one code point at text[i], advancing i; invalid input yields U+FFFD, clears *valid
 // when given, and consumes one byte.
 char32_t DecodeUtf8(std::string_view text, size_t& i, bool* valid = nullptr) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const auto invalid = [&] {
-    if (valid) *valid = false;
-    ++i;
-    return kReplacement;
-  };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  size_t extra;
-  char32_t cp;
-  char32_t min;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return invalid();
-  }
-  if (i + extra >= text.size()) return invalid();
-  for (size_t k = 1; k <= extra; ++k) {
-    const unsigned char c = byte(i + k);
-    if ((c & 0xC0) != 0x80) return invalid();
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid();
-  i += extra + 1;
-  return cp;
+  const TUtf8Char c = Utf8CharAt(text, i);
+  // A real U+FFFD in the text is three bytes; the stand-in for an invalid byte is one.
+  if (c.code == kReplacement && c.length == 1 && valid) *valid = false;
+  i += c.length;
+  return c.code;
 }
 
 

@@ -9,7 +9,7 @@
 
 #include "platform/gfx/drawable_text.h"
 #include "platform/gfx/text_paint.h"
-#include "platform/gfx/utf8_walk.h"
+#include "platform/base/utf8_walk.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/gfx/drawable_text.h"
 
 #include "platform/base/utf.h"
-#include "platform/gfx/utf8_walk.h"
+#include "platform/base/utf8_walk.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/text_face.h"
-#include "platform/gfx/utf8_walk.h"
+#include "platform/base/utf8_walk.h"
 
 namespace {
 

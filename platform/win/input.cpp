@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/gfx/utf8_walk.h"
+#include "platform/base/utf8_walk.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/screen.h"
 #include "platform/win/window.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "platform/base/main_slices.h"
-#include "platform/gfx/utf8_walk.h"
+#include "platform/base/utf8_walk.h"
 #include "platform/win/window.h"
 #include "platform/win/window_system.h"
 

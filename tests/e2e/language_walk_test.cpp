@@ -130,14 +130,8 @@ TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  WaitForStartPage();
+  ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
-  input.Click(484, 66);
-  ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
-  input.Click(300, 182);
-  ASSERT_TRUE(WaitForButton(449, 549));
-  input.Click(449, 566);
-  ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
   WaitForResultsPage();
   if (HasFatalFailure()) return;
   // The photos and videos pages' search boxes, then the messages page again.

@@ -44,14 +44,8 @@ class RecoveryFolderWalk : public ProgramWalk {
  protected:
   // The sample backup picked in the backup list and scanned, up to the results page.
   void ScanTheSampleBackup(TServerInput& input) {
-    WaitForStartPage();
+    ScanFromTheBackupList(input);
     if (HasFatalFailure()) return;
-    input.Click(484, 66);
-    ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
-    input.Click(300, 182);
-    ASSERT_TRUE(WaitForButton(449, 549));
-    input.Click(449, 566);
-    ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
     WaitForResultsPage();
   }
 
@@ -90,6 +84,24 @@ class RecoveryFolderWalk : public ProgramWalk {
     }
     input.Click(x, y);
     return true;
+  }
+
+  // Three times: the window closed and the question's Cancel clicked as soon as it shows; each
+  // first click answers it and the program goes on.
+  void CancelAtOnceThreeTimes(TServerInput& input) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(CloseAndClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
+      ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kAskOkX, kAskY - 12); }, "the question answered by the first click"))
+          << "the click on Cancel was lost";
+      EXPECT_TRUE(program_->Running());
+    }
+  }
+
+  // Quit was answered: the program ends within five seconds.
+  void ExpectTheProgramEndsSoon() {
+    const std::optional<int> status = program_->Wait(5000);
+    ASSERT_TRUE(status.has_value()) << "the program still runs five seconds after Quit\n" << Log().substr(log_start_);
   }
 };
 
@@ -216,8 +228,8 @@ TEST_P(QuitDuringRecoveryWalk, TheQuestionStaysAndTheResultFollowsTheAnswer) {
   if (quit) {
     SteadyShot("52_question_stays_after_recovery");
     input.Click(kAskOkX, kAskY);
-    const std::optional<int> status = program_->Wait(5000);
-    ASSERT_TRUE(status.has_value()) << "the program still runs five seconds after Quit\n" << Log().substr(log_start_);
+    ExpectTheProgramEndsSoon();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Log().find("Quitting.", log_start_) != std::string::npos, true) << Log().substr(log_start_);
     return;
   }
@@ -242,12 +254,8 @@ TEST_F(QuitDuringRecoveryWalk, AClickOnTheQuestionAsSoonAsItShowsCountsWhileTheR
   Recover(input, kToDeviceX, kToDeviceY);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitForLog("to device ...")) << Log().substr(log_start_);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(CloseAndClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
-    ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kAskOkX, kAskY - 12); }, "the question answered by the first click"))
-        << "the click on Cancel was lost";
-  }
+  CancelAtOnceThreeTimes(input);
+  if (HasFatalFailure()) return;
   Shot("55_after_clicks_during_recovery");
 }
 
@@ -269,8 +277,7 @@ TEST_F(RecoveryFolderWalk, QuitClickedAtOnceDuringARecoveryEndsTheProgram) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitForLog("to path ...")) << Log().substr(log_start_);
   ASSERT_TRUE(CloseAndClickAtOnce(input, kAskOkX, kAskY)) << Log().substr(log_start_);
-  const std::optional<int> status = program_->Wait(5000);
-  ASSERT_TRUE(status.has_value()) << "the program still runs five seconds after Quit\n" << Log().substr(log_start_);
+  ExpectTheProgramEndsSoon();
 }
 
 // A click on a box's button as soon as the box shows counts, under a window manager too.
@@ -281,16 +288,10 @@ TEST_F(RecoveryFolderWalk, AClickOnAQuestionAsSoonAsItShowsCounts) {
   ASSERT_TRUE(input.Open());
   ScanTheSampleBackup(input);
   if (HasFatalFailure()) return;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(CloseAndClickAtOnce(input, kAskCancelX, kAskY)) << Log().substr(log_start_);
-    ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kAskOkX, kAskY - 12); }, "the question answered by the first click"))
-        << "the click on Cancel was lost";
-    EXPECT_TRUE(program_->Running());
-  }
+  CancelAtOnceThreeTimes(input);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(CloseAndClickAtOnce(input, kAskOkX, kAskY)) << Log().substr(log_start_);
-  const std::optional<int> status = program_->Wait(5000);
-  ASSERT_TRUE(status.has_value()) << "the click on Quit was lost\n" << Log().substr(log_start_);
+  ExpectTheProgramEndsSoon();
 }
 
 }  // namespace

@@ -58,17 +58,6 @@ class StopQuitWalk : public ProgramWalk {
     EXPECT_EQ(BackupFolders(), std::vector<std::string>{kSampleUdid});
   }
 
-  // The sample backup in the default folder, then picked in the backup list and scanned.
-  void ScanFromTheList(TServerInput& input) {
-    WaitForStartPage();
-    if (HasFatalFailure()) return;
-    input.Click(484, 66);
-    ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
-    input.Click(300, 182);
-    ASSERT_TRUE(WaitForButton(449, 549));
-    input.Click(449, 566);
-    ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
-  }
 
   // The backup file of a device file (its name in the manifest's layout), found by its id.
   std::string BackupFileOfId(const std::string& id) {
@@ -143,7 +132,7 @@ TEST_F(StopQuitWalk, AHalfWrittenBackupIsNotCalledAScanCompleted) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ScanFromTheList(input);
+  ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
   // One message in the user's words; the details are in the log only.
   ASSERT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log();
@@ -165,7 +154,7 @@ TEST_F(StopQuitWalk, ADamagedCategoryIsNamedAndTheScanNotCalledCompleted) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ScanFromTheList(input);
+  ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitForLog("Scan ended:")) << Log();
   const std::string log = Log().substr(log_start_);
@@ -183,7 +172,7 @@ TEST_F(StopQuitWalk, StopInTheMiddleOfTheScanLeavesEveryPageInOneState) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ScanFromTheList(input);
+  ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
   // Some pages are loading: stop.
   ASSERT_TRUE(WaitForLog("LoadStart 2")) << Log();

@@ -29,17 +29,6 @@ constexpr char kWhatsappId[] = "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
 
 class UnreadPartsWalk : public ProgramWalk {
  protected:
-  // The sample backup picked in the backup list and scanned.
-  void ScanFromTheList(TServerInput& input) {
-    WaitForStartPage();
-    if (HasFatalFailure()) return;
-    input.Click(484, 66);
-    ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
-    input.Click(300, 182);
-    ASSERT_TRUE(WaitForButton(449, 549));
-    input.Click(449, 566);
-    ASSERT_TRUE(WaitForLog("ScanPath ")) << Log();
-  }
 
   // Puts the generated database in place of a file of the sample backup.
   void ReplaceBackupFile(const std::string& id, const std::string& schema) {
@@ -89,7 +78,7 @@ TEST_F(UnreadPartsWalk, DatabasesLackingATableOrColumnAreNamedAndTheProgramStays
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
   ASSERT_TRUE(input.Open());
-  ScanFromTheList(input);
+  ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
   ReadTheMessage(input, "60_missing_parts_named", "61_missing_parts_results");
   if (HasFatalFailure()) return;
@@ -128,7 +117,7 @@ TEST_F(UnreadPartsWalk, AFullTemporaryFileSystemIsSaidBeforeAndAfterTheScan) {
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
   ASSERT_TRUE(input.Open());
-  ScanFromTheList(input);
+  ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
   // The question comes before any category starts; its box is as tall as its text, so it is
   // answered by keyboard: Escape is its Cancel button, "Go On".
@@ -161,7 +150,7 @@ class InjectedFullFolderWalk : public UnreadPartsWalk {
     StartProgram();
     TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
     ASSERT_TRUE(input.Open());
-    ScanFromTheList(input);
+    ScanFromTheBackupList(input);
     if (HasFatalFailure()) return;
     ReadTheMessage(input, shot_prefix + "_named", shot_prefix + "_results");
     if (HasFatalFailure()) return;

@@ -394,6 +394,18 @@ void ProgramWalk::ScanToResultsPage(TServerInput& input, bool shots) {
   if (shots) Shot("04_results_page");
 }
 
+void ProgramWalk::ScanFromTheBackupList(TServerInput& input) {
+  WaitForStartPage();
+  if (HasFatalFailure()) return;
+  input.Click(484, 66);
+  // The list's first row; SCAN turns blue once a row is picked.
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(40, 182) != PixelAt(40, 400); }, "the backup list's row"));
+  input.Click(300, 182);
+  ASSERT_TRUE(WaitForButton(449, 549));
+  input.Click(449, 566);
+  ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
+}
+
 void ProgramWalk::WaitForResultsPage() {
   ASSERT_TRUE(WaitForLog("Scan all over.")) << Log().substr(log_start_);
   // The page's RECOVER button shows once the results are laid out.

@@ -147,6 +147,8 @@ class ProgramWalk : public ::testing::Test {
   void ScanToResultsPage(TServerInput& input, bool shots);
   // Waits, after a SCAN, for the scan to end and the results page to show.
   void WaitForResultsPage();
+  // Picks the first backup in the start page's backup list and scans it, up to the scan's start.
+  void ScanFromTheBackupList(TServerInput& input);
 
   TXvfb xvfb_;
   // The server's screen, read by the pixel checks.

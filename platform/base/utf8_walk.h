@@ -1,5 +1,5 @@
 #pragma once
-// Walking UTF-8 text one character at a time (for text layout). An invalid byte counts as one
+// Walking UTF-8 text one character at a time. An invalid byte counts as one
 // character U+FFFD, so every byte belongs to exactly one character.
 #include <cstddef>
 #include <string_view>
