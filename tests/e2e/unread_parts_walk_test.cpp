@@ -5,16 +5,14 @@
 // fit are named with the folder's room, and the scan is not called completed). The full folder
 // is a small tmpfs where the machine lets the walk mount one, and always, besides, a folder whose
 // writes fail with the system's ENOSPC through a preloaded library.
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 
@@ -99,20 +97,10 @@ TEST_F(UnreadPartsWalk, DatabasesLackingATableOrColumnAreNamedAndTheProgramStays
 // then the categories that could not be copied, named with the folder's room.
 TEST_F(UnreadPartsWalk, AFullTemporaryFileSystemIsSaidBeforeAndAfterTheScan) {
   const std::string temp = dir_.Path() + "tmp";
-  if (mount("tovalin-walk", temp.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
-    GTEST_SKIP() << "a tmpfs cannot be mounted here (" << SysErrorMessage(errno)
-                 << "); the walk with ENOSPC injected covers the full folder";
-  struct TUnmount {
-    std::string path;
-    ~TUnmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{temp};
-  {
-    // Filled to the last block.
-    std::ofstream filler(temp + "/filler", std::ios::binary);
-    const std::vector<char> block(64 << 10, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-    }
-  }
+  const TSmallDiskMount small(temp, 2 << 20);
+  if (!small.Mounted()) GTEST_SKIP() << small.Why() << "; the walk with ENOSPC injected covers the full folder";
+  // Filled to the last block.
+  ASSERT_EQ(FillDisk(temp), ENOSPC);
   CopySampleBackup();
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);

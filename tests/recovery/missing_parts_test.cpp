@@ -5,7 +5,6 @@
 // nothing escapes the scan. A working copy the temporary folder has no room for is said the same
 // way, with the folder's free and needed room.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "recovery/parser_whatsapp.h"
 #include "recovery/unread_reason.h"
 #include "tests/recovery/support/table_fixtures.h"
+#include "tests/support/small_disk.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/fixture_db.h"
@@ -223,13 +223,8 @@ TEST(UnreadReasons, AWorkingCopyInAFullTemporaryFolderSaysHowFull) {
   const ScopedTempFolder dir;
   const std::string mount_point = dir.Path() + "small";
   ForceDirectories(mount_point);
-  if (mount("tovalin-test", mount_point.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
-    GTEST_SKIP() << "a tmpfs cannot be mounted here (" << SysErrorMessage(errno)
-                 << "): the end-to-end walk injects ENOSPC instead";
-  struct TUnmount {
-    std::string path;
-    ~TUnmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mount_point};
+  const TSmallDiskMount small(mount_point, 256 * 1024);
+  if (!small.Mounted()) GTEST_SKIP() << small.Why() << ": the end-to-end walk injects ENOSPC instead";
   const std::string database = dir.Path() + "sms.db";
   WriteFixtureDatabase("sms-38", database);
   ASSERT_GT(FileDiskBytes(database), std::uint64_t{256} << 10);

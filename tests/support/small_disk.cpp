@@ -10,6 +10,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "tests/support/child_launcher.h"
 
@@ -28,6 +29,17 @@ bool MountSmallDiskHere(const std::string& folder, std::size_t bytes, int inodes
   return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          mount("tovalin-test", ExcludeTrailingPathDelimiter(folder).c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
                options.c_str()) == 0;
+}
+
+TSmallDiskMount::TSmallDiskMount(const std::string& folder, std::size_t bytes)
+    : folder_(ExcludeTrailingPathDelimiter(folder)) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+  mounted_ = mount("tovalin-test", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  if (!mounted_) why_ = "a tmpfs cannot be mounted here (" + SysErrorMessage(errno) + ")";
+}
+
+TSmallDiskMount::~TSmallDiskMount() {
+  if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
 }
 
 std::optional<std::string> RunOnSmallDisk(const std::string& folder, std::size_t bytes, int inodes,

@@ -20,6 +20,25 @@ std::optional<std::string> RunOnSmallDisk(const std::string& folder, std::size_t
 // mount a file system.
 bool MountSmallDiskHere(const std::string& folder, std::size_t bytes, int inodes);
 
+// A tmpfs of `bytes` bytes mounted at `folder` (an empty folder that exists) while the object
+// lives, seen by every thread of the test program and by the programs it starts; unmounted
+// (detached) when it goes. Mounted() is false where this machine lets no test mount a file
+// system; Why() then says why.
+class TSmallDiskMount {
+ public:
+  TSmallDiskMount(const std::string& folder, std::size_t bytes);
+  ~TSmallDiskMount();
+  TSmallDiskMount(const TSmallDiskMount&) = delete;
+  TSmallDiskMount& operator=(const TSmallDiskMount&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 // Fills the folder's file system: writes one file as large as it takes. The errno value of the
 // write that found it full (ENOSPC), or 0 when none did.
 int FillDisk(const std::string& folder);

@@ -4,7 +4,6 @@
 // with the folder's free and needed room, when the user goes on). The other categories are listed
 // as ever, and "Scan completed." is said only when everything was read.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/small_disk.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
@@ -149,17 +149,13 @@ TEST_F(ResultsShortfallTest, ATemporaryFolderTooSmallIsSaidBeforeTheScanAndAnoth
   const std::string roomy = dir_.Path() + "roomy";
   ForceDirectories(small);
   ForceDirectories(roomy);
-  if (mount("tovalin-test", small.c_str(), "tmpfs", 0, "size=128k,mode=0700") != 0)
-    GTEST_SKIP() << "a tmpfs cannot be mounted here (" << SysErrorMessage(errno)
-                 << "): the end-to-end walk injects ENOSPC instead";
+  const TSmallDiskMount small_disk(small, 128 * 1024);
+  if (!small_disk.Mounted()) GTEST_SKIP() << small_disk.Why() << ": the end-to-end walk injects ENOSPC instead";
   const std::string earlier_base = ExtractFilePath(ExcludeTrailingPathDelimiter(PrivateTempDir()));
   struct TRestore {
-    std::string base, mount_point;
-    ~TRestore() {
-      MovePrivateTempDir(base);
-      umount2(mount_point.c_str(), MNT_DETACH);
-    }
-  } restore{earlier_base, small};
+    std::string base;
+    ~TRestore() { MovePrivateTempDir(base); }
+  } restore{earlier_base};
   const std::string backup = WriteBackup({{kMessagesSpot, "sms-38"}, {kCallHistorySpot, "calls-9"}});
   MovePrivateTempDir(small);
 
