@@ -1,7 +1,8 @@
 // An HTML label of 2,000 words (a link every 40 words, bold every 25) in Tahoma 13 px, 600
 // pixels wide. Target: laying the text out (what every hit test and the height of an auto-sized
 // label cost) within 2 ms. BM_HtmlTextLayout is that figure; the label's own paint (layout and
-// drawing) and a hit test through it are shown beside it.
+// drawing) and a hit test through it are shown beside it, and the paint of the text as one line
+// cut with an ellipsis.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -100,6 +101,20 @@ void BM_HtmlLabelGetLinkAt(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HtmlLabelGetLinkAt)->Unit(benchmark::kMillisecond);
+
+// The same words on one line of the label, not wrapped: drawn cut at the right end with each
+// kind of ellipsis (0: none, each chunk cut on its own; 1: path, 2: end, 3: word).
+void BM_HtmlLabelOneLinePaint(benchmark::State& state) {
+  TComponentPtr<TSkHtmLabel> label = MakeLabel();
+  label->SetAutoSize(false);
+  label->SetHeight(20);
+  label->SetWordWrap(false);
+  label->SetEllipsisPosition(static_cast<TEllipsisPosition>(state.range(0)));
+  TBitmap bitmap(kWidth, 20);
+  HDC dc = bitmap.Canvas()->Handle();
+  for (auto _ : state) label->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+}
+BENCHMARK(BM_HtmlLabelOneLinePaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "controls/html_line_cut.h"
 #include "controls/html_markup.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
@@ -51,6 +52,8 @@ std::string_view TrimMarkup(std::string_view text) {
 }
 
 enum class TPass { kMeasure, kDraw, kCheck };
+// A drawing pass that draws nothing: it lays the line out as drawing does, for the line's cut.
+enum class TDry { kNo, kPlaces, kCuts };
 
 // One tag: its text as written (from "<" to the first ">" or to the end), the same in upper
 // case (attribute names are looked for there), and the letters that tell which tag it is.
@@ -160,9 +163,11 @@ class THtmlRenderer {
   bool Run();
 
  private:
+  struct TFlow;
   // One pass over one line.
   struct TPassState {
     TPass kind = TPass::kMeasure;
+    TDry dry = TDry::kNo;
     TRect rect;        // the line
     TRect chunk_rect;  // the line less the room below it
     int x = 0;
@@ -180,7 +185,13 @@ class THtmlRenderer {
   // One pass over one line (the measuring pass takes what it lays out off `markup`); answers
   // exactly the markup it took, and the line's width.
   std::string DrawHtmlLine(TPass kind, std::string_view& markup, TTagFinder& finder, const TRect& rect,
-                           int line_offset, int& width);
+                           int line_offset, int& width, TDry dry = TDry::kNo);
+  // The second pass of a line (and a pass that draws nothing) starts from the state the line
+  // starts from.
+  void StartSecondPass(const TFlow& line_start);
+  // A line that is not wrapped and has an ellipsis: where it is cut (line_cut_), from two passes
+  // that draw nothing over the markup the measuring pass took.
+  void PlanLineCut(const TFlow& line_start, const std::string& consumed, const TRect& rect, int line_offset);
   void TakeChunk(TPassState& p, std::string_view& markup, std::string_view chunk);
   void DrawChunk(TPassState& p, const std::string& text, int width, const TFontMeasures& measures);
   void ApplyTag(TPassState& p, const TTag& tag, bool has_end);
@@ -200,7 +211,12 @@ class THtmlRenderer {
   TFont* Font() { return canvas_->Font(); }
   void SetStyle(TFontStyle style, bool on);
   void SetTextBackground(TColor color);
-  bool Drawing(const TPassState& p) const { return p.kind == TPass::kDraw; }
+  // The pass draws: text, pictures, marks and fills, in their colours.
+  bool Drawing(const TPassState& p) const { return p.kind == TPass::kDraw && p.dry == TDry::kNo; }
+  // The pass places what it takes where drawing does (also when it draws nothing).
+  bool Placing(const TPassState& p) const { return p.kind == TPass::kDraw; }
+  // Lines wider than the rectangle are cut with the ellipsis asked for.
+  bool CutsLines() const { return !in_.WordWrap && in_.Ellipsis != epNone; }
 
   TCanvas* canvas_;
   const THtmlTextInput& in_;
@@ -273,6 +289,8 @@ class THtmlRenderer {
     int width;
   };
   std::vector<TMeasuredChunk> line_chunks_;
+  // Where the line is cut (no cut unless CutsLines).
+  THtmlLineCut line_cut_;
 };
 
 const TFontMeasures& THtmlRenderer::Measures() {
@@ -396,16 +414,15 @@ bool THtmlRenderer::Run() {
     x = Bounded(x) + flow_.indent;
 
     // Drawing (or checking) exactly what was measured, at the aligned place.
-    flow_ = line_start;
-    SetTextBackground(flow_.text_bg);
-    CopyFont(anchor_font_, &line_anchor_font_);
-    CopyFont(*Font(), &pass_font_[1]);
-    CopyFont(base_font_, &pass_base_font_[1]);
+    const TRect line_rect{x, top, area.Right, top + line_.height + line_.above + line_.below};
+    line_cut_ = THtmlLineCut();
+    if (CutsLines()) PlanLineCut(line_start, consumed, line_rect, line_offset);
+    StartSecondPass(line_start);
     std::string_view line_markup = consumed;
     TTagFinder line_finder;
     int drawn_width = 0;
-    DrawHtmlLine(in_.CheckOnly ? TPass::kCheck : TPass::kDraw, line_markup, line_finder,
-                 {x, top, area.Right, top + line_.height + line_.above + line_.below}, line_offset, drawn_width);
+    DrawHtmlLine(in_.CheckOnly ? TPass::kCheck : TPass::kDraw, line_markup, line_finder, line_rect, line_offset,
+                 drawn_width);
     CopyFont(pass_font_[1], Font());
     CopyFont(pass_base_font_[1], &base_font_);
 
@@ -424,10 +441,41 @@ bool THtmlRenderer::Run() {
   return hit_;
 }
 
+void THtmlRenderer::StartSecondPass(const TFlow& line_start) {
+  flow_ = line_start;
+  SetTextBackground(flow_.text_bg);
+  CopyFont(anchor_font_, &line_anchor_font_);
+  CopyFont(*Font(), &pass_font_[1]);
+  CopyFont(base_font_, &pass_base_font_[1]);
+}
+
+void THtmlRenderer::PlanLineCut(const TFlow& line_start, const std::string& consumed, const TRect& rect,
+                                int line_offset) {
+  line_cut_ = THtmlLineCut(in_.Ellipsis, in_.Rect.Right, prefixes_);
+  // What the passes change besides the flow is put back, so that the drawing pass runs as it
+  // would without them.
+  const TLine line = line_;
+  const std::string title = title_;
+  const TPoint anchor_start = anchor_start_;
+  for (const TDry dry : {TDry::kPlaces, TDry::kCuts}) {
+    StartSecondPass(line_start);
+    std::string_view markup = consumed;
+    TTagFinder finder;
+    int width = 0;
+    DrawHtmlLine(TPass::kDraw, markup, finder, rect, line_offset, width, dry);
+    line_ = line;
+    if (!line_cut_.Overflows()) break;
+  }
+  title_ = title;
+  anchor_start_ = anchor_start;
+  line_cut_.Settle();
+}
+
 std::string THtmlRenderer::DrawHtmlLine(TPass kind, std::string_view& markup, TTagFinder& finder, const TRect& rect,
-                                        int line_offset, int& width) {
+                                        int line_offset, int& width, TDry dry) {
   TPassState p;
   p.kind = kind;
+  p.dry = dry;
   p.rect = rect;
   p.chunk_rect = rect;
   p.chunk_rect.Bottom -= line_.below;
@@ -435,10 +483,8 @@ std::string THtmlRenderer::DrawHtmlLine(TPass kind, std::string_view& markup, TT
   p.available = rect.Width() - line_offset;
   title_.clear();
   if (flow_.anchor_open) anchor_start_ = {rect.Left, rect.Top};
-  if (Drawing(p)) {
-    p.x += line_offset;
-    if (flow_.paragraph_fill) FillParagraphLine(p);
-  }
+  if (Placing(p)) p.x += line_offset;
+  if (Drawing(p) && flow_.paragraph_fill) FillParagraphLine(p);
   while (!markup.empty() && !p.line_done && !p.stop) {
     const std::size_t lt = finder.Find(markup);
     std::size_t cut = lt == npos ? markup.size() : lt;
@@ -484,7 +530,17 @@ void THtmlRenderer::TakeChunk(TPassState& p, std::string_view& markup, std::stri
   }
   int chunk_width = 0;
   const std::size_t index = p.chunk_index++;
-  if (p.kind == TPass::kMeasure) {
+  if (p.kind != TPass::kMeasure && line_cut_.Active()) {
+    // The part of a cut line that shows, or nothing of it.
+    text = line_cut_.Shown(index, text);
+    if (text.empty()) {
+      p.consumed.append(chunk);
+      markup.remove_prefix(chunk.size());
+      p.trailing = 0;
+      return;
+    }
+    chunk_width = ChunkWidth(text);
+  } else if (p.kind == TPass::kMeasure) {
     chunk_width = ChunkWidth(text);
     line_chunks_.push_back({measures.font, chunk.size(), chunk_width});
   } else if (index < line_chunks_.size() && line_chunks_[index].font == measures.font &&
@@ -492,6 +548,14 @@ void THtmlRenderer::TakeChunk(TPassState& p, std::string_view& markup, std::stri
     chunk_width = line_chunks_[index].width;
   } else {
     chunk_width = ChunkWidth(text);  // a hovered link's font
+  }
+  if (p.dry != TDry::kNo) {
+    const THtmlLineCut::TMeasure measure = [this](const std::string& t) { return ChunkWidth(t); };
+    if (p.dry == TDry::kPlaces) {
+      line_cut_.AddChunk(index, p.x, chunk_width, text, measure);
+    } else {
+      line_cut_.Search(index, measure);
+    }
   }
   const int start = p.width;
   p.width += chunk_width;
@@ -505,13 +569,13 @@ void THtmlRenderer::TakeChunk(TPassState& p, std::string_view& markup, std::stri
       report_link_ = true;
     }
   }
-  if (Drawing(p)) DrawChunk(p, text, chunk_width, measures);
+  if (Placing(p)) DrawChunk(p, text, chunk_width, measures);
   // The second pass takes the line as the first one measured it; only the first one breaks it.
   const bool fits = p.kind != TPass::kMeasure || p.width < p.available || chunk_width >= p.available;
   if (fits || !in_.WordWrap) {
     p.consumed.append(chunk);
     markup.remove_prefix(chunk.size());
-    p.trailing = text.back() == ' ' ? measures.blank : 0;
+    p.trailing = !text.empty() && text.back() == ' ' ? measures.blank : 0;
   } else {
     p.line_done = true;
     p.width -= chunk_width;
@@ -519,6 +583,10 @@ void THtmlRenderer::TakeChunk(TPassState& p, std::string_view& markup, std::stri
 }
 
 void THtmlRenderer::DrawChunk(TPassState& p, const std::string& text, int width, const TFontMeasures& measures) {
+  if (!Drawing(p)) {
+    p.x += width;
+    return;
+  }
   TRect r = p.chunk_rect;
   if (flow_.superscript) r.Bottom -= line_.above;
   if (flow_.subscript) r.Bottom += line_.below;
@@ -526,7 +594,10 @@ void THtmlRenderer::DrawChunk(TPassState& p, const std::string& text, int width,
   r.Left = p.x;
   r.Right = p.rect.Right + (Font()->Style().Contains(fsItalic) ? kItalicOverhang : 0);
   // A shadow would be drawn in no colour: nothing shows of it.
-  if (in_.WordWrap || p.x < p.rect.Right - measures.blank) {
+  if (line_cut_.Active()) {
+    // What shows of a cut line fits: it is drawn as it is.
+    DrawTextEx(canvas_->Handle(), text, &r, draw_flags_ & ~static_cast<UINT>(DT_END_ELLIPSIS), nullptr);
+  } else if (in_.WordWrap || p.x < p.rect.Right - measures.blank) {
     DrawTextEx(canvas_->Handle(), text, &r, draw_flags_, nullptr);
   }
   if (flow_.error_mark) {
@@ -725,7 +796,7 @@ void THtmlRenderer::OpenAnchor(TPassState& p, const TTag& tag) {
     const TColor bg = in_.Links->LinkColorBg(index);
     if (bg != clNone) SetTextBackground(bg);
     CopyFont(*Font(), in_.Links->LinkFont(index));
-    if (Drawing(p) && index == in_.HoverLink) CopyFont(*Font(), in_.Links->LinkFontHover(index));
+    if (Placing(p) && index == in_.HoverLink) CopyFont(*Font(), in_.Links->LinkFontHover(index));
   }
   ++flow_.link_counter;
   flow_.href = tag.Value("HREF");
@@ -845,6 +916,9 @@ void THtmlRenderer::ImageTag(TPassState& p, const TTag& tag) {
     size = DrawShellIcon(canvas_, p.x, p.rect.Top, large, source);
   }
   if (index >= 0) size = {in_.Images->Width(), in_.Images->Height()};
+  // A picture past the ellipsis of a cut line is not there.
+  if (p.kind != TPass::kMeasure && !line_cut_.PictureShows(p.chunk_index)) return;
+  if (p.dry == TDry::kPlaces) line_cut_.AddPicture(p.x, size.cx);
 
   if (p.kind == TPass::kCheck && flow_.anchor_open) {
     const int px = in_.XPos - p.rect.Left;
@@ -889,6 +963,9 @@ void THtmlRenderer::ListItemTag(TPassState& p, const TTag& tag) {
   }
   p.li_taken = true;
   p.x += indent - kListStep;
+  if (Placing(p) && !Drawing(p) && !flow_.hidden && type.empty() && flow_.ordered) {
+    p.x += canvas_->TextWidth(std::to_string(flow_.list_counter) + ". ") - kListStep;
+  }
   if (Drawing(p) && !flow_.hidden) {
     if (!type.empty()) {
       if (type == "SQUARE" || type == "CIRCLE") {

@@ -20,6 +20,12 @@
 // draw nothing and are never looked up. List marks are "•" (odd list depth) and "◦" (even) in
 // the current font; ordered lists draw "1. ", "2. ", ...
 //
+// A line that is not wrapped and is wider than the rectangle: with an ellipsis asked for it is
+// cut as a whole (html_line_cut.h), so that it ends in "..." within the rectangle, in the style
+// of the text before it; without one, the chunk that crosses the right end is cut with "..." on
+// its own and chunks that start at the right end are left out. A line that fits is drawn the
+// same either way.
+//
 // Nothing is cached between calls: a label lays its whole text out again for every paint and
 // every hit test.
 #include <string>
@@ -48,6 +54,9 @@ struct THtmlTextInput {
   TAlignment Alignment = taLeftJustify;    // of lines; <P ALIGN> changes it, </P> puts it back
   bool WordWrap = true;                    // lines break between words; without it a line is
                                            // cut with "..." at the right end
+  TEllipsisPosition Ellipsis = epNone;     // without WordWrap, how a line wider than Rect is
+                                           // cut (html_line_cut.h); epNone: each chunk that
+                                           // crosses the right end is cut on its own
   int LineSpacing = 0;                     // pixels added to the height of every line
   int XPos = -1;                           // the point an anchor is looked for at
   int YPos = -1;

@@ -148,6 +148,7 @@ bool TSkHtmLabel::RenderHtml(TCanvas* canvas, const std::string& text, const TRe
   input.Rect = rect;
   input.Alignment = Alignment();
   input.WordWrap = WordWrap();
+  input.Ellipsis = EllipsisPosition();
   input.LineSpacing = line_spacing_;
   input.XPos = x;
   input.YPos = y;

@@ -6,8 +6,10 @@
 //
 // The text is Lines, one string per line; Caption reads them joined with "<BR>", and setting a
 // different Caption splits it into Lines at its line breaks. Of the inherited label it uses
-// Alignment, Layout, Font, FontColorDisabled, Transparent and Align; its background picture and
-// inner margins are not drawn. With AutoSize its height follows the text (the width stays).
+// Alignment, Layout, Font, FontColorDisabled, Transparent, Align, WordWrap and EllipsisPosition;
+// its background picture and inner margins are not drawn. With AutoSize its height follows the
+// text (the width stays). Without WordWrap every line is one line of the label, and with an
+// EllipsisPosition a line wider than the label ends in "..." within it (html_text.h).
 //
 // Text from outside (device names, file names, what a user typed) goes into the markup through
 // HtmlEscape (html_markup.h), so that it shows as it is.

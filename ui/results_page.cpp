@@ -223,6 +223,8 @@ void TFrameHoardexShowForm::Build() {
     l.SetBounds(80, 31, 689, 22);
     l.SetTransparent(true);
     SetTextFont(l, 13, static_cast<TColor>(0xC8C8C8));
+    // One line: a text wider than the label ends in "...".
+    l.SetWordWrap(false);
     l.SetEllipsisPosition(epPathEllipsis);
     l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
   });

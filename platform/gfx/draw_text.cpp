@@ -1,19 +1,18 @@
 #include "platform/gfx/draw_text.h"
 
-#include <pango/pango.h>
-
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/drawable_text.h"
+#include "platform/gfx/text_breaks.h"
 #include "platform/gfx/text_paint.h"
 #include "platform/base/utf8_walk.h"
 
 namespace {
 
-constexpr std::string_view kEllipsis = "...";
+constexpr std::string_view kEllipsis = kTextEllipsis;
 constexpr int kDefaultTabLength = 8;
 // The lines laid out where the rectangle does not bound them (measuring, or drawing unclipped):
 // more than any screen shows.
@@ -149,14 +148,8 @@ std::vector<TUnit> MakeUnits(const TLayoutContext& ctx, std::size_t begin, std::
   }
   // Where lines may break.
   if (ctx.break_points && !units.empty()) {
-    std::vector<PangoLogAttr> attrs(units.size() + 1);
-    // Pango's line-break analysis reads the text as it is shaped: valid UTF-8 (on broken bytes it
-    // runs for minutes), one character for each unit.
-    const TDrawableText drawable(paragraph);
-    const std::string_view valid = drawable.Text();
-    pango_get_log_attrs(valid.data(), static_cast<int>(valid.size()), -1, pango_language_from_string("en"),
-                        attrs.data(), static_cast<int>(attrs.size()));
-    for (std::size_t k = 1; k < units.size(); ++k) units[k].break_before = attrs[k].is_line_break;
+    const TTextBreaks breaks(paragraph);
+    for (std::size_t k = 1; k < units.size(); ++k) units[k].break_before = breaks.BreakBefore(units[k].begin - begin);
   }
   return units;
 }

@@ -68,6 +68,9 @@ struct DRAWTEXTPARAMS {
   UINT uiLengthDrawn = 0;  // out: bytes of the text laid out
 };
 
+// What ends a line that an ellipsis flag cut.
+inline constexpr std::string_view kTextEllipsis = "...";
+
 int DrawText(HDC dc, std::string_view text, TRect* rect, UINT format);
 
 // At most how many characters of a text can show when drawn with these flags in the rectangle

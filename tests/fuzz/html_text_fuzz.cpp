@@ -1,6 +1,7 @@
 // Label markup through the HTML text renderer: drawn and checked at a point, as it stands and
 // escaped. The first byte picks the options: a small or a tall, wide rectangle, word wrap, the
-// alignment, check mode and the point. Seeds in corpus/html_text.
+// alignment, check mode and the point; a line that is not wrapped is drawn with each ellipsis.
+// Seeds in corpus/html_text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,8 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.HoverLink = 0;
   for (const std::string& text : {std::string(markup), HtmlEscape(markup)}) {
     input.Text = text;
-    THtmlTextOutput output;
-    DrawHtmlText(canvas, input, output);
+    // A line that is not wrapped is cut by each kind of ellipsis.
+    for (const TEllipsisPosition ellipsis : {epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis}) {
+      if (input.WordWrap && ellipsis != epNone) break;
+      input.Ellipsis = ellipsis;
+      THtmlTextOutput output;
+      DrawHtmlText(canvas, input, output);
+    }
   }
   return 0;
 }
