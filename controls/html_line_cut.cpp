@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/base/utf8_walk.h"
 #include "platform/gfx/draw_text.h"
 #include "platform/gfx/drawable_text.h"
-#include "platform/gfx/utf8_walk.h"
 
 namespace {
 

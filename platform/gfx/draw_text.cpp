@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf8_walk.h"
 #include "platform/gfx/drawable_text.h"
 #include "platform/gfx/text_breaks.h"
 #include "platform/gfx/text_paint.h"
-#include "platform/base/utf8_walk.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <pango/pango.h>
 
+#include "platform/base/utf8_walk.h"
 #include "platform/gfx/drawable_text.h"
-#include "platform/gfx/utf8_walk.h"
 
 TTextBreaks::TTextBreaks(std::string_view text) : flags_(text.size() + 1, 0) {
   flags_[text.size()] = kCharacterStart;

@@ -2,8 +2,8 @@
 // out text layouts and pixels by hand.
 #include <algorithm>
 
-#include "platform/gfx/text_face.h"
 #include "platform/base/utf8_walk.h"
+#include "platform/gfx/text_face.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/utf8_walk.h"
 #include "platform/gfx/text.h"
 #include "platform/gfx/text_face.h"
-#include "platform/base/utf8_walk.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/win/clipboard.h"

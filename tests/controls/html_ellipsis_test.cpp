@@ -13,8 +13,8 @@
 #include "controls/html_text.h"
 #include "controls/sk_bitmap.h"
 #include "controls/sk_htm_label.h"
+#include "platform/base/utf8_walk.h"
 #include "platform/gfx/text_face.h"
-#include "platform/gfx/utf8_walk.h"
 #include "platform/vcl/img_list.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
