@@ -11,6 +11,7 @@
 #include "controls/html_markup.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "platform/base/utf8_walk.h"
 #include "platform/gfx/draw_text.h"
 #include "platform/gfx/shapes.h"
 #include "platform/gfx/text.h"
@@ -130,6 +131,92 @@ class TTagFinder {
   const char* found_ = nullptr;
   const char* end_ = nullptr;
 };
+
+// The markup as lines are laid out from it: at most kMaxMarkupBytes of the text, broken UTF-8
+// sequences (and one cut at the bound) as U+FFFD, the references of the whole text replaced,
+// "<#" tags unwrapped and CRs as <BR>; and whether "&" marks accelerators (the text holds no
+// " & ").
+struct TPreparedMarkup {
+  std::string markup;
+  bool prefixes = true;
+};
+
+TPreparedMarkup PrepareHtmlMarkup(std::string_view input) {
+  std::string_view text = input.substr(0, std::min(input.size(), kMaxMarkupBytes));
+  std::string valid;
+  if (!IsValidUtf8(text)) {
+    valid = Utf16ToUtf8(Utf8ToUtf16(text));
+    text = valid;
+  }
+  TPreparedMarkup prepared;
+  prepared.prefixes = text.find(" & ") == npos;
+  std::string work = text.find('&') != npos ? ReplaceHtmlEntities(text) : std::string(text);
+  if (work.find("<#") != npos) work = UnwrapHashTags(work);
+  prepared.markup = work.find('\r') != npos ? LineBreaksToBr(work) : std::move(work);
+  return prepared;
+}
+
+// The text of a chunk as it goes to the canvas: the references replaced within each chunk.
+std::string ChunkText(std::string_view chunk) {
+  std::string text(chunk);
+  if (text.find('&') != npos) {
+    text = ReplaceAll(text, "&nbsp;", " ");
+    text = ReplaceAll(text, "&lt;", "<");
+    text = ReplaceAll(text, "&gt;", ">");
+  }
+  return text;
+}
+
+// Appends what the canvas shows of a chunk's text, drawn on one line: an accelerator mark goes
+// and the character after it stays ("&&" shows one "&"; a mark at the end shows nothing), line
+// breaks take no room and a tab is a gap (a blank here).
+void AppendShownChunk(std::string& shown, std::string_view text, bool prefixes) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    if (prefixes && text[i] == '&') {
+      if (i + 1 >= text.size()) break;
+      ++i;
+      length = Utf8CharAt(text, i).length;
+    }
+    const char c = text[i];
+    if (c == '\t') {
+      shown += ' ';
+    } else if (c != '\r' && c != '\n') {
+      shown.append(text.substr(i, length));
+    }
+    i += length;
+  }
+}
+
+// What a tag does to the flow of the text, apart from how it looks.
+struct TTagFlow {
+  bool ends_line = false;     // the line ends after the tag
+  bool list_item = false;     // a list item: a line holds one, the next one starts a line
+  std::optional<bool> hides;  // whether the text after the tag is hidden (none: as it was)
+};
+
+TTagFlow TagFlow(const TTag& tag, bool has_end) {
+  TTagFlow flow;
+  const char letter = tag.Letter();
+  const char next = tag.Next();
+  if (tag.Closing()) {
+    if (tag.Length() < 4) return flow;  // "</>" and the like do nothing
+    flow.ends_line = letter == 'L' || letter == 'P';
+    if (letter == 'Z') flow.hides = false;
+    return flow;
+  }
+  switch (letter) {
+    case 'B': flow.ends_line = next == 'R'; break;
+    case 'H': flow.ends_line = next == 'R'; break;
+    case 'L': flow.list_item = true; break;
+    case 'O': flow.ends_line = next == 'L'; break;
+    case 'P': flow.ends_line = has_end; break;
+    case 'U': flow.ends_line = next != '>'; break;
+    case 'Z': flow.hides = true; break;
+    default: break;
+  }
+  return flow;
+}
 
 // What the renderer needs of a font, measured once per font.
 struct TFontMeasures {
@@ -342,21 +429,13 @@ void THtmlRenderer::SetTextBackground(TColor color) {
 }
 
 void THtmlRenderer::PrepareMarkup() {
-  std::string_view text = in_.Text.substr(0, std::min(in_.Text.size(), kMaxMarkupBytes));
-  // Text is laid out as UTF-8; broken sequences (and one cut at the bound) show as U+FFFD.
-  std::string valid;
-  if (!IsValidUtf8(text)) {
-    valid = Utf16ToUtf8(Utf8ToUtf16(text));
-    text = valid;
-  }
+  TPreparedMarkup prepared = PrepareHtmlMarkup(in_.Text);
   flags_ = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS | DT_EXTERNALLEADING;
-  prefixes_ = text.find(" & ") == npos;
+  prefixes_ = prepared.prefixes;
   if (!prefixes_) flags_ |= DT_NOPREFIX;
   if (!in_.WordWrap) flags_ |= DT_END_ELLIPSIS;
   draw_flags_ = flags_ & ~static_cast<UINT>(DT_EXTERNALLEADING);
-  std::string work = text.find('&') != npos ? ReplaceHtmlEntities(text) : std::string(text);
-  if (work.find("<#") != npos) work = UnwrapHashTags(work);
-  markup_ = work.find('\r') != npos ? LineBreaksToBr(work) : std::move(work);
+  markup_ = std::move(prepared.markup);
 }
 
 bool THtmlRenderer::Run() {
@@ -514,12 +593,7 @@ std::string THtmlRenderer::DrawHtmlLine(TPass kind, std::string_view& markup, TT
 }
 
 void THtmlRenderer::TakeChunk(TPassState& p, std::string_view& markup, std::string_view chunk) {
-  std::string text(chunk);
-  if (text.find('&') != npos) {
-    text = ReplaceAll(text, "&nbsp;", " ");
-    text = ReplaceAll(text, "&lt;", "<");
-    text = ReplaceAll(text, "&gt;", ">");
-  }
+  std::string text = ChunkText(chunk);
   const TFontMeasures measures = Measures();
   line_.height = std::max(line_.height, measures.reference);
   if (flow_.subscript) line_.below = std::max(line_.below, measures.reference / 4);
@@ -626,6 +700,9 @@ void THtmlRenderer::FillParagraphLine(const TPassState& p) {
 }
 
 void THtmlRenderer::ApplyTag(TPassState& p, const TTag& tag, bool has_end) {
+  const TTagFlow text_flow = TagFlow(tag, has_end);
+  if (text_flow.ends_line) p.line_done = true;
+  if (text_flow.hides) flow_.hidden = *text_flow.hides;
   if (tag.Closing()) {
     if (tag.Length() >= 4) ApplyClosingTag(p, tag);
     return;
@@ -641,8 +718,6 @@ void THtmlRenderer::ApplyTag(TPassState& p, const TTag& tag, bool has_end) {
         Font()->SetColor(blink_color_);
       } else if (next == 'O') {
         if (drawing) BodyTag(tag);
-      } else if (next == 'R') {
-        p.line_done = true;
       }
       break;
     case 'E':
@@ -681,7 +756,6 @@ void THtmlRenderer::ApplyTag(TPassState& p, const TTag& tag, bool has_end) {
     case 'O':
       if (next == 'L') {
         ++flow_.list_depth;
-        p.line_done = true;
         flow_.ordered = true;
         flow_.list_counter = 1;
       } else if (next == 'F') {
@@ -710,11 +784,9 @@ void THtmlRenderer::ApplyTag(TPassState& p, const TTag& tag, bool has_end) {
         SetStyle(fsUnderline, true);
       } else {
         ++flow_.list_depth;
-        p.line_done = true;
         flow_.ordered = false;
       }
       break;
-    case 'Z': flow_.hidden = true; break;
     default: break;
   }
 }
@@ -749,7 +821,6 @@ void THtmlRenderer::ApplyClosingTag(TPassState& p, const TTag& tag) {
       }
       break;
     case 'I': SetStyle(fsItalic, false); break;
-    case 'L': p.line_done = true; break;
     case 'O':
       if (next == '>' || flow_.list_depth == 0) {
         flow_.line_offset = 0;
@@ -760,7 +831,6 @@ void THtmlRenderer::ApplyClosingTag(TPassState& p, const TTag& tag) {
       break;
     case 'P':
       flow_.alignment = in_.Alignment;
-      p.line_done = true;
       if (drawing) {
         SetTextBackground(flow_.paragraph_bg);
         flow_.paragraph_fill = false;
@@ -783,7 +853,6 @@ void THtmlRenderer::ApplyClosingTag(TPassState& p, const TTag& tag) {
         --flow_.list_depth;
       }
       break;
-    case 'Z': flow_.hidden = false; break;
     default: break;
   }
 }
@@ -858,7 +927,6 @@ void THtmlRenderer::BodyTag(const TTag& tag) {
 }
 
 void THtmlRenderer::ParagraphTag(TPassState& p, const TTag& tag) {
-  p.line_done = true;
   if (tag.Has("ALIGN")) {
     const std::string_view value = tag.UpperValue("ALIGN");
     if (value.find("RIGHT") != npos) {
@@ -890,7 +958,6 @@ void THtmlRenderer::ParagraphTag(TPassState& p, const TTag& tag) {
 }
 
 void THtmlRenderer::RuleTag(TPassState& p, const TTag& tag) {
-  p.line_done = true;
   if (!Drawing(p)) return;
   const std::string_view value = tag.UpperValue("COLOR");
   const TKeepPen keep(canvas_);
@@ -1009,6 +1076,49 @@ bool DrawHtmlText(TCanvas* canvas, const THtmlTextInput& input, THtmlTextOutput&
   if (canvas == nullptr) return false;
   THtmlRenderer renderer(canvas, input, output);
   return renderer.Run();
+}
+
+std::string HtmlShownText(std::string_view text) {
+  const TPreparedMarkup prepared = PrepareHtmlMarkup(text);
+  std::string shown;
+  std::string_view rest = prepared.markup;
+  TTagFinder finder;
+  bool hidden = false;
+  bool first_line = true;
+  // Lines as the renderer lays them out with room enough: they end only where a tag ends them.
+  for (;;) {
+    rest = TrimMarkup(rest);
+    if (rest.empty()) break;
+    if (!first_line) shown += '\n';
+    first_line = false;
+    const std::string_view before = rest;
+    bool list_item = false;
+    bool line_done = false;
+    while (!rest.empty() && !line_done) {
+      const std::size_t lt = finder.Find(rest);
+      const std::size_t cut = lt == npos ? rest.size() : lt;
+      if (cut > 0) {
+        if (!hidden) AppendShownChunk(shown, ChunkText(rest.substr(0, cut)), prepared.prefixes);
+        rest.remove_prefix(cut);
+      }
+      if (rest.empty()) break;
+      if (rest.size() <= 2) {
+        rest = {};
+        break;
+      }
+      const std::size_t end = rest.find('>');
+      const TTagFlow flow = TagFlow(TTag(end == npos ? rest : rest.substr(0, end + 1)), end != npos);
+      if (flow.list_item) {
+        if (list_item) break;  // the next item starts a line
+        list_item = true;
+      }
+      line_done = flow.ends_line;
+      if (flow.hides) hidden = *flow.hides;
+      rest = end == npos ? std::string_view() : rest.substr(end + 1);
+    }
+    if (rest.data() == before.data() && rest.size() == before.size()) rest.remove_prefix(1);  // never stand still
+  }
+  return shown;
 }
 
 int ReferenceTextHeight(TCanvas* canvas) { return canvas->TextHeight(kReferenceText); }

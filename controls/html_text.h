@@ -83,6 +83,15 @@ struct THtmlTextOutput {
 // <FONT COLOR>.
 bool DrawHtmlText(TCanvas* canvas, const THtmlTextInput& input, THtmlTextOutput& output);
 
+// The text a markup shows, as the renderer lays it out with room for all of it, for a hint or
+// any place that shows a label's text as plain text: tags are dropped, character references
+// replaced, accelerator marks taken out as they are drawn, hidden (<Z>) text left out, and every
+// line the renderer starts after the first begins after a "\n" (a line ends only at a tag such
+// as <BR>, <P>, </P>, <HR> or a list's; word wrap is the reader's). Pictures and list marks are
+// no text and are left out; broken UTF-8 shows as U+FFFD, as drawn. Bounded as drawing is:
+// markup past what the renderer lays out is not read.
+std::string HtmlShownText(std::string_view markup);
+
 // The height the canvas reports for "`ghj_" in its font: the height of a line of that font.
 int ReferenceTextHeight(TCanvas* canvas);
 // A shell icon at (x, y); answers its size. There are no shell icons here: nothing is drawn,

@@ -464,3 +464,115 @@ TEST_F(HtmlTextTest, EscapedTextShowsAsItIsAndKeepsAcceleratorMarksOn) {
     input_.WordWrap = true;
   }
 }
+
+namespace {
+
+struct ShownCase {
+  const char* markup;
+  const char* shown;
+  // The drawing shows the same cells, line by line (not where a line holds list marks, tabs,
+  // another font or characters of more than one byte, which take other room than one cell).
+  bool drawn_alike = true;
+};
+
+const ShownCase kShownCases[] = {
+    {"plain words", "plain words"},
+    // Tags go, with their attributes, quoted or not; a ">" ends a tag even between quotes.
+    {"<b>bold</b> <i>it</i> <u>u</u> <s>s</s>", "bold it u s"},
+    {"<font color=\"#FF0000\" bgcolor='clWhite'>red</font>!", "red!"},
+    {"<font face=\"Arial\" size=3>other</font>", "other", false},
+    {"<a href=\"x\" title=\"a 'b'\">link</a> end", "link end"},
+    {"<a href=\"1>2\">x</a>", "2\">x"},
+    {"a<img src=\"IDX:0\">b", "ab"},
+    // Character references.
+    {"&amp; &quot;q&quot; a&lt;b&gt;c", "& \"q\" a<b>c"},
+    {"a&nbsp;b", "a b"},
+    {"&AMP;&Quot;", "&\""},
+    {"&sect;&permil;&reg;&copy;&para;&trade;&euro;", "§‰®©¶™€", false},
+    // Accelerator marks: "&&" is one ampersand, "&x" shows x, a mark at the end of a text or
+    // before a tag shows nothing, an unknown reference is a mark...
+    {"a&&b", "a&b"},
+    {"&File &é", "File é", false},
+    {"a&", "a"},
+    {"a&<b>b</b>", "ab"},
+    {"&bogus;", "bogus;"},
+    // ...and " & " anywhere shows every "&" as it is.
+    {"x & a&&b&c", "x & a&&b&c"},
+    {"x & &amp;", "x & &&"},
+    // Lines: <BR>, a CR or CR LF, paragraphs and rules end them; blanks at a line's start go; a
+    // lone line feed takes no room, a tab is a gap.
+    {"one<BR>two", "one\ntwo"},
+    {"one<br>  two<br>", "one\ntwo"},
+    {"a\r\nb\rc", "a\nb\nc"},
+    {"a<br><br>b", "a\n\nb"},
+    {"a\nb", "ab"},
+    {"a\tb", "a b", false},
+    {"<p>one</p><p align=\"left\">two</p>", "\none\n\ntwo"},
+    {"a<hr>b", "a\nb"},
+    {"<ul><li>a<li>b</ul>", "\na\nb", false},
+    // Broken and unknown tags: a tag that never ends takes the rest, a "<" among the last two
+    // characters is dropped, unknown tags and "</>" do nothing, "<#" shows as text.
+    {"ab<b cd", "ab"},
+    {"ab<b", "ab"},
+    {"ab<", "ab"},
+    {"a<>b<q>c</>d", "abcd"},
+    {"a > b", "a > b"},
+    {"<#FF0000>x", "#FF0000x"},
+    // Hidden text.
+    {"<z>gone</z>seen<z>gone", "seen"},
+    // Broken UTF-8 shows as U+FFFD.
+    {"a\xFF!", "a\xEF\xBF\xBD!", false},
+    {"", ""},
+};
+
+std::vector<std::string> ShownLines(const std::string& shown) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = shown.find('\n', start)) != std::string::npos; start = lf + 1) {
+    lines.push_back(shown.substr(start, lf - start));
+  }
+  lines.push_back(shown.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+TEST(HtmlShownTextTest, IsTheTextTheMarkupShows) {
+  for (const ShownCase& c : kShownCases) EXPECT_EQ(HtmlShownText(c.markup), c.shown) << c.markup;
+}
+
+TEST(HtmlShownTextTest, OutsideTextEscapedIntoMarkupComesBackAsItIs) {
+  for (const char* text : {"Tom & Jerry's <iPhone>", "a&lt;b", "&amp;", "&&", "a&", "& lead", "<#FF>", "x&nbsp;y"}) {
+    EXPECT_EQ(HtmlShownText(HtmlEscape(text)), text) << text;
+    EXPECT_EQ(HtmlShownText("<a>" + HtmlEscape(text) + "</a> x&&y"), std::string(text) + " x&y") << text;
+  }
+}
+
+TEST(HtmlShownTextTest, LargeAndHostileMarkupIsBounded) {
+  // Beyond what the renderer lays out, nothing shows.
+  const std::string giant(std::size_t{1} << 20, 'x');
+  EXPECT_EQ(HtmlShownText(giant).size(), std::size_t{256} << 10);
+  const std::string tags = [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "<b><br>&&<";
+    return s;
+  }();
+  const std::string shown = HtmlShownText(tags);
+  EXPECT_LE(shown.size(), tags.size());
+  EXPECT_EQ(shown.find('<'), std::string::npos);
+  EXPECT_EQ(HtmlShownText(std::string("a\0b<b>c", 7)), std::string("a\0bc", 4));
+}
+
+TEST_F(HtmlTextTest, TheShownTextIsWhatIsDrawnLineByLine) {
+  for (const ShownCase& c : kShownCases) {
+    if (!c.drawn_alike) continue;
+    Paint(c.markup);
+    const std::vector<std::string> lines = ShownLines(c.shown);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string cells = Shows(lines[i]);
+      cells = cells.substr(0, cells.find_last_not_of('.') + 1);
+      EXPECT_EQ(Cells(4 + 10 * static_cast<int>(i)), cells) << c.markup << " line " << i;
+    }
+    EXPECT_EQ(Cells(4 + 10 * static_cast<int>(lines.size())), "") << c.markup;
+  }
+}

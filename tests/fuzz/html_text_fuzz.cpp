@@ -1,6 +1,7 @@
 // Label markup through the HTML text renderer: drawn and checked at a point, as it stands and
-// escaped. The first byte picks the options: a small or a tall, wide rectangle, word wrap, the
-// alignment, check mode and the point; a line that is not wrapped is drawn with each ellipsis.
+// escaped, and the text it shows taken out of it. The first byte picks the options: a small or a
+// tall, wide rectangle, word wrap, the alignment, check mode and the point; a line that is not
+// wrapped is drawn with each ellipsis.
 // Seeds in corpus/html_text.
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.YPos = (options >> 5) * 3;
   input.HoverLink = 0;
   for (const std::string& text : {std::string(markup), HtmlEscape(markup)}) {
+    // The text it shows (for hints): at most a U+FFFD, three bytes, for each byte of markup.
+    if (HtmlShownText(text).size() > 3 * text.size()) __builtin_trap();
     input.Text = text;
     // A line that is not wrapped is cut by each kind of ellipsis.
     for (const TEllipsisPosition ellipsis : {epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis}) {
