@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "controls/form_translators.h"
+#include "controls/html_text.h"
 #include "controls/image_note.h"
 #include "controls/page_note.h"
 #include "controls/rotate_pointer.h"
@@ -1074,7 +1075,12 @@ void TFrameHoardexShowForm::FrameResize(TObject*) {
 }
 
 void TFrameHoardexShowForm::LabelMouseEnter(TObject* sender) {
-  if (auto* label = dynamic_cast<TSkLabel*>(sender)) label->SetHint(label->Caption());
+  // An HTML label's caption is markup: its hint is the text the label shows.
+  if (auto* html = dynamic_cast<TSkHtmLabel*>(sender)) {
+    html->SetHint(HtmlShownText(html->Caption()));
+  } else if (auto* label = dynamic_cast<TSkLabel*>(sender)) {
+    label->SetHint(label->Caption());
+  }
 }
 
 void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {

@@ -130,6 +130,25 @@ TEST_F(ResultsShortfallTest, DatabasesLackingATableOrAColumnAreNamedWithWhyAndTh
       << told;
 }
 
+TEST_F(ResultsShortfallTest, TheBannersHintIsItsWholeTextAsItReads) {
+  const std::string backup = WriteBackup({{kMessagesSpot, "sms-38-no-chat-join"}, {kCallHistorySpot, "calls-9"}});
+  ScanAndReadMessage(backup);
+  const int deleted = page_->TotalDeleted();
+  ASSERT_GT(deleted, 0);
+  // The banner is markup (its count is a link); its hint is the text the user reads.
+  ASSERT_NE(page_->lblScanResult->Caption().find("<a>"), std::string::npos) << page_->lblScanResult->Caption();
+  MoveTo(page_->lblScanResult, 20, 10);
+  Pump();
+  EXPECT_EQ(page_->lblScanResult->Hint(),
+            "Read in part: Messages (part of its database is missing). " + std::to_string(deleted) +
+                " deleted files found. You can select them and click \u201cRecover\u201d to recover them.");
+  // A plain label keeps its caption as its hint.
+  TSkLabel* menu = page_->FindCategory(3)->MenuLabel;
+  MoveTo(menu, 5, 5);
+  Pump();
+  EXPECT_EQ(menu->Hint(), menu->Caption());
+}
+
 TEST_F(ResultsShortfallTest, ACompleteScanSaysScanCompleted) {
   const std::string backup = WriteBackup({{kMessagesSpot, "sms-38"}, {kCallHistorySpot, "calls-9"}});
   page_->Scan(backup, false);
