@@ -39,6 +39,7 @@
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/form_builder.h"
+#include "platform/vcl/menus.h"
 #include "recovery/scan_budget.h"
 #include "recovery/unread_reason.h"
 #include "ui/category_pages.h"
@@ -227,6 +228,8 @@ void TFrameHoardexShowForm::Build() {
     // One line: a text wider than the label ends in "...".
     l.SetWordWrap(false);
     l.SetEllipsisPosition(epPathEllipsis);
+    // Resting on a cut text shows it whole as a tool tip.
+    l.SetShowHint(true);
     l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
   });
   pnlLeft = b.Add<TPanel>("pnlLeft", this, [&](TPanel& p) {
@@ -245,6 +248,7 @@ void TFrameHoardexShowForm::Build() {
     drag_free_label(l, 11, top, 200, 16, 11, kHeadingColor);
     l.SetCaption(text);
     l.SetEllipsisPosition(epEndEllipsis);
+    l.SetShowHint(true);
     l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
   };
   SkLabel1 = b.Add<TSkLabel>("SkLabel1", pnlLeft, [&](TSkLabel& l) { heading(l, 16, "Photos && Videos"); });
@@ -278,6 +282,7 @@ void TFrameHoardexShowForm::Build() {
       l.SetEllipsisPosition(epEndEllipsis);
       l.SetLayout(tlCenter);
       l.OnClick = [this](TObject* s) { lblMenuPhotoClick(s); };
+      l.SetShowHint(true);
       l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
     });
     item->CountButton = b.Add<TSkImageButton>(row.CountName, pnlLeft, [&](TSkImageButton& c) {
@@ -1079,7 +1084,8 @@ void TFrameHoardexShowForm::LabelMouseEnter(TObject* sender) {
   if (auto* html = dynamic_cast<TSkHtmLabel*>(sender)) {
     html->SetHint(HtmlShownText(html->Caption()));
   } else if (auto* label = dynamic_cast<TSkLabel*>(sender)) {
-    label->SetHint(label->Caption());
+    // "Photos && Videos" reads "Photos & Videos".
+    label->SetHint(label->ShowAccelChar() ? StripHotkey(label->Caption()) : label->Caption());
   }
 }
 

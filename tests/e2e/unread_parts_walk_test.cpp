@@ -81,6 +81,12 @@ TEST_F(UnreadPartsWalk, DatabasesLackingATableOrColumnAreNamedAndTheProgramStays
   ReadTheMessage(input, "60_missing_parts_named", "61_missing_parts_results");
   if (HasFatalFailure()) return;
   ExpectNotCalledComplete();
+  // Resting on the banner, cut with "...", shows its whole text as a tool tip below it.
+  const std::vector<unsigned> below_banner = PixelsIn(80, 80, 600, 80);
+  input.Move(300, 68);
+  input.Move(302, 68);
+  ASSERT_TRUE(WaitFor([&] { return PixelsIn(80, 80, 600, 80) != below_banner; }, "the banner's tool tip"));
+  SteadyShot("61b_banner_tool_tip");
   const std::string log = ScanLog();
   for (const char* line : {"Category 3 read in part: part of its database is missing",
                            "Category 7 read in part: part of its database is missing",

@@ -139,14 +139,24 @@ TEST_F(ResultsShortfallTest, TheBannersHintIsItsWholeTextAsItReads) {
   ASSERT_NE(page_->lblScanResult->Caption().find("<a>"), std::string::npos) << page_->lblScanResult->Caption();
   MoveTo(page_->lblScanResult, 20, 10);
   Pump();
-  EXPECT_EQ(page_->lblScanResult->Hint(),
-            "Read in part: Messages (part of its database is missing). " + std::to_string(deleted) +
-                " deleted files found. You can select them and click \u201cRecover\u201d to recover them.");
-  // A plain label keeps its caption as its hint.
+  const std::string shown = "Read in part: Messages (part of its database is missing). " + std::to_string(deleted) +
+                            " deleted files found. You can select them and click \u201cRecover\u201d to recover them.";
+  EXPECT_EQ(page_->lblScanResult->Hint(), shown);
+  // Resting on the banner shows that text as a tool tip.
+  MoveTo(page_->lblScanResult, 22, 10);
+  Advance(1000);
+  THintWindow* window = Application().HintWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->HandleAllocated() && IsWindowVisible(window->Handle()));
+  EXPECT_EQ(window->Caption(), shown);
+  // A plain label's hint is its caption as it reads.
   TSkLabel* menu = page_->FindCategory(3)->MenuLabel;
   MoveTo(menu, 5, 5);
   Pump();
   EXPECT_EQ(menu->Hint(), menu->Caption());
+  MoveTo(page_->SkLabel1, 5, 5);
+  Pump();
+  EXPECT_EQ(page_->SkLabel1->Hint(), "Photos & Videos");
 }
 
 TEST_F(ResultsShortfallTest, ACompleteScanSaysScanCompleted) {
