@@ -15,6 +15,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/results_page_host.h"
 #include "tools/backupcontent/backup_content.h"
 #include "ui/category_records.h"
 #include "ui/messages_page.h"
@@ -74,13 +75,9 @@ TEST_F(MaximiseLayoutTest, EveryResultsPageLooksTheSameAfterMaximiseAndRestore) 
   const std::string backup = root.Path() + "backup/";
   WriteWholeBackup(backup, TManifestKind::ManifestDb);
   ScanAbortFlag = 0;
-  TForm* form = Application().CreateForm<TForm>();
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(0, 0, kWidth, kHeight);
-  form->Show();
-  auto* page = MakeComponent<TFrameHoardexShowForm>(form);
-  page->SetParent(form);
-  page->SetAlign(alClient);
+  const TResultsPageHost host = ShowResultsPage(kWidth, kHeight);
+  TForm* form = host.form;
+  auto* page = host.page;
   page->Scan(backup, false);
   ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return page->ShowsResults(); }));
   Settle();

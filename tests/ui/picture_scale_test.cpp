@@ -29,6 +29,7 @@
 #include "recovery/data_category.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/results_page_host.h"
 #include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
 #include "ui/category_records.h"
@@ -211,13 +212,9 @@ TEST_P(PictureScaleTest, EveryDataPageDrawsItsListPicturesFromTheScreensScale) {
   const std::string backup = root.Path() + "backup/";
   WriteWholeBackup(backup, TManifestKind::ManifestDb);
   ScanAbortFlag = 0;
-  TForm* form = Application().CreateForm<TForm>();
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(0, 0, 898, 589);
-  form->Show();
-  auto* results = MakeComponent<TFrameHoardexShowForm>(form);
-  results->SetParent(form);
-  results->SetAlign(alClient);
+  const TResultsPageHost host = ShowResultsPage();
+  TForm* form = host.form;
+  auto* results = host.page;
   results->Scan(backup, false);
   ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return results->ShowsResults(); }));
   Settle();

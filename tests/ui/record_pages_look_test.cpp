@@ -7,19 +7,20 @@
 
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
+#include "foundation/flags.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
 #include "platform/win/paint.h"
+#include "recovery/contact_object.h"
 #include "tests/ui/record_page_support.h"
+#include "tests/ui/results_page_host.h"
+#include "tools/backupcontent/backup_content.h"
 #include "ui/bookmark_page.h"
+#include "ui/category_records.h"
 #include "ui/contact_page.h"
 #include "ui/note_page.h"
 #include "ui/results_page.h"
-#include "recovery/contact_object.h"
-#include "ui/category_records.h"
-#include "foundation/flags.h"
-#include "platform/base/temp_folder.h"
-#include "tools/backupcontent/backup_content.h"
 
 namespace {
 
@@ -142,13 +143,9 @@ TEST_F(RecordPagesLookTest, PicturesOfTheRecordPagesInTheResultsPage) {
   const ScopedTempFolder root;
   const std::string backup = root.Path() + "backup/";
   WriteWholeBackup(backup, TManifestKind::ManifestDb);
-  TForm* form = Application().CreateForm<TForm>();
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(0, 0, 898, 589);
-  form->Show();
-  auto* page = MakeComponent<TFrameHoardexShowForm>(form);
-  page->SetParent(form);
-  page->SetAlign(alClient);
+  const TResultsPageHost host = ShowResultsPage();
+  TForm* form = host.form;
+  auto* page = host.page;
   page->Scan(backup, false);
   ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return page->ShowsResults(); }));
   for (const auto& [category, file] : {std::pair{dcContact, "results_contacts.png"}, {dcBookmark, "results_bookmarks.png"},

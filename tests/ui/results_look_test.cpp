@@ -4,19 +4,20 @@
 
 #include <cstdlib>
 
+#include "controls/image_note.h"
+#include "controls/sk_combo_box.h"
+#include "controls/sk_label.h"
 #include "device/device_monitor.h"
 #include "foundation/flags.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/ui/results_page_host.h"
 #include "tools/backupcontent/backup_content.h"
-#include "ui/recover_confirm.h"
 #include "ui/page_template.h"
+#include "ui/recover_confirm.h"
 #include "ui/results_page.h"
-#include "controls/image_note.h"
-#include "controls/sk_combo_box.h"
-#include "controls/sk_label.h"
 
 namespace {
 
@@ -30,13 +31,9 @@ TEST_F(ResultsLookTest, PicturesOfTheResultsPageAndTheDialog) {
   const std::string backup = root.Path() + "backup/";
   WriteWholeBackup(backup, TManifestKind::ManifestDb);
   ScanAbortFlag = 0;
-  TForm* form = Application().CreateForm<TForm>();
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(0, 0, 898, 589);
-  form->Show();
-  auto* page = MakeComponent<TFrameHoardexShowForm>(form);
-  page->SetParent(form);
-  page->SetAlign(alClient);
+  const TResultsPageHost host = ShowResultsPage();
+  TForm* form = host.form;
+  auto* page = host.page;
   const auto settle = [&] {
     for (int i = 0; i < 50; ++i) {
       WaitAndPumpMainThreadQueue(5);

@@ -28,6 +28,7 @@
 #include "recovery/scan_budget.h"
 #include "tests/ui/own_bars_check.h"
 #include "tests/ui/record_page_support.h"
+#include "tests/ui/results_page_host.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "ui/category_pages.h"
@@ -743,13 +744,9 @@ TEST_F(WhatsappPageTest, PictureForALook) {
 TEST_F(WhatsappPageTest, PictureInTheResultsPage) {
   const char* dir = std::getenv("TOVALIN_LOOK_DIR");
   if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "TOVALIN_LOOK_DIR not set";
-  TForm* form = Application().CreateForm<TForm>();
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(0, 0, 898, 589);
-  form->Show();
-  auto* results = MakeComponent<TFrameHoardexShowForm>(form);
-  results->SetParent(form);
-  results->SetAlign(alClient);
+  const TResultsPageHost host = ShowResultsPage();
+  TForm* form = host.form;
+  auto* results = host.page;
   results->Scan(BackupOf(TManifestKind::ManifestDb), false);
   PumpUntil([&] { return results->ShowsResults(); });
   results->lblMenuPhotoClick(results->FindCategory(dcWhatsApp)->MenuLabel);
