@@ -175,7 +175,9 @@ class PictureScaleTest : public VclTest, public ::testing::WithParamInterface<in
   // A skin picture at the test's scale; at scale 2 one that a doubled plain picture cannot pass for.
   TScreenPicture Picture(const std::string& name, int icon = 0, int icon_width = 0, TColor background = clNone) {
     TScreenPicture picture = SkinPictureAt(name, GetParam(), icon, icon_width, background);
-    if (GetParam() == 2) EXPECT_TRUE(HasDeviceDetail(picture)) << picture.name << " is its plain picture doubled";
+    if (GetParam() == 2) {
+      EXPECT_TRUE(HasDeviceDetail(picture)) << picture.name << " is its plain picture doubled";
+    }
     return picture;
   }
 };
@@ -237,7 +239,9 @@ TEST_P(PictureScaleTest, EveryDataPageDrawsItsListPicturesFromTheScreensScale) {
 
     const bool grid = c.icon_count == 0;
     const int header = grid ? 0 : list->AllSkinHeader()->HeaderHeight();
-    if (!grid) EXPECT_GT(header, 0);
+    if (!grid) {
+      EXPECT_GT(header, 0);
+    }
     // The rows wholly in sight (the first 400 rows at most).
     std::vector<TkListItem*> rows;
     for (int i = 0; i < list->Items()->Count() && i < 400; ++i) {
@@ -286,7 +290,9 @@ TEST_P(PictureScaleTest, EveryDataPageDrawsItsListPicturesFromTheScreensScale) {
         ++groups;
         continue;
       }
-      if (with_box) EXPECT_TRUE(shown.Shows(box, bounds)) << "the row's check box";
+      if (with_box) {
+        EXPECT_TRUE(shown.Shows(box, bounds)) << "the row's check box";
+      }
       unchecked += with_box && !checked ? 1 : 0;
       bool icon_shown = false;
       for (const TScreenPicture& icon : icons) icon_shown = icon_shown || shown.Shows(icon, bounds);
@@ -295,7 +301,9 @@ TEST_P(PictureScaleTest, EveryDataPageDrawsItsListPicturesFromTheScreensScale) {
     }
     EXPECT_GT(unchecked, 0) << "no unchecked box shown";
     EXPECT_GT(records, 0) << "no record shown";
-    if (c.groups) EXPECT_GT(groups, 0) << "no group row shown";
+    if (c.groups) {
+      EXPECT_GT(groups, 0) << "no group row shown";
+    }
   }
   results->Free();
   form->Free();

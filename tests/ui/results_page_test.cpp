@@ -186,7 +186,9 @@ TEST_F(ResultsPageTest, ScanCountsEveryCategoryInTableOrderWithProgressToTheEnd)
     EXPECT_EQ(item.Frame->GetDeletedCount(), expected.at(item.Category).deleted);
     EXPECT_EQ(item.Frame->GetCheckedCount(), item.Frame->GetItemCount());
     EXPECT_EQ(item.CountButton->Visible(), item.Frame->GetCheckedCount() > 0);
-    if (item.CountButton->Visible()) EXPECT_EQ(item.CountButton->Caption(), std::to_string(item.Frame->GetCheckedCount()));
+    if (item.CountButton->Visible()) {
+      EXPECT_EQ(item.CountButton->Caption(), std::to_string(item.Frame->GetCheckedCount()));
+    }
     deleted += item.Frame->GetDeletedCount();
   }
   // The sample holds records of every kind, and deleted ones among them.
@@ -268,7 +270,9 @@ TEST_F(ResultsPageTest, SpaceOnARowTogglesItsCheckAndTheCountsFollow) {
     EXPECT_EQ(item.Frame->GetCheckedCount(), before - 1);
     EXPECT_EQ(page_->TotalChecked(), total - 1);
     EXPECT_EQ(item.CountButton->Visible(), before - 1 > 0);
-    if (before > 1) EXPECT_EQ(item.CountButton->Caption(), std::to_string(before - 1));
+    if (before > 1) {
+      EXPECT_EQ(item.CountButton->Caption(), std::to_string(before - 1));
+    }
     EXPECT_EQ(page_->lblSelectedCount->Caption(), selected_text());
     Key(VK_SPACE, " ");
     Pump();

@@ -217,7 +217,9 @@ TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
       TkListGroup* group = Group(g);
       EXPECT_TRUE(headers.insert(group->Header()).second) << "one group a partner: " << group->Header();
       EXPECT_GT(group->Members.GetCount(), 0) << "a partner without messages has no group";
-      if (g > 0) EXPECT_FALSE(group->GroupExpand);
+      if (g > 0) {
+        EXPECT_FALSE(group->GroupExpand);
+      }
       for (int m = 0; m < group->Members.GetCount(); ++m) {
         TkListItem* row = group->Members.GetItem(m);
         const TItemInfo& message = MessageOf(row);
@@ -226,8 +228,12 @@ TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
         EXPECT_EQ(row->ImageIndex(), message.Deleted ? 0 : 1);
         EXPECT_TRUE(GetItemChecked(row));
         // Deleted means carved: a message the database still holds is never shown deleted.
-        if (HasMarker(message.Text, 'L')) EXPECT_FALSE(message.Deleted) << message.Text;
-        if (HasMarker(message.Text, 'D')) EXPECT_TRUE(message.Deleted) << message.Text;
+        if (HasMarker(message.Text, 'L')) {
+          EXPECT_FALSE(message.Deleted) << message.Text;
+        }
+        if (HasMarker(message.Text, 'D')) {
+          EXPECT_TRUE(message.Deleted) << message.Text;
+        }
         (message.Deleted ? deleted : existing) += 1;
         // A partner's messages were sent to it or came from it.
         if (g > 0) {
