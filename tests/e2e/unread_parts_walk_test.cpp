@@ -55,6 +55,15 @@ class UnreadPartsWalk : public ProgramWalk {
     ASSERT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log();
   }
 
+  // Resting on the banner, cut with "...", shows its whole text as a tool tip below it.
+  void RestOnTheBanner(TServerInput& input, const std::string& shot) {
+    const std::vector<unsigned> below_banner = PixelsIn(80, 80, 600, 80);
+    input.Move(300, 68);
+    input.Move(302, 68);
+    ASSERT_TRUE(WaitFor([&] { return PixelsIn(80, 80, 600, 80) != below_banner; }, "the banner's tool tip"));
+    SteadyShot(shot);
+  }
+
   std::string ScanLog() const { return Log().substr(log_start_); }
 
   // The scan ended with every category ended and not called complete.
@@ -81,12 +90,8 @@ TEST_F(UnreadPartsWalk, DatabasesLackingATableOrColumnAreNamedAndTheProgramStays
   ReadTheMessage(input, "60_missing_parts_named", "61_missing_parts_results");
   if (HasFatalFailure()) return;
   ExpectNotCalledComplete();
-  // Resting on the banner, cut with "...", shows its whole text as a tool tip below it.
-  const std::vector<unsigned> below_banner = PixelsIn(80, 80, 600, 80);
-  input.Move(300, 68);
-  input.Move(302, 68);
-  ASSERT_TRUE(WaitFor([&] { return PixelsIn(80, 80, 600, 80) != below_banner; }, "the banner's tool tip"));
-  SteadyShot("61b_banner_tool_tip");
+  RestOnTheBanner(input, "61b_banner_tool_tip");
+  if (HasFatalFailure()) return;
   const std::string log = ScanLog();
   for (const char* line : {"Category 3 read in part: part of its database is missing",
                            "Category 7 read in part: part of its database is missing",
@@ -149,6 +154,8 @@ class InjectedFullFolderWalk : public UnreadPartsWalk {
     ReadTheMessage(input, shot_prefix + "_named", shot_prefix + "_results");
     if (HasFatalFailure()) return;
     ExpectNotCalledComplete();
+    RestOnTheBanner(input, shot_prefix + "_tool_tip");
+    if (HasFatalFailure()) return;
     const std::string log = ScanLog();
     EXPECT_EQ(log.find("the scan's working copies need"), std::string::npos) << "asked though there was room";
     EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
