@@ -46,6 +46,7 @@
 #include "ui/category_records.h"
 #include "ui/message_export_save.h"
 #include "ui/msg_box.h"
+#include "ui/recovery_folder.h"
 #include "ui/results_page.h"
 
 namespace {
@@ -265,11 +266,15 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
   std::uint64_t presents = 0;
   for (auto _ : state) {
     {
-      // The exporter alone.
+      // The exporter alone, into a recovery folder made as the page makes its own.
       const ScopedTempFolder out("tl_bench_alone_");
       const Clock::time_point start = Clock::now();
-      SaveMessagesHtml(out.Path(), device_name, rows);
+      const int lost = SaveMessagesHtml(MakeRecoveryFolder(out.Path() + "chosen", device_name, Now()), device_name, rows);
       exporter_s = std::chrono::duration<double>(Clock::now() - start).count();
+      if (lost != 0) {
+        state.SkipWithError(("the exporter alone lost " + std::to_string(lost) + " rows").c_str());
+        break;
+      }
     }
     const ScopedTempFolder out("tl_bench_out_");
     ResetPeakMemory();
