@@ -1,7 +1,10 @@
 #include "platform/gfx/blit.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/raster.h"
 
@@ -170,7 +173,9 @@ bool AverageOfBox(const TSourceView& view, int x0, int x1, int y0, int y1, std::
 
 // Each target pixel takes the average of the source pixels that fall on it, per byte. The
 // column spans are worked out once. When the picture is widened every target column takes one
-// source column, so each target row averages the source columns once and then only looks up.
+// source column, and the target columns of one source column lie side by side: each target row
+// averages the source columns once and then fills each column's run of target pixels (a skin
+// picture a few pixels wide stretched across a row is a handful of fills, not a look-up a pixel).
 void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view, bool mirror_x, bool mirror_y,
                     const TRop& op) {
   const int tw = rect.Width(), th = rect.Height();
@@ -181,8 +186,24 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
     columns[static_cast<std::size_t>(i)] = {view.rect.Left + x0, view.rect.Left + x1};
   }
   const bool widened = sw <= tw;
+  // Widened: the runs of target columns [first, end) (relative to rect.Left) that take one source
+  // column (relative to view.rect.Left), left to right.
+  struct TRun {
+    int first, end, column;
+  };
+  std::vector<TRun> runs;
+  if (widened) {
+    for (int i = 0; i < tw; ++i) {
+      const int c = columns[static_cast<std::size_t>(i)].first - view.rect.Left;
+      if (runs.empty() || runs.back().column != c) {
+        runs.push_back({i, i + 1, c});
+      } else {
+        runs.back().end = i + 1;
+      }
+    }
+  }
   std::vector<std::uint32_t> row_average(widened ? static_cast<std::size_t>(sw) : 0);
-  std::vector<bool> row_present(row_average.size());
+  std::vector<std::uint8_t> row_present(row_average.size());
   int averaged_y0 = 0, averaged_y1 = 0;  // the source rows row_average holds
   for (const TRect& r : DrawableRects(target, rect)) {
     for (int ty = r.Top; ty < r.Bottom; ++ty) {
@@ -198,9 +219,17 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
           }
           averaged_y0 = py0, averaged_y1 = py1;
         }
-        for (int tx = r.Left; tx < r.Right; ++tx) {
-          const auto c = static_cast<std::size_t>(columns[static_cast<std::size_t>(tx - rect.Left)].first - view.rect.Left);
-          if (row_present[c]) line[tx] = op.Apply(row_average[c], line[tx]);
+        for (const TRun& run : runs) {
+          const int left = std::max(r.Left, rect.Left + run.first);
+          const int right = std::min(r.Right, rect.Left + run.end);
+          const auto c = static_cast<std::size_t>(run.column);
+          if (left >= right || !row_present[c]) continue;
+          const std::uint32_t p = row_average[c];
+          if (op.code == SRCCOPY) {
+            std::fill(line + left, line + right, p);
+          } else {
+            for (int tx = left; tx < right; ++tx) line[tx] = op.Apply(p, line[tx]);
+          }
         }
         continue;
       }

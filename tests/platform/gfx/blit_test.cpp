@@ -101,16 +101,24 @@ TEST(Blit, StretchBltNearestHalftoneAndMirror) {
 
 // Halftone stretching by its definition: each target pixel is the rounded per-byte average of
 // the source pixels whose span falls on it (spans i*s/t .. (i+1)*s/t, at least one pixel), over
-// the source pixels that exist. Widened, narrowed, mirrored and partly missing sources all agree.
+// the source pixels that exist, put in with the raster operation where the clip lets it.
+// Widened, narrowed, mirrored, clipped and partly missing sources all agree.
 TEST(Blit, HalftoneIsTheAverageOfEachTargetPixelsSourceBox) {
   struct Case {
     const char* name;
     int width, height, source_x, source_width, source_height;
+    TRect clip = {};  // none when empty
+    DWORD rop = SRCCOPY;
   };
   const Case cases[] = {
       {"wider and lower", 13, 3, 0, 4, 5},    {"narrower and higher", 3, 7, 0, 7, 2},
       {"narrower and lower", 3, 2, 0, 7, 5},  {"wider, mirrored", -11, 2, 0, 5, 5},
       {"wider, source partly missing", 9, 2, -2, 5, 5},
+      // The clip ends inside the pixels of one source column, and leaves out a row.
+      {"wider, clipped", 29, 4, 0, 4, 5, {4, 1, 20, 4}},
+      {"wider, mirrored and clipped", -29, 3, 0, 5, 5, {0, 0, 9, 3}},
+      {"wider, inverted", 13, 3, 0, 4, 5, {}, SRCINVERT},
+      {"narrower, clipped and inverted", 3, 2, 0, 7, 5, {1, 0, 3, 1}, SRCINVERT},
   };
   TTestCanvas source(7, 5);
   for (int y = 0; y < 5; ++y) {
@@ -127,8 +135,9 @@ TEST(Blit, HalftoneIsTheAverageOfEachTargetPixelsSourceBox) {
     const int tw = std::abs(c.width);
     TTestCanvas target(tw, c.height);
     SetStretchBltMode(target.dc(), HALFTONE);
+    if (!c.clip.IsEmpty()) IntersectClipRect(target.dc(), c.clip.Left, c.clip.Top, c.clip.Right, c.clip.Bottom);
     ASSERT_TRUE(StretchBlt(target.dc(), c.width < 0 ? tw : 0, 0, c.width, c.height, source.dc(), c.source_x, 0,
-                           c.source_width, c.source_height, SRCCOPY))
+                           c.source_width, c.source_height, c.rop))
         << c.name;
     for (int ty = 0; ty < c.height; ++ty) {
       for (int tx = 0; tx < tw; ++tx) {
@@ -144,9 +153,11 @@ TEST(Blit, HalftoneIsTheAverageOfEachTargetPixelsSourceBox) {
           }
         }
         std::uint32_t expected = kWhite;
-        if (count != 0) {
+        if (count != 0 && (c.clip.IsEmpty() || c.clip.Contains({tx, ty}))) {
           expected = 0;
           for (int k = 0; k < 4; ++k) expected |= (sum[k] + count / 2) / count << (8 * k);
+          // Over white, an inverting copy gives the average's colour inverted.
+          if (c.rop == SRCINVERT) expected = kBlack | (~expected & 0x00FFFFFFu);
         }
         EXPECT_EQ(target.At(tx, ty), expected) << c.name << " at " << tx << "," << ty;
       }
