@@ -120,6 +120,11 @@ void TFont::Assign(TPersistent* source) {
     return;
   }
   if (other == this) return;
+  // The same description keeps the handle (a row painter assigns each cell's font in turn, and
+  // a new handle costs a font lookup): only the colour, which the handle does not hold, may differ.
+  const bool same_description = name_ == other->name_ && height_ == other->height_ && style_ == other->style_ &&
+                                charset_ == other->charset_ && pitch_ == other->pitch_ &&
+                                orientation_ == other->orientation_ && quality_ == other->quality_;
   name_ = other->name_;
   height_ = other->height_;
   style_ = other->style_;
@@ -128,7 +133,11 @@ void TFont::Assign(TPersistent* source) {
   pitch_ = other->pitch_;
   orientation_ = other->orientation_;
   quality_ = other->quality_;
-  Changed();
+  if (same_description) {
+    TGraphicsObject::Changed();  // as SetColor: the description (and handle) stay
+  } else {
+    Changed();
+  }
 }
 
 bool TFont::Equals(const TFont& other) const {

@@ -6,7 +6,9 @@
 
 #include "platform/vcl/classes.h"
 #include "platform/vcl/collection.h"
+#include "platform/gfx/gdi_objects.h"
 #include "platform/vcl/ext_ctrls.h"
+#include "platform/vcl/graphics.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
 namespace {
@@ -122,6 +124,45 @@ TEST_F(ComponentTest, AssignOfUnrelatedClassesRaisesTheLibrarysError) {
     FAIL() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "Cannot assign a TPen to a TFont");
+  }
+}
+
+// A font assigned another keeps its handle while the description stays (only the colour, which
+// the handle does not hold, differs); any other difference gives a handle of the new description.
+// Either way its watchers hear of the change.
+TEST_F(ComponentTest, AFontAssignedTheSameDescriptionKeepsItsHandle) {
+  struct Case {
+    const char* name;
+    void (*change)(TFont& source);
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", [](TFont&) {}, true},
+      {"colour", [](TFont& f) { f.SetColor(clRed); }, true},
+      {"height", [](TFont& f) { f.SetHeight(-17); }, false},
+      {"name", [](TFont& f) { f.SetName("DejaVu Sans"); }, false},
+      {"style", [](TFont& f) { f.SetStyle(TFontStyles{fsBold}); }, false},
+      {"quality", [](TFont& f) { f.SetQuality(fqNonAntialiased); }, false},
+  };
+  for (const Case& c : cases) {
+    TFont font;
+    TFont source;
+    c.change(source);
+    int heard = 0;
+    font.OnChange = [&heard](TObject*) { ++heard; };
+    const HFONT before = font.Handle();
+    font.Assign(&source);
+    EXPECT_EQ(heard, 1) << c.name;
+    EXPECT_EQ(font.Color(), source.Color()) << c.name;
+    LOGFONT made;
+    ASSERT_TRUE(GetObject(font.Handle(), made)) << c.name;
+    EXPECT_EQ(made.lfHeight, source.Height()) << c.name;
+    EXPECT_EQ(made.lfFaceName, source.Name()) << c.name;
+    EXPECT_EQ(made.lfWeight, source.LogFont().lfWeight) << c.name;
+    EXPECT_EQ(made.lfQuality, source.LogFont().lfQuality) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(font.Handle(), before) << c.name;
+    }
   }
 }
 
