@@ -180,26 +180,23 @@ void HalftonePixels(TTarget& target, const TRect& rect, const TSourceView& view,
                     const TRop& op) {
   const int tw = rect.Width(), th = rect.Height();
   const int sw = view.rect.Width(), sh = view.rect.Height();
-  std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(tw));
-  for (int i = 0; i < tw; ++i) {
-    const auto [x0, x1] = HalftoneSpan(i, tw, sw, mirror_x);
-    columns[static_cast<std::size_t>(i)] = {view.rect.Left + x0, view.rect.Left + x1};
-  }
   const bool widened = sw <= tw;
+  // Narrowed: each target column's span of source columns.
+  std::vector<std::pair<int, int>> columns(widened ? 0 : static_cast<std::size_t>(tw));
   // Widened: the runs of target columns [first, end) (relative to rect.Left) that take one source
   // column (relative to view.rect.Left), left to right.
   struct TRun {
     int first, end, column;
   };
   std::vector<TRun> runs;
-  if (widened) {
-    for (int i = 0; i < tw; ++i) {
-      const int c = columns[static_cast<std::size_t>(i)].first - view.rect.Left;
-      if (runs.empty() || runs.back().column != c) {
-        runs.push_back({i, i + 1, c});
-      } else {
-        runs.back().end = i + 1;
-      }
+  for (int i = 0; i < tw; ++i) {
+    const auto [x0, x1] = HalftoneSpan(i, tw, sw, mirror_x);
+    if (!widened) {
+      columns[static_cast<std::size_t>(i)] = {view.rect.Left + x0, view.rect.Left + x1};
+    } else if (runs.empty() || runs.back().column != x0) {
+      runs.push_back({i, i + 1, x0});
+    } else {
+      runs.back().end = i + 1;
     }
   }
   std::vector<std::uint32_t> row_average(widened ? static_cast<std::size_t>(sw) : 0);
