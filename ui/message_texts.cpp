@@ -60,6 +60,8 @@ constexpr TMessageText kMessages[] = {
      "%s disconnected. Please connect it and click \u201cRecover\u201d to recover the files selected."},
     {"Velmora_Show_M", "M_Failed", "Failed to recover %s."},
     {"Velmora_Show_M", "M_Failed1", "Please recheck %s and click Recover button to recover them again."},
+    {"Velmora_Show_M", "M_NotSaved", "Not saved: %s."},
+    {"Velmora_Show_M", "M_NotSavedMore", "and %d more (the log names them all)"},
     {"Velmora_Show_M", "M_NoFolder", "Cannot create the folder %s. Please choose another folder and recover again."},
     {"Velmora_Show_M", "M_BackupUnread",
      "This backup could not be read. It may be incomplete or damaged. Please choose another backup, or make a new "

@@ -507,6 +507,8 @@ int TFrameSMS::SaveExporter() {
     }
   });
   const int failed = SaveMessagesHtml(ExportFolder, device_name, export_rows_, [&icons](const TTargetFolder& folder) {
+    // An icon not written is noted with its reason as not saved (the page shows it missing).
+    int missing = 0;
     for (const auto& icon : icons) {
       try {
         folder.SaveNewFile(icon.first, [&icon](int fd) {
@@ -516,9 +518,10 @@ int TFrameSMS::SaveExporter() {
         });
       } catch (const std::exception& e) {
         WriteLog("Saving the attachment icons failed: " + std::string(e.what()));
+        ++missing;
       }
     }
-    return 0;
+    return missing;
   });
   export_rows_.clear();
   return failed;

@@ -61,6 +61,8 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture, {}},
       {"sms-38", "sms.db of iOS 6/7: message with 38 columns, chats, handles, attachments, joins", SmsFixture38, {}},
       {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51, {}},
+      {"sms-fat-names", "sms.db of iOS 8-10 whose attachments have names a FAT stick refuses (\":\", \"?\", \"CON\" ...)",
+       SmsFatNamesFixture, {}},
       {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture, {}},
       {"sms-phone", "sms.db shaped like a phone's: 700,000 messages, every second one deleted (benchmark)",
        SmsPhoneFixture, {}},
