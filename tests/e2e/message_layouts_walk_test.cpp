@@ -4,14 +4,19 @@
 // iOS 9 whose message table lost its text column (dropped, the file rewritten). Each backup is
 // written by makebackup with the database fixturegen makes, scanned from the backup list, its
 // Messages page looked at, and its messages recovered to a folder, whose Messages.html is read.
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <vector>
 
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
+#include "tools/fixturegen/fixture_oracle.h"
+#include "tools/fixturegen/sms_ios5.h"
 
 namespace {
 
@@ -33,7 +38,7 @@ class MessageLayoutsWalk : public ProgramWalk {
     device_root_ = dir_.Path() + "no_device/";
     ForceDirectories(device_root_);
     const std::string database = dir_.Path() + schema + ".db";
-    ASSERT_EQ(RunProgram({TestBinDir() + "fixturegen", schema, database, "--no-oracle"}), 0) << schema;
+    ASSERT_EQ(RunProgram({TestBinDir() + "fixturegen", schema, database}), 0) << schema;
     ASSERT_EQ(RunProgram({TestBinDir() + "makebackup", "--folder", BackupFolder() + kUdid, "--kind", kind, "--version",
                           version, "--name", "Old iPhone", "--file", "HomeDomain", "Library/SMS/sms.db", database}),
               0);
@@ -42,6 +47,10 @@ class MessageLayoutsWalk : public ProgramWalk {
   }
 
   std::string Target() const { return dir_.Path() + "recovered"; }
+  // What fixturegen says of the database's rows: which were deleted, and whose record survived.
+  TFixtureOracle Oracle(const std::string& schema) const {
+    return ReadOracle(dir_.Path() + schema + ".oracle.json");
+  }
 
   // Scans the backup up to the results page, which opens on the Messages page.
   void ScanTheBackup(TServerInput& input) {
@@ -78,7 +87,23 @@ class MessageLayoutsWalk : public ProgramWalk {
     return page;
   }
 
-  // The texts of the page's bubbles and date lines, each as the page holds it.
+  // The text of the bubble that follows the date line of this date (seconds since 2001, shown
+  // in local time as the page writes it); "" when the page has no such line.
+  static std::string BubbleAt(const std::string& page, std::int64_t apple_seconds) {
+    const std::time_t t = static_cast<std::time_t>(apple_seconds + 978307200);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char line[80];
+    std::snprintf(line, sizeof line, "Date: %d-%d-%d %d:%02d:%02d</p>", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    const std::size_t at = page.find(line);
+    if (at == std::string::npos) return {};
+    const std::size_t open = page.find('>', at + std::string(line).size());
+    const std::size_t close = page.find("</p>", open);
+    return open == std::string::npos || close == std::string::npos ? std::string() : page.substr(open + 1, close - open - 1);
+  }
+
+  // How often the page holds the text.
   static int Count(const std::string& page, const std::string& text) {
     int count = 0;
     for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) ++count;
@@ -118,6 +143,16 @@ TEST_F(MessageLayoutsWalk, AnIos5BackupListsItsMessagesByAddressDatedIn2012) {
   EXPECT_GT(Count(page, "triangle-isosceles-map3"), 10);
   EXPECT_GT(Count(page, ">?</p>"), 0);
   EXPECT_GT(Count(page, ">:)</p>"), 0);
+  // Among them the deleted ones whose records survived, each at its own date.
+  const TFixtureOracle oracle = Oracle("sms-ios5");
+  std::set<std::string> deleted_replies;
+  for (std::size_t n = 0; n < oracle.rows.size(); ++n) {
+    const int k = static_cast<int>(n);
+    if (!oracle.rows[n].deleted || !oracle.rows[n].record_intact || !FixtureIos5IsShortReply(k)) continue;
+    EXPECT_EQ(BubbleAt(page, FixtureIos5AppleDate(k)), FixtureIos5Text(k)) << oracle.rows[n].marker;
+    deleted_replies.insert(FixtureIos5Text(k));
+  }
+  EXPECT_EQ(deleted_replies.count("?") + deleted_replies.count(":)"), 2u);
 }
 
 TEST_F(MessageLayoutsWalk, AMessageTableWithoutItsTextListsEveryMessage) {
