@@ -92,8 +92,13 @@ int CompareMessageRows(const TDisplaySMSRecord& a, const TDisplaySMSRecord& b) {
 }
 
 std::string MessageRowText(const TDisplaySMSRecord& record) {
-  if (Trim(record.Text).empty()) return {};
   if (!record.IsText) return record.AttachName;
+  if (Trim(record.Text).empty()) {
+    // A message whose text is unknown is told by its date, as its bubble shows it.
+    const bool dated = (record.Unknown & kUnknownDate) == 0 && record.Date != 0;
+    return (record.Unknown & kUnknownText) != 0 && dated ? FormatAppleTime(kBubbleDateFormat, false, record.Date)
+                                                         : std::string();
+  }
   return RemoveObjectReplacementChar(Trim(RemoveControlChars(record.Text)));
 }
 
