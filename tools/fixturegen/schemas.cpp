@@ -51,7 +51,9 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"carving-bench", "large generic table, half its rows deleted (engine benchmark)", CarvingBenchFixture, {}},
       {"notes", "notes.sqlite: notes and their bodies, deleted ones in every free area", NotesFixture, {}},
       {"notestore", "NoteStore.sqlite: notes and folders with gzip bodies", NoteStoreFixture, {}},
-      {"notestore-15", "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1",
+      {"notestore-15",
+       "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1, notes in \"Recently "
+       "Deleted\", hashtags, a mention, tables and drawings in the texts",
        NoteStoreFixture15, {}},
       {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44, {}},
       {"addressbook-garbled", "AddressBook.sqlitedb: some persons' texts are garbled bytes, some names of other scripts",
