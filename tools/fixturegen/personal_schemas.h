@@ -44,6 +44,8 @@ TFixtureRecipe AddressBookImagesFixture(const TFixtureOptions& options);
 TFixtureRecipe BookmarksFixture(const TFixtureOptions& options);
 // History.db: history_items (marker in the URL) with their history_visits.
 TFixtureRecipe SafariHistoryFixture(const TFixtureOptions& options);
+// BrowserState.db of iOS 14: tabs (marker in the title and the URL) of one browser window.
+TFixtureRecipe SafariBrowserStateFixture(const TFixtureOptions& options);
 
 // ---- notes.sqlite ----
 // Primary key of note n (its body's owner).
@@ -132,3 +134,9 @@ std::string FixtureBookmarkUrl(int n, const std::string& marker);
 std::string FixtureHistoryUrl(int n, const std::string& marker);
 // The titles of item n's visits (none: the item was never visited).
 std::vector<std::string> FixtureHistoryVisitTitles(int n);
+
+// ---- BrowserState.db ----
+// Tab n's title and URL. Every 25th tab (n % 25 == 1) shows the page "Open tab: train times"
+// that the sample SuspendState.plist holds too; the tab after it has no title.
+std::string FixtureTabTitle(int n, const std::string& marker);
+std::string FixtureTabUrl(int n, const std::string& marker);

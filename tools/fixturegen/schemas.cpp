@@ -61,6 +61,7 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture, {}},
       {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture, {}},
       {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture, {}},
+      {"safari-browserstate", "BrowserState.db of iOS 14: Safari's open tabs", SafariBrowserStateFixture, {}},
       {"sms-38", "sms.db of iOS 6/7: message with 38 columns, chats, handles, attachments, joins", SmsFixture38, {}},
       {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51, {}},
       {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture, {}},
