@@ -199,6 +199,27 @@ TEST_F(NotePageTest, NoteStoreNotesShowTheirLinesAndObjectsInThePaneTheRowAndIts
   EXPECT_GT(page_->GetItemCount(), 0);
 }
 
+TEST_F(NotePageTest, ANoteStoresLinesReachThePaneButNoOtherControlCharacter) {
+  // The pane's labels draw each line on its own; other control characters of the stored text
+  // never reach them (and the text layer would show any as U+FFFD).
+  Load(PartialBackup());
+  ASSERT_GT(page_->lv->Items()->Count(), 1);
+  TNotesObject* note = NoteOf(page_->lv->Items()->Item(0));
+  ASSERT_TRUE(note->PlainText);
+  note->Title = "Alarm\x07";
+  note->Content = std::string("Alarm\x07\r\n\x1B[31mred\x01\nlast\0line", 27);
+  note->Objects.clear();
+  page_->lv->SetSelected(page_->lv->Items()->Item(1));
+  page_->lv->SetSelected(page_->lv->Items()->Item(0));
+  const auto pane = Pane();
+  ASSERT_EQ(pane.size(), 2u);
+  EXPECT_EQ(pane[0].second, "Alarm");
+  EXPECT_EQ(pane[1].second, "Alarm\n[31mred\nlastline");
+  const TSkLabel* value = page_->DetailItems()[1]->ValueLabel();
+  ASSERT_NE(value, nullptr);
+  EXPECT_GT(value->Height(), 2 * page_->DetailItems()[0]->ValueLabel()->Height()) << "three lines, drawn as lines";
+}
+
 TEST_F(NotePageTest, NotesInRecentlyDeletedAreListedAsDeleted) {
   Load(PartialBackup());
   TNotesParase source;
