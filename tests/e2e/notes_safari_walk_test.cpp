@@ -18,12 +18,13 @@
 
 namespace {
 
-// The results page's category labels in the left column, and a point of the notes page's pane.
+// The results page's category labels in the left column.
 constexpr int kNotesLabelY = 418, kSafariLabelY = 498;
-constexpr int kPaneLeft = 632, kPaneTop = 130, kPaneWidth = 260, kPaneHeight = 400;
-// A page's search box; the list's left edge, its first row and the notes page's content column.
+// A page's search box; its list (left edge, top and height of the rows looked at, first row) up to
+// where the notes page's pane begins; the notes page's content column.
 constexpr int kSearchX = 815, kSearchY = 104;
-constexpr int kListLeft = 232, kFirstRowY = 168, kContentX = 550;
+constexpr int kListLeft = 232, kListTop = 130, kListHeight = 400, kFirstRowY = 168, kPaneLeft = 632;
+constexpr int kContentX = 550;
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
 constexpr char kUdid[] = "fedcba9876543210fedcba9876543210fedcba98";
 constexpr char kObjectCharacter[] = "\xEF\xBF\xBC";
@@ -145,10 +146,10 @@ class NotesSafariWalk : public ProgramWalk {
 
   // Types a search into the page's search box and waits for the list to change.
   void Search(TServerInput& input, const std::string& text) {
-    const std::vector<unsigned> list = PixelsIn(kListLeft, kPaneTop, kPaneLeft - kListLeft, kPaneHeight);
+    const std::vector<unsigned> list = PixelsIn(kListLeft, kListTop, kPaneLeft - kListLeft, kListHeight);
     input.Click(kSearchX, kSearchY);
     input.Type(text);
-    ASSERT_TRUE(WaitFor([&] { return PixelsIn(kListLeft, kPaneTop, kPaneLeft - kListLeft, kPaneHeight) != list; },
+    ASSERT_TRUE(WaitFor([&] { return PixelsIn(kListLeft, kListTop, kPaneLeft - kListLeft, kListHeight) != list; },
                         "the list to show what was searched for"));
     input.Move(400, 10);
   }
