@@ -79,7 +79,9 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
     WriteLog(std::string("Cannot read the Safari history: ") + e.what());
   }
   try {
-    TBrowsingHistory().Load(Bookmarks, manifest, budget);
+    TBrowsingHistory tabs;
+    tabs.Load(Bookmarks, manifest, budget);
+    Damage.Merge(tabs.Damage);
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the open Safari pages: ") + e.what());
   }

@@ -343,6 +343,30 @@ std::vector<unsigned> ProgramWalk::SteadyPixels(int x, int y, int width, int hei
   return last;
 }
 
+TShownTip ProgramWalk::ShownTip() {
+  TShownTip tip;
+  Display* display = screen_.get();
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return tip;
+  for (unsigned i = 0; i < count && !tip.shown; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+        !attributes.override_redirect)
+      continue;
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      tip.text = name;
+      XFree(name);
+    }
+    if (tip.text.empty() || tip.text == "tovalin") continue;
+    tip = {true, tip.text, attributes.x, attributes.y, attributes.width, attributes.height};
+  }
+  if (children != nullptr) XFree(children);
+  return tip;
+}
+
 void ProgramWalk::SteadyShot(const std::string& name) {
   SteadyWindow();
   Shot(name);
@@ -404,6 +428,16 @@ void ProgramWalk::ScanFromTheBackupList(TServerInput& input) {
   ASSERT_TRUE(WaitForButton(449, 549));
   input.Click(449, 566);
   ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
+}
+
+void ProgramWalk::Recover(TServerInput& input, int choice_x, int choice_y) {
+  constexpr int kRecoverX = 804, kRecoverY = 586;    // RECOVER on the results page
+  constexpr int kDialogOkX = 661, kDialogOkY = 392;  // the dialog's OK
+  input.Click(kRecoverX, kRecoverY);
+  ASSERT_TRUE(WaitForButton(630, kDialogOkY)) << Log().substr(log_start_);
+  input.Click(choice_x, choice_y);
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(choice_x - 3, choice_y - 3, 7, 7) > 10; }, "the destination chosen"));
+  input.Click(kDialogOkX, kDialogOkY);
 }
 
 void ProgramWalk::WaitForResultsPage() {

@@ -71,7 +71,9 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"carving-bench", "large generic table, half its rows deleted (engine benchmark)", CarvingBenchFixture, {}},
       {"notes", "notes.sqlite: notes and their bodies, deleted ones in every free area", NotesFixture, {}},
       {"notestore", "NoteStore.sqlite: notes and folders with gzip bodies", NoteStoreFixture, {}},
-      {"notestore-15", "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1",
+      {"notestore-15",
+       "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1, notes in \"Recently "
+       "Deleted\", hashtags, a mention, tables and drawings in the texts",
        NoteStoreFixture15, {}},
       {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44, {}},
       {"addressbook-garbled", "AddressBook.sqlitedb: some persons' texts are garbled bytes, some names of other scripts",
@@ -79,6 +81,7 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture, {}},
       {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture, {}},
       {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture, {}},
+      {"safari-browserstate", "BrowserState.db of iOS 14: Safari's open tabs", SafariBrowserStateFixture, {}},
       {"sms-38", "sms.db of iOS 6/7: message with 38 columns, chats, handles, attachments, joins", SmsFixture38, {}},
       {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51, {}},
       {"sms-fat-names", "sms.db of iOS 8-10 whose attachments have names a FAT stick refuses (\":\", \"?\", \"CON\" ...)",
