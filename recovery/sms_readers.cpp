@@ -100,10 +100,11 @@ TParserAttach::TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudg
         TAttachment attachment;
         attachment.RowId = LiveInteger(t, 0, 0);
         // iOS 6 has no transfer name (nor does a row that never got one): the file's path ends
-        // with the same two components.
-        const std::string transfer_name = LiveTrimmedText(t, 3);
-        const std::string from_path = AttachmentPathFragment(LiveTrimmedText(t, 2));
-        attachment.PathFragment = transfer_name.empty() && !from_path.empty()
+        // with the same two components. Names and paths keep their blanks: a file's name may
+        // begin or end with one, and the backup's file is found by the name as it is.
+        const std::string transfer_name = LiveText(t, 3);
+        const std::string from_path = AttachmentPathFragment(LiveText(t, 2));
+        attachment.PathFragment = Trim(transfer_name).empty() && !from_path.empty()
                                       ? from_path
                                       : LiveTrimmedText(t, 1) + "/" + transfer_name;
         Items.push_back(std::move(attachment));

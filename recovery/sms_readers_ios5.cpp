@@ -54,7 +54,7 @@ TParserMadridAttachment::TParserMadridAttachment(TSQLiteDatabase& db, TDatabaseD
       [&](const TLiveRow& t) {
         TAttachment attachment;
         attachment.RowId = LiveInteger(t, 0, 0);
-        attachment.PathFragment = AttachmentPathFragment(LiveTrimmedText(t, 1));
+        attachment.PathFragment = AttachmentPathFragment(LiveText(t, 1));  // blanks are part of a name
         if (attachment.PathFragment.empty()) return;
         Items.push_back(std::move(attachment));
         message_ids_.push_back(LiveInteger(t, 2, 0));
