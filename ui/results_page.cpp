@@ -664,7 +664,7 @@ void TFrameHoardexShowForm::OfferRoomForCopies(std::uint64_t needed) {
         OnPickTempFolder ? OnPickTempFolder(chosen) : PickFolder(nullptr, Msg("M_TempPick"), "", chosen);
     if (!picked || chosen.empty()) continue;
     try {
-      WriteLog("Temporary files go to " + MovePrivateTempDir(chosen) + " from now on");
+      WriteLog("Temporary files go to " + MovePrivateTempDir(chosen, GetTempFolderRecord()) + " from now on");
     } catch (const Exception& e) {
       WriteLog("The temporary folder cannot move to " + chosen + ": " + e.Message());
       ShowMsgBox(ReplaceFirst(Msg("M_TempNoFolder"), "%s", chosen), "", 0, "", "", true);

@@ -181,12 +181,14 @@ TEST_F(ResultsShortfallTest, ATemporaryFolderTooSmallIsSaidBeforeTheScanAndAnoth
   const TSmallDiskMount small_disk(small, 128 * 1024);
   if (!small_disk.Mounted()) GTEST_SKIP() << small_disk.Why() << ": the end-to-end walk injects ENOSPC instead";
   const std::string earlier_base = ExtractFilePath(ExcludeTrailingPathDelimiter(PrivateTempDir()));
+  const std::string record = dir_.Path() + "TempFolders.txt";
   struct TRestore {
     std::string base;
-    ~TRestore() { MovePrivateTempDir(base); }
-  } restore{earlier_base};
+    std::string record;
+    ~TRestore() { MovePrivateTempDir(base, record); }
+  } restore{earlier_base, record};
   const std::string backup = WriteBackup({{kMessagesSpot, "sms-38"}, {kCallHistorySpot, "calls-9"}});
-  MovePrivateTempDir(small);
+  MovePrivateTempDir(small, record);
 
   // Going on.
   std::string question;
