@@ -85,6 +85,9 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_TempGoOn", "Go On"},
     {"Velmora_Show_M", "M_TempPick", "Choose a folder for temporary files"},
     {"Velmora_Show_M", "M_TempNoFolder", "Temporary files cannot be kept in %s. Please choose another folder."},
+    {"Velmora_Show_M", "M_TempInBackup",
+     "Temporary files cannot go to %s, which is part of the backups in %s: a backup is never written to. Please "
+     "choose a folder outside the backups."},
     {"Velmora_Show_M", "M_ScanDamaged", "Scan finished. Some results may be incomplete."},
     {"Velmora_Show_M", "M_ScanBudgetDes",
      "%s could not be read completely: this backup needs more temporary disk space and memory than a scan may "

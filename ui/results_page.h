@@ -225,6 +225,8 @@ class TFrameHoardexShowForm : public TFrame {
   std::unique_ptr<TLanguage> language_;
   std::vector<std::unique_ptr<TSaveFrameItem>> items_;
   std::string scan_path_;
+  // The folder the user last chose for temporary files ("": none yet).
+  std::string temp_choice_;
   std::shared_ptr<const TManifestFile> manifest_;
   std::atomic<int> recovery_mode_{rmNone};
   std::atomic<int> recover_count_{0};

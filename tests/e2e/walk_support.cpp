@@ -379,6 +379,45 @@ void ProgramWalk::Shot(const std::string& name) {
   EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", file}), 0);
 }
 
+namespace {
+
+// A viewable window with the title among the window and its descendants, a few levels down (a
+// window manager's frame holds the program's window).
+bool HasWindowTitled(Display* display, Window window, const std::string& title, int depth) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+    char* name = nullptr;
+    const bool named = XFetchName(display, window, &name) != 0 && name != nullptr;
+    const bool found = named && title == name;
+    if (name != nullptr) XFree(name);
+    if (found) return true;
+  }
+  if (depth == 0) return false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
+  bool found = false;
+  for (unsigned i = 0; i < count && !found; ++i) found = HasWindowTitled(display, children[i], title, depth - 1);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Windows may go while they are looked at: the error that says so is no failure of the walk.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool ProgramWalk::ShowsWindowTitled(const std::string& title) {
+  if (screen_ == nullptr) return false;
+  XSync(screen_.get(), False);
+  const XErrorHandler earlier = XSetErrorHandler(IgnoreXError);
+  const bool found = HasWindowTitled(screen_.get(), DefaultRootWindow(screen_.get()), title, 3);
+  XSync(screen_.get(), False);
+  XSetErrorHandler(earlier);
+  return found;
+}
+
 void ProgramWalk::WaitForStartPage() {
   ASSERT_TRUE(WaitFor(
       [&] {

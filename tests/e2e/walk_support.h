@@ -144,6 +144,10 @@ class ProgramWalk : public ::testing::Test {
   void SteadyShot(const std::string& name);
   void Shot(const std::string& name);
 
+  // Whether a window with this title shows on the server (the desktop's folder chooser, say),
+  // framed by a window manager or not.
+  bool ShowsWindowTitled(const std::string& title);
+
   // Waits until the start page shows its tabs and has stopped changing: ready for a click.
   void WaitForStartPage();
   // Opens the options menu from the title bar's button and waits until it shows.
