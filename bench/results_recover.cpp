@@ -32,6 +32,7 @@
 #include "bench/peak_memory.h"
 #include "device/backup_folder.h"
 #include "foundation/flags.h"
+#include "foundation/target_folder.h"
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
