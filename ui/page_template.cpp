@@ -60,6 +60,8 @@ TRestoreFrameTemplate::TRestoreFrameTemplate(TComponent* owner)
 TRestoreFrameTemplate::~TRestoreFrameTemplate() = default;
 
 void TRestoreFrameTemplate::BeforeDestruction() {
+  // A page that goes fills no further while its load ends.
+  ++fill_round_;
   JoinLoad();
   TFrame::BeforeDestruction();
 }
@@ -280,15 +282,25 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
       WriteLog("Loading " + Name() + " stopped: " + e.Message());
     }
     State = psRecordsRead;
-    RunOnMainThreadAndWait([this, round, &dropped] {
-      // A load that was stopped, or whose page was emptied meanwhile, shows nothing.
-      dropped = round != fill_round_;
-      if (dropped) return;
-      FillList();
-      shows_load_ = true;
-      WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows");
-    });
-    if (dropped) WriteLog("Loading " + Name() + " stopped: its records are not shown");
+    // The list fills a slice at a time: between the slices the window repaints and takes input
+    // (a stop among it) however many rows there are.
+    bool filled = false;
+    bool began = false;
+    while (!filled && !dropped) {
+      RunOnMainThreadAndWait([this, round, &dropped, &filled, &began] {
+        // A load that was stopped, or whose page was emptied meanwhile, fills no further: one
+        // stopped before its fill began shows nothing, one stopped during it what it filled.
+        dropped = round != fill_round_;
+        if (dropped) return;
+        began = true;
+        filled = FillListSlice(std::chrono::steady_clock::now() + fill_slice_);
+        shows_load_ = true;
+        if (filled) WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows");
+      });
+    }
+    if (dropped)
+      WriteLog("Loading " + Name() + " stopped: " +
+               (began ? std::string("the rows filled before the stop are shown") : "its records are not shown"));
   } catch (...) {
     const std::string message = CurrentExceptionMessage();
     WriteLog("Loading " + Name() + " failed: " + message);
@@ -315,6 +327,11 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
     WriteLog("Ending the load of " + Name() + " failed: " + CurrentExceptionMessage());
   }
   WriteLog("Load of " + Name() + " ended");
+}
+
+bool TRestoreFrameTemplate::FillListSlice(std::chrono::steady_clock::time_point) {
+  FillList();
+  return true;
 }
 
 void TRestoreFrameTemplate::StopLoad() { ++fill_round_; }
