@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "controls/form_translators.h"
@@ -42,6 +43,8 @@ namespace {
 constexpr char kSkin[] = "RestoreFrameTemplate/";
 constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
 constexpr TColor kSearchBoxColor = static_cast<TColor>(0x2C2720);
+// How often a held fill looks whether it may go on.
+constexpr std::chrono::milliseconds kHeldFillLook{10};
 
 
 }  // namespace
@@ -286,16 +289,24 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
     // (a stop among it) however many rows there are.
     bool filled = false;
     bool began = false;
+    bool held = false;
     while (!filled && !dropped) {
-      RunOnMainThreadAndWait([this, round, &dropped, &filled, &began] {
+      // A held fill looks again a little later.
+      if (held) std::this_thread::sleep_for(kHeldFillLook);
+      RunOnMainThreadAndWait([this, round, &dropped, &filled, &began, &held] {
         // A load that was stopped, or whose page was emptied meanwhile, fills no further: one
         // stopped before its fill began shows nothing, one stopped during it what it filled.
         dropped = round != fill_round_;
-        if (dropped) return;
-        began = true;
+        held = fill_held_;
+        if (dropped || held) return;
         filled = FillListSlice(std::chrono::steady_clock::now() + fill_slice_);
         shows_load_ = true;
-        if (filled) WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows");
+        if (filled) {
+          WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows");
+        } else if (!began) {
+          WriteLog("Filling " + Name() + " in slices");
+        }
+        began = true;
       });
     }
     if (dropped)

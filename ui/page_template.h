@@ -119,6 +119,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int GetDeletedCount() final { return shows_load_ ? CountDeleted() : 0; }
   int GetCheckedDeletedCount() override;
   void StopLoad() override;
+  void HoldFill(bool held) override { fill_held_ = held; }
   TLoadOutcome GetLoadOutcome() override;
   std::string GetUnreadReason() override;
 
@@ -304,4 +305,5 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::uint64_t fill_round_ = 0;
   bool shows_load_ = false;  // main thread
   std::chrono::steady_clock::duration fill_slice_ = kFillSlice;  // main thread
+  bool fill_held_ = false;                                       // main thread
 };

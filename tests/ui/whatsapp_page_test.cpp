@@ -375,6 +375,30 @@ TEST_F(WhatsappPageTest, TheListFillsASliceAtATimeAndAStopKeepsWhatItListed) {
   EXPECT_EQ(page_->GetItemCount(), all);
 }
 
+TEST_F(WhatsappPageTest, AHeldFillTakesNoRowsUntilItIsLetGo) {
+  // As while the results page asks whether to stop: the load's slices come and go, the list
+  // stays as it is; let go, it fills to its end.
+  Load();
+  const int all = page_->GetItemCount();
+  page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
+  manifest_ = std::make_shared<TManifestFile>();
+  manifest_->LoadFromManifestDb(BackupOf(TManifestKind::ManifestDb) + "Manifest.db");
+  const int ends = load_ends_;
+  page_->StartScan(BackupOf(TManifestKind::ManifestDb), manifest_);
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (Rows().empty() && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  ASSERT_FALSE(Rows().empty());
+  page_->HoldFill(true);
+  const int held_at = page_->GetItemCount();
+  int calls = 0;
+  while (calls < 20 && std::chrono::steady_clock::now() < hung) calls += static_cast<int>(WaitAndPumpMainThreadQueue(50));
+  EXPECT_EQ(page_->GetItemCount(), held_at);
+  EXPECT_EQ(load_ends_, ends);
+  page_->HoldFill(false);
+  PumpUntil([&] { return load_ends_ > ends; });
+  EXPECT_EQ(page_->GetItemCount(), all);
+}
+
 TEST_F(WhatsappPageTest, TheBubbleShowsOwnAndReceivedMessages) {
   struct TCase {
     const char* name;
