@@ -206,6 +206,13 @@ TkListGroup* TFrameWhatsApp::AddChatGroup(const TContactInfo& partner, bool expa
   return group;
 }
 
+void TFrameWhatsApp::CheckAll(bool checked) {
+  // During a fill the rows still to come take the same check mark.
+  if (fill_)
+    for (const auto& message : chats_->Messages) message->Checked = checked;
+  TRestoreFrameTemplate::CheckAll(checked);
+}
+
 void TFrameWhatsApp::StopLoad() {
   TRestoreFrameTemplate::StopLoad();
   if (!fill_) return;

@@ -45,6 +45,7 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
 
   void Reset() override;
   void StopLoad() override;
+  void CheckAll(bool checked) override;
   void SetLanguage(const std::string& language_name) override;
   int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }

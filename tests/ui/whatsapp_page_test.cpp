@@ -375,9 +375,10 @@ TEST_F(WhatsappPageTest, TheListFillsASliceAtATimeAndAStopKeepsWhatItListed) {
   EXPECT_EQ(page_->GetItemCount(), all);
 }
 
-TEST_F(WhatsappPageTest, AHeldFillTakesNoRowsUntilItIsLetGo) {
+TEST_F(WhatsappPageTest, AHeldFillTakesNoRowsAndTheRowsStillToComeTakeACheckAll) {
   // As while the results page asks whether to stop: the load's slices come and go, the list
-  // stays as it is; let go, it fills to its end.
+  // stays as it is; let go, it fills to its end. Unchecking the category meanwhile (the results
+  // page's check box of it) reaches the rows that come later too.
   Load();
   const int all = page_->GetItemCount();
   page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
@@ -394,9 +395,11 @@ TEST_F(WhatsappPageTest, AHeldFillTakesNoRowsUntilItIsLetGo) {
   while (calls < 20 && std::chrono::steady_clock::now() < hung) calls += static_cast<int>(WaitAndPumpMainThreadQueue(50));
   EXPECT_EQ(page_->GetItemCount(), held_at);
   EXPECT_EQ(load_ends_, ends);
+  page_->CheckAll(false);
   page_->HoldFill(false);
   PumpUntil([&] { return load_ends_ > ends; });
   EXPECT_EQ(page_->GetItemCount(), all);
+  EXPECT_EQ(page_->GetCheckedCount(), 0);
 }
 
 TEST_F(WhatsappPageTest, TheBubbleShowsOwnAndReceivedMessages) {
