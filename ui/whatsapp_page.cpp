@@ -106,17 +106,27 @@ void TFrameWhatsApp::LoadData() {
   SetProgress(10);
   auto chats = std::make_unique<TWhatsappChats>();
   std::vector<std::string> files;
-  LoadWhatsappChats(
-      *Manifest, *chats, files, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
+  // What was read takes the place of the last load's messages however this load ends: one the
+  // scan's budget stopped shows what it read before, never the last backup's chats. Reset
+  // cleared the rows before the load, so nothing points into the old messages, which go here,
+  // not on the window's thread.
+  const auto take = [&] {
+    RunOnMainThreadAndWait([&] {
+      chats_.swap(chats);
+      chat_storage_paths_ = std::move(files);
+    });
+    chats.reset();
+  };
+  try {
+    LoadWhatsappChats(
+        *Manifest, *chats, files, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
+  } catch (...) {
+    take();
+    throw;
+  }
   NoteReadDamage(chats->Damage);
   SetProgress(80);
-  // Reset cleared the rows before the load: nothing points into the old messages, which go
-  // here, not on the window's thread.
-  RunOnMainThreadAndWait([&] {
-    chats_.swap(chats);
-    chat_storage_paths_ = std::move(files);
-  });
-  chats.reset();
+  take();
 }
 
 void TFrameWhatsApp::FillList() {

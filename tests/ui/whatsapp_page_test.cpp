@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -192,6 +193,18 @@ TEST_F(WhatsappPageTest, AScanPastTheBudgetStopsTheChatsAndSaysSo) {
   EXPECT_FALSE(Rows().empty());
   EXPECT_GT(enough->Peak(), 0u);
   EXPECT_EQ(enough->Used(), 0u);
+
+  // A budget that holds the copy but not the copy read in as well: the chats stop before their
+  // messages, and the page shows none, not the last load's.
+  const TMFFileNode* node = manifest_->FindFile(kWhatsappSpot.domain, kWhatsappSpot.path);
+  ASSERT_NE(node, nullptr);
+  const std::uint64_t size = std::filesystem::file_size(std::string(node->BackupFileName));
+  auto copy_only = std::make_shared<TScanBudget>(size + size / 2);
+  Load(BackupOf(TManifestKind::ManifestDb), TManifestKind::ManifestDb, copy_only);
+  EXPECT_EQ(page_->GetLoadOutcome(), TLoadOutcome::OverBudget);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(page_->GetDeletedCount(), 0);
+  EXPECT_EQ(copy_only->Used(), 0u);
 }
 
 TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
