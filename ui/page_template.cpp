@@ -345,7 +345,11 @@ bool TRestoreFrameTemplate::FillListSlice(std::chrono::steady_clock::time_point)
   return true;
 }
 
-void TRestoreFrameTemplate::StopLoad() { ++fill_round_; }
+void TRestoreFrameTemplate::StopLoad() {
+  ++fill_round_;
+  // A list that shows the rows its fill reached before the stop can be filtered and searched.
+  if (shows_load_) EnableFilters();
+}
 
 void TRestoreFrameTemplate::NoteUnreadData(const std::string& reason) {
   WriteLog("Loading " + Name() + ": " + reason);
@@ -403,11 +407,15 @@ void TRestoreFrameTemplate::DoLoadStart() {
   if (OnLoadStart) OnLoadStart(this);
 }
 
-void TRestoreFrameTemplate::DoLoadEnd() {
+void TRestoreFrameTemplate::EnableFilters() {
   for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) note->SetEnabled(true);
   skCombox->SetEnabled(true);
   for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) label->SetEnabled(true);
   editSearch->SetEnabled(true);
+}
+
+void TRestoreFrameTemplate::DoLoadEnd() {
+  EnableFilters();
   UpdateNoDataPanel();
   if (OnLoadEnd) OnLoadEnd(this, true);
 }

@@ -220,6 +220,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // Sets a row's icon from its record (a row without one keeps its icon).
   void ShowRecordIcon(TListItem* item);
   void DoLoadStart();
+  // The filter and search controls take input (Reset takes it from them).
+  void EnableFilters();
   void DoLoadEnd();
   void DoCheckChanged();
   virtual void DoProgress();

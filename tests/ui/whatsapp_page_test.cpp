@@ -349,10 +349,14 @@ TEST_F(WhatsappPageTest, TheListFillsASliceAtATimeAndAStopKeepsWhatItListed) {
   EXPECT_EQ(page_->ShownMessage(), Group(0)->Members.GetItem(0)->Data());
 
   // A stop (the results page's, as a user's STOP makes it) ends the fill where it stands.
+  EXPECT_FALSE(page_->skCombox->Enabled());
   page_->StopLoad();
   PumpUntil([&] { return page_->GetProgress() == 100; });
   Pump();
   EXPECT_EQ(load_ends_, ends) << "a stopped load raises no end of its own";
+  // What it listed can be filtered and searched.
+  EXPECT_TRUE(page_->skCombox->Enabled());
+  EXPECT_TRUE(page_->editSearch->Enabled());
   const std::vector<TkListItem*> rows = Rows();
   const int listed = static_cast<int>(rows.size());
   EXPECT_GT(listed, 0);
