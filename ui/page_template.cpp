@@ -302,7 +302,8 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
         filled = FillListSlice(std::chrono::steady_clock::now() + fill_slice_);
         shows_load_ = true;
         if (filled) {
-          WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows");
+          WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows, " +
+                   std::to_string(CountDeleted()) + " deleted");
         } else if (!began) {
           WriteLog("Filling " + Name() + " in slices");
         }
