@@ -1,5 +1,6 @@
-// A backup folder for the results-page benchmarks: a Manifest.db backup whose sms.db is the
-// database named (generated as "sms-bench" when none is), written once per program.
+// Backup folders for the results-page benchmarks: a Manifest.db backup whose sms.db is the
+// database named (generated as "sms-bench" when none is), and one whose WhatsApp chat database
+// holds many chats; each written once per program.
 #pragma once
 
 #include <cstdio>
@@ -28,6 +29,24 @@ inline const TBenchBackup& MessagesBackup(std::string& database) {
     owned->folder = owned->dir.Path() + "backup/";
     TBackupBuilder builder(owned->folder, TManifestKind::ManifestDb);
     AddMessagesDatabase(builder, database);
+    builder.Write();
+    return owned;
+  }();
+  return *backup;
+}
+
+// A backup whose only database is WhatsApp's, its `messages` messages spread over `chats` chats
+// (the first call decides).
+inline const TBenchBackup& WhatsappBackup(int chats, int messages) {
+  static const std::unique_ptr<TBenchBackup> backup = [chats, messages] {
+    auto owned = std::make_unique<TBenchBackup>();
+    std::fprintf(stderr, "generating a chat database of %d chats, %d messages ...\n", chats, messages);
+    owned->folder = owned->dir.Path() + "backup/";
+    TBackupBuilder builder(owned->folder, TManifestKind::ManifestDb);
+    TFixtureOptions options;
+    options.rows = messages;
+    options.chats = chats;
+    AddWhatsappDatabase(builder, kWhatsappSpot, options);
     builder.Write();
     return owned;
   }();

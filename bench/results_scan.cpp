@@ -1,19 +1,32 @@
-// The results page over a generated backup whose sms.db holds 100,000 messages: from the start
-// of a scan until the messages page shows its list, and paging down that list of 100,000 rows.
-// Goals: the list shows within 3 s; a page down takes at most 16 ms.
-//   bench_results_scan [--db PATH]   (without --db the database is generated)
+// The results page over generated backups: one whose sms.db holds 100,000 messages, and one
+// whose WhatsApp chat database holds 100,000 messages in 100,000 chats. From the start of a scan
+// until the page shows its list, with what it cost the window: the longest slice of the window's
+// thread (while one runs the window neither repaints nor takes input) and the peak memory; and
+// paging down the list of 100,000 messages.
+// Goals: each list shows within a few seconds (the messages within 3 s); no slice of the window's
+// thread is longer than a frame or two; a page down takes at most 16 ms.
+//   bench_results_scan [--db PATH] [--chats N] [--messages N]
+//   (without --db the message database is generated; --chats and --messages shape the chat
+//   database, 100,000 each by default)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_main.h"
 #include "bench/message_backup.h"
 #include "bench/bench_form.h"
+#include "bench/peak_memory.h"
 #include "foundation/flags.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/main_slices.h"
 #include "platform/base/temp_folder.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/backend.h"
@@ -26,6 +39,8 @@
 namespace {
 
 std::string g_database;
+int g_chats = 100000;
+int g_chat_messages = 100000;
 
 const TBenchBackup& Backup() { return MessagesBackup(g_database); }
 
@@ -47,7 +62,9 @@ class TBenchPage {
 
   TFrameHoardexShowForm* Page() const { return page_; }
   TSaveFrameItem& Messages() const { return *page_->FindCategory(dcMessage); }
-  void PumpUntil(bool (*done)(TBenchPage&)) {
+  TSaveFrameItem& Whatsapp() const { return *page_->FindCategory(dcWhatsApp); }
+  template <class Done>
+  void PumpUntil(Done done) {
     while (!done(*this)) {
       WaitAndPumpMainThreadQueue(1);
       Application().ProcessMessages();
@@ -59,21 +76,91 @@ class TBenchPage {
   TFrameHoardexShowForm* page_ = nullptr;
 };
 
-void BM_ScanUntilMessagesList(benchmark::State& state) {
-  const TBenchBackup& backup = Backup();
+// What scans cost the window while it lives: the longest slice of the window's thread, and the
+// peak of the resident memory above what the process held when it began.
+class TScanCost {
+ public:
+  // Slices shorter than this are not looked at.
+  static constexpr std::chrono::microseconds kBound{1000};
+  // The longest slices are named on the error stream.
+  static constexpr std::size_t kNamed = 5;
+  static constexpr std::chrono::milliseconds kFrame{16};
+
+  TScanCost() {
+    ResetPeakMemory();
+    before_ = StatusBytes("VmRSS:");
+    WatchMainSlices(kBound, [this](const TMainSlice& slice) {
+      longest_processor_ = std::max(longest_processor_, slice.processor);
+      if (slice.length > kFrame) ++over_a_frame_;
+      longest_.push_back(slice);
+      std::sort(longest_.begin(), longest_.end(),
+                [](const TMainSlice& a, const TMainSlice& b) { return a.length > b.length; });
+      if (longest_.size() > kNamed) longest_.pop_back();
+    });
+  }
+  ~TScanCost() { WatchMainSlices(kBound, nullptr); }
+  TScanCost(const TScanCost&) = delete;
+  TScanCost& operator=(const TScanCost&) = delete;
+
+  void Report(benchmark::State& state, const char* what) const {
+    const double longest = longest_.empty() ? 0.0 : static_cast<double>(longest_.front().length.count()) / 1000.0;
+    // The longest slice on the clock, the most processor time the window's thread spent in one
+    // slice (a busy machine stretches the first, not the second), and how many slices were
+    // longer than a frame.
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["longest_slice_cpu_ms"] = static_cast<double>(longest_processor_.count()) / 1000.0;
+    state.counters["slices_over_16ms"] = over_a_frame_;
+    state.counters["peak_MB"] = static_cast<double>(StatusBytes("VmHWM:") - before_) / 1e6;
+    state.counters["process_peak_MB"] = static_cast<double>(StatusBytes("VmHWM:")) / 1e6;
+    for (const TMainSlice& slice : longest_)
+      std::fprintf(stderr,
+                   "%s: a slice of %.1f ms (%.1f ms of processor), begun in [%s], ended in [%s], its longest unit %s "
+                   "(%.1f ms)\n",
+                   what, static_cast<double>(slice.length.count()) / 1000.0,
+                   static_cast<double>(slice.processor.count()) / 1000.0, slice.began_in.c_str(),
+                   slice.ended_in.c_str(), slice.longest.c_str(),
+                   static_cast<double>(slice.longest_length.count()) / 1000.0);
+  }
+
+ private:
+  std::int64_t before_ = 0;
+  std::vector<TMainSlice> longest_;
+  std::chrono::microseconds longest_processor_{0};
+  int over_a_frame_ = 0;
+};
+
+// Scans the backup until the category's page has loaded and lists rows; then waits, untimed,
+// for the result view.
+void ScanUntilListed(benchmark::State& state, const TBenchBackup& backup, int category, const char* what) {
   TBenchPage bench;
+  const auto listed = [category](TBenchPage& b) {
+    TSaveFrameItem& item = *b.Page()->FindCategory(category);
+    return item.Loaded && item.Frame->GetItemCount() > 0;
+  };
   std::int64_t rows = 0;
+  const TScanCost cost;
   for (auto _ : state) {
     bench.Page()->Scan(backup.folder, false);
-    bench.PumpUntil([](TBenchPage& b) { return b.Messages().Loaded && b.Messages().Frame->GetItemCount() > 0; });
+    bench.PumpUntil(listed);
     state.PauseTiming();
-    rows = bench.Messages().Frame->GetItemCount();
+    rows = bench.Page()->FindCategory(category)->Frame->GetItemCount();
     bench.PumpUntil([](TBenchPage& b) { return b.Page()->ShowsResults(); });
     state.ResumeTiming();
   }
   state.counters["rows"] = static_cast<double>(rows);
+  cost.Report(state, what);
 }
+
+void BM_ScanUntilMessagesList(benchmark::State& state) { ScanUntilListed(state, Backup(), dcMessage, "messages"); }
 BENCHMARK(BM_ScanUntilMessagesList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same over the backup of many WhatsApp chats.
+void BM_ScanUntilWhatsappList(benchmark::State& state) {
+  ScanUntilListed(state, WhatsappBackup(g_chats, g_chat_messages), dcWhatsApp, "WhatsApp");
+  state.counters["chats"] = g_chats;
+  state.counters["messages"] = g_chat_messages;
+}
+BENCHMARK(BM_ScanUntilWhatsappList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_MessagesPageDown(benchmark::State& state) {
   const TBenchBackup& backup = Backup();
@@ -112,5 +199,9 @@ BENCHMARK(BM_MessagesPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   ScanAbortFlag = 0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--chats") == 0) g_chats = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--messages") == 0) g_chat_messages = std::max(1, std::atoi(argv[i + 1]));
+  }
   return RunDatabaseBenchmarks(argc, argv, g_database);
 }

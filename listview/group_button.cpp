@@ -33,15 +33,19 @@ TGraphic* TkListGroup::ChooseButtonPicture(int state) const {
 }
 
 void TkListGroup::UpdateButtonGraphic(int state) {
+  // The skin's picture where it has one: the group makes no picture of its own then (a list of a
+  // hundred thousand groups would hold as many).
+  if (GroupRow != nullptr && GroupExpandBtnAlign != tkgNone) {
+    if (TGraphic* picture = ChooseButtonPicture(state)) {
+      ButtonGraphic = picture;
+      return;
+    }
+  }
   if (!ButtonBitmap) ButtonBitmap = std::make_unique<TSkBitmap>();
   ButtonGraphic = ButtonBitmap.get();
   if (GroupRow == nullptr) return;
   if (GroupExpandBtnAlign == tkgNone) {
     ButtonBitmap->SetSize(0, 0);
-    return;
-  }
-  if (TGraphic* picture = ChooseButtonPicture(state)) {
-    ButtonGraphic = picture;
     return;
   }
   // No skin picture: a flat arrow of the system's scroll-bar kind.

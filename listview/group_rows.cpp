@@ -57,10 +57,35 @@ void TSkListView::RemoveGroupRows() {
   });
 }
 
+void TSkListView::FreeRowsAndHiddenMembers() {
+  TkListItems* items = Items();
+  // No row leaves the control one by one: the bracket's count is the store's when it closes.
+  InItemsBracket(
+      items,
+      [this] {
+        for (int i = AllItems.GetCount() - 1; i >= 0; --i) {
+          // A freed item may take others with it (a group's last member its group row).
+          if (i >= AllItems.GetCount()) continue;
+          TkListItem* item = AllItems.GetItem(i);
+          const bool stored = !item->Hidden && item->IndexRef() >= 0;
+          const bool hidden_member =
+              item->Hidden && item->Group != nullptr && item->Group->HiddenItems.Contains(item);
+          if (stored || hidden_member) item->Free();
+        }
+      },
+      -items->StoredCount());
+}
+
 void TSkListView::ResetGroups(bool clear_all, bool free_hidden) {
   SetHotItemQuiet(nullptr);
   InItemsBracket(Items(), [this, clear_all, free_hidden] {
-    if (clear_all && !free_hidden) Items()->TListItems::Clear();
+    if (clear_all && !free_hidden) {
+      // The rows and the hidden members go together, from the last made: each leaves the list
+      // of all items at its end. (Rows and hidden members were made by turns: freed in two
+      // rounds, each would leave that list from its middle.) Then the control forgets its rows.
+      FreeRowsAndHiddenMembers();
+      Items()->TListItems::Clear();
+    }
     TkListGroups* groups = Groups();
     // From the last group: a group's rows were mostly made after those of the groups before it,
     // so each freed row leaves the view's list of all rows near its end, not from its middle.

@@ -133,7 +133,7 @@ int TkListGroup::EnsureGroupRow() {
   row->SavedGroupID = id;
   SetItemChecked(row, GroupChecked);
   GroupRow = row;
-  if (!ButtonBitmap) UpdateButtonGraphic(0);
+  if (ButtonGraphic == nullptr) UpdateButtonGraphic(0);
   return row->Index();
 }
 
@@ -150,11 +150,16 @@ int TkListGroup::LastRowIndex(int fallback) {
   }
   if (store.empty()) return result;
   const int id = GroupID() < 0 ? INT_MAX : GroupID();
+  // The store holds the view's own items only (StoreInsert refuses others).
+  const auto key = [&store](int index) {
+    const auto* item = static_cast<const TkListItem*>(store[static_cast<std::size_t>(index)]);
+    return GroupOrderKey(item->Hidden ? item->SavedGroupID : item->GroupID());
+  };
   int lo = 0;
   int hi = static_cast<int>(store.size());
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (ItemGroupOrderKey(store[static_cast<std::size_t>(mid)]) < id) {
+    if (key(mid) < id) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -164,7 +169,7 @@ int TkListGroup::LastRowIndex(int fallback) {
   hi = static_cast<int>(store.size());
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (ItemGroupOrderKey(store[static_cast<std::size_t>(mid)]) <= id) {
+    if (key(mid) <= id) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -208,11 +213,13 @@ void TkListGroup::SetGroupExpand(bool value) {
 }
 
 void TkListGroup::SetGroupCheckboxes(bool on) {
+  if (on == GroupCheckboxes) return;
   GroupCheckboxes = on;
   RepaintView();
 }
 
 void TkListGroup::SetGroupHeadCheckbox(bool on) {
+  if (on == GroupHeadCheckbox) return;
   GroupHeadCheckbox = on;
   RepaintView();
 }

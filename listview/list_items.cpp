@@ -75,6 +75,13 @@ void TkListItems::RenumberRange(int from, int to) {
   }
 }
 
+void TkListItems::NoteStaleFrom(int position) {
+  // Every item whose index or sub-order a change touched lies at or after the change's position
+  // (or moved there since): the lowest position since the last renumbering covers them all.
+  RenumberFrom = RenumberPending ? std::min(RenumberFrom, position) : position;
+  RenumberPending = true;
+}
+
 bool TkListItems::BeginUpdate(int prepare_count) {
   const bool outermost = BracketDepth == 0;
   ++BracketDepth;
@@ -128,7 +135,7 @@ bool TkListItems::EndUpdate() {
     }
   }
   if (RenumberPending) {
-    RenumberRange(0, StoredCount() - 1);
+    RenumberRange(RenumberFrom, StoredCount() - 1);
     RenumberPending = false;
     RestoreStates();
   }
@@ -188,7 +195,7 @@ int TkListItems::StoreInsert(TListItem* item, int index) {
   } else if (index + 1 <= n && at(index + 1)->IndexRef() == number) {
     own->SubOrder = at(index + 1)->SubOrder - 1;
   }
-  RenumberPending = true;
+  NoteStaleFrom(index);
   if (IsPrepared()) ++PrepareStack.Top().RealCount;
   return index;
 }
@@ -225,7 +232,7 @@ int TkListItems::StoreRemove(TListItem* item, int index) {
   }
   store.erase(store.begin() + position);
   StateList.Remove(own);
-  RenumberPending = true;
+  NoteStaleFrom(position);
   if (IsPrepared()) {
     --PrepareStack.Top().RealCount;
   } else if (UpdateCount() == 0) {

@@ -49,8 +49,10 @@ class TkListItems : public TListItems {
   int BracketDepth = 0;
   // Source of the items' SequenceNo.
   int SeqCounter = 0;
-  // Store indexes may be stale; the next EndUpdate renumbers the store.
+  // Store indexes may be stale from RenumberFrom on; the next EndUpdate renumbers from there (a
+  // bracket that only adds rows at the end leaves nothing to renumber).
   bool RenumberPending = false;
+  int RenumberFrom = 0;
   // A prepared bracket changed the control's count.
   bool CountChanged = false;
 
@@ -90,6 +92,8 @@ class TkListItems : public TListItems {
   void SetNativeCount(int count);
   // Gives every stored item from `from` to `to` its position as index (SubOrder 0).
   void RenumberRange(int from, int to);
+  // The stored items from `position` on may have stale indexes (RenumberPending).
+  void NoteStaleFrom(int position);
 
   // "ItemColumn": the strings written for the items' cell kinds, whether the property differs
   // from the ancestor's (null: whether there is anything to write), and reading them back

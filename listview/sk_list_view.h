@@ -533,6 +533,8 @@ class TSkListView : public TListView {
   void RemoveGroupRows();
   void ResetGroups(bool clear_all, bool free_hidden);
   void FreeHiddenItems();
+  // Frees the rows of the store and the hidden members of the groups.
+  void FreeRowsAndHiddenMembers();
 
   // The own scroll bars: laid out again after a change of rows or switches; whether one shows
   // (a visible child of the view); its position, or -1 when it does not show.

@@ -68,6 +68,9 @@ class IHoardexFrame {
   // Main thread. The results page no longer takes the running load (the scan was stopped): the
   // records it has not put into the list yet never come, so the list keeps what it shows now.
   virtual void StopLoad() = 0;
+  // Main thread. While held, the running load puts nothing more into the list (the results page
+  // holds the loads while it asks whether to stop: a stop keeps what the lists showed when asked).
+  virtual void HoldFill(bool held) = 0;
   // How the last load went; read once it has ended.
   virtual TLoadOutcome GetLoadOutcome() = 0;
   // Why the last load was Partial or Failed, in the user's words ("the temporary folder is

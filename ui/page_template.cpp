@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "controls/form_translators.h"
@@ -42,6 +43,8 @@ namespace {
 constexpr char kSkin[] = "RestoreFrameTemplate/";
 constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
 constexpr TColor kSearchBoxColor = static_cast<TColor>(0x2C2720);
+// How often a held fill looks whether it may go on.
+constexpr std::chrono::milliseconds kHeldFillLook{10};
 
 
 }  // namespace
@@ -60,6 +63,8 @@ TRestoreFrameTemplate::TRestoreFrameTemplate(TComponent* owner)
 TRestoreFrameTemplate::~TRestoreFrameTemplate() = default;
 
 void TRestoreFrameTemplate::BeforeDestruction() {
+  // A page that goes fills no further while its load ends.
+  ++fill_round_;
   JoinLoad();
   TFrame::BeforeDestruction();
 }
@@ -280,16 +285,34 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
       WriteLog("Loading " + Name() + " stopped: " + e.Message());
     }
     State = psRecordsRead;
-    RunOnMainThreadAndWait([this, round, &dropped] {
-      // A load that was stopped, or whose page was emptied meanwhile, shows nothing.
-      dropped = round != fill_round_;
-      if (dropped) return;
-      FillList();
-      shows_load_ = true;
-      WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows, " + std::to_string(CountDeleted()) +
-               " deleted");
-    });
-    if (dropped) WriteLog("Loading " + Name() + " stopped: its records are not shown");
+    // The list fills a slice at a time: between the slices the window repaints and takes input
+    // (a stop among it) however many rows there are.
+    bool filled = false;
+    bool began = false;
+    bool held = false;
+    while (!filled && !dropped) {
+      // A held fill looks again a little later.
+      if (held) std::this_thread::sleep_for(kHeldFillLook);
+      RunOnMainThreadAndWait([this, round, &dropped, &filled, &began, &held] {
+        // A load that was stopped, or whose page was emptied meanwhile, fills no further: one
+        // stopped before its fill began shows nothing, one stopped during it what it filled.
+        dropped = round != fill_round_;
+        held = fill_held_;
+        if (dropped || held) return;
+        filled = FillListSlice(std::chrono::steady_clock::now() + fill_slice_);
+        shows_load_ = true;
+        if (filled) {
+          WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows, " +
+                   std::to_string(CountDeleted()) + " deleted");
+        } else if (!began) {
+          WriteLog("Filling " + Name() + " in slices");
+        }
+        began = true;
+      });
+    }
+    if (dropped)
+      WriteLog("Loading " + Name() + " stopped: " +
+               (began ? std::string("the rows filled before the stop are shown") : "its records are not shown"));
   } catch (...) {
     const std::string message = CurrentExceptionMessage();
     WriteLog("Loading " + Name() + " failed: " + message);
@@ -318,7 +341,16 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
   WriteLog("Load of " + Name() + " ended");
 }
 
-void TRestoreFrameTemplate::StopLoad() { ++fill_round_; }
+bool TRestoreFrameTemplate::FillListSlice(std::chrono::steady_clock::time_point) {
+  FillList();
+  return true;
+}
+
+void TRestoreFrameTemplate::StopLoad() {
+  ++fill_round_;
+  // A list that shows the rows its fill reached before the stop can be filtered and searched.
+  if (shows_load_) EnableFilters();
+}
 
 void TRestoreFrameTemplate::NoteUnreadData(const std::string& reason) {
   WriteLog("Loading " + Name() + ": " + reason);
@@ -376,11 +408,15 @@ void TRestoreFrameTemplate::DoLoadStart() {
   if (OnLoadStart) OnLoadStart(this);
 }
 
-void TRestoreFrameTemplate::DoLoadEnd() {
+void TRestoreFrameTemplate::EnableFilters() {
   for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) note->SetEnabled(true);
   skCombox->SetEnabled(true);
   for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) label->SetEnabled(true);
   editSearch->SetEnabled(true);
+}
+
+void TRestoreFrameTemplate::DoLoadEnd() {
+  EnableFilters();
   UpdateNoDataPanel();
   if (OnLoadEnd) OnLoadEnd(this, true);
 }

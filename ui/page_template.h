@@ -10,6 +10,7 @@
 // happens while loading (also an exception of LoadData or FillList), the load ends with
 // OnLoadEnd and progress 100, so the results page never waits for a page for ever.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -47,6 +48,9 @@ inline constexpr std::uint8_t kFilterAll = 3;
 inline bool FilterShows(std::uint8_t mode, bool deleted) {
   return !(mode == kFilterDeleted && !deleted) && !(mode == kFilterExisting && deleted);
 }
+
+// How long a slice of a list's fill keeps the window's thread: a frame's worth of work.
+inline constexpr std::chrono::milliseconds kFillSlice{8};
 
 // Colours of the record rows (red in the low byte).
 inline constexpr TColor kDeletedRowColor = static_cast<TColor>(0x3784FD);
@@ -115,6 +119,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int GetDeletedCount() final { return shows_load_ ? CountDeleted() : 0; }
   int GetCheckedDeletedCount() override;
   void StopLoad() override;
+  void HoldFill(bool held) override { fill_held_ = held; }
   TLoadOutcome GetLoadOutcome() override;
   std::string GetUnreadReason() override;
 
@@ -145,6 +150,10 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // The search text in force: the box's text unless it shows its hint.
   std::string SearchText() const;
 
+  // How long a slice of the list's fill may keep the window's thread (kFillSlice unless set; none
+  // makes every slice add the fewest rows it can).
+  void SetFillSlice(std::chrono::steady_clock::duration length) { fill_slice_ = length; }
+
   // What the page's last load reported when it failed ("" when it did not).
   std::string LoadError() const;
   // The places Tab stops at on the page, as they stand: the filter, the search box and its clear
@@ -155,6 +164,11 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // The category's work.
   virtual void LoadData() = 0;   // worker thread
   virtual void FillList() = 0;   // main thread
+  // The list's fill after a load, a slice at a time (main thread): called again and again, the
+  // window repainting and taking input between the calls, until it answers true; each call adds
+  // rows until `until` has passed. A stop or a Reset ends the calls wherever the fill stands: the
+  // rows added stay. The default fills the whole list in the first call (FillList).
+  virtual bool FillListSlice(std::chrono::steady_clock::time_point until);
   // The load has ended, whether it read everything, failed or was stopped (worker thread).
   virtual void LoadEnded() {}
   virtual void ApplyFilter(std::uint8_t mode, const std::string& search_text) = 0;
@@ -206,6 +220,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // Sets a row's icon from its record (a row without one keeps its icon).
   void ShowRecordIcon(TListItem* item);
   void DoLoadStart();
+  // The filter and search controls take input (Reset takes it from them).
+  void EnableFilters();
   void DoLoadEnd();
   void DoCheckChanged();
   virtual void DoProgress();
@@ -213,8 +229,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void SetProgress(int value);
   // The deleted records the page holds: every page counts its own.
   virtual int CountDeleted() { return 0; }
-  // The list shows the records of the last load (false after Reset, and while a load runs):
-  // records a stopped load left behind count for nothing.
+  // The list shows the records of the last load (false after Reset, and while a load reads):
+  // records a load stopped before its fill count for nothing; one stopped during its fill counts
+  // what it listed.
   bool ShowsLoad() const { return shows_load_; }
   // LoadData: what a reader said of the category's database: damaged (what it lists is what
   // its pages held), and the parts it could not read (the page is then read in part, or not at
@@ -289,4 +306,6 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // the one it began with, so no stopped load puts rows into a page after it was emptied.
   std::uint64_t fill_round_ = 0;
   bool shows_load_ = false;  // main thread
+  std::chrono::steady_clock::duration fill_slice_ = kFillSlice;  // main thread
+  bool fill_held_ = false;                                       // main thread
 };

@@ -1040,15 +1040,22 @@ void TFrameHoardexShowForm::chkMenuPhotoClick(TObject* sender) {
 }
 
 bool TFrameHoardexShowForm::ConfirmStop() {
-  alive_->StopQuestionOpen = true;
+  // While the user is asked no page ends its load, and no list takes more rows: a stop keeps
+  // what the lists showed when it was asked.
+  const auto hold = [this](bool held) {
+    alive_->StopQuestionOpen = held;
+    for (auto& item : items_)
+      if (item->Frame != nullptr) item->Frame->HoldFill(held);
+  };
+  hold(true);
   int answer = 2;
   try {
     answer = ShowMsgBox(Msg("M_SureStop"), "", MsgBoxShowCancel, Msg("M_Stop"), Msg("M_Cancel"), true);
   } catch (...) {
-    alive_->StopQuestionOpen = false;
+    hold(false);
     throw;
   }
-  alive_->StopQuestionOpen = false;
+  hold(false);
   return answer != 2;
 }
 

@@ -8,7 +8,6 @@
 #include "controls/sk_label.h"
 #include "controls/skin_pictures.h"
 #include "device/backup_folder.h"
-#include "foundation/flags.h"
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "listview/items_bracket.h"
@@ -33,6 +32,8 @@ constexpr int kExistingIcon = 1;
 constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
 // Rows an update bracket prepares for.
 constexpr int kPreparedRows = 5000;
+// A fill looks at the clock every so many messages.
+constexpr int kRowsBetweenLooks = 16;
 
 }  // namespace
 
@@ -105,64 +106,136 @@ void TFrameWhatsApp::LoadData() {
   SetProgress(10);
   auto chats = std::make_unique<TWhatsappChats>();
   std::vector<std::string> files;
-  LoadWhatsappChats(
-      *Manifest, *chats, files, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
+  // What was read takes the place of the last load's messages however this load ends: one the
+  // scan's budget stopped shows what it read before, never the last backup's chats. Reset
+  // cleared the rows before the load, so nothing points into the old messages, which go here,
+  // not on the window's thread.
+  const auto take = [&] {
+    RunOnMainThreadAndWait([&] {
+      chats_.swap(chats);
+      chat_storage_paths_ = std::move(files);
+    });
+    chats.reset();
+  };
+  try {
+    LoadWhatsappChats(
+        *Manifest, *chats, files, [this](int percent) { SetProgress(percent); }, LoadBudget.get());
+  } catch (...) {
+    take();
+    throw;
+  }
   NoteReadDamage(chats->Damage);
   SetProgress(80);
-  // Reset cleared the rows before the load: nothing points into the old messages.
-  RunOnMainThreadAndWait([&] {
-    chats_ = std::move(chats);
-    chat_storage_paths_ = std::move(files);
-  });
+  take();
 }
 
 void TFrameWhatsApp::FillList() {
   for (const auto& message : chats_->Messages) message->Checked = true;
-  ApplyFilter(kFilterAll, "");
+  BeginFill(kFilterAll, "");
+  FillRows(TClock::time_point::max());
+}
+
+bool TFrameWhatsApp::FillListSlice(TClock::time_point until) {
+  if (!fill_) {
+    for (const auto& message : chats_->Messages) message->Checked = true;
+    BeginFill(kFilterAll, "");
+  }
+  const std::size_t partners = chats_->Partners.size();
+  const std::size_t reached = fill_->partner;
+  const bool done = FillRows(until);
+  // The bar runs on from where the load left it, over the partners.
+  if (!done && partners > 0) SetProgress(80 + static_cast<int>(20 * reached / partners));
+  return done;
 }
 
 void TFrameWhatsApp::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   KeepRowChecks();
   ClearRows();
-  TListItem* first = nullptr;
+  BeginFill(mode, search_text);
+  FillRows(TClock::time_point::max());
+}
+
+void TFrameWhatsApp::BeginFill(std::uint8_t mode, const std::string& search_text) {
+  fill_.emplace();
+  fill_->mode = mode;
+  fill_->search = search_text;
+}
+
+bool TFrameWhatsApp::FillRows(TClock::time_point until) {
+  TFill& fill = *fill_;
+  const auto& partners = chats_->Partners;
+  bool done = false;
+  int looked_at = 0;
   InItemsBracket(
       lv->Items(),
       [&] {
-        for (const auto& partner : chats_->Partners) {
-          if (ScanAbortFlag != 0) break;
-          TkListGroup* group = nullptr;
-          for (TItemInfo* message : partner->Items) {
-            if (!Shows(mode, *message) || !WhatsappMatchesSearch(*message, search_text)) continue;
-            if (group == nullptr) {
-              group = lv->Groups()->Add();
-              group->SetGroupHeadCheckbox(true);
-              group->SetGroupCheckboxes(true);
-              // The catch-all partner is always the first.
-              if (partner == chats_->Partners.front()) {
-                catch_all_group_ = group->GroupID();
-                group->SetHeader(PageText("M_UnknownPartner"));
-              } else {
-                group->SetHeader(partner->PartnerName);
-              }
-              group->SetGroupExpand(first == nullptr);
-            }
-            TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
+        for (; fill.partner < partners.size(); ++fill.partner, fill.message = 0, fill.group = nullptr) {
+          const TContactInfo& partner = *partners[fill.partner];
+          for (; fill.message < partner.Items.size(); ++fill.message) {
+            // Whole rows only: a slice ends between two of them.
+            if (++looked_at % kRowsBetweenLooks == 0 && TClock::now() >= until) return;
+            TItemInfo* message = partner.Items[fill.message];
+            if (!Shows(fill.mode, *message) || !WhatsappMatchesSearch(*message, fill.search)) continue;
+            if (fill.group == nullptr) fill.group = AddChatGroup(partner, fill.first == nullptr);
+            TkListItem* item = lv->Items()->AddToGroup(fill.group->GroupID());
             item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
             item->SetCaption(OutsideCellText(message->Text));
             item->SubItems()->Add(WhatsappDateText(*message));
             item->SetData(message);
             SetItemChecked(item, message->Checked);
-            if (first == nullptr) first = item;
+            if (fill.first == nullptr) fill.first = item;
           }
         }
+        done = true;
       },
       kPreparedRows);
-  if (first == nullptr) {
-    ShowBubble(nullptr);
-    return;
+  // The first row is chosen and shown as soon as it is there.
+  if (fill.first != nullptr && !fill.first_shown) {
+    fill.first_shown = true;
+    lv->SetSelected(fill.first);
+    ShowBubble(static_cast<const TItemInfo*>(fill.first->Data()));
   }
-  lv->SetSelected(first);
-  ShowBubble(static_cast<const TItemInfo*>(first->Data()));
+  if (!done) return false;
+  if (fill.first == nullptr) ShowBubble(nullptr);
+  fill_.reset();
+  return true;
+}
+
+TkListGroup* TFrameWhatsApp::AddChatGroup(const TContactInfo& partner, bool expanded) {
+  TkListGroup* group = lv->Groups()->Add();
+  group->SetGroupHeadCheckbox(true);
+  group->SetGroupCheckboxes(true);
+  // The catch-all partner is always the first.
+  if (&partner == chats_->Partners.front().get()) {
+    catch_all_group_ = group->GroupID();
+    group->SetHeader(PageText("M_UnknownPartner"));
+  } else {
+    group->SetHeader(partner.PartnerName);
+  }
+  group->SetGroupExpand(expanded);
+  return group;
+}
+
+void TFrameWhatsApp::CheckAll(bool checked) {
+  // During a fill the rows still to come take the same check mark.
+  if (fill_)
+    for (const auto& message : chats_->Messages) message->Checked = checked;
+  TRestoreFrameTemplate::CheckAll(checked);
+}
+
+void TFrameWhatsApp::StopLoad() {
+  TRestoreFrameTemplate::StopLoad();
+  if (!fill_) return;
+  // A fill cut short: the page holds what it lists, so that its counts, its filters and its
+  // export speak of the same messages. The scan's fill lists every message in partner order.
+  auto& partners = chats_->Partners;
+  for (std::size_t p = fill_->partner; p < partners.size(); ++p) {
+    std::vector<TItemInfo*>& items = partners[p]->Items;
+    items.resize(p == fill_->partner ? std::min(fill_->message, items.size()) : 0);
+  }
+  WriteLog("The WhatsApp list was stopped after " + std::to_string(fill_->partner) + " of " +
+           std::to_string(partners.size()) + " chats");
+  fill_.reset();
 }
 
 void TFrameWhatsApp::SetLanguage(const std::string& language_name) {
@@ -178,6 +251,7 @@ void TFrameWhatsApp::SetLanguage(const std::string& language_name) {
 }
 
 void TFrameWhatsApp::ClearRows() {
+  fill_.reset();
   shown_ = nullptr;
   catch_all_group_ = -1;
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });

@@ -2,7 +2,9 @@
 // The WhatsApp page: the WhatsApp messages of a backup, existing and deleted, as one group of
 // rows per chat partner (the catch-all partner "UnKnown" first), the selected message shown as a
 // speech bubble beside the list, and the checked messages saved as "WhatsAppHistory.html".
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,22 @@
 #include "ui/whatsapp_chats.h"
 
 class TImageList;
+class TkListGroup;
 class TSkImageButton;
 class TSkLabel;
+
+// A fill of the WhatsApp page's list under way: what it shows, and how far it has come (the
+// partner and the message of it that come next, the partner's group once it has one, the first
+// row).
+struct TWhatsappFill {
+  std::uint8_t mode = kFilterAll;
+  std::string search;
+  std::size_t partner = 0;
+  std::size_t message = 0;
+  TkListGroup* group = nullptr;
+  TListItem* first = nullptr;
+  bool first_shown = false;
+};
 
 class TFrameWhatsApp : public TRecordPage<TItemInfo> {
  public:
@@ -28,6 +44,8 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
   TSkLabel* sklbl_msg = nullptr;
 
   void Reset() override;
+  void StopLoad() override;
+  void CheckAll(bool checked) override;
   void SetLanguage(const std::string& language_name) override;
   int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
@@ -46,6 +64,7 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
  protected:
   void LoadData() override;
   void FillList() override;
+  bool FillListSlice(std::chrono::steady_clock::time_point until) override;
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
@@ -56,11 +75,22 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
   void DropExporter() override { export_rows_.clear(); }
 
  private:
+  using TClock = std::chrono::steady_clock;
+  using TFill = TWhatsappFill;
+
   void BuildChatPane();
   void ClearRows();
   void SelectRow(TListItem* item, bool selected);
+  void BeginFill(std::uint8_t mode, const std::string& search_text);
+  // Adds the rows of the fill under way, one group per partner with messages shown, until all
+  // are there (true, and the fill ends) or `until` has passed. The first row is selected and
+  // shown once it is there; with none at the end the bubble is hidden.
+  bool FillRows(TClock::time_point until);
+  // A partner's group, as the first (expanded) or a collapsed one.
+  TkListGroup* AddChatGroup(const TContactInfo& partner, bool expanded);
 
   std::unique_ptr<TWhatsappChats> chats_;
+  std::optional<TFill> fill_;
   std::vector<std::string> chat_storage_paths_;
   // The group of the catch-all partner, shown under the language's word for it (-1: none).
   int catch_all_group_ = -1;

@@ -14,12 +14,7 @@ void TCollectionItem::SetCollection(TCollection* collection) {
   if (collection != nullptr) collection->InsertItem(this);
 }
 
-int TCollectionItem::Index() const {
-  if (collection_ == nullptr) return -1;
-  const auto& items = collection_->items_;
-  const auto it = std::find(items.begin(), items.end(), this);
-  return it == items.end() ? -1 : static_cast<int>(it - items.begin());
-}
+int TCollectionItem::Index() const { return collection_ == nullptr ? -1 : collection_->PositionOf(this); }
 
 void TCollectionItem::SetIndex(int index) {
   if (collection_ != nullptr && index != Index()) collection_->MoveItem(this, index);
@@ -110,8 +105,18 @@ void TCollection::Assign(TPersistent* source) {
   EndUpdate();
 }
 
+int TCollection::PositionOf(const TCollectionItem* item) const {
+  const int hint = item->index_hint_;
+  if (hint >= 0 && hint < Count() && items_[static_cast<std::size_t>(hint)] == item) return hint;
+  const auto it = std::find(items_.begin(), items_.end(), item);
+  if (it == items_.end()) return -1;
+  item->index_hint_ = static_cast<int>(it - items_.begin());
+  return item->index_hint_;
+}
+
 void TCollection::InsertItem(TCollectionItem* item) {
   items_.push_back(item);
+  item->index_hint_ = Count() - 1;
   item->collection_ = this;
   item->id_ = next_id_++;
   Notify(item, cnAdded);
@@ -119,16 +124,19 @@ void TCollection::InsertItem(TCollectionItem* item) {
 
 void TCollection::RemoveItem(TCollectionItem* item) {
   Notify(item, cnExtracting);
-  std::erase(items_, item);
+  const int position = PositionOf(item);
+  if (position >= 0) items_.erase(items_.begin() + position);
   item->collection_ = nullptr;
+  item->index_hint_ = -1;
   Changed();
 }
 
 void TCollection::MoveItem(TCollectionItem* item, int index) {
-  const auto it = std::find(items_.begin(), items_.end(), item);
-  if (it == items_.end()) return;
-  items_.erase(it);
+  const int position = PositionOf(item);
+  if (position < 0) return;
+  items_.erase(items_.begin() + position);
   index = std::clamp(index, 0, Count());
   items_.insert(items_.begin() + index, item);
+  item->index_hint_ = index;
   Changed();
 }

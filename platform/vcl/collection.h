@@ -32,6 +32,9 @@ class TCollectionItem : public TPersistent {
   friend class TCollection;
   TCollection* collection_ = nullptr;
   int id_ = 0;
+  // Where the item stood when last looked at: a collection of many items answers Index, and
+  // takes an item out from its end, without walking all of them.
+  mutable int index_hint_ = -1;
 };
 
 enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
@@ -73,6 +76,8 @@ class TCollection : public TPersistent {
  private:
   void InsertItem(TCollectionItem* item);
   void RemoveItem(TCollectionItem* item);
+  // The item's position (-1: not in the collection).
+  int PositionOf(const TCollectionItem* item) const;
   void MoveItem(TCollectionItem* item, int index);
 
   TItemFactory item_class_;

@@ -307,10 +307,14 @@ void TListViewWindow::InvalidateRow(int row) {
   if (!ValidRow(row)) return;
   TRect r;
   ItemRect(row, LVIR_BOUNDS, r);
+  const TRect client = Client();
   if (IsReport()) {
     // The part right of the last column belongs to the row as well.
     r.Left = 0;
-    r.Right = std::max(r.Right, Client().Right);
+    r.Right = std::max(r.Right, client.Right);
+    // A row scrolled out of sight has nothing on the screen to draw again (a list filled with
+    // a hundred thousand rows changes mostly such rows).
+    if (r.Bottom <= client.Top || r.Top >= client.Bottom) return;
   }
   InvalidateRect(hwnd_, &r, true);
 }

@@ -59,13 +59,6 @@ class StopQuitWalk : public ProgramWalk {
   }
 
 
-  // The backup file of a device file (its name in the manifest's layout), found by its id.
-  std::string BackupFileOfId(const std::string& id) {
-    const std::string folder = BackupFolder() + kSampleUdid + "/";
-    if (FileExists(folder + id.substr(0, 2) + "/" + id)) return folder + id.substr(0, 2) + "/" + id;
-    return folder + id;
-  }
-
   // Cuts a file short, as a backup that was not written to its end leaves it.
   static void CutInHalf(const std::string& path) {
     ASSERT_TRUE(FileExists(path)) << path;
@@ -149,7 +142,7 @@ TEST_F(StopQuitWalk, AHalfWrittenBackupIsNotCalledAScanCompleted) {
 TEST_F(StopQuitWalk, ADamagedCategoryIsNamedAndTheScanNotCalledCompleted) {
   CopySampleBackup();
   // The messages' database, cut short: what its pages hold is still carved.
-  CutInHalf(BackupFileOfId("3d0d7e5fb2ce288813306e4d4636395e047a3d28"));
+  CutInHalf(SampleBackupFile("3d0d7e5fb2ce288813306e4d4636395e047a3d28"));
   if (HasFatalFailure()) return;
   StartProgram();
   TServerInput input(xvfb_.Display());

@@ -7,7 +7,6 @@
 // writes fail with the system's ENOSPC through a preloaded library.
 
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include "platform/base/files.h"
@@ -17,8 +16,6 @@
 #include "tests/support/xvfb.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The backup file ids of the databases the walks replace.
 constexpr char kMessagesId[] = "3d0d7e5fb2ce288813306e4d4636395e047a3d28";
@@ -30,15 +27,9 @@ class UnreadPartsWalk : public ProgramWalk {
 
   // Puts the generated database in place of a file of the sample backup.
   void ReplaceBackupFile(const std::string& id, const std::string& schema) {
-    const std::string folder = BackupFolder() + kSampleUdid + "/";
-    const std::string file =
-        FileExists(folder + id.substr(0, 2) + "/" + id) ? folder + id.substr(0, 2) + "/" + id : folder + id;
-    ASSERT_TRUE(FileExists(file)) << file;
     const std::string database = dir_.Path() + schema + ".db";
     ASSERT_EQ(RunProgram({TestBinDir() + "fixturegen", schema, database}), 0) << schema;
-    std::error_code error;
-    fs::copy_file(database, file, fs::copy_options::overwrite_existing, error);
-    ASSERT_FALSE(error) << error.message();
+    ReplaceSampleBackupFile(id, database);
   }
 
   // After the scan: the message that names what was not read, its screenshot, then the results.

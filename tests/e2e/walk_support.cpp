@@ -219,6 +219,21 @@ void ProgramWalk::CopySampleBackup(const std::string& marker) {
   if (!marker.empty()) WriteStringToFile(folder + "earlier.txt", marker);
 }
 
+std::string ProgramWalk::SampleBackupFile(const std::string& id) const {
+  const std::string folder = BackupFolder() + kSampleUdid + "/";
+  for (const std::string& file : {folder + id.substr(0, 2) + "/" + id, folder + id})
+    if (FileExists(file)) return file;
+  return {};
+}
+
+void ProgramWalk::ReplaceSampleBackupFile(const std::string& id, const std::string& source) {
+  const std::string file = SampleBackupFile(id);
+  ASSERT_FALSE(file.empty()) << "the sample backup has no file " << id;
+  std::error_code error;
+  fs::copy_file(source, file, fs::copy_options::overwrite_existing, error);
+  ASSERT_FALSE(error) << error.message();
+}
+
 void ProgramWalk::TearDown() {
   // What the screen showed when a walk failed, for whoever looks into it.
   if (HasFailure() && !shots_.empty()) {

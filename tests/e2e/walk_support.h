@@ -92,6 +92,10 @@ class ProgramWalk : public ::testing::Test {
   // The sample device's backup as an earlier backup of it in the default backup folder, with a
   // file that tells it apart when the marker is given.
   void CopySampleBackup(const std::string& marker = {});
+  // The file of that copy whose manifest id is `id` ("" when it has none), and putting a copy of
+  // another file in its place.
+  std::string SampleBackupFile(const std::string& id) const;
+  void ReplaceSampleBackupFile(const std::string& id, const std::string& source);
   // Makes the virtual device's backup tool go slowly (a percent every 300 ms up to 95) and then
   // hold until the program ends the backup, so a walk can act during a backup however late its
   // clicks arrive on a busy machine.

@@ -136,6 +136,39 @@ TEST_F(StoreTest, IndexesStayRightWhileRenumberingWaits) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(view_->Items()->StoreItem(i)->IndexRef(), i);
 }
 
+TEST_F(StoreTest, EachInnerBracketLeavesEveryIndexRightWhereverItsChangesLay) {
+  // Inner brackets inside an outer one, as a list filled a slice at a time has them: rows added
+  // at the end, one freed from the middle, one put at the front. After each inner bracket closes
+  // every stored item's number is its place (the outer one's renumbering waits for nothing).
+  AddColumns({100});
+  AddItems(6);
+  TkListItems* items = view_->Items();
+  const auto expect_numbers = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (int i = 0; i < items->StoredCount(); ++i) ASSERT_EQ(items->StoreItem(i)->IndexRef(), i);
+  };
+  items->BeginUpdate(0);
+  items->BeginUpdate(100);
+  AddItems(3, "End ");
+  items->EndUpdate();
+  expect_numbers("rows added at the end");
+  items->BeginUpdate(0);
+  items->StoreItem(4)->Free();
+  AddItems(2, "Later ");
+  items->EndUpdate();
+  expect_numbers("a row freed from the middle, then rows at the end");
+  items->BeginUpdate(0);
+  AddItems(1, "After ");
+  items->Insert(0)->SetCaption("Front");
+  items->EndUpdate();
+  expect_numbers("a row at the end, then one at the front");
+  items->EndUpdate();
+  expect_numbers("the outer bracket");
+  EXPECT_EQ(StoreCaptions(), (std::vector<std::string>{"Front", "Item 0", "Item 1", "Item 2", "Item 3", "Item 5",
+                                                       "End 6", "End 7", "End 8", "Later 8", "Later 9", "After 10"}));
+  EXPECT_EQ(NativeCount(), 12);
+}
+
 TEST_F(StoreTest, MovingAndExchangingKeepRowStatesWithTheirItems) {
   AddColumns({100});
   const std::vector<TkListItem*> items = AddItems(6);

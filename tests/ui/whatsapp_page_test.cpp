@@ -7,7 +7,9 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/win/paint.h"
 #include "recovery/scan_budget.h"
+#include "tests/support/hang_limit.h"
 #include "tests/ui/own_bars_check.h"
 #include "tests/ui/record_page_support.h"
 #include "tests/ui/results_page_host.h"
@@ -190,6 +193,18 @@ TEST_F(WhatsappPageTest, AScanPastTheBudgetStopsTheChatsAndSaysSo) {
   EXPECT_FALSE(Rows().empty());
   EXPECT_GT(enough->Peak(), 0u);
   EXPECT_EQ(enough->Used(), 0u);
+
+  // A budget that holds the copy but not the copy read in as well: the chats stop before their
+  // messages, and the page shows none, not the last load's.
+  const TMFFileNode* node = manifest_->FindFile(kWhatsappSpot.domain, kWhatsappSpot.path);
+  ASSERT_NE(node, nullptr);
+  const std::uint64_t size = std::filesystem::file_size(std::string(node->BackupFileName));
+  auto copy_only = std::make_shared<TScanBudget>(size + size / 2);
+  Load(BackupOf(TManifestKind::ManifestDb), TManifestKind::ManifestDb, copy_only);
+  EXPECT_EQ(page_->GetLoadOutcome(), TLoadOutcome::OverBudget);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(page_->GetDeletedCount(), 0);
+  EXPECT_EQ(copy_only->Used(), 0u);
 }
 
 TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
@@ -311,6 +326,97 @@ TEST_F(WhatsappPageTest, FiltersAndSearchesKeepTheGroupsAndTheCheckMarks) {
   Filter(0, "");
   EXPECT_EQ(page_->GetItemCount(), all);
   for (TkListItem* row : Rows()) EXPECT_EQ(GetItemChecked(row), &MessageOf(row) != kept);
+}
+
+TEST_F(WhatsappPageTest, TheListFillsASliceAtATimeAndAStopKeepsWhatItListed) {
+  Load();
+  const int all = page_->GetItemCount();
+  ASSERT_GT(all, 100);
+  // Every slice adds the fewest rows it can, so the fill takes many turns of the window's thread.
+  page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
+  manifest_ = std::make_shared<TManifestFile>();
+  manifest_->LoadFromManifestDb(BackupOf(TManifestKind::ManifestDb) + "Manifest.db");
+  const int ends = load_ends_;
+  page_->StartScan(BackupOf(TManifestKind::ManifestDb), manifest_);
+  // One queued call at a time: between two slices the window's thread is free, and the list
+  // shows the rows of the slices so far.
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (Rows().empty() && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  ASSERT_FALSE(Rows().empty());
+  EXPECT_EQ(load_ends_, ends) << "the load goes on";
+  EXPECT_LT(page_->GetItemCount(), all);
+  // The first row is chosen and shown as soon as it is there.
+  EXPECT_EQ(page_->ShownMessage(), Group(0)->Members.GetItem(0)->Data());
+
+  // A stop (the results page's, as a user's STOP makes it) ends the fill where it stands.
+  EXPECT_FALSE(page_->skCombox->Enabled());
+  page_->StopLoad();
+  PumpUntil([&] { return page_->GetProgress() == 100; });
+  Pump();
+  EXPECT_EQ(load_ends_, ends) << "a stopped load raises no end of its own";
+  // What it listed can be filtered and searched.
+  EXPECT_TRUE(page_->skCombox->Enabled());
+  EXPECT_TRUE(page_->editSearch->Enabled());
+  const std::vector<TkListItem*> rows = Rows();
+  const int listed = static_cast<int>(rows.size());
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, all);
+  // Whole rows in their partners' groups, and the page speaks of what it lists, nothing more.
+  int deleted = 0;
+  for (TkListItem* row : rows) {
+    const TItemInfo& message = MessageOf(row);
+    ASSERT_NE(row->Group, nullptr);
+    EXPECT_EQ(message.PartnerJid, row->Group->Header());
+    EXPECT_EQ(row->Caption(), message.Text);
+    EXPECT_EQ(row->SubItems()->Count(), 1);
+    EXPECT_TRUE(GetItemChecked(row));
+    deleted += message.Deleted ? 1 : 0;
+  }
+  int gathered = 0;
+  for (const auto& partner : page_->Partners()) gathered += partner->GetCount();
+  EXPECT_EQ(gathered, listed);
+  EXPECT_EQ(page_->GetItemCount(), listed);
+  EXPECT_EQ(page_->GetCheckedCount(), listed);
+  EXPECT_EQ(page_->GetDeletedCount(), deleted);
+  EXPECT_EQ(page_->ShownMessage(), Group(0)->Members.GetItem(0)->Data());
+  // Nothing comes later, and a filter shows the same messages again.
+  for (int i = 0; i < 5; ++i) {
+    WaitAndPumpMainThreadQueue(10);
+    Pump();
+  }
+  EXPECT_EQ(page_->GetItemCount(), listed);
+  Filter(0, "");
+  EXPECT_EQ(page_->GetItemCount(), listed);
+  // The next load lists them all again.
+  Load();
+  EXPECT_EQ(page_->GetItemCount(), all);
+}
+
+TEST_F(WhatsappPageTest, AHeldFillTakesNoRowsAndTheRowsStillToComeTakeACheckAll) {
+  // As while the results page asks whether to stop: the load's slices come and go, the list
+  // stays as it is; let go, it fills to its end. Unchecking the category meanwhile (the results
+  // page's check box of it) reaches the rows that come later too.
+  Load();
+  const int all = page_->GetItemCount();
+  page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
+  manifest_ = std::make_shared<TManifestFile>();
+  manifest_->LoadFromManifestDb(BackupOf(TManifestKind::ManifestDb) + "Manifest.db");
+  const int ends = load_ends_;
+  page_->StartScan(BackupOf(TManifestKind::ManifestDb), manifest_);
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (Rows().empty() && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  ASSERT_FALSE(Rows().empty());
+  page_->HoldFill(true);
+  const int held_at = page_->GetItemCount();
+  int calls = 0;
+  while (calls < 20 && std::chrono::steady_clock::now() < hung) calls += static_cast<int>(WaitAndPumpMainThreadQueue(50));
+  EXPECT_EQ(page_->GetItemCount(), held_at);
+  EXPECT_EQ(load_ends_, ends);
+  page_->CheckAll(false);
+  page_->HoldFill(false);
+  PumpUntil([&] { return load_ends_ > ends; });
+  EXPECT_EQ(page_->GetItemCount(), all);
+  EXPECT_EQ(page_->GetCheckedCount(), 0);
 }
 
 TEST_F(WhatsappPageTest, TheBubbleShowsOwnAndReceivedMessages) {

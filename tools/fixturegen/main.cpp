@@ -1,5 +1,5 @@
 // fixturegen: writes a fixture database with deleted rows, and its oracle beside it.
-//   fixturegen <schema> <out.db> [--rows N] [--page-size N] [--seed N] [--no-oracle]
+//   fixturegen <schema> <out.db> [--rows N] [--chats N] [--page-size N] [--seed N] [--no-oracle]
 //   fixturegen --list
 #include <cstdio>
 #include <cstring>
@@ -14,7 +14,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: fixturegen <schema> <out.db> [--rows N] [--page-size N] [--seed N] [--no-oracle]\n"
+               "usage: fixturegen <schema> <out.db> [--rows N] [--chats N] [--page-size N] [--seed N] [--no-oracle]\n"
                "       fixturegen --list\n");
   return 2;
 }
@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--no-oracle") {
       oracle = false;
-    } else if (i + 1 < argc && (arg == "--rows" || arg == "--page-size" || arg == "--seed")) {
+    } else if (i + 1 < argc && (arg == "--rows" || arg == "--chats" || arg == "--page-size" || arg == "--seed")) {
       const long long value = std::atoll(argv[++i]);
       if (arg == "--rows") options.rows = static_cast<int>(value);
+      if (arg == "--chats") options.chats = static_cast<int>(value);
       if (arg == "--page-size") options.page_size = static_cast<int>(value);
       if (arg == "--seed") options.seed = static_cast<std::uint64_t>(value);
     } else {

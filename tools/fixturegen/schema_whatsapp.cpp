@@ -1,7 +1,8 @@
 // The WhatsApp chat database ChatStorage.sqlite: table ZWAMESSAGE (29 columns) and the chat
 // sessions ZWACHATSESSION. The marker is the sender's push name and starts the message text.
-// A received message has the partner as sender, a sent one as receiver. The last partner's chat
-// session is gone: its messages belong to no chat partner. The one before it has no name.
+// A received message has the partner as sender, a sent one as receiver; message n belongs to
+// chat n modulo the number of chats (20 unless the options name another). The last partner's
+// chat session is gone: its messages belong to no chat partner. The one before it has no name.
 #include <map>
 #include <random>
 
@@ -64,7 +65,6 @@ constexpr const char* kSessionTable =
     "ZPARTNERNAME VARCHAR, ZSAVEDINPUT VARCHAR)";
 
 constexpr int kSessions = 20;
-constexpr int kSessionRows = kSessions - 1;
 
 std::string PartnerJid(int session) {
   return "49151" + std::to_string(40000000 + session) + "@s.whatsapp.net";
@@ -79,6 +79,8 @@ TFixtureRecipe WhatsappRecipe(const TFixtureOptions& options, const TFixtureLayo
   recipe.table = "ZWAMESSAGE";
   recipe.tag = "wa";
   recipe.row_count = options.rows > 0 ? options.rows : 1500;
+  const int sessions = options.chats > 0 ? options.chats : kSessions;
+  const int session_rows = sessions - 1;
   recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
   recipe.seed = options.seed;
   recipe.plan.gap_pages = 8;
@@ -89,21 +91,21 @@ TFixtureRecipe WhatsappRecipe(const TFixtureOptions& options, const TFixtureLayo
   recipe.setup_sql = {CreateTableSql("ZWAMESSAGE", layout), kSessionTable};
   recipe.is_big = [](int n) { return n % 67 == 33; };
   recipe.column_names = [&layout](int) { return ColumnNames(layout); };
-  recipe.before_row = [](TFixtureDb& db, int n) {
+  recipe.before_row = [session_rows](TFixtureDb& db, int n) {
     if (n != 0) return;
-    for (int session = 0; session < kSessionRows; ++session)
+    for (int session = 0; session < session_rows; ++session)
       db.Insert("ZWACHATSESSION",
                 {std::int64_t{session + 1}, std::int64_t{4}, std::int64_t{1}, std::int64_t{0}, std::monostate{},
                  std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::monostate{}, std::monostate{},
                  PartnerJid(session), std::monostate{},
-                 session == kSessionRows - 1 ? TFixtureValue{} : TFixtureValue{"Partner " + std::to_string(session)},
+                 session == session_rows - 1 ? TFixtureValue{} : TFixtureValue{"Partner " + std::to_string(session)},
                  std::monostate{}});
   };
   const int page_size = recipe.page_size;
   const std::uint64_t seed = options.seed;
-  recipe.make_row = [page_size, seed, is_big = recipe.is_big, &layout](int n, const std::string& marker) {
+  recipe.make_row = [page_size, seed, sessions, is_big = recipe.is_big, &layout](int n, const std::string& marker) {
     std::mt19937_64 random(seed * 1000003 + static_cast<std::uint64_t>(n));
-    const int session = n % kSessions;
+    const int session = n % sessions;
     const bool from_me = n % 2 == 1;
     const double date = 430000000.0 + n * 60.0 + (n % 4 == 0 ? 0.0 : 0.25);
     TFixtureValue text;

@@ -13,6 +13,7 @@ struct TFixtureOptions {
   int rows = 0;        // 0: the schema's own count
   int page_size = 0;   // 0: 4096
   std::uint64_t seed = 1;
+  int chats = 0;       // 0: the schema's own count (the schemas with chats: "whatsapp")
 };
 
 struct TFixtureSchema {

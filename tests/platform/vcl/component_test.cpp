@@ -219,3 +219,42 @@ TEST_F(ComponentTest, CollectionsKeepOrderAndCopyItemByItem) {
   EXPECT_EQ(c.Count(), 1);
   EXPECT_THROW(c.Items(1), EListError);
 }
+
+TEST_F(ComponentTest, AnItemKnowsItsIndexWhateverMovedOrWentBeforeIt) {
+  TCountingCollection c;
+  std::vector<TCollectionItem*> items;
+  for (int i = 0; i < 8; ++i) items.push_back(c.Add());
+  const auto expect_places = [&](const char* after) {
+    SCOPED_TRACE(after);
+    ASSERT_EQ(c.Count(), static_cast<int>(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i]->Index(), static_cast<int>(i));
+      EXPECT_EQ(c.Items(static_cast<int>(i)), items[i]);
+    }
+  };
+  expect_places("adding");
+  c.Delete(2);
+  items.erase(items.begin() + 2);
+  expect_places("deleting from the middle");
+  TCollectionItem* moved = items[5];
+  moved->SetIndex(1);
+  items.erase(items.begin() + 5);
+  items.insert(items.begin() + 1, moved);
+  expect_places("moving one forward");
+  TCollectionItem* taken = items[0];
+  taken->SetCollection(nullptr);
+  items.erase(items.begin());
+  EXPECT_EQ(taken->Index(), -1);
+  expect_places("taking the first out");
+  // In another collection it stands at that one's end.
+  TCountingCollection other;
+  other.Add();
+  taken->SetCollection(&other);
+  EXPECT_EQ(taken->Index(), 1);
+  // From the last: each goes from the end.
+  while (!items.empty()) {
+    c.Delete(c.Count() - 1);
+    items.pop_back();
+    expect_places("deleting the last");
+  }
+}

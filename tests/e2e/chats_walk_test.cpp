@@ -1,0 +1,124 @@
+// A backup of 100,000 WhatsApp chats, a message each, as a user meets it in the real program, at
+// scale 1 and 2: while the WhatsApp list fills the window keeps answering (the pointer on STOP
+// gives it its hover look), STOP asks at once, and a stop keeps the chats listed so far: the
+// result view shows them, a row rested on lights up, and the program stays up.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "tests/e2e/walk_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The backup file id of WhatsApp's chat database in the sample backup.
+constexpr char kWhatsappId[] = "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
+constexpr int kChats = 100000;
+
+// Points of the main window (logical pixels): STOP on the scanning view and the face of it that
+// shows its hover look, the stop question's OK, the WhatsApp label in the left column, RECOVER,
+// and a blank spot of the WhatsApp list's second row (the first is the selected one).
+constexpr int kScanStopX = 823, kScanStopY = 59;
+constexpr int kStopFaceX = 784, kStopFaceY = 46, kStopFaceWidth = 78, kStopFaceHeight = 26;
+constexpr int kAskOkX = 473, kAskY = 392;
+constexpr int kWhatsappLabelX = 61, kWhatsappLabelY = 349;
+constexpr int kRecoverX = 870, kRecoverY = 570;
+constexpr int kRowBlankX = 560, kSecondRowY = 216 + 48;
+
+// The chat database, made once for all the walks of this program (in a folder of its own that
+// goes when the program ends): "" when it could not be made.
+const std::string& HundredThousandChats() {
+  static const ScopedTempFolder folder("tl_e2e_chats_");
+  static const std::string database = [] {
+    const std::string file = folder.Path() + "ChatStorage.sqlite";
+    const int status = RunProgram({TestBinDir() + "fixturegen", "whatsapp", file, "--rows", std::to_string(kChats),
+                                   "--chats", std::to_string(kChats), "--no-oracle"});
+    return status == 0 && FileExists(file) ? file : std::string();
+  }();
+  return database;
+}
+
+// The number at the end of the first log line that begins with `prefix`, -1 without one.
+int NumberAfter(const std::string& log, const std::string& prefix) {
+  const std::size_t at = log.find(prefix);
+  if (at == std::string::npos) return -1;
+  return std::atoi(log.c_str() + at + prefix.size());
+}
+
+class ChatsWalk : public ProgramWalk {
+ protected:
+  // A screen large enough for the window at scale 2; at scale 1 the window sits in its middle.
+  ChatsWalk() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+  }
+
+  std::vector<unsigned> StopFace() { return PixelsIn(kStopFaceX, kStopFaceY, kStopFaceWidth, kStopFaceHeight); }
+
+  void Walk(int scale) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    scale_ = scale;
+    const std::string& chats = HundredThousandChats();
+    ASSERT_FALSE(chats.empty()) << "fixturegen could not make the chat database";
+    CopySampleBackup();
+    ReplaceSampleBackupFile(kWhatsappId, chats);
+    if (HasFatalFailure()) return;
+    StartProgram();
+    TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    ASSERT_TRUE(input.Open());
+    ScanFromTheBackupList(input);
+    if (HasFatalFailure()) return;
+
+    // The chats are read; their list fills a slice at a time. Meanwhile the pointer on STOP gives
+    // it its hover look: the window takes input and paints.
+    ASSERT_TRUE(WaitForLog("Filling FrameWhatsApp in slices")) << Log().substr(log_start_);
+    const std::vector<unsigned> plain = StopFace();
+    input.Move(kScanStopX, kScanStopY);
+    input.Move(kScanStopX + 1, kScanStopY);
+    ASSERT_TRUE(WaitFor([&] { return StopFace() != plain; }, "STOP's hover look while the chats fill"))
+        << Log().substr(log_start_);
+    Shot("chats_filling_stop_hovered");
+    // STOP asks at once; while it asks the list takes no more chats.
+    input.Click(kScanStopX, kScanStopY);
+    ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log().substr(log_start_);
+    EXPECT_EQ(Log().find("Loaded FrameWhatsApp", log_start_), std::string::npos)
+        << "the chats were all listed before STOP was answered: nothing left to stop";
+    Shot("chats_stop_question");
+    input.Click(kAskOkX, kAskY);
+
+    // The stop keeps the chats listed so far, in the result view.
+    ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log().substr(log_start_);
+    ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
+    ASSERT_TRUE(WaitForButton(kRecoverX, kRecoverY)) << Log().substr(log_start_);
+    const std::string log = Log().substr(log_start_);
+    EXPECT_NE(log.find("The WhatsApp list was stopped after "), std::string::npos) << log;
+    const int listed = NumberAfter(log, "LoadEndEx 10 Complete:True ");
+    EXPECT_GT(listed, 0) << log;
+    EXPECT_LT(listed, kChats) << log;
+    EXPECT_EQ(log.find("Loaded FrameWhatsApp"), std::string::npos) << "no chat was listed after the stop";
+
+    // The WhatsApp page shows them; a row rested on lights up: the program answers.
+    const unsigned unmarked = PixelAt(150, kWhatsappLabelY);
+    input.Click(kWhatsappLabelX, kWhatsappLabelY);
+    ASSERT_TRUE(WaitFor([&] { return PixelAt(150, kWhatsappLabelY) != unmarked; }, "the WhatsApp page shown"));
+    input.Move(400, 10);
+    const unsigned row = SteadyPixels(kRowBlankX, kSecondRowY, 1, 1).front();
+    input.Move(kRowBlankX, kSecondRowY);
+    input.Move(kRowBlankX + 1, kSecondRowY);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(kRowBlankX, kSecondRowY) != row; }, "the hover look of a row"));
+    SteadyShot("chats_after_stop");
+    EXPECT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log().substr(log_start_);
+  }
+};
+
+TEST_F(ChatsWalk, StopWhileAHundredThousandChatsFillKeepsTheWindowAnsweringAndWhatWasListed) {
+  Walk(1);
+  if (HasFatalFailure()) return;
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  Walk(2);
+}
+
+}  // namespace
