@@ -55,6 +55,11 @@ TRect TSkImageButton::GetIconRect(int w, int h) {
   return {x, y, x + w, y + h};
 }
 
+TRect TSkImageButton::FocusMarkRect() {
+  if (!show_check_box_ && HasSkinGraphic(image_normal_)) return ClientRect();
+  return FocusMarkOutside(*this);
+}
+
 TRect TSkImageButton::CheckBoxRect(int w, int h) const {
   const int x = AlignedOffset(check_box_align_x_, Width(), w, check_box_offset_);
   int y = 0;
