@@ -637,9 +637,10 @@ TEST_F(BackupListTest, TabWalksTheStartPageAndReturnScansTheChosenBackup) {
     Key(VK_TAB, "\t");
     walked.push_back(held());
   }
-  EXPECT_EQ(walked, (std::vector<std::string>{"btnScanBackup", "btnSetting", "btnLike", "btnMin", "btnMax", "btnClose",
-                                              "btnFromDevicePage", "btnFromBackupPage", "btnFixiOSPage",
-                                              "lvBackupList"}));
+  // The title bar's buttons as they stand: "Like" left of the options button.
+  EXPECT_EQ(walked,
+            (std::vector<std::string>{"btnScanBackup", "btnLike", "btnSetting", "btnMin", "btnMax", "btnClose",
+                                      "btnFromDevicePage", "btnFromBackupPage", "btnFixiOSPage", "lvBackupList"}));
   KeyDown(VK_SHIFT);
   Key(VK_TAB, "\t");
   KeyUp(VK_SHIFT);
