@@ -4,7 +4,8 @@
 // under the pointer and leaves the keyboard and its frame where they were; a click into the list
 // gives the list its frame, whole around its rows, and a wheel step there leaves it whole. Every
 // frame is checked by its pixels: its four sides in the accent, and a gap between it and the
-// category's name. Each step leaves a screenshot.
+// category's name; the settings dialog's check box stands apart from its caption. Each step leaves
+// a screenshot.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -232,6 +233,46 @@ class FocusWalk : public ProgramWalk {
     Shot("focus_click_after_shift_tab");
     input.Press("Up");
     ExpectFramedClear(kCallLogsTop, "after Up from WhatsApp History");
+
+    // The settings dialog: the back question's check box, then columns of the dialog's own
+    // background alone, then the first letter of its caption.
+    OpenOptionsMenu(input);
+    if (HasFatalFailure()) return;
+    input.Click(877, 32);
+    ASSERT_TRUE(WaitForButton(520, 408)) << Log().substr(log_start_);
+    SteadyWindow();
+    ExpectBoxApartFromCaption();
+    Shot("focus_settings_dialog");
+    input.Click(620, 417);
+    EXPECT_TRUE(WaitForButton(870, 570));
+  }
+
+  // The settings dialog's "Notify when clicking Back button ..." (350 x 36 at 293, 334 of the
+  // window, the dialog centred on it): a column shows something where a pixel of it differs from
+  // the dialog's background left of the button, in the same row.
+  void ExpectBoxApartFromCaption() {
+    constexpr int kLeft = 289, kTop = 334, kWidth = 354, kHeight = 36;
+    const int s = scale_;
+    const std::vector<unsigned> pixels = PixelsIn(kLeft, kTop, kWidth, kHeight);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight * s * s));
+    std::vector<bool> drawn;
+    for (int x = 4 * s; x < kWidth * s; ++x) {
+      bool any = false;
+      for (int y = 0; y < kHeight * s && !any; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * kWidth * s;
+        any = pixels[row + x] != pixels[row];
+      }
+      drawn.push_back(any);
+    }
+    const auto next = [&](std::size_t from, bool value) {
+      while (from < drawn.size() && drawn[from] != value) ++from;
+      return from;
+    };
+    const std::size_t box_left = next(0, true), box_right = next(box_left, false);
+    const std::size_t caption_left = next(box_right, true);
+    ASSERT_LT(caption_left, drawn.size()) << "the box and its caption show";
+    EXPECT_LE(box_right - box_left, static_cast<std::size_t>(16 * s)) << "the box alone first";
+    EXPECT_GE(caption_left - box_right, static_cast<std::size_t>(5 * s)) << "room between the box and the caption";
   }
 };
 
