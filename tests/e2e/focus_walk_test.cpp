@@ -4,8 +4,8 @@
 // under the pointer and leaves the keyboard and its frame where they were; a click into the list
 // gives the list its frame, whole around its rows, and a wheel step there leaves it whole. Every
 // frame is checked by its pixels: its four sides in the accent, and a gap between it and the
-// category's name; the settings dialog's check box stands apart from its caption. Each step leaves
-// a screenshot.
+// category's name; the check boxes of the settings and the recover dialogs stand apart from their
+// captions. Each step leaves a screenshot.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -241,25 +241,38 @@ class FocusWalk : public ProgramWalk {
     input.Click(877, 32);
     ASSERT_TRUE(WaitForButton(520, 408)) << Log().substr(log_start_);
     SteadyWindow();
-    ExpectBoxApartFromCaption();
+    // "Notify when clicking Back button ...", 350 x 36 at 293, 334 (the dialog centred on the
+    // window).
+    ExpectBoxApartFromCaption(293, 334, 350, 36, "the settings dialog");
     Shot("focus_settings_dialog");
     input.Click(620, 417);
     EXPECT_TRUE(WaitForButton(870, 570));
+
+    // The recover dialog: "Recover to PC" beside its round box (at 192, 263 of the window).
+    input.Click(804, 586);
+    ASSERT_TRUE(WaitForButton(630, 392)) << Log().substr(log_start_);
+    SteadyWindow();
+    ExpectBoxApartFromCaption(192, 261, 110, 20, "the recover dialog");
+    Shot("focus_recover_dialog");
+    input.Press("Escape");
+    EXPECT_TRUE(WaitForButton(870, 570));
   }
 
-  // The settings dialog's "Notify when clicking Back button ..." (350 x 36 at 293, 334 of the
-  // window, the dialog centred on it): a column shows something where a pixel of it differs from
-  // the dialog's background left of the button, in the same row.
-  void ExpectBoxApartFromCaption() {
-    constexpr int kLeft = 289, kTop = 334, kWidth = 354, kHeight = 36;
+  // A check box and its caption in the rectangle (logical pixels): its box, then columns of the
+  // dialog's own background alone, then the first letter of the caption. A column shows something
+  // where a pixel of it differs from the background four pixels left of the rectangle, in the
+  // same row.
+  void ExpectBoxApartFromCaption(int left, int top, int width, int height, const std::string& what) {
+    SCOPED_TRACE(what);
     const int s = scale_;
-    const std::vector<unsigned> pixels = PixelsIn(kLeft, kTop, kWidth, kHeight);
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight * s * s));
+    const int w = width + 4;
+    const std::vector<unsigned> pixels = PixelsIn(left - 4, top, w, height);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w * height * s * s));
     std::vector<bool> drawn;
-    for (int x = 4 * s; x < kWidth * s; ++x) {
+    for (int x = 4 * s; x < w * s; ++x) {
       bool any = false;
-      for (int y = 0; y < kHeight * s && !any; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * kWidth * s;
+      for (int y = 0; y < height * s && !any; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * w * s;
         any = pixels[row + x] != pixels[row];
       }
       drawn.push_back(any);
