@@ -202,7 +202,13 @@ void TFormTovalinMain::Build() {
       pmMain->Popup(below.X, below.Y);
     };
     stops.push_back(menu);
-    AddKeyStops(stops, {btnLike, btnSendFeedback, btnMin, btnMax, btnRestore, btnClose});
+    AddKeyStops(stops, {btnLike, btnSendFeedback});
+    // A click on the window's own buttons leaves the keyboard where it was.
+    for (TControl* button : std::initializer_list<TControl*>{btnMin, btnMax, btnRestore, btnClose}) {
+      TKeyStop stop = KeyStop(button);
+      stop.keys_only = true;
+      stops.push_back(stop);
+    }
     SortKeyStopsByPlace(stops, title_bar);
   });
 }

@@ -140,13 +140,15 @@ using TCloseQueryEvent = std::function<void(TObject* sender, bool& can_close)>;
 // only `toggle` (a check, a list that opens) leaves Return to the default button. `keys` sees
 // Return, Space and the arrow keys first and answers whether it took them. A press of a mouse
 // button on the control, on what it holds or on one of its `parts` (a check box beside its label)
-// gives the stop the keyboard.
+// gives the stop the keyboard, unless the stop is reached by the keyboard alone (the window's own
+// buttons, which a click leaves the keyboard alone with, as a desktop's title bar does).
 struct TKeyStop {
   TControl* control = nullptr;
   std::function<void()> press;
   std::function<void()> toggle;
   std::function<bool(WORD key)> keys;
   std::vector<TControl*> parts;
+  bool keys_only = false;
 };
 using TKeyStopsEvent = std::function<void(std::vector<TKeyStop>& stops)>;
 

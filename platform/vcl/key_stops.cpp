@@ -102,7 +102,7 @@ void TCustomForm::ControlPressed(TControl* control) {
       }
     }
   }
-  if (pressed == nullptr) return;
+  if (pressed == nullptr || pressed->keys_only) return;
   SetFocusMarksShown(true);
   // A window that holds the focus in a part of its own (a list's scroll bar) keeps it there.
   auto* windowed = dynamic_cast<TWinControl*>(pressed->control);

@@ -283,8 +283,8 @@ TEST_F(FormTest, KeyStopsWalkWindowedAndGraphicControlsAndMarkTheOneThatHoldsThe
 }
 
 // The keyboard follows the pointer: a press on a stop, on what it holds or on one of its parts
-// gives the stop the keyboard and shows the mark, wherever the keyboard was; a press elsewhere
-// leaves it be. A mark that stands clear of its control is whole on its four sides, over the
+// gives the stop the keyboard and shows the mark, wherever the keyboard was; a press elsewhere, or
+// on a stop that the keyboard alone reaches (a window's own button), leaves it be. A mark that stands clear of its control is whole on its four sides, over the
 // neighbour it reaches into, with a gap to the control's face, and goes with the keyboard.
 TEST_F(FormTest, APressGivesItsStopTheKeyboardAndTheMarkStandsWholeAndClearAroundIt) {
   TForm* main = MainForm();
@@ -306,6 +306,7 @@ TEST_F(FormTest, APressGivesItsStopTheKeyboardAndTheMarkStandsWholeAndClearAroun
   TPanel* panel = MakeComponent<TPanel>(main);
   panel->SetParent(main);
   panel->SetBounds(200, 150, 100, 50);
+  TEdgeFace* window_button = face(360, 4, 20, 20);
   main->SetFocusMarkColor(clRed);
   main->OnKeyStops = [&](std::vector<TKeyStop>& stops) {
     TKeyStop stop;
@@ -315,6 +316,9 @@ TEST_F(FormTest, APressGivesItsStopTheKeyboardAndTheMarkStandsWholeAndClearAroun
     stop.parts = {part};
     stops.push_back(stop);
     stops.push_back(TKeyStop{edit});
+    TKeyStop by_keys{window_button};
+    by_keys.keys_only = true;
+    stops.push_back(by_keys);
   };
   const COLORREF red = ColorToRGB(clRed);
   const COLORREF black = ColorToRGB(clBlack);
@@ -379,6 +383,10 @@ TEST_F(FormTest, APressGivesItsStopTheKeyboardAndTheMarkStandsWholeAndClearAroun
   Click(panel, 10, 10);
   Pump();
   EXPECT_EQ(main->KeyboardControl(), second) << "a press on no stop leaves the keyboard where it was";
+  Click(window_button, 5, 5);
+  Pump();
+  EXPECT_EQ(main->KeyboardControl(), second) << "so does a press on a stop the keyboard alone reaches";
+  EXPECT_TRUE(marked(mark_of(second)));
   Key(VK_UP);
   EXPECT_EQ(main->KeyboardControl(), first);
 }
