@@ -32,6 +32,7 @@
 #include "bench/peak_memory.h"
 #include "device/backup_folder.h"
 #include "foundation/flags.h"
+#include "foundation/target_folder.h"
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
@@ -268,7 +269,7 @@ void BM_RecoverEveryCheckedMessage(benchmark::State& state) {
       // The exporter alone.
       const ScopedTempFolder out("tl_bench_alone_");
       const Clock::time_point start = Clock::now();
-      SaveMessagesHtml(out.Path(), device_name, rows);
+      SaveMessagesHtml(TTargetFolder::Open(out.Path()), device_name, rows);
       exporter_s = std::chrono::duration<double>(Clock::now() - start).count();
     }
     const ScopedTempFolder out("tl_bench_out_");

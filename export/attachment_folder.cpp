@@ -80,6 +80,7 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
   const int copy_error = copy.Ok() ? file.CopyToDescriptor(copy.Descriptor()) : copy.ErrorCode();
   if (copy_error != 0) {
     WriteLog("Export: cannot copy " + source + " into " + path_of_folder + ": " + std::strerror(copy_error));
+    folder_.NoteNotSaved(base, copy_error);
     ++failures_;
     return std::nullopt;
   }
@@ -87,7 +88,11 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
     const std::string target = i < 0 ? base : stem + "_" + std::to_string(i) + ext;
     const std::string path = path_of_folder + target;
     // Lexically the path cannot leave the folder (a base name); the check keeps it that way.
-    if (!IsPathUnder(path_of_folder, path)) break;
+    if (!IsPathUnder(path_of_folder, path)) {
+      folder_.NoteNotSaved(base, EINVAL);
+      ++failures_;
+      return std::nullopt;
+    }
     const bool reserved = std::find(reserved_.begin(), reserved_.end(), target) != reserved_.end();
     const int error = reserved ? EEXIST : copy.Publish(target, TPublishMode::kKeepExisting);
     if (error == 0) {
@@ -96,12 +101,14 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
     }
     if (error != EEXIST) {
       WriteLog("Export: cannot copy " + source + " to " + path + ": " + std::strerror(error));
+      folder_.NoteNotSaved(target, error);
       ++failures_;
       return std::nullopt;
     }
     next = i + 1;
     if (ScanAborted()) return std::nullopt;
   }
+  folder_.NoteNotSaved(base, EEXIST);
   ++failures_;
   return std::nullopt;
 }

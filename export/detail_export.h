@@ -11,6 +11,8 @@ class TDetailExportBase : public TInfoExportBase {
  public:
   // Appends a dd with a span (caption) and a cite (value) to the current list.
   void AddDetailRow(std::string_view value, std::string_view caption);
+  // The same with a value of several lines (separated by line feeds), each line break a br.
+  void AddDetailLinesRow(std::string_view value, std::string_view caption);
 
  protected:
   TDetailExportBase() = default;

@@ -1,5 +1,7 @@
 #include "export/export_base.h"
 
+#include <algorithm>
+
 #include "foundation/log.h"
 #include "foundation/target_folder.h"
 #include "platform/base/files.h"
@@ -81,6 +83,19 @@ std::string TInfoExportBase::ToHtml() const { return Document ? tinyxml_Document
 TXmlElement* TInfoExportBase::AddTextElement(TXmlNode* parent, const char* name, std::string_view text) {
   TXmlElement* element = AddElement(parent, name);
   AddText(element, text);
+  return element;
+}
+
+TXmlElement* TInfoExportBase::AddLinesElement(TXmlNode* parent, const char* name, std::string_view text) {
+  TXmlElement* element = AddElement(parent, name);
+  if (text.empty()) AddText(element, text);
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end > start) AddText(element, text.substr(start, end - start));
+    if (end == text.size()) break;
+    AddElement(element, "br");
+    start = end + 1;
+  }
   return element;
 }
 

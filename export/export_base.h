@@ -55,6 +55,10 @@ class TInfoExportBase : public TObject {
 
   // Appends an element with one text node (the empty text when `text` is empty).
   TXmlElement* AddTextElement(TXmlNode* parent, const char* name, std::string_view text);
+  // Appends an element whose text is split at each line feed by line breaks (br elements): its
+  // lines as text nodes, an empty line as nothing between two breaks (the empty text when the
+  // whole text is empty).
+  TXmlElement* AddLinesElement(TXmlNode* parent, const char* name, std::string_view text);
   // Appends an element without content.
   TXmlElement* AddElement(TXmlNode* parent, const char* name);
   // Appends a text node.

@@ -117,15 +117,28 @@ void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSR
     case TAttachmentKind::Video:
       icon(bubble, AttachmentUrl(kVideoIcon), 100);
       AddElement(bubble, "br");
-      AddText(bubble, row.AttachName);
+      AddAttachmentName(bubble, row, copied_name);
       break;
     case TAttachmentKind::Audio:
       icon(bubble, AttachmentUrl(kAudioIcon), 100);
       AddElement(bubble, "br");
-      AddText(bubble, row.AttachName);
+      AddAttachmentName(bubble, row, copied_name);
       break;
     case TAttachmentKind::Other:
-      AddText(bubble, row.AttachName);
+      AddAttachmentName(bubble, row, copied_name);
       break;
   }
+}
+
+void TMessageExport::AddAttachmentName(TXmlElement* parent, const TDisplaySMSRecord& row,
+                                       const std::string* copied_name) {
+  // The copy's name may differ from the record's (made portable, or numbered beside another of
+  // its name): the name shown links the file written.
+  if (copied_name == nullptr) {
+    AddText(parent, row.AttachName);
+    return;
+  }
+  TXmlElement* link = AddElement(parent, "a");
+  SetAttribute(link, "href", AttachmentUrl(*copied_name));
+  AddText(link, row.AttachName);
 }

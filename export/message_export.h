@@ -1,8 +1,9 @@
 #pragma once
 // "Messages.html": message conversations as speech bubbles, each attachment copied into the
-// folder "Messages" beside the page and shown as a picture link, a video or audio icon, or
-// its name. The page writes the two icons "Messages/video.png" and "Messages/amr.png"; an
-// attachment of either name is copied under another.
+// folder "Messages" beside the page and shown as a picture link, or a video or audio icon and
+// its name, or its name; a name links the copy. The page writes the two icons
+// "Messages/video.png" and "Messages/amr.png"; an attachment of either name is copied under
+// another.
 #include <memory>
 #include <span>
 #include <string>
@@ -37,6 +38,8 @@ class TMessageExport final : public TConversationExportBase {
   std::string AttachmentUrl(const std::string& name) const;
   void AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row, const std::string* copied_name);
   void AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSRecord& row, const std::string* copied_name);
+  // The attachment's name, a link to its copy where one was written.
+  void AddAttachmentName(TXmlElement* parent, const TDisplaySMSRecord& row, const std::string* copied_name);
 
   TAttachmentFolder attachments_;
 };

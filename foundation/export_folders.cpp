@@ -7,13 +7,10 @@
 #include "foundation/system_folders.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/base/folder_record.h"
 #include "platform/base/partial_file.h"
-#include "platform/base/text_file.h"
 
 namespace {
-
-// Far more than kMaxRememberedExportFolders paths take.
-constexpr std::size_t kMaxRecordBytes = 1u << 20;
 
 std::string Normalised(const std::string& folder) { return IncludeTrailingPathDelimiter(folder); }
 
@@ -24,11 +21,8 @@ std::string DefaultExportFolderRecord() { return GetProgramWriteDir() + "ExportF
 TExportFolderRecord::TExportFolderRecord(std::string record_file) : file_(std::move(record_file)) {}
 
 std::vector<std::string> TExportFolderRecord::Folders() const {
-  std::string text;
-  if (ReadFileBounded(file_, kMaxRecordBytes, text) != TFileReadResult::kOk) return {};
   std::vector<std::string> folders;
-  for (const std::string& line : SplitTextLines(text)) {
-    if (!IsAbsolutePath(line) || line.find('\0') != std::string::npos) continue;
+  for (const std::string& line : TFolderRecord(file_, kMaxRememberedExportFolders).Read()) {
     const std::string folder = Normalised(line);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
@@ -36,10 +30,7 @@ std::vector<std::string> TExportFolderRecord::Folders() const {
 }
 
 void TExportFolderRecord::Write(const std::vector<std::string>& folders) const {
-  std::string text;
-  const std::size_t first = folders.size() > kMaxRememberedExportFolders ? folders.size() - kMaxRememberedExportFolders : 0;
-  for (std::size_t i = first; i < folders.size(); ++i) text += folders[i] + "\n";
-  WriteFileAtomic(file_, text);
+  TFolderRecord(file_, kMaxRememberedExportFolders).Write(folders);
 }
 
 bool TExportFolderRecord::Note(const std::string& folder) {

@@ -96,6 +96,8 @@ std::string GetProgramWriteDir() {
   return state;
 }
 
+std::string GetTempFolderRecord() { return GetProgramWriteDir() + "TempFolders.txt"; }
+
 std::string GetUserProductDir() {
   std::string app_data;
   GetSpecialFolderPath(12, app_data);

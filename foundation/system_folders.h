@@ -75,6 +75,10 @@ void GetSpecialFolderPath(int kind, std::string& path);
 // (~/.local/state/Tovalin), created when missing. With a trailing "/". Nothing else decides it.
 std::string GetProgramWriteDir();
 
+// GetProgramWriteDir() + "TempFolders.txt": where the private temporary folders made in places
+// the user chose are noted (MovePrivateTempDir), for the start after a kill to remove them.
+std::string GetTempFolderRecord();
+
 // The per-user product folder: "Quenlow/Tovalin/" under the application-data folder (kind 12),
 // with a trailing "/"; created when missing (errors ignored).
 std::string GetUserProductDir();

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <mutex>
 
 #include "foundation/log.h"
 #include "platform/base/checked_file.h"
@@ -43,14 +45,29 @@ struct TTargetFolder::TOpenFolder {
   const int fd;
 };
 
-TTargetFolder::TTargetFolder(std::shared_ptr<TOpenFolder> folder, std::string path, std::string name)
-    : folder_(std::move(folder)), error_(0), path_(std::move(path)), name_(std::move(name)) {}
+struct TTargetFolder::TNotSavedList {
+  std::mutex lock;
+  std::vector<TNotSaved> files;
+};
 
-TTargetFolder TTargetFolder::Failed(int error, std::string path) {
+TTargetFolder::TTargetFolder(std::shared_ptr<TOpenFolder> folder, std::string path, std::string name,
+                             std::shared_ptr<TNotSavedList> not_saved)
+    : folder_(std::move(folder)),
+      not_saved_(std::move(not_saved)),
+      error_(0),
+      path_(std::move(path)),
+      name_(std::move(name)) {}
+
+TTargetFolder TTargetFolder::Failed(int error, std::string path, std::shared_ptr<TNotSavedList> not_saved) {
   TTargetFolder none;
   none.error_ = error != 0 ? error : EIO;
   none.path_ = std::move(path);
+  none.not_saved_ = not_saved ? std::move(not_saved) : std::make_shared<TNotSavedList>();
   return none;
+}
+
+TTargetFolder TTargetFolder::Child(int fd, const std::string& name) const {
+  return TTargetFolder(std::make_shared<TOpenFolder>(fd), path_ + name + "/", name, not_saved_);
 }
 
 TTargetFolder TTargetFolder::Open(const std::string& path) {
@@ -58,15 +75,42 @@ TTargetFolder TTargetFolder::Open(const std::string& path) {
   if (path.empty()) return Failed(ENOENT, folder);
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Failed(errno, folder);
-  return TTargetFolder(std::make_shared<TOpenFolder>(fd), folder, ExtractFileName(ExcludeTrailingPathDelimiter(path)));
+  return TTargetFolder(std::make_shared<TOpenFolder>(fd), folder, ExtractFileName(ExcludeTrailingPathDelimiter(path)),
+                       std::make_shared<TNotSavedList>());
+}
+
+void TTargetFolder::NoteNotSaved(std::string_view name, int error) const {
+  const std::string path = path_ + std::string(name);
+  const std::string reason = NotSavedReason(error);
+  WriteLog("Not saved: " + path + ": " + reason + " (" + SysErrorMessage(error) + ")");
+  if (!not_saved_) return;
+  const std::lock_guard<std::mutex> hold(not_saved_->lock);
+  not_saved_->files.push_back({path, reason});
+}
+
+std::vector<TNotSaved> TTargetFolder::NotSaved() const {
+  if (!not_saved_) return {};
+  const std::lock_guard<std::mutex> hold(not_saved_->lock);
+  std::vector<TNotSaved> below;
+  for (const TNotSaved& file : not_saved_->files)
+    if (file.path.starts_with(path_)) below.push_back(file);
+  return below;
 }
 
 int TTargetFolder::Descriptor() const { return folder_ ? folder_->fd : -1; }
 
 TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existing) const {
-  const std::string wanted(name);
-  if (!Ok()) return Failed(error_, path_ + wanted + "/");
-  if (!IsPlainName(name)) return Failed(EINVAL, path_ + wanted + "/");
+  if (!Ok() || !IsPlainName(name)) {
+    const int error = Ok() ? EINVAL : error_;
+    NoteNotSaved(name, error);
+    return Failed(error, path_ + std::string(name) + "/", not_saved_);
+  }
+  const std::string wanted = PortableFileName(name, "folder");
+  // Every failure below is noted once, as the folder asked for.
+  const auto failed = [&](int error, const std::string& path) {
+    NoteNotSaved(wanted, error);
+    return Failed(error, path, not_saved_);
+  };
   const int parent = folder_->fd;
   std::string passed;  // why the name asked for was not used
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
@@ -78,7 +122,7 @@ TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existin
         if (fd >= 0) {
           if (OwnedByUs(fd)) {
             if (!passed.empty()) WriteLog(passed + "; using \"" + candidate + "\" instead.");
-            return TTargetFolder(std::make_shared<TOpenFolder>(fd), path_ + candidate + "/", candidate);
+            return Child(fd, candidate);
           }
           close(fd);
           refused = "a folder of another user";
@@ -88,7 +132,7 @@ TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existin
           if (errno != ELOOP && errno != ENOTDIR) {
             const int error = errno;
             WriteLog("Cannot open the folder \"" + path_ + candidate + "\": " + SysErrorMessage(error));
-            return Failed(error, path_ + candidate + "/");
+            return failed(error, path_ + candidate + "/");
           }
           refused = DescribeEntry(parent, candidate);
           if (refused.empty()) continue;  // gone meanwhile: look again
@@ -99,7 +143,7 @@ TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existin
         const int error = errno;
         if (error != EEXIST) {
           WriteLog("Cannot make the folder \"" + path_ + candidate + "\": " + SysErrorMessage(error));
-          return Failed(error, path_ + candidate + "/");
+          return failed(error, path_ + candidate + "/");
         }
         if (existing == TExisting::kEnterOwn) continue;  // made meanwhile: look at it again
         refused = DescribeEntry(parent, candidate);
@@ -111,7 +155,7 @@ TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existin
       const int fd = OpenFolderAt(parent, candidate);
       if (fd >= 0 && OwnedByUs(fd)) {
         if (!passed.empty()) WriteLog(passed + "; using \"" + candidate + "\" instead.");
-        return TTargetFolder(std::make_shared<TOpenFolder>(fd), path_ + candidate + "/", candidate);
+        return Child(fd, candidate);
       }
       if (fd >= 0) close(fd);
       refused = DescribeEntry(parent, candidate);
@@ -121,20 +165,35 @@ TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existin
     if (passed.empty()) passed = "\"" + path_ + candidate + "\" is " + refused + ", not a folder this program made";
   }
   WriteLog(passed + "; no free name is left.");
-  return Failed(EEXIST, path_ + wanted + "/");
+  return failed(EEXIST, path_ + wanted + "/");
 }
 
 std::string TTargetFolder::SaveNewFile(std::string_view name, const std::function<void(int fd)>& write,
                                        mode_t mode) const {
-  const std::string wanted(name);
-  if (!Ok()) throw EOSError("Cannot write file \"" + path_ + wanted + "\". " + SysErrorMessage(error_), error_);
-  if (!IsPlainName(name)) throw EOSError("Cannot write file \"" + path_ + wanted + "\": no plain name.", EINVAL);
+  if (!IsPlainName(name)) {
+    NoteNotSaved(name, EINVAL);
+    throw EOSError("Cannot write file \"" + path_ + std::string(name) + "\": no plain name.", EINVAL);
+  }
+  const std::string wanted = PortableFileName(name, "file");
+  // Whatever ends the save before the file has its name: noted as not saved, and raised.
+  const auto fail = [&](const std::string& message, int error) {
+    NoteNotSaved(wanted, error);
+    throw EOSError(message, error);
+  };
+  if (!Ok()) fail("Cannot write file \"" + path_ + wanted + "\". " + SysErrorMessage(error_), error_);
   TPartialFile file(folder_->fd, mode);
   if (!file.Ok()) {
-    throw EOSError("Cannot write file \"" + path_ + wanted + "\". " + SysErrorMessage(file.ErrorCode()),
-                   file.ErrorCode());
+    fail("Cannot write file \"" + path_ + wanted + "\". " + SysErrorMessage(file.ErrorCode()), file.ErrorCode());
   }
-  write(file.Descriptor());
+  try {
+    write(file.Descriptor());
+  } catch (const EOSError& e) {
+    NoteNotSaved(wanted, e.ErrorCode() != 0 ? e.ErrorCode() : EIO);
+    throw;
+  } catch (...) {
+    NoteNotSaved(wanted, EIO);
+    throw;
+  }
   std::string passed;
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
     const std::string candidate = NumberedName(wanted, n);
@@ -143,15 +202,14 @@ std::string TTargetFolder::SaveNewFile(std::string_view name, const std::functio
       if (!passed.empty()) WriteLog(passed + "; saved as \"" + candidate + "\" instead.");
       return candidate;
     }
-    if (error != EEXIST) {
-      throw EOSError("Cannot write file \"" + path_ + candidate + "\". " + SysErrorMessage(error), error);
-    }
+    if (error != EEXIST) fail("Cannot write file \"" + path_ + candidate + "\". " + SysErrorMessage(error), error);
     if (passed.empty()) {
       std::string what = DescribeEntry(folder_->fd, candidate);
       passed = "\"" + path_ + candidate + "\" is taken" + (what.empty() ? std::string() : " by " + what);
     }
   }
-  throw EOSError("Cannot write file \"" + path_ + wanted + "\": no free name is left.", EEXIST);
+  fail("Cannot write file \"" + path_ + wanted + "\": no free name is left.", EEXIST);
+  return {};
 }
 
 std::string NumberedName(std::string_view name, int n, bool keep_extension) {
@@ -168,4 +226,33 @@ std::string DescribeEntry(int folder, const std::string& name) {
   if (S_ISDIR(st.st_mode) && st.st_uid != geteuid()) return "a folder of another user";
   if (S_ISREG(st.st_mode)) return "a file";
   return FileKindName(st.st_mode);
+}
+
+std::string NotSavedReason(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EFBIG: return "the file is larger than the disk takes in one file (a FAT disk takes at most 4 GB)";
+    case EIO: return "the disk reported a write error";
+    case EROFS: return "the disk is read-only";
+    case EACCES:
+    case EPERM: return "the system refused to write there";
+    case EINVAL:
+    case EILSEQ: return "the disk refused the file's name";
+    case ENAMETOOLONG: return "the file's name is too long for the disk";
+    case EEXIST: return "every name for it is taken";
+    case ENOTCONN:
+    case ENODEV:
+    case ENXIO:
+    case ESHUTDOWN: return "the disk is no longer there";
+    case ENOENT: return "its file is missing from the backup";
+    case ELOOP:
+    case EISDIR: return "its file in the backup is not a plain file";
+    case ENODATA: return "nothing of it could be read from the backup";
+    case ENOMEM: return "there was not enough memory";
+    default: break;
+  }
+  std::string text = SysErrorMessage(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return "the system reported: " + text;
 }

@@ -12,6 +12,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A file a recovery could not save: where it was to go, and why in plain words.
+struct TNotSaved {
+  std::string path;
+  std::string reason;
+};
 
 class TTargetFolder {
  public:
@@ -42,22 +49,39 @@ class TTargetFolder {
   // to be used (a link, a file, a FIFO, a folder of another user, and with kMakeNew any entry)
   // it is made under "name (2)", "name (3)" ... instead, and the log says why. Not Ok() (and
   // logged) when no folder could be made: the disk is full, read-only, refused, every name is
-  // taken. `name` is one plain name (no "/", not "." or ".."), or the result is not Ok() (EINVAL).
+  // taken. `name` is one plain name (no "/", not "." or ".."), or the result is not Ok() (EINVAL);
+  // it is made portable first (PortableFileName). A folder that cannot be made is noted as not
+  // saved (NoteNotSaved).
   TTargetFolder MakeFolder(std::string_view name, TExisting existing) const;
 
   // Saves a new file into the folder: `write` fills a partial file made there (raising when it
-  // cannot write); once complete it takes `name`, or, where that is taken (by anything, a link
-  // too), "stem (2).ext", "stem (3).ext" ... (the log says why). Nothing is ever written over a
-  // taken name; a file cut short never has a name of its own. The result is the name taken.
-  // Raises EOSError (with the errno value) when the file cannot be made, written or named.
+  // cannot write); once complete it takes `name` made portable (PortableFileName), or, where
+  // that is taken (by anything, a link too), "stem (2).ext", "stem (3).ext" ... (the log says
+  // why). Nothing is ever written over a taken name; a file cut short never has a name of its
+  // own. The result is the name taken. Raises EOSError (with the errno value) when the file
+  // cannot be made, written or named, and notes it as not saved.
   std::string SaveNewFile(std::string_view name, const std::function<void(int fd)>& write, mode_t mode = 0644) const;
+
+  // Notes that the file `name` of this folder could not be saved for the system error `error`:
+  // logged with the reason, and kept for NotSaved() of this folder and of every folder it was
+  // made in. MakeFolder and SaveNewFile note their own failures; writers of their own call it.
+  void NoteNotSaved(std::string_view name, int error) const;
+  // What could not be saved in this folder and in the folders made below it since it was
+  // opened, in the order noted. Safe to call from any thread.
+  std::vector<TNotSaved> NotSaved() const;
 
  private:
   struct TOpenFolder;
-  TTargetFolder(std::shared_ptr<TOpenFolder> folder, std::string path, std::string name);
-  static TTargetFolder Failed(int error, std::string path);
+  struct TNotSavedList;
+  TTargetFolder(std::shared_ptr<TOpenFolder> folder, std::string path, std::string name,
+                std::shared_ptr<TNotSavedList> not_saved);
+  // A folder that could not be opened or made; what is noted in it goes to `not_saved`.
+  static TTargetFolder Failed(int error, std::string path, std::shared_ptr<TNotSavedList> not_saved = nullptr);
+  TTargetFolder Child(int fd, const std::string& name) const;
 
   std::shared_ptr<TOpenFolder> folder_;
+  // Shared with the folders made below this one.
+  std::shared_ptr<TNotSavedList> not_saved_;
   int error_ = EBADF;
   std::string path_;
   std::string name_;
@@ -66,6 +90,10 @@ class TTargetFolder {
 // `name` for n <= 1, else the name with " (n)" before its extension: "Contacts (2).html",
 // "iPhone (3)" (a folder's name keeps its dots: pass it with `keep_extension` false).
 std::string NumberedName(std::string_view name, int n, bool keep_extension = true);
+
+// Why a file could not be saved, in plain words, for a system error number: "the disk is
+// full", "the disk reported a write error", "the disk refused the file's name" ...
+std::string NotSavedReason(int error);
 
 // What stands at `name` in the open folder, for the log: "a symbolic link", "a file", "a folder
 // of another user", "a FIFO" ...; "" when nothing does.

@@ -135,6 +135,11 @@ void TSkListView::TipText(NMTTDISPINFO& info) {
     fits = inner >= unbounded;
   }
   if (fits || shown.empty()) return;
+  if (OnCellTipText) {
+    std::string whole;
+    OnCellTipText(item, column, whole);
+    if (!whole.empty()) shown = std::move(whole);
+  }
   FToolTipText = shown;
   info.lpszText = FToolTipText.data();
 }

@@ -37,6 +37,9 @@ using TOnGroupShowHide = std::function<void(TSkListView* sender, TkListGroup* gr
 using TOnDrawSortColumnIcon = std::function<void(int& icon_a_index, int a_column_index, TSortState sort_state)>;
 using TItemCheckBoxClickEvent = std::function<void(TListItem* a_item)>;
 using TCheckBoxClickEvent = std::function<void(TObject* sender, bool checked)>;
+// The whole text of a cell for its tip where the cell shows less of it (a text of several lines
+// that the cell shows on one): set `text`, or leave it empty for the cell's own text.
+using TOnCellTipText = std::function<void(TListItem* item, int column_index, std::string& text)>;
 
 // Pairs of Integers; as the pending-cell list X is the column and Y the item index.
 using TArrayOfInt = std::vector<TPoint>;

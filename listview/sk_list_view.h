@@ -313,6 +313,8 @@ class TSkListView : public TListView {
   TOnLabelClick OnLabelIconClick;
   TOnLabelClick OnStarCaptionClick;
   TCheckBoxClickEvent OnCheckBoxClick;
+  // Asked for the tip's text when a cell's text is cut.
+  TOnCellTipText OnCellTipText;
   TOnDrawSortColumnIcon OnDrawSortColumnIcon;
   TKeyPressEvent EditOnKeyPress;
   TOnEditChange EditOnChange;

@@ -79,7 +79,9 @@ int TBookmarkParase::LoadFromFile(const std::string& path, const TManifestFile& 
     WriteLog(std::string("Cannot read the Safari history: ") + e.what());
   }
   try {
-    TBrowsingHistory().Load(Bookmarks, manifest, budget);
+    TBrowsingHistory tabs;
+    tabs.Load(Bookmarks, manifest, budget);
+    Damage.Merge(tabs.Damage);
   } catch (const std::exception& e) {
     WriteLog(std::string("Cannot read the open Safari pages: ") + e.what());
   }
@@ -118,9 +120,13 @@ void TBookmarkParase::LoadCarvedBookmarks(TParserBookMarks& carver) {
   TBookmarkKeys keys(Bookmarks);
   TBookmarkList top;
   for (const TBookMarksRecord& record : carver.Records()) {
-    std::string title = StripControlCharacters(record.Title);
-    std::string url = StripControlCharacters(record.Url);
-    if (!KeepReadableTexts({&title, &url}) || Trim(url).empty() || record.Type != 0 || !keys.Add(title, url)) continue;
+    // Judged with the control characters that mark garbage, kept without them.
+    std::string title = record.Title;
+    std::string url = record.Url;
+    if (!KeepReadableTexts({&title, &url})) continue;
+    title = StripControlCharacters(title);
+    url = StripControlCharacters(url);
+    if (Trim(url).empty() || record.Type != 0 || !keys.Add(title, url)) continue;
     auto bookmark = std::make_unique<TBookmarkObject>();
     bookmark->Id = record.RowId;
     bookmark->Title = title;

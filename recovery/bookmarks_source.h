@@ -1,7 +1,8 @@
 #pragma once
 // Safari's bookmarks and history in a backup: the visible bookmarks of Bookmarks.db, the
-// visited pages of History.db, the pages of the open tabs (SuspendState.plist), and the
-// bookmarks carved out of Bookmarks.db's free space.
+// visited pages of History.db (of Safari's domain and of the home folder), the pages of the open
+// tabs (SuspendState.plist, BrowserState.db), and the bookmarks carved out of Bookmarks.db's
+// free space.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,8 +63,8 @@ class TBookmarkParase : public TObject {
   int LoadFromFile(const std::string& path, const TManifestFile& manifest, TBudgetAccount* budget = nullptr);
 
   TBookmarkList Bookmarks;
-  // Set when Bookmarks.db or History.db was damaged: what is listed of it is what its
-  // readable pages hold.
+  // Set when Bookmarks.db, a History.db or BrowserState.db was damaged: what is listed of it is
+  // what its readable pages hold.
   TDatabaseDamage Damage;
 
  private:

@@ -57,8 +57,10 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
   if (parser.NewLayout) {
     for (auto it = parser.Items.rbegin(); it != parser.Items.rend(); ++it) {
       if (ScanAborted()) break;
-      std::string number = KeepDialChars(it->ZAddress);
-      if (it->Deleted && !KeepReadableTexts({&number})) continue;
+      // A carved address is judged as carved, then reduced to what can be dialled.
+      std::string address = it->ZAddress;
+      if (it->Deleted && !KeepReadableTexts({&address})) continue;
+      std::string number = KeepDialChars(address);
       TDisplayCallHistory call;
       call.Date = it->ZDate;
       call.Duration = it->ZDuration;
@@ -70,8 +72,9 @@ void ScanCallRecords(const std::string& database_file, const std::string& versio
   } else {
     for (auto it = parser.Calls.rbegin(); it != parser.Calls.rend(); ++it) {
       if (ScanAborted()) break;
-      std::string number = it->Deleted ? KeepDialChars(it->Address) : it->Address;
-      if (it->Deleted && !KeepReadableTexts({&number})) continue;
+      std::string address = it->Address;
+      if (it->Deleted && !KeepReadableTexts({&address})) continue;
+      std::string number = it->Deleted ? KeepDialChars(address) : address;
       TDisplayCallHistory call;
       call.Date = static_cast<double>(it->CallDate);
       call.Duration = it->CallDuration;

@@ -20,9 +20,8 @@ TCharKind KindOf(char32_t c) {
     const bool alnum = Within(c, '0', '9') || Within(c, 'A', 'Z') || Within(c, 'a', 'z');
     return alnum ? TCharKind::Word : TCharKind::Symbol;
   }
-  // U+FFFD (bytes that were no UTF-8), private use, noncharacters.
-  if (c == 0xFFFD || Within(c, 0xE000, 0xF8FF) || c >= 0xF0000 || Within(c, 0xFDD0, 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
-    return TCharKind::Broken;
+  // U+FFFD (bytes that were no UTF-8) and noncharacters, which no text holds.
+  if (c == 0xFFFD || Within(c, 0xFDD0, 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return TCharKind::Broken;
   // Spaces, format characters, joiners, combining marks, variation selectors, emoji tags and
   // the attachment placeholder U+FFFC: they stand between or on other characters.
   if (c == 0xA0 || c == 0xAD || c == 0x1680 || c == 0x180E || Within(c, 0x0300, 0x036F) || Within(c, 0x2000, 0x200F) ||
@@ -30,41 +29,65 @@ TCharKind KindOf(char32_t c) {
       c == 0xFEFF || c == 0xFFFC || Within(c, 0xE0000, 0xE007F))
     return TCharKind::Neutral;
   // Latin-1 punctuation and signs, general punctuation (but the emoji U+203C and U+2049),
-  // currency signs, box drawing and blocks, CJK brackets and marks.
+  // currency signs, box drawing and blocks, CJK brackets and marks, and private-use
+  // characters (a maker's logo, a font's own signs).
   if (Within(c, 0xA1, 0xBF) || c == 0xD7 || c == 0xF7 || (Within(c, 0x2010, 0x205E) && c != 0x203C && c != 0x2049) ||
       Within(c, 0x20A0, 0x20CF) || Within(c, 0x2500, 0x259F) || Within(c, 0x3001, 0x3003) ||
-      Within(c, 0x3008, 0x3011) || Within(c, 0x3014, 0x301F))
+      Within(c, 0x3008, 0x3011) || Within(c, 0x3014, 0x301F) || Within(c, 0xE000, 0xF8FF) || c >= 0xF0000)
     return TCharKind::Symbol;
   return TCharKind::Word;
 }
 
-
-}  // namespace
-
-bool ReadsAsText(std::string_view text) {
+struct TCharCounts {
   std::size_t words = 0, symbols = 0, broken = 0;
+};
+
+TCharCounts CountChars(std::string_view text) {
+  TCharCounts counts;
   for (std::size_t at = 0; at < text.size();) {
     const TUtf8Char c = Utf8CharAt(text, at);
     at += c.length;
     switch (KindOf(c.code)) {
-      case TCharKind::Word: ++words; break;
-      case TCharKind::Symbol: ++symbols; break;
-      case TCharKind::Broken: ++broken; break;
+      case TCharKind::Word: ++counts.words; break;
+      case TCharKind::Symbol: ++counts.symbols; break;
+      case TCharKind::Broken: ++counts.broken; break;
       case TCharKind::Neutral: break;
     }
   }
-  if (words == 0) return false;
-  if (broken >= words + symbols) return false;
-  return broken == 0 || words >= symbols;
+  return counts;
+}
+
+// Broken characters are borne only few among many letters: a byte lost in a sentence.
+constexpr std::size_t kWordsPerBroken = 4;
+
+bool ReadsAsText(const TCharCounts& c) {
+  if (c.words + c.symbols == 0) return false;
+  if (c.broken == 0) return true;
+  return c.words >= kWordsPerBroken * c.broken && c.words >= c.symbols;
+}
+
+}  // namespace
+
+bool ReadsAsText(std::string_view text) {
+  return ReadsAsText(CountChars(text));
 }
 
 bool KeepReadableTexts(std::initializer_list<std::string*> texts) {
+  // Garbage: broken characters that do not leave a text (a blank text, or the placeholder
+  // alone, holds nothing, but is no garbage).
   bool held = false;
+  bool garbage = false;
+  for (const std::string* text : texts) {
+    if (text->empty()) continue;
+    held = true;
+    const TCharCounts counts = CountChars(*text);
+    garbage = garbage || (counts.broken > 0 && !ReadsAsText(counts));
+  }
   bool kept = false;
   for (std::string* text : texts) {
     if (text->empty()) continue;
-    held = true;
-    if (ReadsAsText(*text)) {
+    const TCharCounts counts = CountChars(*text);
+    if (ReadsAsText(counts) && !(garbage && counts.words == 0)) {
       kept = true;
     } else {
       text->clear();

@@ -1,6 +1,7 @@
 #include "recovery/contacts_source.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "foundation/flags.h"
@@ -350,22 +351,24 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
     }
     auto contact = std::make_unique<TContactObject>();
     contact->RowId = person.RowId;
-    contact->DisplayName = StripControlCharacters(person.DisplayName());
-    contact->FirstName = StripControlCharacters(person.FirstName());
-    contact->MiddleName = StripControlCharacters(person.MiddleName());
-    contact->LastName = StripControlCharacters(person.LastName());
-    contact->Nickname = StripControlCharacters(person.Nickname());
-    contact->Organization = StripControlCharacters(person.Organization());
-    contact->Department = StripControlCharacters(person.Department());
-    contact->JobTitle = StripControlCharacters(person.JobTitle());
-    contact->Note = StripControlCharacters(person.Note());
-    std::string birthday = StripControlCharacters(person.Birthday());
+    contact->DisplayName = person.DisplayName();
+    contact->FirstName = person.FirstName();
+    contact->MiddleName = person.MiddleName();
+    contact->LastName = person.LastName();
+    contact->Nickname = person.Nickname();
+    contact->Organization = person.Organization();
+    contact->Department = person.Department();
+    contact->JobTitle = person.JobTitle();
+    contact->Note = person.Note();
+    std::string birthday = person.Birthday();
     // A person whose texts are no text was read out of bytes that held none: it is not listed
-    // (values found for its row id make a contact of their own below).
-    if (!KeepReadableTexts({&contact->DisplayName, &contact->FirstName, &contact->MiddleName, &contact->LastName,
-                            &contact->Nickname, &contact->Organization, &contact->Department, &contact->JobTitle,
-                            &contact->Note, &birthday}))
-      continue;
+    // (values found for its row id make a contact of their own below). The texts are judged
+    // with the control characters that mark garbage, and shown without them.
+    const std::initializer_list<std::string*> texts = {
+        &contact->DisplayName, &contact->FirstName, &contact->MiddleName, &contact->LastName, &contact->Nickname,
+        &contact->Organization, &contact->Department, &contact->JobTitle, &contact->Note, &birthday};
+    if (!KeepReadableTexts(texts)) continue;
+    for (std::string* text : texts) *text = StripControlCharacters(*text);
     if (person.RowId < 1 && contact->FirstName.empty() && contact->MiddleName.empty() && contact->LastName.empty() &&
         contact->Organization.empty() && contact->Department.empty() && contact->JobTitle.empty() &&
         contact->Note.empty() && birthday.empty())
@@ -406,8 +409,9 @@ void TContactParase::MergeCarvedMultiValue(TContactObject& contact, TValueSets& 
   const std::string uid = std::to_string(record.UID);
   std::string label = LabelText(std::to_string(record.Label));
   if (label == "0") label = "Other";
-  std::string value = StripControlCharacters(record.Value);
+  std::string value = record.Value;
   if (!KeepReadableTexts({&value})) return;
+  value = StripControlCharacters(value);
   // The carved entries of a structured value, in the order they were found.
   const auto merge_entries = [&](auto&& set_field) {
     if (record.UID <= 0) return;
@@ -419,8 +423,7 @@ void TContactParase::MergeCarvedMultiValue(TContactObject& contact, TValueSets& 
       TABMultiValueEntryRecord& entry = entries[index];
       entry.Used = true;
       const auto key = EntryKeys.find(entry.Key);
-      const std::string text = StripControlCharacters(entry.Value);
-      if (key != EntryKeys.end() && ReadsAsText(text)) set_field(key->second, text);
+      if (key != EntryKeys.end() && ReadsAsText(entry.Value)) set_field(key->second, StripControlCharacters(entry.Value));
     }
   };
   switch (record.Property) {

@@ -119,13 +119,16 @@ constexpr TCategorySource kSources[] = {
     CalendarItems(dcCalendar, "calendar"),
     // Reminders are items of the calendar database: the calendar's scan and job read them.
     CalendarItems(dcReminder, "reminders"),
-    // HomeDomain Library/Safari/Bookmarks.db, and Safari's history and open tabs.
+    // HomeDomain Library/Safari/Bookmarks.db, and Safari's history and open tabs: in the app's
+    // domain on older systems, beside Bookmarks.db on current ones.
     {.Id = dcBookmark,
      .Name = "bookmarks",
      .FileId = "d1f062e2da26192a6625d968274bfda8d07821e4",
      .Browser = {.History = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.db",
                  .OldHistory = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/History.plist",
-                 .OpenTabs = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/SuspendState.plist"}},
+                 .HomeHistory = "/var/mobile/Library/Safari/History.db",
+                 .OpenTabs = "/var/mobile/Applications/com.apple.mobilesafari/Library/Safari/SuspendState.plist",
+                 .TabsDatabase = "/var/mobile/Library/Safari/BrowserState.db"}},
     // No job reads WhatsApp: its page finds the chat database by domain and path and reads it
     // itself; a scan thread given its bit reads the file its creator names. The app keeps the
     // database in its shared group container, older versions of it in the app's own domain;

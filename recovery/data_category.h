@@ -44,9 +44,11 @@ struct TMediaLocation {
 // Where a browser's further files lie, by full device path (found through either kind of
 // manifest). A category names what it reads; the rest stay "".
 struct TBrowserLocation {
-  const char* History = "";     // the visited pages' database
-  const char* OldHistory = "";  // the older list of visited pages, which is not read
-  const char* OpenTabs = "";    // the open tabs' back-and-forward lists
+  const char* History = "";      // the visited pages' database, in the app's own domain
+  const char* OldHistory = "";   // the older list of visited pages, which is not read
+  const char* HomeHistory = "";  // the visited pages' database of current systems (home folder)
+  const char* OpenTabs = "";     // the open tabs' back-and-forward lists
+  const char* TabsDatabase = ""; // the open tabs of current systems (home folder)
 };
 
 // A file by its domain and its path in that domain.

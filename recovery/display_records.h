@@ -21,6 +21,9 @@ enum TUnknownField : std::uint32_t {
   kUnknownCompletion = 1 << 5,  // whether a reminder is done
   kUnknownAllDay = 1 << 6,
   kUnknownCalendar = 1 << 7,
+  // A message's text: the table has no text column (renamed or dropped), so the row is listed
+  // with the rest of what is known of the message.
+  kUnknownText = 1 << 8,
 };
 
 // One row of the messages page: a message text or one attachment of a message.

@@ -28,13 +28,17 @@ bool ContainsLower(std::string_view text, std::string_view lower_part) {
 
 // The last two components of a path ("guid/name"), in lower case; empty when it has fewer.
 std::string LastTwoComponents(std::string_view path) {
-  const std::size_t last = path.rfind('/');
-  if (last == std::string_view::npos || last == 0) return {};
-  const std::size_t before = path.rfind('/', last - 1);
-  return AsciiLower(path.substr(before == std::string_view::npos ? 0 : before + 1));
+  return AsciiLower(AttachmentPathFragment(path));
 }
 
 }  // namespace
+
+std::string AttachmentPathFragment(std::string_view device_path) {
+  const std::size_t last = device_path.rfind('/');
+  if (last == std::string_view::npos || last == 0) return {};
+  const std::size_t before = device_path.rfind('/', last - 1);
+  return std::string(device_path.substr(before == std::string_view::npos ? 0 : before + 1));
+}
 
 std::string FindManifestFile(const TManifestFile& manifest, const std::string& fragment) {
   const std::string lower = AsciiLower(fragment);

@@ -2,6 +2,7 @@
 // Finding device files inside a backup through its manifest, and the device's system version
 // from the backup's Manifest.plist.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/manifest_file.h"
@@ -10,6 +11,11 @@
 // The backup file of the first manifest record (in file order) whose device path contains the
 // fragment, ASCII case ignored ("SMS/sms.db"); empty when none, or when ScanAbortFlag is set.
 std::string FindManifestFile(const TManifestFile& manifest, const std::string& fragment);
+
+// The last two components of a device path ("~/Library/SMS/Attachments/ab/01/GUID/name" gives
+// "GUID/name"): the fragment of an attachment's path that names its file in the manifest. ""
+// when the path has fewer.
+std::string AttachmentPathFragment(std::string_view device_path);
 
 // Fills each attachment's BackupFile from the manifest record whose device path contains its
 // PathFragment (ASCII case ignored; a later record replaces an earlier one). Records without a

@@ -34,10 +34,14 @@ TMediaSaveResult SaveUnderFreeName(const TTargetFolder& folder, std::string_view
   const int write_error = file.Ok() ? write(file.Descriptor()) : file.ErrorCode();
   if (write_error != 0) {
     WriteLog("Cannot save " + base + target + ": " + SysErrorMessage(write_error));
+    folder.NoteNotSaved(target, write_error);
     return TMediaSaveResult::Failed;
   }
   for (int n = 0;; ++n) {
-    if (!IsPathUnder(base, base + target)) return TMediaSaveResult::Failed;
+    if (!IsPathUnder(base, base + target)) {
+      folder.NoteNotSaved(file_name, EINVAL);
+      return TMediaSaveResult::Failed;
+    }
     const int error = file.Publish(target, TPublishMode::kKeepExisting);
     if (error == 0) {
       if (saved_path != nullptr) *saved_path = base + target;
@@ -45,10 +49,14 @@ TMediaSaveResult SaveUnderFreeName(const TTargetFolder& folder, std::string_view
     }
     if (error != EEXIST) {
       WriteLog("Cannot save " + base + target + ": " + SysErrorMessage(error));
+      folder.NoteNotSaved(target, error);
       return TMediaSaveResult::Failed;
     }
     if (ScanAborted()) return TMediaSaveResult::Aborted;
-    if (n >= kMaxNumberedNames) return TMediaSaveResult::Failed;
+    if (n >= kMaxNumberedNames) {
+      folder.NoteNotSaved(file_name, EEXIST);
+      return TMediaSaveResult::Failed;
+    }
     target = stem + "_" + std::to_string(n) + extension;
   }
 }

@@ -1,8 +1,11 @@
 #include "recovery/message_scan.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
@@ -12,11 +15,13 @@
 #include "recovery/database_damage.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/parser_helpers.h"
+#include "recovery/parser_msg_pieces.h"
 #include "recovery/parser_sms.h"
 #include "recovery/scan_budget.h"
 #include "recovery/scan_database.h"
 #include "recovery/scan_rows.h"
 #include "recovery/sms_readers.h"
+#include "recovery/sms_readers_ios5.h"
 
 namespace {
 
@@ -45,6 +50,27 @@ void TitleGroupChats(TParserChat& chats, const TParserHandle& handles, const TPa
   }
 }
 
+// What every row of a message has of it: its text, direction, date, service, and what of
+// these its record could not give.
+TDisplaySMSRecord RowOf(const TMessage& message) {
+  TDisplaySMSRecord row;
+  row.Text = message.Text;
+  row.IsFromMe = message.IsFromMe;
+  row.Deleted = message.Deleted;
+  row.Date = static_cast<double>(message.Date);
+  row.Service = message.Service;
+  row.Checked = true;
+  if (message.Unknown & TMessage::kDateUnknown) row.Unknown |= kUnknownDate;
+  if (message.Unknown & TMessage::kFromMeUnknown) row.Unknown |= kUnknownDirection;
+  if (message.Unknown & TMessage::kServiceUnknown) row.Unknown |= kUnknownService;
+  return row;
+}
+
+// A row whose text is still empty where the message's text is unknown says so.
+void NoteUnknownText(TDisplaySMSRecord& row, const TMessage& message) {
+  if ((message.Unknown & TMessage::kTextUnknown) != 0 && row.Text.empty()) row.Unknown |= kUnknownText;
+}
+
 struct TMessageTables {
   const TParsercaht_message_join& chat_messages;
   const TParserChat& chats;
@@ -52,7 +78,7 @@ struct TMessageTables {
 };
 
 TDisplaySMSRecord MessageRow(const TMessage& message, const TMessageTables& tables, TNameCache& names) {
-  TDisplaySMSRecord row;
+  TDisplaySMSRecord row = RowOf(message);
   if (message.RowId != -1) {
     if (message.HandleId != -1) {
       if (const TMSMHandle* handle = tables.handles.Find(message.HandleId)) {
@@ -72,15 +98,63 @@ TDisplaySMSRecord MessageRow(const TMessage& message, const TMessageTables& tabl
       }
     }
   }
-  row.Text = message.Text;
-  row.IsFromMe = message.IsFromMe;
-  row.Deleted = message.Deleted;
-  row.Date = static_cast<double>(message.Date);
-  row.Service = message.Service;
-  row.Checked = true;
-  if (message.Unknown & TMessage::kDateUnknown) row.Unknown |= kUnknownDate;
-  if (message.Unknown & TMessage::kFromMeUnknown) row.Unknown |= kUnknownDirection;
-  if (message.Unknown & TMessage::kServiceUnknown) row.Unknown |= kUnknownService;
+  NoteUnknownText(row, message);
+  return row;
+}
+
+// The tables of iOS 5's message database around its messages.
+struct TIos5Tables {
+  const TParserGroupMember& members;
+  const TParserMsgPieces& pieces;
+  const TParserMadridAttachment& madrid_attachments;
+};
+
+// The title of a conversation with several members: their names (or addresses), joined by
+// ", ", made once each.
+class TGroupTitles {
+ public:
+  TGroupTitles(const TParserGroupMember& members, TNameCache& names) : members_(members), names_(names) {}
+  const std::string& Title(std::int64_t group_id) {
+    const auto [found, added] = titles_.try_emplace(group_id);
+    if (!added) return found->second;
+    for (const TGroupMember& member : members_.MembersOf(group_id)) {
+      const std::string& name = names_.Name(member.Address);
+      if (!found->second.empty()) found->second += ", ";
+      found->second += name.empty() ? member.Address : name;
+    }
+    return found->second;
+  }
+
+ private:
+  const TParserGroupMember& members_;
+  TNameCache& names_;
+  std::unordered_map<std::int64_t, std::string> titles_;
+};
+
+// A message of iOS 5 names its other party itself; a conversation of several members is a
+// group, titled with them; an MMS without a text of its own has the text of its text parts.
+TDisplaySMSRecord Ios5MessageRow(const TMessage& message, const TIos5Tables& tables, TNameCache& names,
+                                 TGroupTitles& titles) {
+  TDisplaySMSRecord row = RowOf(message);
+  row.Address = message.Address;
+  const std::span<const TGroupMember> members =
+      message.GroupId > 0 ? tables.members.MembersOf(message.GroupId) : std::span<const TGroupMember>();
+  if (members.size() > 1) {
+    row.ChatId = message.GroupId;
+    row.Name = titles.Title(message.GroupId);
+    row.IsGroup = true;
+  } else {
+    // A message that names no address stands in its one member's conversation.
+    if (row.Address.empty() && members.size() == 1) row.Address = members.front().Address;
+    if (members.size() == 1) row.ChatId = message.GroupId;
+    row.Name = names.Name(row.Address);
+    if (!message.RoomNames.empty() && row.Name.empty()) {
+      row.Name = message.RoomNames;
+      row.IsGroup = true;
+    }
+  }
+  if (row.Text.empty() && message.RowId > 0) row.Text = tables.pieces.TextOf(message.RowId);
+  NoteUnknownText(row, message);
   return row;
 }
 
@@ -113,6 +187,125 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// One attachment of a message as its row shows it.
+struct TRowAttachment {
+  std::string name;
+  std::string file;
+};
+
+// Appends the rows of the messages in their order: for an existing message a row for each of
+// its attachments (`attachments_of`), then its text row; for a carved one its text row. A text
+// row is left out where the message has no text but its attachments (or, carved, none at all);
+// an existing message whose text is unknown (a table without its text column) is listed with
+// what is known of it.
+template <typename TRowOfMessage, typename TAttachmentsOf>
+void AppendMessageRows(const std::vector<TMessage>& messages, TDisplaySMSList& records, std::size_t attachment_room,
+                       TRowOfMessage row_of, TAttachmentsOf attachments_of) {
+  // Deleted rows appended so far, by text, direction and date: a carved message that repeats
+  // one of them is another copy of the same deleted message.
+  std::unordered_set<std::string> deleted_rows;
+  for (const TDisplaySMSRecord& row : records)
+    if (row.Deleted) deleted_rows.insert(MessageRepeatKey(row));
+  // A row for each message and for most of the attachments (a crafted table cannot make the
+  // room grow beyond twice the messages).
+  records.reserve(records.size() + messages.size() + std::min(attachment_room, messages.size()));
+  std::vector<TRowAttachment> attachments;
+  for (const TMessage& message : messages) {
+    if (ScanAborted()) break;
+    TDisplaySMSRecord row = row_of(message);
+    if (row.Deleted && !KeepCarvedTexts(row)) continue;
+    // Only a carved message is left out as a repeat: an existing one is always listed.
+    std::string key = row.Deleted ? MessageRepeatKey(row) : std::string();
+    if (row.Deleted && deleted_rows.contains(key)) continue;
+    const bool has_text = HasTextBesideObjectReplacement(row.Text);
+    if (!message.Deleted) {
+      attachments.clear();
+      attachments_of(message, attachments);
+      for (TRowAttachment& attachment : attachments) {
+        TDisplaySMSRecord attachment_row = row;
+        attachment_row.IsText = false;
+        attachment_row.Unknown &= ~kUnknownText;
+        attachment_row.AttachName = std::move(attachment.name);
+        attachment_row.AttachFile = std::move(attachment.file);
+        records.push_back(std::move(attachment_row));
+      }
+      const bool unknown_text_alone = (row.Unknown & kUnknownText) != 0 && attachments.empty();
+      if (!has_text && (message.HasAttachments == 1 || !attachments.empty()) && !unknown_text_alone) continue;
+    }
+    if (!has_text && message.Deleted) continue;
+    if (row.Deleted) deleted_rows.insert(std::move(key));
+    records.push_back(std::move(row));
+  }
+}
+
+// The messages of the layout of iOS 6 on: parties by the handle table, conversations by the
+// chat table, attachments through their join.
+void AppendHandleMessages(const TParserSMS& parser, TSQLiteDatabase& db, const TManifestFile& manifest,
+                          TDatabaseDamage& found, TBudgetAccount* budget, TDisplaySMSList& records) {
+  const TParsercaht_message_join chat_messages(db, &found, budget);
+  TParserChat chats(db, &found, budget);
+  const TParserHandle handles(db, &found, budget);
+  const TParserChat_Handle_join chat_handles(db, &found, budget);
+  const TParser_message_attach_join message_attachments(db, &found, budget);
+  TParserAttach attachments(db, &found, budget);
+  ResolveAttachmentFiles(manifest, attachments.Items);
+
+  TNameCache names;
+  TitleGroupChats(chats, handles, chat_handles, names);
+  const TMessageTables tables{chat_messages, chats, handles};
+  AppendMessageRows(
+      parser.Items, records, message_attachments.Items.size(),
+      [&](const TMessage& message) { return MessageRow(message, tables, names); },
+      [&](const TMessage& message, std::vector<TRowAttachment>& out) {
+        // Where the table does not say whether a message has attachments, the join does.
+        if (message.HasAttachments != 1 && (message.Unknown & TMessage::kAttachmentsUnknown) == 0) return;
+        for (const TMessageAttachmentPair& pair : message_attachments.PairsOfMessage(message.RowId))
+          if (const TAttachment* attachment = attachments.Find(pair.AttachmentId))
+            out.push_back({AttachmentName(attachment->PathFragment), attachment->BackupFile});
+      });
+}
+
+// The messages of the layout of iOS 5: parties and conversations on the messages themselves
+// and in group_member, an MMS's text and files in its parts (carved and read from the working
+// copy `copy_path`, which `db` has open), an iMessage's files in madrid_attachment.
+void AppendAddressedMessages(const TParserSMS& parser, TSQLiteDatabase& db, const std::string& copy_path,
+                             const TManifestFile& manifest, TDatabaseDamage& found, TBudgetAccount* budget,
+                             TDisplaySMSList& records) {
+  const TParserGroupMember members(db, &found, budget);
+  TParserMadridAttachment madrid_attachments(db, &found, budget);
+  const TParserMsgPieces pieces(copy_path);
+  found.Merge(pieces.Damage);
+  // The files of the MMS parts, by the place each part names.
+  std::vector<TAttachment> part_files;
+  std::unordered_map<const TMsgPiece*, std::size_t> file_of_part;
+  for (const TMsgPiece& piece : pieces.Items) {
+    if (piece.Deleted || !IsAttachmentPiece(piece)) continue;
+    file_of_part.emplace(&piece, part_files.size());
+    part_files.push_back({piece.RowId, AttachmentPathFragment(piece.Data), {}});
+  }
+  ResolveAttachmentFiles(manifest, part_files);
+  ResolveAttachmentFiles(manifest, madrid_attachments.Items);
+
+  TNameCache names;
+  TGroupTitles titles(members, names);
+  const TIos5Tables tables{members, pieces, madrid_attachments};
+  AppendMessageRows(
+      parser.Items, records, part_files.size() + madrid_attachments.Items.size(),
+      [&](const TMessage& message) { return Ios5MessageRow(message, tables, names, titles); },
+      [&](const TMessage& message, std::vector<TRowAttachment>& out) {
+        for (const TMsgPiece* piece : pieces.AttachmentsOf(message.RowId)) {
+          const auto file = file_of_part.find(piece);
+          const std::string& place = file != file_of_part.end() ? part_files[file->second].PathFragment : piece->Data;
+          // Named as the message names the part, else as its file is named.
+          std::string name = !piece->Location.empty() ? AttachmentName(piece->Location) : AttachmentName(place);
+          if (name.empty()) continue;
+          out.push_back({std::move(name), file != file_of_part.end() ? part_files[file->second].BackupFile : ""});
+        }
+        for (const TAttachment* attachment : madrid_attachments.AttachmentsOf(message.RowId))
+          out.push_back({AttachmentName(attachment->PathFragment), attachment->BackupFile});
+      });
+}
+
 }  // namespace
 
 void ScanMessageRecords(const TManifestFile& manifest, const std::string& database_file, TDisplaySMSList& records,
@@ -129,52 +322,14 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   copy.Failure().NoteIn(found);
   if (damage != nullptr) damage->Merge(found);
   if (!copy.Ok()) return;
+  found = TDatabaseDamage();
   TSQLiteDatabase db(copy.Path(), ScanInterrupt());
-  const TParsercaht_message_join chat_messages(db, &found, budget);
-  TParserChat chats(db, &found, budget);
-  const TParserHandle handles(db, &found, budget);
-  const TParserChat_Handle_join chat_handles(db, &found, budget);
-  const TParser_message_attach_join message_attachments(db, &found, budget);
-  TParserAttach attachments(db, &found, budget);
-  if (damage != nullptr) damage->Merge(found);
-  ResolveAttachmentFiles(manifest, attachments.Items);
-
-  TNameCache names;
-  TitleGroupChats(chats, handles, chat_handles, names);
-  const TMessageTables tables{chat_messages, chats, handles};
-  // Deleted rows appended so far, by text, direction and date: a carved message that repeats
-  // one of them is another copy of the same deleted message.
-  std::unordered_set<std::string> deleted_rows;
-  for (const TDisplaySMSRecord& row : records)
-    if (row.Deleted) deleted_rows.insert(MessageRepeatKey(row));
-  // A row for each message and for most of the attachments (a crafted join table cannot make
-  // the room grow beyond twice the messages).
-  records.reserve(records.size() + parser.Items.size() +
-                  std::min(message_attachments.Items.size(), parser.Items.size()));
-  for (const TMessage& message : parser.Items) {
-    if (ScanAborted()) break;
-    TDisplaySMSRecord row = MessageRow(message, tables, names);
-    if (row.Deleted && !KeepCarvedTexts(row)) continue;
-    // Only a carved message is left out as a repeat: an existing one is always listed.
-    std::string key = row.Deleted ? MessageRepeatKey(row) : std::string();
-    if (row.Deleted && deleted_rows.contains(key)) continue;
-    const bool has_text = HasTextBesideObjectReplacement(row.Text);
-    if (message.HasAttachments == 1 && !message.Deleted) {
-      for (const TMessageAttachmentPair& pair : message_attachments.PairsOfMessage(message.RowId)) {
-        const TAttachment* attachment = attachments.Find(pair.AttachmentId);
-        if (!attachment) continue;
-        TDisplaySMSRecord attachment_row = row;
-        attachment_row.IsText = false;
-        attachment_row.AttachName = AttachmentName(attachment->PathFragment);
-        attachment_row.AttachFile = attachment->BackupFile;
-        records.push_back(std::move(attachment_row));
-      }
-      if (!has_text) continue;
-    }
-    if (!has_text && message.Deleted) continue;
-    if (row.Deleted) deleted_rows.insert(std::move(key));
-    records.push_back(std::move(row));
+  if (parser.Layout == TMessageLayout::Addresses) {
+    AppendAddressedMessages(parser, db, copy.Path(), manifest, found, budget, records);
+  } else {
+    AppendHandleMessages(parser, db, manifest, found, budget, records);
   }
+  if (damage != nullptr) damage->Merge(found);
 }
 
 void SortMessagesForDisplay(TDisplaySMSList& records) {

@@ -25,34 +25,52 @@ bool ReadProtoVarint(std::span<const std::uint8_t> data, std::size_t& position, 
   return false;
 }
 
-// The payload of the first length-delimited field of this number in the message; nullopt when
-// there is none or the message is malformed before it.
-std::optional<std::span<const std::uint8_t>> FindLengthDelimited(std::span<const std::uint8_t> message,
-                                                                 std::uint64_t number) {
+// Hands the payload of each length-delimited field of this number in the message to `visit`, in
+// order, until it answers false; stops where the message is malformed (the fields before stay).
+template <class Visit>
+void ForEachLengthDelimited(std::span<const std::uint8_t> message, std::uint64_t number, Visit visit) {
   std::size_t position = 0;
   while (position < message.size()) {
     std::uint64_t key = 0;
-    if (!ReadProtoVarint(message, position, key)) return std::nullopt;
+    if (!ReadProtoVarint(message, position, key)) return;
     const std::uint64_t wire_type = key & 7;
     std::uint64_t length = 0;
     switch (wire_type) {
       case 0:
-        if (!ReadProtoVarint(message, position, length)) return std::nullopt;
+        if (!ReadProtoVarint(message, position, length)) return;
         continue;
       case 1: length = 8; break;
       case 5: length = 4; break;
       case 2:
-        if (!ReadProtoVarint(message, position, length)) return std::nullopt;
-        if (length > message.size() - position) return std::nullopt;
-        if ((key >> 3) == number) return message.subspan(position, static_cast<std::size_t>(length));
+        if (!ReadProtoVarint(message, position, length)) return;
+        if (length > message.size() - position) return;
+        if ((key >> 3) == number && !visit(message.subspan(position, static_cast<std::size_t>(length)))) return;
         break;
-      default: return std::nullopt;  // groups and unknown wire types
+      default: return;  // groups and unknown wire types
     }
-    if (length > message.size() - position) return std::nullopt;
+    if (length > message.size() - position) return;
     position += static_cast<std::size_t>(length);
   }
-  return std::nullopt;
 }
+
+// The payload of the first length-delimited field of this number in the message; nullopt when
+// there is none or the message is malformed before it.
+std::optional<std::span<const std::uint8_t>> FindLengthDelimited(std::span<const std::uint8_t> message,
+                                                                 std::uint64_t number) {
+  std::optional<std::span<const std::uint8_t>> found;
+  ForEachLengthDelimited(message, number, [&](std::span<const std::uint8_t> payload) {
+    found = payload;
+    return false;
+  });
+  return found;
+}
+
+// Field numbers of the note message: its text, its attribute runs; of a run: its attachment
+// info; of that: the object's identifier and kind.
+constexpr std::uint64_t kNoteTextField = 2, kAttributeRunField = 5, kAttachmentInfoField = 12;
+constexpr std::uint64_t kAttachmentIdentifierField = 1, kAttachmentTypeField = 2;
+// More objects than any note holds; those beyond are not described.
+constexpr std::size_t kMaxNoteAttachments = 10000;
 
 std::string ToText(std::span<const std::uint8_t> bytes) {
   std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -116,11 +134,45 @@ std::optional<std::vector<std::uint8_t>> InflateGzip(std::span<const std::uint8_
   return out;
 }
 
+namespace {
+
+// The note message inside the store's message (field 3 of the document in field 2).
+std::optional<std::span<const std::uint8_t>> FindNote(std::span<const std::uint8_t> message) {
+  if (const auto document = FindLengthDelimited(message, 2)) return FindLengthDelimited(*document, 3);
+  return std::nullopt;
+}
+
+std::string AsString(std::span<const std::uint8_t> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
 std::string ReadNoteStoreText(std::span<const std::uint8_t> message) {
-  if (const auto document = FindLengthDelimited(message, 2))
-    if (const auto note = FindLengthDelimited(*document, 3))
-      if (const auto text = FindLengthDelimited(*note, 2)) return ToText(*text);
+  if (const auto note = FindNote(message))
+    if (const auto text = FindLengthDelimited(*note, kNoteTextField)) return ToText(*text);
   return ReadTextByPosition(message);
+}
+
+TNoteStoreDocument ReadNoteStoreDocument(std::span<const std::uint8_t> message) {
+  TNoteStoreDocument document;
+  const auto note = FindNote(message);
+  const auto text = note ? FindLengthDelimited(*note, kNoteTextField) : std::nullopt;
+  if (!text) {
+    document.Text = ReadTextByPosition(message);
+    return document;
+  }
+  document.Text = ToText(*text);
+  ForEachLengthDelimited(*note, kAttributeRunField, [&](std::span<const std::uint8_t> run) {
+    if (const auto info = FindLengthDelimited(run, kAttachmentInfoField)) {
+      TNoteStoreAttachment attachment;
+      if (const auto id = FindLengthDelimited(*info, kAttachmentIdentifierField)) attachment.Identifier = AsString(*id);
+      if (const auto type = FindLengthDelimited(*info, kAttachmentTypeField)) attachment.TypeUti = AsString(*type);
+      document.Attachments.push_back(std::move(attachment));
+    }
+    return document.Attachments.size() < kMaxNoteAttachments;
+  });
+  return document;
 }
 
 std::string DecodeNoteStoreBody(std::span<const std::uint8_t> blob) {
@@ -128,4 +180,11 @@ std::string DecodeNoteStoreBody(std::span<const std::uint8_t> blob) {
   const auto inflated = InflateGzip(blob);
   if (!inflated) return {};
   return ReadNoteStoreText(*inflated);
+}
+
+TNoteStoreDocument DecodeNoteStoreDocument(std::span<const std::uint8_t> blob) {
+  if (blob.empty()) return {};
+  const auto inflated = InflateGzip(blob);
+  if (!inflated) return {};
+  return ReadNoteStoreDocument(*inflated);
 }

@@ -24,3 +24,20 @@ std::string ReadNoteStoreText(std::span<const std::uint8_t> message);
 
 // The text of a body blob: "" for an empty blob, or one that does not inflate.
 std::string DecodeNoteStoreBody(std::span<const std::uint8_t> blob);
+
+// An object of a note's text (a hashtag, a mention, a table, a drawing, a picture ...), which
+// stands in the text as U+FFFC: the attachment info of its attribute run.
+struct TNoteStoreAttachment {
+  std::string Identifier;  // the object's row's ZIDENTIFIER
+  std::string TypeUti;     // its kind ("com.apple.notes.table"); may be empty
+};
+
+// A note's text with the objects of its attribute runs (field 5 of the note, each run's field 12),
+// in the order they stand in the text. A message of another shape gives the text read by
+// position (ReadNoteStoreText) and no objects.
+struct TNoteStoreDocument {
+  std::string Text;
+  std::vector<TNoteStoreAttachment> Attachments;
+};
+TNoteStoreDocument ReadNoteStoreDocument(std::span<const std::uint8_t> message);
+TNoteStoreDocument DecodeNoteStoreDocument(std::span<const std::uint8_t> blob);

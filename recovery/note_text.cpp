@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/base/text.h"
+#include "platform/base/utf.h"
+#include "platform/base/utf8_walk.h"
 #include "recovery/source_helpers.h"
 
 namespace {
@@ -26,7 +28,74 @@ std::string RemoveTags(std::string_view text) {
   return out;
 }
 
+constexpr char32_t kObjectCharacter = 0xFFFC;
+
+bool IsLineBreak(char32_t code) { return code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029; }
+
+// What is shown of an object's own text: one line, its line breaks and tabs made blanks, other
+// control characters and object characters removed, trimmed.
+std::string OneLineObjectText(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const TUtf8Char c = Utf8CharAt(text, at);
+    const std::string_view bytes = text.substr(at, c.length);
+    at += c.length;
+    if (IsLineBreak(c.code) || c.code == '\t') {
+      out += ' ';
+    } else if (c.code >= 0x20 && c.code != 0x7F && c.code != kObjectCharacter) {
+      out.append(bytes);
+    }
+  }
+  return Trim(out);
+}
+
+std::string ObjectText(const TNoteObject* object, const TNoteObjectWords& words) {
+  if (object == nullptr) return words.Attachment;
+  switch (object->Kind) {
+    case TNoteObjectKind::Text: {
+      std::string text = OneLineObjectText(object->Text);
+      return text.empty() ? words.Attachment : text;
+    }
+    case TNoteObjectKind::Table: return words.Table;
+    case TNoteObjectKind::Drawing: return words.Drawing;
+    case TNoteObjectKind::Attachment: break;
+  }
+  return words.Attachment;
+}
+
 }  // namespace
+
+TNoteObjectKind NoteObjectKindOf(std::string_view type_uti) {
+  if (StartsText("com.apple.notes.inlinetextattachment", type_uti)) return TNoteObjectKind::Text;
+  if (SameText(type_uti, "com.apple.notes.table")) return TNoteObjectKind::Table;
+  if (ContainsText(type_uti, "drawing") || ContainsText(type_uti, "sketch") || SameText(type_uti, "com.apple.paper"))
+    return TNoteObjectKind::Drawing;
+  return TNoteObjectKind::Attachment;
+}
+
+std::string NoteStoreShownText(std::string_view text, std::span<const TNoteObject> objects,
+                               const TNoteObjectWords& words) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t next_object = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const TUtf8Char c = Utf8CharAt(text, at);
+    const std::string_view bytes = text.substr(at, c.length);
+    at += c.length;
+    if (IsLineBreak(c.code)) {
+      if (c.code == '\r' && at < text.size() && text[at] == '\n') ++at;  // CR LF is one break
+      out += '\n';
+    } else if (c.code == kObjectCharacter) {
+      out += ObjectText(next_object < objects.size() ? &objects[next_object] : nullptr, words);
+      ++next_object;
+    } else if (c.code == '\t' || (c.code >= 0x20 && c.code != 0x7F)) {
+      out.append(bytes);
+    }
+  }
+  const std::size_t first = out.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(" \t\n") - first + 1);
+}
 
 std::string HtmlToPlainText(std::string_view text) {
   std::string plain = StripControlCharacters(text);

@@ -1,8 +1,42 @@
 #pragma once
-// Note texts: the plain text of a note's HTML, and the lines of a carved body.
+// Note texts: the plain text of a note's HTML, the text of a note store's note as shown, and the
+// lines of a carved body.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// What an object of a note store's text is. Each stands in the text as U+FFFC.
+enum class TNoteObjectKind {
+  Text,        // an inline text: a hashtag, a mention, a link to another note ("#travel")
+  Table,
+  Drawing,
+  Attachment,  // a picture, a scan, a file, a link's preview, or an object of no known kind
+};
+
+struct TNoteObject {
+  TNoteObjectKind Kind = TNoteObjectKind::Attachment;
+  std::string Text;  // an inline text's own text, as the store keeps it; empty for the others
+};
+
+// The kind of an object by its type identifier ("com.apple.notes.inlinetextattachment.hashtag",
+// "com.apple.notes.table", "com.apple.drawing.2", "public.jpeg" ...).
+TNoteObjectKind NoteObjectKindOf(std::string_view type_uti);
+
+// The words a note's text shows for the objects that have no text of their own.
+struct TNoteObjectWords {
+  std::string Table = "[table]";
+  std::string Drawing = "[drawing]";
+  std::string Attachment = "[attachment]";
+};
+
+// A note store's text as shown, its lines kept: "\r\n", "\r", U+2028 and U+2029 become "\n";
+// the other control characters but tab (NUL and DEL too) are removed; each U+FFFC becomes the
+// text of its object (the objects stand in the text's order), an inline text as it is (on one
+// line) and any other object as its word; one beyond the objects, or an inline text without
+// text, is named as an attachment. Blanks and line breaks around the whole text are trimmed.
+std::string NoteStoreShownText(std::string_view text, std::span<const TNoteObject> objects,
+                               const TNoteObjectWords& words);
 
 // The text without markup, in this order: the characters 1 to 31 removed (the text cut at a
 // character 0); every "<div>", then every "<table>", replaced by a carriage return; every "<"

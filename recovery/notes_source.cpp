@@ -48,8 +48,25 @@ constexpr TLiveColumn kStoreObjectColumns[] = {{"Z_PK", TLiveColumn::kRowIdColum
                                                {"ZCREATIONDATE3", kNoLayoutPlace, true},
                                                {"ZCREATIONDATE2", kNoLayoutPlace, true},
                                                {"ZCREATIONDATE1", kNoLayoutPlace, true},
-                                               {"ZCREATIONDATE", 6, true}};
-static_assert(std::size(kStoreObjectColumns) == kFirstCreationColumn + kCreationColumns);
+                                               {"ZCREATIONDATE", 6, true},
+                                               // A note's folder, and a folder's type.
+                                               {"ZFOLDER", 5, true},
+                                               {"ZFOLDERTYPE", kNoLayoutPlace, true},
+                                               // The objects of the notes' texts: an attachment
+                                               // (ZNOTE, ZTYPEUTI) or an inline attachment
+                                               // (ZNOTE1, ZTYPEUTI1, its text ZALTTEXT).
+                                               {"ZIDENTIFIER", 8, true},
+                                               {"ZNOTE", kNoLayoutPlace, true},
+                                               {"ZNOTE1", kNoLayoutPlace, true},
+                                               {"ZTYPEUTI", kNoLayoutPlace, true},
+                                               {"ZTYPEUTI1", kNoLayoutPlace, true},
+                                               {"ZALTTEXT", kNoLayoutPlace, true}};
+static_assert(std::size(kStoreObjectColumns) == kFirstCreationColumn + kCreationColumns + 8);
+constexpr int kFolderColumn = 12, kFolderTypeColumn = 13, kIdentifierColumn = 14;
+constexpr int kAttachmentNoteColumn = 15, kInlineNoteColumn = 16, kAttachmentTypeColumn = 17,
+              kInlineTypeColumn = 18, kAltTextColumn = 19;
+// The type of the folder "Recently Deleted": the notes the user deleted, kept for a while.
+constexpr std::int64_t kRecentlyDeletedFolderType = 1;
 constexpr TLiveColumn kNoteDataColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn}, {"ZDATA", 4}};
 
 // The first of `count` columns from `first` on that the row fills ("" when none does).
@@ -84,9 +101,82 @@ std::unique_ptr<TNotesObject> NewDeletedNote(const std::string& author, const st
   return note;
 }
 
+// An object row of the note store: an attachment or an inline attachment of a note's text.
+struct TStoreObjectRow {
+  std::int64_t key = 0;   // Z_PK
+  std::int64_t note = 0;  // the note's Z_PK
+  std::string type_uti;
+  std::string text;  // an inline attachment's ZALTTEXT
+};
+
+// The object rows, by identifier and by note (each note's in row order).
+struct TStoreObjectRows {
+  std::unordered_map<std::string, std::size_t> by_identifier;
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> by_note;
+  std::vector<TStoreObjectRow> rows;
+
+  void Add(const TLiveRow& row) {
+    const bool inline_text = !row.FieldIsNull(kInlineTypeColumn);
+    const int type_column = inline_text ? kInlineTypeColumn : kAttachmentTypeColumn;
+    if (row.FieldIsNull(type_column)) return;  // no object of a note's text
+    TStoreObjectRow object;
+    object.key = row.FieldAsInteger(0);
+    object.note = LiveInteger(row, inline_text ? kInlineNoteColumn : kAttachmentNoteColumn, 0);
+    object.type_uti = Trim(LiveText(row, type_column));
+    if (inline_text) object.text = LiveText(row, kAltTextColumn);
+    const std::string identifier = Trim(LiveText(row, kIdentifierColumn));
+    if (!identifier.empty()) by_identifier.emplace(identifier, rows.size());
+    if (object.note > 0) by_note[object.note].push_back(rows.size());
+    rows.push_back(std::move(object));
+  }
+
+  TNoteObject ObjectOf(const TStoreObjectRow* row, const std::string& type_uti) const {
+    TNoteObject object;
+    object.Kind = NoteObjectKindOf(!type_uti.empty() ? type_uti : row != nullptr ? row->type_uti : std::string());
+    if (object.Kind == TNoteObjectKind::Text && row != nullptr) object.Text = row->text;
+    return object;
+  }
+
+  // The objects of a note's text, in the order they stand there: by the attachment infos of its
+  // attribute runs, each found by its identifier; a text without them takes the note's object
+  // rows in the order they were made.
+  std::vector<TNoteObject> ObjectsOf(std::int64_t note, const TNoteStoreDocument& document) const {
+    std::vector<TNoteObject> objects;
+    if (!document.Attachments.empty()) {
+      for (const TNoteStoreAttachment& attachment : document.Attachments) {
+        const auto it = by_identifier.find(attachment.Identifier);
+        objects.push_back(ObjectOf(it != by_identifier.end() ? &rows[it->second] : nullptr, attachment.TypeUti));
+      }
+      return objects;
+    }
+    if (const auto it = by_note.find(note); it != by_note.end()) {
+      std::vector<const TStoreObjectRow*> own;
+      for (const std::size_t index : it->second) own.push_back(&rows[index]);
+      std::stable_sort(own.begin(), own.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
+      for (const TStoreObjectRow* row : own) objects.push_back(ObjectOf(row, {}));
+    }
+    return objects;
+  }
+};
+
+// Whether a note store's text holds nothing to show.
+bool HoldsNoText(const std::string& text) { return Trim(StripControlCharacters(text)).empty(); }
+
 }  // namespace
 
 int GetTimeZoneBias() { return TimeZoneBaseBiasMinutes(); }
+
+std::string NoteShownTitle(const TNotesObject& note, const TNoteObjectWords& words) {
+  if (!note.PlainText) return HtmlToPlainText(note.Title);
+  std::string title = NoteStoreShownText(note.Title, note.Objects, words);
+  std::replace(title.begin(), title.end(), '\n', ' ');
+  return title;
+}
+
+std::string NoteShownText(const TNotesObject& note, const TNoteObjectWords& words) {
+  if (!note.PlainText) return HtmlToPlainText(note.Content);
+  return NoteStoreShownText(note.Content, note.Objects, words);
+}
 
 std::size_t TNotesParase::TNoteKeyHash::operator()(const std::pair<std::string, std::string>& key) const {
   const std::size_t h = std::hash<std::string>()(key.first);
@@ -234,19 +324,37 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
       return;
     }
     // The notes of that entity with their data, newest change first: "... left join ZICNOTEDATA
-    // on ZNOTEDATA = Z_PK where Z_ENT = entity order by ZMODIFICATIONDATE1 desc".
+    // on ZNOTEDATA = Z_PK where Z_ENT = entity order by ZMODIFICATIONDATE1 desc". The same rows
+    // give the folders "Recently Deleted" and the objects of the notes' texts.
     struct TStoreNote {
+      std::int64_t key = 0;
       std::string marked, created, modified, title;
       double order = 0;
       std::int64_t data = 0;
       bool has_data = false;
+      std::optional<std::int64_t> folder;
     };
     std::vector<TStoreNote> notes;
+    std::unordered_set<std::int64_t> recently_deleted;
+    TStoreObjectRows objects;
     reader.Read("ZICCLOUDSYNCINGOBJECT", kStoreObjectColumns, [&](const TLiveRow& row) {
-      if (row.FieldType(1) == TSQLiteFieldType::Null || LiveInteger(row, 1, -1) != *note_entity) return;
-      notes.push_back({row.FieldAsString(2), FirstFilled(row, kFirstCreationColumn, kCreationColumns),
-                       row.FieldAsString(3), FirstFilled(row, kFirstTitleColumn, kTitleColumns),
-                       LiveReal(row, 3, -1e300), row.FieldAsInteger(4), !row.FieldIsNull(4)});
+      if (!row.FieldIsNull(kFolderTypeColumn) && LiveInteger(row, kFolderTypeColumn, -1) == kRecentlyDeletedFolderType)
+        recently_deleted.insert(row.FieldAsInteger(0));
+      if (row.FieldType(1) == TSQLiteFieldType::Null || LiveInteger(row, 1, -1) != *note_entity) {
+        objects.Add(row);
+        return;
+      }
+      TStoreNote note{row.FieldAsInteger(0),
+                      row.FieldAsString(2),
+                      FirstFilled(row, kFirstCreationColumn, kCreationColumns),
+                      row.FieldAsString(3),
+                      FirstFilled(row, kFirstTitleColumn, kTitleColumns),
+                      LiveReal(row, 3, -1e300),
+                      row.FieldAsInteger(4),
+                      !row.FieldIsNull(4),
+                      std::nullopt};
+      if (!row.FieldIsNull(kFolderColumn)) note.folder = LiveInteger(row, kFolderColumn, 0);
+      notes.push_back(std::move(note));
     });
     std::stable_sort(notes.begin(), notes.end(),
                      [](const TStoreNote& a, const TStoreNote& b) { return a.order > b.order; });
@@ -260,22 +368,26 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
     });
     damage_.Merge(reader.Damage);
     for (const TStoreNote& stored : notes) {
-      std::string text;
+      TNoteStoreDocument document;
       if (stored.has_data) {
         const auto it = data.find(stored.data);
-        if (it != data.end()) text = DecodeNoteStoreBody(it->second);
+        if (it != data.end()) document = DecodeNoteStoreDocument(it->second);
       }
+      const std::string& text = document.Text;
       const std::string title = Trim(stored.title);
-      if (HtmlToPlainText(title).empty() && HtmlToPlainText(text).empty()) continue;
+      if (HoldsNoText(title) && HoldsNoText(text)) continue;
       auto note = std::make_unique<TNotesObject>();
       note->Content = text.empty() ? title : text;
       note->Title = title.empty() ? text : title;
       note->ContentType = 1;
+      note->PlainText = true;
+      note->Objects = objects.ObjectsOf(stored.key, document);
       note->CreationDate = StrToFloatDef(Trim(stored.created), 0);
       note->ModificationDate = StrToFloatDef(Trim(stored.modified), 0);
       ConvertNoteDates(*note);
-      // The device keeps notes the user deleted for a while, marked for deletion.
-      note->Deleted = stored.marked == "1";
+      // Notes the user deleted: the device keeps them for a while in the folder "Recently
+      // Deleted" (older systems mark them for deletion, newer ones know them by the folder).
+      note->Deleted = stored.marked == "1" || (stored.folder && recently_deleted.count(*stored.folder) != 0);
       if (note->Deleted) {
         PushTop(std::move(note));
       } else {

@@ -35,6 +35,11 @@ class TNotesObject : public TObject {
   // no time these devices can have written): the local dates are the time of the scan, and
   // no date is shown or saved for it.
   bool DateUnknown = false;
+  // A note of the note store: Content and Title are plain text, lines separated by line feeds,
+  // and each object of the text stands there as U+FFFC, described by Objects in the order they
+  // stand (an object beyond them is not known). The old database's notes hold HTML.
+  bool PlainText = false;
+  std::vector<TNoteObject> Objects;
 };
 
 using TNotesList = std::vector<std::unique_ptr<TNotesObject>>;
@@ -83,6 +88,13 @@ class TNotesParase : public TObject {
 // time that is not known (a carved note whose record gives none).
 std::int64_t NoteCreationUnixTime(const TNotesObject& note);
 std::int64_t NoteModificationUnixTime(const TNotesObject& note);
+
+// A note's title and text as the notes page and "Notes.html" show them. A note of the old
+// database: HtmlToPlainText of its HTML, as ever. A note of the note store: its text as
+// NoteStoreShownText makes it, lines kept ("\n"); its title on one line (a line break is a
+// blank), its objects resolved as the text's first ones (the title is the text's first line).
+std::string NoteShownTitle(const TNotesObject& note, const TNoteObjectWords& words = {});
+std::string NoteShownText(const TNotesObject& note, const TNoteObjectWords& words = {});
 
 // The time zone's bias in minutes outside daylight saving (UTC = local time + bias).
 int GetTimeZoneBias();

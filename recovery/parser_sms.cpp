@@ -16,14 +16,18 @@
 #include "recovery/carved_marks.h"
 #include "recovery/live_fields.h"
 #include "recovery/live_table.h"
+#include "recovery/parser_sms_ios5.h"
 #include "recovery/scan_database.h"
+#include "recovery/schema_sql.h"
 #include "recovery/start_finders.h"
 #include "recovery/unread_reason.h"
 
 namespace {
 
-constexpr std::int32_t kOldColumns = 38;  // up to iOS 7
-constexpr std::int32_t kNewColumns = 51;  // iOS 8 to 10
+constexpr std::int32_t kIos5Columns = 33;  // the layout of iOS 5
+constexpr std::int32_t kIos6Columns = 36;
+constexpr std::int32_t kOldColumns = 38;   // iOS 7
+constexpr std::int32_t kNewColumns = 51;   // iOS 8 to 10
 
 // Columns of the message table that the messages page reads.
 enum : int {
@@ -56,6 +60,12 @@ constexpr TSerialTypePair kMessagePairs[] = {{0x00, 0x55}};
 
 }  // namespace
 
+TMessageLayout MessageLayoutOf(std::string_view create_table_sql) {
+  const TTableColumns columns = ParseCreateTable(create_table_sql);
+  return columns.IndexOf("address") >= 0 && columns.IndexOf("handle_id") < 0 ? TMessageLayout::Addresses
+                                                                              : TMessageLayout::Handles;
+}
+
 std::int64_t MessageTimeToAppleSeconds(std::int64_t value) {
   // 10^11 seconds lie some three thousand years ahead; nanosecond values are above it from
   // the year 2001 on.
@@ -78,7 +88,7 @@ TMessageCarver::TMessageCarver(TParserInfo& engine, std::vector<TMessage>& items
   }
   engine.RowIdEndOffset = -1;
   engine.StartBackOffset = 0;
-  engine.RecordColumnCounts = {kOldColumns, kNewColumns, live_column_count};
+  engine.RecordColumnCounts = {kIos6Columns, kOldColumns, kNewColumns, live_column_count};
 }
 
 std::int32_t TMessageCarver::MessageStartFinder(TRecordStream& stream) {
@@ -126,14 +136,15 @@ bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_colum
   const bool by_header_size =
       TakeEngineTypes(stream, start, layout_columns) || ReadTypesByHeaderSize(record_, stream, start, layout_columns);
   if (by_header_size &&
-      (record_.Count() == kOldColumns || record_.Count() == kNewColumns || record_.Count() == layout_columns) &&
+      (record_.Count() == kIos6Columns || record_.Count() == kOldColumns || record_.Count() == kNewColumns ||
+       record_.Count() == layout_columns) &&
       record_.Count() <= layout_columns && record_.KindsMatch(kinds))
     return true;
   // Without it (a freeblock's header took its place) the lengths the table has had are
   // tried, longest first, each once; a record read with too many columns shows body bytes
   // where the added columns' types should be.
   std::int32_t tried = 0;
-  for (const std::int32_t columns : {layout_columns, kNewColumns, kOldColumns}) {
+  for (const std::int32_t columns : {layout_columns, kNewColumns, kOldColumns, kIos6Columns}) {
     if (columns > layout_columns || columns == tried) continue;
     tried = columns;
     record_.Reset(stream, start);
@@ -202,11 +213,14 @@ TParserSMS::TParserSMS(const std::string& database_path, int carve_threads) : Da
   const bool exists = FileExists(database_path);
   {
     TParserInfo engine(database_path, "message");
+    if (exists) Layout = MessageLayoutOf(engine.TableSql());
+    const bool addresses = Layout == TMessageLayout::Addresses;
     // A damaged file whose columns cannot be counted is read with the newest layout known.
-    if (exists && !engine.ColumnCountKnown()) engine.ColumnCount = kNewColumns;
+    if (exists && !engine.ColumnCountKnown()) engine.ColumnCount = addresses ? kIos5Columns : kNewColumns;
     const std::int32_t live_columns = exists ? engine.ColumnCount : kOldColumns;
     WriteLog("Start Scan SMS delect data---");
-    truncated = CarveTable<TMessageCarver>(engine, carve_threads, Items, live_columns);
+    truncated = addresses ? CarveTable<TMessageCarverIos5>(engine, carve_threads, Items, live_columns)
+                          : CarveTable<TMessageCarver>(engine, carve_threads, Items, live_columns);
     live_rows = engine.LiveRowCount();
     carve_stats_ = engine.Stats();
     Damage.Merge(engine.Damage());
@@ -230,11 +244,17 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated, cons
                                         const std::vector<std::string>& existing_guids) {
   if (Items.empty()) return;
   // The same record found twice, or cut off where a complete copy was found too, is listed once.
+  // Messages without a guid (the SMS of iOS 5) are told by their address and date.
+  const bool addresses = Layout == TMessageLayout::Addresses;
   RemoveCoveredCarvedRecords(
-      Items, Items.size(), truncated, [](const TMessage& m) { return m.Guid; },
+      Items, Items.size(), truncated,
+      [addresses](const TMessage& m) {
+        return addresses && m.Guid.empty() ? m.Address + "\n" + std::to_string(m.Date) : m.Guid;
+      },
       [](const TMessage& full, const TMessage& part, bool cut) {
         return full.Guid == part.Guid && TextCovers(full.Text, part.Text, cut) &&
                TextCovers(full.Service, part.Service, cut) && TextCovers(full.RoomNames, part.RoomNames, cut) &&
+               TextCovers(full.Address, part.Address, cut) && ValueCovers(full.GroupId, part.GroupId, cut) &&
                ValueCovers(full.HandleId, part.HandleId, cut) && ValueCovers(full.Date, part.Date, cut) &&
                ValueCovers(full.DateRead, part.DateRead, cut) && ValueCovers(full.IsFromMe, part.IsFromMe, cut) &&
                ValueCovers(full.HasAttachments, part.HasAttachments, cut);
@@ -249,12 +269,16 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated, cons
   live_rows.reserve(existing.size());
   for (const TMessage& m : existing) live_rows.insert(m.RowId);
   std::erase_if(Items, [&](const TMessage& m) {
-    return live_guids.count(m.Guid) != 0 || (m.RowId > 0 && live_rows.count(m.RowId) != 0);
+    return (!m.Guid.empty() && live_guids.count(m.Guid) != 0) || (m.RowId > 0 && live_rows.count(m.RowId) != 0);
   });
 }
 
 void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<std::string>& guids) {
   if (!FileExists(DatabasePath)) return;
+  if (Layout == TMessageLayout::Addresses) {
+    ReadExistingIos5Rows(existing, guids);
+    return;
+  }
   // The layout's places of the columns, for a damaged file whose schema cannot be read.
   static constexpr TLiveColumn kColumns[] = {
       {"ROWID", TLiveColumn::kRowIdColumn}, {"text", kText},
@@ -304,6 +328,76 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
     Damage.Merge(reader.Damage);
   } catch (const std::exception& e) {
     // The rows read so far stay; the category says that not all were read.
+    WriteLog(std::string("Read existing messages failed: ") + e.what());
+    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
+  }
+}
+
+void TParserSMS::ReadExistingIos5Rows(std::vector<TMessage>& existing, std::vector<std::string>& guids) {
+  // The layout's places of the columns, for a damaged file whose schema cannot be read. The
+  // iMessage columns came with iOS 5: a table of iOS 4 has none of them.
+  static constexpr TLiveColumn kColumns[] = {
+      {"ROWID", TLiveColumn::kRowIdColumn},
+      {"address", 1},
+      {"date", 2},
+      {"text", 3},
+      {"flags", 4},
+      {"group_id", 7},
+      {"is_madrid", 30, true},
+      {"madrid_handle", 18, true},
+      {"madrid_flags", 26, true},
+      {"madrid_guid", 20, true},
+      {"madrid_date_read", 31, true},
+      {"madrid_service", 23, true},
+      {"madrid_roomname", 22, true},
+  };
+  std::vector<TMessage> scratch;
+  std::optional<TMessageCarverIos5> carver;
+  try {
+    TLiveTableReader reader(DatabasePath);
+    reader.TreeDamaged = Damage.Damaged;
+    reader.Read(
+        "message", kColumns,
+        [&](const TLiveRow& row) {
+          TIos5MessageValues v;
+          v.Address = LiveTrimmedText(row, 1);
+          v.Date = LiveInteger(row, 2, 0);
+          v.Text = LiveTrimmedText(row, 3);
+          v.Flags = LiveInteger(row, 4, 0);
+          v.GroupId = LiveInteger(row, 5, 0);
+          // A table without is_madrid holds SMS only.
+          v.IsMadrid = LiveInteger(row, 6, 0);
+          v.MadridHandle = LiveTrimmedText(row, 7);
+          v.MadridFlags = LiveInteger(row, 8, 0);
+          v.MadridGuid = LiveTrimmedText(row, 9);
+          v.MadridDateRead = LiveInteger(row, 10, 0);
+          v.MadridService = LiveTrimmedText(row, 11);
+          v.MadridRoomName = LiveTrimmedText(row, 12);
+          v.Unknown = LiveUnknownBits(row, {{1, TMessage::kAddressUnknown},
+                                            {2, TMessage::kDateUnknown},
+                                            {3, TMessage::kTextUnknown},
+                                            {5, TMessage::kGroupUnknown}});
+          v.SmsUnknown = LiveUnknownBits(row, {{4, TMessage::kFromMeUnknown}});
+          if (row.FieldKnown(6))
+            v.MadridUnknown = LiveUnknownBits(row, {{7, TMessage::kAddressUnknown},
+                                                    {8, TMessage::kFromMeUnknown},
+                                                    {9, TMessage::kGuidUnknown},
+                                                    {10, TMessage::kDateReadUnknown},
+                                                    {11, TMessage::kServiceUnknown},
+                                                    {12, TMessage::kRoomNamesUnknown}});
+          TMessage message = Ios5Message(v);
+          message.RowId = LiveInteger(row, 0, 0);
+          // Whether it has parts or attachments is told by their tables.
+          message.HasAttachments = 0;
+          guids.push_back(message.Guid);
+          existing.push_back(std::move(message));
+        },
+        [&](TParserInfo& engine) {
+          if (!engine.ColumnCountKnown()) engine.ColumnCount = kIos5Columns;
+          carver.emplace(engine, scratch, engine.ColumnCount);
+        });
+    Damage.Merge(reader.Damage);
+  } catch (const std::exception& e) {
     WriteLog(std::string("Read existing messages failed: ") + e.what());
     Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
   }

@@ -4,12 +4,18 @@
 // into shown rows (chats, handles, attachments and their joins) are read by the readers of
 // sms_readers.h.
 //
-// The table grew over the system versions by columns added at its end: 38 columns up to
-// iOS 7, 51 from iOS 8, more later. Rows written before a column was added keep their shorter
-// record, so a carved record of any of these lengths is read, and the columns the messages
-// page shows all lie within the first 38.
+// The table grew over the system versions by columns added at its end: 36 columns in iOS 6,
+// 38 in iOS 7, 51 from iOS 8, more later. Rows written before a column was added keep their
+// shorter record, so a carved record of any of these lengths is read, and the columns the
+// messages page shows all lie within the first 36.
+//
+// Before iOS 6 the database had another layout (parser_sms_ios5.h): each message names its
+// other party's address itself, in conversations of msg_group; SMS are dated in seconds since
+// 1970, iMessages (the madrid_* columns) in seconds since 2001; an MMS keeps its parts in
+// msg_pieces. Its messages are read into the same TMessage, dated in seconds since 2001.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/tobject.h"
@@ -33,10 +39,12 @@ struct TMessage {
     kFromMeUnknown = 1 << 7,
     kAttachmentsUnknown = 1 << 8,
     kRoomNamesUnknown = 1 << 9,
+    kAddressUnknown = 1 << 10,
+    kGroupUnknown = 1 << 11,
   };
 
   std::int64_t RowId = 0;  // carved: the engine's row id (0 unknown, -1 on its retry)
-  std::string Guid;        // carved rows only (existing rows are not read with it)
+  std::string Guid;        // carved rows, and the existing iMessages of iOS 5 (madrid_guid)
   std::string Text;
   std::int64_t HandleId = 0;  // -1 for an existing row whose handle_id is NULL
   std::string Service;
@@ -45,6 +53,10 @@ struct TMessage {
   std::int32_t IsFromMe = 0;
   std::int32_t HasAttachments = 0;
   std::string RoomNames;
+  // The layout of iOS 5: the other party's address as the message names it (an iMessage's
+  // handle), and the conversation it belongs to (msg_group's row id, 0 none).
+  std::string Address;
+  std::int64_t GroupId = 0;
   bool Deleted = false;  // carved
   std::uint32_t Unknown = 0;
 };
@@ -88,6 +100,14 @@ class TMessageCarver {
   TCarvedRecord record_;
 };
 
+// The layouts of the message database: the handle and chat tables of iOS 6 on, or the
+// addresses on the messages of iOS 5 and before.
+enum class TMessageLayout { Handles, Addresses };
+
+// The layout of a message table by its CREATE statement: Addresses where it has the column
+// "address" and no "handle_id" (a statement that cannot be read says Handles).
+TMessageLayout MessageLayoutOf(std::string_view create_table_sql);
+
 class TParserSMS : public TObject {
  public:
   // Does the whole read: carves the table (a missing file carves nothing), reads the existing
@@ -100,6 +120,7 @@ class TParserSMS : public TObject {
   ~TParserSMS() override;
 
   std::string DatabasePath;
+  TMessageLayout Layout = TMessageLayout::Handles;
   std::vector<TMessage> Items;  // carved messages first, in the order found, then existing ones
   TDatabaseDamage Damage;
   // What the carve did (the engine itself is freed, with its mapping of the file, as soon as
@@ -110,6 +131,7 @@ class TParserSMS : public TObject {
   void RemoveCarvedDuplicates(const std::vector<bool>& truncated, const std::vector<TMessage>& existing,
                               const std::vector<std::string>& existing_guids);
   void ReadExistingRows(std::vector<TMessage>& existing, std::vector<std::string>& guids);
+  void ReadExistingIos5Rows(std::vector<TMessage>& existing, std::vector<std::string>& guids);
 
   TCarveStats carve_stats_;
 };

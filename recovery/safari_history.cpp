@@ -7,6 +7,7 @@
 
 #include "device/manifest_file.h"
 #include "device/plist_helpers.h"
+#include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
@@ -23,6 +24,7 @@ namespace {
 // cannot be read).
 constexpr TLiveColumn kItemColumns[] = {{"id", TLiveColumn::kRowIdColumn}, {"url", 1}};
 constexpr TLiveColumn kVisitColumns[] = {{"history_item", 1}, {"title", 3}};
+constexpr TLiveColumn kTabColumns[] = {{"title", 2}, {"url", 3}};
 constexpr std::int32_t kItemTableColumns = 9;
 constexpr std::int32_t kVisitTableColumns = 13;
 
@@ -70,23 +72,41 @@ std::unique_ptr<TBookmarkObject> NewPage(const std::string& title, const std::st
 }  // namespace
 
 int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget) {
-  file_name_.clear();
+  file_names_.clear();
   const TBrowserLocation& safari = SourceOf(dcBookmark).Browser;
+  // Safari's own domain (older systems): the first of History.plist and History.db decides.
   for (int i = 0; i < manifest.GetCount(); ++i) {
     const TMFFileNode* node = manifest.GetItem(i);
-    if (IsDevicePath(*node, safari.OldHistory)) return 0;  // the old format is not read
+    if (IsDevicePath(*node, safari.OldHistory)) break;  // the old format is not read
     if (IsDevicePath(*node, safari.History)) {
-      file_name_ = node->BackupFileName;
+      file_names_.emplace_back(node->BackupFileName);
       break;
     }
   }
-  if (file_name_.empty() || !FileExists(file_name_)) return 0;
+  // The home folder, beside Bookmarks.db (current systems).
+  if (const TMFFileNode* home = manifest.FindDevicePath(safari.HomeHistory); home != nullptr)
+    file_names_.emplace_back(home->BackupFileName);
+  TBookmarkKeys keys(list);
+  for (const std::string& file_name : file_names_) {
+    if (file_name.empty() || !FileExists(file_name)) continue;
+    // A file SQLite refuses leaves the other one to be read.
+    try {
+      ReadDatabase(file_name, list, keys, budget);
+    } catch (const ESQLiteException& e) {
+      WriteLog("Cannot read the Safari history " + file_name + ": " + e.Message());
+    }
+  }
+  return 0;
+}
+
+void TSafariHistory::ReadDatabase(const std::string& file_name, TBookmarkList& list, TBookmarkKeys& keys,
+                                  TBudgetAccount* budget) {
   // Each item with the titles of its visits (once with none when it has no visit), in table
   // order: "history_items left join history_visits on id = history_item".
   std::vector<std::pair<std::int64_t, std::string>> items;
   std::unordered_map<std::int64_t, std::vector<std::string>> titles;
-  const TBudgetCharge read_in = ChargeFileTo(budget, file_name_, "reading in the Safari history");
-  TLiveTableReader reader(file_name_);
+  const TBudgetCharge read_in = ChargeFileTo(budget, file_name, "reading in the Safari history");
+  TLiveTableReader reader(file_name);
   reader.Read(
       "history_items", kItemColumns,
       [&](const TLiveRow& row) { items.emplace_back(row.FieldAsInteger(0), Trim(row.FieldAsString(1))); },
@@ -98,33 +118,48 @@ int TSafariHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBu
       },
       RecordsBeginWith(true, kVisitTableColumns));
   Damage.Merge(reader.Damage);
-  TBookmarkKeys keys(list);
   static const std::vector<std::string> kNoVisit = {std::string()};
   for (const auto& [id, url] : items) {
     const auto it = titles.find(id);
     for (const std::string& title : it != titles.end() ? it->second : kNoVisit)
       if (keys.Add(title, url)) list.push_back(NewPage(title, url));
   }
-  return 0;
 }
 
 int TBrowsingHistory::Load(TBookmarkList& list, const TManifestFile& manifest, TBudgetAccount* budget) {
-  file_name_.clear();
+  file_names_.clear();
   const TBrowserLocation& safari = SourceOf(dcBookmark).Browser;
+  TBookmarkKeys keys(list);
   const TMFFileNode* found = nullptr;
   for (int i = 0; i < manifest.GetCount() && found == nullptr; ++i)
     if (IsDevicePath(*manifest.GetItem(i), safari.OpenTabs)) found = manifest.GetItem(i);
   // A Manifest.db gives no sizes: there the file itself must have content.
-  if (found == nullptr || found->BackupFileName.empty() || (!found->FromManifestDb && found->Size == 0)) return 0;
-  file_name_ = found->BackupFileName;
-  const TBudgetCharge read_in = ChargeFileTo(budget, file_name_, "reading in the Safari tabs");
+  if (found != nullptr && !found->BackupFileName.empty() && (found->FromManifestDb || found->Size != 0)) {
+    file_names_.emplace_back(found->BackupFileName);
+    ReadSuspendState(file_names_.back(), list, keys, budget);
+  }
+  if (const TMFFileNode* tabs = manifest.FindDevicePath(safari.TabsDatabase);
+      tabs != nullptr && !tabs->BackupFileName.empty() && FileExists(std::string(tabs->BackupFileName))) {
+    file_names_.emplace_back(tabs->BackupFileName);
+    const std::string& file_name = file_names_.back();
+    try {
+      ReadTabsDatabase(file_name, list, keys, budget);
+    } catch (const ESQLiteException& e) {
+      WriteLog("Cannot read the open Safari tabs " + file_name + ": " + e.Message());
+    }
+  }
+  return 0;
+}
+
+void TBrowsingHistory::ReadSuspendState(const std::string& file_name, TBookmarkList& list, TBookmarkKeys& keys,
+                                        TBudgetAccount* budget) {
+  const TBudgetCharge read_in = ChargeFileTo(budget, file_name, "reading in the Safari tabs");
   cdl_plist_t node = nullptr;
-  PlistFromFile(node, file_name_);
+  PlistFromFile(node, file_name);
   const TPlistPtr root(node);
-  if (!root || cdlapi_plist_get_node_type(root.get()) != CDL_PLIST_DICT) return 0;
+  if (!root || cdlapi_plist_get_node_type(root.get()) != CDL_PLIST_DICT) return;
   const cdl_plist_t documents = cdlapi_plist_dict_get_item(root.get(), "SafariStateDocuments");
-  if (documents == nullptr || cdlapi_plist_get_node_type(documents) != CDL_PLIST_ARRAY) return 0;
-  TBookmarkKeys keys(list);
+  if (documents == nullptr || cdlapi_plist_get_node_type(documents) != CDL_PLIST_ARRAY) return;
   const std::uint32_t document_count = cdlapi_plist_array_get_size(documents);
   for (std::uint32_t d = 0; d < document_count; ++d) {
     const cdl_plist_t document = cdlapi_plist_array_get_item(documents, d);
@@ -143,5 +178,17 @@ int TBrowsingHistory::Load(TBookmarkList& list, const TManifestFile& manifest, T
       if (keys.Add(title, url)) list.push_back(NewPage(title, url));
     }
   }
-  return 0;
+}
+
+void TBrowsingHistory::ReadTabsDatabase(const std::string& file_name, TBookmarkList& list, TBookmarkKeys& keys,
+                                        TBudgetAccount* budget) {
+  const TBudgetCharge read_in = ChargeFileTo(budget, file_name, "reading in the Safari tabs");
+  TLiveTableReader reader(file_name);
+  // The tabs in the order the table keeps them; a column the table lacks reads as empty.
+  reader.Read("tabs", kTabColumns, [&](const TLiveRow& row) {
+    const std::string title = Trim(row.FieldAsString(0));
+    const std::string url = Trim(row.FieldAsString(1));
+    if ((!title.empty() || !url.empty()) && keys.Add(title, url)) list.push_back(NewPage(title, url));
+  });
+  Damage.Merge(reader.Damage);
 }

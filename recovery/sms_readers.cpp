@@ -6,6 +6,7 @@
 
 #include "platform/base/text.h"
 #include "recovery/live_table.h"
+#include "recovery/manifest_helpers.h"
 
 namespace {
 
@@ -94,11 +95,18 @@ const TChat* TParserChat::Find(std::int64_t row_id) const {
 TParserAttach::TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage, TBudgetAccount* budget) {
   ReadRows(
       db, "attachment",
-      {{"Rowid", TLiveColumn::kRowIdColumn}, {"guid", 1}, {"filename", 4}, {"transfer_name", 10}},
+      {{"Rowid", TLiveColumn::kRowIdColumn}, {"guid", 1}, {"filename", 4}, {"transfer_name", 10, true}},
       [&](const TLiveRow& t) {
         TAttachment attachment;
         attachment.RowId = LiveInteger(t, 0, 0);
-        attachment.PathFragment = LiveTrimmedText(t, 1) + "/" + LiveTrimmedText(t, 3);
+        // iOS 6 has no transfer name (nor does a row that never got one): the file's path ends
+        // with the same two components. Names and paths keep their blanks: a file's name may
+        // begin or end with one, and the backup's file is found by the name as it is.
+        const std::string transfer_name = LiveText(t, 3);
+        const std::string from_path = AttachmentPathFragment(LiveText(t, 2));
+        attachment.PathFragment = Trim(transfer_name).empty() && !from_path.empty()
+                                      ? from_path
+                                      : LiveTrimmedText(t, 1) + "/" + transfer_name;
         Items.push_back(std::move(attachment));
       },
       damage, budget);

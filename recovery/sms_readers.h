@@ -73,7 +73,8 @@ class TParserChat : public TObject {
 };
 
 // "select Rowid,guid,filename,transfer_name from attachment"; BackupFile is left empty for
-// ResolveAttachmentFiles.
+// ResolveAttachmentFiles. Without a transfer name (iOS 6 has no such column) the fragment is
+// the last two components of the file's path.
 class TParserAttach : public TObject {
  public:
   explicit TParserAttach(TSQLiteDatabase& db, TDatabaseDamage* damage = nullptr, TBudgetAccount* budget = nullptr);

@@ -60,6 +60,8 @@ constexpr TMessageText kMessages[] = {
      "%s disconnected. Please connect it and click \u201cRecover\u201d to recover the files selected."},
     {"Velmora_Show_M", "M_Failed", "Failed to recover %s."},
     {"Velmora_Show_M", "M_Failed1", "Please recheck %s and click Recover button to recover them again."},
+    {"Velmora_Show_M", "M_NotSaved", "Not saved: %s."},
+    {"Velmora_Show_M", "M_NotSavedMore", "and %d more (the log names them all)"},
     {"Velmora_Show_M", "M_NoFolder", "Cannot create the folder %s. Please choose another folder and recover again."},
     {"Velmora_Show_M", "M_BackupUnread",
      "This backup could not be read. It may be incomplete or damaged. Please choose another backup, or make a new "
@@ -83,6 +85,9 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_TempGoOn", "Go On"},
     {"Velmora_Show_M", "M_TempPick", "Choose a folder for temporary files"},
     {"Velmora_Show_M", "M_TempNoFolder", "Temporary files cannot be kept in %s. Please choose another folder."},
+    {"Velmora_Show_M", "M_TempInBackup",
+     "Temporary files cannot go to %s, which is part of the backups in %s: a backup is never written to. Please "
+     "choose a folder outside the backups."},
     {"Velmora_Show_M", "M_ScanDamaged", "Scan finished. Some results may be incomplete."},
     {"Velmora_Show_M", "M_ScanBudgetDes",
      "%s could not be read completely: this backup needs more temporary disk space and memory than a scan may "

@@ -92,8 +92,13 @@ int CompareMessageRows(const TDisplaySMSRecord& a, const TDisplaySMSRecord& b) {
 }
 
 std::string MessageRowText(const TDisplaySMSRecord& record) {
-  if (Trim(record.Text).empty()) return {};
   if (!record.IsText) return record.AttachName;
+  if (Trim(record.Text).empty()) {
+    // A message whose text is unknown is told by its date, as its bubble shows it.
+    const bool dated = (record.Unknown & kUnknownDate) == 0 && record.Date != 0;
+    return (record.Unknown & kUnknownText) != 0 && dated ? FormatAppleTime(kBubbleDateFormat, false, record.Date)
+                                                         : std::string();
+  }
   return RemoveObjectReplacementChar(Trim(RemoveControlChars(record.Text)));
 }
 
@@ -506,6 +511,8 @@ int TFrameSMS::SaveExporter() {
     }
   });
   const int failed = SaveMessagesHtml(ExportFolder, device_name, export_rows_, [&icons](const TTargetFolder& folder) {
+    // An icon not written is noted with its reason as not saved (the page shows it missing).
+    int missing = 0;
     for (const auto& icon : icons) {
       try {
         folder.SaveNewFile(icon.first, [&icon](int fd) {
@@ -515,9 +522,10 @@ int TFrameSMS::SaveExporter() {
         });
       } catch (const std::exception& e) {
         WriteLog("Saving the attachment icons failed: " + std::string(e.what()));
+        ++missing;
       }
     }
-    return 0;
+    return missing;
   });
   export_rows_.clear();
   return failed;

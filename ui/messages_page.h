@@ -96,7 +96,8 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
 };
 
 // The text a message row shows: the cleaned text of a text record, the attachment's name of an
-// attachment record; empty for a message with a blank text (which has no row).
+// attachment record, the date of a message whose text is unknown (the table had no text column);
+// empty for a message with a blank text (which has no row).
 std::string MessageRowText(const TDisplaySMSRecord& record);
 // Whether a message matches a search text: an empty text, or the text (letters compared without
 // case) within its name, address, text or attachment name.

@@ -30,14 +30,38 @@ namespace {
 
 constexpr char kMessages[] = "Velmora_FormNoteFrame_M";
 
+constexpr int kContentColumn = 2;
+
 std::string WithoutLineBreaks(std::string text) {
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
   return text;
 }
 
-bool Matches(const std::string& needle, const TNotesObject& note) {
-  return HoldsText(AsciiLower(HtmlToPlainText(note.Title)), needle) ||
-         HoldsText(AsciiLower(HtmlToPlainText(note.Content)), needle);
+// A shown text on one line: a note store's lines joined by a blank (one for each run of breaks).
+std::string OneLine(const TNotesObject& note, const std::string& shown) {
+  if (!note.PlainText) return WithoutLineBreaks(shown);
+  std::string line;
+  line.reserve(shown.size());
+  for (const char c : shown) {
+    if (c != '\n') {
+      line += c;
+    } else if (line.empty() || line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  return line;
+}
+
+bool Matches(const std::string& needle, const TNotesObject& note, const TNoteObjectWords& words) {
+  return HoldsText(AsciiLower(NoteShownTitle(note, words)), needle) ||
+         HoldsText(AsciiLower(NoteShownText(note, words)), needle);
+}
+
+// A note of the note store as the HTML of systems before 9.0: each line a div, escaped.
+std::string AsNoteHtml(const std::string& lines) {
+  std::string html;
+  for (const std::string& line : SplitString(lines, "\n")) html += "<div>" + XmlEscape(line) + "</div>";
+  return html;
 }
 
 }  // namespace
@@ -71,6 +95,10 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
   lblBottom->SetAutoSize(false);
   lblBottom->SetCaption("");
   lblBottom->SetBounds(0, 0, 1, 0);
+  lv->OnCellTipText = [this](TListItem* item, int column, std::string& text) {
+    if (column == kContentColumn && item != nullptr && item->Data() != nullptr)
+      text = ContentTip(*static_cast<const TNotesObject*>(item->Data()), object_words_);
+  };
   lv->OnClick = [this](TObject* sender) { lvClick(sender); };
   lv->OnSelectItem = [this](TObject* sender, TListItem* item, bool selected) {
     lvSelectItem(item, selected);
@@ -82,7 +110,28 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
 
 TFormNoteFrame::~TFormNoteFrame() = default;
 
-std::string TFormNoteFrame::ListText(const std::string& text) { return WithoutLineBreaks(HtmlToPlainText(text)); }
+std::string TFormNoteFrame::ListTitle(const TNotesObject& note, const TNoteObjectWords& words) {
+  return OneLine(note, NoteShownTitle(note, words));
+}
+
+std::string TFormNoteFrame::ListContent(const TNotesObject& note, const TNoteObjectWords& words) {
+  return OneLine(note, NoteShownText(note, words));
+}
+
+std::string TFormNoteFrame::ContentTip(const TNotesObject& note, const TNoteObjectWords& words) {
+  if (!note.PlainText) return {};
+  const std::string text = NoteShownText(note, words);
+  // The lines up to the bounds, cut at a character's start.
+  std::size_t lines = 1, characters = 0, at = 0;
+  for (; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if ((byte & 0xC0) == 0x80) continue;
+    if (characters == kTipCharacters || (text[at] == '\n' && lines == kTipLines)) break;
+    ++characters;
+    if (text[at] == '\n') ++lines;
+  }
+  return at < text.size() ? TrimRight(text.substr(0, at)) + "\xE2\x80\xA6" : text;
+}
 
 std::string TFormNoteFrame::ListDate(const TNotesObject& note) {
   // A carved note without a date of its own shows none rather than the time of the scan.
@@ -114,9 +163,9 @@ void TFormNoteFrame::LoadData() {
 void TFormNoteFrame::AddItem(TNotesObject& note) {
   TListItem* item = lv->Items()->Add();
   item->SetData(&note);
-  item->SetCaption(ListText(note.Title));
+  item->SetCaption(ListTitle(note, object_words_));
   item->SubItems()->Add(ListDate(note));
-  item->SubItems()->Add(ListText(note.Content));
+  item->SubItems()->Add(ListContent(note, object_words_));
   ShowRecordIcon(item);
   SetItemChecked(item, note.Checked);
 }
@@ -147,7 +196,7 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   SelectedItem = nullptr;
   const std::string needle = AsciiLower(search_text);
   const std::vector<TNotesObject*> shown =
-      KeepChecksAndFilter(source_->Notes(), mode, [&](const TNotesObject& note) { return Matches(needle, note); });
+      KeepChecksAndFilter(source_->Notes(), mode, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
   lv->Items()->Clear();
   for (TNotesObject* note : shown) AddItem(*note);
   SelectFirst();
@@ -196,9 +245,9 @@ void TFormNoteFrame::ShowDetail() {
   if (item == nullptr || item->Data() == nullptr) return;
   const auto* note = static_cast<const TNotesObject*>(item->Data());
   int top = 25;
-  AddDetail(Trim(HtmlToPlainText(note->Title)), title_caption_, top);
+  AddDetail(Trim(NoteShownTitle(*note, object_words_)), title_caption_, top);
   top += 5;
-  AddDetail(Trim(HtmlToPlainText(note->Content)), content_caption_, top);
+  AddDetail(Trim(NoteShownText(*note, object_words_)), content_caption_, top);
   lblBottom->SetHeight(top + 35);
   detail_note_ = note;
   detail_shown_ = true;
@@ -214,6 +263,7 @@ void TFormNoteFrame::SetLanguage(const std::string& language_name) {
   language.LoadLanguage(language_name.empty() ? GetUILanguage() : language_name);
   title_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[0].Caption", "Title");
   content_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[2].Caption", "Content");
+  object_words_ = ReadNoteObjectWords(language);
   if (detail_shown_ && detail_note_ != nullptr) {
     try {
       detail_note_ = nullptr;
@@ -234,9 +284,16 @@ int TFormNoteFrame::RestoreItem(TNotesObject& note) {
   // Systems before 9.0 keep a note's body as HTML; later ones take plain text.
   const bool html = CompareVersionParts(target_.ProductVersion, "9.0", 2) < 0;
   const std::string id = NewGuidString(false);
-  const std::string title = html ? note.Title : Trim(HtmlToPlainText(note.Title));
-  // The body keeps its lines.
-  const std::string body = html ? note.Content : HtmlToPlainLines(note.Content);
+  // The body keeps its lines; a note of the note store is plain text, its objects resolved.
+  std::string title, body;
+  if (note.PlainText) {
+    title = Trim(NoteShownTitle(note, object_words_));
+    body = NoteShownText(note, object_words_);
+    if (html) body = AsNoteHtml(body);
+  } else {
+    title = html ? note.Title : Trim(HtmlToPlainText(note.Title));
+    body = html ? note.Content : HtmlToPlainLines(note.Content);
+  }
   // The note keeps the dates it was found with; the time of writing stands in only for one
   // that is not known (a note is not created after it was last changed).
   const std::int64_t now = std::time(nullptr);

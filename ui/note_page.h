@@ -40,9 +40,17 @@ class TFormNoteFrame : public TRecordPage<TNotesObject> {
   const std::vector<std::unique_ptr<TContactDetailItem>>& DetailItems() const { return detail_items_; }
 
   // The texts of a note's row: title, date ("yyyy-m-d hh:nn", empty when unknown) and
-  // content, markup taken out and line breaks removed.
-  static std::string ListText(const std::string& text);
+  // content, as shown (NoteShownTitle, NoteShownText) on one line: a note of the old database
+  // with its line breaks removed, a note of the note store with each one a blank.
+  static std::string ListTitle(const TNotesObject& note, const TNoteObjectWords& words = {});
+  static std::string ListContent(const TNotesObject& note, const TNoteObjectWords& words = {});
   static std::string ListDate(const TNotesObject& note);
+  // The tip of a note's content cell where the cell cuts it: a note store's text with its lines
+  // (at most kTipLines of them and kTipCharacters, "…" where it goes on); "" for the old
+  // database's notes, whose tip is the cell's text.
+  static std::string ContentTip(const TNotesObject& note, const TNoteObjectWords& words = {});
+  static constexpr std::size_t kTipLines = 15;
+  static constexpr std::size_t kTipCharacters = 600;
 
  protected:
   void LoadData() override;
@@ -69,6 +77,7 @@ class TFormNoteFrame : public TRecordPage<TNotesObject> {
   const TNotesObject* detail_note_ = nullptr;
   std::string title_caption_ = "Title";
   std::string content_caption_ = "Content";
+  TNoteObjectWords object_words_;
   TWriteTarget target_;
   std::unique_ptr<TLanguage> export_language_;
   TDocumentExport<TNoteExport> doc_;

@@ -286,7 +286,8 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
       if (dropped) return;
       FillList();
       shows_load_ = true;
-      WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows");
+      WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows, " + std::to_string(CountDeleted()) +
+               " deleted");
     });
     if (dropped) WriteLog("Loading " + Name() + " stopped: its records are not shown");
   } catch (...) {

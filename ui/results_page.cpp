@@ -38,6 +38,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "platform/os/backup_location.h"
 #include "platform/vcl/form_builder.h"
 #include "platform/vcl/menus.h"
 #include "recovery/scan_budget.h"
@@ -63,6 +64,7 @@ constexpr TColor kMenuCurrentColor = static_cast<TColor>(0xF5F5F5);
 constexpr TColor kHeadingColor = static_cast<TColor>(0x5D5950);
 constexpr TColor kWhiteText = static_cast<TColor>(0xF5F5F5);
 constexpr int kBarMax = 1000;
+constexpr int kUserProfileFolder = 11;
 
 // One event carried by the progress pool to the main thread.
 class TProgressData : public TWorkDataObj {
@@ -659,12 +661,22 @@ void TFrameHoardexShowForm::OfferRoomForCopies(std::uint64_t needed) {
       WriteLog("The scan goes on with the temporary folder as it is");
       return;
     }
-    std::string chosen;
+    // The chooser opens with the folder chosen before, else in the home folder.
+    std::string chosen = temp_choice_;
+    std::string home;
+    GetSpecialFolderPath(kUserProfileFolder, home);
     const bool picked =
-        OnPickTempFolder ? OnPickTempFolder(chosen) : PickFolder(nullptr, Msg("M_TempPick"), "", chosen);
+        OnPickTempFolder ? OnPickTempFolder(chosen) : PickFolder(nullptr, Msg("M_TempPick"), home, chosen);
     if (!picked || chosen.empty()) continue;
+    // Never into a backup: the one being read, the folder that holds it, or any other.
+    if (const std::optional<std::string> backup = BackupHoldingFolder(chosen, scan_path_, MobileSyncBackupDir())) {
+      WriteLog("The temporary folder cannot go to " + chosen + ": it lies in the backup folder " + *backup);
+      ShowMsgBox(ReplaceFirst(ReplaceFirst(Msg("M_TempInBackup"), "%s", chosen), "%s", *backup), "", 0, "", "", true);
+      continue;
+    }
+    temp_choice_ = chosen;
     try {
-      WriteLog("Temporary files go to " + MovePrivateTempDir(chosen) + " from now on");
+      WriteLog("Temporary files go to " + MovePrivateTempDir(chosen, GetTempFolderRecord()) + " from now on");
     } catch (const Exception& e) {
       WriteLog("The temporary folder cannot move to " + chosen + ": " + e.Message());
       ShowMsgBox(ReplaceFirst(Msg("M_TempNoFolder"), "%s", chosen), "", 0, "", "", true);

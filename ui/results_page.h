@@ -216,12 +216,17 @@ class TFrameHoardexShowForm : public TFrame {
   void RecoveryJob();
   void ShowRecoveryResult();
   std::string FailedList();
+  // The files the last recovery to the computer could not save, with their reasons, for the
+  // message: paths under the target folder, those of one reason together, a few at most.
+  std::string NotSavedList() const;
   std::string Msg(const char* key) const;
   void JoinThreads();
 
   std::unique_ptr<TLanguage> language_;
   std::vector<std::unique_ptr<TSaveFrameItem>> items_;
   std::string scan_path_;
+  // The folder the user last chose for temporary files ("": none yet).
+  std::string temp_choice_;
   std::shared_ptr<const TManifestFile> manifest_;
   std::atomic<int> recovery_mode_{rmNone};
   std::atomic<int> recover_count_{0};
@@ -229,6 +234,8 @@ class TFrameHoardexShowForm : public TFrame {
   std::string target_name_;
   TAMoblieDevice* target_device_ = nullptr;
   TTargetFolder target_folder_;
+  // What the recovery's thread found not saved when it ended; read once its result is shown.
+  std::vector<TNotSaved> not_saved_;
   TDeviceDetailInfo device_info_;
   std::unique_ptr<TQuickThreadPool> progress_pool_;
   std::atomic<bool> stop_question_open_{false};

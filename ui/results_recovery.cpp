@@ -1,5 +1,7 @@
 #include "ui/results_page.h"
 
+#include <algorithm>
+
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_progress_bar.h"
@@ -169,6 +171,7 @@ void TFrameHoardexShowForm::RecoveryJob() {
     // A category counts as recovered once all of it is saved: one that failed, that a stop cut
     // short or that a stop or a failure never let begin is named to the user afterwards.
     for (auto& item : items_) item->Recovered = false;
+    not_saved_.clear();
     int failures = 0;
     for (auto& item : items_) {
       if (ScanAbortFlag != 0) break;
@@ -180,7 +183,9 @@ void TFrameHoardexShowForm::RecoveryJob() {
       failures += result;
       WriteLog("recovery " + number + (to_device ? " to device ok.[" : " to path ok.[") + std::to_string(result) + "]");
     }
-    const bool failed = ScanAbortFlag != 0 || failures > 0;
+    // Each file not saved was logged with its reason where it failed; the user hears of them all.
+    if (!to_device) not_saved_ = target_folder_.NotSaved();
+    const bool failed = ScanAbortFlag != 0 || failures > 0 || !not_saved_.empty();
     recovery_mode_ = to_device ? (failed ? rmDeviceFailed : rmDeviceDone) : (failed ? rmComputerFailed : rmComputerDone);
   } catch (...) {
     WriteLog("recovery failed: " + CurrentExceptionMessage());
@@ -201,6 +206,27 @@ std::string TFrameHoardexShowForm::FailedList() {
     list += (list.empty() ? "" : ", ") + item->Title;
   }
   return list;
+}
+
+std::string TFrameHoardexShowForm::NotSavedList() const {
+  // Named at most: the log has them all.
+  constexpr std::size_t kMaxNamed = 8;
+  std::vector<std::pair<std::string, std::string>> groups;  // reason, paths
+  const std::string& root = target_folder_.Path();
+  std::size_t named = 0;
+  for (const TNotSaved& file : not_saved_) {
+    if (named == kMaxNamed) break;
+    ++named;
+    const std::string path = file.path.starts_with(root) ? file.path.substr(root.size()) : file.path;
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == file.reason; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {file.reason, {}});
+    group->second += (group->second.empty() ? "" : ", ") + path;
+  }
+  std::string text;
+  for (const auto& [reason, paths] : groups) text += (text.empty() ? "" : "; ") + paths + " (" + reason + ")";
+  if (not_saved_.size() > named)
+    text += " " + ReplaceFirst(Msg("M_NotSavedMore"), "%d", std::to_string(not_saved_.size() - named));
+  return text;
 }
 
 void TFrameHoardexShowForm::ShowRecoveryResult() {
@@ -231,10 +257,15 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
       CountEvent(ueDisconnected);
       ShowMsgBox(ReplaceFirst(Msg("M_DisRe"), "%s", target_name_), "", 0, "", "", true);
     } else {
+      // The categories not saved whole, and the files that were not saved, each with its reason.
       const std::string list = FailedList();
-      if (!list.empty())
-        ShowMsgBox(ReplaceEveryS(Msg("M_Failed"), list) + " " + ReplaceEveryS(Msg("M_Failed1"), list), "", 0, "", "",
-                   true);
+      const std::string files = mode == rmComputerFailed ? NotSavedList() : std::string();
+      std::string text;
+      if (!list.empty()) text = ReplaceEveryS(Msg("M_Failed"), list);
+      if (!files.empty()) text += (text.empty() ? "" : " ") + ReplaceFirst(Msg("M_NotSaved"), "%s", files);
+      if (!list.empty()) text += " " + ReplaceEveryS(Msg("M_Failed1"), list);
+      if (!files.empty()) WriteLog("The user is told what was not saved: " + text);
+      if (!text.empty()) ShowMsgBox(text, "", 0, "", "", true);
     }
   } else if (mode == rmComputerDone) {
     ShowMsgBox(Msg("M_RecSuc"), "", MsgBoxSuccessIcon, "", "", true);

@@ -1,10 +1,16 @@
 #include "ui/scan_room.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "device/backup_folder.h"
 #include "device/manifest_file.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "recovery/data_category.h"
 #include "recovery/manifest_helpers.h"
@@ -34,4 +40,51 @@ std::uint64_t ScanCopyBytes(const TManifestFile& manifest) {
       bytes += file_bytes(std::string(node->BackupFileName));
   }
   return bytes;
+}
+
+namespace {
+
+struct TFolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const TFolderId&) const = default;
+};
+
+std::optional<TFolderId> FolderIdOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return TFolderId{st.st_dev, st.st_ino};
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (path.empty() || realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
+}
+
+}  // namespace
+
+std::optional<std::string> BackupHoldingFolder(const std::string& chosen, const std::string& backup,
+                                               const std::string& backups) {
+  const std::optional<std::string> real = RealPath(chosen);
+  if (!real) return std::nullopt;
+  const std::optional<TFolderId> backup_id = FolderIdOf(backup);
+  const std::optional<std::string> real_backup = RealPath(backup);
+  const std::optional<TFolderId> holder_id =
+      real_backup ? FolderIdOf(ExtractFilePath(*real_backup)) : std::optional<TFolderId>();
+  const std::optional<TFolderId> backups_id = FolderIdOf(backups);
+  // From the chosen folder up to the root, each folder as the disk knows it.
+  std::string folder = *real;
+  for (bool first = true;; first = false) {
+    const std::optional<TFolderId> id = FolderIdOf(folder);
+    if (id) {
+      if (id == backup_id) return backup;
+      if (id == backups_id) return backups;
+      if (first && id == holder_id) return ExcludeTrailingPathDelimiter(ExtractFilePath(*real_backup));
+      if (IsBackupFolder(folder)) return folder;
+    }
+    if (folder == "/") return std::nullopt;
+    const std::string parent = ExcludeTrailingPathDelimiter(ExtractFilePath(folder));
+    folder = parent.empty() ? "/" : parent;
+  }
 }

@@ -6,6 +6,7 @@
 #include "foundation/gui/crash_report.h"
 #include "foundation/gui/single_instance.h"
 #include "foundation/log.h"
+#include "foundation/system_folders.h"
 #include "platform/base/command_line.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/temp_folder.h"
@@ -29,6 +30,14 @@ void GuardPrivateTempFolder() {
   const int removed = RemoveStalePrivateTempDirs();
   if (removed > 0) WriteLog("Removed " + std::to_string(removed) + " temporary folders of ended processes");
   RemovePrivateTempDirOnTermination();
+}
+
+// The private temporary folders that killed processes made in places the user chose (a scan's
+// working copies, moved for want of room) go as well; the record of them is kept by one
+// instance at a time.
+void RemoveMovedTempFolders() {
+  const int removed = RemoveStaleMovedTempDirs(GetTempFolderRecord());
+  if (removed > 0) WriteLog("Removed " + std::to_string(removed) + " moved temporary folders of ended processes");
 }
 
 // A recovery to the computer that was killed left partial files in the folders it saved into:
@@ -60,6 +69,7 @@ int RunProgramEntry(int argc, char** argv, const TProgramEntrySteps& steps) {
     GuardPrivateTempFolder();
     if (RunCrashSetupAndMaintenance(steps)) return 0;
     if (EnsureSingleInstance()) return 0;
+    RemoveMovedTempFolders();
     RemoveLeftExportFiles();
     TApplication& application = Application();
     application.SetTitle(kMainWindowTitle);

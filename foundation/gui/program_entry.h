@@ -5,7 +5,9 @@
 //      on SIGTERM, SIGINT and SIGHUP, and crash reporting is configured;
 //   3. with the switch "clearuac": the maintenance step runs and the program ends without a
 //      window (no single-instance step);
-//   4. the single-instance step (a second start ends inside it with exit code 0);
+//   4. the single-instance step (a second start ends inside it with exit code 0); then the
+//      temporary folders that ended processes made in places the user chose, and the partial
+//      files of an interrupted recovery, are removed;
 //   5. the application object, the main form and the message loop.
 // The steps that belong to higher layers (the maintenance step of the device support, the
 // main form of the user interface) are handed in by the program's main.

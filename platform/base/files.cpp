@@ -289,17 +289,52 @@ std::string_view CutUtf8(std::string_view text, std::size_t bytes) {
 }  // namespace
 
 std::string CleanBaseName(std::string_view name, std::string_view fallback) {
-  constexpr std::size_t kMaxExtensionBytes = 16;
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  std::string base = Utf16ToUtf8(WithoutUnwantedInName(Utf8ToUtf16(name)));
+  return PortableFileName(Utf16ToUtf8(WithoutUnwantedInName(Utf8ToUtf16(name))), fallback);
+}
+
+namespace {
+
+// The word before a name's first dot, without the spaces after it, is one Windows keeps for a
+// device.
+bool IsReservedDeviceWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const std::string_view reserved : kWords)
+    if (SameText(word, reserved)) return true;
+  if (word.size() < 4) return false;
+  const std::string_view stem = word.substr(0, 3);
+  if (!SameText(stem, "COM") && !SameText(stem, "LPT")) return false;
+  const std::string_view digit = word.substr(3);
+  // 1 to 9, and the superscripts 1, 2 and 3 (U+00B9, U+00B2, U+00B3).
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+         digit == "\xC2\xB3";
+}
+
+}  // namespace
+
+std::string PortableFileName(std::string_view name, std::string_view fallback) {
+  constexpr std::size_t kMaxExtensionBytes = 16;
+  std::string base;
+  base.reserve(name.size());
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool refused = c < 0x20 || c == 0x7F || std::string_view("\"*/:<>?\\|").find(ch) != std::string_view::npos;
+    base += refused ? '_' : ch;
+  }
   if (base.size() > kMaxCleanNameBytes) {
     std::string ext = ExtractFileExt(base);
     if (ext.size() > kMaxExtensionBytes) ext.clear();
     base = std::string(CutUtf8(base, kMaxCleanNameBytes - ext.size())) + ext;
   }
-  const std::optional<std::string> safe = SafeBaseName(base);
-  return safe ? *safe : std::string(fallback);
+  while (!base.empty() && (base.back() == '.' || base.back() == ' ')) base.pop_back();
+  if (base.empty()) return std::string(fallback);
+  const std::size_t dot = std::min(base.find('.'), base.size());
+  std::size_t word_end = dot;
+  while (word_end > 0 && base[word_end - 1] == ' ') --word_end;
+  if (IsReservedDeviceWord(std::string_view(base).substr(0, word_end))) base.insert(word_end, "_");
+  if (IsPartialFileName(base)) base.insert(0, "_");
+  return base;
 }
 
 bool IsPathUnder(std::string_view folder, std::string_view path) {

@@ -75,7 +75,20 @@ inline constexpr std::size_t kMaxCleanNameBytes = 200;
 // show "gpj.exe" as "exe.jpg") and the tag characters U+E0000 to U+E007F; then cut to at most
 // kMaxCleanNameBytes bytes keeping an extension of up to 16 bytes, without splitting a
 // character. `fallback` when nothing usable is left ("", "." or "..").
+// A recovered file's name goes through PortableFileName at the end.
 std::string CleanBaseName(std::string_view name, std::string_view fallback);
+
+// The name as every file system a user may save to takes it: FAT and exFAT sticks and NTFS
+// disks as Windows writes them, and Linux's own. The characters they refuse (" * / : < > ? \ |
+// and control characters) become "_"; the name is cut to kMaxCleanNameBytes (keeping an
+// extension of up to 16 bytes, never inside a character); trailing dots and spaces go; a name
+// Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 and their
+// superscript forms, CONIN$, CONOUT$; in any case, with any extension) gets "_" after that word;
+// a name the program's own partial files have gets "_" before it (a later start would remove
+// it). `fallback` when nothing is left. The same name comes out whatever the target: a name
+// that one disk takes and another refuses is never saved in two ways, and a folder copied on
+// keeps its names.
+std::string PortableFileName(std::string_view name, std::string_view fallback);
 
 // True when `path`, resolved lexically, lies strictly under `folder`.
 bool IsPathUnder(std::string_view folder, std::string_view path);

@@ -85,10 +85,32 @@ int RenameKeepingExisting(int from_folder, const char* from, int to_folder, cons
     return 0;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-  struct stat st {};
-  if (fstatat(to_folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return renameat(from_folder, from, to_folder, to) == 0 ? 0 : errno;
+  // Neither (FAT, and file systems in user space that refuse rename flags and links): the name
+  // is first held by an empty file made there and then (which fails where anything stands at
+  // it), and the rename then replaces that file only, once it is seen to be still the one made.
+  // Whoever could put something else in its place meanwhile could as well remove what the
+  // rename leaves there: what they planted is theirs.
+  const int held = openat(to_folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (held < 0) return errno;
+  struct stat ours {};
+  struct stat there {};
+  const bool known = fstat(held, &ours) == 0;
+  int error = known ? 0 : errno;
+  // Closed before the rename: a file in user space would otherwise keep the replaced file as a
+  // hidden one while it is open.
+  close(held);
+  const auto still_ours = [&] {
+    return fstatat(to_folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == ours.st_dev &&
+           there.st_ino == ours.st_ino && S_ISREG(there.st_mode) && there.st_size == 0;
+  };
+  if (error == 0 && !still_ours()) {
+    error = EEXIST;  // not ours any more: left as it is
+  } else if (error == 0 && renameat(from_folder, from, to_folder, to) != 0) {
+    error = errno;
+    // The empty file goes again, if it is still the one made.
+    if (still_ours()) unlinkat(to_folder, to, 0);
+  }
+  return error;
 }
 
 TPartialFile::TPartialFile(const std::string& folder, mode_t mode) {

@@ -62,7 +62,8 @@ class TPartialFile {
 // Gives the entry `from` of the folder `from_folder` the name `to` in `to_folder` unless that
 // name is taken (by anything, a link or a dangling link too): 0, EEXIST, or another errno value.
 // File systems that cannot refuse in the rename itself get a hard link (which never replaces)
-// and, where they have no links either (FAT), a look before the rename.
+// and, where they have no links either (FAT, many file systems in user space), the name held by
+// an empty file made with O_EXCL that the rename then replaces while it is still that file.
 int RenameKeepingExisting(int from_folder, const char* from, int to_folder, const char* to);
 
 // True when `name` (a name without folder) is a partial file's name; `pid` and `start` receive

@@ -20,6 +20,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/base/folder_record.h"
 #include "platform/base/processes.h"
 #include "platform/base/random.h"
 
@@ -48,6 +49,25 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
+// Whether a name is a private folder's, "tovalin-<pid>-<start time>-<six characters of
+// mkdtemp>"; `pid` and `start` receive the process it names.
+bool IsPrivateFolderName(std::string_view name, pid_t& pid, std::string& start) {
+  if (!name.starts_with(kFolderPrefix)) return false;
+  const std::string_view rest = name.substr(kFolderPrefix.size());
+  const std::size_t first = rest.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
+  if (second == std::string_view::npos || rest.size() - second - 1 != 6) return false;
+  const std::string_view pid_text = rest.substr(0, first);
+  const std::string_view start_text = rest.substr(first + 1, second - first - 1);
+  if (!AllDigits(pid_text) || !AllDigits(start_text) || pid_text.size() > 9 || start_text.size() > 20) return false;
+  pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+  start = std::string(start_text);
+  return true;
+}
+
+// The record of folders moved elsewhere: far more than the moves of many processes.
+constexpr std::size_t kMaxRecordedFolders = 64;
+
 class PrivateFolder {
  public:
   ~PrivateFolder() {
@@ -68,31 +88,51 @@ class PrivateFolder {
     return path_;
   }
 
-  std::string MoveTo(const std::string& base) {
+  std::string MoveTo(const std::string& base, const std::string& record) {
     std::lock_guard guard(lock_);
     if (!path_.empty() && owner_ == getpid() && signal_count.load() >= kMaxFolders)
       throw EOSError("Cannot move the temporary folder again.", EMLINK);
     std::string old = owner_ == getpid() ? path_ : std::string();
-    Make(IncludeTrailingPathDelimiter(base));
+    const std::string made = MakeFolder(IncludeTrailingPathDelimiter(base));
+    // Noted before anything is written in it: a kill from now on leaves it to the next start.
+    try {
+      const TFolderRecord folders(record, kMaxRecordedFolders);
+      std::vector<std::string> noted = folders.Read();
+      noted.push_back(ExcludeTrailingPathDelimiter(made));
+      folders.Write(noted);
+    } catch (const Exception& e) {
+      rmdir(made.c_str());
+      throw EOSError("Cannot note the temporary folder " + made + ": " + e.Message(), EIO);
+    }
+    Take(made);
     if (!old.empty()) retired_.push_back(std::move(old));
     return path_;
   }
 
  private:
   // Makes the folder under `base` and takes it as the one in use.
-  void Make(const std::string& base) {
+  void Make(const std::string& base) { Take(MakeFolder(base)); }
+
+  // A new folder of this process under `base`: its path with a trailing "/" and no link in it,
+  // so that files in it can be opened refusing every link.
+  static std::string MakeFolder(const std::string& base) {
     const pid_t pid = getpid();
     std::string pattern =
         base + std::string(kFolderPrefix) + std::to_string(pid) + "-" + ProcessStartTime(pid) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) RaiseLastOSError("Cannot create the temporary folder.");
-    // Without links in its path, so that files in it can be opened refusing every link.
     char resolved[PATH_MAX];
     if (realpath(pattern.c_str(), resolved) == nullptr) {
       const int code = errno;
       rmdir(pattern.c_str());
       throw EOSError("Cannot create the temporary folder. " + SysErrorMessage(code), code);
     }
-    path_ = IncludeTrailingPathDelimiter(resolved);
+    return IncludeTrailingPathDelimiter(resolved);
+  }
+
+  // Takes the folder made as the one in use, and the signal handlers' to remove.
+  void Take(const std::string& made) {
+    const pid_t pid = getpid();
+    path_ = made;
     owner_ = pid;
     const int slot = signal_count.load();
     if (path_.size() < PATH_MAX && slot < kMaxFolders) {
@@ -132,9 +172,10 @@ struct TDirEntry64 {
 
 bool IsDotName(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 
-// Removes what the open folder holds, down to `depth` levels of folders; an entry named `keep`
-// (at this level) stays.
-void EmptyFolderInSignal(int folder, int depth, const char* keep) {
+// Removes what the open folder holds, down to `depth` levels of folders, never following a link;
+// an entry named `keep` (at this level) stays. System calls only, no allocation: signal
+// handlers call it.
+void EmptyOpenFolder(int folder, int depth, const char* keep) {
   alignas(8) char buffer[1024];
   for (int pass = 0; pass < 64; ++pass) {
     bool removed = false;
@@ -151,7 +192,7 @@ void EmptyFolderInSignal(int folder, int depth, const char* keep) {
           if (depth > 0) {
             const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
-              EmptyFolderInSignal(child, depth - 1, nullptr);
+              EmptyOpenFolder(child, depth - 1, nullptr);
               close(child);
             }
           }
@@ -178,12 +219,63 @@ void OnTerminationSignal(int signal_number) {
   errno = saved;
 }
 
+enum class TStaleSweep {
+  kRemoved,  // a folder of an ended process, removed
+  kRunning,  // its process runs: kept
+  kGone,     // nothing at the name
+  kNotOurs,  // a link, a file, another user's folder, or no private folder's name: left alone
+  kFailed,   // ours, but it could not be removed (whole)
+};
+
+// The private folder `name` in the open folder `parent`, when it is one of this user's whose
+// process is gone, removed with what it holds; no link is followed on the way.
+TStaleSweep SweepPrivateFolder(int parent, const std::string& name) {
+  pid_t pid = 0;
+  std::string start;
+  if (!IsPrivateFolderName(name, pid, start)) return TStaleSweep::kNotOurs;
+  struct stat named {};
+  if (fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? TStaleSweep::kGone : TStaleSweep::kFailed;
+  if (!S_ISDIR(named.st_mode) || named.st_uid != getuid()) return TStaleSweep::kNotOurs;
+  if (pid == getpid() || ProcessStartTime(pid) == start) return TStaleSweep::kRunning;
+  const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return TStaleSweep::kFailed;
+  struct stat opened {};
+  if (fstat(folder, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    close(folder);
+    return TStaleSweep::kNotOurs;
+  }
+  EmptyOpenFolder(folder, kMaxRemovalDepth, nullptr);
+  close(folder);
+  return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? TStaleSweep::kRemoved : TStaleSweep::kFailed;
+}
+
+// A folder the record names, swept as one of the temporary folder's own would be: only when
+// the folder that holds it is reached by the very path the record gives (no link on the way).
+// nullopt while that folder is not there (a disk that is not plugged in).
+std::optional<TStaleSweep> SweepRecordedFolder(const std::string& recorded) {
+  const std::string path = ExcludeTrailingPathDelimiter(recorded);
+  const std::string parent = ExtractFilePath(path);
+  if (parent.empty() || path.size() == parent.size()) return TStaleSweep::kNotOurs;
+  char resolved[PATH_MAX];
+  if (realpath(parent.c_str(), resolved) == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return TStaleSweep::kFailed;
+  }
+  if (IncludeTrailingPathDelimiter(resolved) != parent) return TStaleSweep::kNotOurs;
+  const int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return TStaleSweep::kFailed;
+  const TStaleSweep result = SweepPrivateFolder(folder, ExtractFileName(path));
+  close(folder);
+  return result;
+}
+
 }  // namespace
 
 std::string PrivateTempDir() { return ThePrivateFolder().Get(); }
 
-std::string MovePrivateTempDir(const std::string& base) {
-  return ThePrivateFolder().MoveTo(base);
+std::string MovePrivateTempDir(const std::string& base, const std::string& record) {
+  return ThePrivateFolder().MoveTo(base, record);
 }
 
 std::optional<std::uint64_t> PrivateTempFreeBytes() {
@@ -202,7 +294,7 @@ void RemovePrivateTempDirInSignal(const char* keep) {
     const char* kept_name = keep;
     const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) continue;
-    EmptyFolderInSignal(folder, kMaxRemovalDepth, kept_name);
+    EmptyOpenFolder(folder, kMaxRemovalDepth, kept_name);
     const bool kept = kept_name != nullptr && faccessat(folder, kept_name, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
     close(folder);
     if (!kept) rmdir(path);
@@ -225,30 +317,36 @@ void RemovePrivateTempDirOnTermination() {
 
 int RemoveStalePrivateTempDirs() {
   const std::string base = TempBase();
-  const uid_t user = getuid();
-  const pid_t self = getpid();
+  const int folder = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 0;
   int removed = 0;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-    // "tovalin-<pid>-<start time>-<six characters of mkdtemp>"
     const std::string name = it->path().filename().string();
-    if (!name.starts_with(kFolderPrefix)) continue;
-    const std::string_view rest = std::string_view(name).substr(kFolderPrefix.size());
-    const std::size_t first = rest.find('-');
-    const std::size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
-    if (second == std::string_view::npos || rest.size() - second - 1 != 6) continue;
-    const std::string_view pid_text = rest.substr(0, first);
-    const std::string_view start = rest.substr(first + 1, second - first - 1);
-    if (!AllDigits(pid_text) || !AllDigits(start) || pid_text.size() > 9) continue;
-    const auto pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
-    if (pid == self) continue;
-    struct stat st {};
-    const std::string path = base + name;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) continue;
-    if (ProcessStartTime(pid) == start) continue;  // its process still runs
-    std::error_code remove_error;
-    std::filesystem::remove_all(path, remove_error);
-    if (!remove_error) ++removed;
+    if (name.starts_with(kFolderPrefix) && SweepPrivateFolder(folder, name) == TStaleSweep::kRemoved) ++removed;
+  }
+  close(folder);
+  return removed;
+}
+
+int RemoveStaleMovedTempDirs(const std::string& record) {
+  const TFolderRecord folders(record, kMaxRecordedFolders);
+  const std::vector<std::string> noted = folders.Read();
+  std::vector<std::string> kept;
+  int removed = 0;
+  for (const std::string& folder : noted) {
+    const std::optional<TStaleSweep> result = SweepRecordedFolder(folder);
+    if (result == TStaleSweep::kRemoved) ++removed;
+    // Forgotten once removed, gone, or found to be none of ours; kept for a later start while
+    // its process runs, its place is not there, or it could not be removed.
+    if (!result || *result == TStaleSweep::kRunning || *result == TStaleSweep::kFailed) kept.push_back(folder);
+  }
+  if (kept.size() != noted.size()) {
+    try {
+      folders.Write(kept);
+    } catch (const Exception&) {
+      // The next start looks again: what was removed is then gone and forgotten.
+    }
   }
   return removed;
 }

@@ -4,8 +4,9 @@
 // here, never in a shared folder or beside the program. The folder holds personal data, so it
 // goes on every way the process ends: with everything in it when the process ends normally, in
 // a crash handler or on SIGTERM (RemovePrivateTempDirInSignal), and after kill -9 at the next
-// start (RemoveStalePrivateTempDirs): its name carries the process id and the process's start
-// time, so a folder whose process is gone is known as left behind.
+// start (RemoveStalePrivateTempDirs, and RemoveStaleMovedTempDirs for the folders made in places
+// the user chose): its name carries the process id and the process's start time, so a folder
+// whose process is gone is known as left behind.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,12 +17,14 @@
 std::string PrivateTempDir();
 
 // Makes a new private folder under `base` (a folder the user chose, with room for a scan's
-// working copies) and answers it: from now on PrivateTempDir answers it. The earlier folder
+// working copies) and answers it: from now on PrivateTempDir answers it. Before it is taken into
+// use, its path is added to the record file `record` (see folder_record.h) and that is on the
+// disk, so that the start after a kill finds it (RemoveStaleMovedTempDirs). The earlier folder
 // stays for the files still made there, and goes with the new one at the end, in a crash
-// handler or on SIGTERM. Raises EOSError when the folder cannot be made there (or after seven
-// moves); the folder in use is then kept. The stale-folder sweep of the next start looks only
-// under $TMPDIR.
-std::string MovePrivateTempDir(const std::string& base);
+// handler or on SIGTERM. Raises EOSError when the folder cannot be made there or the record
+// cannot be written (or after seven moves); the folder in use is then kept, and nothing is left
+// under `base`.
+std::string MovePrivateTempDir(const std::string& base, const std::string& record);
 
 // What the file system of the private temporary folder has free for this user; none when the
 // system does not say.
@@ -42,6 +45,16 @@ void RemovePrivateTempDirOnTermination();
 // process id now belongs to a process started at another time). Links and folders of other
 // users are left alone. The number of folders removed.
 int RemoveStalePrivateTempDirs();
+
+// Removes the private temporary folders that the record file names (MovePrivateTempDir noted
+// them) and that processes of this user left when they were killed. The record is outside data
+// of sorts: a folder goes only when it is what the sweep above would remove (a folder, not a
+// link, of this user, with a private folder's name, whose process is gone) and the folder that
+// holds it is reached by the recorded path, without a link. A folder is then forgotten, and so
+// is one that is gone or none of ours; one whose process runs, whose place is not there now (a
+// disk that is not plugged in) or that could not be removed stays noted for a later start. The
+// number of folders removed.
+int RemoveStaleMovedTempDirs(const std::string& record);
 
 // Creates a new file that did not exist (O_CREAT | O_EXCL | O_NOFOLLOW), mode 0600.
 // Returns the open descriptor; raises EOSError on failure (EEXIST included).

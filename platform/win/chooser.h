@@ -24,7 +24,7 @@ struct TChooserRequest {
   TChooserKind kind = TChooserKind::OpenFile;
   HWND owner = nullptr;       // the window the chooser belongs to (null: the active one)
   std::string title;
-  std::string folder;         // where it starts ("" : the desktop's choice)
+  std::string folder;         // where it starts ("" or no folder that is there: the user's home folder)
   std::string file_name;      // chosen at the start (a file, or a folder in the start folder)
   std::vector<TChooserFilter> filters;
   std::size_t filter_index = 0;  // the filter in force at the start

@@ -26,13 +26,6 @@ constexpr int kRowBlankX = 600;
 // The skin's colours (0xRRGGBB): a sent bubble, and the cell tip with its frame.
 constexpr unsigned kSentBubble = 0x1E5A96, kTipColour = 0x2A3139, kTipFrame = 0x343C45;
 
-// A tip of the program on the screen: its text and its place (the server's pixels).
-struct TShownTip {
-  bool shown = false;
-  std::string text;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
 class BubbleWalk : public ProgramWalk {
  protected:
   // A screen large enough for the window at scale 2; at scale 1 the window sits in its middle.
@@ -48,31 +41,6 @@ class BubbleWalk : public ProgramWalk {
   }
   std::vector<unsigned> Pane() { return PixelsIn(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight); }
 
-  // The cell tip: a popup of the program on the screen (the desktop does not manage it), named
-  // with the text it shows.
-  TShownTip Tip() {
-    TShownTip tip;
-    Display* display = screen_.get();
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return tip;
-    for (unsigned i = 0; i < count && !tip.shown; ++i) {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
-          !attributes.override_redirect)
-        continue;
-      char* name = nullptr;
-      if (XFetchName(display, children[i], &name) && name != nullptr) {
-        tip.text = name;
-        XFree(name);
-      }
-      if (tip.text.empty() || tip.text == "tovalin") continue;
-      tip = {true, tip.text, attributes.x, attributes.y, attributes.width, attributes.height};
-    }
-    if (children != nullptr) XFree(children);
-    return tip;
-  }
   // A pixel of the server's screen.
   unsigned ScreenPixel(int x, int y) {
     XImage* image = XGetImage(screen_.get(), DefaultRootWindow(screen_.get()), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -96,7 +64,7 @@ class BubbleWalk : public ProgramWalk {
     input.Move(400, 10);
     input.Move(410, 12);
     EXPECT_TRUE(WaitFor([&] { return Pane() != before; }, "the pane to show the row"));
-    EXPECT_TRUE(WaitFor([&] { return !Tip().shown; }, "no tip while the pointer is off the list"));
+    EXPECT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "no tip while the pointer is off the list"));
   }
 
   void Walk(int scale) {
@@ -135,7 +103,7 @@ class BubbleWalk : public ProgramWalk {
     TShownTip tip;
     ASSERT_TRUE(WaitFor(
         [&] {
-          tip = Tip();
+          tip = ShownTip();
           return tip.shown;
         },
         "the cell tip"));
@@ -148,7 +116,7 @@ class BubbleWalk : public ProgramWalk {
     const unsigned hovered = PixelAt(kRowBlankX, pointer_y);
     const unsigned plain = PixelAt(kRowBlankX, pointer_y + kRowHeight);
     EXPECT_NE(hovered, plain) << "the row under the pointer has its hover look";
-    EXPECT_EQ(Tip().text, tip.text) << "the tip stays while the pointer rests";
+    EXPECT_EQ(ShownTip().text, tip.text) << "the tip stays while the pointer rests";
     // A wheel step moves the rows under the resting pointer: the row now there takes the hover
     // look and, as the pointer rests on it, the tip with its own text.
     input.Wheel(-1);
@@ -160,7 +128,7 @@ class BubbleWalk : public ProgramWalk {
         "the hover look on the row now under the pointer"));
     EXPECT_TRUE(WaitFor(
         [&] {
-          const TShownTip now = Tip();
+          const TShownTip now = ShownTip();
           return now.shown && now.text != tip.text;
         },
         "the tip of the row now under the pointer"));

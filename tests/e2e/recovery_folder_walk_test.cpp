@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 // Points of the main window.
 constexpr int kCloseX = 882, kCloseY = 18;          // the title bar's close button
-constexpr int kRecoverX = 804, kRecoverY = 586;     // RECOVER on the results page
-constexpr int kToPcX = 200, kToPcY = 271;           // the dialog's "Recover to PC"
-constexpr int kToDeviceX = 200, kToDeviceY = 317;   // the dialog's "Recover to iOS device"
-constexpr int kDialogOkX = 661, kDialogOkY = 392;   // the dialog's OK
 // A question's two buttons (OK at the left, Cancel at the right) and a message's one.
 constexpr int kAskOkX = 473, kAskCancelX = 585, kAskY = 392;
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
@@ -47,15 +43,6 @@ class RecoveryFolderWalk : public ProgramWalk {
     ScanFromTheBackupList(input);
     if (HasFatalFailure()) return;
     WaitForResultsPage();
-  }
-
-  // RECOVER, the destination chosen in the dialog, OK.
-  void Recover(TServerInput& input, int choice_x, int choice_y) {
-    input.Click(kRecoverX, kRecoverY);
-    ASSERT_TRUE(WaitForButton(630, kDialogOkY)) << Log().substr(log_start_);
-    input.Click(choice_x, choice_y);
-    ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(choice_x - 3, choice_y - 3, 7, 7) > 10; }, "the destination chosen"));
-    input.Click(kDialogOkX, kDialogOkY);
   }
 
   // Closes the window and clicks a button of the quit question at once when it shows (its OK's

@@ -343,6 +343,30 @@ std::vector<unsigned> ProgramWalk::SteadyPixels(int x, int y, int width, int hei
   return last;
 }
 
+TShownTip ProgramWalk::ShownTip() {
+  TShownTip tip;
+  Display* display = screen_.get();
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return tip;
+  for (unsigned i = 0; i < count && !tip.shown; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+        !attributes.override_redirect)
+      continue;
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      tip.text = name;
+      XFree(name);
+    }
+    if (tip.text.empty() || tip.text == "tovalin") continue;
+    tip = {true, tip.text, attributes.x, attributes.y, attributes.width, attributes.height};
+  }
+  if (children != nullptr) XFree(children);
+  return tip;
+}
+
 void ProgramWalk::SteadyShot(const std::string& name) {
   SteadyWindow();
   Shot(name);
@@ -353,6 +377,45 @@ void ProgramWalk::Shot(const std::string& name) {
       shots_ + (UnderWindowManager() ? "openbox_" : "") + (scale_ > 1 ? "scale" + std::to_string(scale_) + "_" : "") +
       name + ".png";
   EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", file}), 0);
+}
+
+namespace {
+
+// A viewable window with the title among the window and its descendants, a few levels down (a
+// window manager's frame holds the program's window).
+bool HasWindowTitled(Display* display, Window window, const std::string& title, int depth) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+    char* name = nullptr;
+    const bool named = XFetchName(display, window, &name) != 0 && name != nullptr;
+    const bool found = named && title == name;
+    if (name != nullptr) XFree(name);
+    if (found) return true;
+  }
+  if (depth == 0) return false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
+  bool found = false;
+  for (unsigned i = 0; i < count && !found; ++i) found = HasWindowTitled(display, children[i], title, depth - 1);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Windows may go while they are looked at: the error that says so is no failure of the walk.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool ProgramWalk::ShowsWindowTitled(const std::string& title) {
+  if (screen_ == nullptr) return false;
+  XSync(screen_.get(), False);
+  const XErrorHandler earlier = XSetErrorHandler(IgnoreXError);
+  const bool found = HasWindowTitled(screen_.get(), DefaultRootWindow(screen_.get()), title, 3);
+  XSync(screen_.get(), False);
+  XSetErrorHandler(earlier);
+  return found;
 }
 
 void ProgramWalk::WaitForStartPage() {
@@ -404,6 +467,16 @@ void ProgramWalk::ScanFromTheBackupList(TServerInput& input) {
   ASSERT_TRUE(WaitForButton(449, 549));
   input.Click(449, 566);
   ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
+}
+
+void ProgramWalk::Recover(TServerInput& input, int choice_x, int choice_y) {
+  constexpr int kRecoverX = 804, kRecoverY = 586;    // RECOVER on the results page
+  constexpr int kDialogOkX = 661, kDialogOkY = 392;  // the dialog's OK
+  input.Click(kRecoverX, kRecoverY);
+  ASSERT_TRUE(WaitForButton(630, kDialogOkY)) << Log().substr(log_start_);
+  input.Click(choice_x, choice_y);
+  ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(choice_x - 3, choice_y - 3, 7, 7) > 10; }, "the destination chosen"));
+  input.Click(kDialogOkX, kDialogOkY);
 }
 
 void ProgramWalk::WaitForResultsPage() {

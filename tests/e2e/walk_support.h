@@ -62,6 +62,13 @@ class TServerInput {
   int scale_;
 };
 
+// A tip of the program on the screen: its text and its place (the server's pixels).
+struct TShownTip {
+  bool shown = false;
+  std::string text;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Every file below a folder (its path under the folder) with its bytes.
 std::map<std::string, std::string> FolderContent(const std::string& folder);
 
@@ -130,9 +137,16 @@ class ProgramWalk : public ::testing::Test {
   std::vector<unsigned> SteadyPixels(int x, int y, int width, int height);
   // The main window's pixels once it has stopped changing.
   std::vector<unsigned> SteadyWindow() { return SteadyPixels(0, 0, 900, 615); }
+  // The tip shown (a cell's or a label's): a popup of the program on the screen (the desktop does
+  // not manage it), named with the text it shows; `shown` false when there is none.
+  TShownTip ShownTip();
   // A screenshot once the main window has stopped changing.
   void SteadyShot(const std::string& name);
   void Shot(const std::string& name);
+
+  // Whether a window with this title shows on the server (the desktop's folder chooser, say),
+  // framed by a window manager or not.
+  bool ShowsWindowTitled(const std::string& title);
 
   // Waits until the start page shows its tabs and has stopped changing: ready for a click.
   void WaitForStartPage();
@@ -149,6 +163,11 @@ class ProgramWalk : public ::testing::Test {
   void WaitForResultsPage();
   // Picks the first backup in the start page's backup list and scans it, up to the scan's start.
   void ScanFromTheBackupList(TServerInput& input);
+  // On the results page: RECOVER, the destination chosen in its dialog (one of the points
+  // below), OK.
+  void Recover(TServerInput& input, int choice_x, int choice_y);
+  static constexpr int kToPcX = 200, kToPcY = 271;          // the dialog's "Recover to PC"
+  static constexpr int kToDeviceX = 200, kToDeviceY = 317;  // the dialog's "Recover to iOS device"
 
   TXvfb xvfb_;
   // The server's screen, read by the pixel checks.

@@ -180,16 +180,45 @@ TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {
   EXPECT_EQ(TextOf(link0), "IMG 1.JPG");
   EXPECT_STREQ(bubbles[1]->FirstChildElement("a")->Attribute("href"), "Messages/IMG%201_0.JPG");
   EXPECT_NE(p.html.find("href=\"Messages/IMG%201_0.JPG\""), std::string::npos);
-  // Video: the icon and the name.
-  EXPECT_EQ(ChildNames(bubbles[2]), (std::vector<std::string>{"img", "br", "#text"}));
+  // Video: the icon and the name, which links the copy.
+  EXPECT_EQ(ChildNames(bubbles[2]), (std::vector<std::string>{"img", "br", "a"}));
   EXPECT_STREQ(bubbles[2]->FirstChildElement("img")->Attribute("src"), "Messages/video.png");
   EXPECT_STREQ(bubbles[2]->FirstChildElement("img")->Attribute("height"), "100");
+  EXPECT_STREQ(bubbles[2]->FirstChildElement("a")->Attribute("href"), "Messages/clip.mov");
+  EXPECT_EQ(TextOf(bubbles[2]->FirstChildElement("a")), "clip.mov");
   EXPECT_STREQ(bubbles[3]->FirstChildElement("a")->Attribute("href"), "Messages/taken.png");
   EXPECT_STREQ(bubbles[4]->FirstChildElement("a")->Attribute("href"), "Messages/taken_0.png");
   // A picture whose file is missing shows its name only; other files show their name.
   EXPECT_EQ(ChildNames(bubbles[5]), (std::vector<std::string>{"#text"}));
   EXPECT_EQ(TextOf(bubbles[5]), "gone.jpg");
   EXPECT_EQ(TextOf(bubbles[6]), "doc.pdf");
+}
+
+// Names a FAT stick or Windows refuses are written in a form every disk takes; two that become
+// one are kept apart; the page shows the record's name and links the file as written.
+TEST_F(MessageExport, AttachmentNamesAreWrittenPortablyAndLinkedAsWritten) {
+  struct Case {
+    const char* name;
+    const char* written;
+  } cases[] = {{"Meeting: notes.jpg", "Meeting_ notes.jpg"}, {"a:b.png", "a_b.png"}, {"a?b.png", "a_b_0.png"},
+               {"clip|1.mov", "clip_1.mov"},                 {"voice*.m4a", "voice_.m4a"}, {"CON.pdf", "CON_.pdf"},
+               {"notes.", "notes"}};
+  std::vector<TDisplaySMSRecord> rows;
+  for (const Case& c : cases) rows.push_back(Attachment(c.name, Source(std::string(c.written) + ".src", c.name)));
+  TMessageExport page("", dest_.Path(), language_.Make());
+  page.AddConversation("Bob", Pointers(rows));
+  EXPECT_EQ(page.AttachmentFailures(), 0);
+  const TPage p = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(p);
+  ASSERT_EQ(bubbles.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(ReadFileToString(dest_.Path() + "Messages/" + cases[i].written), cases[i].name);
+    const auto* link = FindFirst(bubbles[i], "a");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->Attribute("href"), "Messages/" + UrlEncodePathSegment(cases[i].written));
+    EXPECT_EQ(TextOf(link), cases[i].name);
+  }
 }
 
 // What stands at the attachment folder's name beside the page (an earlier folder with a file

@@ -78,6 +78,38 @@ TEST(NoteExport, HeadingDateAndBody) {
   EXPECT_EQ(TextOf(FindFirst(blocks[2], "dt")), "(none)");
 }
 
+TEST(NoteExport, ANoteStoresLinesAreBreaksAndItsObjectsTexts) {
+  TTestLanguage language("Velmora", "[Velmora_FormNoteFrame_M]\nM_Table=[Tabelle]\n");
+  TNoteExport page(language.Page());
+  EXPECT_EQ(page.ObjectWords.Table, "[Tabelle]");
+  EXPECT_EQ(page.ObjectWords.Drawing, "[drawing]") << "English where the language has none";
+  TNotesObject note;
+  note.PlainText = true;
+  note.Title = "Trip \xEF\xBF\xBC";
+  note.Content = "Trip \xEF\xBF\xBC\nBring <boots> & socks\n\n\xEF\xBF\xBC\x01";
+  note.Objects = {{TNoteObjectKind::Text, "#travel"}, {TNoteObjectKind::Table, ""}};
+  page.AddNote(note);
+  TNotesObject one_line;
+  one_line.PlainText = true;
+  one_line.Title = one_line.Content = "Just \xEF\xBF\xBC";
+  one_line.Objects = {{TNoteObjectKind::Drawing, ""}};
+  page.AddNote(one_line);
+
+  const std::string html = page.ToHtml();
+  EXPECT_EQ(html.find("\xEF\xBF\xBC"), std::string::npos);
+  const TPage p = ParsePage(html);
+  const auto blocks = FindAll(p.Root(), "div", "detail");
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(TextOf(FindFirst(blocks[0], "dt")), "Trip #travel");
+  const auto* cite = FindAll(blocks[0], "cite").back();
+  // Each line a text, each line break a br element (an empty line: two in a row).
+  EXPECT_EQ(ChildNames(cite), (std::vector<std::string>{"#text", "br", "#text", "br", "br", "#text"}));
+  EXPECT_EQ(TextOf(cite), "Trip #travelBring <boots> & socks[Tabelle]");
+  // A note of one line has no heading of its own.
+  EXPECT_EQ(TextOf(FindFirst(blocks[1], "dt")), "No Subject");
+  EXPECT_EQ(ChildNames(FindAll(blocks[1], "cite").back()), (std::vector<std::string>{"#text"}));
+}
+
 TEST(ContactExport, Labels) {
   struct Case {
     std::string (*fn)(std::string_view);

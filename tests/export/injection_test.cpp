@@ -205,7 +205,7 @@ TEST(ExportInjection, AttachmentNamesStayInTheTargetFolder) {
 
   const TPage p = ParsePage(ReadFileToString(dest + "Messages.html"));
   const auto links = FindAll(p.Root(), "a");
-  ASSERT_EQ(links.size(), 7u);  // ".." has no picture extension left
+  ASSERT_EQ(links.size(), rows.size());  // every copy is linked, ".." (saved as "attachment") too
   for (const auto* link : links) {
     const std::string href = link->Attribute("href");
     EXPECT_TRUE(href.starts_with("Messages/")) << href;

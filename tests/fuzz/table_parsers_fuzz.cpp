@@ -1,5 +1,6 @@
 // The table parsers' start finders and record parsers over arbitrary bytes. The first byte
-// picks the table (messages, calendar of each layout, calls of each layout, WhatsApp); the rest
+// picks the table (messages, calendar of each layout, calls of each layout, WhatsApp, then the
+// messages of iOS 5 and their MMS parts); the rest
 // is carved as a database file by the engine with that table's parser, and each record parser
 // is also run directly at the first positions of the bytes, as carved and as freeblock
 // content. Nothing may read outside the bytes, loop, or take unbounded memory. The message
@@ -14,7 +15,9 @@
 #include "recovery/carved_record.h"
 #include "recovery/parser_calendar.h"
 #include "recovery/parser_callhistory.h"
+#include "recovery/parser_msg_pieces.h"
 #include "recovery/parser_sms.h"
+#include "recovery/parser_sms_ios5.h"
 #include "recovery/parser_whatsapp.h"
 #include "tests/recovery/support/message_digest.h"
 
@@ -26,6 +29,7 @@ struct TCarvers {
   std::vector<TZCallRecord> records;
   std::vector<TCall> calls;
   std::vector<TZwamessage> whatsapp;
+  std::vector<TMsgPiece> pieces;
 };
 
 // Binds the chosen table's carver to the engine and returns its table's name.
@@ -61,9 +65,19 @@ void WithCarver(int which, TParserInfo& engine, TCarvers& out, TUse use) {
       });
       break;
     }
-    default: {
+    case 9: {
       TWhatsappCarver carver(engine, out.whatsapp);
       use([&](TRecordStream& s, bool fb) { return carver.ParseWhatsappRecord(s, 0, fb); });
+      break;
+    }
+    case 10: {
+      TMessageCarverIos5 carver(engine, out.messages, 33);
+      use([&](TRecordStream& s, bool fb) { return carver.ParseMessageRecord(s, 0, fb); });
+      break;
+    }
+    default: {
+      TMsgPieceCarver carver(engine, out.pieces);
+      use([&](TRecordStream& s, bool fb) { return carver.ParsePieceRecord(s, 0, fb); });
       break;
     }
   }
@@ -74,16 +88,17 @@ const char* TableOf(int which) {
   if (which <= 5) return "CalendarItem";
   if (which == 6) return "call";
   if (which <= 8) return "ZCALLRECORD";
-  return "ZWAMESSAGE";
+  if (which == 9) return "ZWAMESSAGE";
+  return which == 10 ? "message" : "msg_pieces";
 }
 
-constexpr int kColumns[] = {38, 51, 52, 59, 61, 67, 14, 17, 18, 29};
+constexpr int kColumns[] = {38, 51, 52, 59, 61, 67, 14, 17, 18, 29, 33, 12};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const int which = data[0] % 10;
+  const int which = data[0] % 12;
   std::vector<std::uint8_t> image(data + 1, data + size);
   TCarvers out;
   {

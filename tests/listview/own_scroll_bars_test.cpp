@@ -395,6 +395,30 @@ TEST_F(CellTipTest, OnlyACellWhoseTextIsCutShowsItWhole) {
   }
 }
 
+TEST_F(CellTipTest, ACutCellsTipCanBeAWholeTextOfTheOwners) {
+  // A text of several lines that the cell shows on one: its tip shows the lines, only where
+  // the cell cuts it, and only for the column the owner answers.
+  std::vector<int> asked;
+  view_->OnCellTipText = [&](TListItem* item, int column, std::string& text) {
+    asked.push_back(column);
+    if (column == 1 && item != nullptr) text = "first line\nsecond line\nthird";
+  };
+  TkListItem* item = AddItems(1).front();
+  item->SetCaption(std::string(30, 'c'));
+  item->SubItems()->Put(0, "first line second line third");
+  Pump();
+  Over(0, 1);
+  EXPECT_EQ(Ask(), "first line\nsecond line\nthird");
+  Over(0, 0);
+  EXPECT_EQ(Ask(), std::string(30, 'c')) << "no answer: the cell's text";
+  item->SubItems()->Put(0, "short");
+  Pump();
+  asked.clear();
+  Over(0, 1);
+  EXPECT_EQ(Ask(), "") << "a cell that shows all of its text has no tip";
+  EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(CellTipTest, NoTipWhenSwitchedOffOutsideTheColumnsOrInANarrowFixedCheckColumn) {
   TkListItem* item = AddItems(1).front();
   item->SetCaption(std::string(40, 'c'));

@@ -69,6 +69,26 @@ std::string MakeHistory(const std::string& path, const std::vector<std::pair<std
   return path;
 }
 
+// A BrowserState.db written by hand with the fixture's tables: (title, url) per tab. Without
+// `with_url` its tabs table lacks the url column.
+std::string MakeBrowserState(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tabs,
+                             bool with_url = true) {
+  TFixtureDb db(path);
+  for (const std::string& sql : SafariBrowserStateFixture({}).setup_sql) db.Exec(sql);
+  if (!with_url) db.Exec("ALTER TABLE tabs DROP COLUMN url");
+  std::int64_t n = 0;
+  for (const auto& [title, url] : tabs) {
+    std::vector<TFixtureValue> values = {std::monostate{}, "TAB-" + std::to_string(n), title};
+    if (with_url) values.push_back(url);
+    for (const TFixtureValue& value : std::vector<TFixtureValue>{url, n++, 630000000.5, std::int64_t{0}, std::int64_t{0},
+                                                                 std::int64_t{0}, std::int64_t{0}, std::int64_t{0},
+                                                                 std::int64_t{0}, std::string("WINDOW-1"), std::int64_t{1}})
+      values.push_back(value);
+    db.Insert("tabs", values);
+  }
+  return path;
+}
+
 // A backup of one kind with the given files; its manifest loaded.
 class TTestBackup {
  public:
@@ -237,6 +257,156 @@ TEST(BookmarksSource, GeneratedHistoryWithoutBookmarks) {
   EXPECT_EQ(static_cast<int>(urls.size()), live);
 }
 
+TEST(BookmarksSource, HistoryOfSafarisDomainAndOfTheHomeFolderIsReadWithoutRepeats) {
+  // Current systems keep History.db beside Bookmarks.db, older ones in Safari's domain; a backup
+  // may hold both. A page (title and URL) that both hold is listed once.
+  using TPages = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  const TPages app = {{"https://old.example/", {"Old"}}, {"https://both.example/", {"Both", "Both"}}};
+  const TPages home = {{"https://new.example/", {"New", "New again"}},
+                       {"https://both.example/", {"Both", "Both, retitled"}},
+                       {"https://unvisited.example/", {}}};
+  using TItems = std::vector<std::pair<std::string, std::string>>;
+  const TItems from_app = {{"Old", "https://old.example/"}, {"Both", "https://both.example/"}};
+  const TItems from_home = {{"New", "https://new.example/"},
+                            {"New again", "https://new.example/"},
+                            {"Both", "https://both.example/"},
+                            {"Both, retitled", "https://both.example/"},
+                            {"", "https://unvisited.example/"}};
+  const TItems from_both = {{"Old", "https://old.example/"},       {"Both", "https://both.example/"},
+                            {"New", "https://new.example/"},       {"New again", "https://new.example/"},
+                            {"Both, retitled", "https://both.example/"}, {"", "https://unvisited.example/"}};
+  struct Case {
+    const char* what;
+    bool app, home;
+    const TItems* expected;
+    std::size_t files;
+  };
+  const TItems none;
+  const Case cases[] = {{"Safari's domain alone", true, false, &from_app, 1},
+                        {"the home folder alone", false, true, &from_home, 1},
+                        {"both", true, true, &from_both, 2},
+                        {"neither", false, false, &none, 0}};
+  for (const TManifestKind kind : kKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (kind == TManifestKind::Mbdb ? ", Manifest.mbdb" : ", Manifest.db"));
+      const ScopedTempFolder dir;
+      TTestBackup backup(dir.Path() + "backup", kind);
+      if (c.app)
+        backup.Builder().AddFileFrom(kSafariHistorySpot.domain, kSafariHistorySpot.path,
+                                     MakeHistory(dir.Path() + "app.db", app));
+      if (c.home)
+        backup.Builder().AddFileFrom(kHomeSafariHistorySpot.domain, kHomeSafariHistorySpot.path,
+                                     MakeHistory(dir.Path() + "home.db", home));
+      TBookmarkList list;
+      TSafariHistory history;
+      history.Load(list, backup.Load());
+      EXPECT_EQ(history.FileNames().size(), c.files);
+      const TItems items = Items(list, false);
+      EXPECT_TRUE(std::is_permutation(items.begin(), items.end(), c.expected->begin(), c.expected->end()))
+          << items.size();
+    }
+  }
+}
+
+TEST(BookmarksSource, AHistoryNoDatabaseLeavesTheOtherOneRead) {
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+  backup.Builder().AddFile(kSafariHistorySpot.domain, kSafariHistorySpot.path, "no database at all");
+  backup.Builder().AddFileFrom(kHomeSafariHistorySpot.domain, kHomeSafariHistorySpot.path,
+                               MakeHistory(dir.Path() + "home.db", {{"https://new.example/", {"New"}}}));
+  TBookmarkList list;
+  TSafariHistory().Load(list, backup.Load());
+  EXPECT_EQ(Items(list, false), (std::vector<std::pair<std::string, std::string>>{{"New", "https://new.example/"}}));
+}
+
+TEST(BookmarksSource, OpenTabsOfBrowserStateDbAndSuspendStatePlistWithoutRepeats) {
+  using TItems = std::vector<std::pair<std::string, std::string>>;
+  const TItems tabs = {{"Open tab: train times", "https://tabs.example.com/trains"},  // SuspendState.plist's too
+                       {"  Maps  ", " https://maps.example/ "},
+                       {"", "https://untitled.example/"},
+                       {"", ""},  // a tab of nothing
+                       {"Maps", "https://maps.example/"}};
+  const TItems from_tabs = {{"Open tab: train times", "https://tabs.example.com/trains"},
+                            {"Maps", "https://maps.example/"},
+                            {"", "https://untitled.example/"}};
+  const TItems from_plist = {{"Open tab: weather today", "https://tabs.example.com/weather?city=Oslo&units=metric"},
+                             {"Open tab: train times", "https://tabs.example.com/trains"},
+                             {"", "https://tabs.example.com/untitled"},
+                             {"News", "https://news.example/"}};
+  TItems from_both = from_plist;
+  from_both.insert(from_both.end(), {{"Maps", "https://maps.example/"}, {"", "https://untitled.example/"}});
+  struct Case {
+    const char* what;
+    bool plist, database;
+    const TItems* expected;
+  };
+  const Case cases[] = {{"BrowserState.db alone", false, true, &from_tabs},
+                        {"SuspendState.plist alone", true, false, &from_plist},
+                        {"both", true, true, &from_both}};
+  for (const TManifestKind kind : kKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (kind == TManifestKind::Mbdb ? ", Manifest.mbdb" : ", Manifest.db"));
+      const ScopedTempFolder dir;
+      TTestBackup backup(dir.Path() + "backup", kind);
+      if (c.plist)
+        backup.Builder().AddFile(kSuspendStateSpot.domain, kSuspendStateSpot.path,
+                                 MakeSuspendStatePlist(SuspendStatePages("News", "https://news.example/")));
+      if (c.database)
+        backup.Builder().AddFileFrom(kBrowserStateSpot.domain, kBrowserStateSpot.path,
+                                     MakeBrowserState(dir.Path() + "tabs.db", tabs));
+      TBookmarkList list;
+      TBrowsingHistory open;
+      open.Load(list, backup.Load());
+      EXPECT_EQ(Items(list, false), *c.expected);
+      EXPECT_FALSE(open.Damage.Damaged);
+      EXPECT_FALSE(open.Damage.AnyUnread());
+    }
+  }
+}
+
+TEST(BookmarksSource, OpenTabsOfABrowserStateDbThatLacksAColumnOrIsNone) {
+  // Without its url column the tabs are listed with what is known of them, and the part not
+  // read is said; a file that is no database leaves the other open tabs.
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+  backup.Builder().AddFileFrom(kBrowserStateSpot.domain, kBrowserStateSpot.path,
+                               MakeBrowserState(dir.Path() + "tabs.db", {{"Maps", "https://maps.example/"}}, false));
+  TBookmarkList list;
+  TBrowsingHistory open;
+  open.Load(list, backup.Load());
+  EXPECT_EQ(Items(list, false), (std::vector<std::pair<std::string, std::string>>{{"Maps", ""}}));
+  EXPECT_TRUE(open.Damage.AnyUnread());
+
+  const ScopedTempFolder other;
+  TTestBackup none(other.Path() + "backup", TManifestKind::Mbdb);
+  none.Builder().AddFile(kBrowserStateSpot.domain, kBrowserStateSpot.path, "no database at all");
+  none.Builder().AddFile(kSuspendStateSpot.domain, kSuspendStateSpot.path,
+                         MakeSuspendStatePlist(SuspendStatePages("News", "https://news.example/")));
+  TBookmarkList tabs;
+  TBrowsingHistory().Load(tabs, none.Load());
+  EXPECT_EQ(tabs.size(), 4u);
+}
+
+TEST(BookmarksSource, GeneratedBrowserStateWithoutBookmarks) {
+  // Every tab of the generated BrowserState.db once, in the table's order; deleted ones never.
+  const TPersonalFixture& fixture = PersonalFixture("safari-browserstate");
+  const ScopedTempFolder dir;
+  TTestBackup backup(dir.Path() + "backup", TManifestKind::ManifestDb);
+  backup.Builder().AddFileFrom(kBrowserStateSpot.domain, kBrowserStateSpot.path, fixture.path);
+  TBookmarkParase source;
+  EXPECT_EQ(source.LoadFromFile(backup.BookmarksPath(), backup.Load()), 0);
+  std::set<std::pair<std::string, std::string>> expected;
+  for (const TOracleRow& row : fixture.oracle.rows) {
+    const int n = FindMarker(row.marker, "tab").number;
+    if (!row.deleted) expected.insert({FixtureTabTitle(n, row.marker), FixtureTabUrl(n, row.marker)});
+  }
+  const std::vector<std::pair<std::string, std::string>> items = Items(source.Bookmarks, false);
+  const std::set<std::pair<std::string, std::string>> listed(items.begin(), items.end());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(items.size(), expected.size()) << "each tab once";
+  EXPECT_GT(expected.size(), 100u);
+}
+
 TEST(BookmarksSource, OldHistoryListedFirstMeansNoHistory) {
   for (const bool plist_first : {true, false}) {
     const ScopedTempFolder dir;
@@ -285,8 +455,10 @@ TEST(BookmarksSource, HistoryAndOpenTabsAreChargedToTheBudgetAndLeftOutPastIt) {
   history.Load(scratch, manifest);
   TBrowsingHistory tabs;
   tabs.Load(scratch, manifest);
-  const std::uint64_t history_bytes = FileDiskBytes(history.FileName());
-  const std::uint64_t tabs_bytes = FileDiskBytes(tabs.FileName());
+  ASSERT_EQ(history.FileNames().size(), 1u);
+  ASSERT_EQ(tabs.FileNames().size(), 1u);
+  const std::uint64_t history_bytes = FileDiskBytes(history.FileNames().front());
+  const std::uint64_t tabs_bytes = FileDiskBytes(tabs.FileNames().front());
   ASSERT_GT(history_bytes, tabs_bytes);
   ASSERT_GT(tabs_bytes, 0u);
 

@@ -229,7 +229,7 @@ TEST(UnreadReasons, AWorkingCopyInAFullTemporaryFolderSaysHowFull) {
   WriteFixtureDatabase("sms-38", database);
   ASSERT_GT(FileDiskBytes(database), std::uint64_t{256} << 10);
   const std::string earlier = PrivateTempDir();
-  MovePrivateTempDir(mount_point);
+  MovePrivateTempDir(mount_point, dir.Path() + "TempFolders.txt");
   const TDatabaseCopy copy(database, "tl_sms_");
   EXPECT_FALSE(copy.Ok());
   TDatabaseDamage damage;
@@ -237,7 +237,7 @@ TEST(UnreadReasons, AWorkingCopyInAFullTemporaryFolderSaysHowFull) {
   // Two copies that found no room are said once, with all they needed.
   copy.Failure().NoteIn(damage);
   const std::vector<std::string> reasons = UnreadReasons(damage);
-  MovePrivateTempDir(ExtractFilePath(ExcludeTrailingPathDelimiter(earlier)));
+  MovePrivateTempDir(ExtractFilePath(ExcludeTrailingPathDelimiter(earlier)), dir.Path() + "TempFolders.txt");
   ASSERT_EQ(reasons.size(), 1u);
   EXPECT_TRUE(IsTempFolderFullText(reasons[0])) << reasons[0];
   EXPECT_NE(reasons[0].find(" free of " + SizeText(2 * FileDiskBytes(database)) + " needed"), std::string::npos)

@@ -126,6 +126,88 @@ TEST(NoteText, HtmlToPlainLinesKeepsTheLines) {
   EXPECT_EQ(HtmlToPlainLines(std::string("cut\0here", 8)), "cut");
 }
 
+TEST(NoteText, NoteStoreTextKeepsItsLinesAndShowsItsObjects) {
+  const std::string obj = "\xEF\xBF\xBC";
+  const TNoteObject hashtag{TNoteObjectKind::Text, "#travel"};
+  const TNoteObject mention{TNoteObjectKind::Text, "@Anna"};
+  const TNoteObject table{TNoteObjectKind::Table, ""};
+  const TNoteObject drawing{TNoteObjectKind::Drawing, ""};
+  const TNoteObject picture{TNoteObjectKind::Attachment, ""};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<TNoteObject> objects;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"lines", "This is a note\nIt is not in a folder", {}, "This is a note\nIt is not in a folder"},
+      {"a checklist", "A checklist with 3 items\nItem 1\nItem 2\nItem 3", {},
+       "A checklist with 3 items\nItem 1\nItem 2\nItem 3"},
+      {"an empty line stays", "one\n\nthree", {}, "one\n\nthree"},
+      {"other line ends", "a\r\nb\rc\xE2\x80\xA8" "d\xE2\x80\xA9" "e", {}, "a\nb\nc\nd\ne"},
+      {"tabs stay, other controls go", "a\tb\x01\x1B[1mc\x7F", {}, "a\tb[1mc"},
+      {"a NUL goes without cutting the text", std::string("before\0after", 12), {}, "beforeafter"},
+      {"blanks and breaks round the text", "\n  text  \n\n", {}, "text"},
+      {"markup is text", "a <b>bold</b> &lt; c", {}, "a <b>bold</b> &lt; c"},
+      {"inline texts and a table", "Packing for " + obj + " with " + obj + "\n" + obj + "\nLast line",
+       {hashtag, mention, table}, "Packing for #travel with @Anna\n[table]\nLast line"},
+      {"a drawing and a picture", "Sketch " + obj + " and photo " + obj, {drawing, picture},
+       "Sketch [drawing] and photo [attachment]"},
+      {"an object beyond the list", obj + " and " + obj, {hashtag}, "#travel and [attachment]"},
+      {"an inline text without text", "x " + obj, {TNoteObject{TNoteObjectKind::Text, " \n"}}, "x [attachment]"},
+      {"an inline text on one line", obj, {TNoteObject{TNoteObjectKind::Text, "#two\nlines\x01" + obj}}, "#two lines"},
+      {"only an object", obj, {table}, "[table]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NoteStoreShownText(c.text, c.objects, {}), c.shown) << c.what;
+    EXPECT_EQ(NoteStoreShownText(c.text, c.objects, {}).find(obj), std::string::npos) << c.what;
+  }
+  // The words are the caller's (a language's).
+  const TNoteObjectWords german{"[Tabelle]", "[Zeichnung]", "[Anhang]"};
+  EXPECT_EQ(NoteStoreShownText(obj + obj + obj + obj, std::vector<TNoteObject>{table, drawing, picture}, german),
+            "[Tabelle][Zeichnung][Anhang][Anhang]");
+}
+
+TEST(NoteText, ObjectKindsByTheirTypes) {
+  struct Case {
+    const char* uti;
+    TNoteObjectKind kind;
+  };
+  const Case cases[] = {
+      {"com.apple.notes.inlinetextattachment.hashtag", TNoteObjectKind::Text},
+      {"com.apple.notes.inlinetextattachment.mention", TNoteObjectKind::Text},
+      {"com.apple.notes.inlinetextattachment.link", TNoteObjectKind::Text},
+      {"com.apple.notes.table", TNoteObjectKind::Table},
+      {"com.apple.notes.table.other", TNoteObjectKind::Attachment},
+      {"com.apple.drawing.2", TNoteObjectKind::Drawing},
+      {"com.apple.drawing", TNoteObjectKind::Drawing},
+      {"com.apple.notes.sketch", TNoteObjectKind::Drawing},
+      {"com.apple.paper", TNoteObjectKind::Drawing},
+      {"public.jpeg", TNoteObjectKind::Attachment},
+      {"com.apple.notes.gallery", TNoteObjectKind::Attachment},
+      {"", TNoteObjectKind::Attachment},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoteObjectKindOf(c.uti), c.kind) << c.uti;
+}
+
+TEST(NoteText, NotesOfTheOldDatabaseShowAsEver) {
+  TNotesObject old;
+  old.Title = "<b>Shopping</b>";
+  old.Content = "<div>milk</div><div>bread &lt;2&gt;</div>";
+  EXPECT_EQ(NoteShownTitle(old), HtmlToPlainText(old.Title));
+  EXPECT_EQ(NoteShownText(old), HtmlToPlainText(old.Content));
+  TNotesObject store;
+  store.PlainText = true;
+  store.Title = "Trip \xEF\xBF\xBC";
+  store.Content = "Trip \xEF\xBF\xBC\nto <Oslo>";
+  store.Objects = {{TNoteObjectKind::Text, "#travel"}};
+  EXPECT_EQ(NoteShownTitle(store), "Trip #travel");
+  EXPECT_EQ(NoteShownText(store), "Trip #travel\nto <Oslo>");
+  // A title that is all the text is one line.
+  store.Title = store.Content;
+  EXPECT_EQ(NoteShownTitle(store), "Trip #travel to <Oslo>");
+}
+
 TEST(NoteText, SplitTextLines) {
   struct Case {
     std::string text;
@@ -166,6 +248,33 @@ TEST(NoteStoreBody, DamagedBodiesGiveNoText) {
   std::vector<std::uint8_t> body = MakeNoteStoreBody(noisy + std::to_string(noisy.size()));
   body.resize(body.size() / 2);
   EXPECT_TRUE(InflateGzip(body).has_value());
+}
+
+TEST(NoteStoreBody, AttributeRunsNameTheObjectsInOrder) {
+  const std::string text = "Trip \xEF\xBF\xBC \xC3\xA9 \xEF\xBF\xBC\n\xEF\xBF\xBC end";
+  const std::vector<TFixtureNoteObject> objects = {{"ID-1", "com.apple.notes.inlinetextattachment.hashtag", "#a", true},
+                                                   {"ID-2", "com.apple.notes.table", "", false},
+                                                   {"ID-3", "", "", false}};
+  const TNoteStoreDocument document = DecodeNoteStoreDocument(MakeNoteStoreBody(text, objects));
+  EXPECT_EQ(document.Text, text);
+  ASSERT_EQ(document.Attachments.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(document.Attachments[i].Identifier, objects[i].identifier);
+    EXPECT_EQ(document.Attachments[i].TypeUti, objects[i].type_uti);
+  }
+  // Runs that name nothing, a body of another shape, no body.
+  EXPECT_TRUE(DecodeNoteStoreDocument(MakeNoteStoreBody(text)).Attachments.empty());
+  std::string message(11, '\xFF');
+  message += "\x12\x05hello";
+  const TNoteStoreDocument by_position =
+      ReadNoteStoreDocument(Bytes(message + std::string("\x1A\x10\x0A\x04\x08\x00\x10\x00", 8)));
+  EXPECT_EQ(by_position.Text, "hello");
+  EXPECT_TRUE(by_position.Attachments.empty());
+  EXPECT_EQ(DecodeNoteStoreDocument({}).Text, "");
+  // A message cut short is read within its bytes.
+  const std::string whole = MakeNoteStoreDocument(text, objects);
+  const TNoteStoreDocument cut = ReadNoteStoreDocument(Bytes(whole.substr(0, whole.size() - 4)));
+  EXPECT_LE(cut.Attachments.size(), 3u);
 }
 
 TEST(NoteStoreBody, InflationIsCapped) {
@@ -312,6 +421,113 @@ TEST(NotesSource, NoteStoreOfTheIos15LayoutAlone) {
     EXPECT_NEAR(note.LocalCreationDate, UnixToDateTime(created) + 1.0 / 24, 1e-9) << row.marker;
   }
   EXPECT_EQ(source.GetCount(), notes);
+}
+
+TEST(NotesSource, NoteStoreTextsKeepTheirLinesAndObjectsAndRecentlyDeletedNotesAreDeleted) {
+  // The iOS 14/15 layout: multi-line texts, hashtags, a mention, tables, drawings and pictures
+  // (named by the bodies' attribute runs, or only by their rows), notes in "Recently Deleted"
+  // that keep ZMARKEDFORDELETION 0.
+  const TPersonalFixture& store = PersonalFixture("notestore-15");
+  const ScopedTempFolder dir;
+  TNotesParase source;
+  source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store.path);
+  std::map<std::string, const TNotesObject*> by_marker;
+  for (const auto& note : source.Notes()) by_marker[FindMarker(note->Title, "store").text] = note.get();
+  int recently_deleted = 0, with_objects = 0, by_rows = 0;
+  for (const TOracleRow& row : store.oracle.rows) {
+    const int n = FindMarker(row.marker, "store").number;
+    if (row.deleted || FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note) continue;
+    const auto it = by_marker.find(row.marker);
+    ASSERT_NE(it, by_marker.end()) << row.marker;
+    const TNotesObject& note = *it->second;
+    SCOPED_TRACE(row.marker);
+    EXPECT_TRUE(note.PlainText);
+    const bool in_recently_deleted = FixtureNoteStoreRecentlyDeleted(n, TNoteStoreLayout::Ios15);
+    recently_deleted += in_recently_deleted ? 1 : 0;
+    EXPECT_EQ(note.Deleted, FixtureNoteStoreMarkedForDeletion(n) || in_recently_deleted);
+    const std::string text = FixtureNoteStoreText(n, TNoteStoreLayout::Ios15);
+    if (text.empty()) continue;
+    EXPECT_EQ(note.Content, text);
+    // The lines stay lines: "Store note S000001" and its words are not glued.
+    const std::string shown = NoteShownText(note);
+    EXPECT_EQ(shown.substr(0, 19), text.substr(0, 19));
+    EXPECT_EQ(shown.find("\xEF\xBF\xBC"), std::string::npos);
+    if (n % 8 == 1) {
+      ++with_objects;
+      by_rows += FixtureNoteStoreRunsNameObjects(n) ? 0 : 1;
+      EXPECT_NE(shown.find("\nPacking for #travel with @Anna\n[table]\nLast line"), std::string::npos) << shown;
+    }
+    if (n % 8 == 5) EXPECT_NE(shown.find("\nSketch [drawing] and photo [attachment]"), std::string::npos) << shown;
+  }
+  EXPECT_GT(recently_deleted, 3);
+  EXPECT_GT(with_objects, 10);
+  EXPECT_GT(by_rows, 3);
+  // Deleted notes (marked, or in "Recently Deleted") stand first.
+  bool seen_live = false;
+  for (const auto& note : source.Notes()) {
+    if (!note->Deleted) seen_live = true;
+    EXPECT_FALSE(note->Deleted && seen_live) << note->Title;
+  }
+}
+
+TEST(NotesSource, NotesInTheFolderRecentlyDeletedAreDeleted) {
+  // A note's folder by ZFOLDER; "Recently Deleted" by its ZFOLDERTYPE 1, in any layout that
+  // has the column.
+  struct Case {
+    const char* what;
+    bool folder_type_column;
+    TFixtureValue folder_type;
+    TFixtureValue note_folder;
+    std::int64_t marked;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"in Recently Deleted, not marked", true, std::int64_t{1}, std::int64_t{2}, 0, true},
+      {"in Recently Deleted and marked", true, std::int64_t{1}, std::int64_t{2}, 1, true},
+      {"in an ordinary folder", true, std::int64_t{0}, std::int64_t{2}, 0, false},
+      {"in an ordinary folder, marked", true, std::int64_t{0}, std::int64_t{2}, 1, true},
+      {"in no folder", true, std::int64_t{1}, std::monostate{}, 0, false},
+      {"in a folder that is not there", true, std::int64_t{1}, std::int64_t{77}, 0, false},
+      {"the type as text", true, std::string("1"), std::int64_t{2}, 0, true},
+      {"a layout without folder types", false, std::monostate{}, std::int64_t{2}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedTempFolder dir;
+    const std::string path = dir.Path() + SourceOf(dcNotes).CompanionFileId;
+    {
+      TFixtureDb db(path);
+      db.Exec("CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)");
+      db.Exec("INSERT INTO Z_PRIMARYKEY VALUES (7, 'ICFolder', 1, 0), (9, 'ICNote', 1, 0)");
+      db.Exec(std::string("CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, "
+                          "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZMODIFICATIONDATE1 "
+                          "TIMESTAMP, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR") +
+              (c.folder_type_column ? ", ZFOLDERTYPE)" : ")"));
+      db.Exec("CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, ZDATA BLOB)");
+      const auto object = [&](std::vector<TFixtureValue> values, const TFixtureValue& type) {
+        if (c.folder_type_column) values.push_back(type);
+        db.Insert("ZICCLOUDSYNCINGOBJECT", values);
+      };
+      object({std::int64_t{1}, std::int64_t{7}, std::int64_t{0}, std::monostate{}, std::monostate{}, 600000000.5,
+              std::monostate{}, std::string("Notes")},
+             std::int64_t{0});
+      object({std::int64_t{2}, std::int64_t{7}, std::int64_t{0}, std::monostate{}, std::monostate{}, 600000000.5,
+              std::monostate{}, std::string("Recently Deleted")},
+             c.folder_type);
+      object({std::int64_t{3}, std::int64_t{9}, c.marked, std::int64_t{1}, c.note_folder, 600000100.5,
+              std::string("Groceries"), std::monostate{}},
+             std::monostate{});
+      db.Insert("ZICNOTEDATA", {std::int64_t{1}, MakeNoteStoreBody("Groceries\nmilk\nbread")});
+    }
+    TNotesParase source;
+    source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, path);
+    ASSERT_EQ(source.GetCount(), 1);
+    EXPECT_EQ(source.Notes()[0]->Deleted, c.deleted);
+    EXPECT_EQ(NoteShownText(*source.Notes()[0]), "Groceries\nmilk\nbread");
+    // A column the layout lacks is no part missing: the store is read whole.
+    EXPECT_FALSE(source.Damage().Damaged);
+    EXPECT_FALSE(source.Damage().AnyUnread()) << (source.Damage().Unread.empty() ? "" : source.Damage().Unread[0]);
+  }
 }
 
 TEST(NotesSource, LiveNotesAreNeverCopiedAsDeleted) {

@@ -84,7 +84,8 @@ TEST(ParallelCarve, TheCarvingFixtureHoldsJoinedRecordsAndCopies) {
 TEST(ParallelCarve, TheMessageParserFindsOnEveryThreadCountWhatOneThreadFinds) {
   for (const TParallelCase& c :
        {TParallelCase{"messages_38", "sms-38", "message", {}}, TParallelCase{"messages_51", "sms-51", "message", {}},
-        TParallelCase{"messages_small_pages", "sms-51", "message", {.page_size = 1024, .seed = 7}}}) {
+        TParallelCase{"messages_small_pages", "sms-51", "message", {.page_size = 1024, .seed = 7}},
+        TParallelCase{"messages_ios5", "sms-ios5", "message", {.page_size = 1024, .seed = 3}}}) {
     SCOPED_TRACE(c.name);
     const std::string& path = FixtureOf(c).path;
     const TParserSMS single(path, 1);

@@ -452,3 +452,37 @@ TEST(SmsReaders, TheLastChatOfAMessageWinsAndTheOrderIsKept) {
   EXPECT_EQ(pairs[2].AttachmentId, 5);
   EXPECT_TRUE(attachments.PairsOfMessage(12).empty());
 }
+
+// A file's name may begin or end with a blank; the attachment is found in the backup by its name
+// as the phone keeps it, so the place the reader gives keeps the blanks. A transfer name of
+// blanks only is no name: the place comes from the file's path.
+TEST(SmsReaders, AnAttachmentsNameKeepsItsBlanks) {
+  const ScopedTempFolder folder("tl_sms_");
+  const std::string path = folder.Path() + "attachments.db";
+  struct TCase {
+    const char* guid;
+    const char* filename;
+    const char* transfer_name;
+    const char* fragment;
+  };
+  const std::vector<TCase> cases = {
+      {"at_lead", "~/Library/SMS/Attachments/01/at_lead/ lead.jpg", " lead.jpg", "at_lead/ lead.jpg"},
+      {"at_trail", "~/Library/SMS/Attachments/02/at_trail/trail.jpg ", "trail.jpg ", "at_trail/trail.jpg "},
+      {" at_blank ", "~/Library/SMS/Attachments/03/at_blank/ both .png", "   ", "at_blank/ both .png"},
+      {"at_plain", "~/Library/SMS/Attachments/04/at_plain/IMG_0001.JPG", "IMG_0001.JPG", "at_plain/IMG_0001.JPG"},
+  };
+  {
+    TFixtureDb db(path);
+    db.Exec("CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT, created_date INTEGER, "
+            "start_date INTEGER, filename TEXT, uti TEXT, mime_type TEXT, transfer_state INTEGER, is_outgoing "
+            "INTEGER, user_info BLOB, transfer_name TEXT)");
+    for (const TCase& c : cases)
+      db.Exec(std::string("INSERT INTO attachment (guid, filename, transfer_name) VALUES ('") + c.guid + "', '" +
+              c.filename + "', '" + c.transfer_name + "')");
+  }
+  TSQLiteDatabase db(path);
+  const TParserAttach attachments(db);
+  ASSERT_EQ(attachments.Items.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(attachments.Items[i].PathFragment, cases[i].fragment) << cases[i].guid;
+}

@@ -370,6 +370,11 @@ TEST(ScanJobs, EveryCategoryNamesWhereItsDatabasesLie) {
   EXPECT_EQ(safari.History, safari_root + kSafariHistorySpot.path);
   EXPECT_EQ(safari.OpenTabs, safari_root + kSuspendStateSpot.path);
   EXPECT_EQ(safari.OldHistory, safari_root + "Library/Safari/History.plist");
+  // Current systems keep them in the home folder, beside Bookmarks.db.
+  EXPECT_EQ(safari.HomeHistory, std::string("/var/mobile/") + kHomeSafariHistorySpot.path);
+  EXPECT_EQ(safari.TabsDatabase, std::string("/var/mobile/") + kBrowserStateSpot.path);
+  EXPECT_STREQ(kHomeSafariHistorySpot.domain, kBookmarksSpot.domain);
+  EXPECT_STREQ(kBrowserStateSpot.domain, kBookmarksSpot.domain);
   EXPECT_THROW(SourceOf(static_cast<TDataCategory>(5)), Exception);
 }
 

@@ -205,6 +205,22 @@ TEST(MessageRows, TextsSearchesAndAttachmentKinds) {
   attachment.IsText = false;
   attachment.AttachName = "IMG_0001.JPG";
   EXPECT_EQ(MessageRowText(attachment), "IMG_0001.JPG");
+  // The attachment of a message whose text is blank or unknown is listed by its name.
+  TDisplaySMSRecord textless_attachment = attachment;
+  textless_attachment.Text.clear();
+  textless_attachment.Unknown = kUnknownText;
+  EXPECT_EQ(MessageRowText(textless_attachment), "IMG_0001.JPG");
+  // A message whose text is unknown (its table lost the column) is told by its date; without
+  // that too, it has no row.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  TDisplaySMSRecord unknown_text = text;
+  unknown_text.Text.clear();
+  unknown_text.Unknown = kUnknownText;
+  unknown_text.Date = 347112000;  // 2012-01-01 12:00 UTC
+  EXPECT_EQ(MessageRowText(unknown_text), "2012-1-1\xE3\x80\x80" "12:00:00");
+  unknown_text.Unknown |= kUnknownDate;
+  EXPECT_EQ(MessageRowText(unknown_text), "");
 
   struct TSearch {
     const char* text;

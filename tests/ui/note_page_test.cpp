@@ -23,11 +23,20 @@
 #include "recovery/note_text.h"
 #include "recovery/notes_source.h"
 #include "tests/ui/record_page_support.h"
+#include "tools/fixturegen/personal_schemas.h"
 #include "ui/category_records.h"
 
 namespace {
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+constexpr char kObjectCharacter[] = "\xEF\xBF\xBC";
+
+// The row number of a note store fixture's note from its title's marker ("...store#000123").
+int StoreRowNumber(const std::string& title) {
+  const std::size_t at = title.find("store#");
+  return at == std::string::npos ? -1 : std::stoi(title.substr(at + 6, 6));
+}
 
 class NotePageTest : public TRecordPageTest {
  protected:
@@ -79,7 +88,8 @@ TEST_F(NotePageTest, ListsEveryNoteCheckedWithDeletedOnesMarkedAndLineBreaksRemo
     EXPECT_EQ(NoteOf(item)->Deleted, expected.Deleted);
     EXPECT_FALSE(HasLineBreak(item->Caption()));
     EXPECT_FALSE(HasLineBreak(item->SubItems()->Strings(1)));
-    EXPECT_EQ(item->SubItems()->Strings(1), TFormNoteFrame::ListText(expected.Content));
+    EXPECT_EQ(item->Caption(), TFormNoteFrame::ListTitle(expected));
+    EXPECT_EQ(item->SubItems()->Strings(1), TFormNoteFrame::ListContent(expected));
     EXPECT_EQ(item->SubItems()->Strings(0), TFormNoteFrame::ListDate(expected));
     EXPECT_NE(item->SubItems()->Strings(1).find(Trim(HtmlToPlainText(expected.Content)).substr(0, 4)),
               std::string::npos);
@@ -151,6 +161,103 @@ TEST_F(NotePageTest, TheNoteStoreIsListedWithoutTheOldDatabase) {
     EXPECT_FALSE(note.Title.empty());
     EXPECT_NE(NoteCreationUnixTime(note), 0) << note.Title;
   }
+}
+
+TEST_F(NotePageTest, NoteStoreNotesShowTheirLinesAndObjectsInThePaneTheRowAndItsTip) {
+  // The note store of iOS 14/15: each note's lines, hashtags and mentions by their texts,
+  // tables by a word, no object character anywhere.
+  Load(PartialBackup());
+  int row = -1;
+  for (int i = 0; i < page_->lv->Items()->Count() && row < 0; ++i)
+    if (NoteOf(page_->lv->Items()->Item(i))->Content.find("Packing for") != std::string::npos) row = i;
+  ASSERT_GE(row, 0);
+  TListItem* item = page_->lv->Items()->Item(row);
+  const TNotesObject& note = *NoteOf(item);
+  page_->lv->SetSelected(item);
+  ASSERT_EQ(page_->DetailNote(), &note);
+  const auto pane = Pane();
+  ASSERT_EQ(pane.size(), 2u);
+  EXPECT_EQ(pane[1].second.substr(0, 19), "Store note S" + note.Content.substr(12, 6) + "\n");
+  EXPECT_NE(pane[1].second.find("\nPacking for #travel with @Anna\n[table]\nLast line"), std::string::npos)
+      << pane[1].second;
+  // The row: one line, a blank where a line ended.
+  const std::string cell = item->SubItems()->Strings(1);
+  EXPECT_FALSE(HasLineBreak(cell));
+  EXPECT_NE(cell.find(" Packing for #travel with @Anna [table] Last line"), std::string::npos) << cell;
+  // Its tip, when the cell cuts it: the lines.
+  ASSERT_TRUE(page_->lv->OnCellTipText);
+  std::string tip;
+  page_->lv->OnCellTipText(item, 2, tip);
+  EXPECT_EQ(tip, Trim(NoteShownText(note)));
+  std::string title_tip;
+  page_->lv->OnCellTipText(item, 0, title_tip);
+  EXPECT_EQ(title_tip, "") << "the title's tip is its cell's text";
+  for (const std::string& text : {pane[0].second, pane[1].second, cell, tip, item->Caption()})
+    EXPECT_EQ(text.find(kObjectCharacter), std::string::npos) << text;
+  // Searching finds the hashtag.
+  Filter(0, "#travel");
+  EXPECT_GT(page_->GetItemCount(), 0);
+}
+
+TEST_F(NotePageTest, ANoteStoresLinesReachThePaneButNoOtherControlCharacter) {
+  // The pane's labels draw each line on its own; other control characters of the stored text
+  // never reach them (and the text layer would show any as U+FFFD).
+  Load(PartialBackup());
+  ASSERT_GT(page_->lv->Items()->Count(), 1);
+  TNotesObject* note = NoteOf(page_->lv->Items()->Item(0));
+  ASSERT_TRUE(note->PlainText);
+  note->Title = "Alarm\x07";
+  note->Content = std::string("Alarm\x07\r\n\x1B[31mred\x01\nlast\0line", 27);
+  note->Objects.clear();
+  page_->lv->SetSelected(page_->lv->Items()->Item(1));
+  page_->lv->SetSelected(page_->lv->Items()->Item(0));
+  const auto pane = Pane();
+  ASSERT_EQ(pane.size(), 2u);
+  EXPECT_EQ(pane[0].second, "Alarm");
+  EXPECT_EQ(pane[1].second, "Alarm\n[31mred\nlastline");
+  const TSkLabel* value = page_->DetailItems()[1]->ValueLabel();
+  ASSERT_NE(value, nullptr);
+  EXPECT_GT(value->Height(), 2 * page_->DetailItems()[0]->ValueLabel()->Height()) << "three lines, drawn as lines";
+}
+
+TEST_F(NotePageTest, NotesInRecentlyDeletedAreListedAsDeleted) {
+  Load(PartialBackup());
+  TNotesParase source;
+  source.LoadFromFile(BackupFileOfId(PartialBackup(), SourceOf(dcNotes).FileId),
+                      BackupFileOfId(PartialBackup(), SourceOf(dcNotes).CompanionFileId));
+  int deleted = 0, recently_deleted = 0;
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    const TNotesObject& note = *NoteOf(page_->lv->Items()->Item(i));
+    deleted += note.Deleted ? 1 : 0;
+    const int n = StoreRowNumber(note.Title);
+    if (n >= 0 && FixtureNoteStoreRecentlyDeleted(n, TNoteStoreLayout::Ios15)) {
+      ++recently_deleted;
+      EXPECT_TRUE(note.Deleted) << note.Title;
+    }
+  }
+  EXPECT_GT(recently_deleted, 0);
+  EXPECT_EQ(page_->GetDeletedCount(), deleted);
+  Filter(1, "");
+  EXPECT_EQ(page_->GetItemCount(), deleted);
+}
+
+TEST_F(NotePageTest, TheTipOfANoteStoreTextIsBounded) {
+  TNotesObject note;
+  note.PlainText = true;
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
+  note.Content = lines;
+  const std::string tip = TFormNoteFrame::ContentTip(note);
+  EXPECT_EQ(std::count(tip.begin(), tip.end(), '\n'), static_cast<long>(TFormNoteFrame::kTipLines) - 1);
+  EXPECT_TRUE(tip.ends_with("line 14\xE2\x80\xA6")) << tip;
+  note.Content = std::string(9000, 'y');
+  EXPECT_EQ(TFormNoteFrame::ContentTip(note), std::string(TFormNoteFrame::kTipCharacters, 'y') + "\xE2\x80\xA6");
+  note.Content = "short\ntext";
+  EXPECT_EQ(TFormNoteFrame::ContentTip(note), "short\ntext");
+  // A note of the old database keeps its cell's text as tip.
+  note.PlainText = false;
+  note.Content = "<div>one</div><div>two</div>";
+  EXPECT_EQ(TFormNoteFrame::ContentTip(note), "");
 }
 
 TEST_F(NotePageTest, FilterAndSearchShowTheirNotes) {
@@ -249,7 +356,22 @@ TEST_F(NotePageTest, ExportSavesTheCheckedNotesAsNotesHtml) {
   EXPECT_FALSE(FileExists(out.Path() + "missing/Notes.html"));
 }
 
-// Writing notes back to a virtual device.
+TEST_F(NotePageTest, NotesHtmlShowsANoteStoresLinesAsBreaksAndItsObjectsAsText) {
+  Load(PartialBackup());
+  CheckAllItems(page_->lv, false);
+  int row = -1;
+  for (int i = 0; i < page_->lv->Items()->Count() && row < 0; ++i)
+    if (NoteOf(page_->lv->Items()->Item(i))->Content.find("Packing for") != std::string::npos) row = i;
+  ASSERT_GE(row, 0);
+  SetItemChecked(page_->lv->Items()->Item(row), true);
+  ScopedTempFolder out;
+  EXPECT_EQ(OnWorker([&] { return page_->ExportTo(out.Path()); }), 0);
+  const std::string html = ReadFileToString(out.Path() + "Notes.html");
+  EXPECT_NE(html.find("Packing for #travel with @Anna<br/>[table]<br/>Last line"), std::string::npos) << html;
+  EXPECT_EQ(html.find(kObjectCharacter), std::string::npos);
+}
+
+// Writing notes back to a virtual device.// Writing notes back to a virtual device.
 class NoteDeviceTest : public NotePageTest {
  protected:
   int Restore(TAMoblieDevice* device) {

@@ -172,7 +172,9 @@ TEST(RecoveryFolder, DateTextAndFolderStayInsideTheChosenFolder) {
     std::string name;
     std::string folder;
   } cases[] = {
-      {"Anna's iPhone", "Anna's iPhone"}, {"../..", "..-.."}, {"a/b\\c", "a-b-c"}, {"", "Device"}, {"..", "Device"},
+      {"Anna's iPhone", "Anna's iPhone"}, {"../..", "..-"}, {"a/b\\c", "a-b-c"}, {"", "Device"}, {"..", "Device"},
+      // Names every disk takes: a FAT stick refuses these characters and trailing dots.
+      {"Bob's iPhone: \"work\"?", "Bob's iPhone_ _work__"}, {"iPad.", "iPad"}, {"CON", "CON_"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

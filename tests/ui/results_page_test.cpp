@@ -594,6 +594,10 @@ TEST_F(ResultsPageTest, RecoveryOntoAFullDiskNamesWhatWasNotSaved) {
   for (int category : {dcNotes, dcContact}) {
     EXPECT_NE(message.find(page_->FindCategory(category)->Title), std::string::npos) << message;
   }
+  // The files not saved are named, with why.
+  EXPECT_NE(message.find("Not saved: "), std::string::npos) << message;
+  for (const char* page : {"Notes.html", "Contacts.html"}) EXPECT_NE(message.find(page), std::string::npos) << message;
+  EXPECT_NE(message.find(" (the disk is full)."), std::string::npos) << message;
   // Nothing half written is left: the folders made, and no file in them.
   EXPECT_EQ(Names(page_->TargetFolder()), std::vector<std::string>{});
 }

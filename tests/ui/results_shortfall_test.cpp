@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "controls/sk_htm_label.h"
@@ -89,6 +91,16 @@ class ResultsShortfallTest : public VclTest {
     page_->Scan(backup, false);
     PumpUntil([&] { return page_->ShowsResults() && !told.empty(); });
     return told;
+  }
+
+  // Every entry below a folder with its bytes ("<folder>" for a folder).
+  static std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::string path = entry.path().string().substr(folder.size());
+      tree[path] = entry.is_symlink() ? "<link>" : entry.is_directory() ? "<folder>" : ReadFileToString(entry.path());
+    }
+    return tree;
   }
 
   TLoadOutcome Outcome(int category) { return page_->FindCategory(category)->Frame->GetLoadOutcome(); }
@@ -181,12 +193,14 @@ TEST_F(ResultsShortfallTest, ATemporaryFolderTooSmallIsSaidBeforeTheScanAndAnoth
   const TSmallDiskMount small_disk(small, 128 * 1024);
   if (!small_disk.Mounted()) GTEST_SKIP() << small_disk.Why() << ": the end-to-end walk injects ENOSPC instead";
   const std::string earlier_base = ExtractFilePath(ExcludeTrailingPathDelimiter(PrivateTempDir()));
+  const std::string record = dir_.Path() + "TempFolders.txt";
   struct TRestore {
     std::string base;
-    ~TRestore() { MovePrivateTempDir(base); }
-  } restore{earlier_base};
+    std::string record;
+    ~TRestore() { MovePrivateTempDir(base, record); }
+  } restore{earlier_base, record};
   const std::string backup = WriteBackup({{kMessagesSpot, "sms-38"}, {kCallHistorySpot, "calls-9"}});
-  MovePrivateTempDir(small);
+  MovePrivateTempDir(small, record);
 
   // Going on.
   std::string question;
@@ -216,6 +230,61 @@ TEST_F(ResultsShortfallTest, ATemporaryFolderTooSmallIsSaidBeforeTheScanAndAnoth
   EXPECT_GT(Count(3), 0);
   EXPECT_NE(page_->lblScanComplete->Caption().find("Scan completed."), std::string::npos)
       << page_->lblScanComplete->Caption();
+}
+
+// The backup's own folder, then a folder in it, chosen for temporary files: each is refused with
+// the reason and the question comes again, and the folder chosen then is taken. Nothing is
+// written into the backup. Needs a tmpfs mount (the end-to-end walk makes the folder too small
+// without one).
+TEST_F(ResultsShortfallTest, TheBackupOrAFolderInItIsRefusedForTemporaryFilesAndTheQuestionComesAgain) {
+  const std::string small = dir_.Path() + "small";
+  const std::string roomy = dir_.Path() + "roomy";
+  ForceDirectories(small);
+  ForceDirectories(roomy);
+  const TSmallDiskMount small_disk(small, 128 * 1024);
+  if (!small_disk.Mounted()) GTEST_SKIP() << small_disk.Why() << ": the end-to-end walk makes the folder too small";
+  const std::string record = dir_.Path() + "TempFolders.txt";
+  struct TRestore {
+    std::string base;
+    std::string record;
+    ~TRestore() { MovePrivateTempDir(base, record); }
+  } restore{ExtractFilePath(ExcludeTrailingPathDelimiter(PrivateTempDir())), record};
+  const std::string backup = WriteBackup({{kMessagesSpot, "sms-38"}, {kCallHistorySpot, "calls-9"}});
+  std::string hashed;
+  for (const auto& entry : std::filesystem::directory_iterator(backup))
+    if (entry.is_directory()) hashed = entry.path().string();
+  ASSERT_FALSE(hashed.empty());
+  const std::map<std::string, std::string> before = Tree(backup);
+  MovePrivateTempDir(small, record);
+
+  const std::vector<std::string> picks = {backup, hashed, roomy};
+  std::vector<std::string> refusals(2);
+  std::size_t picked = 0;
+  page_->OnPickTempFolder = [&](std::string& folder) {
+    const std::size_t i = picked++;
+    if (i >= picks.size()) return false;
+    folder = picks[i];
+    if (i < refusals.size()) {
+      AnswerBox("part of the backups", &refusals[i]);
+      AnswerBox("this scan needs about", nullptr, true);
+    }
+    return true;
+  };
+  AnswerBox("this scan needs about", nullptr, true);
+  page_->Scan(backup, false);
+  PumpUntil([&] { return page_->ShowsResults(); });
+  EXPECT_EQ(picked, 3u) << "asked again after each refusal";
+  for (std::size_t i = 0; i < refusals.size(); ++i) {
+    EXPECT_NE(refusals[i].find("Temporary files cannot go to " + picks[i] + ", which is part of the backups in " +
+                               backup),
+              std::string::npos)
+        << refusals[i];
+    EXPECT_NE(refusals[i].find("a backup is never written to"), std::string::npos) << refusals[i];
+  }
+  EXPECT_EQ(PrivateTempDir().rfind(IncludeTrailingPathDelimiter(roomy), 0), 0u) << PrivateTempDir();
+  EXPECT_EQ(Tree(backup), before) << "nothing was written into the backup";
+  EXPECT_EQ(Outcome(3), TLoadOutcome::Read);
+  EXPECT_GT(Count(3), 0);
 }
 
 }  // namespace

@@ -14,20 +14,26 @@ int MajorVersion(const std::string& version) {
   return std::atoi(version.c_str());
 }
 
-// The device paths of the attachments the message database names ("~/Library/SMS/...").
+// The device paths of the attachments the message database names ("~/Library/SMS/..."): the
+// attachment table's, or in the layout of iOS 5 the iMessage attachments' and the places of
+// the MMS parts that are no text.
 std::vector<std::string> AttachmentPaths(const std::string& database) {
   std::vector<std::string> paths;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "select filename from attachment order by ROWID", -1, &statement, nullptr) ==
-        SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(statement, 0);
-        if (text) paths.emplace_back(reinterpret_cast<const char*>(text));
+    for (const char* sql :
+         {"select filename from attachment order by ROWID", "select filename from madrid_attachment order by ROWID",
+          "select CAST(data AS TEXT) from msg_pieces where content_type not like 'text/%' and content_type <> "
+          "'application/smil' order by ROWID"}) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+          const unsigned char* text = sqlite3_column_text(statement, 0);
+          if (text) paths.emplace_back(reinterpret_cast<const char*>(text));
+        }
       }
+      sqlite3_finalize(statement);
     }
-    sqlite3_finalize(statement);
   }
   sqlite3_close(db);
   return paths;
@@ -36,7 +42,9 @@ std::vector<std::string> AttachmentPaths(const std::string& database) {
 }  // namespace
 
 std::string MessagesSchemaFor(const std::string& version) {
-  return MajorVersion(version) < 8 ? "sms-38" : "sms-51";
+  const int major = MajorVersion(version);
+  if (major > 0 && major < 6) return "sms-ios5";
+  return major < 8 ? "sms-38" : "sms-51";
 }
 
 std::string CalendarSchemaFor(const std::string& version) {

@@ -20,6 +20,9 @@ constexpr TBackupFileSpot kAddressBookImagesSpot = {"HomeDomain", "Library/Addre
 constexpr TBackupFileSpot kBookmarksSpot = {"HomeDomain", "Library/Safari/Bookmarks.db"};
 constexpr TBackupFileSpot kSafariHistorySpot = {"AppDomain-com.apple.mobilesafari", "Library/Safari/History.db"};
 constexpr TBackupFileSpot kSuspendStateSpot = {"AppDomain-com.apple.mobilesafari", "Library/Safari/SuspendState.plist"};
+// Where current systems keep Safari's history and open tabs: beside Bookmarks.db.
+constexpr TBackupFileSpot kHomeSafariHistorySpot = {"HomeDomain", "Library/Safari/History.db"};
+constexpr TBackupFileSpot kBrowserStateSpot = {"HomeDomain", "Library/Safari/BrowserState.db"};
 
 // The width of the person table in a backup of this kind: 44 columns for the older system of
 // a Manifest.mbdb backup, 46 for a Manifest.db one.

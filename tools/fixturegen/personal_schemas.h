@@ -24,6 +24,10 @@ TFixtureRecipe NotesFixture(const TFixtureOptions& options);
 // ZICNOTEDATA (gzip bodies), Z_PRIMARYKEY; in the layout of the systems before iOS 11 (a
 // note's creation date in ZCREATIONDATE) or of iOS 14/15 (in ZCREATIONDATE3, beside the
 // ZCREATIONDATE, ZCREATIONDATE1 and ZTITLE columns of other entities). Titles in ZTITLE1.
+// The iOS 14/15 layout also has the folder "Recently Deleted" (ZFOLDERTYPE 1) with notes in it
+// that keep ZMARKEDFORDELETION 0, and notes whose texts hold objects (hashtags, a mention, a
+// table, a drawing, a picture) with their rows (after the marked rows, so that these keep
+// their row ids).
 enum class TNoteStoreLayout { Below11, Ios15 };
 TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayout layout);
 TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options);
@@ -40,6 +44,8 @@ TFixtureRecipe AddressBookImagesFixture(const TFixtureOptions& options);
 TFixtureRecipe BookmarksFixture(const TFixtureOptions& options);
 // History.db: history_items (marker in the URL) with their history_visits.
 TFixtureRecipe SafariHistoryFixture(const TFixtureOptions& options);
+// BrowserState.db of iOS 14: tabs (marker in the title and the URL) of one browser window.
+TFixtureRecipe SafariBrowserStateFixture(const TFixtureOptions& options);
 
 // ---- notes.sqlite ----
 // Primary key of note n (its body's owner).
@@ -53,8 +59,23 @@ std::string FixtureNoteAuthor(int n);
 // ---- NoteStore.sqlite ----
 enum class TNoteStoreRowKind { Note, Folder };
 TNoteStoreRowKind FixtureNoteStoreKind(int n);
-// The text the row's body holds ("" when the row has no body or a damaged one).
-std::string FixtureNoteStoreText(int n);
+// An object of a note's text, which stands there as U+FFFC: its row's identifier, its kind,
+// and for an inline attachment (a hashtag, a mention) its text (ZALTTEXT).
+struct TFixtureNoteObject {
+  std::string identifier;
+  std::string type_uti;
+  std::string alt_text;
+  bool inline_text = false;
+};
+// The text the row's body holds ("" when the row has no body or a damaged one): lines
+// separated by "\n"; in the iOS 14/15 layout some hold objects (FixtureNoteStoreObjects).
+std::string FixtureNoteStoreText(int n, TNoteStoreLayout layout = TNoteStoreLayout::Below11);
+// The objects of row n's text in the order they stand there (none for most rows).
+std::vector<TFixtureNoteObject> FixtureNoteStoreObjects(int n, TNoteStoreLayout layout);
+// Whether the body's attribute runs name its objects (otherwise only their rows tell them).
+bool FixtureNoteStoreRunsNameObjects(int n);
+// Whether note n lies in the folder "Recently Deleted" (iOS 14/15 layout; ZMARKEDFORDELETION 0).
+bool FixtureNoteStoreRecentlyDeleted(int n, TNoteStoreLayout layout);
 std::string FixtureNoteStoreTitle(int n, const std::string& marker);
 bool FixtureNoteStoreMarkedForDeletion(int n);
 bool FixtureNoteStoreBodyDamaged(int n);
@@ -62,10 +83,11 @@ bool FixtureNoteStoreBodyDamaged(int n);
 // earlier).
 double FixtureNoteStoreCreated(int n);
 // The body blob as the device writes it: the note's text in a protocol-buffers document,
-// gzip-compressed.
-std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text);
+// gzip-compressed; with objects, the text's attribute runs name each U+FFFC's object (its
+// identifier and kind) in order.
+std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text, const std::vector<TFixtureNoteObject>& objects = {});
 // The protocol-buffers document alone.
-std::string MakeNoteStoreDocument(const std::string& text);
+std::string MakeNoteStoreDocument(const std::string& text, const std::vector<TFixtureNoteObject>& objects = {});
 
 // ---- AddressBook.sqlitedb ----
 // Row id of person n.
@@ -112,3 +134,9 @@ std::string FixtureBookmarkUrl(int n, const std::string& marker);
 std::string FixtureHistoryUrl(int n, const std::string& marker);
 // The titles of item n's visits (none: the item was never visited).
 std::vector<std::string> FixtureHistoryVisitTitles(int n);
+
+// ---- BrowserState.db ----
+// Tab n's title and URL. Every 25th tab (n % 25 == 1) shows the page "Open tab: train times"
+// that the sample SuspendState.plist holds too; the tab after it has no title.
+std::string FixtureTabTitle(int n, const std::string& marker);
+std::string FixtureTabUrl(int n, const std::string& marker);

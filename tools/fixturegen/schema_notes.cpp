@@ -40,7 +40,12 @@ constexpr const char* kStoreObjects15 =
     "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
     "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
     "ZCREATIONDATE1 TIMESTAMP, ZCREATIONDATE3 TIMESTAMP, ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, "
-    "ZTITLE VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR)";
+    "ZTITLE VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR, ZFOLDERTYPE INTEGER, ZNOTE INTEGER, "
+    "ZNOTE1 INTEGER, ZTYPEUTI VARCHAR, ZTYPEUTI1 VARCHAR, ZALTTEXT VARCHAR)";
+// The entities of the objects of the notes' texts in that layout.
+constexpr std::int64_t kAttachmentEntity = 5, kInlineAttachmentEntity = 6;
+// The object character as UTF-8.
+constexpr const char* kObjectCharacter = "\xEF\xBF\xBC";
 
 void AppendVarint(std::string& out, std::uint64_t value) {
   while (value >= 0x80) {
@@ -54,6 +59,52 @@ void AppendField(std::string& out, int number, const std::string& payload) {
   AppendVarint(out, static_cast<std::uint64_t>(number) << 3 | 2);
   AppendVarint(out, payload.size());
   out += payload;
+}
+
+void AppendNumber(std::string& out, int number, std::uint64_t value) {
+  AppendVarint(out, static_cast<std::uint64_t>(number) << 3);
+  AppendVarint(out, value);
+}
+
+// The length of a UTF-8 text in UTF-16 units, as the attribute runs count.
+std::uint64_t Utf16Units(std::string_view text) {
+  std::uint64_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
+}
+
+// The attribute runs of a text: a run for each stretch between objects, and one of length 1
+// for each object, naming it (field 12: identifier, kind) when `objects` does.
+std::string AttributeRuns(const std::string& text, const std::vector<TFixtureNoteObject>& objects) {
+  std::string runs;
+  const auto plain_run = [&](std::string_view stretch) {
+    if (stretch.empty()) return;
+    std::string run;
+    AppendNumber(run, 1, Utf16Units(stretch));
+    AppendField(runs, 5, run);
+  };
+  std::size_t start = 0, object = 0;
+  for (std::size_t at = text.find(kObjectCharacter); at != std::string::npos;
+       at = text.find(kObjectCharacter, start)) {
+    plain_run(std::string_view(text).substr(start, at - start));
+    std::string run;
+    AppendNumber(run, 1, 1);
+    if (object < objects.size()) {
+      std::string info;
+      AppendField(info, 1, objects[object].identifier);
+      AppendField(info, 2, objects[object].type_uti);
+      AppendField(run, 12, info);
+    }
+    ++object;
+    AppendField(runs, 5, run);
+    start = at + 3;
+  }
+  plain_run(std::string_view(text).substr(start));
+  return runs;
 }
 
 }  // namespace
@@ -132,14 +183,36 @@ TNoteStoreRowKind FixtureNoteStoreKind(int n) { return n % 10 == 0 ? TNoteStoreR
 bool FixtureNoteStoreMarkedForDeletion(int n) { return n % 9 == 4; }
 bool FixtureNoteStoreBodyDamaged(int n) { return n % 23 == 7; }
 
-std::string FixtureNoteStoreText(int n) {
+std::string FixtureNoteStoreText(int n, TNoteStoreLayout layout) {
   if (FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note || FixtureNoteStoreBodyDamaged(n)) return "";
   if (n % 19 == 3) return "";  // a note without a body row
   // Short texts (one-byte lengths), long ones (two-byte lengths) and very long ones.
   std::string text = "Store note S" + Number6(n) + "\n" + Words(n, n % 3 == 0 ? 2 : 9);
   if (n % 13 == 6) text += "\n" + std::string(9000, 'y');
   if (n % 7 == 2) text += " \xC3\xA9t\xC3\xA9 \xE2\x9C\x93";  // not ASCII only
+  if (layout != TNoteStoreLayout::Ios15) return text;
+  const std::string object = kObjectCharacter;
+  if (n % 8 == 1) text += "\nPacking for " + object + " with " + object + "\n" + object + "\nLast line";
+  if (n % 8 == 5) text += "\nSketch " + object + " and photo " + object;
   return text;
+}
+
+std::vector<TFixtureNoteObject> FixtureNoteStoreObjects(int n, TNoteStoreLayout layout) {
+  if (layout != TNoteStoreLayout::Ios15 || FixtureNoteStoreText(n).empty()) return {};
+  const auto id = [n](int i) { return "OBJ-" + std::to_string(n) + "-" + std::to_string(i); };
+  if (n % 8 == 1)
+    return {{id(0), "com.apple.notes.inlinetextattachment.hashtag", "#travel", true},
+            {id(1), "com.apple.notes.inlinetextattachment.mention", "@Anna", true},
+            {id(2), "com.apple.notes.table", "", false}};
+  if (n % 8 == 5) return {{id(0), "com.apple.drawing.2", "", false}, {id(1), "public.jpeg", "", false}};
+  return {};
+}
+
+bool FixtureNoteStoreRunsNameObjects(int n) { return n % 16 != 9; }
+
+bool FixtureNoteStoreRecentlyDeleted(int n, TNoteStoreLayout layout) {
+  return layout == TNoteStoreLayout::Ios15 && FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 17 == 8 &&
+         !FixtureNoteStoreMarkedForDeletion(n);
 }
 
 std::string FixtureNoteStoreTitle(int n, const std::string& marker) {
@@ -147,11 +220,12 @@ std::string FixtureNoteStoreTitle(int n, const std::string& marker) {
          marker;
 }
 
-std::string MakeNoteStoreDocument(const std::string& text) {
-  // The text, then an attribute run that covers it.
+std::string MakeNoteStoreDocument(const std::string& text, const std::vector<TFixtureNoteObject>& objects) {
+  // The text, the structure of its edits (field 3), then its attribute runs.
   std::string note;
   AppendField(note, 2, text);
   AppendField(note, 3, std::string("\x0A\x04\x08\x00\x10\x00\x10\x01\x2A\x06\x08\x01\x10\x01\x18\x01", 16));
+  if (!objects.empty()) note += AttributeRuns(text, objects);
   std::string document("\x08\x00\x10\x00", 4);
   AppendField(document, 3, note);
   std::string message("\x08\x00", 2);
@@ -159,7 +233,9 @@ std::string MakeNoteStoreDocument(const std::string& text) {
   return message;
 }
 
-std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text) { return GzipBytes(MakeNoteStoreDocument(text)); }
+std::vector<std::uint8_t> MakeNoteStoreBody(const std::string& text, const std::vector<TFixtureNoteObject>& objects) {
+  return GzipBytes(MakeNoteStoreDocument(text, objects));
+}
 
 double FixtureNoteStoreCreated(int n) {
   return NoteCreated(n);
@@ -181,6 +257,8 @@ TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayo
       "(9, 'ICNote', 1, 0), (12, 'ICNoteData', 0, 0)",
       layout == TNoteStoreLayout::Ios15 ? kStoreObjects15 : kStoreObjectsBelow11,
       "CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNOTE INTEGER, ZDATA BLOB)"};
+  if (layout == TNoteStoreLayout::Ios15)
+    recipe.setup_sql.push_back("INSERT INTO Z_PRIMARYKEY VALUES (5, 'ICAttachment', 1, 0), (6, 'ICInlineAttachment', 1, 0)");
   recipe.is_big = [](int n) { return FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 31 == 16; };
   recipe.make_row = [is_big = recipe.is_big, layout](int n, const std::string& marker) {
     const bool folder = FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder;
@@ -204,7 +282,13 @@ TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayo
                                         std::monostate{},
                                         folder ? TFixtureValue{} : TFixtureValue{title},
                                         folder ? TFixtureValue{title} : TFixtureValue{},
-                                        is_big(n) ? std::string(6000, 's') : Words(n, 3)};
+                                        is_big(n) ? std::string(6000, 's') : Words(n, 3),
+                                        folder ? TFixtureValue{std::int64_t{0}} : TFixtureValue{},  // ZFOLDERTYPE
+                                        std::monostate{},
+                                        std::monostate{},
+                                        std::monostate{},
+                                        std::monostate{},
+                                        std::monostate{}};
     }
     return std::vector<TFixtureValue>{
         std::monostate{},  // Z_PK: the row id, n + 1
@@ -220,18 +304,56 @@ TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayo
         folder ? TFixtureValue{title} : TFixtureValue{},
         is_big(n) ? std::string(6000, 's') : Words(n, 3)};
   };
-  recipe.before_row = [](TFixtureDb& db, int n) {
+  recipe.before_row = [layout](TFixtureDb& db, int n) {
     if (FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note || n % 19 == 3) return;
     TFixtureBlob body;
     if (FixtureNoteStoreBodyDamaged(n)) {
       body = {0x1F, 0x8B, 0x08, 0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x03, 0x01, 0x02, 0x03};  // no valid gzip
     } else {
-      body = MakeNoteStoreBody(FixtureNoteStoreText(n));
+      const std::vector<TFixtureNoteObject> objects = FixtureNoteStoreObjects(n, layout);
+      body = MakeNoteStoreBody(FixtureNoteStoreText(n, layout),
+                               FixtureNoteStoreRunsNameObjects(n) ? objects : std::vector<TFixtureNoteObject>{});
     }
     db.Insert("ZICNOTEDATA", {std::int64_t{n + 1}, std::int64_t{12}, std::int64_t{1}, std::int64_t{n + 1}, body});
   };
-  recipe.after_deletions = [](TFixtureDb& db, const std::vector<TFixtureRow>&) {
+  recipe.after_deletions = [layout](TFixtureDb& db, const std::vector<TFixtureRow>& rows) {
     db.Exec("DELETE FROM ZICNOTEDATA WHERE ZNOTE NOT IN (SELECT Z_PK FROM ZICCLOUDSYNCINGOBJECT)");
+    if (layout != TNoteStoreLayout::Ios15) return;
+    // The folder "Recently Deleted" with its notes, and the objects of the notes' texts: rows
+    // after the marked ones.
+    const auto row_of = [](std::int64_t entity) {
+      std::vector<TFixtureValue> values(21);
+      values[1] = entity;
+      values[2] = std::int64_t{1};
+      values[3] = std::int64_t{0};
+      return values;
+    };
+    std::vector<TFixtureValue> folder = row_of(7);
+    folder[7] = 500000000.5;
+    folder[9] = 500000100.5;
+    folder[10] = std::string("RECENTLY-DELETED");
+    folder[13] = std::string("Recently Deleted");
+    folder[15] = std::int64_t{1};  // ZFOLDERTYPE
+    const std::int64_t recently_deleted = db.Insert("ZICCLOUDSYNCINGOBJECT", folder);
+    for (const TFixtureRow& row : rows) {
+      if (row.deleted) continue;
+      if (FixtureNoteStoreRecentlyDeleted(row.number, layout))
+        db.Exec("UPDATE ZICCLOUDSYNCINGOBJECT SET ZFOLDER = " + std::to_string(recently_deleted) +
+                " WHERE Z_PK = " + std::to_string(row.row_id));
+      for (const TFixtureNoteObject& object : FixtureNoteStoreObjects(row.number, layout)) {
+        std::vector<TFixtureValue> values = row_of(object.inline_text ? kInlineAttachmentEntity : kAttachmentEntity);
+        values[10] = object.identifier;
+        if (object.inline_text) {
+          values[17] = row.row_id;  // ZNOTE1
+          values[19] = object.type_uti;
+          values[20] = object.alt_text;
+        } else {
+          values[16] = row.row_id;  // ZNOTE
+          values[18] = object.type_uti;
+        }
+        db.Insert("ZICCLOUDSYNCINGOBJECT", values);
+      }
+    }
   };
   return recipe;
 }

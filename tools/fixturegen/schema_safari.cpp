@@ -1,4 +1,4 @@
-// Safari's bookmarks (Bookmarks.db) and history (History.db).
+// Safari's bookmarks (Bookmarks.db), history (History.db) and open tabs (BrowserState.db).
 #include "tools/fixturegen/personal_schemas.h"
 
 namespace {
@@ -142,6 +142,61 @@ TFixtureRecipe SafariHistoryFixture(const TFixtureOptions& options) {
   };
   recipe.after_deletions = [](TFixtureDb& db, const std::vector<TFixtureRow>&) {
     db.Exec("DELETE FROM history_visits WHERE history_item NOT IN (SELECT id FROM history_items)");
+  };
+  return recipe;
+}
+
+// ---- BrowserState.db ----
+
+std::string FixtureTabTitle(int n, const std::string& marker) {
+  if (n % 25 == 1) return "Open tab: train times";  // a page SuspendState.plist holds as well
+  if (n % 25 == 2) return "";                       // a tab whose page has no title
+  return "Tab about " + Topic(n) + " " + marker;
+}
+
+std::string FixtureTabUrl(int n, const std::string& marker) {
+  if (n % 25 == 1) return "https://tabs.example.com/trains";
+  return "https://open.example.com/" + Topic(n + 2) + "/" + marker;
+}
+
+TFixtureRecipe SafariBrowserStateFixture(const TFixtureOptions& options) {
+  TFixtureRecipe recipe = PersonalRecipe("tabs", "tab", options, 200, 3);
+  // The layout of iOS 14 (shared/layouts/safari-browserstate-ios14.sql), with one window.
+  recipe.setup_sql = {
+      "CREATE TABLE browser_windows (id INTEGER PRIMARY KEY AUTOINCREMENT,uuid TEXT NOT NULL,type INTEGER DEFAULT 0,"
+      "active_document_index INTEGER DEFAULT 0,active_private_document_index INTEGER DEFAULT 0,"
+      "active_document_is_valid BOOL DEFAULT 1,tab_state_successfully_loaded BOOL DEFAULT 0,"
+      "legacy_plist_file_version INTEGER DEFAULT 0, scene_id TEXT,CONSTRAINT uuid_type_index UNIQUE(uuid, type))",
+      "CREATE TABLE tabs (id INTEGER PRIMARY KEY AUTOINCREMENT,uuid TEXT NOT NULL UNIQUE,title TEXT,url TEXT COLLATE "
+      "NOCASE,user_visible_url TEXT COLLATE NOCASE,order_index INTEGER NOT NULL,last_viewed_time REAL DEFAULT NULL,"
+      "readinglist_bookmark_id INTEGER DEFAULT 0,opened_from_link BOOL DEFAULT 0,showing_reader BOOL DEFAULT 0,"
+      "reader_view_top_scroll_offset INTEGER DEFAULT 0,private_browsing BOOL DEFAULT 0,displaying_standalone_image "
+      "BOOL DEFAULT 0,browser_window_uuid TEXT NOT NULL,browser_window_id INTEGER NOT NULL,FOREIGN "
+      "KEY(browser_window_id) REFERENCES browser_windows(id) ON DELETE CASCADE)",
+      "CREATE TABLE tab_sessions (id INTEGER PRIMARY KEY AUTOINCREMENT,tab_uuid TEXT NOT NULL UNIQUE,session_data BLOB "
+      "DEFAULT NULL,uncompressed_session_data_size INTEGER NOT NULL DEFAULT 0,FOREIGN KEY(tab_uuid) REFERENCES "
+      "tabs(uuid) ON DELETE CASCADE ON UPDATE CASCADE)",
+      "CREATE INDEX tabs__uuid ON tabs (uuid)",
+      "CREATE INDEX tab_sessions__uuid ON tab_sessions (tab_uuid)",
+      "INSERT INTO browser_windows (uuid, scene_id) VALUES ('WINDOW-1', 'scene-1')"};
+  recipe.is_big = [](int n) { return n % 43 == 21; };
+  recipe.make_row = [is_big = recipe.is_big](int n, const std::string& marker) {
+    const std::string url = FixtureTabUrl(n, marker);
+    return std::vector<TFixtureValue>{std::monostate{},  // id: the row id, n + 1
+                                      "TAB-" + std::to_string(n),
+                                      FixtureTabTitle(n, marker),
+                                      url,
+                                      is_big(n) ? url + "#" + std::string(6000, 'v') : url,
+                                      std::int64_t{n},
+                                      630000000.5 + n * 90,
+                                      std::int64_t{0},
+                                      std::int64_t{n % 3 == 0 ? 1 : 0},
+                                      std::int64_t{0},
+                                      std::int64_t{0},
+                                      std::int64_t{n % 7 == 3 ? 1 : 0},
+                                      std::int64_t{0},
+                                      "WINDOW-1",
+                                      std::int64_t{1}};
   };
   return recipe;
 }

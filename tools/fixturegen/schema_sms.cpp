@@ -129,9 +129,28 @@ struct TSmsTexts {
   bool bodies = true;
 };
 
+// The name of the attachment of message n (every 17th message has one).
+using TAttachmentNaming = std::string (*)(int n);
+
+std::string CameraName(int n) { return "IMG_" + std::to_string(1000 + n) + ".JPG"; }
+
+// Names a FAT or exFAT stick (or Windows) refuses, one of each kind, and two that a portable
+// form makes one; then names it takes, among them "unlucky.jpg", the one the walks make fail.
+std::string NameFatRefuses(int n) {
+  static const char* const kNames[] = {
+      "Meeting: notes.jpg", "Why?.png",   "say \"hi\".jpg", "<tag>.jpg", "a|b.mov",       "star*.m4a",
+      "back\\slash.jpg",    "tab\there.jpg", "ends with dot.",  "line\nbreak.jpg", "CON.jpg",       "nul",
+      "same:name.jpg",      "same?name.jpg", "unlucky.jpg",   "report.pdf", "\xC3\x9C" "ber \xE6\x97\xA5.jpg", "IMG_1.JPG",
+  };
+  constexpr int kCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+  const int k = n / 17;
+  if (k == kCount) return std::string(230, 'L') + ".jpg";  // longer than a name may be
+  return k < kCount ? kNames[k] : CameraName(n);
+}
+
 // `switch_row`: the first row written with 51 columns, as a share of the rows (1: none).
 TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, double switch_row, TDeletionPlan plan,
-                         TSmsTexts texts = {}) {
+                         TSmsTexts texts = {}, TAttachmentNaming attachment_name = CameraName) {
   TFixtureRecipe recipe;
   recipe.table = "message";
   recipe.tag = "sms";
@@ -179,7 +198,7 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, doubl
     if (n == shape.switch_row)
       for (const std::string& sql : AddColumnsSql("message", Message38(), Message51())) db.Exec(sql);
   };
-  recipe.after_row = [shape](TFixtureDb& db, int n, std::int64_t row_id) {
+  recipe.after_row = [shape, attachment_name](TFixtureDb& db, int n, std::int64_t row_id) {
     TFixtureStatement chat_join(db.Handle(), "INSERT INTO chat_message_join VALUES(?1, ?2)");
     chat_join.Bind(1, std::int64_t{n % shape.chats + 1});
     chat_join.Bind(2, row_id);
@@ -187,7 +206,7 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, doubl
     if (!HasAttachment(n)) return;
     std::mt19937_64 random(static_cast<std::uint64_t>(n) * 104729 + 3);
     const std::string guid = "at_0_" + FixtureGuid(random);
-    const std::string name = "IMG_" + std::to_string(1000 + n) + ".JPG";
+    const std::string name = attachment_name(n);
     const std::int64_t attachment =
         db.Insert("attachment", {std::monostate{}, guid, std::int64_t{400000000 + n}, std::int64_t{0},
                                  "~/Library/SMS/Attachments/" + guid.substr(5, 2) + "/" + guid + "/" + name,
@@ -270,6 +289,11 @@ TFixtureRecipe SmsFixture38(const TFixtureOptions& options) {
 
 TFixtureRecipe SmsFixture51(const TFixtureOptions& options) {
   return SmsRecipe(options, 1500, 0.4, TestPlan());
+}
+
+TFixtureRecipe SmsFatNamesFixture(const TFixtureOptions& options) {
+  // Every message kept (a few hundred): each attachment's file is one a recovery must save.
+  return SmsRecipe(options, 340, 0.0, TDeletionPlan(), TSmsTexts{}, NameFatRefuses);
 }
 
 TFixtureRecipe SmsHistoryRecipe(const TFixtureOptions& options, int rows) {

@@ -7,6 +7,7 @@
 
 #include "tools/fixturegen/personal_schemas.h"
 #include "tools/fixturegen/sms_history.h"
+#include "tools/fixturegen/sms_ios5.h"
 
 namespace {
 
@@ -43,6 +44,25 @@ TFixtureSchema WithoutTable(std::string name, std::string description,
           }};
 }
 
+// A schema whose file then loses a column of a table, as a database a tool rewrote has: the file
+// is built as the schema builds it, the column dropped (its rows written anew) and the file
+// vacuumed (no free space left).
+TFixtureSchema WithoutColumn(std::string name, std::string description,
+                             std::function<TFixtureRecipe(const TFixtureOptions&)> make, std::string table,
+                             std::string column) {
+  return {std::move(name), std::move(description), std::move(make),
+          [table, column](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
+            TFixtureBuild build = BuildFixture(recipe, path);
+            sqlite3* db = nullptr;
+            const std::string sql = "ALTER TABLE \"" + table + "\" DROP COLUMN \"" + column + "\"; VACUUM";
+            const bool dropped = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                                 sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            if (!dropped) throw std::runtime_error("cannot drop " + table + "." + column + " from " + path);
+            return build;
+          }};
+}
+
 }  // namespace
 
 const std::vector<TFixtureSchema>& FixtureSchemas() {
@@ -51,7 +71,9 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"carving-bench", "large generic table, half its rows deleted (engine benchmark)", CarvingBenchFixture, {}},
       {"notes", "notes.sqlite: notes and their bodies, deleted ones in every free area", NotesFixture, {}},
       {"notestore", "NoteStore.sqlite: notes and folders with gzip bodies", NoteStoreFixture, {}},
-      {"notestore-15", "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1",
+      {"notestore-15",
+       "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1, notes in \"Recently "
+       "Deleted\", hashtags, a mention, tables and drawings in the texts",
        NoteStoreFixture15, {}},
       {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44, {}},
       {"addressbook-garbled", "AddressBook.sqlitedb: some persons' texts are garbled bytes, some names of other scripts",
@@ -59,8 +81,15 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture, {}},
       {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture, {}},
       {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture, {}},
+      {"safari-browserstate", "BrowserState.db of iOS 14: Safari's open tabs", SafariBrowserStateFixture, {}},
       {"sms-38", "sms.db of iOS 6/7: message with 38 columns, chats, handles, attachments, joins", SmsFixture38, {}},
       {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51, {}},
+      {"sms-fat-names", "sms.db of iOS 8-10 whose attachments have names a FAT stick refuses (\":\", \"?\", \"CON\" ...)",
+       SmsFatNamesFixture, {}},
+      {"sms-ios5", "sms.db of iOS 5: message with addresses, SMS, MMS (msg_pieces) and iMessages (madrid_*)",
+       SmsFixtureIos5, {}},
+      WithoutColumn("sms-51-no-text", "sms.db of iOS 8-10 whose message table lost its text column (file vacuumed)",
+                    SmsFixture51, "message", "text"),
       {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture, {}},
       {"sms-phone", "sms.db shaped like a phone's: 700,000 messages, every second one deleted (benchmark)",
        SmsPhoneFixture, {}},

@@ -39,6 +39,8 @@ TFixtureRecipe CarvingFixture(const TFixtureOptions& options);
 TFixtureRecipe CarvingBenchFixture(const TFixtureOptions& options);
 TFixtureRecipe SmsFixture38(const TFixtureOptions& options);
 TFixtureRecipe SmsFixture51(const TFixtureOptions& options);
+// sms.db of iOS 8-10 whose attachments have names a FAT stick refuses.
+TFixtureRecipe SmsFatNamesFixture(const TFixtureOptions& options);
 TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options);
 TFixtureRecipe SmsPhoneFixture(const TFixtureOptions& options);
 TFixtureRecipe CalendarFixture7(const TFixtureOptions& options);

@@ -5,8 +5,10 @@
 //
 // Options: --kind db|mbdb (default db), --plist xml|binary (default xml), --udid ID,
 // --name "Device Name", --name-file FILE (the device name is the file's text, for names too long
-// for a command line), --version 12.4. Without --folder the backup goes to the default backup
-// folder under the device id. --if-missing does nothing when that folder is a backup already.
+// for a command line), --version 12.4, --messages SCHEMA (the message database is the fixturegen
+// schema's, with a file for each attachment it names, in place of the sample's). Without --folder
+// the backup goes to the default backup folder under the device id. --if-missing does nothing
+// when that folder is a backup already.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,8 +16,11 @@
 
 #include "device/backup_folder.h"
 #include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
+#include "tools/backupcontent/table_content.h"
+#include "tools/fixturegen/schemas.h"
 
 namespace {
 
@@ -27,6 +32,7 @@ struct TOptions {
   std::string name;
   std::string name_file;
   std::string version;
+  std::string messages;
   bool sample = false;
   bool if_missing = false;
   struct File {
@@ -38,7 +44,7 @@ struct TOptions {
 int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
-      "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y]\n"
+      "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -81,6 +87,8 @@ int main(int argc, char** argv) {
       o.name_file = text;
     } else if (arg == "--version") {
       if (!value(o.version)) return Usage();
+    } else if (arg == "--messages") {
+      if (!value(o.messages)) return Usage();
     } else if (arg == "--file") {
       if (i + 3 >= argc) return Usage();
       o.files.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
@@ -116,7 +124,15 @@ int main(int argc, char** argv) {
     if (!o.name_file.empty()) o.name = ReadFileToString(o.name_file);
     if (!o.name.empty()) b.Device().DeviceName = o.name;
     if (!o.version.empty()) b.Device().ProductVersion = o.version;
-    if (o.sample) AddAllBackupContent(b);
+    for (const TBackupContent& content : BackupContents()) {
+      if (content.name == "messages" && !o.messages.empty()) {
+        const ScopedTempFolder dir;
+        WriteFixtureDatabase(o.messages, dir.Path() + "sms.db");
+        AddMessagesDatabase(b, dir.Path() + "sms.db");
+      } else if (o.sample) {
+        content.add(b);
+      }
+    }
     for (const TOptions::File& f : o.files) b.AddFileFrom(f.domain, f.path, f.source);
     b.Write();
     std::printf("makebackup: wrote %s (%zu files)\n", b.Folder().c_str(), b.RecordCount());

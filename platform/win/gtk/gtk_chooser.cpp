@@ -1,6 +1,7 @@
 #include "platform/win/gtk/gtk_chooser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,17 @@ GdkRectangle WorkAreaFor(GtkWindow* owner) {
   GdkRectangle area{0, 0, 800, 600};
   if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
   return area;
+}
+
+// The folder the chooser opens in: the request's when it is a folder that is there, else the
+// user's home folder. Never none: GTK then opens on its list of recently used files, where a
+// path typed into its location box is not taken until the user first goes to a folder.
+std::string StartFolder(const std::string& wanted) {
+  if (!wanted.empty() && DirectoryExists(wanted)) return wanted;
+  // $HOME as it is now (GLib keeps the first answer it gave), else the password database's.
+  for (const char* home : {static_cast<const char*>(std::getenv("HOME")), g_get_home_dir()})
+    if (home != nullptr && *home == '/' && DirectoryExists(home)) return home;
+  return "/";
 }
 
 // Room a window manager's frame takes around a dialog (title bar and borders).
@@ -64,12 +76,13 @@ bool TGtkChooser::Show(const TChooserRequest& request, GtkWindow* owner, TChoose
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, FALSE);
   if (folder) gtk_file_chooser_set_create_folders(chooser, request.create_folders);
-  if (!request.folder.empty()) gtk_file_chooser_set_current_folder(chooser, request.folder.c_str());
+  const std::string start = StartFolder(request.folder);
+  gtk_file_chooser_set_current_folder(chooser, start.c_str());
   if (!request.file_name.empty()) {
-    const std::string path = request.file_name.front() == '/' || request.folder.empty()
-                                 ? request.file_name
-                                 : JoinPath(request.folder, request.file_name);
-    gtk_file_chooser_set_filename(chooser, path.c_str());
+    const std::string path =
+        request.file_name.front() == '/' ? request.file_name : JoinPath(start, request.file_name);
+    // A name that is not there would take the chooser off to a folder that is missing.
+    if (PathExists(path)) gtk_file_chooser_set_filename(chooser, path.c_str());
   }
   for (std::size_t i = 0; i < request.filters.size(); ++i) {
     GtkFileFilter* filter = gtk_file_filter_new();

@@ -2,7 +2,8 @@
 // The desktop's file chooser for the GTK backend (GTK's own file chooser dialog). It is shown and
 // left to answer through its response signal, which the message loop serves; nothing here waits
 // for it. It always carries a title (the kind's own when the request gives none) and fits the
-// work area of the monitor it opens on, centred on its owner.
+// work area of the monitor it opens on, centred on its owner. It always opens in a folder (the
+// request's, else the user's home folder), where a path typed into it (Ctrl+L) is taken.
 #include <gtk/gtk.h>
 
 #include "platform/win/chooser.h"

@@ -11,6 +11,7 @@
 #include "platform/base/random.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
+#include "tests/support/fat_disk/fat_names.h"
 #include "tests/support/test_support.h"
 
 TEST(Paths, SplitAndJoin) {
@@ -70,6 +71,79 @@ TEST(Paths, SavedNamesDropInvisibleAndBreakingCharacters) {
       {"hyphenation point", "a\u2027b", "a\u2027b"},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanBaseName(c.name, "photo"), c.saved) << c.what;
+}
+
+// What every disk a user saves to takes: FAT's, exFAT's and NTFS's refusals as Windows writes
+// them, and the program's own partial names kept apart. The fatdisk file system of the tests
+// (which refuses what FAT refuses) takes every name made.
+TEST(Paths, PortableNamesAreTakenByEveryDisk) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string portable;
+  };
+  const std::string long_stem(250, 'x');
+  const Case cases[] = {
+      {"plain", "IMG_0001.JPG", "IMG_0001.JPG"},
+      {"colon", "Meeting: notes.jpg", "Meeting_ notes.jpg"},
+      {"question mark", "Why?.png", "Why_.png"},
+      {"double quote", "say \"hi\".jpg", "say _hi_.jpg"},
+      {"less and greater", "<tag>.jpg", "_tag_.jpg"},
+      {"bar", "a|b.mov", "a_b.mov"},
+      {"star", "star*.m4a", "star_.m4a"},
+      {"backslash", "back\\slash.jpg", "back_slash.jpg"},
+      {"slash", "a/b.jpg", "a_b.jpg"},
+      {"control character", std::string("tab\there\x01.jpg"), "tab_here_.jpg"},
+      {"delete", "a\x7F" "b", "a_b"},
+      {"trailing dot", "report.", "report"},
+      {"trailing dots and spaces", "notes . . ", "notes"},
+      {"trailing space after extension", "photo.jpg ", "photo.jpg"},
+      {"only dots", "...", "file"},
+      {"dot", ".", "file"},
+      {"empty", "", "file"},
+      {"hidden name kept", ".profile", ".profile"},
+      {"device name", "CON", "CON_"},
+      {"device name with extension", "con.txt", "con_.txt"},
+      {"device name with two extensions", "Nul.tar.gz", "Nul_.tar.gz"},
+      {"device name and spaces", "AUX .jpg", "AUX_ .jpg"},
+      {"serial port", "COM1.jpg", "COM1_.jpg"},
+      {"printer port", "lpt9", "lpt9_"},
+      {"superscript port", "COM\u00B9.txt", "COM\u00B9_.txt"},
+      {"console input", "CONIN$", "CONIN$_"},
+      {"not a device name", "CONSOLE.jpg", "CONSOLE.jpg"},
+      {"port zero is no device", "COM0.jpg", "COM0.jpg"},
+      {"device name inside", "my CON.jpg", "my CON.jpg"},
+      {"partial file's name", ".tovalin-12-34-0123456789abcdef.part", "_.tovalin-12-34-0123456789abcdef.part"},
+      {"long name", long_stem + ".jpg", std::string(kMaxCleanNameBytes - 4, 'x') + ".jpg"},
+      {"unicode kept", "\u65E5\u672C \U0001F600.jpg", "\u65E5\u672C \U0001F600.jpg"},
+  };
+  for (const Case& c : cases) {
+    const std::string portable = PortableFileName(c.name, "file");
+    EXPECT_EQ(portable, c.portable) << c.what;
+    EXPECT_EQ(FatRefusesName(portable.c_str()), 0) << c.what;
+    EXPECT_EQ(PortableFileName(portable, "file"), portable) << c.what << ": made portable twice";
+  }
+  // Names from outside data get the same rule after their base name is taken.
+  EXPECT_EQ(CleanBaseName("~/Library/SMS/Attachments/ab/x/Meeting: notes?.jpg", "photo"), "Meeting_ notes_.jpg");
+  EXPECT_EQ(CleanBaseName("a\u200B.", "photo"), "a");
+  EXPECT_EQ(CleanBaseName("CON.jpg", "photo"), "CON_.jpg");
+  // A long name of characters of three bytes is cut between characters, and the disk takes it.
+  std::string wide;
+  for (int i = 0; i < 120; ++i) wide += "\u65E5";
+  const std::string cut = PortableFileName(wide + ".jpg", "file");
+  EXPECT_LE(cut.size(), kMaxCleanNameBytes);
+  EXPECT_TRUE(cut.ends_with("\u65E5.jpg"));
+  EXPECT_EQ(FatRefusesName(cut.c_str()), 0);
+}
+
+// The stand-in for a FAT disk refuses what FAT refuses (the rule the tests' disk answers by).
+TEST(Paths, TheTestFatDiskRefusesWhatFatRefuses) {
+  for (const char* refused : {"a:b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a*b", "a\\b", "a\tb", "a.", "a ",
+                              "CON", "nul.txt", "LPT1.doc"})
+    EXPECT_EQ(FatRefusesName(refused), EINVAL) << refused;
+  EXPECT_EQ(FatRefusesName(std::string(256, 'a').c_str()), ENAMETOOLONG);
+  for (const char* taken : {"a b.jpg", ".profile", "CONSOLE", "\u65E5.jpg", "a;b,c=d+e[f]"})
+    EXPECT_EQ(FatRefusesName(taken), 0) << taken;
 }
 
 TEST(Files, AtomicWriteReplacesContent) {

@@ -28,6 +28,8 @@ inline std::uint64_t MessagesDigest(const std::vector<TMessage>& items) {
     add(&m.IsFromMe, sizeof m.IsFromMe);
     add(&m.HasAttachments, sizeof m.HasAttachments);
     add_text(m.RoomNames);
+    add_text(m.Address);
+    add(&m.GroupId, sizeof m.GroupId);
     const std::uint8_t deleted = m.Deleted ? 1 : 0;
     add(&deleted, 1);
     add(&m.Unknown, sizeof m.Unknown);
@@ -39,8 +41,8 @@ inline std::uint64_t MessagesDigest(const std::vector<TMessage>& items) {
 inline bool SameMessage(const TMessage& x, const TMessage& y) {
   return x.RowId == y.RowId && x.Guid == y.Guid && x.Text == y.Text && x.HandleId == y.HandleId &&
          x.Service == y.Service && x.Date == y.Date && x.DateRead == y.DateRead && x.IsFromMe == y.IsFromMe &&
-         x.HasAttachments == y.HasAttachments && x.RoomNames == y.RoomNames && x.Deleted == y.Deleted &&
-         x.Unknown == y.Unknown;
+         x.HasAttachments == y.HasAttachments && x.RoomNames == y.RoomNames && x.Address == y.Address &&
+         x.GroupId == y.GroupId && x.Deleted == y.Deleted && x.Unknown == y.Unknown;
 }
 
 inline bool SameMessages(const std::vector<TMessage>& a, const std::vector<TMessage>& b) {

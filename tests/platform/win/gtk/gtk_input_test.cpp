@@ -23,6 +23,7 @@
 #include "platform/win/message_loop.h"
 #include "platform/win/timers.h"
 #include "platform/win/window.h"
+#include "tests/support/test_support.h"
 #include "tests/support/x_window_state.h"
 #include "tests/support/xvfb.h"
 
@@ -104,6 +105,19 @@ void Key(GdkWindow* window, guint keyval, int state, bool down) {
 void Tap(GdkWindow* window, guint keyval, int state = 0) {
   Key(window, keyval, state, true);
   Key(window, keyval, state, false);
+}
+
+// GTK's file chooser dialog while one shows.
+GtkWindow* VisibleChooser() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+      found = GTK_WINDOW(it->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
 }
 
 }  // namespace
@@ -321,17 +335,7 @@ TEST_F(GtkInput, TheFileChooserAnswersInsideTheProgramsOwnLoop) {
   WriteStringToFile(firmware, "not really firmware");
   const HWND owner = CreateWindowEx(0, "GtkInputCheck", "owner", WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200, nullptr);
   ASSERT_NE(WaitShown(owner), nullptr);
-  auto find_chooser = []() -> GtkWindow* {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWindow* found = nullptr;
-    for (GList* it = windows; it != nullptr; it = it->next) {
-      if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
-        found = GTK_WINDOW(it->data);
-      }
-    }
-    g_list_free(windows);
-    return found;
-  };
+  const auto find_chooser = VisibleChooser;
   struct Case {
     const char* name;
     TChooserKind kind;
@@ -385,5 +389,71 @@ TEST_F(GtkInput, TheFileChooserAnswersInsideTheProgramsOwnLoop) {
     EXPECT_GT(width, 0);
     EXPECT_LE(width, 640);
     EXPECT_LE(height, 480 - 40);
+  }
+}
+
+// A chooser opens in a folder, never on GTK's list of recently used files, where a path typed
+// into its location box is not taken: the folder asked for, else the user's home folder. A path
+// typed there (Ctrl+L, the path, Return) is its answer.
+TEST_F(GtkInput, TheFolderChooserOpensInAFolderAndTakesATypedPath) {
+  ScopedTempFolder folder;
+  const std::string root = ExcludeTrailingPathDelimiter(folder.Path());
+  const std::string home = root + "/home";
+  const std::string start = root + "/start";
+  const std::string typed = root + "/typed here";
+  for (const std::string& made : {home, start, typed}) ASSERT_TRUE(ForceDirectories(made));
+  const ScopedEnv home_env("HOME", home);
+  const HWND owner = CreateWindowEx(0, "GtkInputCheck", "owner", WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200, nullptr);
+  ASSERT_NE(WaitShown(owner), nullptr);
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::string file_name;
+    std::string opens_in;
+    bool type;  // a path typed, else cancelled
+  };
+  const Case cases[] = {
+      {"no folder asked for", "", "", home, true},
+      {"a folder that is not there", root + "/gone", root + "/gone", home, false},
+      {"a folder", start, "", start, true},
+      {"a folder chosen at the start", start, start, root, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ticks = 0;
+    int typed_at = 0;  // the tick the keys were sent at
+    std::optional<std::string> opened_in;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [&](HWND, UINT, UINT_PTR, DWORD) {
+      GtkWindow* chooser = VisibleChooser();
+      if (chooser == nullptr || ++ticks < 5) return;
+      if (typed_at > 0) {
+        // The keys are all with the program since the tick they were sent at; a chooser that has
+        // had hundreds of turns of the loop to take them and still shows did not take them.
+        if (ticks - typed_at > 500) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        return;
+      }
+      gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+      if (current != nullptr) opened_in = current;
+      g_free(current);
+      if (!c.type) {
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        return;
+      }
+      GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(chooser));
+      Tap(window, GDK_KEY_l, GDK_CONTROL_MASK);
+      for (const char ch : typed) Tap(window, gdk_unicode_to_keyval(static_cast<unsigned char>(ch)));
+      Tap(window, GDK_KEY_Return);
+      gdk_display_sync(gdk_display_get_default());
+      typed_at = ticks;
+    });
+    TChooserRequest request;
+    request.owner = owner;
+    request.kind = TChooserKind::Folder;
+    request.folder = c.folder;
+    request.file_name = c.file_name;
+    const std::optional<std::string> chosen = RunChooser(request);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(opened_in, std::optional<std::string>(c.opens_in));
+    EXPECT_EQ(chosen, c.type ? std::optional<std::string>(typed) : std::nullopt);
   }
 }
