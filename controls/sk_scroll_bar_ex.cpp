@@ -577,7 +577,8 @@ void TSkScrollBarEx::MouseDown(TMouseButton button, TShiftState shift, int x, in
     // the list keeps the keyboard and its mark).
     auto* host = dynamic_cast<TSkScrollBar*>(Parent());
     const bool part_of_focused = host != nullptr && host->Parent() != nullptr && host->Parent()->Focused();
-    if (host != nullptr && !part_of_focused && !host->Focused() && host->CanFocus() && host->Showing()) host->SetFocus();
+    if (host != nullptr && !part_of_focused && !host->Focused() && host->CanFocus() && host->Showing())
+      host->SetFocus();
   }
   if (button == mbLeft) {
     StopTimer();

@@ -284,8 +284,9 @@ TEST_F(FormTest, KeyStopsWalkWindowedAndGraphicControlsAndMarkTheOneThatHoldsThe
 
 // The keyboard follows the pointer: a press on a stop, on what it holds or on one of its parts
 // gives the stop the keyboard and shows the mark, wherever the keyboard was; a press elsewhere, or
-// on a stop that the keyboard alone reaches (a window's own button), leaves it be. A mark that stands clear of its control is whole on its four sides, over the
-// neighbour it reaches into, with a gap to the control's face, and goes with the keyboard.
+// on a stop that the keyboard alone reaches (a window's own button), leaves it be. A mark that
+// stands clear of its control is whole on its four sides, over the neighbour it reaches into, with
+// a gap to the control's face, and goes with the keyboard.
 TEST_F(FormTest, APressGivesItsStopTheKeyboardAndTheMarkStandsWholeAndClearAroundIt) {
   TForm* main = MainForm();
   main->SetColor(clBlack);
