@@ -63,6 +63,8 @@ class TImageNote : public TImage {
 
   // The form's bounds are the ones to keep.
   void Loaded() override;
+  // Its pictures (a check box, a radio button) fill it: the focus mark stands clear of them.
+  TRect FocusMarkRect() override { return FocusMarkOutside(*this); }
 
  private:
   int image_index_ = -1;

@@ -120,6 +120,8 @@ class TSkHtmLabel : public TSkLabel {
 
   // With AutoSize: paints itself once off-screen, which sets the height.
   void AdjustBounds() override;
+  // Around the whole label (its markup is no plain text to measure), clear of it all round.
+  TRect FocusMarkRect() override { return FocusMarkOutside(*this); }
   void ReadState(TBuildReader& reader) override;
   void Dispatch(TMessage& message) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -223,6 +223,9 @@ class TSkImageButton : public TGraphicButton {
   void RecalcLayout();
   // Whether the point lies on the icon.
   bool IconHitTest(int x, int y);
+  // Around the face of a button drawn on a picture; around the whole button, clear of its edges,
+  // where the caption, its icon or its check box stand on the parent's background.
+  TRect FocusMarkRect() override;
   // Whether the point lies on the check box; unless test_only, a click there (or anywhere with
   // CheckBoxFullClick) toggles it.
   bool CheckBoxClick(int x, int y, bool test_only);

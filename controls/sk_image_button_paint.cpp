@@ -41,6 +41,9 @@ int AlignedOffset(TAlignment alignment, int span, int size, int offset) {
   }
 }
 
+// The room between a check box and its caption.
+constexpr int kCheckBoxCaptionGap = 6;
+
 }  // namespace
 
 TRect TSkImageButton::GetIconRect(int w, int h) {
@@ -53,6 +56,11 @@ TRect TSkImageButton::GetIconRect(int w, int h) {
   }
   const int x = AlignedOffset(icon_align_, Width(), w, icon_offset_);
   return {x, y, x + w, y + h};
+}
+
+TRect TSkImageButton::FocusMarkRect() {
+  if (!show_check_box_ && HasSkinGraphic(image_normal_)) return ClientRect();
+  return FocusMarkOutside(*this);
 }
 
 TRect TSkImageButton::CheckBoxRect(int w, int h) const {
@@ -96,6 +104,16 @@ void TSkImageButton::CalcTextRect(TCanvas* canvas, TRect& rect, bool painting, U
       } else if (icon_align_ == taRightJustify) {
         rect.Right = std::min(box.Left - (caption_alignment_ == taRightJustify ? text_offset_ : 0), rect.Right);
       }
+    }
+  }
+  // A check box beside the caption keeps it a gap away, as the other check boxes' labels stand.
+  const TPicture& box = check_box_images_[0];
+  if (show_check_box_ && box.Width() > 0 && check_box_align_x_ != taCenter) {
+    const TRect place = CheckBoxRect(box.Width(), box.Height());
+    if (check_box_align_x_ == taLeftJustify) {
+      rect.Left = std::max(rect.Left, place.Right + kCheckBoxCaptionGap);
+    } else {
+      rect.Right = std::min(rect.Right, place.Left - kCheckBoxCaptionGap);
     }
   }
   text = rect;

@@ -1,5 +1,7 @@
 #include "controls/sk_label.h"
 
+#include <algorithm>
+
 #include "controls/skin_draw.h"
 #include "platform/gfx/draw_text.h"
 #include "platform/gfx/drawable_text.h"
@@ -250,6 +252,31 @@ void TSkCustomLabel::Paint() {
   area.Left += border.Left();
   area.Right -= border.Right();
   DoDrawText(area, flags);
+}
+
+TRect TSkCustomLabel::FocusMarkRect() {
+  // Around the text as it stands across the label, as high as the label, clear of it all round.
+  TRect area = ClientRect();
+  area.Left += text_border_.Left();
+  area.Right -= text_border_.Right();
+  TRect text = area;
+  {
+    TDCHandle dc(CreateInfoDC());
+    const TControlCanvasDC measure_dc(*ControlCanvas(), dc.get());
+    DoDrawText(text, DT_CALCRECT | DT_EXPANDTABS | TextFlags());
+  }
+  const int width = std::clamp(text.Width(), 0, std::max(0, area.Width()));
+  int left = area.Left;
+  if (alignment_ == taRightJustify) {
+    left = area.Right - width;
+  } else if (alignment_ == taCenter) {
+    left = area.Left + (area.Width() - width) / 2;
+  }
+  TRect mark = FocusMarkOutside(*this);
+  const int room = -mark.Left;
+  mark.Left = left - room;
+  mark.Right = left + width + room;
+  return mark;
 }
 
 void TSkCustomLabel::AdjustBounds() {

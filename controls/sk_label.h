@@ -69,6 +69,8 @@ class TSkCustomLabel : public TGraphicControl {
 
   void Loaded() override;
   void Dispatch(TMessage& message) override;
+  // Around the text (which may reach the label's edges), clear of it all round.
+  TRect FocusMarkRect() override;
 
  protected:
   void Paint() override;

@@ -573,8 +573,12 @@ void TSkScrollBarEx::Change() {
 
 void TSkScrollBarEx::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button != mbRight) {
+    // The bar takes the focus, unless it is a part of the window that holds it (a list's own bar:
+    // the list keeps the keyboard and its mark).
     auto* host = dynamic_cast<TSkScrollBar*>(Parent());
-    if (host != nullptr && !host->Focused() && host->CanFocus() && host->Showing()) host->SetFocus();
+    const bool part_of_focused = host != nullptr && host->Parent() != nullptr && host->Parent()->Focused();
+    if (host != nullptr && !part_of_focused && !host->Focused() && host->CanFocus() && host->Showing())
+      host->SetFocus();
   }
   if (button == mbLeft) {
     StopTimer();

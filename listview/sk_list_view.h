@@ -584,6 +584,8 @@ class TSkListView : public TListView {
   void Repaint() override;
   void SetBounds(int left, int top, int width, int height) override;
   void SetFocus() override;
+  // Around the rows: below the header and within the own scroll bars that show.
+  TRect FocusMarkRect() override;
 
  protected:
   friend class TkListItem;

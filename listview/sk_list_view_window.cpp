@@ -193,6 +193,14 @@ void TSkListView::SetFocus() {
   }
 }
 
+TRect TSkListView::FocusMarkRect() {
+  TRect rows = TListView::FocusMarkRect();
+  TRect within;
+  GetClientRectWithoutBars(within);
+  IntersectRect(rows, rows, within);
+  return rows;
+}
+
 void TSkListView::PostLayout() {
   if (HandleAllocated()) PostMessage(WindowHandle(), WM_LVDEFERRED, 0, 0);
 }

@@ -112,8 +112,8 @@ bool TSkListView::DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_
 
 void TSkListView::WheelScroll(TObject*, TShiftState, int wheel_delta, TPoint, bool& handled) {
   HideInplaceEditors();
+  // The wheel scrolls the view under the pointer; the keyboard stays where the user left it.
   if (Items()->Count() == 0 || wheel_delta == 0) return;
-  SetFocus();
   const int sign = wheel_delta > 0 ? 1 : -1;
   TScrollBarKind kind = sbVertical;
   int steps = 3;

@@ -65,6 +65,10 @@ void ShowChatBubble(TSkImageButton* received, TSkImageButton* own, bool from_me)
   own->SetVisible(from_me);
 }
 
+void PlaceChatBubble(TSkImageButton* bubble, int left, int top, int width, int content_bottom) {
+  bubble->SetBounds(left, top, width, std::max(0, content_bottom + kBubblePadding - top));
+}
+
 TBubbleTextArea BubbleTextArea(int bubble_left, int bubble_width, bool from_me) {
   const int body_left = bubble_left + (from_me ? 0 : kBubbleTail);
   const int body_width = bubble_width - kBubbleTail;

@@ -31,8 +31,16 @@ void ShowChatBubble(TSkImageButton* received, TSkImageButton* own, bool from_me)
 // The bubble pictures draw their tail within this many pixels of their width: at the left of a
 // received bubble, at the right of an own one. The rest is the bubble's body.
 inline constexpr int kBubbleTail = 7;
-// The room between the body's edges and its text, the same on both sides.
+// The room between the body's edges and what it holds: the same at the left and the right of its
+// text, and above and below its text (or its picture and caption).
 inline constexpr int kBubblePadding = 12;
+
+// The top of what a bubble at `bubble_top` holds.
+inline constexpr int BubbleContentTop(int bubble_top) { return bubble_top + kBubblePadding; }
+// Puts the bubble at (`left`, `top`), `width` wide, around what it holds from BubbleContentTop
+// down to `content_bottom`, with as much room below that as above it: the text (or the picture
+// and its caption) stands in the middle of the bubble.
+void PlaceChatBubble(TSkImageButton* bubble, int left, int top, int width, int content_bottom);
 
 // Where the text stands across a bubble at `bubble_left`, `bubble_width` wide: its left edge and
 // its width.

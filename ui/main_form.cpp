@@ -188,18 +188,28 @@ void TFormTovalinMain::Build() {
   ImgBGTop->Picture()->Assign(ImgBGTop->Items()->Items(0)->Picture());
   PageNoteFrame->SetActivePage(ptHomePage);
   BuildMainMenu();
-  // The shown page first (the hidden ones give no usable stops), then the title bar.
+  // The shown page first (the hidden ones give no usable stops), then the title bar's buttons as
+  // they stand from left to right ("Like" left of the options button, as its caption's width puts
+  // it).
   UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) {
     if (FHomePage != nullptr) FHomePage->KeyStops(stops);
     if (FShowPage != nullptr) FShowPage->KeyStops(stops);
     if (FFixOSPage != nullptr) FFixOSPage->KeyStops(stops);
+    const std::size_t title_bar = stops.size();
     TKeyStop menu = KeyStop(btnSetting);
     menu.press = [this] {
       const TPoint below = btnSetting->ClientToScreen({0, btnSetting->Height()});
       pmMain->Popup(below.X, below.Y);
     };
     stops.push_back(menu);
-    AddKeyStops(stops, {btnLike, btnSendFeedback, btnMin, btnMax, btnRestore, btnClose});
+    AddKeyStops(stops, {btnLike, btnSendFeedback});
+    // A click on the window's own buttons leaves the keyboard where it was.
+    for (TControl* button : std::initializer_list<TControl*>{btnMin, btnMax, btnRestore, btnClose}) {
+      TKeyStop stop = KeyStop(button);
+      stop.keys_only = true;
+      stops.push_back(stop);
+    }
+    SortKeyStopsByPlace(stops, title_bar);
   });
 }
 

@@ -366,10 +366,18 @@ int TFrameSMS::PaneWidth() const {
   return std::max(kBubbleLeft + kBubbleRoom, pnl2->ClientWidth() - skscrlbxText->VScroll()->Width());
 }
 
-void TFrameSMS::LayoutCaption(const std::string& text, bool from_me) {
+int TFrameSMS::BubbleTop() const { return Label_Date->Top() + Label_Date->Height() + 10; }
+
+void TFrameSMS::LayoutCaption(const std::string& text, bool from_me, TImage* picture) {
   const int bubble_width = PaneWidth() - kBubbleRoom;
+  int caption_top = BubbleContentTop(BubbleTop());
+  if (picture != nullptr) {
+    picture->SetTop(caption_top);
+    caption_top = picture->Top() + picture->Height() + 10;
+  }
+  Label_content->SetTop(caption_top);
   SetBubbleText(Label_content, BubbleTextArea(kBubbleLeft, bubble_width, from_me), text, taCenter);
-  Image_bg->SetBounds(kBubbleLeft, Label_Date->Top() + Label_Date->Height() + 10, bubble_width, Image_bg->Height());
+  PlaceChatBubble(Image_bg, kBubbleLeft, BubbleTop(), bubble_width, Label_content->Top() + Label_content->Height());
 }
 
 void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
@@ -387,7 +395,7 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
                              ? std::string()
                              : FormatAppleTime(kBubbleDateFormat, false, record->Date));
   if (record->IsText) {
-    Label_content->SetTop(Label_Date->Top() + Label_Date->Height() + 22);
+    Label_content->SetTop(BubbleContentTop(BubbleTop()));
     std::string text;
     if (record->IsGroup && record->IsFromMe == 0) {
       std::string sender;
@@ -396,8 +404,7 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
     }
     SetBubbleText(Label_content, BubbleTextArea(kBubbleLeft, bubble_width, from_me),
                   text + Trim(RemoveObjectReplacementChar(RemoveControlChars(record->Text))));
-    Image_bg->SetBounds(kBubbleLeft, Label_Date->Top() + Label_Date->Height() + 10, bubble_width,
-                        Label_content->Height() + 35);
+    PlaceChatBubble(Image_bg, kBubbleLeft, BubbleTop(), bubble_width, Label_content->Top() + Label_content->Height());
     for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
   } else {
     ShowAttachment(*record);
@@ -437,16 +444,12 @@ void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
       if (record.AttachFile.empty() ||
           ReadFileBounded(record.AttachFile, kMaxPaneImageBytes, bytes) != TFileReadResult::kOk) {
         // A missing picture: its name in the bubble, no picture.
-        Label_content->SetTop(Label_Date->Top() + Label_Date->Height() + 22);
-        LayoutCaption(record.AttachName, record.IsFromMe != 0);
-        Image_bg->SetHeight(Label_content->Height() + 35);
+        LayoutCaption(record.AttachName, record.IsFromMe != 0, nullptr);
         for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
         return;
       }
       if (!load_scaled(bytes, img_1)) img_1->Picture()->Assign(img_amr->Picture());
-      Label_content->SetTop(img_1->Top() + img_1->Height() + 10);
-      LayoutCaption(record.AttachName, record.IsFromMe != 0);
-      Image_bg->SetHeight(Label_content->Height() + img_1->Height() + 40);
+      LayoutCaption(record.AttachName, record.IsFromMe != 0, img_1);
       for (TImage* image : {img_default, img_amr, img_defaul2}) image->SetVisible(false);
       img_1->SetVisible(true);
       return;
@@ -456,18 +459,14 @@ void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
       const std::string still =
           record.AttachFile.empty() || !cut_still_ ? std::string() : cut_still_(record.AttachFile, format);
       if (still.empty() || !load_scaled(still, img_default)) img_default->Picture()->Assign(img_defaul2->Picture());
-      Label_content->SetTop(img_default->Top() + img_default->Height() + 10);
-      LayoutCaption(record.AttachName, record.IsFromMe != 0);
-      Image_bg->SetHeight(Label_content->Height() + img_default->Height() + 40);
+      LayoutCaption(record.AttachName, record.IsFromMe != 0, img_default);
       for (TImage* image : {img_1, img_amr, img_defaul2}) image->SetVisible(false);
       img_default->SetVisible(true);
       return;
     }
     case TAttachmentKind::Audio:
     case TAttachmentKind::Other:
-      Label_content->SetTop(img_amr->Top() + img_amr->Height() + 10);
-      LayoutCaption(record.AttachName, record.IsFromMe != 0);
-      Image_bg->SetHeight(Label_content->Height() + img_amr->Height() + 40);
+      LayoutCaption(record.AttachName, record.IsFromMe != 0, img_amr);
       for (TImage* image : {img_1, img_default, img_defaul2}) image->SetVisible(false);
       img_amr->SetVisible(true);
       return;

@@ -76,8 +76,11 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   void ClearGroups();
   void SelectRow(TListItem* item, bool selected);
   void ShowAttachment(const TDisplaySMSRecord& record);
-  // An attachment's name centred on the bubble, and the bubble below the date.
-  void LayoutCaption(const std::string& text, bool from_me);
+  // The bubble's top: below the date.
+  int BubbleTop() const;
+  // An attachment's picture (null: none) and its name below it centred on the bubble, and the
+  // bubble around them.
+  void LayoutCaption(const std::string& text, bool from_me, TImage* picture);
   // The width the pane's contents are laid out in: the panel's, less its scroll bar's room.
   int PaneWidth() const;
 

@@ -1142,6 +1142,8 @@ void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
     TKeyStop stop = KeyStop(item->MenuLabel);
     stop.press = [this, label = item->MenuLabel] { lblMenuPhotoClick(label); };
     stop.toggle = [this, check = item->CheckImage] { chkMenuPhotoClick(check); };
+    // A click on the category's check box, icon or badge is a click on the category too.
+    stop.parts = {item->CheckImage, item->IconImage, item->CountButton};
     stops.push_back(std::move(stop));
   }
   SortKeyStopsByPlace(stops, categories);

@@ -289,8 +289,9 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
   const int bubble_left = pane_left + kBubbleLeftMargin;
   const int bubble_width = std::max(0, ClientWidth() - bubble_left - kBubbleRightMargin);
   sklbl_date->SetCaption(WhatsappDateText(*message));
+  sklbl_msg->SetTop(BubbleContentTop(skbtn_msg->Top()));
   SetBubbleText(sklbl_msg, BubbleTextArea(bubble_left, bubble_width, from_me), message->Text);
-  skbtn_msg->SetBounds(bubble_left, skbtn_msg->Top(), bubble_width, sklbl_msg->Height() + 20);
+  PlaceChatBubble(skbtn_msg, bubble_left, skbtn_msg->Top(), bubble_width, sklbl_msg->Top() + sklbl_msg->Height());
   ShowChatBubble(skbtn_msg, skbtn_bg2, from_me);
 }
 

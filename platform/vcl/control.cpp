@@ -20,6 +20,10 @@ TControl::TSetCustomHintProc& SetCustomHintProc() {
 bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 bool IsWheelMessage(UINT msg) { return msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL; }
 
+bool IsButtonPress(UINT msg) {
+  return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
+}
+
 }  // namespace
 
 // Helpers
@@ -276,6 +280,11 @@ void TControl::WndProc(TMessage& m) {
     }
     if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) control_state_ += csLButtonDown;
     if (m.Msg == WM_LBUTTONUP) control_state_ -= csLButtonDown;
+    // The keyboard follows the pointer's press before the control sees it (a press may open a
+    // loop of its own that lasts until the button is let go).
+    if (IsButtonPress(m.Msg)) {
+      if (TCustomForm* form = GetParentForm(this)) form->ControlPressed(this);
+    }
   }
   Dispatch(m);
 }
@@ -826,7 +835,17 @@ void TControl::AdjustSize() {
 void TControl::InvalidateControl(bool is_visible, bool is_opaque) {
   if (parent_ == nullptr || !parent_->HandleAllocated() || !is_visible) return;
   parent_->InvalidateRectOf(BoundsRect(), !is_opaque);
+  // A focus mark that reaches past the control goes (or comes) with it.
+  const TCustomForm* form = GetParentForm(this);
+  if (form == nullptr || form->KeyboardControl() != this) return;
+  // As far as a mark clear of the control reaches, also where the last one stood.
+  TRect mark = FocusMarkRect();
+  UnionRect(mark, mark, FocusMarkOutside(*this));
+  OffsetRect(mark, left_, top_);
+  parent_->InvalidateRectOf(mark, true);
 }
+
+TRect TControl::FocusMarkRect() { return GetClientRect(); }
 
 void TControl::Invalidate() { InvalidateControl(visible_, control_style_.Contains(csOpaque)); }
 

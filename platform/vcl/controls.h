@@ -371,6 +371,11 @@ class TControl : public TComponent {
   // Painting.
   virtual void Invalidate();
   virtual void Repaint();
+  // Where the form's focus mark stands while the control holds the keyboard, in its client
+  // coordinates: its whole area unless the control says otherwise. A graphic control's mark may
+  // reach past its edges (the parent draws it over its graphic controls, clipped to its client
+  // area); a window's lies within its own client area.
+  virtual TRect FocusMarkRect();
   virtual void Update();
   void Refresh() { Repaint(); }
   // Paints the control (and what it holds) into a context with its top-left corner at (x, y).
@@ -597,6 +602,8 @@ class TWinControl : public TControl {
   void PaintControls(HDC dc, TControl* first);
   // Draws the form's focus mark over the control when it holds the keyboard.
   void PaintFocusMark();
+  // The focus mark the control shows now (client coordinates), empty while it shows none.
+  TRect ShownFocusMark();
   // Paints the control's own face into the context (TCustomControl: Paint on its canvas).
   virtual void PaintWindow(HDC dc);
   // Fills the context with what the parent shows behind this control.
@@ -700,6 +707,11 @@ TWinControl* FindControl(HWND window);
 TControl* FindDragTarget(TPoint screen, bool allow_disabled);
 // The form a control sits on (the control itself for a form), or null.
 TCustomForm* GetParentForm(TControl* control, bool top_form = true);
+// The width of a control's focus mark: two pixels, one on controls under 24 pixels high.
+int FocusMarkWidth(const TControl& control);
+// A focus mark around the whole of a control whose text or pictures reach its edges, clear of
+// them: two pixels beside it, one above and below (a mark for FocusMarkRect).
+TRect FocusMarkOutside(TControl& control);
 // The control that has the mouse capture (graphic controls included), or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);

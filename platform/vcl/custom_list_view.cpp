@@ -428,6 +428,15 @@ bool TCustomListView::HeaderHandleValid() {
   return header != nullptr && IsWindow(header);
 }
 
+TRect TCustomListView::FocusMarkRect() {
+  TRect rows = GetClientRect();
+  const HWND header = HeaderHandle();
+  TRect place;
+  if (header != nullptr && IsWindowVisible(header) && GetWindowRect(header, &place))
+    rows.Top = std::min(rows.Bottom, rows.Top + place.Height());
+  return rows;
+}
+
 // Selection
 
 TListItem* TCustomListView::Selected() {

@@ -138,12 +138,17 @@ using TCloseQueryEvent = std::function<void(TObject* sender, bool& can_close)>;
 // one holds the keyboard while the form's own window has the focus, and then answers Return with
 // `press` and Space with `toggle`, else `press`; without either both click it, and a stop with
 // only `toggle` (a check, a list that opens) leaves Return to the default button. `keys` sees
-// Return, Space and the arrow keys first and answers whether it took them.
+// Return, Space and the arrow keys first and answers whether it took them. A press of a mouse
+// button on the control, on what it holds or on one of its `parts` (a check box beside its label)
+// gives the stop the keyboard, unless the stop is reached by the keyboard alone (the window's own
+// buttons, which a click leaves the keyboard alone with, as a desktop's title bar does).
 struct TKeyStop {
   TControl* control = nullptr;
   std::function<void()> press;
   std::function<void()> toggle;
   std::function<bool(WORD key)> keys;
+  std::vector<TControl*> parts;
+  bool keys_only = false;
 };
 using TKeyStopsEvent = std::function<void(std::vector<TKeyStop>& stops)>;
 
@@ -212,6 +217,9 @@ class TCustomForm : public TScrollingWinControl {
   void FocusKeyStop(const TKeyStop& stop);
   // Moves the keyboard to the next (or previous) stop, as Tab (Shift+Tab) does.
   void SelectNextStop(bool go_forward);
+  // A mouse button went down on the control: the stop it belongs to takes the keyboard and shows
+  // the focus mark, as the keyboard's own walk would. A press elsewhere leaves the keyboard be.
+  void ControlPressed(TControl* control);
   // The mark on the control that holds the keyboard: a frame in this colour (clNone: none).
   // Like a desktop's focus rectangles it shows once the keyboard has moved through the form.
   TColor FocusMarkColor() const { return focus_mark_color_; }
@@ -285,9 +293,9 @@ class TCustomForm : public TScrollingWinControl {
   bool focus_marks_shown_ = false;
 };
 
-// Draws the focus mark of a control of `size` on a device context whose origin is its top-left
-// corner: a frame in the colour, two pixels wide (one on controls under 24 pixels high).
-void DrawFocusMark(HDC dc, TSize size, TColor color);
+// Draws a focus mark on a device context: a frame in the colour along the inside of `frame`,
+// `width` pixels wide.
+void DrawFocusMark(HDC dc, const TRect& frame, int width, TColor color);
 
 class TForm : public TCustomForm {
  public:

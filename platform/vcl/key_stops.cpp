@@ -30,11 +30,19 @@ bool Contains(const TControl* outer, const TControl* inner) {
 
 }  // namespace
 
-void DrawFocusMark(HDC dc, TSize size, TColor color) {
-  if (color == clNone || size.cx <= 0 || size.cy <= 0) return;
+int FocusMarkWidth(const TControl& control) { return control.Height() < 24 ? 1 : 2; }
+
+TRect FocusMarkOutside(TControl& control) {
+  const int width = FocusMarkWidth(control);
+  TRect mark = control.ClientRect();
+  InflateRect(mark, width + 2, width + 1);
+  return mark;
+}
+
+void DrawFocusMark(HDC dc, const TRect& frame, int width, TColor color) {
+  if (color == clNone || frame.Width() <= 0 || frame.Height() <= 0) return;
   const TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(color)));
-  const int width = size.cy < 24 ? 1 : 2;
-  TRect r{0, 0, size.cx, size.cy};
+  TRect r = frame;
   for (int i = 0; i < width; ++i) {
     FrameRect(dc, r, brush.get());
     InflateRect(r, -1, -1);
@@ -69,9 +77,40 @@ void TCustomForm::InvalidateFocusMark(TControl* control) {
   if (control == nullptr || control == this) return;
   if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
     windowed->Invalidate();
-  } else {
-    control->Invalidate();
+    return;
   }
+  control->Invalidate();
+  // The part of the mark that lies past the control.
+  TWinControl* parent = control->Parent();
+  if (parent == nullptr || !parent->HandleAllocated() || !control->Visible()) return;
+  TRect mark = control->FocusMarkRect();
+  UnionRect(mark, mark, FocusMarkOutside(*control));
+  OffsetRect(mark, control->Left(), control->Top());
+  parent->InvalidateRectOf(mark, true);
+}
+
+void TCustomForm::ControlPressed(TControl* control) {
+  if (!OnKeyStops || control == nullptr) return;
+  const std::vector<TKeyStop> stops = UsableKeyStops();
+  // The stop nearest to the control: itself, one of its parts, or the nearest that holds it.
+  const TKeyStop* pressed = nullptr;
+  for (const TControl* c = control; c != nullptr && c != this && pressed == nullptr; c = c->Parent()) {
+    for (const TKeyStop& stop : stops) {
+      if (stop.control == c || std::find(stop.parts.begin(), stop.parts.end(), c) != stop.parts.end()) {
+        pressed = &stop;
+        break;
+      }
+    }
+  }
+  if (pressed == nullptr || pressed->keys_only) return;
+  SetFocusMarksShown(true);
+  // A window that holds the focus in a part of its own (a list's scroll bar) keeps it there.
+  auto* windowed = dynamic_cast<TWinControl*>(pressed->control);
+  if (windowed != nullptr && key_stop_.control == nullptr && focused_control_ != nullptr &&
+      Contains(windowed, focused_control_) && focused_control_->Focused()) {
+    return;
+  }
+  FocusKeyStop(*pressed);
 }
 
 std::vector<TKeyStop> TCustomForm::UsableKeyStops() {

@@ -537,6 +537,8 @@ class TCustomListView : public TWinControl {
   void WndProc(TMessage& message) override;
   void Dispatch(TMessage& message) override;
   void PaintWindow(HDC dc) override;
+  // Around the rows: below the column header while it shows.
+  TRect FocusMarkRect() override;
 
  protected:
   friend class TListItems;

@@ -937,25 +937,38 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
     try {
       c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-      if (form != nullptr && form->ShowsFocusMark(c)) DrawFocusMark(dc, {c->Width(), c->Height()}, form->FocusMarkColor());
     } catch (...) {
       RestoreDC(dc, saved);
       throw;
     }
     RestoreDC(dc, saved);
   }
+  // Over every graphic control, as the mark may reach past the one it marks.
+  TControl* marked = form != nullptr ? form->KeyStopControl() : nullptr;
+  if (marked != nullptr && marked->Parent() == this && marked->Visible() && form->ShowsFocusMark(marked)) {
+    TRect mark = marked->FocusMarkRect();
+    OffsetRect(mark, marked->Left(), marked->Top());
+    DrawFocusMark(dc, mark, FocusMarkWidth(*marked), form->FocusMarkColor());
+  }
 }
 
 // Over whatever the control painted of itself, once its painting is done.
 void TWinControl::PaintFocusMark() {
-  if (handle_ == nullptr) return;
-  const TCustomForm* form = GetParentForm(this);
-  if (form == nullptr || !form->ShowsFocusMark(this)) return;
+  const TRect mark = ShownFocusMark();
+  if (mark.IsEmpty()) return;
   const HDC dc = GetDC(handle_);
   if (dc == nullptr) return;
-  const TRect client = GetClientRect();
-  DrawFocusMark(dc, {client.Width(), client.Height()}, form->FocusMarkColor());
+  DrawFocusMark(dc, mark, FocusMarkWidth(*this), GetParentForm(this)->FocusMarkColor());
   ReleaseDC(handle_, dc);
+}
+
+TRect TWinControl::ShownFocusMark() {
+  if (handle_ == nullptr) return {};
+  const TCustomForm* form = GetParentForm(this);
+  if (form == nullptr || !form->ShowsFocusMark(this)) return {};
+  TRect mark;
+  IntersectRect(mark, FocusMarkRect(), GetClientRect());
+  return mark;
 }
 
 // TCustomControl

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "listview/sub_items.h"
+#include "platform/vcl/std_ctrls.h"
+#include "platform/win/backend.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/window.h"
@@ -409,3 +411,77 @@ TEST_F(KeysTest, AWheelNotchMovesThreeRows) {
   }
 }
 
+// The wheel scrolls the view under the pointer and leaves the keyboard where it was; the view
+// that holds the keyboard wears its mark whole around its rows (below the header, within its own
+// bars), and rows scrolled by the wheel or the keys leave no piece of it behind among them.
+TEST_F(KeysTest, TheWheelLeavesTheKeyboardAndTheMarkStaysWholeAroundTheRows) {
+  AddItems(40);
+  view_->SetShowCustomVertScroll(true);
+  view_->SetBounds(0, 0, 300, 300);
+  TEdit* edit = MakeComponent<TEdit>(form_);
+  edit->SetParent(form_);
+  edit->SetBounds(310, 10, 80, 24);
+  edit->SetFocus();
+  form_->SetFocusMarkColor(clRed);
+  form_->SetFocusMarksShown(true);
+  Pump();
+  ASSERT_TRUE(edit->Focused());
+  InjectMouseWheel(-WHEEL_DELTA, view_->ClientToScreen({150, 150}));
+  Pump();
+  EXPECT_EQ(Top(), 3) << "the view under the pointer scrolls";
+  EXPECT_TRUE(edit->Focused()) << "the keyboard stays in the edit";
+
+  view_->SetFocus();
+  Pump();
+  ASSERT_TRUE(view_->Focused());
+  const TRect rows = view_->FocusMarkRect();
+  ASSERT_GT(rows.Top, 0) << "below the header";
+  ASSERT_LT(rows.Right, view_->ClientWidth()) << "left of the own bar";
+  const COLORREF red = ColorToRGB(clRed);
+  const auto whole = [&] {
+    for (int x = rows.Left; x < rows.Right; ++x) {
+      if (PixelAt(view_, x, rows.Top) != red || PixelAt(view_, x, rows.Bottom - 1) != red) return false;
+    }
+    for (int y = rows.Top; y < rows.Bottom; ++y) {
+      if (PixelAt(view_, rows.Left, y) != red || PixelAt(view_, rows.Right - 1, y) != red) return false;
+    }
+    return true;
+  };
+  // No red among the rows, a pixel in from the mark (the mark of a tall view is two wide).
+  const auto clear_inside = [&] {
+    for (int y = rows.Top + 3; y < rows.Bottom - 3; ++y) {
+      for (int x : {rows.Left + 3, rows.Left + 60, rows.Right - 4}) {
+        if (PixelAt(view_, x, y) == red) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(whole());
+  EXPECT_TRUE(clear_inside());
+  for (int delta : {-WHEEL_DELTA, -WHEEL_DELTA, WHEEL_DELTA}) {
+    InjectMouseWheel(delta, view_->ClientToScreen({150, 150}));
+    Pump();
+    EXPECT_TRUE(view_->Focused());
+    EXPECT_TRUE(whole()) << "after a wheel step";
+    EXPECT_TRUE(clear_inside()) << "after a wheel step";
+  }
+  view_->Items()->Item(Top())->SetSelected(true);
+  view_->Items()->Item(Top())->SetFocused(true);
+  for (int i = 0; i < PerPage() + 2; ++i) {
+    InjectKey(VK_DOWN, true);
+    InjectKey(VK_DOWN, false);
+  }
+  Pump();
+  EXPECT_GT(Top(), 6) << "the keys scrolled the rows";
+  EXPECT_TRUE(whole()) << "after the keys";
+  EXPECT_TRUE(clear_inside()) << "after the keys";
+  // A click on the view's own bar (its track below the thumb) pages on; the view keeps the
+  // keyboard and its mark.
+  const int before = Top();
+  Advance(1000);
+  Click(view_, view_->ClientWidth() - 8, view_->ClientHeight() - 20);
+  Pump();
+  EXPECT_GT(Top(), before) << "the bar paged on";
+  EXPECT_TRUE(view_->Focused()) << "the view keeps the keyboard";
+  EXPECT_TRUE(whole()) << "after a click on the bar";
+}

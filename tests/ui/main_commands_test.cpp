@@ -350,6 +350,33 @@ TEST_F(SettingsDialogTest, TabWalksTheSettingsSpaceTogglesEscapeCancelsReturnSav
   }
 }
 
+// The back question's check box and its caption keep a gap: the box's columns, then columns the
+// dialog's background alone, then the caption's first letter.
+TEST_F(SettingsDialogTest, TheBackQuestionsBoxKeepsAGapToItsCaption) {
+  TComponentPtr<TfrmSetting> dialog = MakeDialog(languages_);
+  dialog->Show();
+  for (int i = 0; i < 3; ++i) Pump();
+  TSkImageButton* check = dialog->skbtn_Notify;
+  // A column shows something where a pixel of it differs from the background left of the button.
+  std::vector<bool> drawn;
+  for (int x = 0; x < check->Width(); ++x) {
+    bool any = false;
+    for (int y = 0; y < check->Height() && !any; ++y) any = PixelAt(check, x, y) != PixelAt(check, -4, y);
+    drawn.push_back(any);
+  }
+  const auto next = [&](std::size_t from, bool value) {
+    while (from < drawn.size() && drawn[from] != value) ++from;
+    return from;
+  };
+  const std::size_t box_left = next(0, true);
+  const std::size_t box_right = next(box_left, false);
+  const std::size_t caption_left = next(box_right, true);
+  ASSERT_LT(caption_left, drawn.size()) << "the box and the caption show";
+  EXPECT_GE(box_right - box_left, 14u) << "the box alone first";
+  EXPECT_LE(box_right - box_left, 16u) << "the box alone first";
+  EXPECT_GE(caption_left - box_right, 5u) << "columns of background between the box and the caption's \"N\"";
+}
+
 TEST_F(MainCommandsTest, ANewLanguageKeepsTheDeviceNamesOfTheStartPage) {
   TComponentPtr<TFrameHalfPageForm> page = MakeOwned<TFrameHalfPageForm>();
   page->lblConnDevName->SetCaption("Sample iPhone (iPhone 8)");

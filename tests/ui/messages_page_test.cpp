@@ -400,10 +400,14 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
     }
     if (c.picture != nullptr) {
       EXPECT_GT((page_->*c.picture)->Picture()->Width(), 0);
-      // The bubble holds the picture and the name below it.
+      // The bubble holds the picture and the name below it, in its middle: the same room above
+      // the picture as below the name.
       const TSkImageButton* bubble = c.from_me ? page_->skbtn_bg2 : page_->Image_bg;
       EXPECT_GE(bubble->Top() + bubble->Height(), page_->Label_content->Top() + page_->Label_content->Height());
       EXPECT_GT(page_->Label_content->Top(), (page_->*c.picture)->Top() + (page_->*c.picture)->Height() - 1);
+      EXPECT_EQ((page_->*c.picture)->Top() - bubble->Top(), kBubblePadding);
+      EXPECT_EQ(bubble->Top() + bubble->Height() - (page_->Label_content->Top() + page_->Label_content->Height()),
+                kBubblePadding);
     }
   }
   EXPECT_EQ(cut_from, root_.Path() + "gone.mp4") << "the video's own file is handed to the cutter";

@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "controls/image_note.h"
 #include "controls/sk_combo_box.h"
 #include "controls/sk_combo_box_panel.h"
 #include "controls/sk_htm_label.h"
@@ -20,8 +21,8 @@
 #include "device/device_monitor.h"
 #include "device/manifest_file.h"
 #include "device/mobile_device.h"
-#include "listview/sk_list_view.h"
 #include "foundation/flags.h"
+#include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
@@ -347,7 +348,105 @@ TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtonsInTheScreensOrder)
   EXPECT_FALSE(messages.CountButton->Visible());
   EXPECT_EQ(form_->KeyboardControl(), messages.MenuLabel) << "the keyboard stays on the category";
   Pump();
-  EXPECT_EQ(PixelAt(messages.MenuLabel, 0, messages.MenuLabel->Height() / 2), ColorToRGB(kFocusMarkColour));
+  // The frame stands clear of the category's name: a pixel wide, two pixels left of it.
+  EXPECT_EQ(PixelAt(messages.MenuLabel, -3, messages.MenuLabel->Height() / 2), ColorToRGB(kFocusMarkColour));
+  EXPECT_NE(PixelAt(messages.MenuLabel, 0, messages.MenuLabel->Height() / 2), ColorToRGB(kFocusMarkColour));
+}
+
+// A click on a category (on its name or its check box) gives it the keyboard and the frame,
+// wherever the keyboard was before (in the list shown, on another category reached by the
+// keyboard): Down and Up go on from the category clicked, and the frame they move to is whole
+// on its four sides with a gap all round the category's name.
+TEST_F(ResultsPageTest, AClickOnACategoryGivesItTheKeyboardAndDownAndUpGoOnFromIt) {
+  UseKeyStops(*form_, [this](std::vector<TKeyStop>& stops) { page_->KeyStops(stops); });
+  ScanAndWait();
+  const COLORREF mark = ColorToRGB(kFocusMarkColour);
+  // The names are drawn light on the dark menu (and on the shown category's bar).
+  const auto ink = [](COLORREF c) { return GetRValue(c) > 0x70 && GetGValue(c) > 0x70 && GetBValue(c) > 0x70; };
+  const auto clear = [&](COLORREF c) { return c != mark && !ink(c); };
+  // The frame of a category that is not the one shown: around the name, a pixel wide, its four
+  // sides whole, with two clear pixels beside the name and one above and below the row; the name
+  // itself drawn within.
+  const auto framed_clear = [&](TSkLabel* label) {
+    const int h = label->Height();
+    int right = -3;  // the frame's right side, found along its top
+    while (right < label->Width() + 3 && PixelAt(label, right + 1, -2) == mark) ++right;
+    if (right < 10 || right > label->Width() + 2) return false;
+    for (int x = -3; x <= right; ++x) {
+      if (PixelAt(label, x, -2) != mark || PixelAt(label, x, h + 1) != mark) return false;
+    }
+    for (int y = -2; y <= h + 1; ++y) {
+      if (PixelAt(label, -3, y) != mark || PixelAt(label, right, y) != mark) return false;
+    }
+    for (int y = -1; y <= h; ++y) {
+      for (int x : {-2, -1, right - 2, right - 1}) {
+        if (!clear(PixelAt(label, x, y))) return false;
+      }
+    }
+    for (int x = -2; x < right; ++x) {
+      if (!clear(PixelAt(label, x, -1)) || !clear(PixelAt(label, x, h))) return false;
+    }
+    bool named = false;
+    for (int x = 0; x < right - 2 && !named; ++x) {
+      for (int y = 0; y < h && !named; ++y) named = ink(PixelAt(label, x, y));
+    }
+    return named;
+  };
+  enum TBefore { kInTheList, kOnCallLogsByKeys };
+  struct TCase {
+    TBefore before;
+    TDataCategory clicked;
+    bool on_check_box;
+    WORD key;
+    TDataCategory reached;
+  };
+  const TCase cases[] = {
+      {kInTheList, dcPhoto, false, VK_DOWN, dcVideo},
+      {kOnCallLogsByKeys, dcMessage, false, VK_DOWN, dcContact},
+      {kInTheList, dcMessage, false, VK_UP, dcVideo},
+      {kOnCallLogsByKeys, dcWhatsApp, false, VK_UP, dcCallLog},
+      {kInTheList, dcCallLog, false, VK_DOWN, dcWhatsApp},
+      {kInTheList, dcNotes, true, VK_DOWN, dcCalendar},
+      {kOnCallLogsByKeys, dcBookmark, false, VK_UP, dcReminder},
+  };
+  for (const TCase& c : cases) {
+    TSaveFrameItem& clicked = *page_->FindCategory(c.clicked);
+    TSaveFrameItem& reached = *page_->FindCategory(c.reached);
+    SCOPED_TRACE(clicked.Title + (c.key == VK_DOWN ? " then Down" : " then Up"));
+    ASSERT_TRUE(clicked.MenuLabel->Enabled());
+    if (c.before == kInTheList) {
+      TSkListView* list = nullptr;
+      for (auto& item : page_->Categories()) {
+        if (item->Current) list = item->Frame->GetListView();
+      }
+      ASSERT_NE(list, nullptr);
+      list->SetFocus();
+      Pump();
+      ASSERT_TRUE(list->Focused());
+    } else {
+      TSaveFrameItem& call_logs = *page_->FindCategory(dcCallLog);
+      for (int i = 0; i < 40 && form_->KeyboardControl() != call_logs.MenuLabel; ++i) Key(VK_TAB, "\t");
+      ASSERT_EQ(form_->KeyboardControl(), call_logs.MenuLabel);
+    }
+    const bool checked = clicked.Frame->GetCheckedCount() > 0;
+    if (c.on_check_box) {
+      Click(clicked.CheckImage, 8, 8);
+    } else {
+      Click(clicked.MenuLabel, 10, clicked.MenuLabel->Height() / 2);
+    }
+    Pump();
+    EXPECT_EQ(form_->KeyboardControl(), clicked.MenuLabel) << "the click gave the category the keyboard";
+    if (c.on_check_box) {
+      EXPECT_NE(clicked.Frame->GetCheckedCount() > 0, checked) << "and the click on its box checked it as ever";
+    } else {
+      EXPECT_TRUE(clicked.Current);
+    }
+    EXPECT_EQ(PixelAt(clicked.MenuLabel, -3, clicked.MenuLabel->Height() / 2), mark) << "and its frame";
+    Key(c.key);
+    EXPECT_EQ(form_->KeyboardControl(), reached.MenuLabel);
+    Pump();
+    EXPECT_TRUE(framed_clear(reached.MenuLabel)) << reached.Title << " framed whole and clear of its name";
+  }
 }
 
 TEST_F(ResultsPageTest, StopMidScanEndsEveryCategoryAndANewScanFindsEverything) {

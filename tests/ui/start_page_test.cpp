@@ -624,7 +624,7 @@ TEST_F(BackupListTest, ScanHandsThePlainBackupOnAndRefusesOthers) {
 
 // The start page by keyboard: the backup tab gives its list the keys; Tab walks on to SCAN, the
 // title bar, the tabs and back to the list, Shift+Tab back; Return scans the backup chosen with
-// the arrow keys, and the list wears the accent frame meanwhile.
+// the arrow keys, and the list wears the accent frame meanwhile, whole around its rows.
 TEST_F(BackupListTest, TabWalksTheStartPageAndReturnScansTheChosenBackup) {
   Backup("newer", "Newer", 700000000);
   const std::string older = Backup("older", "Older", 600000000);
@@ -637,9 +637,10 @@ TEST_F(BackupListTest, TabWalksTheStartPageAndReturnScansTheChosenBackup) {
     Key(VK_TAB, "\t");
     walked.push_back(held());
   }
-  EXPECT_EQ(walked, (std::vector<std::string>{"btnScanBackup", "btnSetting", "btnLike", "btnMin", "btnMax", "btnClose",
-                                              "btnFromDevicePage", "btnFromBackupPage", "btnFixiOSPage",
-                                              "lvBackupList"}));
+  // The title bar's buttons as they stand: "Like" left of the options button.
+  EXPECT_EQ(walked,
+            (std::vector<std::string>{"btnScanBackup", "btnLike", "btnSetting", "btnMin", "btnMax", "btnClose",
+                                      "btnFromDevicePage", "btnFromBackupPage", "btnFixiOSPage", "lvBackupList"}));
   KeyDown(VK_SHIFT);
   Key(VK_TAB, "\t");
   KeyUp(VK_SHIFT);
@@ -649,6 +650,13 @@ TEST_F(BackupListTest, TabWalksTheStartPageAndReturnScansTheChosenBackup) {
   Pump();
   EXPECT_EQ(PixelAt(page_->lvBackupList, 0, page_->lvBackupList->Height() / 2), ColorToRGB(kFocusMarkColour))
       << "the list wears the accent frame";
+  const TRect rows = page_->lvBackupList->FocusMarkRect();
+  for (const TPoint p :
+       {TPoint{rows.Left, rows.Top + rows.Height() / 2}, TPoint{rows.Right - 1, rows.Top + rows.Height() / 2},
+        TPoint{rows.Left + rows.Width() / 2, rows.Top}, TPoint{rows.Left + rows.Width() / 2, rows.Bottom - 1}}) {
+    EXPECT_EQ(PixelAt(page_->lvBackupList, p.X, p.Y), ColorToRGB(kFocusMarkColour))
+        << "on all four sides of the rows: " << p.X << ", " << p.Y;
+  }
   Key(VK_DOWN);
   Key(VK_RETURN, "\r");
   ASSERT_EQ(results_.size(), 1u);

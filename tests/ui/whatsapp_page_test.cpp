@@ -448,7 +448,10 @@ TEST_F(WhatsappPageTest, TheBubbleShowsOwnAndReceivedMessages) {
     EXPECT_EQ(page_->skbtn_bg2->Visible(), c.own_bubble);
     EXPECT_EQ(page_->skbtn_msg->Visible(), !c.own_bubble);
     const TSkImageButton* bubble = c.own_bubble ? page_->skbtn_bg2 : page_->skbtn_msg;
-    EXPECT_EQ(bubble->Height(), page_->sklbl_msg->Height() + 20);
+    // The text in the middle of the bubble, the same room above and below it.
+    EXPECT_EQ(page_->sklbl_msg->Top() - bubble->Top(), kBubblePadding);
+    EXPECT_EQ(bubble->Top() + bubble->Height() - (page_->sklbl_msg->Top() + page_->sklbl_msg->Height()),
+              kBubblePadding);
     EXPECT_GT(page_->sklbl_msg->Height(), 20) << "the long text wraps";
     EXPECT_EQ(bubble->Left(), page_->skbtn_msg->Left());
     EXPECT_EQ(bubble->Top(), page_->skbtn_msg->Top());

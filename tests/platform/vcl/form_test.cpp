@@ -44,6 +44,20 @@ class TDialog : public TForm {
   }
 };
 
+// A graphic control whose face reaches its edges (as a label's text does): white all over, its
+// focus mark standing clear of it.
+class TEdgeFace : public TGraphicControl {
+ public:
+  explicit TEdgeFace(TComponent* owner) : TGraphicControl(owner) {}
+  TRect FocusMarkRect() override { return FocusMarkOutside(*this); }
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clWhite);
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
 class FormTest : public VclTest {
  protected:
   TForm* MainForm() {
@@ -266,6 +280,116 @@ TEST_F(FormTest, KeyStopsWalkWindowedAndGraphicControlsAndMarkTheOneThatHoldsThe
   Click(edit, 5, 5);
   EXPECT_EQ(main->KeyboardControl(), edit);
   EXPECT_EQ(main->KeyStopControl(), nullptr);
+}
+
+// The keyboard follows the pointer: a press on a stop, on what it holds or on one of its parts
+// gives the stop the keyboard and shows the mark, wherever the keyboard was; a press elsewhere, or
+// on a stop that the keyboard alone reaches (a window's own button), leaves it be. A mark that
+// stands clear of its control is whole on its four sides, over the neighbour it reaches into, with
+// a gap to the control's face, and goes with the keyboard.
+TEST_F(FormTest, APressGivesItsStopTheKeyboardAndTheMarkStandsWholeAndClearAroundIt) {
+  TForm* main = MainForm();
+  main->SetColor(clBlack);
+  const auto face = [&](int left, int top, int width, int height) {
+    auto* control = MakeComponent<TEdgeFace>(main);
+    control->SetParent(main);
+    control->SetBounds(left, top, width, height);
+    return control;
+  };
+  // Two rows that touch, as a column of categories does, a part beside the second, an edit and
+  // a panel that is no stop.
+  TEdgeFace* first = face(40, 40, 80, 16);
+  TEdgeFace* second = face(40, 56, 80, 16);
+  TEdgeFace* part = face(20, 58, 12, 12);
+  TEdit* edit = MakeComponent<TEdit>(main);
+  edit->SetParent(main);
+  edit->SetBounds(200, 40, 100, 30);
+  TPanel* panel = MakeComponent<TPanel>(main);
+  panel->SetParent(main);
+  panel->SetBounds(200, 150, 100, 50);
+  TEdgeFace* window_button = face(360, 4, 20, 20);
+  main->SetFocusMarkColor(clRed);
+  main->OnKeyStops = [&](std::vector<TKeyStop>& stops) {
+    TKeyStop stop;
+    stop.control = first;
+    stops.push_back(stop);
+    stop.control = second;
+    stop.parts = {part};
+    stops.push_back(stop);
+    stops.push_back(TKeyStop{edit});
+    TKeyStop by_keys{window_button};
+    by_keys.keys_only = true;
+    stops.push_back(by_keys);
+  };
+  const COLORREF red = ColorToRGB(clRed);
+  const COLORREF black = ColorToRGB(clBlack);
+  // The mark of a 16-pixel row: one pixel wide, two clear pixels beside the face, one above and
+  // below (form coordinates).
+  const auto mark_of = [](TControl* c) {
+    return TRect{c->Left() - 3, c->Top() - 2, c->Left() + c->Width() + 3, c->Top() + c->Height() + 2};
+  };
+  const auto marked = [&](const TRect& m) {
+    for (int x = m.Left; x < m.Right; ++x) {
+      if (PixelAt(main, x, m.Top) != red || PixelAt(main, x, m.Bottom - 1) != red) return false;
+    }
+    for (int y = m.Top; y < m.Bottom; ++y) {
+      if (PixelAt(main, m.Left, y) != red || PixelAt(main, m.Right - 1, y) != red) return false;
+    }
+    return true;
+  };
+  const auto unmarked = [&](const TRect& m) {
+    for (int x = m.Left; x < m.Right; ++x) {
+      if (PixelAt(main, x, m.Top) == red || PixelAt(main, x, m.Bottom - 1) == red) return false;
+    }
+    for (int y = m.Top; y < m.Bottom; ++y) {
+      if (PixelAt(main, m.Left, y) == red || PixelAt(main, m.Right - 1, y) == red) return false;
+    }
+    return true;
+  };
+  Pump();
+  ASSERT_TRUE(unmarked(mark_of(first)));
+
+  Click(first, 5, 5);
+  Pump();
+  EXPECT_EQ(main->KeyboardControl(), first);
+  EXPECT_TRUE(main->FocusMarksShown()) << "a press shows the mark";
+  EXPECT_TRUE(marked(mark_of(first))) << "whole on its four sides, over the row below too";
+  for (int y = first->Top(); y < first->Top() + first->Height(); ++y) {
+    EXPECT_EQ(PixelAt(main, first->Left() - 2, y), black) << "a gap left of the face, row " << y;
+    EXPECT_EQ(PixelAt(main, first->Left() - 1, y), black);
+    EXPECT_EQ(PixelAt(main, first->Left() + first->Width() + 1, y), black);
+  }
+  EXPECT_EQ(PixelAt(main, 60, first->Top() - 1), black) << "a gap above the face";
+
+  // The arrows from the row the press chose; the mark moves whole.
+  Key(VK_DOWN);
+  Pump();
+  EXPECT_EQ(main->KeyboardControl(), second);
+  EXPECT_TRUE(marked(mark_of(second)));
+  EXPECT_TRUE(unmarked(TRect{first->Left() - 3, first->Top() - 2, first->Left() + first->Width() + 3, first->Top()}))
+      << "nothing left of the first row's mark above it";
+
+  // From a window to a graphic stop by its part, and back into the window.
+  Click(edit, 5, 5);
+  EXPECT_EQ(main->KeyboardControl(), edit);
+  EXPECT_TRUE(edit->Focused());
+  Pump();
+  EXPECT_TRUE(unmarked(mark_of(second)));
+  EXPECT_EQ(PixelAt(edit, 0, 15), red);
+  Click(part, 3, 3);
+  Pump();
+  EXPECT_EQ(main->KeyboardControl(), second) << "a press on a stop's part";
+  EXPECT_FALSE(edit->Focused());
+  EXPECT_TRUE(marked(mark_of(second)));
+  Click(panel, 10, 10);
+  Pump();
+  EXPECT_EQ(main->KeyboardControl(), second) << "a press on no stop leaves the keyboard where it was";
+  Click(window_button, 5, 5);
+  Pump();
+  EXPECT_EQ(main->KeyboardControl(), second) << "so does a press on a stop the keyboard alone reaches";
+  EXPECT_TRUE(marked(mark_of(second)));
+  Key(VK_UP);
+  EXPECT_EQ(main->KeyboardControl(), first);
 }
 
 TEST_F(FormTest, KeyPreviewLetsTheFormSeeKeysFirst) {

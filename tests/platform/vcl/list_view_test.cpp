@@ -427,3 +427,43 @@ TEST_F(ListViewTest, TheHeaderCanBeSubclassedWhenItIsMade) {
   EXPECT_GT(watching->paints, 0);
   EXPECT_EQ(SendMessage(watching->header, HDM_GETITEMCOUNT, 0, 0), 1) << "the header's own procedure still answers";
 }
+
+// A list that holds the keyboard wears the form's mark whole around its rows, below its column
+// header; rows that the keys scroll move within it and leave no piece of it behind among them.
+TEST_F(ListViewTest, TheFocusMarkStandsWholeAroundTheRowsAsTheyScroll) {
+  AddColumns({150, 100});
+  AddItems(60);
+  form_->SetFocusMarkColor(clRed);
+  form_->SetFocusMarksShown(true);
+  view_->SetFocus();
+  view_->Items()->Item(0)->SetSelected(true);
+  view_->Items()->Item(0)->SetFocused(true);
+  Pump();
+  ASSERT_TRUE(view_->Focused());
+  const COLORREF red = ColorToRGB(clRed);
+  const TRect mark = view_->ShownFocusMark();
+  ASSERT_FALSE(mark.IsEmpty());
+  ASSERT_GT(mark.Top, 0) << "below the header";
+  const auto top_row = [&] { return static_cast<int>(SendMessage(view_->Handle(), LVM_GETTOPINDEX, 0, 0)); };
+  for (int step = 0; step < 3; ++step) {
+    const int before = top_row();
+    for (int i = 0; i < 25; ++i) {
+      InjectKey(VK_DOWN, true);
+      InjectKey(VK_DOWN, false);
+    }
+    SendMessage(view_->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    Pump();
+    ASSERT_GT(top_row(), before) << "the rows scrolled";
+    for (int y = mark.Top; y < mark.Bottom; ++y) {
+      ASSERT_EQ(PixelAt(view_, mark.Left, y), red) << "the mark's left side, row " << y;
+      ASSERT_EQ(PixelAt(view_, mark.Right - 1, y), red) << "the mark's right side, row " << y;
+    }
+    for (int x = mark.Left; x < mark.Right; ++x) {
+      ASSERT_EQ(PixelAt(view_, x, mark.Top), red) << "the mark's top, column " << x;
+      ASSERT_EQ(PixelAt(view_, x, mark.Bottom - 1), red) << "the mark's bottom, column " << x;
+    }
+    for (int y = mark.Top + 2; y < mark.Bottom - 2; ++y) {
+      ASSERT_NE(PixelAt(view_, mark.Left + 20, y), red) << "a piece of the mark among the rows, row " << y;
+    }
+  }
+}
