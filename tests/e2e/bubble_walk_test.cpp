@@ -108,6 +108,14 @@ class BubbleWalk : public ProgramWalk {
         },
         "the cell tip"));
     EXPECT_GT(tip.text.size(), 40u) << "the whole of a cut text";
+    // The tip's window is mapped before the server has its first paint on the screen.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return ScreenPixel(tip.x, tip.y) == kTipFrame &&
+                 ScreenPixel(tip.x + tip.width - 1, tip.y + tip.height - 1) == kTipFrame &&
+                 ScreenPixel(tip.x + 2 * scale, tip.y + tip.height / 2) == kTipColour;
+        },
+        "the cell tip painted"));
     EXPECT_EQ(ScreenPixel(tip.x, tip.y), kTipFrame);
     EXPECT_EQ(ScreenPixel(tip.x + tip.width - 1, tip.y + tip.height - 1), kTipFrame);
     EXPECT_EQ(ScreenPixel(tip.x + 2 * scale, tip.y + tip.height / 2), kTipColour);
