@@ -80,7 +80,7 @@ class TCalendarCarver {
   std::vector<bool> Truncated;
 
  private:
-  const TCalendarLayoutInfo* ReadHeader(TRecordStream& stream, bool from_freeblock);
+  const TCalendarLayoutInfo* ReadHeader(TRecordStream& stream);
   bool LooksLikeRecordAt(const TRecordStream& stream, std::int64_t start);
 
   TParserInfo& engine_;
