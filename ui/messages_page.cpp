@@ -212,14 +212,65 @@ void TFrameSMS::BuildDetailPane() {
   }
 }
 
+std::vector<TFrameSMS::TConversation> TFrameSMS::GroupByConversation(TDisplaySMSList& records) {
+  // Each record with a row goes to its conversation's group, the one of messages without a party
+  // first, then the others in the order of their first record; those without a row go last.
+  constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> group_of(records.size(), kNoRow);
+  std::vector<TConversation> conversations;
+  std::vector<std::size_t> sizes;
+  std::unordered_map<std::string, std::size_t> position;  // of each conversation
+  const auto join = [&](std::size_t i, std::string key) {
+    const auto [found, added] = position.try_emplace(key, conversations.size());
+    if (added) {
+      conversations.push_back({0, 0, std::move(key)});
+      sizes.push_back(0);
+    }
+    group_of[i] = found->second;
+    ++sizes[found->second];
+  };
+  std::vector<bool> has_row(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    has_row[i] = !MessageRowText(records[i]).empty();
+    if (has_row[i] && IsAnonymous(records[i])) join(i, kUnknownConversation);
+  }
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (has_row[i] && !IsAnonymous(records[i])) join(i, MessageConversation(records[i]));
+  std::size_t place = 0;
+  for (std::size_t g = 0; g < conversations.size(); ++g) {
+    conversations[g].begin = conversations[g].end = place;
+    place += sizes[g];
+  }
+  // Moved in their order within each conversation: the messages without a party, then the others.
+  TDisplaySMSList ordered(records.size());
+  std::size_t last = place;
+  const auto put = [&](std::size_t i) {
+    std::size_t& to = group_of[i] == kNoRow ? last : conversations[group_of[i]].end;
+    ordered[to++] = std::move(records[i]);
+  };
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (has_row[i] && IsAnonymous(records[i])) put(i);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!has_row[i] || !IsAnonymous(records[i])) put(i);
+  records.swap(ordered);
+  return conversations;
+}
+
 void TFrameSMS::LoadData() {
-  // The rows and the pane point into the records: they go first.
-  RunOnMainThreadAndWait([this] {
-    current_record_ = nullptr;
-    InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
-    ClearGroups();
-  });
+  // The rows and the pane point into the records: they go first. The last load's records are
+  // freed on this thread, not the window's.
   auto records = std::make_shared<TDisplaySMSList>();
+  std::vector<TConversation> conversations;
+  RunOnMainThreadAndWait([&] {
+    ClearRows();
+    records_.swap(records);
+    conversations_.swap(conversations);
+    kept_conversations_ = 0;
+    kept_ = 0;
+  });
+  records = std::make_shared<TDisplaySMSList>();
+  conversations.clear();
+  conversations.shrink_to_fit();
   TDisplayRecordLists lists;
   lists.Messages = records;
   TDatabaseDamage damage;
@@ -227,74 +278,105 @@ void TFrameSMS::LoadData() {
       dcMessage, BackupDir, *Manifest, lists, [this](int p) { SetProgress(p); }, nullptr, &damage, LoadBudget);
   if (!done) records->clear();
   NoteJobEnd(done, damage);
-  RunOnMainThreadAndWait([&] { records_ = std::move(records); });
+  conversations = GroupByConversation(*records);
+  RunOnMainThreadAndWait([&] {
+    records_ = std::move(records);
+    conversations_ = std::move(conversations);
+    kept_conversations_ = conversations_.size();
+    kept_ = records_->size();
+  });
 }
 
 void TFrameSMS::FillList() { ApplyFilter(kFilterAll, ""); }
 
+bool TFrameSMS::FillListSlice(std::chrono::steady_clock::time_point until) {
+  if (!fill_) {
+    ClearRows();
+    fill_.emplace();
+  }
+  return FillRows(until);
+}
+
 void TFrameSMS::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   KeepRowChecks();
-  // The rows the filter and the search leave, each with its text made once.
+  ClearRows();
+  fill_.emplace();
+  fill_->mode = mode;
+  fill_->search = search_text;
+  FillRows(std::chrono::steady_clock::time_point::max());
+}
+
+bool TFrameSMS::FillRows(std::chrono::steady_clock::time_point until) {
+  TGroupedFill& fill = *fill_;
   TDisplaySMSList& records = *records_;
-  std::vector<std::string> texts(records.size());
-  std::vector<bool> listed(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const TDisplaySMSRecord& record = records[i];
-    if (!Shows(mode, record)) continue;
-    texts[i] = MessageRowText(record);
-    listed[i] = !texts[i].empty() && MessageMatchesSearch(record, search_text);
+  const bool done = FillGroupedRows(
+      *lv, fill, kept_conversations_, until,
+      [&](std::size_t c) { return conversations_[c].end - conversations_[c].begin; },
+      [&](std::size_t c, std::size_t m, const auto& group) -> TListItem* {
+        TDisplaySMSRecord& record = records[conversations_[c].begin + m];
+        if (!Shows(fill.mode, record) || !MessageMatchesSearch(record, fill.search)) return nullptr;
+        TkListItem* item = lv->Items()->AddToGroup(group().GroupID());
+        item->SetCaption(OutsideCellText(MessageRowText(record)));
+        item->SetData(&record);
+        ShowRecordIcon(item);
+        SetItemChecked(item, record.Checked);
+        return item;
+      },
+      [&](std::size_t c, bool expanded) {
+        TkListGroup* group = lv->Groups()->Add();
+        if (conversations_[c].key == kUnknownConversation) {
+          unknown_group_ = group->GroupID();
+          group->SetHeader(PageText("M_Unknown"));
+        } else {
+          group->SetHeader(conversations_[c].key);
+        }
+        group->SetGroupExpand(expanded);
+        return group;
+      });
+  // The first row is chosen and shown as soon as it is there.
+  if (fill.first != nullptr && !fill.first_shown) {
+    fill.first_shown = true;
+    current_record_ = static_cast<const TDisplaySMSRecord*>(fill.first->Data());
+    ShowRecord(current_record_);
+    fill.first->SetFocused(true);
+    ShowDetailLabels(true);
   }
-  // Conversations in the order of the records, the one of messages without a party first.
-  std::vector<std::string> order;
-  std::vector<std::vector<std::size_t>> members;
-  std::unordered_map<std::string, std::size_t> position;  // of each conversation in order
-  const auto member_list = [&](const std::string& key) -> std::vector<std::size_t>& {
-    const auto [found, added] = position.try_emplace(key, order.size());
-    if (!added) return members[found->second];
-    order.push_back(key);
-    members.emplace_back();
-    return members.back();
-  };
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (listed[i] && IsAnonymous(records[i])) member_list(kUnknownConversation).push_back(i);
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (listed[i] && !IsAnonymous(records[i])) member_list(MessageConversation(records[i])).push_back(i);
+  if (!done) return false;
+  if (fill.first == nullptr) ShowDetailLabels(false);
+  fill_.reset();
+  return true;
+}
+
+void TFrameSMS::ClearRows() {
+  fill_.reset();
   current_record_ = nullptr;
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
   ClearGroups();
-  TListItem* first = nullptr;
-  int rows = 0;
-  for (const auto& list : members) rows += static_cast<int>(list.size());
-  InItemsBracket(
-      lv->Items(),
-      [&] {
-        for (std::size_t g = 0; g < order.size(); ++g) {
-          TkListGroup* group = lv->Groups()->Add();
-          if (order[g] == kUnknownConversation) {
-            unknown_group_ = group->GroupID();
-            group->SetHeader(PageText("M_Unknown"));
-          } else {
-            group->SetHeader(order[g]);
-          }
-          group->SetGroupExpand(g == 0);
-          for (const std::size_t i : members[g]) {
-            TDisplaySMSRecord* record = &records[i];
-            TkListItem* item = lv->Items()->AddToGroup(group->GroupID());
-            item->SetCaption(OutsideCellText(texts[i]));
-            item->SetData(record);
-            ShowRecordIcon(item);
-            SetItemChecked(item, record->Checked);
-            if (first == nullptr) first = item;
-          }
-        }
-      },
-      rows + static_cast<int>(order.size()));
-  if (first != nullptr) {
-    current_record_ = static_cast<const TDisplaySMSRecord*>(first->Data());
-    ShowRecord(current_record_);
-    first->SetFocused(true);
+}
+
+void TFrameSMS::StopLoad() {
+  TRestoreFrameTemplate::StopLoad();
+  if (!fill_) return;
+  // A fill cut short: the page holds what it lists, so that its counts, its filters and its
+  // export speak of the same messages. The scan's fill lists every record with a row in the
+  // order of the conversations.
+  const std::size_t reached = fill_->group;
+  if (reached < kept_conversations_) {
+    TConversation& last = conversations_[reached];
+    last.end = last.begin + std::min(fill_->member, last.end - last.begin);
+    kept_conversations_ = reached + 1;
+    kept_ = last.end;
   }
-  ShowDetailLabels(first != nullptr);
+  WriteLog("The message list was stopped after " + std::to_string(reached) + " of " +
+           std::to_string(conversations_.size()) + " conversations");
+  fill_.reset();
+}
+
+void TFrameSMS::CheckAll(bool checked) {
+  // During a fill the rows still to come take the same check mark.
+  if (fill_)
+    for (std::size_t i = 0; i < kept_; ++i) (*records_)[i].Checked = checked;
+  TRestoreFrameTemplate::CheckAll(checked);
 }
 
 void TFrameSMS::SetLanguage(const std::string& language_name) {
@@ -338,15 +420,15 @@ void TFrameSMS::lvMouseDown(int y) {
 }
 
 int TFrameSMS::CountDeleted() {
-  return static_cast<int>(std::count_if(records_->begin(), records_->end(),
+  const std::span<const TDisplaySMSRecord> records = Records();
+  return static_cast<int>(std::count_if(records.begin(), records.end(),
                                         [](const TDisplaySMSRecord& r) { return r.Deleted && !Trim(r.Text).empty(); }));
 }
 
 void TFrameSMS::Reset() {
   TRestoreFrameTemplate::Reset();
   if (Label_content == nullptr) return;  // the template's own Reset while it is built
-  current_record_ = nullptr;
-  ClearGroups();
+  ClearRows();
   Label_content->SetCaption("");
   Label_Date->SetCaption("");
   ShowDetailLabels(false);

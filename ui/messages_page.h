@@ -3,12 +3,17 @@
 // group of rows per conversation, the selected row shown in a detail pane beside the list (a
 // speech bubble with the date, the text, a picture, a video still or an attachment icon), and the
 // checked rows saved as "Messages.html" with copies of their attachments.
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "recovery/display_records.h"
+#include "ui/grouped_fill.h"
 #include "ui/message_export_save.h"
 #include "ui/record_page.h"
 
@@ -40,6 +45,8 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   TImage* img_defaul2 = nullptr;  // the default video picture
 
   void Reset() override;
+  void StopLoad() override;
+  void CheckAll(bool checked) override;
   void SetLanguage(const std::string& language_name) override;
   int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
@@ -53,14 +60,16 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   // it is checked, else 0.
   void lvMouseDown(int y);
 
-  // The loaded records.
-  const TDisplaySMSList& Records() const { return *records_; }
+  // The loaded records the page holds, conversation by conversation in the order of their
+  // groups (a stop during the list's fill keeps those of the rows it listed).
+  std::span<const TDisplaySMSRecord> Records() const { return {records_->data(), kept_}; }
   // Replaces how video stills are made (the media thumbnail library by default).
   void SetVideoStillCutter(TVideoStillCutter cutter) { cut_still_ = std::move(cutter); }
 
  protected:
   void LoadData() override;
   void FillList() override;
+  bool FillListSlice(std::chrono::steady_clock::time_point until) override;
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
   std::string GetSearchHint() override;
   std::string GetNoDataText() override;
@@ -72,8 +81,26 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   void DropExporter() override;
 
  private:
+  // The records of one conversation, [begin, end) of the records, and its key (the one of the
+  // messages without a party for those).
+  struct TConversation {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string key;
+  };
+
+  // Puts every record with a row into its conversation's place (see Records) and answers the
+  // conversations; the records without a row go last.
+  static std::vector<TConversation> GroupByConversation(TDisplaySMSList& records);
+
   void BuildDetailPane();
   void ClearGroups();
+  // Empties the list and the pane, ending a fill under way.
+  void ClearRows();
+  // Adds the rows of the fill under way, one group per conversation with messages shown, until
+  // all are there (true, and the fill ends) or `until` has passed. The first row is chosen and
+  // shown once it is there; with none at the end the pane is hidden.
+  bool FillRows(std::chrono::steady_clock::time_point until);
   void SelectRow(TListItem* item, bool selected);
   void ShowAttachment(const TDisplaySMSRecord& record);
   // The bubble's top: below the date.
@@ -88,6 +115,12 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   // (-1: none).
   int unknown_group_ = -1;
   std::shared_ptr<TDisplaySMSList> records_;
+  // The conversations of the records in the order of their groups; the records of the first
+  // kept_conversations_ up to kept_ are the page's (the others a stop during the fill dropped).
+  std::vector<TConversation> conversations_;
+  std::size_t kept_conversations_ = 0;
+  std::size_t kept_ = 0;
+  std::optional<TGroupedFill> fill_;
   const TDisplaySMSRecord* current_record_ = nullptr;
   TVideoStillCutter cut_still_;
   std::vector<const TDisplaySMSRecord*> export_rows_;

@@ -30,10 +30,6 @@ constexpr int kBubbleRightMargin = 19;
 constexpr int kDeletedIcon = 0;
 constexpr int kExistingIcon = 1;
 constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
-// Rows an update bracket prepares for.
-constexpr int kPreparedRows = 5000;
-// A fill looks at the clock every so many messages.
-constexpr int kRowsBetweenLooks = 16;
 
 }  // namespace
 
@@ -141,7 +137,7 @@ bool TFrameWhatsApp::FillListSlice(TClock::time_point until) {
     BeginFill(kFilterAll, "");
   }
   const std::size_t partners = chats_->Partners.size();
-  const std::size_t reached = fill_->partner;
+  const std::size_t reached = fill_->group;
   const bool done = FillRows(until);
   // The bar runs on from where the load left it, over the partners.
   if (!done && partners > 0) SetProgress(80 + static_cast<int>(20 * reached / partners));
@@ -162,33 +158,22 @@ void TFrameWhatsApp::BeginFill(std::uint8_t mode, const std::string& search_text
 }
 
 bool TFrameWhatsApp::FillRows(TClock::time_point until) {
-  TFill& fill = *fill_;
+  TGroupedFill& fill = *fill_;
   const auto& partners = chats_->Partners;
-  bool done = false;
-  int looked_at = 0;
-  InItemsBracket(
-      lv->Items(),
-      [&] {
-        for (; fill.partner < partners.size(); ++fill.partner, fill.message = 0, fill.group = nullptr) {
-          const TContactInfo& partner = *partners[fill.partner];
-          for (; fill.message < partner.Items.size(); ++fill.message) {
-            // Whole rows only: a slice ends between two of them.
-            if (++looked_at % kRowsBetweenLooks == 0 && TClock::now() >= until) return;
-            TItemInfo* message = partner.Items[fill.message];
-            if (!Shows(fill.mode, *message) || !WhatsappMatchesSearch(*message, fill.search)) continue;
-            if (fill.group == nullptr) fill.group = AddChatGroup(partner, fill.first == nullptr);
-            TkListItem* item = lv->Items()->AddToGroup(fill.group->GroupID());
-            item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
-            item->SetCaption(OutsideCellText(message->Text));
-            item->SubItems()->Add(WhatsappDateText(*message));
-            item->SetData(message);
-            SetItemChecked(item, message->Checked);
-            if (fill.first == nullptr) fill.first = item;
-          }
-        }
-        done = true;
+  const bool done = FillGroupedRows(
+      *lv, fill, partners.size(), until, [&](std::size_t p) { return partners[p]->Items.size(); },
+      [&](std::size_t p, std::size_t m, const auto& group) -> TListItem* {
+        TItemInfo* message = partners[p]->Items[m];
+        if (!Shows(fill.mode, *message) || !WhatsappMatchesSearch(*message, fill.search)) return nullptr;
+        TkListItem* item = lv->Items()->AddToGroup(group().GroupID());
+        item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
+        item->SetCaption(OutsideCellText(message->Text));
+        item->SubItems()->Add(WhatsappDateText(*message));
+        item->SetData(message);
+        SetItemChecked(item, message->Checked);
+        return item;
       },
-      kPreparedRows);
+      [&](std::size_t p, bool expanded) { return AddChatGroup(*partners[p], expanded); });
   // The first row is chosen and shown as soon as it is there.
   if (fill.first != nullptr && !fill.first_shown) {
     fill.first_shown = true;
@@ -229,11 +214,11 @@ void TFrameWhatsApp::StopLoad() {
   // A fill cut short: the page holds what it lists, so that its counts, its filters and its
   // export speak of the same messages. The scan's fill lists every message in partner order.
   auto& partners = chats_->Partners;
-  for (std::size_t p = fill_->partner; p < partners.size(); ++p) {
+  for (std::size_t p = fill_->group; p < partners.size(); ++p) {
     std::vector<TItemInfo*>& items = partners[p]->Items;
-    items.resize(p == fill_->partner ? std::min(fill_->message, items.size()) : 0);
+    items.resize(p == fill_->group ? std::min(fill_->member, items.size()) : 0);
   }
-  WriteLog("The WhatsApp list was stopped after " + std::to_string(fill_->partner) + " of " +
+  WriteLog("The WhatsApp list was stopped after " + std::to_string(fill_->group) + " of " +
            std::to_string(partners.size()) + " chats");
   fill_.reset();
 }

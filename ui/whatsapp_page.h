@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/grouped_fill.h"
 #include "ui/record_page.h"
 #include "ui/whatsapp_chats.h"
 
@@ -15,19 +16,6 @@ class TImageList;
 class TkListGroup;
 class TSkImageButton;
 class TSkLabel;
-
-// A fill of the WhatsApp page's list under way: what it shows, and how far it has come (the
-// partner and the message of it that come next, the partner's group once it has one, the first
-// row).
-struct TWhatsappFill {
-  std::uint8_t mode = kFilterAll;
-  std::string search;
-  std::size_t partner = 0;
-  std::size_t message = 0;
-  TkListGroup* group = nullptr;
-  TListItem* first = nullptr;
-  bool first_shown = false;
-};
 
 class TFrameWhatsApp : public TRecordPage<TItemInfo> {
  public:
@@ -76,7 +64,6 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
 
  private:
   using TClock = std::chrono::steady_clock;
-  using TFill = TWhatsappFill;
 
   void BuildChatPane();
   void ClearRows();
@@ -90,7 +77,7 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
   TkListGroup* AddChatGroup(const TContactInfo& partner, bool expanded);
 
   std::unique_ptr<TWhatsappChats> chats_;
-  std::optional<TFill> fill_;
+  std::optional<TGroupedFill> fill_;
   std::vector<std::string> chat_storage_paths_;
   // The group of the catch-all partner, shown under the language's word for it (-1: none).
   int catch_all_group_ = -1;

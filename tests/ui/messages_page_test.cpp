@@ -6,11 +6,13 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <thread>
 
 #include "controls/sk_combo_box.h"
@@ -34,6 +36,7 @@
 #include "platform/win/paint.h"
 #include "recovery/scan_budget.h"
 #include "tests/platform/vcl/vcl_test_support.h"
+#include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/single_page_test.h"
 #include "tests/ui/own_bars_check.h"
@@ -111,7 +114,7 @@ TEST_F(MessagesPageTest, AScanPastTheBudgetStopsTheMessagesAndSaysSo) {
 
 TEST_F(MessagesPageTest, ConversationsAreGroupsInRecordOrderWithTheUnknownOneFirst) {
   Load();
-  const TDisplaySMSList& records = page_->Records();
+  const std::span<const TDisplaySMSRecord> records = page_->Records();
   ASSERT_FALSE(records.empty());
   // The expected conversations: "unknown" first when a message has no party, then by first record.
   std::vector<std::string> expected;
@@ -155,6 +158,118 @@ TEST_F(MessagesPageTest, ConversationsAreGroupsInRecordOrderWithTheUnknownOneFir
   }
   EXPECT_EQ(page_->GetDeletedCount(), deleted_with_text);
   EXPECT_EQ(page_->GetCheckedDeletedCount(), page_->GetItemCount());
+}
+
+// Starts a load of the backup loaded before.
+void Rescan(TFrameSMS& page, const std::string& backup) {
+  auto manifest = std::make_shared<TManifestFile>();
+  manifest->LoadFromManifestDb(backup + "Manifest.db");
+  page.StartScan(backup, manifest);
+}
+
+// The same, each slice of the fill adding the fewest rows it can, until the list shows rows
+// while the load goes on.
+void StartSlicedLoad(TFrameSMS& page, const std::string& backup) {
+  page.SetFillSlice(std::chrono::steady_clock::duration::zero());
+  Rescan(page, backup);
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (page.GetListView()->AllItems.GetCount() == 0 && std::chrono::steady_clock::now() < hung)
+    WaitAndPumpMainThreadQueue(10);
+}
+
+TEST_F(MessagesPageTest, TheListFillsASliceAtATimeAndAStopKeepsWhatItListed) {
+  Load();
+  const int all = page_->GetItemCount();
+  const int conversations = List()->Groups()->Count();
+  ASSERT_GT(all, 2 * kMembersBetweenLooks);
+  ASSERT_GT(conversations, 2);
+  const std::string last_conversation = List()->Groups()->Items(conversations - 1)->Header();
+  const int ends = load_ends_;
+  StartSlicedLoad(*page_, backup_);
+  // Between two slices the window's thread is free and the list shows the rows so far, the
+  // first of them in the pane.
+  ASSERT_GT(List()->AllItems.GetCount(), 0);
+  EXPECT_EQ(load_ends_, ends) << "the load goes on";
+  EXPECT_LT(page_->GetItemCount(), all);
+  EXPECT_EQ(page_->CurrentRecord(), List()->Groups()->Items(0)->Members.GetItem(0)->Data());
+  EXPECT_TRUE(page_->Label_content->Visible());
+
+  // A stop (the results page's, as a user's STOP makes it) ends the fill where it stands.
+  EXPECT_FALSE(page_->skCombox->Enabled());
+  page_->StopLoad();
+  PumpUntil([&] { return page_->GetProgress() == 100; });
+  Pump();
+  EXPECT_EQ(load_ends_, ends) << "a stopped load raises no end of its own";
+  EXPECT_TRUE(page_->skCombox->Enabled());
+  EXPECT_TRUE(page_->editSearch->Enabled());
+  const int listed = page_->GetItemCount();
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, all);
+  // Whole rows in their conversations' groups, and the page holds the records it lists, no more.
+  const std::span<const TDisplaySMSRecord> records = page_->Records();
+  int rows = 0, deleted = 0, deleted_rows = 0;
+  for (int g = 0; g < List()->Groups()->Count(); ++g) {
+    TkListGroup* group = List()->Groups()->Items(g);
+    for (int m = 0; m < group->Members.GetCount(); ++m) {
+      TListItem* row = group->Members.GetItem(m);
+      const auto* record = static_cast<const TDisplaySMSRecord*>(row->Data());
+      ASSERT_TRUE(record >= records.data() && record < records.data() + records.size()) << row->Caption();
+      EXPECT_EQ(record->Name.empty() && record->Address.empty() ? "unknown" : MessageConversation(*record), group->Header());
+      EXPECT_EQ(row->Caption(), MessageRowText(*record));
+      EXPECT_TRUE(GetItemChecked(row));
+      ++rows;
+      deleted_rows += record->Deleted ? 1 : 0;
+      deleted += record->Deleted && !Trim(record->Text).empty() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(rows, listed);
+  EXPECT_EQ(static_cast<int>(records.size()), listed);
+  EXPECT_EQ(page_->GetCheckedCount(), listed);
+  EXPECT_EQ(page_->GetDeletedCount(), deleted);
+  EXPECT_EQ(page_->CurrentRecord(), List()->Groups()->Items(0)->Members.GetItem(0)->Data());
+  // Nothing comes later; a filter and a search show what was listed; the export saves it alone.
+  for (int i = 0; i < 5; ++i) {
+    WaitAndPumpMainThreadQueue(10);
+    Pump();
+  }
+  EXPECT_EQ(page_->GetItemCount(), listed);
+  Filter(1);
+  EXPECT_EQ(page_->GetItemCount(), deleted_rows);
+  Filter(0);
+  EXPECT_EQ(page_->GetItemCount(), listed);
+  const std::string folder = root_.Path() + "stopped/";
+  ForceDirectories(folder);
+  EXPECT_EQ(Export(folder), 0);
+  EXPECT_EQ(page_->GetProcessedCount(), listed);
+  EXPECT_EQ(ReadFileToString(folder + "Messages.html").find(last_conversation), std::string::npos) << last_conversation;
+  // The next load lists them all again.
+  page_->SetFillSlice(kFillSlice);
+  Rescan(*page_, backup_);
+  PumpUntil([&] { return load_ends_ > ends; });
+  EXPECT_EQ(page_->GetItemCount(), all);
+  EXPECT_EQ(List()->Groups()->Count(), conversations);
+}
+
+TEST_F(MessagesPageTest, AHeldFillTakesNoRowsAndTheRowsStillToComeTakeACheckAll) {
+  // As while the results page asks whether to stop: the list stays as it is; let go, it fills to
+  // its end, and an uncheck of the category meanwhile reaches the rows that came later too.
+  Load();
+  const int all = page_->GetItemCount();
+  const int ends = load_ends_;
+  StartSlicedLoad(*page_, backup_);
+  ASSERT_GT(List()->AllItems.GetCount(), 0);
+  page_->HoldFill(true);
+  const int held_at = page_->GetItemCount();
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  int calls = 0;
+  while (calls < 20 && std::chrono::steady_clock::now() < hung) calls += static_cast<int>(WaitAndPumpMainThreadQueue(50));
+  EXPECT_EQ(page_->GetItemCount(), held_at);
+  EXPECT_EQ(load_ends_, ends);
+  page_->CheckAll(false);
+  page_->HoldFill(false);
+  PumpUntil([&] { return load_ends_ > ends; });
+  EXPECT_EQ(page_->GetItemCount(), all);
+  EXPECT_EQ(page_->GetCheckedCount(), 0);
 }
 
 // The page with a language folder of the test's own.
