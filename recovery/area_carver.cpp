@@ -230,4 +230,49 @@ void TAreaCarver::ScanArea(std::uint32_t p, std::int64_t begin, std::int64_t end
     }
     pos = resume;
   }
+  OfferFreedCells(p, begin, end, area);
+}
+
+void TAreaCarver::OfferFreedCells(std::uint32_t p, std::int64_t begin, std::int64_t end, TCarveArea area) {
+  // Freeing a cell writes a freeblock header over its head (the next block's offset, the
+  // block's size); the chain may forget the block since while its bytes stay. What follows
+  // such a header is offered as the chain's blocks are (from_freeblock, from its first byte,
+  // bounded by the block's size); where a NULL stands there the header took less than the
+  // record's header, and the start finder sees the record.
+  const auto image = pages_.Image();
+  const std::int64_t page_begin = pages_.PageOffset(p);
+  const std::int64_t usable = pages_.UsableSize();
+  // A header, one serial type and one more byte at the least.
+  constexpr std::int64_t kSmallestBlock = kFreeblockHeaderSize + 2;
+  constexpr std::int64_t kAbortCheckBytes = 4096;
+  // Only a small record loses its row id's NULL so (payload size, row id and header size of
+  // one byte each): the serial types of the table's shortest layout but that NULL, the header
+  // size byte, the NULL's byte and the body they name add up to under 128 bytes, all inside
+  // the block. Bytes that cannot be such a record are not offered.
+  constexpr std::int64_t kLargestPayload = 127;
+  std::int64_t columns = table_.column_count;
+  for (const std::int32_t count : table_.layouts)
+    if (count > 0) columns = std::min<std::int64_t>(columns, count);
+  columns = std::max<std::int64_t>(columns, 2);
+  TRecordHeaderInfo info;
+  for (std::int64_t at = begin; at + kSmallestBlock <= end; ++at) {
+    if ((at - begin) % kAbortCheckBytes == 0 && Aborted()) return;
+    const std::uint8_t* head = image.data() + at;
+    if (head[kFreeblockHeaderSize] == 0) continue;
+    const std::int64_t size = (static_cast<std::int64_t>(head[2]) << 8) | head[3];
+    const std::int64_t in_page = at - page_begin;
+    if (size < kSmallestBlock || in_page + size > usable) continue;
+    // The chain runs up the page: a next block lies after this one.
+    const std::int64_t next = (static_cast<std::int64_t>(head[0]) << 8) | head[1];
+    if (next != 0 && (next < in_page + size || next + kFreeblockHeaderSize > usable)) continue;
+    const std::int64_t start = at + kFreeblockHeaderSize;
+    const std::int64_t block_end = std::min(end, at + size);
+    const auto block = image.subspan(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(std::min(block_end - start, kLargestPayload)));
+    std::int64_t types_end = 0;
+    if (!ScanSerialTypes(block, 0, columns - 1, types_end, info) ||
+        2 + types_end + info.content_size > kLargestPayload || start + types_end + info.content_size > block_end)
+      continue;
+    OfferCandidate(p, start, block_end, start, area, true);
+  }
 }

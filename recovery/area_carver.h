@@ -130,6 +130,10 @@ class TAreaCarver {
   // was offered already and is not offered again.
   void ScanArea(std::uint32_t page, std::int64_t begin, std::int64_t end, TCarveArea area, bool from_freeblock,
                 bool first_offered = false);
+  // Offers the bytes after every freeblock header in the area that still names a block of the
+  // page, as a freeblock of its own: a cell freed before the free space (or a block freed
+  // after it, or the page's going to the freelist) took its block in.
+  void OfferFreedCells(std::uint32_t page, std::int64_t begin, std::int64_t end, TCarveArea area);
   // Checks a candidate and offers it to the record parser; returns the file offset where the
   // accepted record ends, -1 when it was dropped or refused.
   std::int64_t OfferCandidate(std::uint32_t page, std::int64_t area_begin, std::int64_t area_end, std::int64_t start,

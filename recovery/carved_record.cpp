@@ -64,6 +64,41 @@ bool ReadTypesByHeaderSize(TCarvedRecord& record, const TRecordStream& stream, s
   return false;
 }
 
+bool StartsAfterFreedHead(const TRecordStream& stream, bool from_freeblock) {
+  return from_freeblock && stream.Position() == 0 && stream.ByteAt(0) > 0;
+}
+
+bool TCarvedRecord::ReadTypesAfterFreedHead(int count) {
+  // What a freeblock's header takes of a cell: next block (2 bytes) and block size (2 bytes)
+  // over the payload size, the row id, the header size and the first serial type.
+  constexpr std::int64_t kFreeblockHeader = 4;
+  constexpr std::int64_t kLargestPayload = 127;  // a one-byte payload size
+  const std::int64_t start = start_;
+  Reset(TRecordStream(bytes_, start), start);
+  if (count < 2 || count > kMaxColumns) return false;
+  PushType(0);
+  while (count_ < count)
+    if (position_ - start >= kLargestPayload || !ReadOneType()) break;
+  if (count_ != count || !LayOut()) {
+    Reset(TRecordStream(bytes_, start), start);
+    return false;
+  }
+  // The header size and the NULL's byte, then the types read, then the body.
+  const std::int64_t payload = 2 + (position_ - start) + (End() - BodyStart());
+  std::int64_t budget = limit_;
+  if (start >= 2) {
+    // The freeblock's size (high byte first) just before the start, counted from its header.
+    const std::int64_t block = (static_cast<std::int64_t>(bytes_[static_cast<std::size_t>(start - 2)]) << 8) |
+                               bytes_[static_cast<std::size_t>(start - 1)];
+    budget = std::min(budget, start - kFreeblockHeader + block);
+  }
+  if (payload > kLargestPayload || End() > budget) {
+    Reset(TRecordStream(bytes_, start), start);
+    return false;
+  }
+  return true;
+}
+
 void TCarvedRecord::Reset(const TRecordStream& stream, std::int64_t start) {
   bytes_ = stream.Bytes();
   limit_ = static_cast<std::int64_t>(bytes_.size());

@@ -35,6 +35,11 @@ std::int64_t HeaderSizeBefore(const TRecordStream& stream, std::int64_t start, i
 
 class TCarvedRecord;
 
+// Whether the candidate is the first byte after a freeblock's header (the engine hands a
+// freeblock over from there) and no NULL stands there: the header took the row id column's
+// NULL (see TCarvedRecord::ReadTypesAfterFreedHead).
+bool StartsAfterFreedHead(const TRecordStream& stream, bool from_freeblock);
+
 // Reads a candidate's serial types by the header-size varint just before `start`, when the
 // bytes there can be one and the types end exactly where it says, no more than `max_count` of
 // them. False (record reset) when not.
@@ -56,6 +61,15 @@ class TCarvedRecord {
   // were read before the end of the bytes, each valid, the first ones taking fewer than the
   // number read plus `spare_bytes` bytes. Lays the columns out.
   bool ReadTypeCount(int count, int spare_bytes = 10);
+  // Reads the serial types of a record whose cell a freeblock's header took the head of: its
+  // payload size, row id and header size (one byte each: a record of under 128 bytes, a row
+  // id under 128) and the row id column's NULL. The NULL is put first and the other `count`
+  // − 1 types are read from the start; the header size they imply (one byte, the NULL's and
+  // theirs) and the body must add up to under 128 bytes, and the record must end within its
+  // freeblock: within the bytes there, and, where the freeblock's size still stands just
+  // before the start (a block found inside other free space), within that size. False
+  // (record reset) when not. Lays the columns out.
+  bool ReadTypesAfterFreedHead(int count);
   // Takes serial types read already (the engine's) as ReadTypesTo(`header_end`) reads them
   // when they are the varints from the record's start to there. False (nothing taken) when
   // more than kMaxColumns, or when the record holds types already.

@@ -194,12 +194,15 @@ bool TRecordReader::DecodeRecord(TRecordStream& stream, int count, int byte_limi
     }
     if (!ReadRecordSerialTypes(stream, count - 1, byte_limit - 1, serial_types_)) return false;
     serial_types_.insert(serial_types_.begin(), 0);
-    if (!after_header) {
-      // The payload: the header size byte, the row id's byte, the other serial types, the body.
-      std::int64_t payload = 2 + (stream.Position() - start - 1);
-      for (const std::int64_t serial_type : serial_types_) payload += SerialTypeContentSize(serial_type);
-      if (payload >= 128 || block_size < payload + 2) return false;
-    }
+    // Such a cell's payload size took one byte: the header size byte, the row id's byte, the
+    // other serial types and the body add up to under 128 bytes, and the record ends within
+    // its freeblock (the bytes there, and the block's size where it still stands before it).
+    std::int64_t body = 0;
+    for (const std::int64_t serial_type : serial_types_) body += SerialTypeContentSize(serial_type);
+    const std::int64_t types_bytes = stream.Position() - start - (after_header ? 0 : 1);
+    const std::int64_t payload = 2 + types_bytes + body;
+    if (payload >= 128 || stream.Position() + body > stream.Size() || (!after_header && block_size < payload + 2))
+      return false;
   }
   const std::size_t checked = std::min(kinds.size(), serial_types_.size());
   for (std::size_t i = 0; i < checked; ++i)

@@ -189,8 +189,19 @@ bool TCalendarCarver::LooksLikeRecordAt(const TRecordStream& stream, std::int64_
   return false;
 }
 
-const TCalendarLayoutInfo* TCalendarCarver::ReadHeader(TRecordStream& stream) {
+const TCalendarLayoutInfo* TCalendarCarver::ReadHeader(TRecordStream& stream, bool from_freeblock) {
   const std::int64_t start = stream.Position();
+  if (StartsAfterFreedHead(stream, from_freeblock)) {
+    // A small item of a small row id whose cell a freeblock's header took the head of: this
+    // layout, or an older one, read after the row id's NULL.
+    for (auto it = Layouts().rbegin(); it != Layouts().rend(); ++it) {
+      if (it->layout > layout_) continue;
+      record_.Reset(stream, start);
+      if (record_.ReadTypesAfterFreedHead(static_cast<int>(it->kinds.size())) && record_.KindsMatch(it->kinds))
+        return &*it;
+    }
+    return nullptr;
+  }
   if (ReadTypesByHeaderSize(record_, stream, start, static_cast<int>(LayoutInfo(layout_)->kinds.size()))) {
     for (const auto& info : Layouts())
       if (info.layout <= layout_ && static_cast<std::size_t>(record_.Count()) == info.kinds.size() &&
@@ -208,9 +219,8 @@ const TCalendarLayoutInfo* TCalendarCarver::ReadHeader(TRecordStream& stream) {
 }
 
 std::int32_t TCalendarCarver::ParseCalendarItem(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
-  (void)from_freeblock;  // a record inside a freeblock still tells its header size when it has one
   const std::int64_t start = stream.Position();
-  const TCalendarLayoutInfo* info = ReadHeader(stream);
+  const TCalendarLayoutInfo* info = ReadHeader(stream, from_freeblock);
   if (info == nullptr || record_.Type(0) != 0 || record_.AllNull()) {
     stream.Seek(start);
     return 3;

@@ -80,7 +80,7 @@ class TCalendarCarver {
   std::vector<bool> Truncated;
 
  private:
-  const TCalendarLayoutInfo* ReadHeader(TRecordStream& stream);
+  const TCalendarLayoutInfo* ReadHeader(TRecordStream& stream, bool from_freeblock);
   bool LooksLikeRecordAt(const TRecordStream& stream, std::int64_t start);
 
   TParserInfo& engine_;

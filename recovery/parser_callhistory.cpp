@@ -158,8 +158,8 @@ int TCallCarver::ReadHeader(TRecordStream& stream, bool overwritten_first, std::
     count = record_.Count();
   for (auto it = counts.begin(); count == 0 && it != counts.end(); ++it) {
     record_.Reset(stream, start);
-    if (overwritten_first) record_.PushType(0);
-    if (record_.ReadTypeCount(*it) && record_.KindsMatch(KindsOf(*it))) count = *it;
+    const bool read = overwritten_first ? record_.ReadTypesAfterFreedHead(*it) : record_.ReadTypeCount(*it);
+    if (read && record_.KindsMatch(KindsOf(*it))) count = *it;
   }
   if (count != 0 && record_.AllNull()) count = 0;
   if (count != 0) KeepRecordToPage(record_, engine_);

@@ -94,8 +94,8 @@ std::int32_t TMsgPieceCarver::ParsePieceRecord(TRecordStream& stream, std::int64
               record_.KindsMatch(kKinds);
   if (!read) {
     record_.Reset(stream, start);
-    if (overwritten) record_.PushType(0);
-    read = record_.ReadTypeCount(kColumns) && record_.KindsMatch(kKinds);
+    read = (overwritten ? record_.ReadTypesAfterFreedHead(kColumns) : record_.ReadTypeCount(kColumns)) &&
+           record_.KindsMatch(kKinds);
   }
   if (!read || record_.Type(0) != 0 || record_.AllNull()) return refuse();
   KeepRecordToPage(record_, engine_);

@@ -97,14 +97,12 @@ std::int32_t TMessageCarver::MessageStartFinder(TRecordStream& stream) {
 
 std::int32_t TMessageCarver::ParseMessageRecord38(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   // Freeblock candidates are read like any other: the record's serial types say what it is.
-  (void)from_freeblock;
-  return Parse(stream, row_id, kOldColumns);
+  return Parse(stream, row_id, kOldColumns, from_freeblock);
 }
 
 std::int32_t TMessageCarver::ParseMessageRecord51(TRecordStream& stream, std::int64_t row_id, bool from_freeblock) {
   // A table that grew past 51 columns keeps the first 51 as they were.
-  (void)from_freeblock;
-  return Parse(stream, row_id, std::max(live_columns_, kNewColumns));
+  return Parse(stream, row_id, std::max(live_columns_, kNewColumns), from_freeblock);
 }
 
 bool TMessageCarver::TakeEngineTypes(const TRecordStream& stream, std::int64_t start, std::int32_t layout_columns) {
@@ -127,12 +125,24 @@ bool TMessageCarver::TakeEngineTypes(const TRecordStream& stream, std::int64_t s
   return record_.TakeTypes(types, candidate.serial_types_end);
 }
 
-bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_columns) {
+bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_columns, bool from_freeblock) {
   const std::int64_t start = stream.Position();
+  const auto& kinds = MessageKinds();
+  if (StartsAfterFreedHead(stream, from_freeblock)) {
+    // A short message of a small row id whose cell a freeblock's header took the head of:
+    // the lengths the table has had, each read after the row id's NULL.
+    std::int32_t tried = 0;
+    for (const std::int32_t columns : {layout_columns, kNewColumns, kOldColumns, kIos6Columns}) {
+      if (columns > layout_columns || columns == tried) continue;
+      tried = columns;
+      record_.Reset(stream, start);
+      if (record_.ReadTypesAfterFreedHead(columns) && record_.KindsMatch(kinds)) return true;
+    }
+    return false;
+  }
   // With its header size the record tells its own length: one of the lengths the table has
   // had. (Where a freeblock header overwrote the header size, the byte before the start is
   // part of that header and names some other length.)
-  const auto& kinds = MessageKinds();
   const bool by_header_size =
       TakeEngineTypes(stream, start, layout_columns) || ReadTypesByHeaderSize(record_, stream, start, layout_columns);
   if (by_header_size &&
@@ -159,14 +169,16 @@ std::int32_t TMessageCarver::Refuse(TRecordStream& stream, std::int64_t start, s
   return result;
 }
 
-std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns) {
+std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns,
+                                   bool from_freeblock) {
   const std::int64_t start = stream.Position();
   // The engine's retry of a record just refused: the row id it no longer knows changes
   // nothing that refused it (an empty guid is refused with any row id but 0, and -1 is none),
   // so it is refused again without reading it again.
   if (row_id == -1 && refused_at_ == start) return 3;
   refused_at_ = -1;
-  if (!ReadHeader(stream, layout_columns) || record_.Type(0) != 0 || record_.AllNull()) return Refuse(stream, start, 3);
+  if (!ReadHeader(stream, layout_columns, from_freeblock) || record_.Type(0) != 0 || record_.AllNull())
+    return Refuse(stream, start, 3);
   KeepRecordToPage(record_, engine_);
   TMessage message;
   message.Deleted = true;

@@ -85,8 +85,8 @@ class TMessageCarver {
   std::vector<bool> Truncated;
 
  private:
-  std::int32_t Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns);
-  bool ReadHeader(TRecordStream& stream, std::int32_t layout_columns);
+  std::int32_t Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns, bool from_freeblock);
+  bool ReadHeader(TRecordStream& stream, std::int32_t layout_columns, bool from_freeblock);
   // Takes the candidate's serial types as the engine read them, when they are what reading
   // them by the header size before `start` gives.
   bool TakeEngineTypes(const TRecordStream& stream, std::int64_t start, std::int32_t layout_columns);

@@ -126,8 +126,8 @@ bool TMessageCarverIos5::ReadHeader(TRecordStream& stream, bool overwritten_firs
   // Without it: the lengths the table has had, longest first.
   for (const std::int32_t columns : {layout_columns_, kIos4Columns}) {
     record_.Reset(stream, start);
-    if (overwritten_first) record_.PushType(0);
-    if (record_.ReadTypeCount(columns) && record_.KindsMatch(kKinds)) return true;
+    const bool read = overwritten_first ? record_.ReadTypesAfterFreedHead(columns) : record_.ReadTypeCount(columns);
+    if (read && record_.KindsMatch(kKinds)) return true;
   }
   return false;
 }

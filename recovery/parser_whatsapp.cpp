@@ -83,8 +83,8 @@ std::int32_t TWhatsappCarver::ParseWhatsappRecord(TRecordStream& stream, std::in
               record_.KindsMatch(Kinds());
   if (!read) {
     record_.Reset(stream, start);
-    if (overwritten) record_.PushType(0);
-    read = record_.ReadTypeCount(kColumns) && record_.KindsMatch(Kinds());
+    read = (overwritten ? record_.ReadTypesAfterFreedHead(kColumns) : record_.ReadTypeCount(kColumns)) &&
+           record_.KindsMatch(Kinds());
   }
   if (!read || record_.Type(0) != 0 || record_.AllNull()) {
     stream.Seek(start);

@@ -192,6 +192,84 @@ void Remove(std::vector<TItem>& items, std::size_t carved, const std::vector<boo
 
 }  // namespace
 
+namespace {
+
+// A table cell as SQLite writes it (payload size, row id, record) whose head a freeblock's
+// header then took: next block 0, then the block's size, the cell's size plus `block_extra`
+// (free bytes it joined, or fewer where a later cell took its tail). The bytes after the
+// header, as far as the block reaches, as the carver hands a freeblock over.
+std::vector<std::uint8_t> FreedCell(std::int64_t row_id, const std::vector<TFixtureValue>& values, int block_extra) {
+  const std::vector<std::uint8_t> record = EncodeSqliteRecord(values);
+  std::vector<std::uint8_t> cell;
+  AppendSqliteVarint(cell, record.size());
+  AppendSqliteVarint(cell, static_cast<std::uint64_t>(row_id));
+  cell.insert(cell.end(), record.begin(), record.end());
+  const auto block = static_cast<std::int64_t>(cell.size()) + block_extra;
+  cell.resize(std::max<std::size_t>(cell.size(), static_cast<std::size_t>(block)), 0x00);
+  cell[0] = 0;
+  cell[1] = 0;
+  cell[2] = static_cast<std::uint8_t>(block >> 8);
+  cell[3] = static_cast<std::uint8_t>(block & 0xFF);
+  return {cell.begin() + 4, cell.begin() + block};
+}
+
+struct TFreedCellCase {
+  const char* name;
+  std::int64_t row_id;
+  std::vector<TFixtureValue> values;
+  int block_extra;
+  bool found;
+};
+
+}  // namespace
+
+TEST(CarvedRecord, ARecordWhoseHeadAFreeblockHeaderTookIsReadOnlyWhereItsShapeAllowsIt) {
+  using K = TColumnKind;
+  using I = std::int64_t;
+  using S = std::string;
+  const TFixtureValue null;
+  // The table: an INTEGER PRIMARY KEY (stored as NULL), a text, an integer, a text.
+  const std::vector<TColumnKind> kinds{K::Any, K::Text, K::Integer, K::Text};
+  const S word = "ok";
+  const std::vector<TFreedCellCase> cases = {
+      // Payload size, row id and header size of one byte each: the header took the NULL too.
+      {"short row, small row id", 5, {null, word, I{7}, S("SMS")}, 0, true},
+      {"largest one-byte row id", 127, {null, word, I{7}, S("SMS")}, 0, true},
+      {"a sign as its text", 3, {null, S("?"), I{0}, null}, 0, true},
+      {"free bytes joined the block", 9, {null, word, I{300}, S("iMessage")}, 24, true},
+      {"payload of 127 bytes", 9, {null, S(119, 'x'), I{2}, S("a")}, 0, true},
+      // A two-byte row id or payload size: the NULL survives, the record reads as any other.
+      {"row id of two bytes", 128, {null, word, I{7}, S("SMS")}, 0, false},
+      {"payload of 128 bytes", 9, {null, S(120, 'x'), I{2}, S("a")}, 0, false},
+      // Records it must not make up.
+      {"a later cell took the block's tail", 5, {null, word, I{7}, S("SMS")}, -3, false},
+      {"another table's row", 5, {null, I{4}, I{7}, S("SMS")}, 0, false},
+      {"fewer columns than the table", 5, {null, word, I{7}}, 0, false},
+      {"no value of its own", 5, {null, null, null, null}, 0, false},
+  };
+  for (const TFreedCellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> bytes = FreedCell(c.row_id, c.values, c.block_extra);
+    const TRecordStream stream(bytes);
+    TCarvedRecord record;
+    record.Reset(stream, 0);
+    const bool found = StartsAfterFreedHead(stream, true) &&
+                       record.ReadTypesAfterFreedHead(static_cast<int>(kinds.size())) && record.KindsMatch(kinds) &&
+                       !record.AllNull() && record.End() <= static_cast<std::int64_t>(bytes.size());
+    EXPECT_EQ(found, c.found);
+    if (!found || !c.found) continue;
+    EXPECT_EQ(record.Type(0), 0);
+    EXPECT_EQ(record.Text(1), std::get<S>(c.values[1]));
+    EXPECT_EQ(record.Integer(2), std::get<I>(c.values[2]));
+    EXPECT_EQ(record.Text(3), std::holds_alternative<S>(c.values[3]) ? std::get<S>(c.values[3]) : "");
+    EXPECT_FALSE(record.Truncated());
+  }
+  // Outside a freeblock's first byte the candidate is read as any other.
+  const std::vector<std::uint8_t> bytes = FreedCell(5, {null, word, I{7}, S("SMS")}, 0);
+  EXPECT_FALSE(StartsAfterFreedHead(TRecordStream(bytes), false));
+  EXPECT_FALSE(StartsAfterFreedHead(TRecordStream(bytes, 1), true));
+}
+
 TEST(CarvedDuplicates, OnlyRecordsThatAddNothingAreDropped) {
   std::vector<TItem> items = {
       {0, "apple", 1},   // copy of an existing item, row id unknown: dropped

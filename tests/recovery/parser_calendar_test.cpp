@@ -72,26 +72,30 @@ TEST_P(CalendarLayouts, EveryDeletedItemThatSurvivesIsRecoveredWithItsValues) {
   }
   std::map<std::string, int> intact, recovered;
   std::map<std::size_t, int> intact_by_columns, recovered_by_columns;
-  for (const int n : fixture.IntactDeletedRows()) {
+  // Also the short items of small row ids whose cells' heads a freeblock's header took.
+  for (const int n : fixture.SurvivingDeletedRows()) {
     const TOracleRow& row = fixture.oracle.rows[static_cast<std::size_t>(n)];
+    const std::string area = fixture.SurvivalArea(n);
     // A row deleted before the table was rebuilt has the columns it was written with; any
     // other has those of the table it was last in.
     const std::size_t columns = row.planned == "early" ? fixture.ColumnCount(n) : 0;
-    ++intact[row.record_area];
+    ++intact[area];
     ++intact_by_columns[columns];
     const TCalendarItem truth = Truth(fixture, n);
     const auto it = carved.find(n);
     if (it == carved.end() || std::none_of(it->second.begin(), it->second.end(),
                                            [&](const TCalendarItem* item) { return SameValues(truth, *item); })) {
-      ADD_FAILURE() << row.marker << " (" << row.record_area << ", " << fixture.ColumnCount(n) << " columns) lost; "
+      ADD_FAILURE() << row.marker << " (" << area << ", " << fixture.ColumnCount(n) << " columns) lost; "
                     << (it == carved.end() ? std::string("no copy") : "a copy: " + Show(*it->second.front()))
                     << " truth " << Show(truth);
       continue;
     }
-    ++recovered[row.record_area];
+    if (row.head_lost)
+      for (const TCalendarItem* item : it->second) EXPECT_EQ(item->RowId, 0) << row.marker;
+    ++recovered[area];
     ++recovered_by_columns[columns];
   }
-  for (const char* area : {"gap", "freeblock", "freelist-leaf", "overflow"})
+  for (const char* area : {"gap", "freeblock", "freelist-leaf", "overflow", "freeblock without its head"})
     EXPECT_GT(intact[area], 0) << GetParam().schema << " has no surviving item in " << area;
   for (const auto& [area, count] : intact) EXPECT_EQ(recovered[area], count) << area;
   for (const auto& [columns, count] : intact_by_columns) EXPECT_EQ(recovered_by_columns[columns], count) << columns;

@@ -98,21 +98,25 @@ void CheckAgainstOracle(const TTableFixture& fixture, const std::vector<TItem>& 
       EXPECT_TRUE(Same(truth_of(fixture, *n), item)) << Show(item) << " truth " << Show(truth_of(fixture, *n));
     }
   }
+  // Also the short calls of small row ids whose cells' heads a freeblock's header took.
   std::map<std::string, int> intact, recovered;
-  for (const int n : fixture.IntactDeletedRows()) {
+  for (const int n : fixture.SurvivingDeletedRows()) {
     const TOracleRow& row = fixture.oracle.rows[static_cast<std::size_t>(n)];
-    ++intact[row.record_area];
+    const std::string area = fixture.SurvivalArea(n);
+    ++intact[area];
     const auto it = carved.find(n);
     const auto truth = truth_of(fixture, n);
     if (it == carved.end() ||
         std::none_of(it->second.begin(), it->second.end(), [&](const TItem* item) { return Same(truth, *item); })) {
-      ADD_FAILURE() << row.marker << " (" << row.record_area << ", " << fixture.ColumnCount(n)
-                    << " columns) lost; truth " << Show(truth);
+      ADD_FAILURE() << row.marker << " (" << area << ", " << fixture.ColumnCount(n) << " columns) lost; truth "
+                    << Show(truth);
       continue;
     }
-    ++recovered[row.record_area];
+    if (row.head_lost)
+      for (const TItem* item : it->second) EXPECT_EQ(item->RowId, 0) << row.marker;
+    ++recovered[area];
   }
-  for (const char* area : {"gap", "freeblock", "freelist-leaf"})
+  for (const char* area : {"gap", "freeblock", "freelist-leaf", "freeblock without its head"})
     EXPECT_GT(intact[area], 0) << fixture.schema << " has no surviving call in " << area;
   for (const auto& [area, count] : intact) EXPECT_EQ(recovered[area], count) << area;
   for (std::size_t n = 0; n < fixture.oracle.rows.size(); ++n)

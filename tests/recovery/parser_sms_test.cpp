@@ -14,6 +14,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "recovery/carved_duplicates.h"
+#include "recovery/carved_marks.h"
 #include "recovery/sms_readers.h"
 #include "tests/recovery/support/message_digest.h"
 #include "tests/recovery/support/table_fixtures.h"
@@ -30,8 +31,12 @@ struct TSmsResult {
 
 TSmsResult Sort(const TTableFixture& fixture, const TParserSMS& parser) {
   TSmsResult result;
+  std::map<std::string, int> by_guid;
+  for (int n = 0; n < static_cast<int>(fixture.build.rows.size()); ++n) by_guid[fixture.Text(n, "guid")] = n;
   for (const TMessage& m : parser.Items) {
-    const auto n = fixture.RowOfText(m.Text);
+    auto n = fixture.RowOfText(m.Text);
+    // A text cut off (a later cell written over it) before the whole marker: its row by its guid.
+    if (!n && m.Deleted && m.Text.ends_with(kFragmentMark) && by_guid.count(m.Guid) != 0) n = by_guid[m.Guid];
     if (!n) {
       result.unknown.push_back("[" + m.Text.substr(0, 40) + "] guid " + m.Guid + " row id " + std::to_string(m.RowId) +
                                (m.Deleted ? " carved" : " existing"));
@@ -103,22 +108,27 @@ TEST_P(SmsLayouts, EveryDeletedMessageThatSurvivesIsRecoveredWithItsValues) {
       }
     }
   }
+  // Also the short messages of small row ids whose cells' heads a freeblock's header took
+  // (their row ids with them).
   std::map<std::string, int> intact, recovered;
-  for (const int n : fixture.IntactDeletedRows()) {
+  for (const int n : fixture.SurvivingDeletedRows()) {
     const TOracleRow& row = fixture.oracle.rows[static_cast<std::size_t>(n)];
-    ++intact[row.record_area];
+    const std::string area = fixture.SurvivalArea(n);
+    ++intact[area];
     const auto it = result.carved.find(n);
     const TMessage truth = Truth(fixture, n);
     const bool whole =
         it != result.carved.end() &&
         std::any_of(it->second.begin(), it->second.end(), [&](const TMessage* m) { return Covers(truth, *m, false); });
     if (!whole) {
-      ADD_FAILURE() << row.marker << " (" << row.record_area << ", " << fixture.ColumnCount(n) << " columns) lost";
+      ADD_FAILURE() << row.marker << " (" << area << ", " << fixture.ColumnCount(n) << " columns) lost";
       continue;
     }
-    ++recovered[row.record_area];
+    if (row.head_lost)
+      for (const TMessage* m : it->second) EXPECT_EQ(m->RowId, 0) << row.marker;
+    ++recovered[area];
   }
-  for (const char* area : {"gap", "freeblock", "freelist-leaf", "overflow"})
+  for (const char* area : {"gap", "freeblock", "freelist-leaf", "overflow", "freeblock without its head"})
     EXPECT_GT(intact[area], 0) << GetParam() << " has no surviving message in " << area;
   for (const auto& [area, count] : intact) EXPECT_EQ(recovered[area], count) << area;
 }

@@ -72,8 +72,9 @@ TEST(WhatsappParser, EveryDeletedMessageWithTextThatSurvivesIsRecovered) {
     }
     carved[*n].push_back(&m);
   }
+  // Also the short messages of small row ids whose cells' heads a freeblock's header took.
   std::map<std::string, int> intact, recovered;
-  for (const int n : fixture.IntactDeletedRows()) {
+  for (const int n : fixture.SurvivingDeletedRows()) {
     const TZwamessage truth = Truth(fixture, n);
     const TOracleRow& row = fixture.oracle.rows[static_cast<std::size_t>(n)];
     // Messages without text (or with control characters only) are not listed.
@@ -81,16 +82,19 @@ TEST(WhatsappParser, EveryDeletedMessageWithTextThatSurvivesIsRecovered) {
       EXPECT_EQ(carved.count(n), 0u) << row.marker;
       continue;
     }
-    ++intact[row.record_area];
+    const std::string area = fixture.SurvivalArea(n);
+    ++intact[area];
     const auto it = carved.find(n);
     if (it == carved.end() ||
         std::none_of(it->second.begin(), it->second.end(), [&](const TZwamessage* m) { return Same(truth, *m); })) {
-      ADD_FAILURE() << row.marker << " (" << row.record_area << ") lost; truth " << Show(truth);
+      ADD_FAILURE() << row.marker << " (" << area << ") lost; truth " << Show(truth);
       continue;
     }
-    ++recovered[row.record_area];
+    if (row.head_lost)
+      for (const TZwamessage* m : it->second) EXPECT_EQ(m->RowId, 0) << row.marker;
+    ++recovered[area];
   }
-  for (const char* area : {"gap", "freeblock", "freelist-leaf", "overflow"})
+  for (const char* area : {"gap", "freeblock", "freelist-leaf", "overflow", "freeblock without its head"})
     EXPECT_GT(intact[area], 0) << "no surviving message in " << area;
   for (const auto& [area, count] : intact) EXPECT_EQ(recovered[area], count) << area;
 }

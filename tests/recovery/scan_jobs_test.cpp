@@ -17,6 +17,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "recovery/carved_marks.h"
 #include "recovery/category_job.h"
 #include "recovery/contact_names.h"
 #include "recovery/data_category.h"
@@ -151,6 +152,18 @@ void ExpectMessagesSorted(const TDisplaySMSList& records) {
   }
 }
 
+// A carved text cut off (a later cell written over it) before its whole marker: the deleted
+// row it begins, of its date unless that was cut off too.
+std::optional<int> CutDeletedRow(const TTableFixture& fixture, const TDisplaySMSRecord& record) {
+  if (!record.Text.ends_with(kFragmentMark)) return std::nullopt;
+  const std::string start = record.Text.substr(0, record.Text.size() - kFragmentMark.size());
+  for (int n = 0; n < static_cast<int>(fixture.build.rows.size()); ++n)
+    if (fixture.build.rows[static_cast<std::size_t>(n)].deleted && fixture.Text(n, "text").starts_with(start) &&
+        (record.Date == 0 || record.Date == static_cast<double>(fixture.Integer(n, "date"))))
+      return n;
+  return std::nullopt;
+}
+
 void CheckMessages(const TTableBackup& backup, const TDisplaySMSList& records) {
   const TTableFixture& fixture = TableFixture(MessagesSchemaFor(backup.version));
   const auto names = TestContactNames();
@@ -167,7 +180,8 @@ void CheckMessages(const TTableBackup& backup, const TDisplaySMSList& records) {
       EXPECT_TRUE(StartsText("IMG_", record.AttachName)) << record.AttachName;
       continue;
     }
-    const std::optional<int> row = fixture.RowOfText(record.Text);
+    std::optional<int> row = fixture.RowOfText(record.Text);
+    if (!row && record.Deleted) row = CutDeletedRow(fixture, record);
     ASSERT_TRUE(row.has_value()) << record.Text;
     const bool deleted = fixture.build.rows[static_cast<std::size_t>(*row)].deleted;
     // Never a live message shown as deleted, nor a deleted one as live.

@@ -164,6 +164,28 @@ std::vector<int> PlanDeletions(const TFixtureRecipe& recipe, const std::vector<T
       std::stable_partition(freelist_rows.begin(), freelist_rows.end(),
                             [&](int row) { return !recipe.is_big(rows[static_cast<std::size_t>(row)].number); });
   }
+  std::vector<int> short_rows;
+  if (plan.short_freeblocks && recipe.is_short) {
+    // Each goes amid live rows: where a freed cell borders on the free space or on a
+    // freeblock before it (the last row of a leaf, a neighbour freed too), that space takes
+    // it in and its head need not become a freeblock header of its own.
+    constexpr std::int64_t kSmallRowIds = 128;
+    for (int leaf = 0; leaf < count; ++leaf) {
+      if (!is_free(leaf)) continue;
+      const TLeaf& l = leaves[static_cast<std::size_t>(leaf)];
+      bool used = false;
+      for (int r = l.first_row; r < l.first_row + l.count - 1; ++r) {
+        const TFixtureRow& row = rows[static_cast<std::size_t>(r)];
+        if (row.row_id >= kSmallRowIds || !recipe.is_short(row.number) || row.deleted ||
+            (r > l.first_row && rows[static_cast<std::size_t>(r - 1)].deleted))
+          continue;
+        mark(r, TPlannedArea::ShortFreeblock, short_rows);
+        used = true;
+        ++r;  // its neighbour stays
+      }
+      if (used) take(leaf, 0);
+    }
+  }
   int made = 0;
   for (int leaf = 1; leaf < count && made < plan.gap_pages; ++leaf) {
     const TLeaf& l = leaves[static_cast<std::size_t>(leaf)];
@@ -229,7 +251,7 @@ std::vector<int> PlanDeletions(const TFixtureRecipe& recipe, const std::vector<T
   // tail keeps the cells it held.
   std::vector<int> order = freelist_rows;
   std::sort(gap_rows.rbegin(), gap_rows.rend());
-  for (const auto* list : {&freeblock_rows, &gap_rows, &overflow_rows, &scatter_rows})
+  for (const auto* list : {&short_rows, &freeblock_rows, &gap_rows, &overflow_rows, &scatter_rows})
     order.insert(order.end(), list->begin(), list->end());
   return order;
 }
@@ -264,6 +286,7 @@ const char* PlannedAreaName(TPlannedArea area) {
     case TPlannedArea::Early: return "early";
     case TPlannedArea::Conversation: return "conversation";
     case TPlannedArea::ForeignCell: return "foreign-cell";
+    case TPlannedArea::ShortFreeblock: return "short-freeblock";
     case TPlannedArea::None: break;
   }
   return "";
@@ -273,6 +296,31 @@ std::string MakeMarker(bool live, std::string_view tag, int number) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", number);
   return std::string(live ? "L" : "D") + std::string(tag) + "#" + digits;
+}
+
+void ShortenRows(TFixtureRecipe& recipe, std::function<bool(int n)> is_short, std::vector<std::string> keep) {
+  recipe.is_short = is_short;
+  recipe.plan.short_freeblocks = true;
+  recipe.make_row = [make = recipe.make_row, names = recipe.column_names, is_short = std::move(is_short),
+                     keep = std::move(keep)](int n, const std::string& marker) {
+    std::vector<TFixtureValue> values = make(n, marker);
+    if (!is_short(n)) return values;
+    const std::vector<std::string> columns = names(n);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      TFixtureValue& value = values[i];
+      if (auto* text = std::get_if<std::string>(&value)) {
+        if (const std::size_t at = text->find(marker); at != std::string::npos) {
+          text->resize(at + marker.size());
+          continue;
+        }
+      } else if (!std::holds_alternative<TFixtureBlob>(value)) {
+        continue;
+      }
+      if (i >= columns.size() || std::find(keep.begin(), keep.end(), columns[i]) == keep.end())
+        value = std::monostate{};
+    }
+    return values;
+  };
 }
 
 namespace {

@@ -20,7 +20,20 @@
 // Early: deleted before a later row was inserted (and before the schema changed there).
 // Conversation: a whole conversation went at once.
 // ForeignCell: a later cell, freed since, begins inside the deleted record's text.
-enum class TPlannedArea { None, Gap, Freeblock, Freelist, Overflow, Scatter, Early, Conversation, ForeignCell };
+// ShortFreeblock: a short row of a small row id, freed alone amid live rows: the freeblock's
+// header takes its cell's head and with it the record's first serial type.
+enum class TPlannedArea {
+  None,
+  Gap,
+  Freeblock,
+  Freelist,
+  Overflow,
+  Scatter,
+  Early,
+  Conversation,
+  ForeignCell,
+  ShortFreeblock
+};
 const char* PlannedAreaName(TPlannedArea area);
 
 struct TDeletionPlan {
@@ -30,6 +43,10 @@ struct TDeletionPlan {
   bool overflow_rows = false;  // every other row of overflow size goes (overflow pages freed)
   int scatter_percent = 0;     // this share of the other rows goes, in random runs
   int every = 0;               // of the other rows, every this-many-th goes (2: every second)
+  // The short rows (TFixtureRecipe::is_short) of row ids below 128 go one by one, each amid
+  // live rows and none the last of its leaf (the start of the cell content), so that each
+  // cell becomes a freeblock of its own.
+  bool short_freeblocks = false;
 };
 
 struct TFixtureRow;
@@ -43,6 +60,8 @@ struct TFixtureRecipe {
   std::function<std::vector<TFixtureValue>(int n, const std::string& marker)> make_row;
   // Rows whose payload spills to overflow pages (the overflow area's candidates).
   std::function<bool(int n)> is_big;
+  // Rows written short, their records under 128 bytes (see ShortenRows); may be empty.
+  std::function<bool(int n)> is_short;
   // Run before row n is inserted (rows of other tables, schema changes); may be empty.
   std::function<void(TFixtureDb& db, int n)> before_row;
   // Run after the planned deletions, in their transaction (rows of other tables that go with
@@ -90,6 +109,12 @@ struct TFixtureBuild {
 };
 
 std::string MakeMarker(bool live, std::string_view tag, int number);
+
+// Writes the rows that `is_short` names short, as small messages, calls and contacts are: a
+// text that holds the marker ends with it, the texts and blobs of other columns are NULL
+// (those named in `keep` stay), numbers stay. The plan then deletes those of small row ids
+// one by one (TDeletionPlan::short_freeblocks). The recipe needs its column names.
+void ShortenRows(TFixtureRecipe& recipe, std::function<bool(int n)> is_short, std::vector<std::string> keep);
 
 // Writes the database (replacing the file) and returns what it holds.
 TFixtureBuild BuildFixture(const TFixtureRecipe& recipe, const std::string& path);

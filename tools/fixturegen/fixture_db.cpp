@@ -13,7 +13,9 @@ void Check(sqlite3* db, int rc, std::string_view what) {
     throw std::runtime_error(std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
-void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
+}  // namespace
+
+void AppendSqliteVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
   std::uint8_t bytes[10];
   int n = 0;
   if (value > 0x00FFFFFFFFFFFFFFULL) {
@@ -28,9 +30,11 @@ void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
   for (int i = n - 1; i >= 0; --i) out.push_back(bytes[i]);
 }
 
+namespace {
+
 int VarintLength(std::uint64_t value) {
   std::vector<std::uint8_t> bytes;
-  AppendVarint(bytes, value);
+  AppendSqliteVarint(bytes, value);
   return static_cast<int>(bytes.size());
 }
 
@@ -157,17 +161,17 @@ std::vector<std::uint8_t> EncodeSqliteRecord(const std::vector<TFixtureValue>& v
       } else {
         serial = 6, width = 8;
       }
-      AppendVarint(serials, serial);
+      AppendSqliteVarint(serials, serial);
       for (int b = width - 1; b >= 0; --b) body.push_back(static_cast<std::uint8_t>(u >> (8 * b)));
     } else if (const auto* d = std::get_if<double>(&value)) {
-      AppendVarint(serials, 7);
+      AppendSqliteVarint(serials, 7);
       const auto bits = std::bit_cast<std::uint64_t>(*d);
       for (int b = 7; b >= 0; --b) body.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
     } else if (const auto* s = std::get_if<std::string>(&value)) {
-      AppendVarint(serials, s->size() * 2 + 13);
+      AppendSqliteVarint(serials, s->size() * 2 + 13);
       body.insert(body.end(), s->begin(), s->end());
     } else if (const auto* b = std::get_if<TFixtureBlob>(&value)) {
-      AppendVarint(serials, b->size() * 2 + 12);
+      AppendSqliteVarint(serials, b->size() * 2 + 12);
       body.insert(body.end(), b->begin(), b->end());
     } else {
       serials.push_back(0);
@@ -176,7 +180,7 @@ std::vector<std::uint8_t> EncodeSqliteRecord(const std::vector<TFixtureValue>& v
   std::uint64_t header_size = serials.size() + 1;
   if (VarintLength(header_size) > 1) ++header_size;
   std::vector<std::uint8_t> record;
-  AppendVarint(record, header_size);
+  AppendSqliteVarint(record, header_size);
   record.insert(record.end(), serials.begin(), serials.end());
   record.insert(record.end(), body.begin(), body.end());
   return record;

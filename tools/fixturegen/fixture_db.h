@@ -61,6 +61,9 @@ class TFixtureDb {
   sqlite3* db_ = nullptr;
 };
 
+// Appends a SQLite varint (values of up to 56 bits, all the fixtures need).
+void AppendSqliteVarint(std::vector<std::uint8_t>& out, std::uint64_t value);
+
 // The SQLite record of the values (header and body), encoded as SQLite writes it with file
 // format 4: the smallest integer width, 8 and 9 for 0 and 1, reals as 8-byte doubles.
 std::vector<std::uint8_t> EncodeSqliteRecord(const std::vector<TFixtureValue>& values);

@@ -129,6 +129,45 @@ bool Matches(const std::string& bytes, std::int64_t offset, const std::vector<st
   return std::memcmp(bytes.data() + offset, needle.data() + from, to - from) == 0;
 }
 
+// A record whose cell head a freeblock's header took: the cell as SQLite wrote it (payload
+// size, row id, record) whose bytes after its first four are all in the file, at a marker.
+void FindLostHead(const std::string& bytes, const TFileMap& map, const TFixtureRow& row,
+                  const std::vector<std::uint8_t>& payload, const std::vector<std::int64_t>& marker_offsets,
+                  TOracleRow& out) {
+  constexpr std::size_t kFreeblockHeader = 4;
+  std::vector<std::uint8_t> cell;
+  AppendSqliteVarint(cell, payload.size());
+  AppendSqliteVarint(cell, static_cast<std::uint64_t>(row.row_id));
+  const std::size_t head = cell.size();
+  const std::size_t first_serial = head + (payload[0] < 0x80 ? 1 : 2);
+  // Only where the header took part of the record header (else the serial types survive and
+  // the record counts as intact).
+  if (first_serial >= kFreeblockHeader) return;
+  cell.insert(cell.end(), payload.begin(), payload.end());
+  const auto marker_at = std::search(cell.begin() + static_cast<std::ptrdiff_t>(kFreeblockHeader), cell.end(),
+                                     row.marker.begin(), row.marker.end());
+  if (marker_at == cell.end()) return;
+  const std::int64_t marker_in_cell = marker_at - cell.begin();
+  for (const std::int64_t offset : marker_offsets) {
+    const std::int64_t start = offset - marker_in_cell;
+    if (start < 0 || map.PageOf(start) != map.PageOf(start + static_cast<std::int64_t>(cell.size()) - 1) ||
+        !Matches(bytes, start + static_cast<std::int64_t>(kFreeblockHeader), cell, kFreeblockHeader, cell.size()))
+      continue;
+    // The four bytes are a freeblock's header: a size that holds the cell, now or before the
+    // page's free space took the block in, and no next block or one further up the page.
+    const std::int64_t in_page = start % map.PageSize();
+    const std::int64_t block = Read16(bytes, static_cast<std::size_t>(start) + 2);
+    const std::int64_t next = Read16(bytes, static_cast<std::size_t>(start));
+    if (block < static_cast<std::int64_t>(cell.size()) || in_page + block > map.Usable() ||
+        (next != 0 && (next < in_page + block || next + static_cast<std::int64_t>(kFreeblockHeader) > map.Usable())))
+      continue;
+    out.head_lost = true;
+    out.record_offset = start + static_cast<std::int64_t>(first_serial);
+    out.record_area = map.Classify(start);
+    return;
+  }
+}
+
 }  // namespace
 
 TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& build) {
@@ -198,6 +237,7 @@ TFixtureOracle ComputeOracle(const TFixtureRecipe& recipe, const TFixtureBuild& 
         }
         if (out.record_intact) out.record_area = "overflow";
       }
+      if (!out.record_intact && !out.big && it != found.end()) FindLostHead(bytes, map, row, payload, it->second, out);
     }
     oracle.rows.push_back(std::move(out));
   }
@@ -222,6 +262,7 @@ TJsonValue TFixtureOracle::ToJson() const {
       object["record_area"] = row.record_area;
       object["record_offset"] = row.record_offset;
       object["big"] = row.big;
+      if (row.head_lost) object["head_lost"] = true;
     }
     rows_json.push_back(std::move(object));
   }
@@ -258,6 +299,7 @@ TFixtureOracle TFixtureOracle::FromJson(const TJsonValue& json) {
     row.record_area = r["record_area"].AsString();
     row.record_offset = r["record_offset"].IsNull() ? -1 : r["record_offset"].AsInt();
     row.big = r["big"].AsBool();
+    row.head_lost = !r["head_lost"].IsNull() && r["head_lost"].AsBool();
     for (const TJsonValue& l : r["locations"].AsArray())
       row.marker_locations.push_back(
           {l["offset"].AsInt(), static_cast<std::uint32_t>(l["page"].AsInt()), l["area"].AsString()});

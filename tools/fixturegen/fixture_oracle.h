@@ -29,6 +29,12 @@ struct TOracleRow {
   // The part of the record on its page survives (its overflow pages may not: a fragment).
   bool local_intact = false;
   bool edited = false;  // a live row whose older versions lie in free space
+  // Its cell was freed and the freeblock's header (next block, block size) took the cell's
+  // first four bytes, among them the start of its record header (a small record of a small
+  // row id: payload size, row id and header size of one byte each, and the first serial
+  // type); every byte after them survives. record_area and record_offset then tell where the
+  // record's first serial type was; record_intact stays false.
+  bool head_lost = false;
   std::string record_area;     // where they were found ("overflow" when they span freed overflow pages)
   std::int64_t record_offset = -1;  // file offset of the record's first serial type
   bool big = false;                 // the payload spills to overflow pages

@@ -267,6 +267,8 @@ TFixtureRecipe CalendarRecipe(const TFixtureOptions& options, int final_layout) 
         v[name] = std::int64_t{0};
     return ValuesInLayout(LayoutOf(layout), v);
   };
+  // Some of the first items are short ones: a title and their dates, no time zones or ids.
+  ShortenRows(recipe, [is_big = recipe.is_big](int n) { return n < 100 && n % 4 == 2 && !is_big(n); }, {});
   return recipe;
 }
 

@@ -109,6 +109,9 @@ TFixtureRecipe CallsFixture7(const TFixtureOptions& options) {
     };
     return ValuesInLayout(CallLayout(), v);
   };
+  // Some of the first calls keep only their address and the caller's name (no country, no
+  // original address).
+  ShortenRows(recipe, [](int n) { return n < 120 && n % 4 == 2; }, {"address"});
   return recipe;
 }
 
@@ -164,6 +167,8 @@ TFixtureRecipe RecordRecipe(const TFixtureOptions& options, bool upgraded) {
     }
     return ValuesInLayout(upgraded_row ? Record9() : Record8(), v);
   };
+  // Some of the first calls have no unique id and no country.
+  ShortenRows(recipe, [](int n) { return n < 120 && n % 4 == 2; }, {"ZADDRESS"});
   return recipe;
 }
 

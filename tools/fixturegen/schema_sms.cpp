@@ -283,12 +283,22 @@ TDeletionPlan TestPlan() {
 
 }  // namespace
 
+// Some of the first messages are short ones ("ok", "?"): a guid, the text and the service.
+void WithShortMessages(TFixtureRecipe& recipe) {
+  ShortenRows(recipe, [is_big = recipe.is_big](int n) { return n < 100 && n % 4 == 2 && !is_big(n); },
+              {"guid", "service"});
+}
+
 TFixtureRecipe SmsFixture38(const TFixtureOptions& options) {
-  return SmsRecipe(options, 1500, 1.0, TestPlan());
+  TFixtureRecipe recipe = SmsRecipe(options, 1500, 1.0, TestPlan());
+  WithShortMessages(recipe);
+  return recipe;
 }
 
 TFixtureRecipe SmsFixture51(const TFixtureOptions& options) {
-  return SmsRecipe(options, 1500, 0.4, TestPlan());
+  TFixtureRecipe recipe = SmsRecipe(options, 1500, 0.4, TestPlan());
+  WithShortMessages(recipe);
+  return recipe;
 }
 
 TFixtureRecipe SmsFatNamesFixture(const TFixtureOptions& options) {

@@ -146,6 +146,11 @@ TFixtureRecipe WhatsappRecipe(const TFixtureOptions& options, const TFixtureLayo
     };
     return ValuesInLayout(layout, v);
   };
+  // Some of the first messages are short ones: no stanza id, a text of a word.
+  ShortenRows(
+      recipe,
+      [is_big = recipe.is_big](int n) { return n < 100 && n % 4 == 2 && n % 41 != 3 && n % 53 != 7 && !is_big(n); },
+      {"ZFROMJID", "ZTOJID"});
   return recipe;
 }
 

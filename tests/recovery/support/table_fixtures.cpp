@@ -135,3 +135,16 @@ std::vector<int> TTableFixture::IntactDeletedRows() const {
     if (oracle.rows[n].deleted && oracle.rows[n].record_intact) rows.push_back(static_cast<int>(n));
   return rows;
 }
+
+std::vector<int> TTableFixture::SurvivingDeletedRows() const {
+  std::vector<int> rows;
+  for (std::size_t n = 0; n < oracle.rows.size(); ++n)
+    if (oracle.rows[n].deleted && (oracle.rows[n].record_intact || oracle.rows[n].head_lost))
+      rows.push_back(static_cast<int>(n));
+  return rows;
+}
+
+std::string TTableFixture::SurvivalArea(int n) const {
+  const TOracleRow& row = oracle.rows.at(static_cast<std::size_t>(n));
+  return row.head_lost ? row.record_area + " without its head" : row.record_area;
+}

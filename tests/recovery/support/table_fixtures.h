@@ -28,6 +28,12 @@ struct TTableFixture {
   std::optional<int> RowOfText(const std::string& text) const;
   // The deleted rows whose record survived whole.
   std::vector<int> IntactDeletedRows() const;
+  // Those and the deleted rows whose record survived but for its head, which a freeblock's
+  // header took (their row ids are gone).
+  std::vector<int> SurvivingDeletedRows() const;
+  // Where the oracle found a surviving row: its area, and for a record without its head
+  // "<area> without its head".
+  std::string SurvivalArea(int n) const;
 
  private:
   const std::vector<std::string>& NamesOf(int n) const;
