@@ -13,6 +13,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "recovery/carved_duplicates.h"
 #include "recovery/data_category.h"
 #include "recovery/database_copy.h"
 #include "recovery/live_table.h"
@@ -120,19 +121,49 @@ void MergeMessages(std::vector<TZwamessage>& records, std::vector<TZwamessage> m
 }
 
 void RemoveDuplicateDeleted(std::vector<TZwamessage>& records) {
+  const auto comparable = [](const TZwamessage& m) {
+    return !ShownDateLost(m.IsFromMe, m.Unknown) && (m.Unknown & TZwamessage::kFromMeUnknown) == 0;
+  };
+  const auto cut = [](const TZwamessage& m) { return m.Deleted && (m.Unknown & TZwamessage::kTextCut) != 0; };
   std::unordered_set<std::string> existing;
-  for (const TZwamessage& m : records)
+  // The messages a cut-off copy may repeat, by own-message flag and date.
+  std::unordered_multimap<std::string, std::size_t> by_date;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TZwamessage& m = records[i];
     if (!m.Deleted) existing.insert(DuplicateKey(AsciiLower(m.Text), m));
+    if (!m.Deleted || comparable(m)) by_date.emplace(DuplicateKey({}, m), i);
+  }
+  // A cut-off carved text (the other database's copy lost its tail) repeats a message whose
+  // text begins with it: an existing one (letters compared without case), a whole carved one or
+  // a carved one cut off later.
+  const auto repeats_longer = [&](std::size_t i) {
+    const TZwamessage& m = records[i];
+    const std::size_t length = WithoutFragmentMark(m.Text).size();
+    const auto [first, last] = by_date.equal_range(DuplicateKey({}, m));
+    for (auto it = first; it != last; ++it) {
+      const TZwamessage& other = records[it->second];
+      if (it->second == i) continue;
+      if (!other.Deleted) {
+        if (TextCovers(AsciiLower(other.Text), AsciiLower(m.Text), true)) return true;
+      } else if ((!cut(other) || WithoutFragmentMark(other.Text).size() > length) &&
+                 TextCovers(other.Text, m.Text, true)) {
+        return true;
+      }
+    }
+    return false;
+  };
   std::unordered_set<std::string> carved;
+  std::vector<bool> drop(records.size(), false);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TZwamessage& m = records[i];
+    if (!m.Deleted || !comparable(m)) continue;
+    drop[i] = existing.contains(DuplicateKey(AsciiLower(m.Text), m)) || (cut(m) && repeats_longer(i)) ||
+              !carved.insert(DuplicateKey(m.Text, m)).second;
+  }
   std::vector<TZwamessage> kept;
   kept.reserve(records.size());
-  for (TZwamessage& m : records) {
-    if (m.Deleted && !ShownDateLost(m.IsFromMe, m.Unknown) && (m.Unknown & TZwamessage::kFromMeUnknown) == 0) {
-      if (existing.contains(DuplicateKey(AsciiLower(m.Text), m))) continue;
-      if (!carved.insert(DuplicateKey(m.Text, m)).second) continue;
-    }
-    kept.push_back(std::move(m));
-  }
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!drop[i]) kept.push_back(std::move(records[i]));
   records = std::move(kept);
 }
 

@@ -51,8 +51,10 @@ void MergeMessages(std::vector<TZwamessage>& records, std::vector<TZwamessage> m
 
 // Drops the carved messages that repeat another message: one whose text (letters compared
 // without case), own-message flag and date equal an existing message's, and every later copy of
-// a carved message with the same text, flag and date. The date compared is the sent date of an
-// own message, else the message date; a carved message whose date is lost is kept.
+// a carved message with the same text, flag and date, and a carved message whose text was cut
+// off where another message with the same flag and date begins with that text (an existing one,
+// a whole carved one or one cut off later). The date compared is the sent date of an own
+// message, else the message date; a carved message whose date is lost is kept.
 void RemoveDuplicateDeleted(std::vector<TZwamessage>& records);
 
 // Gathers the records under the partners, in record order: under each partner whose address is

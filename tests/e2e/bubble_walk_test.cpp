@@ -21,8 +21,11 @@ constexpr int kMessagesLabelY = 249, kWhatsappLabelY = 349;
 constexpr int kFirstRowY = 216, kRowHeight = 48;
 constexpr int kListLeft = 232;
 constexpr int kPaneLeft = 632, kPaneTop = 160, kPaneRight = 898, kPaneHeight = 360;
-// A spot of a row clear of its text and of a tip over the text.
+// A spot of a row clear of its text and of a tip over the text: above the ellipsis that ends a
+// cut text, which lies left of it and lower.
 constexpr int kRowBlankX = 600;
+// The rows a wheel step scrolls the list by.
+constexpr int kWheelRows = 3;
 // The skin's colours (0xRRGGBB): a sent bubble, and the cell tip with its frame.
 constexpr unsigned kSentBubble = 0x1E5A96, kTipColour = 0x2A3139, kTipFrame = 0x343C45;
 
@@ -67,6 +70,23 @@ class BubbleWalk : public ProgramWalk {
     EXPECT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "no tip while the pointer is off the list"));
   }
 
+  // Whether the list's row (0 the first below the first conversation's header) shows a cut
+  // text: the ellipsis at the end of the name column, below the row's middle.
+  bool TextCut(int row) {
+    const int y = kFirstRowY + row * kRowHeight;
+    const unsigned blank = PixelAt(kRowBlankX, y);
+    int marked = 0;
+    for (const unsigned p : PixelsIn(kRowBlankX - 14, y + 1, 14, 6)) marked += p != blank ? 1 : 0;
+    return marked >= 3;
+  }
+  // The first row of a cut text whose row a wheel step brings a cut text to, both shown.
+  int CutRowBeforeAnotherOne() {
+    SteadyPixels(kListLeft, kFirstRowY - kRowHeight / 2, kRowBlankX - kListLeft + 8, 7 * kRowHeight);
+    for (int row = 1; row + kWheelRows <= 6; ++row)
+      if (TextCut(row) && TextCut(row + kWheelRows)) return row;
+    return -1;
+  }
+
   void Walk(int scale) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     scale_ = scale;
@@ -96,8 +116,10 @@ class BubbleWalk : public ProgramWalk {
     SteadyShot("bubbles_messages_received");
 
     // The cell tip of a cut message text, in the skin's hint colours with a frame, staying while
-    // the pointer rests on it.
-    const int pointer_y = kFirstRowY + 4 * kRowHeight;
+    // the pointer rests on it; the row a wheel step brings under the pointer shows a cut text too.
+    const int pointer_row = CutRowBeforeAnotherOne();
+    ASSERT_GE(pointer_row, 0) << "no two cut texts a wheel step apart";
+    const int pointer_y = kFirstRowY + pointer_row * kRowHeight;
     input.Move(kListLeft + 60, pointer_y);
     input.Move(kListLeft + 62, pointer_y + 1);
     TShownTip tip;

@@ -4,6 +4,7 @@
 // iOS 9 whose message table lost its text column (dropped, the file rewritten). Each backup is
 // written by makebackup with the database fixturegen makes, scanned from the backup list, its
 // Messages page looked at, and its messages recovered to a folder, whose Messages.html is read.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -176,11 +177,15 @@ TEST_F(MessageLayoutsWalk, AMessageTableWithoutItsTextListsEveryMessage) {
   // its name, every other message by its date.
   EXPECT_NE(log.find("Category 3 read in part"), std::string::npos) << log;
   EXPECT_EQ(log.find("Category 3 unread"), std::string::npos) << log;
-  EXPECT_GE(MessageRows(), 1305) << log;
+  const TFixtureOracle oracle = Oracle("sms-51-no-text");
+  const auto existing = static_cast<int>(
+      std::count_if(oracle.rows.begin(), oracle.rows.end(), [](const TOracleRow& row) { return !row.deleted; }));
+  ASSERT_GT(existing, 1000);
+  EXPECT_GE(MessageRows(), existing) << log;
 
   const std::string page = RecoverMessages(input, "msgdata_textless_Messages");
   ASSERT_FALSE(page.empty()) << "no Messages.html under " << Target();
-  EXPECT_GE(Count(page, "Date: "), 1305);
+  EXPECT_GE(Count(page, "Date: "), existing);
   EXPECT_GT(Count(page, "IMG_"), 50);
   EXPECT_EQ(Count(page, "Lsms#"), 0) << "no text of the lost column";
 }

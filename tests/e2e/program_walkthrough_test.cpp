@@ -41,12 +41,13 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
     click_box(20, y, false);
     if (HasFatalFailure()) return;
   }
-  // The messages' list: the header box clears every row, then two deleted messages are checked.
+  // The messages' list: the header box clears every row, then two deleted messages are checked
+  // (the first conversation's second and third rows).
   input.Click(61, 249);
   click_box(235, 134, false);
-  ASSERT_TRUE(WaitFor([&] { return !checked(235, 216) && !checked(235, 264); }, "both boxes unchecked"));
-  click_box(235, 216, true);
+  ASSERT_TRUE(WaitFor([&] { return !checked(235, 264) && !checked(235, 312); }, "both boxes unchecked"));
   click_box(235, 264, true);
+  click_box(235, 312, true);
   if (HasFatalFailure()) return;
   Shot("10_two_messages_checked");
   // RECOVER opens the destination dialog (its OK button blue).
@@ -68,9 +69,9 @@ TEST_F(ProgramWalkthrough, TheCheckedMessagesAreRecoveredToTheChosenFolder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(target))
     if (entry.is_regular_file() && entry.path().filename() == "Messages.html") page = ReadFileToString(entry.path());
   ASSERT_FALSE(page.empty()) << "no Messages.html under " << target;
-  EXPECT_NE(page.find("Dsms#001189 papa foxtrot charlie"), std::string::npos);
-  EXPECT_NE(page.find("Dsms#000057 kilo mike mike"), std::string::npos);
-  EXPECT_EQ(page.find("Dsms#000157"), std::string::npos);
+  EXPECT_NE(page.find("Dsms#000657 oscar papa echo"), std::string::npos);
+  EXPECT_NE(page.find("Dsms#000757 alpha charlie golf"), std::string::npos);
+  EXPECT_EQ(page.find("Dsms#001357"), std::string::npos);
   std::string lower = page;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(lower.find("<script"), std::string::npos);

@@ -686,6 +686,13 @@ TEST(WhatsappChats, RepeatedCarvedMessagesAreDropped) {
   };
   TZwamessage lost_date = Message("ok", true, 0, 0);
   lost_date.Unknown = TZwamessage::kMessageDateUnknown;
+  // A carved text cut off after `text`, its receiver's bytes gone with its tail.
+  const auto cut = [](const char* text, std::int32_t from_me, double date) {
+    TZwamessage m = Message(text, true, from_me, date);
+    m.Text += "\u2026";
+    m.Unknown = TZwamessage::kTextCut | TZwamessage::kToJidUnknown;
+    return m;
+  };
   const TCase cases[] = {
       {"carved copy of an existing message, text case aside",
        {Message("Hello", false, 0, 10), Message("HELLO", true, 0, 10)}, {"Hello"}},
@@ -699,6 +706,19 @@ TEST(WhatsappChats, RepeatedCarvedMessagesAreDropped) {
       {"carved texts differing in case both stay", {Message("a", true, 0, 5), Message("A", true, 0, 5)}, {"+a", "+A"}},
       {"lost dates are never taken for the same", {lost_date, lost_date}, {"+ok", "+ok"}},
       {"existing messages are never dropped", {Message("x", false, 0, 1), Message("x", false, 0, 1)}, {"x", "x"}},
+      {"a cut copy of a carved message, either first",
+       {cut("Hello th", 1, 7), Message("Hello there", true, 1, 7, "", "anna"), cut("Hello", 1, 7)},
+       {"+Hello there"}},
+      {"a cut copy of an existing message, text case aside",
+       {Message("Hello there", false, 0, 7), cut("HELLO th", 0, 7)},
+       {"Hello there"}},
+      {"of two cut copies the longer stays", {cut("Hel", 0, 7), cut("Hello th", 0, 7)}, {"+Hello th\u2026"}},
+      {"a cut text that another does not begin with stays",
+       {Message("Hello there", true, 0, 7), cut("Hello ba", 0, 7)},
+       {"+Hello there", "+Hello ba\u2026"}},
+      {"a cut text of another date or flag stays",
+       {Message("Hello there", true, 0, 7), cut("Hello", 0, 8), cut("Hello", 1, 7)},
+       {"+Hello there", "+Hello\u2026", "+Hello\u2026"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
