@@ -15,7 +15,7 @@
 #include "recovery/database_damage.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/parser_helpers.h"
-#include "recovery/parser_msg_pieces.h"
+#include "recovery/mms_parts.h"
 #include "recovery/parser_sms.h"
 #include "recovery/scan_budget.h"
 #include "recovery/scan_database.h"

@@ -15,7 +15,7 @@
 #include "recovery/carved_record.h"
 #include "recovery/parser_calendar.h"
 #include "recovery/parser_callhistory.h"
-#include "recovery/parser_msg_pieces.h"
+#include "recovery/mms_parts.h"
 #include "recovery/parser_sms.h"
 #include "recovery/parser_sms_ios5.h"
 #include "recovery/parser_whatsapp.h"

@@ -12,7 +12,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "recovery/carved_marks.h"
-#include "recovery/parser_msg_pieces.h"
+#include "recovery/mms_parts.h"
 #include "recovery/parser_sms.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tools/fixturegen/fixture_db.h"

@@ -1,4 +1,4 @@
-#include "recovery/parser_msg_pieces.h"
+#include "recovery/mms_parts.h"
 
 #include <algorithm>
 #include <array>
