@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -26,8 +27,8 @@ namespace {
 
 constexpr std::int32_t kIos5Columns = 33;  // the layout of iOS 5
 constexpr std::int32_t kIos6Columns = 36;
-constexpr std::int32_t kOldColumns = 38;   // iOS 7
-constexpr std::int32_t kNewColumns = 51;   // iOS 8 to 10
+constexpr std::int32_t kOldColumns = 38;  // iOS 7
+constexpr std::int32_t kNewColumns = 51;  // iOS 8 to 10
 
 // Columns of the message table that the messages page reads.
 enum : int {
@@ -63,7 +64,7 @@ constexpr TSerialTypePair kMessagePairs[] = {{0x00, 0x55}};
 TMessageLayout MessageLayoutOf(std::string_view create_table_sql) {
   const TTableColumns columns = ParseCreateTable(create_table_sql);
   return columns.IndexOf("address") >= 0 && columns.IndexOf("handle_id") < 0 ? TMessageLayout::Addresses
-                                                                              : TMessageLayout::Handles;
+                                                                             : TMessageLayout::Handles;
 }
 
 std::int64_t MessageTimeToAppleSeconds(std::int64_t value) {
@@ -285,6 +286,36 @@ void TParserSMS::RemoveCarvedDuplicates(const std::vector<bool>& truncated, cons
   });
 }
 
+namespace {
+
+// Reads the existing rows of the message table with `row`; where the file is damaged its pages
+// are read as `TCarver` reads them (its start finder tells the leaves a damaged tree lost), the
+// engine counting `layout_columns` where it could not count them. A failure keeps the rows read
+// so far and says that not all were read.
+template <typename TCarver, typename TRow>
+void ReadMessageRows(const std::string& path, TDatabaseDamage& damage, std::span<const TLiveColumn> columns,
+                     std::int32_t layout_columns, TRow row) {
+  std::vector<TMessage> scratch;
+  std::optional<TCarver> carver;
+  try {
+    TLiveTableReader reader(path);
+    // Where the carve found the file damaged, SQLite's reading of the table is not trusted (it
+    // follows a page's type byte where the page's cells say otherwise): the rows come from the
+    // pages as the carve read them.
+    reader.TreeDamaged = damage.Damaged;
+    reader.Read("message", columns, row, [&](TParserInfo& engine) {
+      if (!engine.ColumnCountKnown()) engine.ColumnCount = layout_columns;
+      carver.emplace(engine, scratch, engine.ColumnCount);
+    });
+    damage.Merge(reader.Damage);
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Read existing messages failed: ") + e.what());
+    damage.NoteUnread(UnreadReasonOf(std::current_exception()));
+  }
+}
+
+}  // namespace
+
 void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<std::string>& guids) {
   if (!FileExists(DatabasePath)) return;
   if (Layout == TMessageLayout::Addresses) {
@@ -293,56 +324,40 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
   }
   // The layout's places of the columns, for a damaged file whose schema cannot be read.
   static constexpr TLiveColumn kColumns[] = {
-      {"ROWID", TLiveColumn::kRowIdColumn}, {"text", kText},
-      {"is_from_me", kIsFromMe},            {"handle_id", kHandleId},
-      {"date", kDate},                      {"date_read", kDateRead},
-      {"service", kService},                {"cache_has_attachments", kHasAttachments},
-      {"cache_roomnames", kRoomNames},      {"guid", kGuid},
+      {"ROWID", TLiveColumn::kRowIdColumn},
+      {"text", kText},
+      {"is_from_me", kIsFromMe},
+      {"handle_id", kHandleId},
+      {"date", kDate},
+      {"date_read", kDateRead},
+      {"service", kService},
+      {"cache_has_attachments", kHasAttachments},
+      {"cache_roomnames", kRoomNames},
+      {"guid", kGuid},
   };
-  std::vector<TMessage> scratch;
-  std::optional<TMessageCarver> carver;
-  try {
-    TLiveTableReader reader(DatabasePath);
-    // Where the carve found the file damaged, SQLite's reading of the table is not trusted (it
-    // follows a page's type byte where the page's cells say otherwise): the rows come from the
-    // pages as the carve read them.
-    reader.TreeDamaged = Damage.Damaged;
-    reader.Read(
-        "message", kColumns,
-        [&](const TLiveRow& row) {
-          TMessage message;
-          message.RowId = LiveInteger(row, 0, 0);
-          message.Text = LiveTrimmedText(row, 1);
-          message.IsFromMe = static_cast<std::int32_t>(LiveInteger(row, 2, 1));
-          message.HandleId = LiveInteger(row, 3, -1);
-          message.Date = MessageTimeToAppleSeconds(LiveInteger(row, 4, 0));
-          message.DateRead = MessageTimeToAppleSeconds(LiveInteger(row, 5, 0));
-          message.Service = LiveTrimmedText(row, 6);
-          message.HasAttachments = static_cast<std::int32_t>(LiveInteger(row, 7, 0));
-          message.RoomNames = LiveTrimmedText(row, 8);
-          message.Unknown = LiveUnknownBits(row, {{1, TMessage::kTextUnknown},
-                                                  {2, TMessage::kFromMeUnknown},
-                                                  {3, TMessage::kHandleUnknown},
-                                                  {4, TMessage::kDateUnknown},
-                                                  {5, TMessage::kDateReadUnknown},
-                                                  {6, TMessage::kServiceUnknown},
-                                                  {7, TMessage::kAttachmentsUnknown},
-                                                  {8, TMessage::kRoomNamesUnknown},
-                                                  {9, TMessage::kGuidUnknown}});
-          guids.push_back(LiveText(row, 9));
-          existing.push_back(std::move(message));
-        },
-        [&](TParserInfo& engine) {
-          // The carver's start finder tells the table's leaves that a damaged tree lost.
-          if (!engine.ColumnCountKnown()) engine.ColumnCount = kNewColumns;
-          carver.emplace(engine, scratch, engine.ColumnCount);
-        });
-    Damage.Merge(reader.Damage);
-  } catch (const std::exception& e) {
-    // The rows read so far stay; the category says that not all were read.
-    WriteLog(std::string("Read existing messages failed: ") + e.what());
-    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
-  }
+  ReadMessageRows<TMessageCarver>(DatabasePath, Damage, kColumns, kNewColumns, [&](const TLiveRow& row) {
+    TMessage message;
+    message.RowId = LiveInteger(row, 0, 0);
+    message.Text = LiveTrimmedText(row, 1);
+    message.IsFromMe = static_cast<std::int32_t>(LiveInteger(row, 2, 1));
+    message.HandleId = LiveInteger(row, 3, -1);
+    message.Date = MessageTimeToAppleSeconds(LiveInteger(row, 4, 0));
+    message.DateRead = MessageTimeToAppleSeconds(LiveInteger(row, 5, 0));
+    message.Service = LiveTrimmedText(row, 6);
+    message.HasAttachments = static_cast<std::int32_t>(LiveInteger(row, 7, 0));
+    message.RoomNames = LiveTrimmedText(row, 8);
+    message.Unknown = LiveUnknownBits(row, {{1, TMessage::kTextUnknown},
+                                            {2, TMessage::kFromMeUnknown},
+                                            {3, TMessage::kHandleUnknown},
+                                            {4, TMessage::kDateUnknown},
+                                            {5, TMessage::kDateReadUnknown},
+                                            {6, TMessage::kServiceUnknown},
+                                            {7, TMessage::kAttachmentsUnknown},
+                                            {8, TMessage::kRoomNamesUnknown},
+                                            {9, TMessage::kGuidUnknown}});
+    guids.push_back(LiveText(row, 9));
+    existing.push_back(std::move(message));
+  });
 }
 
 void TParserSMS::ReadExistingIos5Rows(std::vector<TMessage>& existing, std::vector<std::string>& guids) {
@@ -363,54 +378,38 @@ void TParserSMS::ReadExistingIos5Rows(std::vector<TMessage>& existing, std::vect
       {"madrid_service", 23, true},
       {"madrid_roomname", 22, true},
   };
-  std::vector<TMessage> scratch;
-  std::optional<TMessageCarverIos5> carver;
-  try {
-    TLiveTableReader reader(DatabasePath);
-    reader.TreeDamaged = Damage.Damaged;
-    reader.Read(
-        "message", kColumns,
-        [&](const TLiveRow& row) {
-          TIos5MessageValues v;
-          v.Address = LiveTrimmedText(row, 1);
-          v.Date = LiveInteger(row, 2, 0);
-          v.Text = LiveTrimmedText(row, 3);
-          v.Flags = LiveInteger(row, 4, 0);
-          v.GroupId = LiveInteger(row, 5, 0);
-          // A table without is_madrid holds SMS only.
-          v.IsMadrid = LiveInteger(row, 6, 0);
-          v.MadridHandle = LiveTrimmedText(row, 7);
-          v.MadridFlags = LiveInteger(row, 8, 0);
-          v.MadridGuid = LiveTrimmedText(row, 9);
-          v.MadridDateRead = LiveInteger(row, 10, 0);
-          v.MadridService = LiveTrimmedText(row, 11);
-          v.MadridRoomName = LiveTrimmedText(row, 12);
-          v.Unknown = LiveUnknownBits(row, {{1, TMessage::kAddressUnknown},
-                                            {2, TMessage::kDateUnknown},
-                                            {3, TMessage::kTextUnknown},
-                                            {5, TMessage::kGroupUnknown}});
-          v.SmsUnknown = LiveUnknownBits(row, {{4, TMessage::kFromMeUnknown}});
-          if (row.FieldKnown(6))
-            v.MadridUnknown = LiveUnknownBits(row, {{7, TMessage::kAddressUnknown},
-                                                    {8, TMessage::kFromMeUnknown},
-                                                    {9, TMessage::kGuidUnknown},
-                                                    {10, TMessage::kDateReadUnknown},
-                                                    {11, TMessage::kServiceUnknown},
-                                                    {12, TMessage::kRoomNamesUnknown}});
-          TMessage message = Ios5Message(v);
-          message.RowId = LiveInteger(row, 0, 0);
-          // Whether it has parts or attachments is told by their tables.
-          message.HasAttachments = 0;
-          guids.push_back(message.Guid);
-          existing.push_back(std::move(message));
-        },
-        [&](TParserInfo& engine) {
-          if (!engine.ColumnCountKnown()) engine.ColumnCount = kIos5Columns;
-          carver.emplace(engine, scratch, engine.ColumnCount);
-        });
-    Damage.Merge(reader.Damage);
-  } catch (const std::exception& e) {
-    WriteLog(std::string("Read existing messages failed: ") + e.what());
-    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
-  }
+  ReadMessageRows<TMessageCarverIos5>(DatabasePath, Damage, kColumns, kIos5Columns, [&](const TLiveRow& row) {
+    TIos5MessageValues v;
+    v.Address = LiveTrimmedText(row, 1);
+    v.Date = LiveInteger(row, 2, 0);
+    v.Text = LiveTrimmedText(row, 3);
+    v.Flags = LiveInteger(row, 4, 0);
+    v.GroupId = LiveInteger(row, 5, 0);
+    // A table without is_madrid holds SMS only.
+    v.IsMadrid = LiveInteger(row, 6, 0);
+    v.MadridHandle = LiveTrimmedText(row, 7);
+    v.MadridFlags = LiveInteger(row, 8, 0);
+    v.MadridGuid = LiveTrimmedText(row, 9);
+    v.MadridDateRead = LiveInteger(row, 10, 0);
+    v.MadridService = LiveTrimmedText(row, 11);
+    v.MadridRoomName = LiveTrimmedText(row, 12);
+    v.Unknown = LiveUnknownBits(row, {{1, TMessage::kAddressUnknown},
+                                      {2, TMessage::kDateUnknown},
+                                      {3, TMessage::kTextUnknown},
+                                      {5, TMessage::kGroupUnknown}});
+    v.SmsUnknown = LiveUnknownBits(row, {{4, TMessage::kFromMeUnknown}});
+    if (row.FieldKnown(6))
+      v.MadridUnknown = LiveUnknownBits(row, {{7, TMessage::kAddressUnknown},
+                                              {8, TMessage::kFromMeUnknown},
+                                              {9, TMessage::kGuidUnknown},
+                                              {10, TMessage::kDateReadUnknown},
+                                              {11, TMessage::kServiceUnknown},
+                                              {12, TMessage::kRoomNamesUnknown}});
+    TMessage message = Ios5Message(v);
+    message.RowId = LiveInteger(row, 0, 0);
+    // Whether it has parts or attachments is told by their tables.
+    message.HasAttachments = 0;
+    guids.push_back(message.Guid);
+    existing.push_back(std::move(message));
+  });
 }
