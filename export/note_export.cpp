@@ -15,6 +15,7 @@ TNoteObjectWords ReadNoteObjectWords(TLanguage& language) {
   words.Table = language.ReadString(kSection, "M_Table", english.Table);
   words.Drawing = language.ReadString(kSection, "M_Drawing", english.Drawing);
   words.Attachment = language.ReadString(kSection, "M_Attachment", english.Attachment);
+  words.Locked = language.ReadString(kSection, "M_Locked", english.Locked);
   return words;
 }
 
@@ -30,10 +31,12 @@ TNoteExport::TNoteExport(TLanguage& language)
 void TNoteExport::AddNote(const TNotesObject& note) {
   const std::string title = NoteShownTitle(note, ObjectWords);
   const std::string body = NoteShownText(note, ObjectWords);
-  // A note store's title is its text's first line: it is the heading unless it is all the text.
+  // A note store's title is its text's first line: it is the heading unless it is all the text
+  // (a note of one line). A locked note, or one whose text is gone, is headed by its title.
   std::string body_line = body;
   if (note.PlainText) std::replace(body_line.begin(), body_line.end(), '\n', ' ');
-  AddDetailBlock(!title.empty() && title != body_line ? title : NoSubjectCaption);
+  const bool one_line = !note.Locked && title == body_line;
+  AddDetailBlock(!title.empty() && !one_line ? title : NoSubjectCaption);
   // A recovered note whose record gives no date shows none.
   AddDetailRow(note.DateUnknown ? std::string() : FormatDateTime("mm-dd-yyyy hh:nn", note.LocalModificationDate),
                DateCaption);

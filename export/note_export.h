@@ -6,9 +6,9 @@
 #include "foundation/language.h"
 #include "recovery/notes_source.h"
 
-// The words a note's text shows for its objects that have no text of their own ("[table]"), from
-// the notes page's messages (section "Velmora_FormNoteFrame_M"); English where the language has
-// none.
+// The words a note's text shows for its objects that have no text of their own ("[table]") and
+// for the text of a locked note ("[locked]"), from the notes page's messages (section
+// "Velmora_FormNoteFrame_M"); English where the language has none.
 TNoteObjectWords ReadNoteObjectWords(TLanguage& language);
 
 class TNoteExport final : public TDetailExportBase {

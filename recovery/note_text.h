@@ -23,11 +23,13 @@ struct TNoteObject {
 // "com.apple.notes.table", "com.apple.drawing.2", "public.jpeg" ...).
 TNoteObjectKind NoteObjectKindOf(std::string_view type_uti);
 
-// The words a note's text shows for the objects that have no text of their own.
+// The words a note's text shows for the objects that have no text of their own, and the word
+// that stands for the text of a locked note.
 struct TNoteObjectWords {
   std::string Table = "[table]";
   std::string Drawing = "[drawing]";
   std::string Attachment = "[attachment]";
+  std::string Locked = "[locked]";
 };
 
 // A note store's text as shown, its lines kept: "\r\n", "\r", U+2028 and U+2029 become "\n";

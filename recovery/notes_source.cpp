@@ -60,11 +60,14 @@ constexpr TLiveColumn kStoreObjectColumns[] = {{"Z_PK", TLiveColumn::kRowIdColum
                                                {"ZNOTE1", kNoLayoutPlace, true},
                                                {"ZTYPEUTI", kNoLayoutPlace, true},
                                                {"ZTYPEUTI1", kNoLayoutPlace, true},
-                                               {"ZALTTEXT", kNoLayoutPlace, true}};
-static_assert(std::size(kStoreObjectColumns) == kFirstCreationColumn + kCreationColumns + 8);
+                                               {"ZALTTEXT", kNoLayoutPlace, true},
+                                               // A note locked with a password (its text is
+                                               // encrypted).
+                                               {"ZISPASSWORDPROTECTED", kNoLayoutPlace, true}};
+static_assert(std::size(kStoreObjectColumns) == kFirstCreationColumn + kCreationColumns + 9);
 constexpr int kFolderColumn = 12, kFolderTypeColumn = 13, kIdentifierColumn = 14;
-constexpr int kAttachmentNoteColumn = 15, kInlineNoteColumn = 16, kAttachmentTypeColumn = 17,
-              kInlineTypeColumn = 18, kAltTextColumn = 19;
+constexpr int kAttachmentNoteColumn = 15, kInlineNoteColumn = 16, kAttachmentTypeColumn = 17, kInlineTypeColumn = 18,
+              kAltTextColumn = 19, kPasswordProtectedColumn = 20;
 // The type of the folder "Recently Deleted": the notes the user deleted, kept for a while.
 constexpr std::int64_t kRecentlyDeletedFolderType = 1;
 constexpr TLiveColumn kNoteDataColumns[] = {{"Z_PK", TLiveColumn::kRowIdColumn}, {"ZDATA", 4}};
@@ -174,6 +177,7 @@ std::string NoteShownTitle(const TNotesObject& note, const TNoteObjectWords& wor
 }
 
 std::string NoteShownText(const TNotesObject& note, const TNoteObjectWords& words) {
+  if (note.Locked) return words.Locked;
   if (!note.PlainText) return HtmlToPlainText(note.Content);
   return NoteStoreShownText(note.Content, note.Objects, words);
 }
@@ -333,6 +337,7 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
       std::int64_t data = 0;
       bool has_data = false;
       std::optional<std::int64_t> folder;
+      bool locked = false;
     };
     std::vector<TStoreNote> notes;
     std::unordered_set<std::int64_t> recently_deleted;
@@ -354,14 +359,16 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
                       !row.FieldIsNull(4),
                       std::nullopt};
       if (!row.FieldIsNull(kFolderColumn)) note.folder = LiveInteger(row, kFolderColumn, 0);
+      note.locked = LiveInteger(row, kPasswordProtectedColumn, 0) != 0;
       notes.push_back(std::move(note));
     });
     std::stable_sort(notes.begin(), notes.end(),
                      [](const TStoreNote& a, const TStoreNote& b) { return a.order > b.order; });
     std::unordered_map<std::int64_t, std::vector<std::uint8_t>> data;
     std::unordered_set<std::int64_t> wanted;
+    // A locked note's data is encrypted: it is not read.
     for (const TStoreNote& note : notes)
-      if (note.has_data) wanted.insert(note.data);
+      if (note.has_data && !note.locked) wanted.insert(note.data);
     reader.Read("ZICNOTEDATA", kNoteDataColumns, [&](const TLiveRow& row) {
       const std::int64_t key = row.FieldAsInteger(0);
       if (wanted.count(key) != 0 && row.FieldType(1) == TSQLiteFieldType::Blob) data.emplace(key, row.FieldAsBlob(1));
@@ -375,10 +382,14 @@ void TNotesParase::LoadNoteStore(const std::string& path) {
       }
       const std::string& text = document.Text;
       const std::string title = Trim(stored.title);
-      if (HoldsNoText(title) && HoldsNoText(text)) continue;
+      // A locked note is listed even without a title: it is there, only its text is not known.
+      if (!stored.locked && HoldsNoText(title) && HoldsNoText(text)) continue;
       auto note = std::make_unique<TNotesObject>();
-      note->Content = text.empty() ? title : text;
+      // A note whose text is gone (no data, or data that holds none) keeps its title alone: the
+      // title never stands in as its text.
+      note->Content = text;
       note->Title = title.empty() ? text : title;
+      note->Locked = stored.locked;
       note->ContentType = 1;
       note->PlainText = true;
       note->Objects = objects.ObjectsOf(stored.key, document);
@@ -462,8 +473,10 @@ void TNotesParase::LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies)
         body.Used = true;
       }
     }
-    if (!matched && has_title && !NoteExists(title, title)) {
-      auto note = NewDeletedNote(author, title, title);
+    // A note whose body is gone keeps its title alone (not when a note of that title without a
+    // text, or of one line, is there).
+    if (!matched && has_title && !NoteExists(title, {}) && !NoteExists(title, title)) {
+      auto note = NewDeletedNote(author, title, {});
       set_dates(*note, &record);
       PushTop(std::move(note));
     }

@@ -40,6 +40,9 @@ class TNotesObject : public TObject {
   // stand (an object beyond them is not known). The old database's notes hold HTML.
   bool PlainText = false;
   std::vector<TNoteObject> Objects;
+  // A note of the note store locked with a password: its title is kept in the clear, its text
+  // only encrypted, so Content is empty and the note shows the word that says it is locked.
+  bool Locked = false;
 };
 
 using TNotesList = std::vector<std::unique_ptr<TNotesObject>>;
@@ -93,6 +96,7 @@ std::int64_t NoteModificationUnixTime(const TNotesObject& note);
 // database: HtmlToPlainText of its HTML, as ever. A note of the note store: its text as
 // NoteStoreShownText makes it, lines kept ("\n"); its title on one line (a line break is a
 // blank), its objects resolved as the text's first ones (the title is the text's first line).
+// A locked note's text is the word for it; a note whose text is gone has none.
 std::string NoteShownTitle(const TNotesObject& note, const TNoteObjectWords& words = {});
 std::string NoteShownText(const TNotesObject& note, const TNoteObjectWords& words = {});
 

@@ -110,6 +110,46 @@ TEST(NoteExport, ANoteStoresLinesAreBreaksAndItsObjectsTexts) {
   EXPECT_EQ(ChildNames(FindAll(blocks[1], "cite").back()), (std::vector<std::string>{"#text"}));
 }
 
+TEST(NoteExport, ANoteIsHeadedByItsTitleUnlessItIsAllItsText) {
+  // "No Subject" heads a note of one line (its whole text is its title) and one without a title;
+  // a locked note, or one whose text is gone, is headed by its title, never with the title as
+  // its text.
+  TTestLanguage language("Velmora", "[Velmora_FormNoteFrame_M]\nM_Locked=[gesperrt]\n");
+  TNoteExport page(language.Page());
+  EXPECT_EQ(page.ObjectWords.Locked, "[gesperrt]");
+  struct Case {
+    const char* what;
+    std::string title, content;
+    bool locked;
+    std::string heading, text;
+  };
+  const Case cases[] = {
+      {"a note of several lines", "Trip", "Trip\nboots", false, "Trip", "Tripboots"},
+      {"a note of one line", "Trip", "Trip", false, "No Subject", "Trip"},
+      {"a locked note", "Bank codes", "", true, "Bank codes", "[gesperrt]"},
+      {"a locked note titled as the word", "[gesperrt]", "", true, "[gesperrt]", "[gesperrt]"},
+      {"a note whose text is gone", "\xE6\x96\xB0\xE5\xBB\xBA\xE5\xA4\x87\xE5\xBF\x98\xE5\xBD\x95", "", false,
+       "\xE6\x96\xB0\xE5\xBB\xBA\xE5\xA4\x87\xE5\xBF\x98\xE5\xBD\x95", ""},
+      {"a locked note without a title", "", "", true, "No Subject", "[gesperrt]"},
+  };
+  for (const Case& c : cases) {
+    TNotesObject note;
+    note.PlainText = true;
+    note.Title = c.title;
+    note.Content = c.content;
+    note.Locked = c.locked;
+    page.AddNote(note);
+  }
+  const TPage p = ParsePage(page.ToHtml());
+  const auto blocks = FindAll(p.Root(), "div", "detail");
+  ASSERT_EQ(blocks.size(), std::size(cases));
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(TextOf(FindFirst(blocks[i], "dt")), cases[i].heading);
+    EXPECT_EQ(TextOf(FindAll(blocks[i], "cite").back()), cases[i].text);
+  }
+}
+
 TEST(ContactExport, Labels) {
   struct Case {
     std::string (*fn)(std::string_view);

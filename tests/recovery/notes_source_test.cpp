@@ -364,8 +364,9 @@ TEST(NotesSource, GeneratedDatabasesOfBothLayouts) {
         for (const TNotesObject* note : it->second) {
           EXPECT_TRUE(note->Deleted);
           EXPECT_EQ(note->Title, FixtureNoteTitle(n, row.marker));
-          // Its body (perhaps with an overwritten tail), or its title when the body was lost.
-          EXPECT_TRUE(note->Content.substr(0, 30) == FixtureNoteBody(n).substr(0, 30) || note->Content == note->Title)
+          // Its body (perhaps with an overwritten tail), or no text when the body was lost: its
+          // title never stands in for it.
+          EXPECT_TRUE(note->Content.substr(0, 30) == FixtureNoteBody(n).substr(0, 30) || note->Content.empty())
               << note->Content;
           // A carved note keeps its own dates.
           EXPECT_NEAR(note->LocalModificationDate, modified, 1e-9) << row.marker;
@@ -384,19 +385,32 @@ TEST(NotesSource, GeneratedDatabasesOfBothLayouts) {
       ASSERT_NE(it, store_by_marker.end()) << row.marker;
       ASSERT_EQ(it->second.size(), 1u) << row.marker;
       const TNotesObject& note = *it->second.front();
-      const std::string text = FixtureNoteStoreText(n);
-      EXPECT_EQ(note.Content, text.empty() ? note.Title : text) << row.marker;
+      // A note without a body, or with one that holds no text, keeps its title alone.
+      EXPECT_EQ(note.Content, FixtureNoteStoreText(n)) << row.marker;
       EXPECT_EQ(note.Title, FixtureNoteStoreTitle(n, row.marker));
       EXPECT_EQ(note.Deleted, FixtureNoteStoreMarkedForDeletion(n)) << row.marker;
     }
   }
 }
 
-TEST(NotesSource, NoteStoreOfTheIos15LayoutAlone) {
+// The note stores of the layouts from iOS 14 on.
+struct TCurrentStore {
+  const char* schema;
+  TNoteStoreLayout layout;
+};
+constexpr TCurrentStore kCurrentStores[] = {{"notestore-15", TNoteStoreLayout::Ios15},
+                                            {"notestore-newest", TNoteStoreLayout::Newest}};
+
+class CurrentNoteStores : public testing::TestWithParam<TCurrentStore> {};
+INSTANTIATE_TEST_SUITE_P(Layouts, CurrentNoteStores, testing::ValuesIn(kCurrentStores), [](const auto& info) {
+  return info.param.layout == TNoteStoreLayout::Ios15 ? "Ios15" : "Newest";
+});
+
+TEST_P(CurrentNoteStores, NoteStoreAlone) {
   // Titles in ZTITLE1, creation dates only in ZCREATIONDATE3 (ZCREATIONDATE and ZCREATIONDATE1
   // are other entities' and empty for notes), and no old notes database beside it.
   const ScopedTimeZone zone("Europe/Berlin");
-  const TPersonalFixture& store = PersonalFixture("notestore-15");
+  const TPersonalFixture& store = PersonalFixture(GetParam().schema);
   const ScopedTempFolder dir;
   TNotesParase source;
   EXPECT_EQ(source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store.path), 0);
@@ -423,11 +437,12 @@ TEST(NotesSource, NoteStoreOfTheIos15LayoutAlone) {
   EXPECT_EQ(source.GetCount(), notes);
 }
 
-TEST(NotesSource, NoteStoreTextsKeepTheirLinesAndObjectsAndRecentlyDeletedNotesAreDeleted) {
-  // The iOS 14/15 layout: multi-line texts, hashtags, a mention, tables, drawings and pictures
-  // (named by the bodies' attribute runs, or only by their rows), notes in "Recently Deleted"
-  // that keep ZMARKEDFORDELETION 0.
-  const TPersonalFixture& store = PersonalFixture("notestore-15");
+TEST_P(CurrentNoteStores, TextsKeepTheirLinesAndObjectsAndRecentlyDeletedNotesAreDeleted) {
+  // Multi-line texts, hashtags, a mention, tables, drawings and pictures (named by the bodies'
+  // attribute runs, or only by their rows), notes in "Recently Deleted" that keep
+  // ZMARKEDFORDELETION 0.
+  const TNoteStoreLayout layout = GetParam().layout;
+  const TPersonalFixture& store = PersonalFixture(GetParam().schema);
   const ScopedTempFolder dir;
   TNotesParase source;
   source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store.path);
@@ -442,10 +457,10 @@ TEST(NotesSource, NoteStoreTextsKeepTheirLinesAndObjectsAndRecentlyDeletedNotesA
     const TNotesObject& note = *it->second;
     SCOPED_TRACE(row.marker);
     EXPECT_TRUE(note.PlainText);
-    const bool in_recently_deleted = FixtureNoteStoreRecentlyDeleted(n, TNoteStoreLayout::Ios15);
+    const bool in_recently_deleted = FixtureNoteStoreRecentlyDeleted(n, layout);
     recently_deleted += in_recently_deleted ? 1 : 0;
     EXPECT_EQ(note.Deleted, FixtureNoteStoreMarkedForDeletion(n) || in_recently_deleted);
-    const std::string text = FixtureNoteStoreText(n, TNoteStoreLayout::Ios15);
+    const std::string text = FixtureNoteStoreText(n, layout);
     if (text.empty()) continue;
     EXPECT_EQ(note.Content, text);
     // The lines stay lines: "Store note S000001" and its words are not glued.
@@ -468,6 +483,45 @@ TEST(NotesSource, NoteStoreTextsKeepTheirLinesAndObjectsAndRecentlyDeletedNotesA
     if (!note->Deleted) seen_live = true;
     EXPECT_FALSE(note->Deleted && seen_live) << note->Title;
   }
+}
+
+TEST_P(CurrentNoteStores, LockedNotesAndNotesWhoseTextIsGoneKeepTheirTitlesAlone) {
+  // A locked note: its title in the clear, its text encrypted, shown as the word for it. A note
+  // whose data is gone (none named, the row gone, a row without ZDATA, bytes that are no gzip):
+  // its title, no text. The title never stands in as the text.
+  const TNoteStoreLayout layout = GetParam().layout;
+  const TPersonalFixture& store = PersonalFixture(GetParam().schema);
+  const ScopedTempFolder dir;
+  TNotesParase source;
+  source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store.path);
+  std::map<std::string, const TNotesObject*> by_marker;
+  for (const auto& note : source.Notes()) by_marker[FindMarker(note->Title, "store").text] = note.get();
+  std::map<TNoteStoreBody, int> seen;
+  int gone_in_recently_deleted = 0;
+  const TNoteObjectWords words{"[Tabelle]", "[Zeichnung]", "[Anhang]", "[gesperrt]"};
+  for (const TOracleRow& row : store.oracle.rows) {
+    const int n = FindMarker(row.marker, "store").number;
+    if (row.deleted || FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note) continue;
+    SCOPED_TRACE(row.marker);
+    const auto it = by_marker.find(row.marker);
+    ASSERT_NE(it, by_marker.end());
+    const TNotesObject& note = *it->second;
+    const TNoteStoreBody body = FixtureNoteStoreBody(n, layout);
+    ++seen[body];
+    EXPECT_EQ(note.Title, FixtureNoteStoreTitle(n, row.marker));
+    EXPECT_EQ(note.Locked, body == TNoteStoreBody::Locked);
+    if (body == TNoteStoreBody::Text) continue;
+    EXPECT_EQ(note.Content, "");
+    EXPECT_EQ(NoteShownText(note, words), body == TNoteStoreBody::Locked ? "[gesperrt]" : "");
+    EXPECT_EQ(NoteShownTitle(note, words), note.Title);
+    if (body == TNoteStoreBody::DataGone && note.Deleted) ++gone_in_recently_deleted;
+  }
+  for (const TNoteStoreBody body : {TNoteStoreBody::Locked, TNoteStoreBody::NoData, TNoteStoreBody::DataGone,
+                                    TNoteStoreBody::DataEmpty, TNoteStoreBody::Damaged})
+    EXPECT_GE(seen[body], 3) << static_cast<int>(body);
+  EXPECT_GE(gone_in_recently_deleted, 3) << "notes of \"Recently Deleted\" whose data is gone";
+  // A locked note's encrypted data is no text that could be read, and nothing is said missing.
+  EXPECT_FALSE(source.Damage().Damaged);
 }
 
 TEST(NotesSource, NotesInTheFolderRecentlyDeletedAreDeleted) {

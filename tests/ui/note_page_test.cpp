@@ -241,6 +241,41 @@ TEST_F(NotePageTest, NotesInRecentlyDeletedAreListedAsDeleted) {
   EXPECT_EQ(page_->GetItemCount(), deleted);
 }
 
+TEST_F(NotePageTest, ALockedNoteAndOneWhoseTextIsGoneShowTheirTitlesNotAsText) {
+  // A locked note: its title, and the word that says it is locked as its content, in its row,
+  // its tip and the pane. A note whose text is gone: its title, no content.
+  Load(PartialBackup());
+  int locked = 0, without_text = 0;
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    TListItem* item = page_->lv->Items()->Item(i);
+    const TNotesObject& note = *NoteOf(item);
+    const int n = StoreRowNumber(note.Title);
+    ASSERT_GE(n, 0) << note.Title;
+    const TNoteStoreBody body = FixtureNoteStoreBody(n, TNoteStoreLayout::Ios15);
+    if (body == TNoteStoreBody::Text) continue;
+    SCOPED_TRACE(note.Title);
+    const std::string content = body == TNoteStoreBody::Locked ? "[locked]" : "";
+    locked += body == TNoteStoreBody::Locked ? 1 : 0;
+    without_text += body == TNoteStoreBody::Locked ? 0 : 1;
+    EXPECT_EQ(item->Caption(), note.Title);
+    EXPECT_EQ(item->SubItems()->Strings(1), content);
+    std::string tip;
+    page_->lv->OnCellTipText(item, 2, tip);
+    EXPECT_EQ(tip, content);
+    page_->lv->SetSelected(item);
+    ASSERT_EQ(page_->DetailNote(), &note);
+    const auto pane = Pane();
+    ASSERT_EQ(pane.size(), 2u);
+    EXPECT_EQ(pane[0], std::make_pair(std::string("Title"), note.Title));
+    EXPECT_EQ(pane[1], std::make_pair(std::string("Content"), content));
+  }
+  EXPECT_GT(locked, 3);
+  EXPECT_GT(without_text, 3);
+  // Searching for the word finds the locked notes.
+  Filter(0, "[locked]");
+  EXPECT_EQ(page_->GetItemCount(), locked);
+}
+
 TEST_F(NotePageTest, TheTipOfANoteStoreTextIsBounded) {
   TNotesObject note;
   note.PlainText = true;

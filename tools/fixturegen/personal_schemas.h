@@ -22,16 +22,19 @@ TFixtureRecipe PersonalRecipe(const std::string& table, const std::string& tag, 
 TFixtureRecipe NotesFixture(const TFixtureOptions& options);
 // NoteStore.sqlite: ZICCLOUDSYNCINGOBJECT (notes and folders, marker in the title),
 // ZICNOTEDATA (gzip bodies), Z_PRIMARYKEY; in the layout of the systems before iOS 11 (a
-// note's creation date in ZCREATIONDATE) or of iOS 14/15 (in ZCREATIONDATE3, beside the
-// ZCREATIONDATE, ZCREATIONDATE1 and ZTITLE columns of other entities). Titles in ZTITLE1.
-// The iOS 14/15 layout also has the folder "Recently Deleted" (ZFOLDERTYPE 1) with notes in it
-// that keep ZMARKEDFORDELETION 0, and notes whose texts hold objects (hashtags, a mention, a
-// table, a drawing, a picture) with their rows (after the marked rows, so that these keep
-// their row ids).
-enum class TNoteStoreLayout { Below11, Ios15 };
+// note's creation date in ZCREATIONDATE), of iOS 14/15 (in ZCREATIONDATE3, beside the
+// ZCREATIONDATE, ZCREATIONDATE1 and ZTITLE columns of other entities) or the newest one (the
+// same columns and more, none where it stood: numbers, links, dates, texts, blobs). Titles in
+// ZTITLE1. The layouts from iOS 14 on also have the folder "Recently Deleted" (ZFOLDERTYPE 1)
+// with notes in it that keep ZMARKEDFORDELETION 0, notes whose texts hold objects (hashtags, a
+// mention, a table, a drawing, a picture) with their rows (after the marked rows, so that these
+// keep their row ids), notes locked with a password (ZISPASSWORDPROTECTED 1, the crypto columns
+// set, the data encrypted), and notes whose data is gone (see TNoteStoreBody).
+enum class TNoteStoreLayout { Below11, Ios15, Newest };
 TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayout layout);
 TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options);
 TFixtureRecipe NoteStoreFixture15(const TFixtureOptions& options);
+TFixtureRecipe NoteStoreFixtureNewest(const TFixtureOptions& options);
 // AddressBook.sqlitedb with an ABPerson table of `person_columns` columns (36, 38, 44 or 46;
 // marker in the organisation), its multi-values, entries, labels and entry keys.
 // With `garbled`, some persons' texts are bytes that were never text (see FixturePersonTexts).
@@ -67,14 +70,21 @@ struct TFixtureNoteObject {
   std::string alt_text;
   bool inline_text = false;
 };
-// The text the row's body holds ("" when the row has no body or a damaged one): lines
-// separated by "\n"; in the iOS 14/15 layout some hold objects (FixtureNoteStoreObjects).
+// What note n's data is: a text; none (ZNOTEDATA NULL); a data row the note names but the store
+// no longer holds (half the notes in "Recently Deleted"); a data row without ZDATA; bytes that
+// are no gzip; or the encrypted text of a note locked with a password, whose title stays in the
+// clear. The layouts before iOS 11 have the first, second and fifth kinds only.
+enum class TNoteStoreBody { Text, NoData, DataGone, DataEmpty, Damaged, Locked };
+TNoteStoreBody FixtureNoteStoreBody(int n, TNoteStoreLayout layout);
+// The text the row's body holds ("" for every body but a text): lines separated by "\n"; in the
+// layouts from iOS 14 on some hold objects (FixtureNoteStoreObjects).
 std::string FixtureNoteStoreText(int n, TNoteStoreLayout layout = TNoteStoreLayout::Below11);
 // The objects of row n's text in the order they stand there (none for most rows).
 std::vector<TFixtureNoteObject> FixtureNoteStoreObjects(int n, TNoteStoreLayout layout);
 // Whether the body's attribute runs name its objects (otherwise only their rows tell them).
 bool FixtureNoteStoreRunsNameObjects(int n);
-// Whether note n lies in the folder "Recently Deleted" (iOS 14/15 layout; ZMARKEDFORDELETION 0).
+// Whether note n lies in the folder "Recently Deleted" (layouts from iOS 14 on;
+// ZMARKEDFORDELETION 0).
 bool FixtureNoteStoreRecentlyDeleted(int n, TNoteStoreLayout layout);
 std::string FixtureNoteStoreTitle(int n, const std::string& marker);
 bool FixtureNoteStoreMarkedForDeletion(int n);

@@ -2,7 +2,10 @@
 // newer NoteStore.sqlite (notes and folders in ZICCLOUDSYNCINGOBJECT, gzip bodies in
 // ZICNOTEDATA).
 #include <cstdio>
+#include <map>
+#include <random>
 
+#include "tools/fixturegen/fixture_layout.h"
 #include "tools/fixturegen/fixture_media.h"
 #include "tools/fixturegen/personal_schemas.h"
 
@@ -36,12 +39,94 @@ constexpr const char* kStoreObjectsBelow11 =
     "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
     "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
     "ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR)";
-constexpr const char* kStoreObjects15 =
-    "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
-    "ZMARKEDFORDELETION INTEGER, ZNOTEDATA INTEGER, ZFOLDER INTEGER, ZCREATIONDATE TIMESTAMP, "
-    "ZCREATIONDATE1 TIMESTAMP, ZCREATIONDATE3 TIMESTAMP, ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, "
-    "ZTITLE VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR, ZSNIPPET VARCHAR, ZFOLDERTYPE INTEGER, ZNOTE INTEGER, "
-    "ZNOTE1 INTEGER, ZTYPEUTI VARCHAR, ZTYPEUTI1 VARCHAR, ZALTTEXT VARCHAR)";
+// iOS 14/15, with the columns of a note locked with a password (its text encrypted).
+const TFixtureLayout& StoreObjects15() {
+  static const TFixtureLayout layout = {{"Z_PK", "INTEGER PRIMARY KEY"},
+                                        {"Z_ENT", "INTEGER"},
+                                        {"Z_OPT", "INTEGER"},
+                                        {"ZMARKEDFORDELETION", "INTEGER"},
+                                        {"ZNOTEDATA", "INTEGER"},
+                                        {"ZFOLDER", "INTEGER"},
+                                        {"ZCREATIONDATE", "TIMESTAMP"},
+                                        {"ZCREATIONDATE1", "TIMESTAMP"},
+                                        {"ZCREATIONDATE3", "TIMESTAMP"},
+                                        {"ZMODIFICATIONDATE1", "TIMESTAMP"},
+                                        {"ZIDENTIFIER", "VARCHAR"},
+                                        {"ZTITLE", "VARCHAR"},
+                                        {"ZTITLE1", "VARCHAR"},
+                                        {"ZTITLE2", "VARCHAR"},
+                                        {"ZSNIPPET", "VARCHAR"},
+                                        {"ZFOLDERTYPE", "INTEGER"},
+                                        {"ZNOTE", "INTEGER"},
+                                        {"ZNOTE1", "INTEGER"},
+                                        {"ZTYPEUTI", "VARCHAR"},
+                                        {"ZTYPEUTI1", "VARCHAR"},
+                                        {"ZALTTEXT", "VARCHAR"},
+                                        {"ZISPASSWORDPROTECTED", "INTEGER"},
+                                        {"ZPASSWORDHINT", "VARCHAR"},
+                                        {"ZCRYPTOITERATIONCOUNT", "INTEGER"},
+                                        {"ZCRYPTOSALT", "BLOB"},
+                                        {"ZCRYPTOWRAPPEDKEY", "BLOB"}};
+  return layout;
+}
+// The newest layout: the same attributes and more, in the order the store lays its columns out
+// (numbers, links to other rows, dates, texts, blobs), so that none stands where it stood.
+const TFixtureLayout& StoreObjectsNewest() {
+  static const TFixtureLayout layout = {{"Z_PK", "INTEGER PRIMARY KEY"},
+                                        {"Z_ENT", "INTEGER"},
+                                        {"Z_OPT", "INTEGER"},
+                                        {"ZCRYPTOITERATIONCOUNT", "INTEGER"},
+                                        {"ZFOLDERTYPE", "INTEGER"},
+                                        {"ZISPASSWORDPROTECTED", "INTEGER"},
+                                        {"ZISPINNED", "INTEGER"},
+                                        {"ZMARKEDFORDELETION", "INTEGER"},
+                                        {"ZFOLDER", "INTEGER"},
+                                        {"ZNOTE", "INTEGER"},
+                                        {"ZNOTE1", "INTEGER"},
+                                        {"ZNOTEDATA", "INTEGER"},
+                                        {"ZCREATIONDATE", "TIMESTAMP"},
+                                        {"ZCREATIONDATE1", "TIMESTAMP"},
+                                        {"ZCREATIONDATE3", "TIMESTAMP"},
+                                        {"ZMODIFICATIONDATE1", "TIMESTAMP"},
+                                        {"ZALTTEXT", "VARCHAR"},
+                                        {"ZIDENTIFIER", "VARCHAR"},
+                                        {"ZPASSWORDHINT", "VARCHAR"},
+                                        {"ZSNIPPET", "VARCHAR"},
+                                        {"ZTITLE", "VARCHAR"},
+                                        {"ZTITLE1", "VARCHAR"},
+                                        {"ZTITLE2", "VARCHAR"},
+                                        {"ZTYPEUTI", "VARCHAR"},
+                                        {"ZTYPEUTI1", "VARCHAR"},
+                                        {"ZCRYPTOSALT", "BLOB"},
+                                        {"ZCRYPTOWRAPPEDKEY", "BLOB"}};
+  return layout;
+}
+// The note data of those layouts: a locked note's is encrypted, with its vector and tag.
+const TFixtureLayout& StoreNoteData(TNoteStoreLayout layout) {
+  static const TFixtureLayout ios15 = {{"Z_PK", "INTEGER PRIMARY KEY"},
+                                       {"Z_ENT", "INTEGER"},
+                                       {"Z_OPT", "INTEGER"},
+                                       {"ZNOTE", "INTEGER"},
+                                       {"ZDATA", "BLOB"},
+                                       {"ZCRYPTOINITIALIZATIONVECTOR", "BLOB"},
+                                       {"ZCRYPTOTAG", "BLOB"}};
+  static const TFixtureLayout newest = {
+      {"Z_PK", "INTEGER PRIMARY KEY"},         {"Z_ENT", "INTEGER"},   {"Z_OPT", "INTEGER"}, {"ZNOTE", "INTEGER"},
+      {"ZCRYPTOINITIALIZATIONVECTOR", "BLOB"}, {"ZCRYPTOTAG", "BLOB"}, {"ZDATA", "BLOB"}};
+  return layout == TNoteStoreLayout::Newest ? newest : ios15;
+}
+const TFixtureLayout& StoreObjects(TNoteStoreLayout layout) {
+  return layout == TNoteStoreLayout::Newest ? StoreObjectsNewest() : StoreObjects15();
+}
+
+// Bytes that stand for what only a key reads (a locked note's text, its salt and key).
+TFixtureBlob Sealed(int n, std::size_t size) {
+  std::mt19937 random(static_cast<std::uint32_t>(n) * 7841 + static_cast<std::uint32_t>(size));
+  TFixtureBlob bytes(size);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  bytes[0] = 0xA5;  // never the start of gzip data
+  return bytes;
+}
 // The entities of the objects of the notes' texts in that layout.
 constexpr std::int64_t kAttachmentEntity = 5, kInlineAttachmentEntity = 6;
 // The object character as UTF-8.
@@ -181,16 +266,28 @@ TFixtureRecipe NotesFixture(const TFixtureOptions& options) {
 TNoteStoreRowKind FixtureNoteStoreKind(int n) { return n % 10 == 0 ? TNoteStoreRowKind::Folder : TNoteStoreRowKind::Note; }
 
 bool FixtureNoteStoreMarkedForDeletion(int n) { return n % 9 == 4; }
-bool FixtureNoteStoreBodyDamaged(int n) { return n % 23 == 7; }
+bool FixtureNoteStoreBodyDamaged(int n) {
+  return FixtureNoteStoreBody(n, TNoteStoreLayout::Below11) == TNoteStoreBody::Damaged;
+}
+
+TNoteStoreBody FixtureNoteStoreBody(int n, TNoteStoreLayout layout) {
+  if (FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note || n % 19 == 3) return TNoteStoreBody::NoData;
+  if (n % 23 == 7) return TNoteStoreBody::Damaged;
+  if (layout == TNoteStoreLayout::Below11) return TNoteStoreBody::Text;
+  if (n % 11 == 5) return TNoteStoreBody::Locked;
+  // Half the notes in "Recently Deleted" lost their data row, as the device's clean-up leaves them.
+  if (FixtureNoteStoreRecentlyDeleted(n, layout) && n % 2 == 0) return TNoteStoreBody::DataGone;
+  if (n % 29 == 13) return TNoteStoreBody::DataEmpty;
+  return TNoteStoreBody::Text;
+}
 
 std::string FixtureNoteStoreText(int n, TNoteStoreLayout layout) {
-  if (FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note || FixtureNoteStoreBodyDamaged(n)) return "";
-  if (n % 19 == 3) return "";  // a note without a body row
+  if (FixtureNoteStoreBody(n, layout) != TNoteStoreBody::Text) return "";
   // Short texts (one-byte lengths), long ones (two-byte lengths) and very long ones.
   std::string text = "Store note S" + Number6(n) + "\n" + Words(n, n % 3 == 0 ? 2 : 9);
   if (n % 13 == 6) text += "\n" + std::string(9000, 'y');
   if (n % 7 == 2) text += " \xC3\xA9t\xC3\xA9 \xE2\x9C\x93";  // not ASCII only
-  if (layout != TNoteStoreLayout::Ios15) return text;
+  if (layout == TNoteStoreLayout::Below11) return text;
   const std::string object = kObjectCharacter;
   if (n % 8 == 1) text += "\nPacking for " + object + " with " + object + "\n" + object + "\nLast line";
   if (n % 8 == 5) text += "\nSketch " + object + " and photo " + object;
@@ -198,7 +295,7 @@ std::string FixtureNoteStoreText(int n, TNoteStoreLayout layout) {
 }
 
 std::vector<TFixtureNoteObject> FixtureNoteStoreObjects(int n, TNoteStoreLayout layout) {
-  if (layout != TNoteStoreLayout::Ios15 || FixtureNoteStoreText(n).empty()) return {};
+  if (layout == TNoteStoreLayout::Below11 || FixtureNoteStoreText(n, layout).empty()) return {};
   const auto id = [n](int i) { return "OBJ-" + std::to_string(n) + "-" + std::to_string(i); };
   if (n % 8 == 1)
     return {{id(0), "com.apple.notes.inlinetextattachment.hashtag", "#travel", true},
@@ -211,7 +308,7 @@ std::vector<TFixtureNoteObject> FixtureNoteStoreObjects(int n, TNoteStoreLayout 
 bool FixtureNoteStoreRunsNameObjects(int n) { return n % 16 != 9; }
 
 bool FixtureNoteStoreRecentlyDeleted(int n, TNoteStoreLayout layout) {
-  return layout == TNoteStoreLayout::Ios15 && FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 17 == 8 &&
+  return layout != TNoteStoreLayout::Below11 && FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 17 == 8 &&
          !FixtureNoteStoreMarkedForDeletion(n);
 }
 
@@ -249,47 +346,85 @@ TFixtureRecipe NoteStoreFixture15(const TFixtureOptions& options) {
   return NoteStoreFixtureOf(options, TNoteStoreLayout::Ios15);
 }
 
+TFixtureRecipe NoteStoreFixtureNewest(const TFixtureOptions& options) {
+  return NoteStoreFixtureOf(options, TNoteStoreLayout::Newest);
+}
+
+namespace {
+
+// The gzip body of a note that has a text, or the bytes of its other kinds.
+TFixtureBlob NoteStoreData(int n, TNoteStoreLayout layout) {
+  switch (FixtureNoteStoreBody(n, layout)) {
+    case TNoteStoreBody::Damaged:
+      return {0x1F, 0x8B, 0x08, 0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x03, 0x01, 0x02, 0x03};  // no valid gzip
+    case TNoteStoreBody::Locked: return Sealed(n, 96 + static_cast<std::size_t>(n % 50));
+    default: break;
+  }
+  const std::vector<TFixtureNoteObject> objects = FixtureNoteStoreObjects(n, layout);
+  return MakeNoteStoreBody(FixtureNoteStoreText(n, layout),
+                           FixtureNoteStoreRunsNameObjects(n) ? objects : std::vector<TFixtureNoteObject>{});
+}
+
+// A row of the note store's objects in the layouts of iOS 14 on. A note fills ZCREATIONDATE3 and
+// ZTITLE1, a folder ZCREATIONDATE1 (a day earlier) and ZTITLE2; ZCREATIONDATE and ZTITLE belong
+// to other entities. A locked note keeps its title in the clear and its key's salt and wrapping.
+std::map<std::string, TFixtureValue> CurrentStoreRow(int n, const std::string& marker, bool big,
+                                                     TNoteStoreLayout layout) {
+  const bool folder = FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder;
+  const TNoteStoreBody body = FixtureNoteStoreBody(n, layout);
+  const bool locked = body == TNoteStoreBody::Locked;
+  const double created = NoteCreated(n);
+  const std::string title = FixtureNoteStoreTitle(n, marker);
+  std::map<std::string, TFixtureValue> row = {
+      {"Z_ENT", std::int64_t{folder ? 7 : 9}},
+      {"Z_OPT", std::int64_t{1 + n % 4}},
+      {"ZMARKEDFORDELETION", std::int64_t{FixtureNoteStoreMarkedForDeletion(n) ? 1 : 0}},
+      {"ZMODIFICATIONDATE1", created + 120.0},
+      {"ZIDENTIFIER", "ID-" + std::to_string(n)},
+      {"ZSNIPPET", locked ? TFixtureValue{} : TFixtureValue{big ? std::string(6000, 's') : Words(n, 3)}},
+  };
+  if (folder) {
+    row["ZCREATIONDATE1"] = created - 86400.0;
+    row["ZTITLE2"] = title;
+    row["ZFOLDERTYPE"] = std::int64_t{0};
+    return row;
+  }
+  if (body != TNoteStoreBody::NoData) row["ZNOTEDATA"] = std::int64_t{n + 1};
+  row["ZFOLDER"] = std::int64_t{1};
+  row["ZCREATIONDATE3"] = created;
+  row["ZTITLE1"] = title;
+  row["ZISPASSWORDPROTECTED"] = std::int64_t{locked ? 1 : 0};
+  if (locked) {
+    row["ZPASSWORDHINT"] = std::string("the usual one");
+    row["ZCRYPTOITERATIONCOUNT"] = std::int64_t{20000};
+    row["ZCRYPTOSALT"] = Sealed(n, 16);
+    row["ZCRYPTOWRAPPEDKEY"] = Sealed(n, 24);
+  }
+  return row;
+}
+
+}  // namespace
+
 TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayout layout) {
   TFixtureRecipe recipe = PersonalRecipe("ZICCLOUDSYNCINGOBJECT", "store", options, 400, 3);
+  const bool current = layout != TNoteStoreLayout::Below11;
   recipe.setup_sql = {
       "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)",
       "INSERT INTO Z_PRIMARYKEY VALUES (1, 'ICCloudSyncingObject', 0, 0), (7, 'ICFolder', 1, 0), "
       "(9, 'ICNote', 1, 0), (12, 'ICNoteData', 0, 0)",
-      layout == TNoteStoreLayout::Ios15 ? kStoreObjects15 : kStoreObjectsBelow11,
-      "CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNOTE INTEGER, ZDATA BLOB)"};
-  if (layout == TNoteStoreLayout::Ios15)
+      current ? CreateTableSql("ZICCLOUDSYNCINGOBJECT", StoreObjects(layout)) : kStoreObjectsBelow11,
+      current ? CreateTableSql("ZICNOTEDATA", StoreNoteData(layout))
+              : "CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZNOTE INTEGER, "
+                "ZDATA BLOB)"};
+  if (current)
     recipe.setup_sql.push_back("INSERT INTO Z_PRIMARYKEY VALUES (5, 'ICAttachment', 1, 0), (6, 'ICInlineAttachment', 1, 0)");
   recipe.is_big = [](int n) { return FixtureNoteStoreKind(n) == TNoteStoreRowKind::Note && n % 31 == 16; };
-  recipe.make_row = [is_big = recipe.is_big, layout](int n, const std::string& marker) {
+  recipe.make_row = [is_big = recipe.is_big, layout, current](int n, const std::string& marker) {
+    if (current) return ValuesInLayout(StoreObjects(layout), CurrentStoreRow(n, marker, is_big(n), layout));
     const bool folder = FixtureNoteStoreKind(n) == TNoteStoreRowKind::Folder;
     const double created = NoteCreated(n);
     const bool has_body = !folder && n % 19 != 3;
     const std::string title = FixtureNoteStoreTitle(n, marker);
-    if (layout == TNoteStoreLayout::Ios15) {
-      // A note fills ZCREATIONDATE3 and ZTITLE1, a folder ZCREATIONDATE1 (a day earlier) and
-      // ZTITLE2; ZCREATIONDATE and ZTITLE belong to other entities.
-      return std::vector<TFixtureValue>{std::monostate{},  // Z_PK: the row id, n + 1
-                                        std::int64_t{folder ? 7 : 9},
-                                        std::int64_t{1 + n % 4},
-                                        std::int64_t{FixtureNoteStoreMarkedForDeletion(n) ? 1 : 0},
-                                        has_body ? TFixtureValue{std::int64_t{n + 1}} : TFixtureValue{},
-                                        folder ? TFixtureValue{} : TFixtureValue{std::int64_t{1}},
-                                        std::monostate{},
-                                        folder ? TFixtureValue{created - 86400.0} : TFixtureValue{},
-                                        folder ? TFixtureValue{} : TFixtureValue{created},
-                                        created + 120.0,
-                                        "ID-" + std::to_string(n),
-                                        std::monostate{},
-                                        folder ? TFixtureValue{} : TFixtureValue{title},
-                                        folder ? TFixtureValue{title} : TFixtureValue{},
-                                        is_big(n) ? std::string(6000, 's') : Words(n, 3),
-                                        folder ? TFixtureValue{std::int64_t{0}} : TFixtureValue{},  // ZFOLDERTYPE
-                                        std::monostate{},
-                                        std::monostate{},
-                                        std::monostate{},
-                                        std::monostate{},
-                                        std::monostate{}};
-    }
     return std::vector<TFixtureValue>{
         std::monostate{},  // Z_PK: the row id, n + 1
         std::int64_t{folder ? 7 : 9},
@@ -304,54 +439,60 @@ TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayo
         folder ? TFixtureValue{title} : TFixtureValue{},
         is_big(n) ? std::string(6000, 's') : Words(n, 3)};
   };
-  recipe.before_row = [layout](TFixtureDb& db, int n) {
-    if (FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note || n % 19 == 3) return;
-    TFixtureBlob body;
-    if (FixtureNoteStoreBodyDamaged(n)) {
-      body = {0x1F, 0x8B, 0x08, 0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x03, 0x01, 0x02, 0x03};  // no valid gzip
-    } else {
-      const std::vector<TFixtureNoteObject> objects = FixtureNoteStoreObjects(n, layout);
-      body = MakeNoteStoreBody(FixtureNoteStoreText(n, layout),
-                               FixtureNoteStoreRunsNameObjects(n) ? objects : std::vector<TFixtureNoteObject>{});
+  recipe.before_row = [layout, current](TFixtureDb& db, int n) {
+    const TNoteStoreBody body = FixtureNoteStoreBody(n, layout);
+    if (body == TNoteStoreBody::NoData) return;
+    if (!current) {
+      db.Insert("ZICNOTEDATA", {std::int64_t{n + 1}, std::int64_t{12}, std::int64_t{1}, std::int64_t{n + 1},
+                                NoteStoreData(n, layout)});
+      return;
     }
-    db.Insert("ZICNOTEDATA", {std::int64_t{n + 1}, std::int64_t{12}, std::int64_t{1}, std::int64_t{n + 1}, body});
+    std::map<std::string, TFixtureValue> data = {{"Z_PK", std::int64_t{n + 1}},
+                                                 {"Z_ENT", std::int64_t{12}},
+                                                 {"Z_OPT", std::int64_t{1}},
+                                                 {"ZNOTE", std::int64_t{n + 1}}};
+    if (body != TNoteStoreBody::DataEmpty) data["ZDATA"] = NoteStoreData(n, layout);
+    if (body == TNoteStoreBody::Locked) {
+      data["ZCRYPTOINITIALIZATIONVECTOR"] = Sealed(n, 16);
+      data["ZCRYPTOTAG"] = Sealed(n + 1, 16);
+    }
+    db.Insert("ZICNOTEDATA", ValuesInLayout(StoreNoteData(layout), data));
   };
-  recipe.after_deletions = [layout](TFixtureDb& db, const std::vector<TFixtureRow>& rows) {
+  recipe.after_deletions = [layout, current](TFixtureDb& db, const std::vector<TFixtureRow>& rows) {
     db.Exec("DELETE FROM ZICNOTEDATA WHERE ZNOTE NOT IN (SELECT Z_PK FROM ZICCLOUDSYNCINGOBJECT)");
-    if (layout != TNoteStoreLayout::Ios15) return;
-    // The folder "Recently Deleted" with its notes, and the objects of the notes' texts: rows
-    // after the marked ones.
-    const auto row_of = [](std::int64_t entity) {
-      std::vector<TFixtureValue> values(21);
-      values[1] = entity;
-      values[2] = std::int64_t{1};
-      values[3] = std::int64_t{0};
-      return values;
+    if (!current) return;
+    // The folder "Recently Deleted" with its notes, some of whose data is gone, and the objects
+    // of the notes' texts: rows after the marked ones.
+    const TFixtureLayout& objects = StoreObjects(layout);
+    const auto row_of = [&](std::int64_t entity, std::map<std::string, TFixtureValue> values) {
+      values["Z_ENT"] = entity;
+      values["Z_OPT"] = std::int64_t{1};
+      values["ZMARKEDFORDELETION"] = std::int64_t{0};
+      return db.Insert("ZICCLOUDSYNCINGOBJECT", ValuesInLayout(objects, values));
     };
-    std::vector<TFixtureValue> folder = row_of(7);
-    folder[7] = 500000000.5;
-    folder[9] = 500000100.5;
-    folder[10] = std::string("RECENTLY-DELETED");
-    folder[13] = std::string("Recently Deleted");
-    folder[15] = std::int64_t{1};  // ZFOLDERTYPE
-    const std::int64_t recently_deleted = db.Insert("ZICCLOUDSYNCINGOBJECT", folder);
+    const std::int64_t recently_deleted = row_of(7, {{"ZCREATIONDATE1", 500000000.5},
+                                                     {"ZMODIFICATIONDATE1", 500000100.5},
+                                                     {"ZIDENTIFIER", std::string("RECENTLY-DELETED")},
+                                                     {"ZTITLE2", std::string("Recently Deleted")},
+                                                     {"ZFOLDERTYPE", std::int64_t{1}}});
     for (const TFixtureRow& row : rows) {
       if (row.deleted) continue;
       if (FixtureNoteStoreRecentlyDeleted(row.number, layout))
         db.Exec("UPDATE ZICCLOUDSYNCINGOBJECT SET ZFOLDER = " + std::to_string(recently_deleted) +
                 " WHERE Z_PK = " + std::to_string(row.row_id));
+      if (FixtureNoteStoreBody(row.number, layout) == TNoteStoreBody::DataGone)
+        db.Exec("DELETE FROM ZICNOTEDATA WHERE Z_PK = " + std::to_string(row.number + 1));
       for (const TFixtureNoteObject& object : FixtureNoteStoreObjects(row.number, layout)) {
-        std::vector<TFixtureValue> values = row_of(object.inline_text ? kInlineAttachmentEntity : kAttachmentEntity);
-        values[10] = object.identifier;
+        std::map<std::string, TFixtureValue> values = {{"ZIDENTIFIER", object.identifier}};
         if (object.inline_text) {
-          values[17] = row.row_id;  // ZNOTE1
-          values[19] = object.type_uti;
-          values[20] = object.alt_text;
+          values["ZNOTE1"] = row.row_id;
+          values["ZTYPEUTI1"] = object.type_uti;
+          values["ZALTTEXT"] = object.alt_text;
         } else {
-          values[16] = row.row_id;  // ZNOTE
-          values[18] = object.type_uti;
+          values["ZNOTE"] = row.row_id;
+          values["ZTYPEUTI"] = object.type_uti;
         }
-        db.Insert("ZICCLOUDSYNCINGOBJECT", values);
+        row_of(object.inline_text ? kInlineAttachmentEntity : kAttachmentEntity, std::move(values));
       }
     }
   };

@@ -73,8 +73,11 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"notestore", "NoteStore.sqlite: notes and folders with gzip bodies", NoteStoreFixture, {}},
       {"notestore-15",
        "NoteStore.sqlite of iOS 14/15: creation dates in ZCREATIONDATE3, titles in ZTITLE1, notes in \"Recently "
-       "Deleted\", hashtags, a mention, tables and drawings in the texts",
+       "Deleted\", hashtags, a mention, tables and drawings in the texts, notes locked with a password, notes whose "
+       "data is gone",
        NoteStoreFixture15, {}},
+      {"notestore-newest", "NoteStore.sqlite of the newest layout: the notes of notestore-15 in columns laid out anew",
+       NoteStoreFixtureNewest, {}},
       {"addressbook", "AddressBook.sqlitedb (44-column persons) with multi-values and entries", AddressBookFixture44, {}},
       {"addressbook-garbled", "AddressBook.sqlitedb: some persons' texts are garbled bytes, some names of other scripts",
        AddressBookGarbledFixture, {}},
