@@ -9,6 +9,7 @@
 
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
+#include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_text.h"
 #include "recovery/database_copy.h"
@@ -102,13 +103,6 @@ TDisplaySMSRecord MessageRow(const TMessage& message, const TMessageTables& tabl
   return row;
 }
 
-// The tables of iOS 5's message database around its messages.
-struct TIos5Tables {
-  const TParserGroupMember& members;
-  const TParserMsgPieces& pieces;
-  const TParserMadridAttachment& madrid_attachments;
-};
-
 // The title of a conversation with several members: their names (or addresses), joined by
 // ", ", made once each.
 class TGroupTitles {
@@ -131,23 +125,102 @@ class TGroupTitles {
   std::unordered_map<std::int64_t, std::string> titles_;
 };
 
-// A message of iOS 5 names its other party itself; a conversation of several members is a
-// group, titled with them; an MMS without a text of its own has the text of its text parts.
+// The digits of a phone number.
+std::string DigitsOf(std::string_view address) {
+  std::string digits;
+  for (const char c : address)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits;
+}
+
+// Whether two addresses name one party: e-mail addresses without regard to case; phone numbers
+// by their digits, the one ending the other where both have seven or more (a number written with
+// and without its country code, in any punctuation); shorter ones (short codes) as written.
+bool SameParty(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const bool mail_a = a.find('@') != std::string_view::npos, mail_b = b.find('@') != std::string_view::npos;
+  if (mail_a || mail_b) return mail_a && mail_b && AsciiLower(a) == AsciiLower(b);
+  constexpr std::size_t kShortestNumber = 7;
+  const std::string da = DigitsOf(a), db = DigitsOf(b);
+  if (da.size() < kShortestNumber || db.size() < kShortestNumber) return false;
+  return da.size() <= db.size() ? db.ends_with(da) : da.ends_with(db);
+}
+
+// The conversations of iOS 5's database are the phone's own: a message's group_id names its
+// msg_group, whose members group_member holds, however each message writes the address. A
+// group of one member is that party's conversation. A group whose members are gone (its
+// conversation deleted whole) keeps its messages together where they all name one party, under
+// the address the first of them writes; else each stands by its own address.
+class TIos5Conversations {
+ public:
+  TIos5Conversations(const std::vector<TMessage>& messages, const TParserGroupMember& members) : members_(members) {
+    for (const TMessage& message : messages) {
+      if (!HasGroup(message) || !members.MembersOf(message.GroupId).empty() || message.Address.empty()) continue;
+      TGone& gone = gone_[message.GroupId];
+      if (gone.address.empty()) {
+        gone.address = message.Address;
+      } else if (!SameParty(gone.address, message.Address)) {
+        gone.several = true;
+      }
+    }
+  }
+
+  std::span<const TGroupMember> MembersOf(const TMessage& message) const {
+    return HasGroup(message) ? members_.MembersOf(message.GroupId) : std::span<const TGroupMember>();
+  }
+
+  // The address of the conversation of one party that the message's group is; nullptr where
+  // the message's own address tells its conversation.
+  const std::string* PartyOf(const TMessage& message) const {
+    const std::span<const TGroupMember> members = MembersOf(message);
+    if (members.size() == 1) return &members.front().Address;
+    if (!members.empty() || !HasGroup(message)) return nullptr;
+    const auto gone = gone_.find(message.GroupId);
+    return gone != gone_.end() && !gone->second.several ? &gone->second.address : nullptr;
+  }
+
+ private:
+  struct TGone {
+    std::string address;
+    bool several = false;  // its messages name more than one party
+  };
+
+  static bool HasGroup(const TMessage& message) {
+    return message.GroupId > 0 && (message.Unknown & TMessage::kGroupUnknown) == 0;
+  }
+
+  const TParserGroupMember& members_;
+  std::unordered_map<std::int64_t, TGone> gone_;
+};
+
+// The tables of iOS 5's message database around its messages.
+struct TIos5Tables {
+  const TIos5Conversations& conversations;
+  const TParserMsgPieces& pieces;
+};
+
+// A message of iOS 5 stands in its group's conversation (TIos5Conversations); a conversation of
+// several members is a group, titled with them; an MMS without a text of its own has the text
+// of its text parts.
 TDisplaySMSRecord Ios5MessageRow(const TMessage& message, const TIos5Tables& tables, TNameCache& names,
                                  TGroupTitles& titles) {
   TDisplaySMSRecord row = RowOf(message);
   row.Address = message.Address;
-  const std::span<const TGroupMember> members =
-      message.GroupId > 0 ? tables.members.MembersOf(message.GroupId) : std::span<const TGroupMember>();
-  if (members.size() > 1) {
+  const TIos5Conversations& conversations = tables.conversations;
+  if (conversations.MembersOf(message).size() > 1) {
     row.ChatId = message.GroupId;
     row.Name = titles.Title(message.GroupId);
     row.IsGroup = true;
   } else {
-    // A message that names no address stands in its one member's conversation.
-    if (row.Address.empty() && members.size() == 1) row.Address = members.front().Address;
-    if (members.size() == 1) row.ChatId = message.GroupId;
-    row.Name = names.Name(row.Address);
+    const std::string* party = conversations.PartyOf(message);
+    // A message that names no address stands in its party's conversation.
+    if (row.Address.empty() && party != nullptr) row.Address = *party;
+    if (party != nullptr) row.ChatId = message.GroupId;
+    // Named by its conversation's party: where no contact names it, by that party's address as
+    // the conversation writes it, so that every message of it stands under one heading.
+    const std::string& conversation = party != nullptr ? *party : row.Address;
+    row.Name = names.Name(conversation);
+    if (row.Name.empty() && conversation != row.Address) row.Name = conversation;
     if (!message.RoomNames.empty() && row.Name.empty()) {
       row.Name = message.RoomNames;
       row.IsGroup = true;
@@ -288,7 +361,8 @@ void AppendAddressedMessages(const TParserSMS& parser, TSQLiteDatabase& db, cons
 
   TNameCache names;
   TGroupTitles titles(members, names);
-  const TIos5Tables tables{members, pieces, madrid_attachments};
+  const TIos5Conversations conversations(parser.Items, members);
+  const TIos5Tables tables{conversations, pieces};
   AppendMessageRows(
       parser.Items, records, part_files.size() + madrid_attachments.Items.size(),
       [&](const TMessage& message) { return Ios5MessageRow(message, tables, names, titles); },

@@ -1,6 +1,7 @@
 // Message databases of other shapes in the real program, as a user who scans an old phone's
 // backup meets them: the message database of iOS 5 (SMS dated since 1970, iMessages since 2001,
-// MMS texts in their parts, conversations by address) in a backup of iOS 5.1.1, and a backup of
+// MMS texts in their parts, conversations by the database's groups, whose numbers messages write
+// two ways) in a backup of iOS 5.1.1, and a backup of
 // iOS 9 whose message table lost its text column (dropped, the file rewritten). Each backup is
 // written by makebackup with the database fixturegen makes, scanned from the backup list, its
 // Messages page looked at, and its messages recovered to a folder, whose Messages.html is read.
@@ -28,6 +29,8 @@ constexpr int kRecoverX = 804, kRecoverY = 586;    // RECOVER on the results pag
 constexpr int kToPcX = 200, kToPcY = 271;          // the dialog's "Recover to PC"
 constexpr int kDialogOkX = 661, kDialogOkY = 392;  // the dialog's OK
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
+constexpr int kSearchX = 815, kSearchY = 104;  // the page's search box
+constexpr int kListLeft = 232, kListTop = 130, kListWidth = 380, kListHeight = 400;
 
 constexpr char kUdid[] = "5a5e0000000000000000000000000000000a5e01";
 
@@ -112,7 +115,7 @@ class MessageLayoutsWalk : public ProgramWalk {
   }
 };
 
-TEST_F(MessageLayoutsWalk, AnIos5BackupListsItsMessagesByAddressDatedIn2012) {
+TEST_F(MessageLayoutsWalk, AnIos5BackupListsItsMessagesByTheirGroupsDatedIn2012) {
   MakeBackupWith("sms-ios5", "mbdb", "5.1.1");
   if (HasFatalFailure()) return;
   StartProgram();
@@ -134,9 +137,13 @@ TEST_F(MessageLayoutsWalk, AnIos5BackupListsItsMessagesByAddressDatedIn2012) {
   EXPECT_GT(Count(page, "Date: 2012-1-"), 100);
   EXPECT_GT(Count(page, "Date: 2012-2-"), 100);
   EXPECT_EQ(Count(page, "Date: 2043-"), 0);
-  // In their conversations by address: each person's, the group MMS's, none "unknown".
-  for (const char* heading : {"to: +15550100102", "to: lena@example.com", "to: +15550100100, +15550100101"})
+  // In their conversations by the database's groups: each person's, however the messages write
+  // the number (as typed, "(555) 010-0102", or as the network gives it, "+15550100102"), under
+  // the address of the group's member; the group MMS's; none "unknown".
+  for (const char* heading :
+       {"to: (555) 010-0102<", "to: +15550100103<", "to: lena@example.com<", "to: +15550100100, +15550100101<"})
     EXPECT_EQ(Count(page, heading), 1) << heading;
+  for (const char* split : {"to: +15550100102<", "to: (555) 010-0103<"}) EXPECT_EQ(Count(page, split), 0) << split;
   EXPECT_EQ(Count(page, "to: unknown"), 0);
   // MMS texts from their parts, iMessages in their own bubbles, the short replies of the
   // deleted messages ("?" and ":)") as texts.
@@ -154,6 +161,16 @@ TEST_F(MessageLayoutsWalk, AnIos5BackupListsItsMessagesByAddressDatedIn2012) {
     deleted_replies.insert(FixtureIos5Text(k));
   }
   EXPECT_EQ(deleted_replies.count("?") + deleted_replies.count(":)"), 2u);
+
+  // On the page (searched for after the recovery, which saves what is listed): the conversation
+  // of the number written two ways, whole under one heading.
+  const std::vector<unsigned> list = PixelsIn(kListLeft, kListTop, kListWidth, kListHeight);
+  input.Click(kSearchX, kSearchY);
+  input.Type("010-0102");
+  ASSERT_TRUE(WaitFor([&] { return PixelsIn(kListLeft, kListTop, kListWidth, kListHeight) != list; },
+                      "the list to show the conversation searched for"));
+  input.Move(400, 10);
+  SteadyShot("msgdata_ios5_one_conversation");
 }
 
 TEST_F(MessageLayoutsWalk, AMessageTableWithoutItsTextListsEveryMessage) {

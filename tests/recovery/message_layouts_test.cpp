@@ -63,7 +63,7 @@ bool IsMms(int n) {
 
 }  // namespace
 
-TEST(MessageLayouts, TheIos5ScanListsConversationsByAddressWithTheirTexts) {
+TEST(MessageLayouts, TheIos5ScanListsConversationsByTheirGroupsWithTheirTexts) {
   const TTableFixture& fixture = TableFixture("sms-ios5");
   const TManifestFile manifest;
   TDisplaySMSList records;
@@ -79,6 +79,7 @@ TEST(MessageLayouts, TheIos5ScanListsConversationsByAddressWithTheirTexts) {
   std::set<int> live_listed;
   std::set<std::string> deleted_replies;
   int deleted_mms_texts = 0;
+  std::map<bool, int> written_otherwise;  // by deleted: rows whose address is not as their group writes it
   for (const TDisplaySMSRecord& r : records) {
     ASSERT_EQ(rows.count(r.Date), 1u) << "a row dated " << r.Date << ": " << r.Text.substr(0, 40);
     const int n = rows[r.Date];
@@ -87,13 +88,16 @@ TEST(MessageLayouts, TheIos5ScanListsConversationsByAddressWithTheirTexts) {
     EXPECT_LT(r.Date, kFirstOfMarch2012);
     EXPECT_EQ(r.Deleted, fixture.oracle.rows[static_cast<std::size_t>(n)].deleted);
     EXPECT_EQ(r.IsFromMe, FixtureIos5FromMe(n) ? 1 : 0);
-    // Every message stands in its conversation: the party's, or the group's of both members.
+    // Every message stands in its group's conversation: the party's, however the message
+    // writes the address, or the group's of both members. The message keeps its own address.
     if (FixtureIos5Kind(n) == TIos5MessageKind::GroupMms) {
       EXPECT_TRUE(r.IsGroup);
       EXPECT_EQ(ConversationKey(r), group_title);
     } else {
       EXPECT_FALSE(r.IsGroup);
       EXPECT_EQ(ConversationKey(r), FixtureIos5Address(n));
+      EXPECT_EQ(r.Address, FixtureIos5WrittenAddress(n));
+      if (r.Address != FixtureIos5Address(n)) ++written_otherwise[r.Deleted];
     }
     if (!r.IsText) {
       EXPECT_EQ(r.AttachName, FixtureIos5PictureName(n));
@@ -122,9 +126,105 @@ TEST(MessageLayouts, TheIos5ScanListsConversationsByAddressWithTheirTexts) {
     EXPECT_EQ(live_listed.count(k), 1u) << fixture.oracle.rows[n].marker << " not listed";
   }
   EXPECT_GT(deleted_mms_texts, 0) << "the texts of deleted MMS, from their carved parts";
+  EXPECT_GT(written_otherwise[false], 10);
+  EXPECT_GT(written_otherwise[true], 3) << "carved messages keep their groups";
   // The short replies among the deleted messages, each a text of its own.
   EXPECT_GE(deleted_replies.size(), 2u);
   EXPECT_EQ(deleted_replies.count("?") + deleted_replies.count(":)"), 2u) << testing::PrintToString(deleted_replies);
+}
+
+// iOS 5's conversations are the database's own groups, however a message writes the address; a
+// group whose members are gone keeps its messages together where they name one party.
+TEST(MessageLayouts, Ios5ConversationsFollowTheDatabasesGroups) {
+  const ScopedTempFolder dir;
+  const std::string path = dir.Path() + "sms.db";
+  struct Message {
+    const char* text;
+    const char* address;
+    int group;
+    bool from_me;
+    bool deleted;
+  };
+  // Texts long enough that each record stands whole.
+  const Message messages[] = {
+      {"A1 sent to the number as the user typed it", "(209) 598-1933", 1, true, false},
+      {"A2 the reply, from the number the network gives", "+12095981933", 1, false, false},
+      {"A3 a deleted reply, whose group is still there", "+12095981933", 1, false, true},
+      {"A4 a deleted message sent as typed", "(209) 598-1933", 1, true, true},
+      {"B1 a conversation deleted whole, one way", "+12095550111", 2, false, true},
+      {"B2 a conversation deleted whole, the other way", "(209) 555-0111", 2, true, true},
+      {"C1 a deleted group of two parties, the first", "+12095550122", 3, false, true},
+      {"C2 a deleted group of two parties, the second", "+12095550133", 3, false, true},
+      {"D1 a group of two members, from the first", "+12095550144", 4, false, false},
+      {"E1 a message of no group names its own party", "+12095550166", 0, false, false},
+      {"F1 a message without an address in a group of one", "", 5, true, false},
+  };
+  {
+    TFixtureDb db(path);
+    db.Exec(
+        "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT, date INTEGER, text TEXT, "
+        "flags INTEGER, replace INTEGER, svc_center TEXT, group_id INTEGER, association_id INTEGER, height "
+        "INTEGER, UIFlags INTEGER, version INTEGER, subject TEXT, country TEXT, headers BLOB, recipients BLOB, "
+        "read INTEGER, madrid_attributedBody BLOB, madrid_handle TEXT, madrid_version INTEGER, madrid_guid TEXT, "
+        "madrid_type INTEGER, madrid_roomname TEXT, madrid_service TEXT, madrid_account TEXT, "
+        "madrid_account_guid TEXT, madrid_flags INTEGER, madrid_attachmentInfo BLOB, madrid_url TEXT, "
+        "madrid_error INTEGER, is_madrid INTEGER, madrid_date_read INTEGER, madrid_date_delivered INTEGER)");
+    db.Exec(
+        "CREATE TABLE msg_group (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, newest_message INTEGER, "
+        "unread_count INTEGER, hash INTEGER)");
+    db.Exec(
+        "CREATE TABLE group_member (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER, address TEXT, "
+        "country TEXT)");
+    for (int group = 1; group <= 5; ++group) db.Exec("INSERT INTO msg_group (type) VALUES (0)");
+    for (const char* member : {"1, '(209) 598-1933'", "2, '+12095550111'", "3, '+12095550122'", "3, '+12095550133'",
+                               "4, '+12095550144'", "4, '+12095550155'", "5, '+12095550177'"})
+      db.Exec(std::string("INSERT INTO group_member (group_id, address) VALUES (") + member + ")");
+    int i = 0;
+    for (const Message& m : messages) {
+      db.Exec("INSERT INTO message (address, date, text, flags, group_id, read, is_madrid) VALUES (" +
+              (*m.address != 0 ? "'" + std::string(m.address) + "'" : std::string("NULL")) + ", " +
+              std::to_string(1330000000 + 60 * i++) + ", '" + m.text + "', " + (m.from_me ? "3" : "2") + ", " +
+              std::to_string(m.group) + ", 1, 0)");
+    }
+    for (const Message& m : messages)
+      if (m.deleted) db.Exec(std::string("DELETE FROM message WHERE text = '") + m.text + "'");
+    // The conversations deleted whole: their groups and members go with their messages.
+    db.Exec("DELETE FROM group_member WHERE group_id IN (2, 3)");
+    db.Exec("DELETE FROM msg_group WHERE ROWID IN (2, 3)");
+  }
+  TDisplaySMSList records;
+  TDatabaseDamage damage;
+  ScanMessageRecords(TManifestFile(), path, records, &damage);
+  std::map<std::string, const TDisplaySMSRecord*> by_text;
+  for (const TDisplaySMSRecord& r : records) by_text[r.Text.substr(0, 2)] = &r;
+  const auto key = [&](const char* text) {
+    return by_text.count(text) ? ConversationKey(*by_text[text]) : "(not listed)";
+  };
+  for (const Message& m : messages) {
+    SCOPED_TRACE(m.text);
+    const std::string label(m.text, 2);
+    ASSERT_EQ(by_text.count(label), 1u);
+    EXPECT_EQ(by_text[label]->Deleted, m.deleted);
+    EXPECT_EQ(by_text[label]->Address, *m.address != 0 ? m.address : "+12095550177") << "its own address";
+  }
+  for (const char* text : {"A1", "A2", "A3", "A4"}) EXPECT_EQ(key(text), "(209) 598-1933") << text;
+  EXPECT_EQ(key("B1"), key("B2"));
+  EXPECT_TRUE(key("B1") == "+12095550111" || key("B1") == "(209) 555-0111") << key("B1");
+  EXPECT_EQ(key("C1"), "+12095550122");
+  EXPECT_EQ(key("C2"), "+12095550133");
+  EXPECT_EQ(key("D1"), "+12095550144, +12095550155");
+  EXPECT_TRUE(by_text["D1"]->IsGroup);
+  EXPECT_EQ(key("E1"), "+12095550166");
+  EXPECT_EQ(key("F1"), "+12095550177");
+  // Sorted for the page and the export: one conversation's messages stand together.
+  SortMessagesForDisplay(records);
+  std::set<std::string> ended;
+  std::string current;
+  for (const TDisplaySMSRecord& r : records) {
+    if (ConversationKey(r) == current) continue;
+    EXPECT_TRUE(ended.insert(current).second) << current << " stands in two places";
+    current = ConversationKey(r);
+  }
 }
 
 // A backup of iOS 5 as makebackup writes it: the pictures of its MMS (by the places their parts

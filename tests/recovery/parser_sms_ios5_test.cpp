@@ -31,12 +31,6 @@ std::map<std::int64_t, int> RowsByDate(const TTableFixture& fixture) {
   return rows;
 }
 
-// The address a message of row n names: its party's, or in the group MMS the sender's.
-std::string AddressOf(int n) {
-  if (FixtureIos5Kind(n) != TIos5MessageKind::GroupMms) return FixtureIos5Address(n);
-  return FixtureIos5FromMe(n) ? std::string() : FixtureIos5GroupMember(n / 10 % 2);
-}
-
 bool IsMms(int n) {
   const TIos5MessageKind kind = FixtureIos5Kind(n);
   return kind == TIos5MessageKind::Mms || kind == TIos5MessageKind::GroupMms;
@@ -136,7 +130,7 @@ TEST(SmsIos5, ExistingMessagesAreReadWithTheirDatesAddressesAndDirections) {
     SCOPED_TRACE(fixture.oracle.rows[static_cast<std::size_t>(n)].marker);
     EXPECT_FALSE(fixture.oracle.rows[static_cast<std::size_t>(n)].deleted);
     EXPECT_TRUE(listed.insert(n).second) << "listed twice";
-    EXPECT_EQ(m.Address, AddressOf(n));
+    EXPECT_EQ(m.Address, FixtureIos5WrittenAddress(n));
     EXPECT_EQ(m.IsFromMe, FixtureIos5FromMe(n) ? 1 : 0);
     EXPECT_EQ(m.Service, ServiceOf(n));
     EXPECT_EQ(m.Text, IsMms(n) ? std::string() : Trim(FixtureIos5Text(n)));
@@ -178,7 +172,7 @@ TEST(SmsIos5, EveryDeletedMessageThatSurvivesIsCarvedWithItsValues) {
     const TMessage& m = *it->second.front();
     SCOPED_TRACE(row.marker);
     EXPECT_EQ(it->second.size(), 1u) << "listed more than once";
-    EXPECT_EQ(m.Address, AddressOf(n));
+    EXPECT_EQ(m.Address, FixtureIos5WrittenAddress(n));
     EXPECT_EQ(m.IsFromMe, FixtureIos5FromMe(n) ? 1 : 0);
     EXPECT_EQ(m.Service, ServiceOf(n));
     if (!IsMms(n)) {

@@ -131,6 +131,25 @@ std::string PersonAddress(int person) {
   return person == kEmailPerson ? "lena@example.com" : "+1555010010" + std::to_string(person);
 }
 
+// The persons whose number is written two ways, as the phone keeps what each side wrote: the
+// number the user typed, "(555) 010-0102", on the messages sent by SMS and MMS; the number the
+// network gave, "+15550100102", on those received and on iMessages. The conversation's member is
+// written as typed for the first of them and as given for the second.
+constexpr int kTypedMemberPerson = 2, kGivenMemberPerson = 3;
+
+bool WrittenTwoWays(int person) {
+  return person == kTypedMemberPerson || person == kGivenMemberPerson;
+}
+
+std::string TypedAddress(int person) {
+  return "(555) 010-010" + std::to_string(person);
+}
+
+// The address of a person's conversation, as group_member holds it.
+std::string MemberAddress(int person) {
+  return person == kTypedMemberPerson ? TypedAddress(person) : PersonAddress(person);
+}
+
 std::int64_t UnixDate(int n) {
   return kFirstDate + static_cast<std::int64_t>(n) * 5400 + n % 7;
 }
@@ -206,7 +225,7 @@ std::vector<TFixtureValue> MessageRow(int n, const std::string& marker, std::uin
     v["text"] = FixtureIos5Text(n);
     v["flags"] = std::int64_t{0};
     v["madrid_attributedBody"] = body;
-    v["madrid_handle"] = FixtureIos5Address(n);
+    v["madrid_handle"] = FixtureIos5WrittenAddress(n);
     v["madrid_version"] = std::int64_t{10};
     v["madrid_guid"] = FixtureGuid(random);
     v["madrid_type"] = std::int64_t{0};
@@ -230,7 +249,7 @@ std::vector<TFixtureValue> MessageRow(int n, const std::string& marker, std::uin
   }
   // A group MMS names its sender when received; a sent one stands in its group alone.
   if (kind != TIos5MessageKind::GroupMms) {
-    v["address"] = FixtureIos5Address(n);
+    v["address"] = FixtureIos5WrittenAddress(n);
   } else if (!from_me) {
     v["address"] = FixtureIos5GroupMember(n / 10 % 2);
   }
@@ -265,7 +284,20 @@ std::int64_t FixtureIos5AppleDate(int n) {
 }
 
 std::string FixtureIos5Address(int n) {
-  return FixtureIos5Kind(n) == TIos5MessageKind::GroupMms ? std::string() : PersonAddress(Person(n));
+  return FixtureIos5Kind(n) == TIos5MessageKind::GroupMms ? std::string() : MemberAddress(Person(n));
+}
+
+std::string FixtureIos5WrittenAddress(int n) {
+  const TIos5MessageKind kind = FixtureIos5Kind(n);
+  if (kind == TIos5MessageKind::GroupMms)
+    return FixtureIos5FromMe(n) ? std::string() : FixtureIos5GroupMember(n / 10 % 2);
+  const int person = Person(n);
+  const bool typed = WrittenTwoWays(person) && kind != TIos5MessageKind::IMessage && FixtureIos5FromMe(n);
+  return typed ? TypedAddress(person) : PersonAddress(person);
+}
+
+bool FixtureIos5WrittenTwoWays(int n) {
+  return FixtureIos5Kind(n) != TIos5MessageKind::GroupMms && WrittenTwoWays(Person(n));
 }
 
 std::string FixtureIos5GroupMember(int member) {
@@ -320,7 +352,7 @@ TFixtureRecipe SmsFixtureIos5(const TFixtureOptions& options) {
     for (int person = 0; person < kPersons; ++person) {
       db.Insert("msg_group",
                 {std::monostate{}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{100000 + person}});
-      db.Insert("group_member", {std::monostate{}, std::int64_t{person + 1}, PersonAddress(person),
+      db.Insert("group_member", {std::monostate{}, std::int64_t{person + 1}, MemberAddress(person),
                                  person == kEmailPerson ? TFixtureValue{} : TFixtureValue{std::string("us")}});
     }
     db.Insert("msg_group",

@@ -11,7 +11,8 @@
 // Rows of every kind are deleted into every free area: SMS, MMS (their parts go with them, as
 // the phone's trigger deletes them), iMessages, and short replies of signs alone ("?", ":)").
 // The marker of each row lies in its `subject`, so that texts read as people write them; each
-// row has a date of its own (early 2012) by which a reader's message is told.
+// row has a date of its own (early 2012) by which a reader's message is told. Two persons'
+// numbers are written two ways in their conversation (FixtureIos5WrittenAddress).
 #include <cstdint>
 #include <string>
 
@@ -26,8 +27,15 @@ bool FixtureIos5FromMe(int n);
 // The date as a reader shows it: seconds since 2001-01-01 UTC (the row stores an SMS's in
 // seconds since 1970).
 std::int64_t FixtureIos5AppleDate(int n);
-// The other party's address of a message to or from one person ("" for a group MMS).
+// The address of the conversation of a message to or from one person, as its group's member
+// holds it ("" for a group MMS).
 std::string FixtureIos5Address(int n);
+// The address the message's row itself holds: for two persons the SMS and MMS they were sent
+// write it as typed ("(555) 010-0102"), those they sent and their iMessages as the network gives
+// it ("+15550100102"); a received group MMS names its sender, a sent one nobody.
+std::string FixtureIos5WrittenAddress(int n);
+// Whether the message's person is one of those two.
+bool FixtureIos5WrittenTwoWays(int n);
 // The group MMS's members' addresses.
 std::string FixtureIos5GroupMember(int member);
 // The text a reader shows: the row's text, or an MMS's text part. Short replies of signs
