@@ -1,9 +1,13 @@
 // The notes and Safari of a current phone as a user meets them, at scale 1 and at scale 2: a
 // backup of iOS 14 whose note store holds notes of several lines, hashtags, a mention, tables,
-// drawings and notes in "Recently Deleted", whose Safari keeps its history both in its own domain
-// and beside Bookmarks.db, and its open tabs both in SuspendState.plist and in BrowserState.db.
-// The walk scans it, looks at the Notes page (a note of several lines with a hashtag in the pane)
-// and the Safari page, recovers everything to a folder and reads Notes.html and Bookmark.html.
+// drawings, notes in "Recently Deleted", locked notes and notes whose text is gone, whose Safari
+// keeps its history both in its own domain and beside Bookmarks.db, and its open tabs both in
+// SuspendState.plist and in BrowserState.db. The walk scans it, looks at the Notes page (a note
+// of several lines with a hashtag in the pane, the locked notes, a note without its text) and the
+// Safari page, recovers everything to a folder and reads Notes.html and Bookmark.html. A backup of
+// a phone of the newest note store's layout is walked for its locked notes and those whose text
+// is gone.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -21,10 +25,10 @@ namespace {
 // The results page's category labels in the left column.
 constexpr int kNotesLabelY = 418, kSafariLabelY = 498;
 // A page's search box; its list (left edge, top and height of the rows looked at, first row) up to
-// where the notes page's pane begins; the notes page's content column.
+// where the notes page's pane begins; the notes page's title and content columns.
 constexpr int kSearchX = 815, kSearchY = 104;
 constexpr int kListLeft = 232, kListTop = 130, kListHeight = 400, kFirstRowY = 168, kPaneLeft = 632;
-constexpr int kContentX = 550;
+constexpr int kTitleX = 330, kContentX = 550;
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
 constexpr char kUdid[] = "fedcba9876543210fedcba9876543210fedcba98";
 constexpr char kObjectCharacter[] = "\xEF\xBF\xBC";
@@ -42,6 +46,20 @@ int FirstLinesBroken(const std::string& html) {
   for (std::size_t at = html.find(line); at != std::string::npos; at = html.find(line, at + line.size()))
     n += html.compare(at + line.size() + 6, 5, "<br/>") == 0 ? 1 : 0;
   return n;
+}
+
+// What Notes.html gives as the content of the note headed by this title; "(no note)" when no note
+// is headed so.
+std::string ContentUnder(const std::string& html, const std::string& heading) {
+  const std::size_t at = html.find("<dt>" + heading + "</dt>");
+  if (at == std::string::npos) return "(no note)";
+  const std::string caption = "<span>Content</span>";
+  const std::size_t row = html.find(caption, at);
+  if (row == std::string::npos) return "(no content row)";
+  const std::size_t cite = row + caption.size();
+  if (html.compare(cite, 7, "<cite/>") == 0) return "";
+  const std::size_t end = html.find("</cite>", cite);
+  return end == std::string::npos ? "(cut)" : html.substr(cite + 6, end - cite - 6);
 }
 
 // The rows of an exported table page, each as its cells' markup joined.
@@ -72,9 +90,46 @@ class NotesSafariWalk : public ProgramWalk {
     int deleted_notes = 0;
     int recently_deleted = 0;
     int notes_with_text = 0;  // notes whose body holds a text (its first line "Store note S000123")
+    std::vector<std::string> locked;          // the titles of the locked notes
+    std::vector<std::string> without_text;    // of those whose text is gone
+    std::string gone_from_recently_deleted;   // a note in "Recently Deleted" whose data row is gone
     std::vector<std::string> home_only_urls;  // pages only the home folder's History.db keeps
     std::vector<std::string> tab_urls;        // the open tabs of BrowserState.db
   };
+
+  // The notes the note store of a layout holds.
+  static void ExpectNotes(const TFixtureBuild& store, TNoteStoreLayout layout, TExpected& expected) {
+    for (const TFixtureRow& row : store.rows) {
+      if (row.deleted || FixtureNoteStoreKind(row.number) != TNoteStoreRowKind::Note) continue;
+      ++expected.notes;
+      const bool recently_deleted = FixtureNoteStoreRecentlyDeleted(row.number, layout);
+      expected.recently_deleted += recently_deleted ? 1 : 0;
+      expected.deleted_notes += recently_deleted || FixtureNoteStoreMarkedForDeletion(row.number) ? 1 : 0;
+      expected.notes_with_text += FixtureNoteStoreText(row.number, layout).empty() ? 0 : 1;
+      const TNoteStoreBody body = FixtureNoteStoreBody(row.number, layout);
+      if (body == TNoteStoreBody::Locked) expected.locked.push_back(FixtureNoteStoreTitle(row.number, row.marker));
+      if (body != TNoteStoreBody::Locked && body != TNoteStoreBody::Text)
+        expected.without_text.push_back(FixtureNoteStoreTitle(row.number, row.marker));
+      if (body == TNoteStoreBody::DataGone && expected.gone_from_recently_deleted.empty())
+        expected.gone_from_recently_deleted = FixtureNoteStoreTitle(row.number, row.marker);
+    }
+  }
+
+  // A backup of a phone of the newest note store's layout, with its notes alone.
+  TExpected MakeNewestBackup() {
+    TExpected expected;
+    const std::string work = dir_.Path() + "fixtures/";
+    ForceDirectories(work);
+    const TFixtureBuild store = WriteFixtureDatabase("notestore-newest", work + "NoteStore.sqlite");
+    EXPECT_EQ(RunProgram({TestBinDir() + "makebackup", "--folder", BackupFolder() + kUdid, "--version", "18.1",
+                          "--name", "Walk iPhone", "--file", "AppDomainGroup-group.com.apple.notes", "NoteStore.sqlite",
+                          work + "NoteStore.sqlite"}),
+              0);
+    ForceDirectories(SettingsFolder());
+    WriteStringToFile(SettingsFolder() + "Main.ini", "[Recover]\r\nPath=" + dir_.Path() + "recovered\r\n");
+    ExpectNotes(store, TNoteStoreLayout::Newest, expected);
+    return expected;
+  }
 
   // The backup of an iOS 14 phone in the default backup folder, and the recovery's folder in
   // the settings.
@@ -114,14 +169,7 @@ class NotesSafariWalk : public ProgramWalk {
     ForceDirectories(SettingsFolder());
     WriteStringToFile(SettingsFolder() + "Main.ini", "[Recover]\r\nPath=" + dir_.Path() + "recovered\r\n");
 
-    for (const TFixtureRow& row : store.rows) {
-      if (row.deleted || FixtureNoteStoreKind(row.number) != TNoteStoreRowKind::Note) continue;
-      ++expected.notes;
-      const bool recently_deleted = FixtureNoteStoreRecentlyDeleted(row.number, TNoteStoreLayout::Ios15);
-      expected.recently_deleted += recently_deleted ? 1 : 0;
-      expected.deleted_notes += recently_deleted || FixtureNoteStoreMarkedForDeletion(row.number) ? 1 : 0;
-      expected.notes_with_text += FixtureNoteStoreText(row.number, TNoteStoreLayout::Ios15).empty() ? 0 : 1;
-    }
+    ExpectNotes(store, TNoteStoreLayout::Ios15, expected);
     std::set<std::string> app_urls;
     for (const TFixtureRow& row : app_history.rows)
       if (!row.deleted) app_urls.insert(FixtureHistoryUrl(row.number, row.marker));
@@ -144,14 +192,53 @@ class NotesSafariWalk : public ProgramWalk {
     ASSERT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "no hint while the pointer is off the labels"));
   }
 
-  // Types a search into the page's search box and waits for the list to change.
+  // Types a search into the page's search box, in place of what it held, and waits for the list
+  // to change.
   void Search(TServerInput& input, const std::string& text) {
     const std::vector<unsigned> list = PixelsIn(kListLeft, kListTop, kPaneLeft - kListLeft, kListHeight);
     input.Click(kSearchX, kSearchY);
+    input.Press("a", true);
     input.Type(text);
     ASSERT_TRUE(WaitFor([&] { return PixelsIn(kListLeft, kListTop, kPaneLeft - kListLeft, kListHeight) != list; },
                         "the list to show what was searched for"));
     input.Move(400, 10);
+  }
+
+  // The locked notes on the Notes page: their rows (searched for by the word their texts show)
+  // with the title's tip; a note of "Recently Deleted" whose text is gone, found by its title, in
+  // the pane.
+  void LookAtLockedNotes(TServerInput& input, const TExpected& expected, const std::string& shots) {
+    ASSERT_FALSE(expected.locked.empty());
+    ASSERT_FALSE(expected.gone_from_recently_deleted.empty());
+    Search(input, "[locked]");
+    if (HasFatalFailure()) return;
+    SteadyShot(shots + "_locked");
+    input.Move(kTitleX, kFirstRowY);
+    input.Move(kTitleX + 2, kFirstRowY + 1);
+    TShownTip tip;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          tip = ShownTip();
+          return tip.shown;
+        },
+        "the tip of a locked note's title"));
+    EXPECT_NE(std::find(expected.locked.begin(), expected.locked.end(), tip.text), expected.locked.end()) << tip.text;
+    Shot(shots + "_locked_title_tip");
+    input.Move(400, 10);
+    ASSERT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "no tip while the pointer is off the list"));
+    Search(input, expected.gone_from_recently_deleted);
+    if (HasFatalFailure()) return;
+    SteadyShot(shots + "_without_text");
+  }
+
+  // Notes.html heads the locked notes and those whose text is gone by their titles, never "No
+  // Subject" (no note of the store is its title alone); a locked one's content says it is locked,
+  // that of the others is empty.
+  void CheckLockedNotes(const std::string& notes, const TExpected& expected) {
+    for (const std::string& title : expected.locked) EXPECT_EQ(ContentUnder(notes, title), "[locked]") << title;
+    for (const std::string& title : expected.without_text) EXPECT_EQ(ContentUnder(notes, title), "") << title;
+    EXPECT_EQ(Count(notes, "<cite>[locked]</cite>"), static_cast<int>(expected.locked.size()));
+    EXPECT_EQ(Count(notes, "<dt>No Subject</dt>"), 0);
   }
 
   // The file of the recovery's folder whose name ends so ("/Notes.html"); "" when none.
@@ -202,6 +289,7 @@ class NotesSafariWalk : public ProgramWalk {
 
     const std::string notes = RecoveredFile("Notes.html");
     ASSERT_FALSE(notes.empty()) << "no Notes.html";
+    WriteStringToFile(TestBinDir() + "../e2e_shots/notes_safari_Notes_scale" + std::to_string(scale) + ".html", notes);
     // Lines are line breaks the browser shows ("Store note S000123", a break, its words);
     // hashtags, mentions and tables are words.
     EXPECT_EQ(FirstLinesBroken(notes), expected.notes_with_text);
@@ -209,6 +297,7 @@ class NotesSafariWalk : public ProgramWalk {
     EXPECT_NE(notes.find("Sketch [drawing] and photo [attachment]"), std::string::npos);
     EXPECT_EQ(notes.find(kObjectCharacter), std::string::npos);
     EXPECT_EQ(Count(notes, "<div class=\"detail\">"), expected.notes);
+    CheckLockedNotes(notes, expected);
 
     const std::string bookmarks = RecoveredFile("Bookmark.html");
     ASSERT_FALSE(bookmarks.empty()) << "no Bookmark.html";
@@ -239,6 +328,9 @@ class NotesSafariWalk : public ProgramWalk {
     EXPECT_NE(tip.text.find("\nPacking for #travel with @Anna\n[table]\nLast line"), std::string::npos) << tip.text;
     Shot("notes_safari_notes_tip");
     input.Move(400, 10);
+    ASSERT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "no tip while the pointer is off the list"));
+    LookAtLockedNotes(input, expected, "notes_safari_notes");
+    if (HasFatalFailure()) return;
 
     // The open tabs on the Safari page.
     ShowPage(input, kSafariLabelY);
@@ -248,6 +340,38 @@ class NotesSafariWalk : public ProgramWalk {
     SteadyShot("notes_safari_safari_tabs");
   }
 };
+
+TEST_F(NotesSafariWalk, LockedNotesAndNotesWithoutTheirTextOfTheNewestLayout) {
+  device_root_ = dir_.Path() + "no_device/";
+  ForceDirectories(device_root_);
+  const TExpected expected = MakeNewestBackup();
+  if (HasFailure()) return;
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanFromTheBackupList(input);
+  if (HasFatalFailure()) return;
+  WaitForResultsPage();
+  if (HasFatalFailure()) return;
+  const std::string log = Log().substr(log_start_);
+  EXPECT_NE(log.find("Loaded FormNoteFrame: " + std::to_string(expected.notes) + " rows, " +
+                     std::to_string(expected.deleted_notes) + " deleted"),
+            std::string::npos)
+      << log;
+  // The results page opens on the notes.
+  SteadyShot("notes_newest_page");
+  Recover(input, kToPcX, kToPcY);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
+  input.Click(kMessageOkX, kMessageOkY);
+  const std::string notes = RecoveredFile("Notes.html");
+  ASSERT_FALSE(notes.empty()) << "no Notes.html";
+  WriteStringToFile(TestBinDir() + "../e2e_shots/notes_newest_Notes.html", notes);
+  EXPECT_EQ(Count(notes, "<div class=\"detail\">"), expected.notes);
+  CheckLockedNotes(notes, expected);
+  LookAtLockedNotes(input, expected, "notes_newest");
+}
 
 TEST_F(NotesSafariWalk, NotesAndSafariOfACurrentPhoneAtScale1And2) {
   Walk(1);
