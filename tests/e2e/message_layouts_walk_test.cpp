@@ -30,7 +30,8 @@ constexpr int kToPcX = 200, kToPcY = 271;          // the dialog's "Recover to P
 constexpr int kDialogOkX = 661, kDialogOkY = 392;  // the dialog's OK
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
 constexpr int kSearchX = 815, kSearchY = 104;  // the page's search box
-constexpr int kListLeft = 232, kListTop = 130, kListWidth = 380, kListHeight = 400;
+// The results page's count of what is selected ("Selected 598 files.").
+constexpr int kCountLeft = 380, kCountTop = 576, kCountWidth = 160, kCountHeight = 20;
 
 constexpr char kUdid[] = "5a5e0000000000000000000000000000000a5e01";
 
@@ -162,13 +163,14 @@ TEST_F(MessageLayoutsWalk, AnIos5BackupListsItsMessagesByTheirGroupsDatedIn2012)
   }
   EXPECT_EQ(deleted_replies.count("?") + deleted_replies.count(":)"), 2u);
 
-  // On the page (searched for after the recovery, which saves what is listed): the conversation
-  // of the number written two ways, whole under one heading.
-  const std::vector<unsigned> list = PixelsIn(kListLeft, kListTop, kListWidth, kListHeight);
+  // On the page (searched for after the recovery, which saves what is listed, and once its
+  // message has closed): the conversation of the number written two ways, whole under one heading.
+  ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
+  const std::vector<unsigned> count = PixelsIn(kCountLeft, kCountTop, kCountWidth, kCountHeight);
   input.Click(kSearchX, kSearchY);
   input.Type("010-0102");
-  ASSERT_TRUE(WaitFor([&] { return PixelsIn(kListLeft, kListTop, kListWidth, kListHeight) != list; },
-                      "the list to show the conversation searched for"));
+  ASSERT_TRUE(WaitFor([&] { return PixelsIn(kCountLeft, kCountTop, kCountWidth, kCountHeight) != count; },
+                      "the count of the messages found"));
   input.Move(400, 10);
   SteadyShot("msgdata_ios5_one_conversation");
 }

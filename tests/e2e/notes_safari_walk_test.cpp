@@ -204,6 +204,51 @@ class NotesSafariWalk : public ProgramWalk {
     input.Move(400, 10);
   }
 
+  // The tip of the first row's cell at x, once the pointer rests there (not shown: a failure that
+  // names `what`).
+  TShownTip TipOfFirstRow(TServerInput& input, int x, const std::string& what) {
+    input.Move(x, kFirstRowY);
+    input.Move(x + 2, kFirstRowY + 1);
+    TShownTip tip;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          tip = ShownTip();
+          return tip.shown;
+        },
+        what));
+    return tip;
+  }
+
+  // Scans the backup from the backup list up to the results page: every note of the store listed,
+  // those in "Recently Deleted" among the deleted ones.
+  void ScanTheBackup(TServerInput& input, const TExpected& expected) {
+    ScanFromTheBackupList(input);
+    if (HasFatalFailure()) return;
+    WaitForResultsPage();
+    if (HasFatalFailure()) return;
+    const std::string log = Log().substr(log_start_);
+    EXPECT_NE(log.find("Loaded FormNoteFrame: " + std::to_string(expected.notes) + " rows, " +
+                       std::to_string(expected.deleted_notes) + " deleted"),
+              std::string::npos)
+        << log;
+  }
+
+  // Recovers everything to the folder; the saved Notes.html, kept beside the screenshots for a
+  // look.
+  std::string RecoverNotes(TServerInput& input, const std::string& kept_name) {
+    Recover(input, kToPcX, kToPcY);
+    if (HasFatalFailure()) return {};
+    EXPECT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
+    EXPECT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
+    input.Click(kMessageOkX, kMessageOkY);
+    // The page takes clicks again once the message has closed.
+    EXPECT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
+    const std::string notes = RecoveredFile("Notes.html");
+    if (notes.empty()) ADD_FAILURE() << "no Notes.html";
+    WriteStringToFile(TestBinDir() + "../e2e_shots/" + kept_name + ".html", notes);
+    return notes;
+  }
+
   // The locked notes on the Notes page: their rows (searched for by the word their texts show)
   // with the title's tip; a note of "Recently Deleted" whose text is gone, found by its title, in
   // the pane.
@@ -213,15 +258,8 @@ class NotesSafariWalk : public ProgramWalk {
     Search(input, "[locked]");
     if (HasFatalFailure()) return;
     SteadyShot(shots + "_locked");
-    input.Move(kTitleX, kFirstRowY);
-    input.Move(kTitleX + 2, kFirstRowY + 1);
-    TShownTip tip;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          tip = ShownTip();
-          return tip.shown;
-        },
-        "the tip of a locked note's title"));
+    const TShownTip tip = TipOfFirstRow(input, kTitleX, "the tip of a locked note's title");
+    if (!tip.shown) return;
     EXPECT_NE(std::find(expected.locked.begin(), expected.locked.end(), tip.text), expected.locked.end()) << tip.text;
     Shot(shots + "_locked_title_tip");
     input.Move(400, 10);
@@ -260,16 +298,8 @@ class NotesSafariWalk : public ProgramWalk {
     StartProgram();
     TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
     ASSERT_TRUE(input.Open());
-    ScanFromTheBackupList(input);
+    ScanTheBackup(input, expected);
     if (HasFatalFailure()) return;
-    WaitForResultsPage();
-    if (HasFatalFailure()) return;
-    const std::string log = Log().substr(log_start_);
-    // Every note of the store, those in "Recently Deleted" among the deleted ones.
-    EXPECT_NE(log.find("Loaded FormNoteFrame: " + std::to_string(expected.notes) + " rows, " +
-                       std::to_string(expected.deleted_notes) + " deleted"),
-              std::string::npos)
-        << log;
 
     // The Safari page, then the notes page (the results page opens on the notes, the first
     // category with records) with the first note's lines in the pane.
@@ -281,15 +311,8 @@ class NotesSafariWalk : public ProgramWalk {
     SteadyShot("notes_safari_notes_page");
 
     // Everything recovered to the folder.
-    Recover(input, kToPcX, kToPcY);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
-    ASSERT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
-    input.Click(kMessageOkX, kMessageOkY);
-
-    const std::string notes = RecoveredFile("Notes.html");
-    ASSERT_FALSE(notes.empty()) << "no Notes.html";
-    WriteStringToFile(TestBinDir() + "../e2e_shots/notes_safari_Notes_scale" + std::to_string(scale) + ".html", notes);
+    const std::string notes = RecoverNotes(input, "notes_safari_Notes_scale" + std::to_string(scale));
+    if (notes.empty()) return;
     // Lines are line breaks the browser shows ("Store note S000123", a break, its words);
     // hashtags, mentions and tables are words.
     EXPECT_EQ(FirstLinesBroken(notes), expected.notes_with_text);
@@ -309,6 +332,7 @@ class NotesSafariWalk : public ProgramWalk {
     const std::vector<std::string> rows = TableRows(bookmarks);
     std::map<std::string, int> seen;
     for (const std::string& row : rows) EXPECT_EQ(++seen[row], 1) << row;
+    const std::string log = Log().substr(log_start_);
     EXPECT_NE(log.find("Loaded FormBookmarkFrame: " + std::to_string(rows.size()) + " rows"), std::string::npos) << log;
 
     // The notes with a hashtag (searched for after the recovery, which saves the notes listed):
@@ -316,15 +340,8 @@ class NotesSafariWalk : public ProgramWalk {
     Search(input, "#travel");
     if (HasFatalFailure()) return;
     SteadyShot("notes_safari_notes_hashtag");
-    input.Move(kContentX, kFirstRowY);
-    input.Move(kContentX + 2, kFirstRowY + 1);
-    TShownTip tip;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          tip = ShownTip();
-          return tip.shown;
-        },
-        "the content cell's tip"));
+    const TShownTip tip = TipOfFirstRow(input, kContentX, "the content cell's tip");
+    if (!tip.shown) return;
     EXPECT_NE(tip.text.find("\nPacking for #travel with @Anna\n[table]\nLast line"), std::string::npos) << tip.text;
     Shot("notes_safari_notes_tip");
     input.Move(400, 10);
@@ -349,25 +366,12 @@ TEST_F(NotesSafariWalk, LockedNotesAndNotesWithoutTheirTextOfTheNewestLayout) {
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
   ASSERT_TRUE(input.Open());
-  ScanFromTheBackupList(input);
+  ScanTheBackup(input, expected);
   if (HasFatalFailure()) return;
-  WaitForResultsPage();
-  if (HasFatalFailure()) return;
-  const std::string log = Log().substr(log_start_);
-  EXPECT_NE(log.find("Loaded FormNoteFrame: " + std::to_string(expected.notes) + " rows, " +
-                     std::to_string(expected.deleted_notes) + " deleted"),
-            std::string::npos)
-      << log;
   // The results page opens on the notes.
   SteadyShot("notes_newest_page");
-  Recover(input, kToPcX, kToPcY);
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
-  input.Click(kMessageOkX, kMessageOkY);
-  const std::string notes = RecoveredFile("Notes.html");
-  ASSERT_FALSE(notes.empty()) << "no Notes.html";
-  WriteStringToFile(TestBinDir() + "../e2e_shots/notes_newest_Notes.html", notes);
+  const std::string notes = RecoverNotes(input, "notes_newest_Notes");
+  if (notes.empty()) return;
   EXPECT_EQ(Count(notes, "<div class=\"detail\">"), expected.notes);
   CheckLockedNotes(notes, expected);
   LookAtLockedNotes(input, expected, "notes_newest");

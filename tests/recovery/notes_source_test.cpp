@@ -401,7 +401,20 @@ struct TCurrentStore {
 constexpr TCurrentStore kCurrentStores[] = {{"notestore-15", TNoteStoreLayout::Ios15},
                                             {"notestore-newest", TNoteStoreLayout::Newest}};
 
-class CurrentNoteStores : public testing::TestWithParam<TCurrentStore> {};
+class CurrentNoteStores : public testing::TestWithParam<TCurrentStore> {
+ protected:
+  // The store of the layout read alone; its notes by their markers.
+  std::map<std::string, const TNotesObject*> ReadStore() {
+    source_.LoadFromFile(dir_.Path() + SourceOf(dcNotes).FileId, Store().path);
+    std::map<std::string, const TNotesObject*> by_marker;
+    for (const auto& note : source_.Notes()) by_marker[FindMarker(note->Title, "store").text] = note.get();
+    return by_marker;
+  }
+  const TPersonalFixture& Store() const { return PersonalFixture(GetParam().schema); }
+
+  const ScopedTempFolder dir_;
+  TNotesParase source_;
+};
 INSTANTIATE_TEST_SUITE_P(Layouts, CurrentNoteStores, testing::ValuesIn(kCurrentStores), [](const auto& info) {
   return info.param.layout == TNoteStoreLayout::Ios15 ? "Ios15" : "Newest";
 });
@@ -442,14 +455,9 @@ TEST_P(CurrentNoteStores, TextsKeepTheirLinesAndObjectsAndRecentlyDeletedNotesAr
   // attribute runs, or only by their rows), notes in "Recently Deleted" that keep
   // ZMARKEDFORDELETION 0.
   const TNoteStoreLayout layout = GetParam().layout;
-  const TPersonalFixture& store = PersonalFixture(GetParam().schema);
-  const ScopedTempFolder dir;
-  TNotesParase source;
-  source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store.path);
-  std::map<std::string, const TNotesObject*> by_marker;
-  for (const auto& note : source.Notes()) by_marker[FindMarker(note->Title, "store").text] = note.get();
+  const std::map<std::string, const TNotesObject*> by_marker = ReadStore();
   int recently_deleted = 0, with_objects = 0, by_rows = 0;
-  for (const TOracleRow& row : store.oracle.rows) {
+  for (const TOracleRow& row : Store().oracle.rows) {
     const int n = FindMarker(row.marker, "store").number;
     if (row.deleted || FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note) continue;
     const auto it = by_marker.find(row.marker);
@@ -479,7 +487,7 @@ TEST_P(CurrentNoteStores, TextsKeepTheirLinesAndObjectsAndRecentlyDeletedNotesAr
   EXPECT_GT(by_rows, 3);
   // Deleted notes (marked, or in "Recently Deleted") stand first.
   bool seen_live = false;
-  for (const auto& note : source.Notes()) {
+  for (const auto& note : source_.Notes()) {
     if (!note->Deleted) seen_live = true;
     EXPECT_FALSE(note->Deleted && seen_live) << note->Title;
   }
@@ -490,16 +498,11 @@ TEST_P(CurrentNoteStores, LockedNotesAndNotesWhoseTextIsGoneKeepTheirTitlesAlone
   // whose data is gone (none named, the row gone, a row without ZDATA, bytes that are no gzip):
   // its title, no text. The title never stands in as the text.
   const TNoteStoreLayout layout = GetParam().layout;
-  const TPersonalFixture& store = PersonalFixture(GetParam().schema);
-  const ScopedTempFolder dir;
-  TNotesParase source;
-  source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store.path);
-  std::map<std::string, const TNotesObject*> by_marker;
-  for (const auto& note : source.Notes()) by_marker[FindMarker(note->Title, "store").text] = note.get();
+  const std::map<std::string, const TNotesObject*> by_marker = ReadStore();
   std::map<TNoteStoreBody, int> seen;
   int gone_in_recently_deleted = 0;
   const TNoteObjectWords words{"[Tabelle]", "[Zeichnung]", "[Anhang]", "[gesperrt]"};
-  for (const TOracleRow& row : store.oracle.rows) {
+  for (const TOracleRow& row : Store().oracle.rows) {
     const int n = FindMarker(row.marker, "store").number;
     if (row.deleted || FixtureNoteStoreKind(n) != TNoteStoreRowKind::Note) continue;
     SCOPED_TRACE(row.marker);
@@ -521,7 +524,7 @@ TEST_P(CurrentNoteStores, LockedNotesAndNotesWhoseTextIsGoneKeepTheirTitlesAlone
     EXPECT_GE(seen[body], 3) << static_cast<int>(body);
   EXPECT_GE(gone_in_recently_deleted, 3) << "notes of \"Recently Deleted\" whose data is gone";
   // A locked note's encrypted data is no text that could be read, and nothing is said missing.
-  EXPECT_FALSE(source.Damage().Damaged);
+  EXPECT_FALSE(source_.Damage().Damaged);
 }
 
 TEST(NotesSource, NotesInTheFolderRecentlyDeletedAreDeleted) {
