@@ -1,5 +1,7 @@
 // TSkListView: the rows groups show as (their header rows), made and removed as a whole, and
 // emptying the list.
+#include <functional>
+
 #include "listview/items_bracket.h"
 #include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
@@ -57,23 +59,32 @@ void TSkListView::RemoveGroupRows() {
   });
 }
 
-void TSkListView::FreeRowsAndHiddenMembers() {
+void TSkListView::FreeRowsAndHiddenMembers() { FreeLastRows([] { return true; }); }
+
+bool TSkListView::FreeLastRows(const std::function<bool()>& go_on) {
+  ResetMouseState();
   TkListItems* items = Items();
+  bool done = true;
   // No row leaves the control one by one: the bracket's count is the store's when it closes.
   InItemsBracket(
       items,
-      [this] {
+      [&] {
         for (int i = AllItems.GetCount() - 1; i >= 0; --i) {
           // A freed item may take others with it (a group's last member its group row).
           if (i >= AllItems.GetCount()) continue;
           TkListItem* item = AllItems.GetItem(i);
           const bool stored = !item->Hidden && item->IndexRef() >= 0;
-          const bool hidden_member =
-              item->Hidden && item->Group != nullptr && item->Group->HiddenItems.Contains(item);
-          if (stored || hidden_member) item->Free();
+          const bool hidden_member = item->Hidden && item->Group != nullptr && item->Group->HiddenItems.Contains(item);
+          if (!stored && !hidden_member) continue;
+          if (!go_on()) {
+            done = false;
+            return;
+          }
+          item->Free();
         }
       },
       -items->StoredCount());
+  return done;
 }
 
 void TSkListView::ResetGroups(bool clear_all, bool free_hidden) {

@@ -15,6 +15,7 @@
 // Main thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -353,6 +354,10 @@ class TSkListView : public TListView {
   void RecountChecked();
   // Empties the list: the groups' rows and hidden items go, then every row.
   void Clear() override;
+  // Frees rows and hidden group members from the last made, as long as `go_on` answers true
+  // before each: true when none is left (group rows and groups stay for Clear, which is then
+  // quick).
+  bool FreeLastRows(const std::function<bool()>& go_on);
   // Reports every selected item as deleted (OnDeletion), last row first; the rows stay.
   void DeleteSelected() override;
   // Carries out a deferred layout command (the wParam of WM_LVDEFERRED): 100 makes the window

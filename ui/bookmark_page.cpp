@@ -52,13 +52,9 @@ void TFormBookmarkFrame::LoadData() {
   SetProgress(30);
 }
 
-void TFormBookmarkFrame::AddItem(TBookmarkObject& bookmark) {
-  TListItem* item = lv->Items()->Add();
-  item->SetData(&bookmark);
-  item->SetCaption(OutsideCellText(bookmark.Title));
-  item->SubItems()->Add(OutsideCellText(bookmark.URL));
-  ShowRecordIcon(item);
-  SetItemChecked(item, bookmark.Checked);
+void TFormBookmarkFrame::ShowTexts(TListItem& item, const TBookmarkObject& bookmark) const {
+  item.SetCaption(OutsideCellText(bookmark.Title));
+  item.SubItems()->Add(OutsideCellText(bookmark.URL));
 }
 
 void TFormBookmarkFrame::SelectFirst() {
@@ -66,16 +62,9 @@ void TFormBookmarkFrame::SelectFirst() {
 }
 
 void TFormBookmarkFrame::FillList() {
-  lv->Items()->Clear();
-  const int count = static_cast<int>(source_->Bookmarks.size());
-  int added = 0;
-  for (auto& bookmark : source_->Bookmarks) {
-    if (ScanAbortFlag != 0) break;
-    bookmark->Checked = true;
-    AddItem(*bookmark);
-    if (++added == 1) SelectFirst();
-    SetProgress(30 + std::min(70, 70 * added / std::max(1, count)));
-  }
+  // Every bookmark is checked after a load.
+  for (auto& bookmark : source_->Bookmarks) bookmark->Checked = true;
+  ApplyFilter(kFilterAll, "");
 }
 
 void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
@@ -84,9 +73,9 @@ void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& searc
       KeepChecksAndFilter(source_->Bookmarks, mode, [&](const TBookmarkObject& bookmark) {
         return HoldsText(AsciiLower(bookmark.Title), needle) || HoldsText(AsciiLower(bookmark.URL), needle);
       });
-  lv->Items()->Clear();
-  for (TBookmarkObject* bookmark : shown) AddItem(*bookmark);
-  SelectFirst();
+  ShowRows(
+      shown, [this](TListItem& item, const TBookmarkObject& bookmark) { ShowTexts(item, bookmark); },
+      [this] { SelectFirst(); });
 }
 
 std::string TFormBookmarkFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
@@ -98,8 +87,7 @@ std::string TFormBookmarkFrame::GetNoDataText() {
 bool TFormBookmarkFrame::IsDeleted(const TBookmarkObject& record) const { return record.Deleted; }
 
 int TFormBookmarkFrame::CountDeleted() {
-  const auto& all = source_->Bookmarks;
-  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& b) { return b->Deleted; }));
+  return CountKeptDeleted(source_->Bookmarks);
 }
 
 int TFormBookmarkFrame::RestoreToDevice(TAMoblieDevice* device) {

@@ -35,7 +35,8 @@ class TFormBookmarkFrame : public TRecordPage<TBookmarkObject> {
   void DropExporter() override;
 
  private:
-  void AddItem(TBookmarkObject& bookmark);
+  // Sets a row's texts from its bookmark.
+  void ShowTexts(TListItem& item, const TBookmarkObject& bookmark) const;
   void SelectFirst();
 
   std::unique_ptr<TBookmarkParase> source_;

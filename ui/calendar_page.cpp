@@ -105,7 +105,7 @@ std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) c
 void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   const std::vector<TDisplayCalendar*> shown = KeepChecksAndFilter(
       records_, mode, [&](const TDisplayCalendar& item) { return CalendarItemMatchesSearch(item, search_text); });
-  ShowRows(shown, [&](TListItem& row, const TDisplayCalendar& record) {
+  ShowRows(shown, [this](TListItem& row, const TDisplayCalendar& record) {
     row.SetCaption(RemoveControlChars(record.Title));
     row.SubItems()->Add(RemoveControlChars(record.CalendarName));
     const bool start_known = (record.Unknown & kUnknownDate) == 0;
@@ -148,7 +148,7 @@ std::string TFrameCalendarAndRemider::GetNoDataText() {
 bool TFrameCalendarAndRemider::IsDeleted(const TDisplayCalendar& record) const { return record.Deleted; }
 
 int TFrameCalendarAndRemider::CountDeleted() {
-  return static_cast<int>(std::count_if(records_.begin(), records_.end(), [](const auto& r) { return r.Deleted; }));
+  return CountKeptDeleted(records_);
 }
 
 int TFrameCalendarAndRemider::RestoreToDevice(TAMoblieDevice* device) {

@@ -87,7 +87,7 @@ std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {
 void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_text) {
   const std::vector<TDisplayCallHistory*> shown = KeepChecksAndFilter(
       *records_, mode, [&](const TDisplayCallHistory& call) { return CallMatchesSearch(call, search_text); });
-  ShowRows(shown, [&](TListItem& item, const TDisplayCallHistory& call) {
+  ShowRows(shown, [this](TListItem& item, const TDisplayCallHistory& call) {
     item.SetCaption(RemoveControlChars(call.Name));
     item.SubItems()->Add(RemoveControlChars(call.Number));
     item.SubItems()->Add((call.Unknown & kUnknownDate) || call.Date == 0
@@ -120,7 +120,7 @@ std::string TFrameCallHistory::GetNoDataText() { return PageText("NO_Calllog"); 
 bool TFrameCallHistory::IsDeleted(const TDisplayCallHistory& record) const { return record.Deleted; }
 
 int TFrameCallHistory::CountDeleted() {
-  return static_cast<int>(std::count_if(records_->begin(), records_->end(), [](const auto& c) { return c.Deleted; }));
+  return CountKeptDeleted(*records_);
 }
 
 void TFrameCallHistory::CreateExporter() {

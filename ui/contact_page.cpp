@@ -193,14 +193,10 @@ void TFormContactFrame::LoadData() {
   SetProgress(30);
 }
 
-void TFormContactFrame::AddItem(TContactObject& contact) {
-  TListItem* item = lv->Items()->Add();
-  item->SetData(&contact);
-  item->SetCaption(OutsideCellText(contact.GetDisplayName()));
-  item->SubItems()->Add(contact.Phones.empty() ? "" : OutsideCellText(contact.Phones.front().Value));
-  item->SubItems()->Add(contact.Emails.empty() ? "" : OutsideCellText(contact.Emails.front().Value));
-  ShowRecordIcon(item);
-  SetItemChecked(item, contact.Checked);
+void TFormContactFrame::ShowTexts(TListItem& item, const TContactObject& contact) const {
+  item.SetCaption(OutsideCellText(contact.GetDisplayName()));
+  item.SubItems()->Add(contact.Phones.empty() ? "" : OutsideCellText(contact.Phones.front().Value));
+  item.SubItems()->Add(contact.Emails.empty() ? "" : OutsideCellText(contact.Emails.front().Value));
 }
 
 void TFormContactFrame::SelectFirst() {
@@ -213,17 +209,9 @@ void TFormContactFrame::SelectFirst() {
 }
 
 void TFormContactFrame::FillList() {
-  lv->Items()->Clear();
-  HideCard();
-  const int count = static_cast<int>(source_->Contacts.size());
-  int added = 0;
-  for (auto& contact : source_->Contacts) {
-    if (ScanAbortFlag != 0) break;
-    contact->Checked = true;
-    AddItem(*contact);
-    if (++added == 1) SelectFirst();
-    SetProgress(30 + std::min(70, 70 * added / std::max(1, count)));
-  }
+  // Every contact is checked after a load.
+  for (auto& contact : source_->Contacts) contact->Checked = true;
+  ApplyFilter(kFilterAll, "");
 }
 
 void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
@@ -231,10 +219,11 @@ void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search
   const std::string needle = AsciiLower(search_text);
   const std::vector<TContactObject*> shown = KeepChecksAndFilter(
       source_->Contacts, mode, [&](const TContactObject& contact) { return Matches(needle, contact); });
-  lv->Items()->Clear();
+  HideCard();
   card_contact_ = nullptr;
-  for (TContactObject* contact : shown) AddItem(*contact);
-  SelectFirst();
+  ShowRows(
+      shown, [this](TListItem& item, const TContactObject& contact) { ShowTexts(item, contact); },
+      [this] { SelectFirst(); });
 }
 
 std::string TFormContactFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
@@ -244,8 +233,7 @@ std::string TFormContactFrame::GetNoDataText() { return PageMessage(kMessages, "
 bool TFormContactFrame::IsDeleted(const TContactObject& record) const { return record.Deleted; }
 
 int TFormContactFrame::CountDeleted() {
-  const auto& all = source_->Contacts;
-  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& c) { return c->Deleted; }));
+  return CountKeptDeleted(source_->Contacts);
 }
 
 void TFormContactFrame::Reset() {

@@ -64,7 +64,8 @@ class TFormContactFrame : public TRecordPage<TContactObject> {
   void DropExporter() override;
 
  private:
-  void AddItem(TContactObject& contact);
+  // Sets a row's texts from its contact.
+  void ShowTexts(TListItem& item, const TContactObject& contact) const;
   void SelectFirst();
   void ShowCard();
   void AddDetailRow(const std::string& value, const std::string& caption, int& top, bool space_after = true);

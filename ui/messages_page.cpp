@@ -428,7 +428,9 @@ int TFrameSMS::CountDeleted() {
 void TFrameSMS::Reset() {
   TRestoreFrameTemplate::Reset();
   if (Label_content == nullptr) return;  // the template's own Reset while it is built
-  ClearRows();
+  // The rows go a slice at a time (the template's emptying); the load clears the groups after.
+  fill_.reset();
+  current_record_ = nullptr;
   Label_content->SetCaption("");
   Label_Date->SetCaption("");
   ShowDetailLabels(false);

@@ -160,29 +160,16 @@ void TFormNoteFrame::LoadData() {
   SetProgress(30);
 }
 
-void TFormNoteFrame::AddItem(TNotesObject& note) {
-  TListItem* item = lv->Items()->Add();
-  item->SetData(&note);
-  item->SetCaption(ListTitle(note, object_words_));
-  item->SubItems()->Add(ListDate(note));
-  item->SubItems()->Add(ListContent(note, object_words_));
-  ShowRecordIcon(item);
-  SetItemChecked(item, note.Checked);
+void TFormNoteFrame::ShowTexts(TListItem& item, const TNotesObject& note) const {
+  item.SetCaption(ListTitle(note, object_words_));
+  item.SubItems()->Add(ListDate(note));
+  item.SubItems()->Add(ListContent(note, object_words_));
 }
 
 void TFormNoteFrame::FillList() {
-  lv->Items()->Clear();
-  HideDetail();
-  const int count = source_->GetCount();
-  int added = 0;
-  for (auto& note : source_->Notes()) {
-    if (ScanAbortFlag != 0) break;
-    note->Checked = true;
-    AddItem(*note);
-    ++added;
-    if (added == 1) SelectFirst();
-    SetProgress(30 + std::min(70, 70 * added / std::max(1, count)));
-  }
+  // Every note is checked after a load.
+  for (auto& note : source_->Notes()) note->Checked = true;
+  ApplyFilter(kFilterAll, "");
 }
 
 void TFormNoteFrame::SelectFirst() {
@@ -197,9 +184,8 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   const std::string needle = AsciiLower(search_text);
   const std::vector<TNotesObject*> shown =
       KeepChecksAndFilter(source_->Notes(), mode, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
-  lv->Items()->Clear();
-  for (TNotesObject* note : shown) AddItem(*note);
-  SelectFirst();
+  ShowRows(
+      shown, [this](TListItem& item, const TNotesObject& note) { ShowTexts(item, note); }, [this] { SelectFirst(); });
 }
 
 std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }
@@ -209,8 +195,7 @@ std::string TFormNoteFrame::GetNoDataText() { return PageMessage(kMessages, "No_
 bool TFormNoteFrame::IsDeleted(const TNotesObject& record) const { return record.Deleted; }
 
 int TFormNoteFrame::CountDeleted() {
-  const auto& notes = source_->Notes();
-  return static_cast<int>(std::count_if(notes.begin(), notes.end(), [](const auto& n) { return n->Deleted; }));
+  return CountKeptDeleted(source_->Notes());
 }
 
 void TFormNoteFrame::Reset() {

@@ -66,7 +66,8 @@ class TFormNoteFrame : public TRecordPage<TNotesObject> {
   void DropExporter() override;
 
  private:
-  void AddItem(TNotesObject& note);
+  // Sets a row's texts from its note.
+  void ShowTexts(TListItem& item, const TNotesObject& note) const;
   void SelectFirst();
   void ShowDetail();
   void AddDetail(const std::string& value, const std::string& caption, int& top);

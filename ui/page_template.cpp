@@ -45,6 +45,12 @@ constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
 constexpr TColor kSearchBoxColor = static_cast<TColor>(0x2C2720);
 // How often a held fill looks whether it may go on.
 constexpr std::chrono::milliseconds kHeldFillLook{10};
+// A slice of a fill or of an emptying looks at the clock every so many rows.
+constexpr std::size_t kRowsBetweenLooks = 128;
+// Rows the update bracket of a fill's slice prepares for.
+constexpr std::size_t kFillPreparedRows = 5000;
+
+using Clock = std::chrono::steady_clock;
 
 
 }  // namespace
@@ -66,6 +72,8 @@ void TRestoreFrameTemplate::BeforeDestruction() {
   // A page that goes fills no further while its load ends.
   ++fill_round_;
   JoinLoad();
+  RemoveQueuedCalls(&empty_slices_owner_);
+  emptying_ = false;
   TFrame::BeforeDestruction();
 }
 
@@ -278,11 +286,22 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
   bool dropped = false;
   try {
     RunOnMainThreadAndWait([this] { DoLoadStart(); });
-    try {
-      LoadData();
-    } catch (const EScanBudgetSpent& e) {
-      // The category stops; what it had taken in before is shown (GetLoadOutcome tells).
-      WriteLog("Loading " + Name() + " stopped: " + e.Message());
+    // The rows of the last load point into its records: they are all gone before the load reads
+    // (a slice at a time, so that the window answers meanwhile). A load stopped or replaced
+    // meanwhile reads nothing.
+    for (bool empty = false; !empty && !dropped;) {
+      RunOnMainThreadAndWait([this, round, &dropped, &empty] {
+        dropped = round != fill_round_;
+        if (!dropped) empty = EmptyListSlice(Clock::now() + fill_slice_);
+      });
+    }
+    if (!dropped) {
+      try {
+        LoadData();
+      } catch (const EScanBudgetSpent& e) {
+        // The category stops; what it had taken in before is shown (GetLoadOutcome tells).
+        WriteLog("Loading " + Name() + " stopped: " + e.Message());
+      }
     }
     State = psRecordsRead;
     // The list fills a slice at a time: between the slices the window repaints and takes input
@@ -341,13 +360,79 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
   WriteLog("Load of " + Name() + " ended");
 }
 
-bool TRestoreFrameTemplate::FillListSlice(std::chrono::steady_clock::time_point) {
-  FillList();
+bool TRestoreFrameTemplate::FillListSlice(Clock::time_point until) {
+  if (!row_fill_) {
+    // The load's fill begins: FillList begins the row fill, whose rows come from here on.
+    ForgetCutFill();
+    filling_load_ = true;
+    try {
+      FillList();
+    } catch (...) {
+      filling_load_ = false;
+      throw;
+    }
+    filling_load_ = false;
+    if (!row_fill_) return true;
+  }
+  return AddFillRows(until);
+}
+
+void TRestoreFrameTemplate::BeginRowFill(TRowFill fill) {
+  row_fill_ = std::move(fill);
+  row_fill_next_ = 0;
+  if (!filling_load_) AddFillRows(Clock::time_point::max());
+}
+
+bool TRestoreFrameTemplate::AddFillRows(Clock::time_point until) {
+  if (!row_fill_) return true;
+  TRowFill& fill = *row_fill_;
+  const bool began = row_fill_next_ == 0;
+  bool done = false;
+  InItemsBracket(
+      lv->Items(),
+      [&] {
+        for (std::size_t looked = 1; row_fill_next_ < fill.count; ++row_fill_next_, ++looked) {
+          // Whole rows only: a slice ends between two of them.
+          if (looked % kRowsBetweenLooks == 0 && Clock::now() >= until) return;
+          fill.add(row_fill_next_);
+        }
+        done = true;
+      },
+      static_cast<int>(std::min(fill.count - row_fill_next_, kFillPreparedRows)));
+  if (began && row_fill_next_ > 0 && fill.first_added) fill.first_added();
+  if (done) row_fill_.reset();
+  return done;
+}
+
+bool TRestoreFrameTemplate::EmptyListSlice(Clock::time_point until) {
+  if (!emptying_) return true;
+  std::size_t looked = 0;
+  const bool freed = lv->FreeLastRows([&] { return ++looked % kRowsBetweenLooks != 0 || Clock::now() < until; });
+  if (!freed) return false;
+  // What is left (group rows, groups) goes at once.
+  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  emptying_ = false;
+  RemoveQueuedCalls(&empty_slices_owner_);
   return true;
+}
+
+void TRestoreFrameTemplate::QueueEmptySlice() {
+  QueueOnMainThread(
+      [this] {
+        if (emptying_ && !EmptyListSlice(Clock::now() + fill_slice_)) QueueEmptySlice();
+      },
+      &empty_slices_owner_);
 }
 
 void TRestoreFrameTemplate::StopLoad() {
   ++fill_round_;
+  // A fill cut short: the page keeps what it listed.
+  if (row_fill_) {
+    const std::size_t listed = row_fill_next_;
+    row_fill_.reset();
+    KeepFilledRows(listed);
+    WriteLog("The list of " + Name() + " was stopped after " + std::to_string(listed) + " rows");
+  }
   // A list that shows the rows its fill reached before the stop can be filtered and searched.
   if (shows_load_) EnableFilters();
 }
@@ -463,7 +548,7 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
 
 int TRestoreFrameTemplate::GetCheckedCount() { return CountCheckedRowsInBatches(lv); }
 
-int TRestoreFrameTemplate::GetItemCount() { return CountDataItems(lv); }
+int TRestoreFrameTemplate::GetItemCount() { return emptying_ ? 0 : CountDataItems(lv); }
 
 int TRestoreFrameTemplate::GetCheckedDeletedCount() {
   int count = 0;
@@ -538,7 +623,12 @@ int TRestoreFrameTemplate::SaveEach(bool to_device, std::size_t count, const std
 void TRestoreFrameTemplate::Reset() {
   ++fill_round_;
   shows_load_ = false;
-  InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  row_fill_.reset();
+  // The rows go a slice at a time, the window answering between the slices.
+  if (lv->AllItems.GetCount() > 0 && !emptying_) {
+    emptying_ = true;
+    if (!EmptyListSlice(Clock::now() + fill_slice_)) QueueEmptySlice();
+  }
   for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
     note->SetEnabled(false);
     note->SetImageIndex(note == chkShowAll ? 3 : 2);

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void CheckAll(bool checked) override;
   void SetLanguage(const std::string& language_name) override;
   int GetCheckedCount() override;
+  // Record rows of the list; none while the list empties after a Reset.
   int GetItemCount() override;
   int ExportTo(const TTargetFolder& folder) override;
   // The same into the folder of a path (opened as a folder the user chose).
@@ -167,8 +169,24 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // The list's fill after a load, a slice at a time (main thread): called again and again, the
   // window repainting and taking input between the calls, until it answers true; each call adds
   // rows until `until` has passed. A stop or a Reset ends the calls wherever the fill stands: the
-  // rows added stay. The default fills the whole list in the first call (FillList).
+  // rows added stay. The default runs FillList in the first call and then adds the rows of the
+  // fill FillList began (BeginRowFill), a slice in each call.
   virtual bool FillListSlice(std::chrono::steady_clock::time_point until);
+  // A fill of the list's rows: `count` rows, the i-th added by `add(i)`; `first_added` (when
+  // set) runs after the rows that brought the first one in. A fill a page begins in FillList goes
+  // on a slice at a time (the template's FillListSlice); begun anywhere else (a filter's
+  // rebuild) it adds every row at once.
+  struct TRowFill {
+    std::size_t count = 0;
+    std::function<void(std::size_t index)> add;
+    std::function<void()> first_added;
+  };
+  void BeginRowFill(TRowFill fill);
+  // A load's fill was cut by a stop after its first `listed` rows: the page keeps those records
+  // alone, so that its counts, filters and export speak of what it lists.
+  virtual void KeepFilledRows(std::size_t listed) { (void)listed; }
+  // A load's fill begins: what a cut fill kept before goes (its records went with the last load).
+  virtual void ForgetCutFill() {}
   // The load has ended, whether it read everything, failed or was stopped (worker thread).
   virtual void LoadEnded() {}
   virtual void ApplyFilter(std::uint8_t mode, const std::string& search_text) = 0;
@@ -245,6 +263,10 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void UpdateNoDataPanel();
   // Refilters after a change of the filter or the search text.
   void Refilter();
+  // Empties the list a slice at a time (main thread): frees rows from the last until `until` has
+  // passed; true once the list is empty. Reset begins the emptying and the window's thread goes
+  // on with it between its other work; a load waits for it before it reads.
+  bool EmptyListSlice(std::chrono::steady_clock::time_point until);
   // Waits until a load that still runs has ended.
   void JoinLoad();
   // Hands `take` every checked row that carries a record, in the order of the list's items (rows
@@ -308,4 +330,16 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   bool shows_load_ = false;  // main thread
   std::chrono::steady_clock::duration fill_slice_ = kFillSlice;  // main thread
   bool fill_held_ = false;                                       // main thread
+  // Main thread: the row fill under way and the next row it adds; whether FillList runs for a
+  // load's fill (its row fill then goes by slices).
+  std::optional<TRowFill> row_fill_;
+  std::size_t row_fill_next_ = 0;
+  bool filling_load_ = false;
+  // Main thread: whether an emptying of the list is under way, and the owner of its queued slices.
+  bool emptying_ = false;
+  const char empty_slices_owner_ = 0;
+  // Adds rows of the row fill until all are there (true, the fill ends) or `until` has passed.
+  bool AddFillRows(std::chrono::steady_clock::time_point until);
+  // Queues the next slice of the emptying for the window's thread.
+  void QueueEmptySlice();
 };

@@ -3,9 +3,14 @@
 // work typed, and the steps every such page takes when a filter rebuilds its rows. The rows
 // carry their records; the page owns them. `Page` is the page template or a page base built on
 // it (the thumbnail grid).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "listview/items_bracket.h"
@@ -34,8 +39,24 @@ class TRecordPage : public Page {
     return static_cast<Record*>(item->Data());
   }
 
-  // Whether the filter mode lets the record through.
-  bool Shows(std::uint8_t mode, const Record& record) const { return FilterShows(mode, IsDeleted(record)); }
+  // Whether the filter mode lets the record through (a record a stopped fill did not list never
+  // shows).
+  bool Shows(std::uint8_t mode, const Record& record) const {
+    return Kept(record) && FilterShows(mode, IsDeleted(record));
+  }
+  // Whether the page keeps the record: every record of the load, unless a stop cut the load's fill
+  // (then those it listed).
+  bool Kept(const Record& record) const { return !kept_ || kept_->contains(&record); }
+  // Of `records` (records, or pointers to them), those the page keeps and that are deleted.
+  template <class Records>
+  int CountKeptDeleted(const Records& records) const {
+    int count = 0;
+    for (const auto& entry : records) {
+      const Record& record = Deref(entry);
+      if (Kept(record) && IsDeleted(record)) ++count;
+    }
+    return count;
+  }
 
   // The check marks stay with the records while a filter rebuilds the rows: every row's check
   // mark goes into its record's Checked.
@@ -63,31 +84,45 @@ class TRecordPage : public Page {
   }
 
   // The rest of the rebuild: the list emptied, then one row for each record of `shown`, its texts
-  // set by `fill(row, record)`, carrying its record, the record's icon and its check mark.
+  // set by `fill(row, record)`, carrying its record, the record's icon and its check mark;
+  // `first_added` (when set) runs once the first row is there. At a load the rows come a slice
+  // at a time (see BeginRowFill), so `fill` must hold nothing of its caller's but `this`.
   template <class Fill>
-  void ShowRows(const std::vector<Record*>& shown, Fill fill) {
+  void ShowRows(std::vector<Record*> shown, Fill fill, std::function<void()> first_added = {}) {
     TSkListView* lv = this->lv;
     InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
-    InItemsBracket(
-        lv->Items(),
-        [&] {
-          for (Record* record : shown) {
-            TListItem* row = lv->Items()->Add();
-            fill(*row, *record);
-            row->SetData(record);
-            this->ShowRecordIcon(row);
-            SetItemChecked(row, record->Checked);
-          }
-        },
-        static_cast<int>(shown.size()));
+    auto rows = std::make_shared<const std::vector<Record*>>(std::move(shown));
+    fill_records_ = rows;
+    this->BeginRowFill({rows->size(),
+                        [this, rows, fill](std::size_t index) {
+                          Record* record = (*rows)[index];
+                          TListItem* row = this->lv->Items()->Add();
+                          fill(*row, *record);
+                          row->SetData(record);
+                          this->ShowRecordIcon(row);
+                          SetItemChecked(row, record->Checked);
+                        },
+                        std::move(first_added)});
   }
 
  private:
   static Record& Deref(Record& record) { return record; }
+  static const Record& Deref(const Record& record) { return record; }
   template <class Pointer>
-  static Record& Deref(Pointer& pointer) {
+  static Record& Deref(const Pointer& pointer) {
     return *pointer;
   }
+
+  void KeepFilledRows(std::size_t listed) override {
+    if (!fill_records_) return;
+    const std::vector<Record*>& rows = *fill_records_;
+    kept_.emplace(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(listed, rows.size())));
+  }
+  void ForgetCutFill() override { kept_.reset(); }
+
+  // The records of the last rebuild's rows, in their order; the records a stopped fill listed.
+  std::shared_ptr<const std::vector<Record*>> fill_records_;
+  std::optional<std::unordered_set<const Record*>> kept_;
 
   bool RowRecordDeleted(TListItem& row) final {
     const Record* record = RecordOf(&row);

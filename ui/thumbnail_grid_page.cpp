@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kPreparedRows = 5000;
-
 // A thumbnail request: the work was made on the main thread from copies of the record's data,
 // so the pool never touches the page's records.
 class TThumbnailWork : public TWorkDataObj {
@@ -40,8 +38,6 @@ class TThumbnailWork : public TWorkDataObj {
   int Scale = 1;  // the screen's device scale when the request was queued
   std::function<TGPImage(int scale)> Decode;
 };
-
-int ScaleProgress(int total, int done, int range) { return total > 0 ? range * done / total : range; }
 
 TImage* HiddenPicture(TComponent* owner, const char* name, const std::string& skin_name) {
   auto* image = MakeComponent<TImage>(owner);
@@ -96,8 +92,18 @@ void TThumbnailGridPage::BeforeDestruction() {
 
 int TThumbnailGridPage::CountDeleted() {
   int deleted = 0;
-  for (int i = 0; i < RecordCount(); ++i) deleted += DescribeRecord(i).Deleted ? 1 : 0;
+  const int count = RecordCount();
+  for (int n = 0; n < count && Kept(n); ++n) deleted += DescribeRecord(FillIndex(count, n)).Deleted ? 1 : 0;
   return deleted;
+}
+
+int TThumbnailGridPage::GetItemCount() {
+  if (!ShowsLoad()) return 0;
+  return kept_rows_ < 0 ? RecordCount() : std::min(RecordCount(), kept_rows_);
+}
+
+void TThumbnailGridPage::KeepFilledRows(std::size_t listed) {
+  kept_rows_ = static_cast<int>(std::min<std::size_t>(listed, static_cast<std::size_t>(RecordCount())));
 }
 
 void TThumbnailGridPage::SetStatusText(std::string text) {
@@ -185,33 +191,13 @@ void TThumbnailGridPage::FillList() {
   }
   WriteLog("AddDefaltItem ...");
   SearchText_.clear();
-  Filling = true;
-  try {
-    InItemsBracket(
-        lv->Items(),
-        [&] {
-          for (int n = 0; n < count && ScanAbortFlag == 0; ++n) {
-            const int index = ListsBackwards() ? count - 1 - n : n;
-            TListItem* item = lv->Items()->Add();
-            item->SetCaption(OutsideCellText(*DescribeRecord(index).Name));
-            item->SetImageIndex(0);
-            CarryRecord(*item, index);
-            SetItemChecked(item, true);
-            SetProgress(70 + ScaleProgress(count, n + 1, 10));
-          }
-        },
-        count);
-  } catch (...) {
-    Filling = false;
-    throw;
-  }
-  Filling = false;
-  WriteLog("Start to Load ...");
-  const int rows = lv->Items()->Count();
-  for (int i = 0; i < rows && ScanAbortFlag == 0; ++i) {
-    if (i < kFirstThumbnails || !ThumbnailsOnDemand()) QueueThumbnail(*lv->Items()->Item(i));
-    SetProgress(80 + ScaleProgress(rows, i + 1, 20));
-  }
+  // The first rows' thumbnails are asked for as the rows come (every row's on the pages that
+  // do not ask as cells are drawn).
+  BeginRowFill({static_cast<std::size_t>(count), [this, count](std::size_t n) {
+                  const int index = FillIndex(count, n);
+                  TListItem* item = AddGridRow(index, DescribeRecord(index));
+                  if (static_cast<int>(n) < kFirstThumbnails || !ThumbnailsOnDemand()) QueueThumbnail(*item);
+                }});
 }
 
 void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
@@ -222,31 +208,39 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
   if (mode != kFilterDeleted && mode != kFilterExisting && mode != kFilterAll) return;
   const std::string needle = AsciiUpper(SearchText_);
   const int count = RecordCount();
-  Filling = true;
-  try {
-    InItemsBracket(
-        lv->Items(),
-        [&] {
-          for (int n = 0; n < count; ++n) {
-            const int index = ListsBackwards() ? count - 1 - n : n;
-            const TGridRecord r = DescribeRecord(index);
-            if (!FilterShows(mode, r.Deleted)) continue;
-            if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
-            TListItem* item = lv->Items()->Add();
-            item->SetCaption(OutsideCellText(*r.Name));
-            item->SetImageIndex(std::max(0, *r.ImageIndex));
-            CarryRecord(*item, index);
-            SetItemChecked(item, *r.Checked);
-            if (ThumbnailsOnDemand() && *r.ImageIndex <= 0 && lv->Items()->Count() <= kFirstThumbnails)
-              QueueThumbnail(*item);
-          }
-        },
-        kPreparedRows);
-  } catch (...) {
-    Filling = false;
-    throw;
+  std::vector<int> shown;
+  for (int n = 0; n < count && Kept(n); ++n) {
+    const int index = FillIndex(count, n);
+    const TGridRecord r = DescribeRecord(index);
+    if (!FilterShows(mode, r.Deleted)) continue;
+    if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
+    shown.push_back(index);
   }
+  const std::size_t rows = shown.size();
+  BeginRowFill({rows, [this, shown = std::move(shown)](std::size_t n) {
+                  const int index = shown[n];
+                  const TGridRecord r = DescribeRecord(index);
+                  TListItem* item = AddGridRow(index, r);
+                  if (ThumbnailsOnDemand() && *r.ImageIndex <= 0 && lv->Items()->Count() <= kFirstThumbnails)
+                    QueueThumbnail(*item);
+                }});
+}
+
+int TThumbnailGridPage::FillIndex(int count, std::size_t n) const {
+  return ListsBackwards() ? count - 1 - static_cast<int>(n) : static_cast<int>(n);
+}
+
+bool TThumbnailGridPage::Kept(int n) const { return kept_rows_ < 0 || n < kept_rows_; }
+
+TListItem* TThumbnailGridPage::AddGridRow(int index, const TGridRecord& record) {
+  Filling = true;
+  TListItem* item = lv->Items()->Add();
+  item->SetCaption(OutsideCellText(*record.Name));
+  item->SetImageIndex(std::max(0, *record.ImageIndex));
+  CarryRecord(*item, index);
+  SetItemChecked(item, *record.Checked);
   Filling = false;
+  return item;
 }
 
 // ---- Thumbnails -------------------------------------------------------------------------------

@@ -52,7 +52,7 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   TImage* skbtn_select_bg = nullptr;  // the background of a selected or hot cell
 
   // Every record of the load shown, whatever the filter lets through.
-  int GetItemCount() override { return ShowsLoad() ? RecordCount() : 0; }
+  int GetItemCount() override;
   int CountDeleted() override;
 
   // Writes a copy of the record a row carries for a look into the page's own temporary folder:
@@ -121,6 +121,16 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   std::string status_text_;
   struct TToken {};
   void AddDefaultPicture();
+  // The record the n-th row of a fill of every record shows (of `count`), and whether the page
+  // keeps it (a stop during the load's fill keeps the rows it listed).
+  int FillIndex(int count, std::size_t n) const;
+  bool Kept(int n) const;
+  // Adds the row of the index-th record.
+  TListItem* AddGridRow(int index, const TGridRecord& record);
+  void KeepFilledRows(std::size_t listed) override;
+  void ForgetCutFill() override { kept_rows_ = -1; }
+  // The rows a stopped fill listed (-1: every record's).
+  int kept_rows_ = -1;
   // Whether a row carries a record.
   static bool CarriesRecord(const TListItem* item);
   void QueueThumbnail(TListItem& row);

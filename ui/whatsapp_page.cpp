@@ -103,9 +103,9 @@ void TFrameWhatsApp::LoadData() {
   auto chats = std::make_unique<TWhatsappChats>();
   std::vector<std::string> files;
   // What was read takes the place of the last load's messages however this load ends: one the
-  // scan's budget stopped shows what it read before, never the last backup's chats. Reset
-  // cleared the rows before the load, so nothing points into the old messages, which go here,
-  // not on the window's thread.
+  // scan's budget stopped shows what it read before, never the last backup's chats. The rows
+  // were emptied before the load, so nothing points into the old messages, which go here, not
+  // on the window's thread.
   const auto take = [&] {
     RunOnMainThreadAndWait([&] {
       chats_.swap(chats);
@@ -133,6 +133,8 @@ void TFrameWhatsApp::FillList() {
 
 bool TFrameWhatsApp::FillListSlice(TClock::time_point until) {
   if (!fill_) {
+    // The list is empty by now; the last load's groups go with it.
+    ClearRows();
     for (const auto& message : chats_->Messages) message->Checked = true;
     BeginFill(kFilterAll, "");
   }
@@ -297,8 +299,9 @@ int TFrameWhatsApp::CountDeleted() {
 void TFrameWhatsApp::Reset() {
   TRestoreFrameTemplate::Reset();
   if (sklbl_msg == nullptr) return;  // the template's own Reset while it is built
+  // The rows go a slice at a time (the template's emptying); the load clears the groups after.
+  fill_.reset();
   ShowBubble(nullptr);
-  ClearRows();
 }
 
 // ---- Export ---------------------------------------------------------------------------------------

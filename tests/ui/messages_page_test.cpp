@@ -173,7 +173,8 @@ void StartSlicedLoad(TFrameSMS& page, const std::string& backup) {
   page.SetFillSlice(std::chrono::steady_clock::duration::zero());
   Rescan(page, backup);
   const auto hung = std::chrono::steady_clock::now() + kHungAfter;
-  while (page.GetListView()->AllItems.GetCount() == 0 && std::chrono::steady_clock::now() < hung)
+  // The last load's rows go first (a slice at a time too); the count is the new load's.
+  while (page.GetItemCount() == 0 && std::chrono::steady_clock::now() < hung)
     WaitAndPumpMainThreadQueue(10);
 }
 

@@ -33,6 +33,7 @@ namespace {
 struct TMemoryRecord {
   std::string title;
   bool deleted;
+  bool Checked = true;
 };
 
 // Records given in memory; the export writes their titles into one file.
@@ -50,11 +51,10 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
   bool fail_save = false;
   std::vector<std::string> exported;
 
-  int CountDeleted() override {
-    int n = 0;
-    for (const auto& r : records_) n += r.deleted ? 1 : 0;
-    return n;
-  }
+  // Whether the rows come through the record page's row fill (a slice at a time at a load).
+  bool by_rows = false;
+
+  int CountDeleted() override { return CountKeptDeleted(records_); }
   int StateNow() const { return State; }
 
  protected:
@@ -74,6 +74,14 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
     ApplyFilter(kFilterAll, "");
   }
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override {
+    if (by_rows) {
+      ShowRows(KeepChecksAndFilter(records_, mode,
+                                   [&](const TMemoryRecord& r) {
+                                     return search_text.empty() || r.title.find(search_text) != std::string::npos;
+                                   }),
+               [](TListItem& row, const TMemoryRecord& r) { row.SetCaption(r.title); });
+      return;
+    }
     InItemsBracket(lv->Items(), [&] {
       lv->Items()->Clear();
       for (TMemoryRecord& r : records_) {
@@ -283,6 +291,78 @@ TEST_F(PageTemplateTest, ResetDisablesTheControlsUntilTheNextLoadEnds) {
   EXPECT_EQ(page_->editSearch->Text(), "Search");
   EXPECT_FALSE(page_->btnSearchClear->Visible());
   EXPECT_FALSE(page_->pnlNoData->Visible());
+}
+
+// Many records, every third deleted, listed through the row fill.
+void UseManyRecords(TMemoryPage& page, int count) {
+  page.by_rows = true;
+  page.source.clear();
+  for (int i = 0; i < count; ++i) page.source.push_back({"record " + std::to_string(i), i % 3 == 0});
+}
+
+TEST_F(PageTemplateTest, ALoadsRowsComeASliceAtATimeAndAStopKeepsWhatTheyListed) {
+  constexpr int kRecords = 3000;
+  UseManyRecords(*page_, kRecords);
+  Load();
+  ASSERT_EQ(page_->GetItemCount(), kRecords);
+  // Every slice adds the fewest rows it can: the fill takes many turns of the window's thread.
+  page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
+  events_.clear();
+  page_->StartScan("/nonexistent/", nullptr);
+  while (page_->GetItemCount() == 0) WaitAndPumpMainThreadQueue(10);
+  EXPECT_LT(page_->GetItemCount(), kRecords);
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "end"), 0) << "the load goes on";
+
+  // A stop ends the fill where it stands; the page keeps what it listed, no more.
+  page_->StopLoad();
+  while (page_->GetProgress() != 100) WaitAndPumpMainThreadQueue(10);
+  for (int i = 0; i < 5; ++i) WaitAndPumpMainThreadQueue(10);
+  const int listed = page_->GetItemCount();
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, kRecords);
+  const int deleted = (listed + 2) / 3;
+  EXPECT_EQ(page_->GetDeletedCount(), deleted);
+  EXPECT_TRUE(page_->skCombox->Enabled());
+  struct Case {
+    int filter;
+    int rows;
+  } cases[] = {{1, deleted}, {2, listed - deleted}, {0, listed}};
+  for (const Case& c : cases) {
+    page_->skCombox->SetItemIndex(c.filter);
+    page_->skComboxChange(page_->skCombox);
+    EXPECT_EQ(page_->GetItemCount(), c.rows) << "filter " << c.filter;
+  }
+  EXPECT_EQ(page_->lv->AllItems.GetItem(listed - 1)->Caption(), "record " + std::to_string(listed - 1));
+
+  // The next load lists every record again.
+  page_->SetFillSlice(kFillSlice);
+  Load();
+  EXPECT_EQ(page_->GetItemCount(), kRecords);
+  EXPECT_EQ(page_->GetDeletedCount(), (kRecords + 2) / 3);
+}
+
+TEST_F(PageTemplateTest, AResetEmptiesTheListASliceAtATimeBeforeTheNextLoadReads) {
+  constexpr int kRecords = 3000;
+  UseManyRecords(*page_, kRecords);
+  Load();
+  page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
+  page_->Reset();
+  // The rows go over several turns of the window's thread; meanwhile the page counts none.
+  EXPECT_EQ(page_->GetItemCount(), 0);
+  EXPECT_GT(page_->lv->AllItems.GetCount(), 0);
+  EXPECT_LT(page_->lv->AllItems.GetCount(), kRecords);
+  int turns = 0;
+  for (; page_->lv->AllItems.GetCount() > 0; ++turns) WaitAndPumpMainThreadQueue(10);
+  EXPECT_GT(turns, 1);
+  EXPECT_EQ(page_->lv->Items()->Count(), 0);
+
+  // A load begun while the last rows still go reads once they are gone, and lists its own.
+  Load();
+  page_->Reset();
+  ASSERT_GT(page_->lv->AllItems.GetCount(), 0);
+  Load();
+  EXPECT_EQ(page_->GetItemCount(), kRecords);
+  EXPECT_EQ(page_->lv->AllItems.GetCount(), kRecords);
 }
 
 TEST_F(PageTemplateTest, ExportSavesOnlyCheckedRecordsAndCountsFailures) {

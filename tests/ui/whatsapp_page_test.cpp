@@ -341,7 +341,8 @@ TEST_F(WhatsappPageTest, TheListFillsASliceAtATimeAndAStopKeepsWhatItListed) {
   // One queued call at a time: between two slices the window's thread is free, and the list
   // shows the rows of the slices so far.
   const auto hung = std::chrono::steady_clock::now() + kHungAfter;
-  while (Rows().empty() && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  // The last load's rows go first (a slice at a time too); the count is the new load's.
+  while (page_->GetItemCount() == 0 && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
   ASSERT_FALSE(Rows().empty());
   EXPECT_EQ(load_ends_, ends) << "the load goes on";
   EXPECT_LT(page_->GetItemCount(), all);
@@ -404,7 +405,8 @@ TEST_F(WhatsappPageTest, AHeldFillTakesNoRowsAndTheRowsStillToComeTakeACheckAll)
   const int ends = load_ends_;
   page_->StartScan(BackupOf(TManifestKind::ManifestDb), manifest_);
   const auto hung = std::chrono::steady_clock::now() + kHungAfter;
-  while (Rows().empty() && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  // The last load's rows go first (a slice at a time too); the count is the new load's.
+  while (page_->GetItemCount() == 0 && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
   ASSERT_FALSE(Rows().empty());
   page_->HoldFill(true);
   const int held_at = page_->GetItemCount();
