@@ -1,13 +1,17 @@
-// The results page over generated backups: one whose sms.db holds 100,000 messages, and one
-// whose WhatsApp chat database holds 100,000 messages in 100,000 chats. From the start of a scan
-// until the page shows its list, with what it cost the window: the longest slice of the window's
-// thread (while one runs the window neither repaints nor takes input) and the peak memory; and
-// paging down the list of 100,000 messages.
+// The results page over generated backups: one whose sms.db holds 100,000 messages, one whose
+// WhatsApp chat database holds 100,000 messages in 100,000 chats, and one for each other page
+// (200,000 camera-roll photos; 100,000 contacts, calls, notes, calendar events and Safari history
+// rows). From the start of a scan until the page shows its list, with what it cost the window:
+// the longest slice of the window's thread (while one runs the window neither repaints nor takes
+// input) and the peak memory; and paging down the list of 100,000 messages. Every scan after the
+// first empties the list of the one before, so the longest slice covers the emptying too; the
+// fill itself (from the first row until the page is loaded) is timed apart.
 // Goals: each list shows within a few seconds (the messages within 3 s); no slice of the window's
-// thread is longer than a frame or two; a page down takes at most 16 ms.
-//   bench_results_scan [--db PATH] [--chats N] [--messages N]
+// thread is longer than a frame or two (never over 50 ms); a page down takes at most 16 ms.
+//   bench_results_scan [--db PATH] [--chats N] [--messages N] [--rows N] [--photos N]
 //   (without --db the message database is generated; --chats and --messages shape the chat
-//   database, 100,000 each by default)
+//   database, 100,000 each by default; --rows sets the records of each other page, 100,000 by
+//   default, and --photos the camera-roll photos, 200,000 by default)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +36,10 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/backend.h"
 #include "tools/backupbuilder/backup_builder.h"
+#include "tools/backupcontent/personal_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
+#include "tools/mediagen/image_files.h"
 #include "ui/category_records.h"
 #include "ui/results_page.h"
 
@@ -41,6 +48,8 @@ namespace {
 std::string g_database;
 int g_chats = 100000;
 int g_chat_messages = 100000;
+int g_rows = 100000;
+int g_photos = 200000;
 
 const TBenchBackup& Backup() { return MessagesBackup(g_database); }
 
@@ -162,6 +171,92 @@ void BM_ScanUntilWhatsappList(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanUntilWhatsappList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A backup whose one database is the named fixture schema's, made with `rows` rows, at `spot`.
+const TBenchBackup& DatabaseBackup(const char* schema, const TBackupFileSpot& spot, int rows) {
+  static std::map<std::string, std::unique_ptr<TBenchBackup>> backups;
+  std::unique_ptr<TBenchBackup>& backup = backups[schema];
+  if (backup) return *backup;
+  backup = std::make_unique<TBenchBackup>();
+  std::fprintf(stderr, "generating %s of %d rows ...\n", schema, rows);
+  backup->folder = backup->dir.Path() + "backup/";
+  TBackupBuilder builder(backup->folder, TManifestKind::ManifestDb);
+  TFixtureOptions options;
+  options.rows = rows;
+  const std::string database = backup->dir.Path() + "database";
+  WriteFixtureDatabase(schema, database, options);
+  builder.AddFileFrom(spot.domain, spot.path, database);
+  // Safari's history is read beside its bookmarks.
+  if (std::strcmp(schema, "safari-history") == 0) {
+    const std::string bookmarks = backup->dir.Path() + "bookmarks";
+    WriteFixtureDatabase("bookmarks", bookmarks);
+    builder.AddFileFrom(kBookmarksSpot.domain, kBookmarksSpot.path, bookmarks);
+  }
+  builder.Write();
+  return *backup;
+}
+
+// A backup of `count` camera-roll photos (one small picture, many times).
+const TBenchBackup& PhotosBackup(int count) {
+  static const std::unique_ptr<TBenchBackup> backup = [count] {
+    auto owned = std::make_unique<TBenchBackup>();
+    std::fprintf(stderr, "generating %d photos ...\n", count);
+    owned->folder = owned->dir.Path() + "backup/";
+    TBackupBuilder builder(owned->folder, TManifestKind::ManifestDb);
+    const std::string picture = MakePatternJpeg(32, 24, 7);
+    for (int i = 0; i < count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "Media/DCIM/%03dAPPLE/IMG_%06d.JPG", 100 + i / 1000, i);
+      builder.AddFile("CameraRollDomain", name, picture);
+    }
+    builder.Write();
+    return owned;
+  }();
+  return *backup;
+}
+
+// Scans the backup again and again: each time from the start of the scan until the category's
+// page has loaded, its fill timed apart (from the first row it lists until it is loaded).
+void ScanUntilFilled(benchmark::State& state, const TBenchBackup& backup, int category, const char* what) {
+  TBenchPage bench;
+  std::int64_t rows = 0;
+  double fill_ms = 0;
+  const TScanCost cost;
+  for (auto _ : state) {
+    bench.Page()->Scan(backup.folder, false);
+    TSaveFrameItem& item = *bench.Page()->FindCategory(category);
+    bench.PumpUntil([&item](TBenchPage&) { return item.Loaded || item.Frame->GetListView()->Items()->Count() > 0; });
+    const auto first_row = std::chrono::steady_clock::now();
+    bench.PumpUntil([&item](TBenchPage&) { return item.Loaded; });
+    fill_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_row).count();
+    state.PauseTiming();
+    rows = item.Frame->GetItemCount();
+    bench.PumpUntil([](TBenchPage& b) { return b.Page()->ShowsResults(); });
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["fill_ms"] = fill_ms / static_cast<double>(state.iterations());
+  cost.Report(state, what);
+}
+
+// The pages that fill by rows of their own, each with the backup of its records.
+struct TPageFill {
+  const char* name;
+  int category;
+  const TBenchBackup& (*backup)();
+};
+
+const TPageFill kPageFills[] = {
+    {"Photos", dcPhoto, []() -> const TBenchBackup& { return PhotosBackup(g_photos); }},
+    {"Contacts", dcContact,
+     []() -> const TBenchBackup& { return DatabaseBackup("addressbook", kAddressBookSpot, g_rows); }},
+    {"Calls", dcCallLog, []() -> const TBenchBackup& { return DatabaseBackup("calls-9", kCallHistorySpot, g_rows); }},
+    {"Notes", dcNotes, []() -> const TBenchBackup& { return DatabaseBackup("notes", kNotesDatabaseSpot, g_rows); }},
+    {"Calendar", dcCalendar,
+     []() -> const TBenchBackup& { return DatabaseBackup("calendar-10", kCalendarSpot, g_rows); }},
+    {"History", dcBookmark,
+     []() -> const TBenchBackup& { return DatabaseBackup("safari-history", kHomeSafariHistorySpot, g_rows); }},
+};
+
 void BM_MessagesPageDown(benchmark::State& state) {
   const TBenchBackup& backup = Backup();
   TBenchPage bench;
@@ -202,6 +297,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--chats") == 0) g_chats = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--messages") == 0) g_chat_messages = std::max(1, std::atoi(argv[i + 1]));
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--rows") == 0) g_rows = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--photos") == 0) g_photos = std::max(1, std::atoi(argv[i + 1]));
+  }
+  for (const TPageFill& page : kPageFills) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_ScanUntilFilled/") + page.name).c_str(),
+        [&page](benchmark::State& state) { ScanUntilFilled(state, page.backup(), page.category, page.name); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
   }
   return RunDatabaseBenchmarks(argc, argv, g_database);
 }
