@@ -167,7 +167,11 @@ TEST_F(MessageLayoutsWalk, AnIos5BackupListsItsMessagesByTheirGroupsDatedIn2012)
   // message has closed): the conversation of the number written two ways, whole under one heading.
   ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
   const std::vector<unsigned> count = PixelsIn(kCountLeft, kCountTop, kCountWidth, kCountHeight);
+  // The box has taken the click (its hint goes, the caret comes) before the keys are typed: keys
+  // that came before it would go elsewhere.
+  const std::vector<unsigned> box = PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14);
   input.Click(kSearchX, kSearchY);
+  ASSERT_TRUE(WaitFor([&] { return PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14) != box; }, "the search box's caret"));
   input.Type("010-0102");
   ASSERT_TRUE(WaitFor([&] { return PixelsIn(kCountLeft, kCountTop, kCountWidth, kCountHeight) != count; },
                       "the count of the messages found"));

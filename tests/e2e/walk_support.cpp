@@ -496,6 +496,9 @@ void ProgramWalk::Recover(TServerInput& input, int choice_x, int choice_y) {
 
 void ProgramWalk::WaitForResultsPage() {
   ASSERT_TRUE(WaitForLog("Scan all over.")) << Log().substr(log_start_);
+  // The result view is laid out, and what the scan read said, once the end is logged: a walk
+  // reads the log's findings after this line, never on the strength of a quiet screen.
+  ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log().substr(log_start_);
   // The page's RECOVER button shows once the results are laid out.
   ASSERT_TRUE(WaitForButton(870, 570)) << Log().substr(log_start_);
   SteadyWindow();

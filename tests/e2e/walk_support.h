@@ -163,7 +163,8 @@ class ProgramWalk : public ::testing::Test {
 
   // Scans the plugged device from the start page and waits for the results page.
   void ScanToResultsPage(TServerInput& input, bool shots);
-  // Waits, after a SCAN, for the scan to end and the results page to show.
+  // Waits, after a SCAN, for the scan to end, its end to be logged (what it read) and the results
+  // page to show.
   void WaitForResultsPage();
   // Picks the first backup in the start page's backup list and scans it, up to the scan's start.
   void ScanFromTheBackupList(TServerInput& input);
