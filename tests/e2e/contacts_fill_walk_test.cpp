@@ -1,0 +1,96 @@
+// A backup of many contacts as a user meets it in the real program: while the contacts' list
+// fills the window keeps answering (the pointer on STOP gives it its hover look), STOP asks at
+// once, and a stop keeps the contacts listed so far: the result view shows them and the program
+// stays up. Every wait is for a state of the program (a log line, a look of the screen).
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/base/files.h"
+#include "platform/base/temp_folder.h"
+#include "tests/e2e/walk_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The backup file id of the address book in the sample backup.
+constexpr char kAddressBookId[] = "31bb7ba8914766d4ba40d6dfb6113c8b614be442";
+constexpr int kContacts = 200000;
+
+// Points of the main window: STOP on the scanning view and the face of it that shows its hover
+// look, the stop question's OK, and RECOVER.
+constexpr int kScanStopX = 823, kScanStopY = 59;
+constexpr int kStopFaceX = 784, kStopFaceY = 46, kStopFaceWidth = 78, kStopFaceHeight = 26;
+constexpr int kAskOkX = 473, kAskY = 392;
+constexpr int kRecoverX = 870, kRecoverY = 570;
+
+// The address book, made once for all the walks of this program (in a folder of its own that
+// goes when the program ends): "" when it could not be made.
+const std::string& ManyContacts() {
+  static const ScopedTempFolder folder("tl_e2e_contacts_");
+  static const std::string database = [] {
+    const std::string file = folder.Path() + "AddressBook.sqlitedb";
+    const int status = RunProgram(
+        {TestBinDir() + "fixturegen", "addressbook", file, "--rows", std::to_string(kContacts), "--no-oracle"});
+    return status == 0 && FileExists(file) ? file : std::string();
+  }();
+  return database;
+}
+
+// The number at the end of the first log line that begins with `prefix`, -1 without one.
+int NumberAfter(const std::string& log, const std::string& prefix) {
+  const std::size_t at = log.find(prefix);
+  if (at == std::string::npos) return -1;
+  return std::atoi(log.c_str() + at + prefix.size());
+}
+
+class ContactsFillWalk : public ProgramWalk {
+ protected:
+  std::vector<unsigned> StopFace() { return PixelsIn(kStopFaceX, kStopFaceY, kStopFaceWidth, kStopFaceHeight); }
+};
+
+TEST_F(ContactsFillWalk, StopWhileManyContactsFillKeepsTheWindowAnsweringAndWhatWasListed) {
+  const std::string& contacts = ManyContacts();
+  ASSERT_FALSE(contacts.empty()) << "fixturegen could not make the address book";
+  CopySampleBackup();
+  ReplaceSampleBackupFile(kAddressBookId, contacts);
+  if (HasFatalFailure()) return;
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanFromTheBackupList(input);
+  if (HasFatalFailure()) return;
+
+  // The contacts are read; their list fills a slice at a time. Meanwhile the pointer on STOP
+  // gives it its hover look: the window takes input and paints.
+  ASSERT_TRUE(WaitForLog("Filling FormContactFrame in slices")) << Log().substr(log_start_);
+  const std::vector<unsigned> plain = StopFace();
+  input.Move(kScanStopX, kScanStopY);
+  input.Move(kScanStopX + 1, kScanStopY);
+  ASSERT_TRUE(WaitFor([&] { return StopFace() != plain; }, "STOP's hover look while the contacts fill"))
+      << Log().substr(log_start_);
+  Shot("contacts_filling_stop_hovered");
+  // STOP asks at once; while it asks the list takes no more contacts.
+  input.Click(kScanStopX, kScanStopY);
+  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log().substr(log_start_);
+  EXPECT_EQ(Log().find("Loaded FormContactFrame", log_start_), std::string::npos)
+      << "the contacts were all listed before STOP was answered: nothing left to stop";
+  Shot("contacts_stop_question");
+  input.Click(kAskOkX, kAskY);
+
+  // The stop keeps the contacts listed so far, in the result view.
+  ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(kRecoverX, kRecoverY)) << Log().substr(log_start_);
+  const std::string log = Log().substr(log_start_);
+  const int stopped_after = NumberAfter(log, "The list of FormContactFrame was stopped after ");
+  const int listed = NumberAfter(log, "LoadEndEx 2 Complete:True ");
+  EXPECT_GT(listed, 0) << log;
+  EXPECT_LT(listed, kContacts) << log;
+  EXPECT_EQ(listed, stopped_after) << log;
+  EXPECT_EQ(log.find("Loaded FormContactFrame"), std::string::npos) << "no contact was listed after the stop";
+  SteadyShot("contacts_after_stop");
+  EXPECT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log().substr(log_start_);
+}
+
+}  // namespace
