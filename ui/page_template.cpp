@@ -49,6 +49,8 @@ constexpr std::chrono::milliseconds kHeldFillLook{10};
 constexpr std::size_t kRowsBetweenLooks = 128;
 // Rows the update bracket of a fill's slice prepares for.
 constexpr std::size_t kFillPreparedRows = 5000;
+// How long a Reset may spend on the rows itself before it leaves them to later turns.
+constexpr std::chrono::milliseconds kResetSlice{1};
 
 using Clock = std::chrono::steady_clock;
 
@@ -411,6 +413,8 @@ bool TRestoreFrameTemplate::EmptyListSlice(Clock::time_point until) {
   if (!freed) return false;
   // What is left (group rows, groups) goes at once.
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
+  // Clearing groups needs the view's window, which a page that never had groups may not have yet.
+  if (lv->Groups()->Count() > 0) lv->Groups()->Clear();
   emptying_ = false;
   RemoveQueuedCalls(&empty_slices_owner_);
   return true;
@@ -546,12 +550,13 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
   Application().ProcessMessages();
 }
 
-int TRestoreFrameTemplate::GetCheckedCount() { return CountCheckedRowsInBatches(lv); }
+int TRestoreFrameTemplate::GetCheckedCount() { return emptying_ ? 0 : CountCheckedRowsInBatches(lv); }
 
 int TRestoreFrameTemplate::GetItemCount() { return emptying_ ? 0 : CountDataItems(lv); }
 
 int TRestoreFrameTemplate::GetCheckedDeletedCount() {
   int count = 0;
+  if (emptying_) return count;
   for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
     TkListItem* item = lv->AllItems.GetItem(i);
     if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(item)) continue;
@@ -624,10 +629,12 @@ void TRestoreFrameTemplate::Reset() {
   ++fill_round_;
   shows_load_ = false;
   row_fill_.reset();
-  // The rows go a slice at a time, the window answering between the slices.
+  // The rows go a slice at a time, the window answering between the slices: a short list at
+  // once, a long one from the next turn of the window's thread on (the results page resets
+  // every page in one turn).
   if (lv->AllItems.GetCount() > 0 && !emptying_) {
     emptying_ = true;
-    if (!EmptyListSlice(Clock::now() + fill_slice_)) QueueEmptySlice();
+    if (!EmptyListSlice(Clock::now() + kResetSlice)) QueueEmptySlice();
   }
   for (TImageNote* note : {chkShowAll, chkShowDelete, chkShowUnDelete}) {
     note->SetEnabled(false);

@@ -109,7 +109,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void CheckAll(bool checked) override;
   void SetLanguage(const std::string& language_name) override;
   int GetCheckedCount() override;
-  // Record rows of the list; none while the list empties after a Reset.
+  // Record rows of the list; none while the list empties after a Reset (nor checked ones).
   int GetItemCount() override;
   int ExportTo(const TTargetFolder& folder) override;
   // The same into the folder of a path (opened as a folder the user chose).
@@ -335,8 +335,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::optional<TRowFill> row_fill_;
   std::size_t row_fill_next_ = 0;
   bool filling_load_ = false;
-  // Main thread: whether an emptying of the list is under way, and the owner of its queued slices.
-  bool emptying_ = false;
+  // Whether an emptying of the list is under way (written on the main thread; the counts read it
+  // on any), and the owner of its queued slices.
+  std::atomic<bool> emptying_{false};
   const char empty_slices_owner_ = 0;
   // Adds rows of the row fill until all are there (true, the fill ends) or `until` has passed.
   bool AddFillRows(std::chrono::steady_clock::time_point until);

@@ -342,7 +342,7 @@ TEST_F(PageTemplateTest, ALoadsRowsComeASliceAtATimeAndAStopKeepsWhatTheyListed)
 }
 
 TEST_F(PageTemplateTest, AResetEmptiesTheListASliceAtATimeBeforeTheNextLoadReads) {
-  constexpr int kRecords = 3000;
+  constexpr int kRecords = 20000;
   UseManyRecords(*page_, kRecords);
   Load();
   page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
