@@ -1,5 +1,9 @@
 #include "recovery/photo_database.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "foundation/flags.h"
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
@@ -7,6 +11,7 @@
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/database_copy.h"
+#include "recovery/database_damage.h"
 #include "recovery/scan_database.h"
 #include "recovery/unread_reason.h"
 
@@ -16,6 +21,15 @@ std::string_view TrimSlashes(std::string_view text) {
   while (!text.empty() && text.front() == '/') text.remove_prefix(1);
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
   return text;
+}
+
+// The columns in the order of TPhotoAssetColumn.
+constexpr std::array<const char*, 7> kAssetColumns = {"ZDIRECTORY",    "ZFILENAME",       "ZTHUMBNAILINDEX", "ZKIND",
+                                                      "ZTRASHEDSTATE", "ZSAVEDASSETTYPE", "ZVISIBILITYSTATE"};
+
+std::optional<std::int64_t> OptionalInteger(const TSQLiteTable& rows, int index) {
+  if (rows.FieldIsNull(index)) return std::nullopt;
+  return rows.FieldAsInteger(index);
 }
 
 }  // namespace
@@ -70,11 +84,48 @@ bool TAssetPaths::Matches(std::string_view device_path) const {
   return found;
 }
 
-bool ReadAssetPaths(const std::string& database_copy, const std::string& sql, TAssetPaths& paths) {
-  TSQLiteDatabase db(database_copy, TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
-  for (auto rows = db.GetTable(sql); !rows->Eof(); rows->Next()) {
+std::string PhotoAssetTable(TSQLiteDatabase& database) {
+  for (const char* table : {"ZASSET", "ZGENERICASSET"})
+    if (database.TableExists(table)) return table;
+  return {};
+}
+
+bool ReadPhotoAssets(TSQLiteDatabase& database, std::initializer_list<TPhotoAssetColumn> needed,
+                     TDatabaseDamage& damage, const std::function<void(const TPhotoAsset&)>& asset) {
+  const std::string table = PhotoAssetTable(database);
+  if (table.empty()) {
+    WriteLog("Photos.sqlite has no asset table (ZASSET or ZGENERICASSET)");
+    damage.NoteUnread(kMissingTableReason);
+    return true;
+  }
+  std::vector<std::string> present;
+  for (auto info = database.GetTable("PRAGMA table_info(" + QuoteSQLiteIdentifier(table) + ")"); !info->Eof();
+       info->Next())
+    present.push_back(info->FieldAsString(1));
+  std::string sql = "select ";
+  for (std::size_t i = 0; i < kAssetColumns.size(); ++i) {
+    const char* column = kAssetColumns[i];
+    const bool has =
+        std::any_of(present.begin(), present.end(), [&](const std::string& name) { return SameText(name, column); });
+    if (i != 0) sql += ",";
+    sql += has ? std::string(column) : std::string("NULL");
+    if (has || std::find(needed.begin(), needed.end(), static_cast<TPhotoAssetColumn>(i)) == needed.end()) continue;
+    WriteLog("Photos.sqlite: the table " + table + " has no column " + column);
+    damage.NoteUnread(kMissingColumnReason);
+  }
+  sql += " from " + table;
+  WriteLog("Photos.sqlite: reading " + table);
+  for (auto rows = database.GetTable(sql); !rows->Eof(); rows->Next()) {
     if (ScanAborted()) return false;
-    paths.Add(rows->FieldAsString(0), rows->FieldAsString(1));
+    TPhotoAsset row;
+    row.Directory = rows->FieldAsString(0);
+    row.FileName = rows->FieldAsString(1);
+    if (rows->FieldType(2) == TSQLiteFieldType::Integer) row.ThumbnailIndex = rows->FieldAsInteger(2);
+    row.Kind = OptionalInteger(*rows, 3);
+    row.TrashedState = OptionalInteger(*rows, 4);
+    row.SavedAssetType = OptionalInteger(*rows, 5);
+    row.VisibilityState = OptionalInteger(*rows, 6);
+    asset(row);
   }
   return true;
 }

@@ -1,7 +1,12 @@
 #pragma once
 // The photo library's database Photos.sqlite: the private copy it is read from, and the assets
-// that its table ZGENERICASSET lists (ZDIRECTORY "DCIM/100APPLE", ZFILENAME "IMG_0001.JPG").
+// that its asset table lists (ZDIRECTORY "DCIM/100APPLE", ZFILENAME "IMG_0001.JPG"). The table is
+// ZGENERICASSET up to iOS 13 and ZASSET from iOS 14 on; the one the database has is read.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -62,10 +67,42 @@ class TAssetPaths {
   std::unordered_set<std::string> paths_;
 };
 
-// Runs a query whose first two columns are ZDIRECTORY and ZFILENAME on a private copy of the
-// database (read with its -wal) and adds each row's asset. False when ScanAbortFlag ended the
-// rows. SQLite errors raise ESQLiteException.
-bool ReadAssetPaths(const std::string& database_copy, const std::string& sql, TAssetPaths& paths);
+class TSQLiteDatabase;
+struct TDatabaseDamage;
+
+// One row of the asset table. A value that is NULL, or whose column the table lacks, is absent;
+// the thumbnail index is present only where it is stored as an integer.
+struct TPhotoAsset {
+  std::string Directory;                        // ZDIRECTORY
+  std::string FileName;                         // ZFILENAME
+  std::optional<std::int64_t> ThumbnailIndex;   // ZTHUMBNAILINDEX
+  std::optional<std::int64_t> Kind;             // ZKIND: 0 photo, 1 video
+  std::optional<std::int64_t> TrashedState;     // ZTRASHEDSTATE: 1 in Recently Deleted (iOS 8 on)
+  std::optional<std::int64_t> SavedAssetType;   // ZSAVEDASSETTYPE: 0 deleted before iOS 8
+  std::optional<std::int64_t> VisibilityState;  // ZVISIBILITYSTATE: 1 hidden before iOS 8
+};
+
+// The columns of the asset table that a reader relies on.
+enum class TPhotoAssetColumn {
+  Directory,
+  FileName,
+  ThumbnailIndex,
+  Kind,
+  TrashedState,
+  SavedAssetType,
+  VisibilityState
+};
+
+// The asset table the database has: "ZASSET" (iOS 14 and later) when it is there, else
+// "ZGENERICASSET"; "" when it has neither. SQLite errors raise ESQLiteException.
+std::string PhotoAssetTable(TSQLiteDatabase& database);
+
+// Hands every row of the asset table to `asset`. The statement names the columns the table has;
+// the others read as absent. A database without an asset table, or a table without one of the
+// columns `needed`, is noted in `damage` as a part not read (and gives no rows, or rows without
+// those values). False when ScanAbortFlag ended the rows. SQLite errors raise ESQLiteException.
+bool ReadPhotoAssets(TSQLiteDatabase& database, std::initializer_list<TPhotoAssetColumn> needed,
+                     TDatabaseDamage& damage, const std::function<void(const TPhotoAsset&)>& asset);
 
 template <typename Fn>
 void TAssetPaths::ForEachTrailingPart(std::string_view device_path, Fn fn) {

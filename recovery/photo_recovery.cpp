@@ -11,8 +11,10 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "platform/sqlite/sqlite_table.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/photo_database.h"
+#include "recovery/scan_database.h"
 #include "recovery/unread_reason.h"
 
 namespace {
@@ -115,13 +117,19 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
 void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
   if (database_copy.empty()) return;
   const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
-  const std::string sql =
-      IsPhotoLibraryVersion8OrLater(version)
-          ? "select ZDIRECTORY,ZFILENAME from ZGENERICASSET where ZTRASHEDSTATE = 1 and ZKIND = 0"
-          : "select ZDIRECTORY,ZFILENAME from ZGENERICASSET where ZSAVEDASSETTYPE = 0 and ZKIND = 0";
+  // iOS 8 and later keep a deleted photo in Recently Deleted (trashed state 1); before, a
+  // deleted photo is one of saved asset type 0.
+  const bool trash = IsPhotoLibraryVersion8OrLater(version);
   TAssetPaths deleted;
   try {
-    ReadAssetPaths(database_copy, sql, deleted);
+    TSQLiteDatabase database(database_copy, TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
+    using C = TPhotoAssetColumn;
+    ReadPhotoAssets(database, {C::Directory, C::FileName, C::Kind, trash ? C::TrashedState : C::SavedAssetType}, Damage,
+                    [&](const TPhotoAsset& asset) {
+                      if (asset.Kind != 0) return;
+                      if (trash ? asset.TrashedState == 1 : asset.SavedAssetType == 0)
+                        deleted.Add(asset.Directory, asset.FileName);
+                    });
   } catch (const Exception& e) {
     WriteLog(std::string("MarkDeletedPhotos: ") + e.what());
     Damage.NoteUnread(UnreadReasonOf(std::current_exception()));

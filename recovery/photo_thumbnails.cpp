@@ -205,53 +205,52 @@ void TAnalys_PhotoThum::NameThumbs() {
 
 void TAnalys_PhotoThum::MatchThumbnailIndexes(TSQLiteDatabase& database) {
   const std::string version = GetManifestProductVersion(ManifestPath);
-  // Each row: the thumbnail index, the photo's folder and name, its kind (0 photo) and the
-  // column that tells a deleted asset for this version.
-  std::string sql;
-  bool deleted_when_one = true;  // iOS 8 and later: ZTRASHEDSTATE = 1; iOS 7: ZSAVEDASSETTYPE = 0
+  // iOS 8 and later keep a deleted photo in Recently Deleted (trashed state 1); iOS 7 marks it
+  // with saved asset type 0.
+  bool trash = true;
   if (IsPhotoLibraryVersion8OrLater(version)) {
     WriteLog("Photo Shared IOS Version UP 8.0");
-    sql = "select ZTHUMBNAILINDEX, ZDIRECTORY, ZFILENAME, ZKIND, ZTRASHEDSTATE from ZGENERICASSET";
   } else if (IsPhotoLibraryVersionBelow7(version)) {
     WriteLog("Photo Shared IOS Version: " + version);
     return;
   } else {
-    sql = "select ZTHUMBNAILINDEX, ZDIRECTORY, ZFILENAME, ZKIND, ZSAVEDASSETTYPE from ZGENERICASSET";
-    deleted_when_one = false;
+    trash = false;
   }
   if (ScanAborted()) return;
 
   struct TDeletedPhoto {
     std::string Directory, FileName;
   };
-  std::unordered_set<std::int64_t> in_use;                    // indexes of assets that still exist
-  std::unordered_map<std::int64_t, TDeletedPhoto> deleted;    // indexes of deleted photos
+  std::unordered_set<std::int64_t> in_use;                  // indexes of assets that still exist
+  std::unordered_map<std::int64_t, TDeletedPhoto> deleted;  // indexes of deleted photos
   bool database_gives_indexes = false;
   int rows_read = 0;
   try {
-    for (auto rows = database.GetTable(sql); !rows->Eof(); rows->Next()) {
-      if (ScanAborted()) return;
-      ++rows_read;
-      if (rows->FieldType(0) != TSQLiteFieldType::Integer) continue;
-      const std::int64_t index = rows->FieldAsInteger(0);
-      if (index < 0) continue;
-      database_gives_indexes = true;
-      const bool is_photo = !rows->FieldIsNull(3) && rows->FieldAsInteger(3) == 0;
-      const bool is_deleted = !rows->FieldIsNull(4) && rows->FieldAsInteger(4) == (deleted_when_one ? 1 : 0);
-      if (is_photo && is_deleted) {
-        deleted[index] = {rows->FieldAsString(1), rows->FieldAsString(2)};
-      } else {
-        in_use.insert(index);
-      }
-    }
+    using C = TPhotoAssetColumn;
+    const bool complete = ReadPhotoAssets(
+        database, {C::Directory, C::FileName, C::ThumbnailIndex, C::Kind, trash ? C::TrashedState : C::SavedAssetType},
+        Damage, [&](const TPhotoAsset& asset) {
+          ++rows_read;
+          if (!asset.ThumbnailIndex || *asset.ThumbnailIndex < 0) return;
+          const std::int64_t index = *asset.ThumbnailIndex;
+          database_gives_indexes = true;
+          const bool is_photo = asset.Kind == 0;
+          const bool is_deleted = trash ? asset.TrashedState == 1 : asset.SavedAssetType == 0;
+          if (is_photo && is_deleted) {
+            deleted[index] = {asset.Directory, asset.FileName};
+          } else {
+            in_use.insert(index);
+          }
+        });
+    if (!complete) return;
   } catch (const Exception& e) {
-    WriteLog(std::string("Photo_Thumbnails ZGENERICASSET: ") + e.what());
+    WriteLog(std::string("Photo_Thumbnails asset table: ") + e.what());
   }
   if (rows_read == 0) {
-    WriteLog("Photo_Thumbnails ZGENERICASSET RowCount=0");
+    WriteLog("Photo_Thumbnails asset table RowCount=0");
     return;
   }
-  WriteLog("Photo_Thumbnails ZGENERICASSET RowCount: " + std::to_string(rows_read));
+  WriteLog("Photo_Thumbnails asset table RowCount: " + std::to_string(rows_read));
 
   for (std::size_t i = 0; i < Thumbs.size(); ++i) {
     TThumInfo& info = *Thumbs[i];

@@ -12,9 +12,11 @@
 #include "foundation/text_helpers.h"
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
+#include "platform/sqlite/sqlite_table.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/media_files.h"
 #include "recovery/photo_database.h"
+#include "recovery/scan_database.h"
 #include "recovery/unread_reason.h"
 
 namespace {
@@ -127,12 +129,20 @@ void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::s
   copy.Failure().NoteIn(Damage);
   if (copy.Path().empty()) return;
   const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
-  const std::string sql = IsPhotoLibraryVersion8OrLater(version)
-                              ? "select ZDIRECTORY,ZFILENAME from ZGENERICASSET where ZTRASHEDSTATE = 1"
-                              : "select ZDIRECTORY,ZFILENAME from ZGENERICASSET where ZVISIBILITYSTATE = 1";
+  // iOS 8 and later keep a deleted video in Recently Deleted (trashed state 1); before, a
+  // deleted video is a hidden one (visibility state 1).
+  const bool trash = IsPhotoLibraryVersion8OrLater(version);
   TAssetPaths deleted;
   try {
-    if (!ReadAssetPaths(copy.Path(), sql, deleted)) return;
+    TSQLiteDatabase database(copy.Path(), TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
+    using C = TPhotoAssetColumn;
+    const bool complete =
+        ReadPhotoAssets(database, {C::Directory, C::FileName, trash ? C::TrashedState : C::VisibilityState}, Damage,
+                        [&](const TPhotoAsset& asset) {
+                          if (trash ? asset.TrashedState == 1 : asset.VisibilityState == 1)
+                            deleted.Add(asset.Directory, asset.FileName);
+                        });
+    if (!complete) return;
   } catch (const Exception& e) {
     WriteLog(std::string("MarkDeletedVideos: ") + e.what());  // the rows read before it still count
     Damage.NoteUnread(UnreadReasonOf(std::current_exception()));

@@ -75,13 +75,17 @@ TMediaAsset Photo(const char* name, std::int64_t index) {
 
 }  // namespace
 
-// The sample photo library (tools/mediagen/camera_roll.cpp) in both manifest kinds.
+// The sample photo library (tools/mediagen/camera_roll.cpp) in both manifest kinds, and in the
+// library of iOS 14 and later (its table ZASSET).
 TEST(PhotoRecovery, FindsExistingAndDeletedPhotosInBothLayouts) {
-  for (const TManifestKind kind : {TManifestKind::Mbdb, TManifestKind::ManifestDb}) {
-    SCOPED_TRACE(kind == TManifestKind::Mbdb ? "mbdb" : "db");
+  const std::pair<TManifestKind, const char*> layouts[] = {
+      {TManifestKind::Mbdb, ""}, {TManifestKind::ManifestDb, ""}, {TManifestKind::ManifestDb, "14.3"},
+      {TManifestKind::ManifestDb, "17.3"}};
+  for (const auto& [kind, version] : layouts) {
+    SCOPED_TRACE(std::string(kind == TManifestKind::Mbdb ? "mbdb " : "db ") + version);
     // The prefixes follow the manifest, whatever the version flag says.
     IsIOS10OrLater = kind == TManifestKind::Mbdb;
-    const TMediaBackup backup(kind, StandardCameraRollPlan(""));
+    const TMediaBackup backup(kind, StandardCameraRollPlan(version));
     std::map<std::string, std::string> before;
     Snapshot(ExcludeTrailingPathDelimiter(backup.Folder()), before);
 
@@ -108,6 +112,8 @@ TEST(PhotoRecovery, FindsExistingAndDeletedPhotosInBothLayouts) {
         {"IMG_0201.JPG", {}},                          // photo stream: its 5003.jpg thumbnail
     };
     const std::map<std::string, TFound> found = Found(finder);
+    // Every table and column the finder reads is there: nothing is said to be read in part.
+    EXPECT_FALSE(finder.Damage.AnyUnread());
     ASSERT_EQ(found.size(), expected.size());
     for (const auto& [name, want] : expected) {
       ASSERT_EQ(found.count(name), 1u) << name;
@@ -185,6 +191,8 @@ TEST(PhotoRecovery, DeletedMarksFollowTheVersionsColumns) {
       {"7.1.2", TManifestKind::Mbdb, {"A.JPG", "SAVED0.JPG"}},  // below 8: saved asset type 0
       {"9.3.5", TManifestKind::Mbdb, {"A.JPG", "TRASHED.JPG"}},  // 8 and later: trashed state 1
       {"12.4", TManifestKind::ManifestDb, {"A.JPG", "TRASHED.JPG"}},
+      {"14.3", TManifestKind::ManifestDb, {"A.JPG", "TRASHED.JPG"}},  // the table ZASSET
+      {"17.3", TManifestKind::ManifestDb, {"A.JPG", "TRASHED.JPG"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -211,6 +219,7 @@ TEST(PhotoRecovery, DeletedMarksFollowTheVersionsColumns) {
       if (finder.GetItem(i)->Deleted) deleted.insert(finder.GetItem(i)->FileName);
     EXPECT_EQ(deleted, c.deleted);
     EXPECT_EQ(finder.GetCount(), 4);
+    EXPECT_FALSE(finder.Damage.AnyUnread());
   }
 }
 

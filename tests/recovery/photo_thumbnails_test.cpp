@@ -135,6 +135,8 @@ TEST(PhotoThumbnails, SlotsNamedThroughThePhotoDatabaseByVersion) {
   const Case cases[] = {
       {"9.3.5", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},
       {"12.4", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},
+      {"14.3", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},  // the table ZASSET
+      {"16.1", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},
       {"", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},  // unknown: the iOS 8 layout
       {"7.1.2", {{1, "GONE.JPG"}, {3, "3.jpg"}, {6, "SAVED0.JPG"}, {10, "10.jpg"}}},
       {"6.1.3", {}},  // below 7: no slot is named by the database
@@ -164,6 +166,7 @@ TEST(PhotoThumbnails, SlotsNamedThroughThePhotoDatabaseByVersion) {
     caches.SetDatabase(c.version, rows);
     const auto analyser = caches.Run();
     EXPECT_EQ(MatchedSlots(*analyser, "3319.ithmb"), c.matched);
+    EXPECT_FALSE(analyser->Damage.AnyUnread());
     for (const auto& info : analyser->Thumbs) EXPECT_EQ(!info->Bitmap.empty(), info->Matched);
     // The copy of the database is deleted after use, with its companions.
     for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(PathExists(caches.Database() + suffix)) << suffix;

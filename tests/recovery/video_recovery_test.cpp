@@ -88,6 +88,8 @@ TEST(VideoRecovery, DeletedMarksFollowTheVersionsColumns) {
       {"7.1.2", TManifestKind::Mbdb, {"A.MOV", "HIDDEN.MOV"}},  // below 8: visibility state 1
       {"9.3.5", TManifestKind::Mbdb, {"A.MOV", "TRASHED.MOV"}},  // 8 and later: trashed state 1
       {"12.4", TManifestKind::ManifestDb, {"A.MOV", "TRASHED.MOV"}},
+      {"14.3", TManifestKind::ManifestDb, {"A.MOV", "TRASHED.MOV"}},  // the table ZASSET
+      {"16.1", TManifestKind::ManifestDb, {"A.MOV", "TRASHED.MOV"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -107,6 +109,7 @@ TEST(VideoRecovery, DeletedMarksFollowTheVersionsColumns) {
     finder.Scan(backup.Manifest(), backup.Folder());
     EXPECT_EQ(finder.GetCount(), 4);
     EXPECT_EQ(DeletedNames(finder), c.deleted);
+    EXPECT_FALSE(finder.Damage.AnyUnread());
   }
 }
 

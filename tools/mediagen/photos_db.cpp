@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/base/files.h"
@@ -11,6 +12,61 @@ namespace {
 
 constexpr double kCreated = 600000000.0;  // Apple absolute time, 2020-01-06
 constexpr double kTrashed = 600086400.0;
+
+// ZASSET of iOS 14 and later, its columns in the order a phone's Core Data store has them:
+// integers, then references, dates and reals, then texts and blobs. Those a test reads are
+// filled; the others take the values a phone's camera roll shows (NULL where unset).
+constexpr const char* kAssetTable =
+    "CREATE TABLE ZASSET (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZAVALANCHEKIND INTEGER, "
+    "ZAVALANCHEPICKTYPE INTEGER, ZBUNDLESCOPE INTEGER, ZCAMERAPROCESSINGADJUSTMENTSTATE INTEGER, "
+    "ZCLOUDDELETESTATE INTEGER, ZCLOUDDOWNLOADREQUESTS INTEGER, ZCLOUDHASCOMMENTSBYME INTEGER, "
+    "ZCLOUDISDELETABLE INTEGER, ZCLOUDISMYASSET INTEGER, ZCLOUDLOCALSTATE INTEGER, ZCLOUDPLACEHOLDERKIND INTEGER, "
+    "ZCOMPLETE INTEGER, ZDEFERREDPROCESSINGNEEDED INTEGER, ZDEPTHTYPE INTEGER, ZDUPLICATEASSETVISIBILITYSTATE "
+    "INTEGER, ZFAVORITE INTEGER, ZHASADJUSTMENTS INTEGER, ZHDRTYPE INTEGER, ZHEIGHT INTEGER, ZHIDDEN INTEGER, "
+    "ZKIND INTEGER, ZKINDSUBTYPE INTEGER, ZORIENTATION INTEGER, ZPLAYBACKSTYLE INTEGER, ZPLAYBACKVARIATION INTEGER, "
+    "ZSAVEDASSETTYPE INTEGER, ZSEARCHINDEXREBUILDSTATE INTEGER, ZSYNDICATIONSTATE INTEGER, ZTHUMBNAILINDEX INTEGER, "
+    "ZTRASHEDSTATE INTEGER, ZVIDEOCPDURATIONVALUE INTEGER, ZVIDEOCPVISIBILITYSTATE INTEGER, ZVISIBILITYSTATE "
+    "INTEGER, ZWIDTH INTEGER, ZADDITIONALATTRIBUTES INTEGER, ZCOMPUTEDATTRIBUTES INTEGER, ZEXTENDEDATTRIBUTES "
+    "INTEGER, ZMASTER INTEGER, ZMEDIAANALYSISATTRIBUTES INTEGER, ZMOMENT INTEGER, ZADDEDDATE TIMESTAMP, "
+    "ZANALYSISSTATEMODIFICATIONDATE TIMESTAMP, ZCLOUDBATCHPUBLISHDATE TIMESTAMP, ZCURATIONSCORE FLOAT, "
+    "ZDATECREATED TIMESTAMP, ZDURATION FLOAT, ZHDRGAIN FLOAT, ZLASTSHAREDDATE TIMESTAMP, ZLATITUDE FLOAT, "
+    "ZLONGITUDE FLOAT, ZMODIFICATIONDATE TIMESTAMP, ZSORTTOKEN FLOAT, ZTRASHEDDATE TIMESTAMP, ZAVALANCHEUUID "
+    "VARCHAR, ZCLOUDASSETGUID VARCHAR, ZDIRECTORY VARCHAR, ZFILENAME VARCHAR, ZMEDIAGROUPUUID VARCHAR, "
+    "ZORIGINALCOLORSPACE VARCHAR, ZUNIFORMTYPEIDENTIFIER VARCHAR, ZUUID VARCHAR, ZIMAGEREQUESTHINTS BLOB, "
+    "ZLOCATIONDATA BLOB)";
+constexpr const char* kAssetInsert =
+    "INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT, ZCOMPLETE, ZFAVORITE, ZHIDDEN, ZKIND, ZKINDSUBTYPE, ZSAVEDASSETTYPE, "
+    "ZTHUMBNAILINDEX, ZTRASHEDSTATE, ZVISIBILITYSTATE, ZWIDTH, ZHEIGHT, ZADDEDDATE, ZDATECREATED, "
+    "ZMODIFICATIONDATE, ZTRASHEDDATE, ZDURATION, ZDIRECTORY, ZFILENAME, ZUNIFORMTYPEIDENTIFIER, ZUUID) "
+    "VALUES (?1, 3, 4, 1, 0, 0, ?2, 0, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+
+bool IsVersion14OrLater(const std::string& version) {
+  return !version.empty() && std::atoi(version.c_str()) >= 14;
+}
+
+std::string TypeIdentifier(const TMediaAsset& asset) {
+  if (asset.Kind != 0) return "com.apple.quicktime-movie";
+  const std::string& name = asset.FileName;
+  const bool png = name.size() >= 4 &&
+                   (name.compare(name.size() - 4, 4, ".PNG") == 0 || name.compare(name.size() - 4, 4, ".png") == 0);
+  return png ? "public.png" : "public.jpeg";
+}
+
+void InsertAsset(TFixtureDb& db, const TMediaAsset& asset, std::int64_t pk) {
+  const std::int64_t trashed = asset.TrashedState.value_or(asset.Deleted ? 1 : 0);
+  const double created = kCreated + static_cast<double>(pk) * 60;
+  char uuid[40];
+  std::snprintf(uuid, sizeof uuid, "5A0E%04X-1C2D-4E5F-8A9B-%012llX", static_cast<unsigned>(pk),
+                static_cast<unsigned long long>(pk) * 7919);
+  TFixtureStatement insert(db.Handle(), kAssetInsert);
+  insert.BindAll({pk, std::int64_t{asset.Kind}, asset.SavedAssetType.value_or(3),
+                  asset.ThumbnailIndex >= 0 ? TFixtureValue{asset.ThumbnailIndex} : TFixtureValue{std::monostate{}},
+                  trashed, asset.VisibilityState.value_or(0), std::int64_t{asset.Kind == 0 ? 4032 : 1920},
+                  std::int64_t{asset.Kind == 0 ? 3024 : 1080}, created,
+                  trashed == 1 ? TFixtureValue{kTrashed} : TFixtureValue{std::monostate{}}, asset.Kind == 0 ? 0.0 : 8.5,
+                  asset.Directory, asset.FileName, TypeIdentifier(asset), std::string(uuid)});
+  insert.Step();
+}
 
 std::vector<TFixtureValue> AssetRow(const TMediaAsset& asset, std::int64_t pk, bool version8) {
   const std::int64_t trashed = asset.TrashedState.value_or(asset.Deleted ? 1 : 0);
@@ -41,13 +97,20 @@ void WritePhotosDb(const std::string& path, const std::string& version, const st
   unlink((path + "-wal").c_str());
   {
     TFixtureDb db(work);
-    db.Exec(std::string("CREATE TABLE ZGENERICASSET (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
-                        "ZKIND INTEGER, ") +
-            (version8 ? "ZTRASHEDSTATE INTEGER, " : "") +
-            "ZSAVEDASSETTYPE INTEGER, ZVISIBILITYSTATE INTEGER, ZTHUMBNAILINDEX INTEGER, ZDIRECTORY VARCHAR, "
-            "ZFILENAME VARCHAR, " +
-            (version8 ? "ZTRASHEDDATE TIMESTAMP, " : "") + "ZDATECREATED TIMESTAMP)");
-    db.Exec("CREATE INDEX ZGENERICASSET_ZTHUMBNAILINDEX ON ZGENERICASSET (ZTHUMBNAILINDEX)");
+    const bool version14 = IsVersion14OrLater(version);
+    if (version14) {
+      db.Exec(kAssetTable);
+      db.Exec("CREATE INDEX ZASSET_ZTHUMBNAILINDEX ON ZASSET (ZTHUMBNAILINDEX)");
+      db.Exec("CREATE INDEX ZASSET_ZTRASHEDSTATE_ZTRASHEDDATE ON ZASSET (ZTRASHEDSTATE, ZTRASHEDDATE)");
+    } else {
+      db.Exec(std::string("CREATE TABLE ZGENERICASSET (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                          "ZKIND INTEGER, ") +
+              (version8 ? "ZTRASHEDSTATE INTEGER, " : "") +
+              "ZSAVEDASSETTYPE INTEGER, ZVISIBILITYSTATE INTEGER, ZTHUMBNAILINDEX INTEGER, ZDIRECTORY VARCHAR, "
+              "ZFILENAME VARCHAR, " +
+              (version8 ? "ZTRASHEDDATE TIMESTAMP, " : "") + "ZDATECREATED TIMESTAMP)");
+      db.Exec("CREATE INDEX ZGENERICASSET_ZTHUMBNAILINDEX ON ZGENERICASSET (ZTHUMBNAILINDEX)");
+    }
     std::int64_t pk = 0;
     bool wal = false;
     for (const bool in_wal : {false, true}) {
@@ -59,7 +122,11 @@ void WritePhotosDb(const std::string& path, const std::string& version, const st
           db.Exec("PRAGMA wal_autocheckpoint=0");
           wal = true;
         }
-        db.Insert("ZGENERICASSET", AssetRow(asset, pk, version8));
+        if (version14) {
+          InsertAsset(db, asset, pk);
+        } else {
+          db.Insert("ZGENERICASSET", AssetRow(asset, pk, version8));
+        }
       }
     }
     WriteStringToFile(path, ReadFileToString(work));

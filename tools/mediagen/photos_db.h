@@ -1,6 +1,7 @@
 #pragma once
-// Photos.sqlite of a generated backup: the table ZGENERICASSET with the columns of the system
-// version (iOS 8 and later add ZTRASHEDSTATE and ZTRASHEDDATE), one row per asset.
+// Photos.sqlite of a generated backup, one row per asset: up to iOS 13 the table ZGENERICASSET with
+// the columns of the system version (iOS 8 and later add ZTRASHEDSTATE and ZTRASHEDDATE); from
+// iOS 14 on the table ZASSET with the columns a phone's library has.
 #include <cstdint>
 #include <optional>
 #include <string>
