@@ -9,7 +9,10 @@
 #include "foundation/system_folders.h"
 #include "platform/base/command_line.h"
 #include "platform/base/exception_text.h"
+#include "platform/base/moved_temp_folders.h"
 #include "platform/base/temp_folder.h"
+#include "platform/os/backup_location.h"
+#include "platform/os/user_folders.h"
 #include "platform/vcl/forms.h"
 
 namespace {
@@ -33,11 +36,20 @@ void GuardPrivateTempFolder() {
 }
 
 // The private temporary folders that killed processes made in places the user chose (a scan's
-// working copies, moved for want of room) go as well; the record of them is kept by one
-// instance at a time.
+// working copies, moved for want of room) go as well, each only when it proves to be the one
+// this program made, and never in or above a backup or the home folder; the record of them is
+// kept by one instance at a time.
 void RemoveMovedTempFolders() {
-  const int removed = RemoveStaleMovedTempDirs(GetTempFolderRecord());
-  if (removed > 0) WriteLog("Removed " + std::to_string(removed) + " moved temporary folders of ended processes");
+  TMovedSweepGuard guard;
+  guard.home = UserHomeDir();
+  guard.backup_folders = {MobileSyncBackupDir()};
+  // A folder that holds a backup's manifest counts as a backup, whole or not.
+  guard.is_backup = [](const std::string& folder) { return HasBackupManifest(folder); };
+  const TMovedSweepReport report = SweepMovedTempFolders(GetTempFolderRecord(), guard);
+  for (const std::string& dropped : report.dropped)
+    WriteLog("The record of moved temporary folders names what is not removed: " + dropped);
+  if (report.removed > 0)
+    WriteLog("Removed " + std::to_string(report.removed) + " moved temporary folders of ended processes");
 }
 
 // A recovery to the computer that was killed left partial files in the folders it saved into:

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/base/checked_file.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/text_file.h"
@@ -30,24 +31,52 @@ void SyncFolderOf(const std::string& file) {
 
 TFolderRecord::TFolderRecord(std::string file, std::size_t most) : file_(std::move(file)), most_(most) {}
 
-std::vector<std::string> TFolderRecord::Read() const {
-  std::string text;
-  if (ReadFileBounded(file_, most_ * (PATH_MAX + 1), text) != TFileReadResult::kOk) return {};
-  std::vector<std::string> folders;
-  for (const std::string& line : SplitTextLines(text)) {
-    if (!IsAbsolutePath(line) || line.find('\0') != std::string::npos) continue;
-    if (std::find(folders.begin(), folders.end(), line) == folders.end()) folders.push_back(line);
+std::size_t TFolderRecord::MaxBytes(std::size_t most) {
+  // A line: a path, and room for what records of their own put before it.
+  return most * (PATH_MAX + 128);
+}
+
+TFolderRecordLines TFolderRecord::ReadLines() const {
+  TFolderRecordLines read;
+  // Opened without following a link and without blocking; a FIFO, device or folder at the
+  // name is never opened at all.
+  const TCheckedFile file(file_, MaxBytes(most_));
+  if (!file.Ok()) {
+    if (file.ErrorCode() != ENOENT && file.ErrorCode() != ENOTDIR) read.refused = file.Error();
+    return read;
   }
+  std::string text;
+  try {
+    text = file.ReadAll();
+  } catch (const Exception& e) {
+    read.refused = e.Message();
+    return read;
+  }
+  for (std::string& line : SplitTextLines(text)) {
+    if (line.empty()) continue;
+    if (line.find('\0') != std::string::npos) {
+      read.passed.push_back(std::move(line));
+    } else if (std::find(read.lines.begin(), read.lines.end(), line) == read.lines.end()) {
+      read.lines.push_back(std::move(line));
+    }
+  }
+  return read;
+}
+
+std::vector<std::string> TFolderRecord::Read() const {
+  std::vector<std::string> folders;
+  for (std::string& line : ReadLines().lines)
+    if (IsAbsolutePath(line)) folders.push_back(std::move(line));
   return folders;
 }
 
-void TFolderRecord::Write(const std::vector<std::string>& folders) const {
+void TFolderRecord::Write(const std::vector<std::string>& lines) const {
   std::string text;
-  const std::size_t first = folders.size() > most_ ? folders.size() - most_ : 0;
-  for (std::size_t i = first; i < folders.size(); ++i) {
-    if (folders[i].find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
-      throw EOSError("Cannot note the folder \"" + folders[i] + "\" in \"" + file_ + "\".", EINVAL);
-    text += folders[i] + "\n";
+  const std::size_t first = lines.size() > most_ ? lines.size() - most_ : 0;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    if (lines[i].find_first_of(std::string("\n\r\0", 3)) != std::string::npos)
+      throw EOSError("Cannot note the folder \"" + lines[i] + "\" in \"" + file_ + "\".", EINVAL);
+    text += lines[i] + "\n";
   }
   WriteFileAtomic(file_, text);
   SyncFolderOf(file_);

@@ -20,15 +20,14 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
-#include "platform/base/folder_record.h"
+#include "platform/base/moved_temp_folders.h"
 #include "platform/base/processes.h"
 #include "platform/base/random.h"
 
 namespace {
 
 constexpr std::string_view kFolderPrefix = "tovalin-";
-// Folders below the private folder that a removal walks into: far more than it ever holds.
-constexpr int kMaxRemovalDepth = 8;
+constexpr int kMaxRemovalDepth = kMaxPrivateFolderDepth;
 
 // The folders' paths for signal handlers: the first folder, then one for each move to another
 // place (the last is the one in use). Each is written before `signal_count` counts it.
@@ -48,25 +47,6 @@ bool AllDigits(std::string_view text) {
     if (c < '0' || c > '9') return false;
   return true;
 }
-
-// Whether a name is a private folder's, "tovalin-<pid>-<start time>-<six characters of
-// mkdtemp>"; `pid` and `start` receive the process it names.
-bool IsPrivateFolderName(std::string_view name, pid_t& pid, std::string& start) {
-  if (!name.starts_with(kFolderPrefix)) return false;
-  const std::string_view rest = name.substr(kFolderPrefix.size());
-  const std::size_t first = rest.find('-');
-  const std::size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
-  if (second == std::string_view::npos || rest.size() - second - 1 != 6) return false;
-  const std::string_view pid_text = rest.substr(0, first);
-  const std::string_view start_text = rest.substr(first + 1, second - first - 1);
-  if (!AllDigits(pid_text) || !AllDigits(start_text) || pid_text.size() > 9 || start_text.size() > 20) return false;
-  pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
-  start = std::string(start_text);
-  return true;
-}
-
-// The record of folders moved elsewhere: far more than the moves of many processes.
-constexpr std::size_t kMaxRecordedFolders = 64;
 
 class PrivateFolder {
  public:
@@ -94,13 +74,12 @@ class PrivateFolder {
       throw EOSError("Cannot move the temporary folder again.", EMLINK);
     std::string old = owner_ == getpid() ? path_ : std::string();
     const std::string made = MakeFolder(IncludeTrailingPathDelimiter(base));
-    // Noted before anything is written in it: a kill from now on leaves it to the next start.
+    // Marked and noted before anything else is written in it: a kill from now on leaves it
+    // to the next start, which removes it once it proves to be this very folder.
     try {
-      const TFolderRecord folders(record, kMaxRecordedFolders);
-      std::vector<std::string> noted = folders.Read();
-      noted.push_back(ExcludeTrailingPathDelimiter(made));
-      folders.Write(noted);
+      NoteMovedTempFolder(record, MarkMovedTempFolder(made));
     } catch (const Exception& e) {
+      UnmarkMovedTempFolder(made);
       rmdir(made.c_str());
       throw EOSError("Cannot note the temporary folder " + made + ": " + e.Message(), EIO);
     }
@@ -175,7 +154,7 @@ bool IsDotName(const char* name) { return name[0] == '.' && (name[1] == '\0' || 
 // Removes what the open folder holds, down to `depth` levels of folders, never following a link;
 // an entry named `keep` (at this level) stays. System calls only, no allocation: signal
 // handlers call it.
-void EmptyOpenFolder(int folder, int depth, const char* keep) {
+void EmptyOpenFolderKeeping(int folder, int depth, const char* keep) {
   alignas(8) char buffer[1024];
   for (int pass = 0; pass < 64; ++pass) {
     bool removed = false;
@@ -192,7 +171,7 @@ void EmptyOpenFolder(int folder, int depth, const char* keep) {
           if (depth > 0) {
             const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
-              EmptyOpenFolder(child, depth - 1, nullptr);
+              EmptyOpenFolderKeeping(child, depth - 1, nullptr);
               close(child);
             }
           }
@@ -232,12 +211,12 @@ enum class TStaleSweep {
 TStaleSweep SweepPrivateFolder(int parent, const std::string& name) {
   pid_t pid = 0;
   std::string start;
-  if (!IsPrivateFolderName(name, pid, start)) return TStaleSweep::kNotOurs;
+  if (!IsPrivateTempFolderName(name, &pid, &start)) return TStaleSweep::kNotOurs;
   struct stat named {};
   if (fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? TStaleSweep::kGone : TStaleSweep::kFailed;
   if (!S_ISDIR(named.st_mode) || named.st_uid != getuid()) return TStaleSweep::kNotOurs;
-  if (pid == getpid() || ProcessStartTime(pid) == start) return TStaleSweep::kRunning;
+  if (PrivateTempFolderProcessRuns(pid, start)) return TStaleSweep::kRunning;
   const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) return TStaleSweep::kFailed;
   struct stat opened {};
@@ -245,32 +224,32 @@ TStaleSweep SweepPrivateFolder(int parent, const std::string& name) {
     close(folder);
     return TStaleSweep::kNotOurs;
   }
-  EmptyOpenFolder(folder, kMaxRemovalDepth, nullptr);
+  EmptyOpenFolderKeeping(folder, kMaxRemovalDepth, nullptr);
   close(folder);
   return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? TStaleSweep::kRemoved : TStaleSweep::kFailed;
 }
 
-// A folder the record names, swept as one of the temporary folder's own would be: only when
-// the folder that holds it is reached by the very path the record gives (no link on the way).
-// nullopt while that folder is not there (a disk that is not plugged in).
-std::optional<TStaleSweep> SweepRecordedFolder(const std::string& recorded) {
-  const std::string path = ExcludeTrailingPathDelimiter(recorded);
-  const std::string parent = ExtractFilePath(path);
-  if (parent.empty() || path.size() == parent.size()) return TStaleSweep::kNotOurs;
-  char resolved[PATH_MAX];
-  if (realpath(parent.c_str(), resolved) == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    return TStaleSweep::kFailed;
-  }
-  if (IncludeTrailingPathDelimiter(resolved) != parent) return TStaleSweep::kNotOurs;
-  const int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) return TStaleSweep::kFailed;
-  const TStaleSweep result = SweepPrivateFolder(folder, ExtractFileName(path));
-  close(folder);
-  return result;
+}  // namespace
+
+bool IsPrivateTempFolderName(std::string_view name, pid_t* pid, std::string* start) {
+  if (!name.starts_with(kFolderPrefix)) return false;
+  const std::string_view rest = name.substr(kFolderPrefix.size());
+  const std::size_t first = rest.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
+  if (second == std::string_view::npos || rest.size() - second - 1 != 6) return false;
+  const std::string_view pid_text = rest.substr(0, first);
+  const std::string_view start_text = rest.substr(first + 1, second - first - 1);
+  if (!AllDigits(pid_text) || !AllDigits(start_text) || pid_text.size() > 9 || start_text.size() > 20) return false;
+  if (pid != nullptr) *pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+  if (start != nullptr) *start = std::string(start_text);
+  return true;
 }
 
-}  // namespace
+bool PrivateTempFolderProcessRuns(pid_t pid, const std::string& start) {
+  return pid == getpid() || ProcessStartTime(pid) == start;
+}
+
+void EmptyOpenFolder(int folder, int depth, const char* keep) { EmptyOpenFolderKeeping(folder, depth, keep); }
 
 std::string PrivateTempDir() { return ThePrivateFolder().Get(); }
 
@@ -294,7 +273,7 @@ void RemovePrivateTempDirInSignal(const char* keep) {
     const char* kept_name = keep;
     const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) continue;
-    EmptyOpenFolder(folder, kMaxRemovalDepth, kept_name);
+    EmptyOpenFolderKeeping(folder, kMaxRemovalDepth, kept_name);
     const bool kept = kept_name != nullptr && faccessat(folder, kept_name, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
     close(folder);
     if (!kept) rmdir(path);
@@ -326,28 +305,6 @@ int RemoveStalePrivateTempDirs() {
     if (name.starts_with(kFolderPrefix) && SweepPrivateFolder(folder, name) == TStaleSweep::kRemoved) ++removed;
   }
   close(folder);
-  return removed;
-}
-
-int RemoveStaleMovedTempDirs(const std::string& record) {
-  const TFolderRecord folders(record, kMaxRecordedFolders);
-  const std::vector<std::string> noted = folders.Read();
-  std::vector<std::string> kept;
-  int removed = 0;
-  for (const std::string& folder : noted) {
-    const std::optional<TStaleSweep> result = SweepRecordedFolder(folder);
-    if (result == TStaleSweep::kRemoved) ++removed;
-    // Forgotten once removed, gone, or found to be none of ours; kept for a later start while
-    // its process runs, its place is not there, or it could not be removed.
-    if (!result || *result == TStaleSweep::kRunning || *result == TStaleSweep::kFailed) kept.push_back(folder);
-  }
-  if (kept.size() != noted.size()) {
-    try {
-      folders.Write(kept);
-    } catch (const Exception&) {
-      // The next start looks again: what was removed is then gone and forgotten.
-    }
-  }
   return removed;
 }
 

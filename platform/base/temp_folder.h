@@ -4,9 +4,11 @@
 // here, never in a shared folder or beside the program. The folder holds personal data, so it
 // goes on every way the process ends: with everything in it when the process ends normally, in
 // a crash handler or on SIGTERM (RemovePrivateTempDirInSignal), and after kill -9 at the next
-// start (RemoveStalePrivateTempDirs, and RemoveStaleMovedTempDirs for the folders made in places
-// the user chose): its name carries the process id and the process's start time, so a folder
+// start (RemoveStalePrivateTempDirs, and SweepMovedTempFolders of moved_temp_folders.h for the
+// folders made in places the user chose): its name carries the process id and the process's start time, so a folder
 // whose process is gone is known as left behind.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +20,9 @@ std::string PrivateTempDir();
 
 // Makes a new private folder under `base` (a folder the user chose, with room for a scan's
 // working copies) and answers it: from now on PrivateTempDir answers it. Before it is taken into
-// use, its path is added to the record file `record` (see folder_record.h) and that is on the
-// disk, so that the start after a kill finds it (RemoveStaleMovedTempDirs). The earlier folder
+// use, it is marked as this program's and noted with its proof in the record file `record`
+// (MarkMovedTempFolder), and that is on the disk, so that the start after a kill finds it
+// (SweepMovedTempFolders). The earlier folder
 // stays for the files still made there, and goes with the new one at the end, in a crash
 // handler or on SIGTERM. Raises EOSError when the folder cannot be made there or the record
 // cannot be written (or after seven moves); the folder in use is then kept, and nothing is left
@@ -46,15 +49,19 @@ void RemovePrivateTempDirOnTermination();
 // users are left alone. The number of folders removed.
 int RemoveStalePrivateTempDirs();
 
-// Removes the private temporary folders that the record file names (MovePrivateTempDir noted
-// them) and that processes of this user left when they were killed. The record is outside data
-// of sorts: a folder goes only when it is what the sweep above would remove (a folder, not a
-// link, of this user, with a private folder's name, whose process is gone) and the folder that
-// holds it is reached by the recorded path, without a link. A folder is then forgotten, and so
-// is one that is gone or none of ours; one whose process runs, whose place is not there now (a
-// disk that is not plugged in) or that could not be removed stays noted for a later start. The
-// number of folders removed.
-int RemoveStaleMovedTempDirs(const std::string& record);
+// Whether `name` is a private folder's ("tovalin-<pid>-<start time>-<six characters>"); `pid`
+// and `start` receive the process it names.
+bool IsPrivateTempFolderName(std::string_view name, pid_t* pid = nullptr, std::string* start = nullptr);
+
+// Whether the process a private folder's name names still runs (this one included).
+bool PrivateTempFolderProcessRuns(pid_t pid, const std::string& start);
+
+// Removes what the open folder holds, down to `depth` levels of folders, never following a link;
+// an entry named `keep` (directly in the folder) stays. Only system calls, no allocation.
+void EmptyOpenFolder(int folder, int depth, const char* keep = nullptr);
+
+// Levels of folders below a private folder that a removal walks into: far more than it holds.
+inline constexpr int kMaxPrivateFolderDepth = 8;
 
 // Creates a new file that did not exist (O_CREAT | O_EXCL | O_NOFOLLOW), mode 0600.
 // Returns the open descriptor; raises EOSError on failure (EEXIST included).

@@ -15,6 +15,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
+#include "platform/base/moved_temp_folders.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/text.h"
 #include "platform/base/text_file.h"
@@ -189,22 +190,23 @@ TEST(TempFolder, TheNextStartRemovesTheFoldersOfKilledProcessesOnly) {
   WaitForChild(running.pid);
 }
 
-// A folder moved to a place the user chose is noted before anything is written in it, and the
-// next start removes it once its process was killed. The record is outside data of sorts: what
-// it names goes only when it is a folder of ours whose process is gone, reached without a link.
-TEST(TempFolder, AMovedFolderOfAKilledProcessGoesAtTheNextStartAndNothingElseThatTheRecordNames) {
+// A folder moved to a place the user chose is marked and noted before anything is written in
+// it, and the next start removes it once its process was killed (what else a record may name is
+// tested with the sweep itself).
+TEST(TempFolder, AMovedFolderOfAKilledProcessGoesAtTheNextStart) {
   const ScopedTempFolder base("base-");
   const ScopedTempFolder chosen("chosen-");
-  const ScopedTempFolder elsewhere("elsewhere-");
   const std::string record = base.Path() + "TempFolders.txt";
-  // Moves, then tells the moved folder (the record's last line) once a copy lies in it.
+  // Moves, then tells the moved folder (the path of the record's last line) once a copy lies in it.
   const auto move_and_fill = [&] {
     const std::string moved = MovePrivateTempDir(chosen.Path(), record);
     WriteStringToFile(moved + "tl_sms_0123", "copy of a database");
   };
   const auto last_noted = [&] {
     const std::vector<std::string> lines = SplitTextLines(ReadFileToString(record));
-    return lines.empty() ? std::string() : lines.back();
+    if (lines.empty()) return std::string();
+    const std::size_t path = lines.back().find(" /");
+    return path == std::string::npos ? std::string() : lines.back().substr(path + 1);
   };
   const TChild killed = StartChild(base.Path(), [](const std::string&) { for (;;) pause(); }, move_and_fill);
   const std::string killed_moved = last_noted();
@@ -212,56 +214,28 @@ TEST(TempFolder, AMovedFolderOfAKilledProcessGoesAtTheNextStartAndNothingElseTha
   const std::string running_moved = last_noted();
   ASSERT_NE(killed_moved, running_moved);
   ASSERT_TRUE(FileExists(killed_moved + "/tl_sms_0123"));
+  ASSERT_TRUE(FileExists(killed_moved + "/" + kMovedFolderTokenName)) << "marked as the program's";
   ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
   WaitForChild(killed.pid);
   ASSERT_TRUE(DirectoryExists(killed_moved)) << "kill -9 leaves it";
 
-  // Names planted in the record that are no folder of ours to remove.
-  const std::string victim = elsewhere.Path() + "victim";
-  ASSERT_TRUE(ForceDirectories(victim));
-  WriteStringToFile(victim + "/keep", "someone's file");
-  const std::string dead_pid = std::to_string(killed.pid);
-  const std::string linked = chosen.Path() + "tovalin-" + dead_pid + "-1-linked";  // a link to a folder
-  ASSERT_EQ(symlink(victim.c_str(), linked.c_str()), 0);
-  const std::string through_link = base.Path() + "to-elsewhere";  // a link on the way to a folder
-  ASSERT_EQ(symlink(ExcludeTrailingPathDelimiter(elsewhere.Path()).c_str(), through_link.c_str()), 0);
-  ASSERT_TRUE(ForceDirectories(elsewhere.Path() + "tovalin-" + dead_pid + "-1-abcdef/inner"));
-  const std::string unplugged = "/no such disk/tovalin-" + dead_pid + "-1-abcdef";
-  std::string planted = ReadFileToString(record);
-  for (const std::string& line : {linked, through_link + "/tovalin-" + dead_pid + "-1-abcdef", victim, unplugged,
-                                  "relative/tovalin-" + dead_pid + "-1-abcdef", std::string("/")})
-    planted += line + "\n";
-  // Another user's folder, where this test may give one away (as root).
-  const std::string foreign = elsewhere.Path() + "tovalin-" + dead_pid + "-1-foreig";
-  ASSERT_TRUE(ForceDirectories(foreign));
-  const bool other_user = lchown(foreign.c_str(), getuid() + 1, static_cast<gid_t>(-1)) == 0;
-  if (other_user) planted += foreign + "\n";
-  WriteStringToFile(record, planted);
-
-  EXPECT_EQ(RemoveStaleMovedTempDirs(record), 1);
+  const TMovedSweepGuard guard;
+  EXPECT_EQ(SweepMovedTempFolders(record, guard).removed, 1);
   EXPECT_FALSE(PathExists(killed_moved));
   EXPECT_TRUE(FileExists(running_moved + "/tl_sms_0123")) << "its process runs";
-  EXPECT_EQ(ReadFileToString(victim + "/keep"), "someone's file");
-  EXPECT_TRUE(PathExists(linked)) << "a link is neither followed nor removed";
-  EXPECT_TRUE(DirectoryExists(elsewhere.Path() + "tovalin-" + dead_pid + "-1-abcdef/inner"))
-      << "a folder reached through a link is left alone";
-  if (other_user) {
-    EXPECT_TRUE(DirectoryExists(foreign)) << "another user's folder is left alone";
-  }
-  // Forgotten: what went and what is none of ours; kept: the running one and the place not there.
-  EXPECT_EQ(SplitTextLines(ReadFileToString(record)), (std::vector<std::string>{running_moved, unplugged}));
+  EXPECT_EQ(SplitTextLines(ReadFileToString(record)).size(), 1u);
 
   // Once that process ends, the start after it removes its folder as well.
   ASSERT_EQ(kill(running.pid, SIGKILL), 0);
   WaitForChild(running.pid);
-  EXPECT_EQ(RemoveStaleMovedTempDirs(record), 1);
+  EXPECT_EQ(SweepMovedTempFolders(record, guard).removed, 1);
   EXPECT_FALSE(PathExists(running_moved));
-  EXPECT_EQ(SplitTextLines(ReadFileToString(record)), std::vector<std::string>{unplugged});
-  EXPECT_EQ(Entries(chosen.Path()), std::set<std::string>{ExtractFileName(linked)});
+  EXPECT_TRUE(SplitTextLines(ReadFileToString(record)).empty());
+  EXPECT_TRUE(Entries(chosen.Path()).empty());
 
   // A record that cannot be written keeps the folder in use and leaves nothing in the place chosen.
   const std::string in_use = PrivateTempDir();
   EXPECT_THROW(MovePrivateTempDir(chosen.Path(), base.Path() + "no such folder/TempFolders.txt"), EOSError);
   EXPECT_EQ(PrivateTempDir(), in_use);
-  EXPECT_EQ(Entries(chosen.Path()), std::set<std::string>{ExtractFileName(linked)});
+  EXPECT_TRUE(Entries(chosen.Path()).empty());
 }
