@@ -14,6 +14,7 @@
 #include "recovery/carved_marks.h"
 #include "recovery/carved_record.h"
 #include "recovery/carved_text.h"
+#include "recovery/contact_copies.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_contact.h"
@@ -311,9 +312,10 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
   Damage.Merge(values.Damage());
   Damage.Merge(entries.Damage());
 
-  std::unordered_set<std::int64_t> live_row_ids;
+  std::vector<const TContactObject*> live;
   for (const auto& contact : Contacts)
-    if (!contact->Deleted && contact->RowId > 0) live_row_ids.insert(contact->RowId);
+    if (!contact->Deleted) live.push_back(contact.get());
+  const TLiveContactIndex live_contacts(live);
   std::unordered_multimap<std::int64_t, std::size_t> values_by_record;
   for (std::size_t i = 0; i < values.Records().size(); ++i) values_by_record.emplace(values.Records()[i].RecordId, i);
   std::unordered_multimap<std::int64_t, std::size_t> entries_by_parent;
@@ -344,7 +346,7 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
       stopped = true;
       break;
     }
-    if (person.RowId > 0 && live_row_ids.count(person.RowId) != 0) {
+    if (live_contacts.HasRowId(person.RowId)) {
       // A copy of a live person: its values belong to that person.
       for (const std::size_t index : values_of(person.RowId)) values.Records()[index].Used = true;
       continue;
@@ -378,6 +380,8 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
     contact->Birthday = StoredSecondsToDate(birthday);
     contact->Deleted = true;
     if (contact->RowId >= 1) merge_values(*contact, values_of(contact->RowId));
+    // An older version of a live person's row, whatever row id the carver read for it.
+    if (live_contacts.HoldsCopyOf(*contact)) continue;
     carved.push_back(std::move(contact));
   }
 
@@ -396,6 +400,9 @@ void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMu
       for (const std::size_t index : values_of(record_id))
         if (!values.Records()[index].Used) found.push_back(index);
       merge_values(*contact, found);
+      // Values that a live person still has are older versions of its values (a value a live
+      // person no longer has is recovered, whatever its row id).
+      if (live_contacts.HoldsValuesOf(*contact)) continue;
       carved.push_back(std::move(contact));
     }
   }

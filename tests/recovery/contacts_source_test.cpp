@@ -285,6 +285,48 @@ TEST(ContactsSource, GeneratedAddressBook) {
   }
 }
 
+// An address book whose persons were changed keeps their older rows in free space: carved,
+// those are the live persons again and are not listed as deleted contacts; deleted persons who
+// share a name with a live one are.
+TEST(ContactsSource, OlderCopiesOfLivePersonsAreNotDeletedContacts) {
+  const TPersonalFixture& book = PersonalFixture("addressbook-updated");
+  std::set<int> live, updated;
+  for (const TOracleRow& row : book.oracle.rows) {
+    const int n = FindMarker(row.marker, "person").number;
+    if (row.deleted) continue;
+    live.insert(n);
+    if (FixturePersonUpdated(n)) updated.insert(n);
+  }
+  ASSERT_GT(updated.size(), 5u);
+  // The carver finds the older rows of the changed persons (without the job title added).
+  const TParserAddressbook carved(book.path, "9.0");
+  std::set<int> old_copies;
+  for (const TABPersonRecord& person : carved.Records()) {
+    const int n = FindMarker(person.Organization(), "person").number;
+    if (updated.count(n) != 0 && person.JobTitle().empty()) old_copies.insert(n);
+  }
+  ASSERT_GT(old_copies.size(), 3u) << "the fixture keeps older rows in free space";
+
+  TContactParase source;
+  source.LoadFromFile(book.path, "no-images");
+  std::map<std::string, int> live_names;
+  for (const auto& contact : source.Contacts)
+    if (!contact->Deleted) ++live_names[contact->GetDisplayName()];
+  int deleted_sharing_a_name = 0;
+  for (const auto& contact : source.Contacts) {
+    const TFoundMarker marker = FindMarker(contact->Organization, "person");
+    if (!contact->Deleted) {
+      if (updated.count(marker.number) != 0) {
+        EXPECT_EQ(contact->JobTitle, "Manager");
+      }
+      continue;
+    }
+    EXPECT_EQ(live.count(marker.number), 0u) << "a live person listed as deleted: " << contact->Organization;
+    if (!contact->FirstName.empty() && live_names.count(contact->GetDisplayName()) != 0) ++deleted_sharing_a_name;
+  }
+  EXPECT_GT(deleted_sharing_a_name, 0) << "deleted persons who share a name with a live one stay";
+}
+
 TEST(ContactsSource, CarvedPersonsWhoseTextsAreNoTextAreNotListed) {
   const TPersonalFixture& book = PersonalFixture("addressbook-garbled");
   // The garbled texts as a carve reads them: broken bytes as U+FFFD, control characters gone.

@@ -41,6 +41,9 @@ TFixtureRecipe NoteStoreFixtureNewest(const TFixtureOptions& options);
 TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns, bool garbled = false);
 TFixtureRecipe AddressBookFixture44(const TFixtureOptions& options);
 TFixtureRecipe AddressBookGarbledFixture(const TFixtureOptions& options);
+// The 44-column address book whose persons FixturePersonUpdated were changed after the
+// deletions (a job title and a nickname added): older versions of their rows lie in free space.
+TFixtureRecipe AddressBookUpdatedFixture(const TFixtureOptions& options);
 // AddressBookImages.sqlitedb: ABFullSizeImage, one JPEG for every third person.
 TFixtureRecipe AddressBookImagesFixture(const TFixtureOptions& options);
 // Bookmarks.db: bookmarks (29 columns; folders, hidden rows, duplicates; marker in the title).
@@ -118,6 +121,8 @@ const std::vector<std::string>& FixtureContactLabels();
 const std::vector<std::string>& FixtureEntryKeys();
 // Whether a live person loses one of its values (the last one) to a deletion.
 bool FixturePersonLosesValue(int n);
+// The live persons of the updated address book that were changed (AddressBookUpdatedFixture).
+bool FixturePersonUpdated(int n);
 // What person n's texts are in an address book with garbled persons (all Plain without):
 // Garbled: names and organisation are bytes that were never text, no marker, no values;
 // GarbledName: first and last name are such bytes, the rest as usual; World: names in other

@@ -256,6 +256,26 @@ TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_col
 
 TFixtureRecipe AddressBookFixture44(const TFixtureOptions& options) { return AddressBookFixture(options, 44); }
 
+bool FixturePersonUpdated(int n) { return n % 5 == 4 && n % 7 != 0 && !HasNoName(n); }
+
+TFixtureRecipe AddressBookUpdatedFixture(const TFixtureOptions& options) {
+  TFixtureRecipe recipe = AddressBookFixture(options, 44);
+  recipe.after_deletions = [base = recipe.after_deletions](TFixtureDb& db, const std::vector<TFixtureRow>& rows) {
+    base(db, rows);
+    // The person was given a job title and a nickname: the book wrote the row anew, and the
+    // older version stays in the page's free space, its values all in the live row.
+    TFixtureStatement update(db.Handle(), "UPDATE ABPerson SET JobTitle = 'Manager', Nickname = ?2 WHERE ROWID = ?1");
+    for (const TFixtureRow& row : rows) {
+      if (row.deleted || !FixturePersonUpdated(row.number)) continue;
+      update.Bind(1, row.row_id);
+      update.Bind(2, "Boss " + FixturePersonFirstName(row.number));
+      update.Step();
+      update.Reset();
+    }
+  };
+  return recipe;
+}
+
 TFixtureRecipe AddressBookGarbledFixture(const TFixtureOptions& options) {
   return AddressBookFixture(options, 44, true);
 }
