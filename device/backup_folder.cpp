@@ -44,7 +44,7 @@ std::string GetBackupVersionKey() {
 
 TDateTime BackupDateFromAppleSeconds(std::int64_t seconds) {
   if (seconds == 0) return Now();
-  return UnixToDateTime(seconds + kAppleEpochUnixSeconds) - TimeZoneBaseBiasMinutes() / 1440.0;
+  return UnixToDateTime(AppleToUnixSeconds(seconds)) - TimeZoneBaseBiasMinutes() / 1440.0;
 }
 
 void ReadBackupSummary(const std::string& folder, std::string& device_name, TDateTime* date, bool* own_marker,

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "export/export_language.h"
 #include "export/style_sheets.h"
+#include "platform/base/datetime.h"
 #include "recovery/parser_helpers.h"
 
 namespace {
@@ -29,10 +31,10 @@ std::vector<std::string> HeadCaptions(std::int32_t mode, const TLanguage& langua
 std::string EventDateText(double seconds, std::int32_t all_day) {
   if (seconds == 0) return {};
   if (all_day != 1) return FormatAppleTime("yyyy-m-d", false, seconds);
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return {};
+  const std::optional<std::int64_t> whole = WholeDateSeconds(seconds);
+  if (!whole) return {};
   try {
-    return FormatDateTime("yyyy-m-d", UnixToDateTime(static_cast<std::int64_t>(std::trunc(seconds)) +
-                                                     kAppleEpochUnixSeconds));
+    return FormatDateTime("yyyy-m-d", UnixToDateTime(AppleToUnixSeconds(*whole)));
   } catch (const std::exception&) {
     return {};
   }

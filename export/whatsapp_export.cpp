@@ -9,7 +9,7 @@ namespace {
 
 // The date of a message as the page shows it; empty when the time stamp is garbage.
 std::string MessageDateText(double seconds) {
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return {};
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLargestDateSeconds) return {};
   return DateTimeToStr(AppleTimeToLocal(seconds));
 }
 

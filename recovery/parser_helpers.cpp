@@ -4,15 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/base/datetime.h"
 
 std::string FormatAppleTime(std::string_view format, bool is_unix_time, double seconds) {
-  // Beyond this a time stamp is garbage (and would overflow the conversion).
-  constexpr double kLimit = 1e15;
-  if (!std::isfinite(seconds) || std::fabs(seconds) > kLimit) return {};
-  std::int64_t unix_seconds = static_cast<std::int64_t>(std::trunc(seconds));
-  if (!is_unix_time) unix_seconds += kAppleEpochUnixSeconds;
+  const std::optional<std::int64_t> whole = WholeDateSeconds(seconds);
+  if (!whole) return {};
+  const std::int64_t unix_seconds = is_unix_time ? *whole : AppleToUnixSeconds(*whole);
   try {
     const TDateTime value = UnixToDateTime(unix_seconds) - TimeZoneBaseBiasMinutes() / 1440.0;
     return FormatDateTime(format, value);

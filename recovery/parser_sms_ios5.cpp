@@ -59,7 +59,7 @@ TMessage Ios5Message(const TIos5MessageValues& v) {
   m.Text = v.Text;
   m.Unknown = v.Unknown;
   const bool madrid = v.IsMadridKnown ? v.IsMadrid == 1
-                                      : !IsPlausibleRecordTime(static_cast<double>(v.Date - kAppleEpochUnixSeconds)) &&
+                                      : !IsPlausibleRecordTime(static_cast<double>(UnixToAppleSeconds(v.Date))) &&
                                             IsPlausibleRecordTime(static_cast<double>(v.Date));
   if (madrid) {
     m.Unknown = (m.Unknown & ~TMessage::kAddressUnknown) | v.MadridUnknown;
@@ -76,9 +76,14 @@ TMessage Ios5Message(const TIos5MessageValues& v) {
     // An SMS or MMS: the address of its own, dated in seconds since 1970.
     m.Unknown |= v.SmsUnknown;
     m.Address = v.Address;
-    m.Date = v.Date != 0 ? v.Date - kAppleEpochUnixSeconds : 0;
+    m.Date = v.Date != 0 ? UnixToAppleSeconds(v.Date) : 0;
     m.IsFromMe = (v.Flags & kSentSms) != 0 ? 1 : 0;
     m.Service = "SMS";
+  }
+  // A count of seconds beyond any date is none.
+  if (!WholeDateSeconds(static_cast<double>(m.Date))) {
+    m.Date = 0;
+    m.Unknown |= TMessage::kDateUnknown;
   }
   return m;
 }

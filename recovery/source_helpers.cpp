@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "foundation/text_helpers.h"
 #include "platform/base/text.h"
@@ -28,8 +29,11 @@ double StrToFloatDef(std::string_view text, double fallback) {
 bool WholeSecondsToDateTime(double seconds, std::int64_t offset_seconds, TDateTime& value) {
   value = 0;
   constexpr double kLimit = 100000.0 * 366 * 86400;
-  if (!std::isfinite(seconds) || std::fabs(seconds) > kLimit) return false;
-  value = UnixToDateTime(static_cast<std::int64_t>(std::trunc(seconds)) + offset_seconds);
+  const std::optional<std::int64_t> whole = WholeDateSeconds(seconds);
+  if (!whole || std::fabs(seconds) > kLimit) return false;
+  std::int64_t unix_seconds = 0;
+  if (__builtin_add_overflow(*whole, offset_seconds, &unix_seconds)) return false;
+  value = UnixToDateTime(unix_seconds);
   return true;
 }
 

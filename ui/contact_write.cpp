@@ -5,6 +5,7 @@
 
 #include "export/contact_export.h"
 #include "foundation/text_helpers.h"
+#include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/devicebackup/cdx_mobilesync.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr std::int64_t kAppleEpochUnix = 978307200;
 constexpr std::int64_t kYearlessOffset = 11549736000;
 
 bool SameText(const std::string& a, const char* b) { return AsciiLower(a) == AsciiLower(b); }
@@ -32,7 +32,7 @@ class TRecordTexts {
 
 std::int64_t ContactDateToUnix(TDateTime date) {
   if (date == 0) return 0;
-  if (!IsYearlessBirthday(date)) return DateTimeToUnix(date) + kAppleEpochUnix;
+  if (!IsYearlessBirthday(date)) return AppleToUnixSeconds(DateTimeToUnix(date));
   const TDateTimeParts parts = DecodeDateTime(ShiftYearlessDay(date));
   const TDateTime noon = EncodeTime(12, 0, 0, 0);
   const double days = (EncodeDate(parts.year, parts.month, parts.day) + noon) - (EncodeDate(parts.year, 1, 1) + noon);

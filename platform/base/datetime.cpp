@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "platform/base/errors.h"
 
@@ -100,9 +101,29 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, msec);
 }
 
+std::optional<std::int64_t> WholeDateSeconds(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLargestDateSeconds) return std::nullopt;
+  return static_cast<std::int64_t>(std::trunc(seconds));
+}
+
+std::int64_t AppleToUnixSeconds(std::int64_t apple_seconds) {
+  std::int64_t unix_seconds = 0;
+  if (__builtin_add_overflow(apple_seconds, kAppleEpochUnixSeconds, &unix_seconds))
+    return std::numeric_limits<std::int64_t>::max();
+  return unix_seconds;
+}
+
+std::int64_t UnixToAppleSeconds(std::int64_t unix_seconds) {
+  std::int64_t apple_seconds = 0;
+  if (__builtin_sub_overflow(unix_seconds, kAppleEpochUnixSeconds, &apple_seconds))
+    return std::numeric_limits<std::int64_t>::min();
+  return apple_seconds;
+}
+
 TDateTimeParts DecodeDateTime(TDateTime value) {
   TDateTimeParts parts;
-  if (!std::isfinite(value)) return parts;
+  // A value beyond any date (its milliseconds would not fit in 64 bits) decodes as none.
+  if (!std::isfinite(value) || std::fabs(value) > kLargestDateSeconds / kSecsPerDay) return parts;
   const std::int64_t total_ms = std::llround(value * kMSecsPerDay);
   const std::int64_t days = FloorDiv(total_ms, 86400000);
   std::int64_t ms = total_ms - days * 86400000;

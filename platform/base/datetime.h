@@ -2,6 +2,7 @@
 // Date-time values as the system keeps them: days since 1899-12-30 as a double, the time of
 // day in the fraction. Local time follows the C library's time zone (TZ).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,18 @@ constexpr TDateTime kUnixEpochDateTime = 25569.0;       // 1970-01-01 00:00
 constexpr std::int64_t kAppleEpochUnixSeconds = 978307200;  // 2001-01-01 00:00 UTC
 constexpr double kMSecsPerDay = 86400000.0;
 constexpr double kSecsPerDay = 86400.0;
+
+// A time stamp read from outside data is seconds either way of its epoch; beyond this (some 30
+// million years) it is no date, and what is done with it could no longer be counted in 64 bits.
+constexpr double kLargestDateSeconds = 1e15;
+
+// The whole seconds of a time stamp; nullopt when it is no number or beyond the largest.
+std::optional<std::int64_t> WholeDateSeconds(double seconds);
+
+// Seconds since 2001 (Apple's absolute time) as seconds since 1970, and back. A value so far out
+// that the result would not fit in 64 bits stops at the end of the range.
+std::int64_t AppleToUnixSeconds(std::int64_t apple_seconds);
+std::int64_t UnixToAppleSeconds(std::int64_t unix_seconds);
 
 struct TDateTimeParts {
   int year = 1899, month = 12, day = 30;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/base/datetime.h"
 #include "platform/base/random.h"
 
 namespace cdx {
@@ -13,7 +14,6 @@ namespace {
 // A list of the caller's gets at most this many entries looked at.
 constexpr std::uint32_t kMaxEntries = 100000;
 // Unix seconds of 2001-01-01, where a property list's dates count from.
-constexpr std::int64_t kAppleEpoch = 978307200;
 
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
@@ -22,7 +22,7 @@ void SetText(plist_t dict, const char* key, const char* text) {
 }
 
 void SetDate(plist_t dict, const char* key, std::int64_t unix_seconds) {
-  const std::int64_t since_2001 = unix_seconds - kAppleEpoch;
+  const std::int64_t since_2001 = UnixToAppleSeconds(unix_seconds);
   if (since_2001 < std::numeric_limits<int32_t>::min() || since_2001 > std::numeric_limits<int32_t>::max()) return;
   plist_dict_set_item(dict, key, plist_new_date(static_cast<int32_t>(since_2001), 0));
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -268,4 +270,85 @@ TEST(SmsIos5, RecordsOfTheTableBeforeIMessageAreCarvedAsSms) {
   }
   for (int i = 0; i < 40; i += 4)
     EXPECT_EQ(carved.count("old text " + std::to_string(i) + " of a phone of iOS 4"), 1u) << i;
+}
+
+// Dates at the ends of what the column holds, in each count, read from existing rows and carved
+// from deleted ones: none overflows (the sanitizer build checks), a date beyond any time is
+// unknown, and one within reach keeps its value.
+TEST(SmsIos5, DatesAtTheEndsOfTheColumnAreUnknownWithoutOverflow) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct TCase {
+    const char* is_madrid;  // as SQL
+    std::int64_t date;
+    bool known;
+    std::int64_t apple_date;  // when known
+  };
+  const TCase cases[] = {
+      {"0", kMin, false, 0},
+      {"0", kMin + 1, false, 0},
+      {"0", kMax, false, 0},
+      {"0", -978307200, true, -2 * 978307200LL},
+      {"0", kUnix2012, true, kApple2012},
+      {"1", kMin, false, 0},
+      {"1", kMax, false, 0},
+      {"1", kApple2012, true, kApple2012},
+      {"NULL", kMin, false, 0},
+      {"NULL", kMax, false, 0},
+  };
+  // Each case once as an existing row, and once more as a deleted one.
+  const ScopedTempFolder folder("tl_sms5_");
+  const std::string path = folder.Path() + "sms.db";
+  {
+    TFixtureDb db(path);
+    db.Exec(
+        "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT, date INTEGER, text TEXT, flags "
+        "INTEGER, replace INTEGER, svc_center TEXT, group_id INTEGER, association_id INTEGER, height INTEGER, UIFlags "
+        "INTEGER, version INTEGER, subject TEXT, country TEXT, headers BLOB, recipients BLOB, read INTEGER, "
+        "madrid_attributedBody BLOB, madrid_handle TEXT, madrid_version INTEGER, madrid_guid TEXT, madrid_type "
+        "INTEGER, madrid_roomname TEXT, madrid_service TEXT, madrid_account TEXT, madrid_account_guid TEXT, "
+        "madrid_flags INTEGER, madrid_attachmentInfo BLOB, madrid_url TEXT, madrid_error INTEGER, is_madrid INTEGER, "
+        "madrid_date_read INTEGER, madrid_date_delivered INTEGER)");
+    db.Begin();
+    for (int copy = 0; copy < 2; ++copy)
+      for (std::size_t i = 0; i < std::size(cases); ++i)
+        db.Exec("INSERT INTO message (address, date, text, flags, group_id, madrid_handle, is_madrid, "
+                "madrid_date_read) VALUES ('+15550199', " +
+                std::to_string(cases[i].date) + ", 'case " + std::to_string(i) + (copy == 0 ? " kept" : " deleted") +
+                "', 2, 1, '+15550199', " + cases[i].is_madrid + ", " + std::to_string(cases[i].date) + ")");
+    db.Commit();
+    db.Exec("DELETE FROM message WHERE text LIKE '% deleted'");
+  }
+  const TParserSMS parser(path);
+  std::set<std::string> seen;
+  for (const TMessage& m : parser.Items) {
+    SCOPED_TRACE(m.Text);
+    const std::size_t i = static_cast<std::size_t>(StrToIntDef(m.Text.substr(5, m.Text.find(' ', 5) - 5), -1));
+    // A carved record whose text was overwritten names no case.
+    if (m.Deleted && i >= std::size(cases)) continue;
+    ASSERT_LT(i, std::size(cases));
+    const bool known = (m.Unknown & TMessage::kDateUnknown) == 0;
+    // A carved record's date must also lie within the time a phone can have written.
+    const bool expect_known = cases[i].known && (!m.Deleted || IsPlausibleRecordTime(cases[i].apple_date));
+    EXPECT_EQ(known, expect_known);
+    EXPECT_EQ(m.Date, expect_known ? cases[i].apple_date : 0);
+    seen.insert(m.Text);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(seen.contains("case " + std::to_string(i) + " kept"));
+
+  // A record of an SMS dated -2^63 whose other columns are all NULL, straight to the carver.
+  const std::vector<std::uint8_t> record = {0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                            0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x80,
+                                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  TParserInfo engine(std::vector<std::uint8_t>(), "message", 33);
+  std::vector<TMessage> carved;
+  TMessageCarverIos5 carver(engine, carved, 33);
+  TRecordStream stream(record);
+  for (std::int64_t position = 0; position < static_cast<std::int64_t>(record.size()); ++position)
+    for (const bool from_freeblock : {false, true}) {
+      stream.Seek(position);
+      carver.ParseMessageRecord(stream, 0, from_freeblock);
+    }
+  for (const TMessage& m : carved)
+    if ((m.Unknown & TMessage::kDateUnknown) == 0) EXPECT_TRUE(IsPlausibleRecordTime(static_cast<double>(m.Date)));
 }

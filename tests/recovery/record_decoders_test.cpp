@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "recovery/parser_helpers.h"
 #include "recovery/record_decoders.h"
+#include "recovery/source_helpers.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -162,8 +164,17 @@ TEST(ParserHelpers, FormatAppleTimeShiftsByTheBaseBiasAllYear) {
     EXPECT_EQ(FormatAppleTime("yyyy-mm-dd hh:nn:ss", c.unix_time, c.seconds), c.expected) << c.zone << c.seconds;
   }
   ScopedTimeZone zone("UTC");
-  EXPECT_EQ(FormatAppleTime("yyyy", false, std::numeric_limits<double>::quiet_NaN()), "");
-  EXPECT_EQ(FormatAppleTime("yyyy", false, 1e300), "");
+  // Time stamps beyond any date show none, in either count, whatever column held them.
+  for (const bool unix_time : {false, true})
+    for (const double seconds : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), 1e300, -1e300, 9.3e18, -9.3e18,
+                                 static_cast<double>(std::numeric_limits<std::int64_t>::min()),
+                                 static_cast<double>(std::numeric_limits<std::int64_t>::max()), 1e15 * 1.001}) {
+      EXPECT_EQ(FormatAppleTime("yyyy", unix_time, seconds), "") << seconds;
+      TDateTime value = 1;
+      EXPECT_FALSE(WholeSecondsToDateTime(seconds, kAppleEpochUnixSeconds, value)) << seconds;
+      EXPECT_EQ(value, 0);
+    }
 }
 
 TEST(ParserHelpers, CleaningTexts) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include "platform/base/datetime.h"
 #include "platform/base/errors.h"
 #include "tests/support/test_support.h"
@@ -72,4 +76,60 @@ TEST(DateTime, DefaultDateAndTimeTexts) {
   EXPECT_EQ(DateToStr(EncodeDateTime(2021, 3, 4, 5, 6, 7, 0)), "2021/03/04");
   EXPECT_EQ(DateTimeToStr(EncodeDateTime(2021, 3, 4, 5, 6, 7, 0)), "2021/03/04 05:06:07");
   EXPECT_EQ(DateTimeToStr(EncodeDate(2021, 3, 4)), "2021/03/04");
+}
+
+// Time stamps from outside data may hold anything a column can: the ends of 64 bits, reals far
+// beyond any date, no number at all. None of them overflows; the epoch shift stops at the end
+// of the range, and a real beyond any date has no whole seconds and decodes as no date.
+TEST(DateTime, ExtremeTimeStampsNeitherOverflowNorWrap) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct TShift {
+    std::int64_t seconds;
+    std::int64_t apple_to_unix;
+    std::int64_t unix_to_apple;
+  };
+  const TShift shifts[] = {
+      {0, kAppleEpochUnixSeconds, -kAppleEpochUnixSeconds},
+      {kMin, kMin + kAppleEpochUnixSeconds, kMin},
+      {kMin + kAppleEpochUnixSeconds - 1, kMin + 2 * kAppleEpochUnixSeconds - 1, kMin},
+      {kMin + kAppleEpochUnixSeconds, kMin + 2 * kAppleEpochUnixSeconds, kMin},
+      {kMax, kMax, kMax - kAppleEpochUnixSeconds},
+      {kMax - kAppleEpochUnixSeconds + 1, kMax, kMax - 2 * kAppleEpochUnixSeconds + 1},
+      {kMax - kAppleEpochUnixSeconds, kMax, kMax - 2 * kAppleEpochUnixSeconds},
+  };
+  for (const TShift& s : shifts) {
+    EXPECT_EQ(AppleToUnixSeconds(s.seconds), s.apple_to_unix) << s.seconds;
+    EXPECT_EQ(UnixToAppleSeconds(s.seconds), s.unix_to_apple) << s.seconds;
+  }
+
+  struct TReal {
+    double seconds;
+    std::optional<std::int64_t> whole;
+  };
+  const TReal reals[] = {
+      {0.0, 0},
+      {-0.9, 0},
+      {1234.75, 1234},
+      {-1234.75, -1234},
+      {kLargestDateSeconds, static_cast<std::int64_t>(kLargestDateSeconds)},
+      {-kLargestDateSeconds, -static_cast<std::int64_t>(kLargestDateSeconds)},
+      {kLargestDateSeconds * 1.001, std::nullopt},
+      {9.3e18, std::nullopt},
+      {-9.3e18, std::nullopt},
+      {std::numeric_limits<double>::max(), std::nullopt},
+      {std::numeric_limits<double>::lowest(), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+      {-std::numeric_limits<double>::infinity(), std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+  };
+  for (const TReal& r : reals) EXPECT_EQ(WholeDateSeconds(r.seconds), r.whole) << r.seconds;
+
+  // A value beyond any date decodes as the zero date; one at the edge still decodes.
+  for (const double value : {1e300, -1e300, 9.3e18 / kSecsPerDay, std::numeric_limits<double>::infinity()}) {
+    const TDateTimeParts parts = DecodeDateTime(value);
+    EXPECT_EQ(parts.year, 1899) << value;
+    EXPECT_EQ(parts.day, 30) << value;
+  }
+  EXPECT_GT(DecodeDateTime(UnixToDateTime(static_cast<std::int64_t>(kLargestDateSeconds / 2))).year, 15000000);
 }
