@@ -65,7 +65,7 @@ TSkSkinHint* SkinHintFor(TControl* control) {
     MarkForSkinHint(control, hint);
     return hint;
   }
-  return nullptr;
+  return ShownSkinHint(control);
 }
 
 void SetHintWindowClass(TApplication& application, const THintWindowClass* window_class) {

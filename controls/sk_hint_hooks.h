@@ -32,5 +32,6 @@ void SkinShowHint(std::string& hint_str, bool& can_show, THintInfo& hint_info);
 // already is exactly one.
 void SetHintWindowClass(TApplication& application, const THintWindowClass* window_class);
 // The skinned hint a control shows: its mark's, or its CustomHint when that is a TSkSkinHint
-// (the control is then marked).
+// (the control is then marked), or the common one (see CommonSkinHint) when it has no
+// CustomHint.
 TSkSkinHint* SkinHintFor(TControl* control);

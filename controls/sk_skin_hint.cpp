@@ -30,6 +30,7 @@ TSkSkinHint::~TSkSkinHint() { TSkSkinHint::BeforeDestruction(); }
 void TSkSkinHint::BeforeDestruction() {
   for (TControl* control : std::vector<TControl*>(controls_)) control->RemoveFreeNotification(this);
   controls_.clear();
+  if (CommonSkinHint() == this) SetCommonSkinHint(nullptr);
   TCustomHint::BeforeDestruction();
 }
 

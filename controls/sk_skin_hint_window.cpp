@@ -115,6 +115,7 @@ void TSkSkinHintWindow::ActivateHint(TRect rect, const std::string& hint) {
   activation_rect_ = rect;
   body_ = hint;
   title_.clear();
+  SetCaption(hint);  // the window's name on the desktop
   SetControl(Application().HintControl());
   if (control_ == nullptr) {
     ShowPlainLibraryHint(rect, hint);
@@ -124,7 +125,9 @@ void TSkSkinHintWindow::ActivateHint(TRect rect, const std::string& hint) {
     TUseSkinHint* mark = FindUseSkinHint(control_);
     if (mark != nullptr && mark->Hint() != nullptr) SetSkinHint(mark->Hint());
     const bool unmarked = control_->CustomHint() == nullptr && mark == nullptr;
-    if (skin_hint_ == nullptr || unmarked || (mark != nullptr && !skin_hint_->Active())) {
+    // A control without a hint of its own shows the common one, when there is one.
+    if (unmarked) SetSkinHint(CommonSkinHint());
+    if (skin_hint_ == nullptr || ((mark != nullptr || unmarked) && !skin_hint_->Active())) {
       ShowPlainLibraryHint(rect, hint);
       return;
     }
@@ -448,7 +451,7 @@ bool TSkSkinHintWindow::ShouldHideHint() {
   }
   if (control_ == nullptr) return true;
   const TUseSkinHint* mark = FindUseSkinHint(control_);
-  const bool hinted = control_->CustomHint() != nullptr || mark != nullptr;
+  const bool hinted = control_->CustomHint() != nullptr || mark != nullptr || skin_hint_ == CommonSkinHint();
   if (!hinted || (mark != nullptr && !skin_hint_->Active())) return true;
   if (fade_showing_) {
     if (!bitmap_) return true;

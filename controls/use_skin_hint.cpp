@@ -45,3 +45,22 @@ void MarkForSkinHint(TControl* control, TSkSkinHint* hint) {
   if (mark != nullptr) mark->SetHint(hint);
   control->SetCustomHint(nullptr);
 }
+
+namespace {
+
+TSkSkinHint*& Common() {
+  static TSkSkinHint* common = nullptr;
+  return common;
+}
+
+}  // namespace
+
+TSkSkinHint* CommonSkinHint() { return Common(); }
+
+void SetCommonSkinHint(TSkSkinHint* hint) { Common() = hint; }
+
+TSkSkinHint* ShownSkinHint(const TControl* control) {
+  if (control == nullptr) return nullptr;
+  if (TSkSkinHint* marked = MarkedSkinHint(control)) return marked;
+  return control->CustomHint() == nullptr ? CommonSkinHint() : nullptr;
+}

@@ -32,3 +32,11 @@ TSkSkinHint* MarkedSkinHint(const TControl* control);
 // Marks the control for the hint (making the mark when it has none) and clears its CustomHint,
 // so that the class library's own custom-hint display is not used for it.
 void MarkForSkinHint(TControl* control, TSkSkinHint* hint);
+
+// The skinned hint of every control that has neither a mark nor a CustomHint of its own (null,
+// the default: those show the plain hint). Not owned; it is forgotten when that hint goes.
+TSkSkinHint* CommonSkinHint();
+void SetCommonSkinHint(TSkSkinHint* hint);
+// The skinned hint the control shows: its mark's; else the common one when it has no
+// CustomHint; else null. The control is not marked.
+TSkSkinHint* ShownSkinHint(const TControl* control);

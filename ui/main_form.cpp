@@ -9,8 +9,10 @@
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_mask_layer.h"
+#include "controls/sk_skin_hint.h"
 #include "controls/sk_skin_menu.h"
 #include "controls/skin_pictures.h"
+#include "controls/use_skin_hint.h"
 #include "controls/form_translators.h"
 #include "device/device_monitor.h"
 #include "foundation/thread_pool.h"
@@ -163,6 +165,21 @@ void TFormTovalinMain::Build() {
     c.SetVisible(false);
   });
   pmMain = b.Add<TSkSkinMenu>("pmMain", this, [](TSkSkinMenu&) {});
+  // The look of every hint without one of its own (the title bar's, the pages' and the dialogs'
+  // controls): the skinned hint with room for one short line.
+  CommonHint = b.Add<TSkSkinHint>("CommonHint", nullptr, [](TSkSkinHint& h) {
+    h.SetMaxWidth(400);
+    h.SetTextX(10);
+    h.SetTextY(7);
+    UseSkinHintLook(h);
+    // The corners are rounded by 8 pixels.
+    TBackgroundOption* borders = h.BackgroundOption();
+    borders->SetBorderWidthTop(9);
+    borders->SetBorderWidthBottom(9);
+    borders->SetBorderWidthLeft(9);
+    borders->SetBorderWidthRight(9);
+  });
+  SetCommonSkinHint(CommonHint);
   MaskLayer = b.Add<TSkMaskLayer>("MaskLayer", this, [&](TSkMaskLayer& m) {
     LoadSkinPicture(*m.Image(), std::string(kSkin) + "MaskLayer");
   });

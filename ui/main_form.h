@@ -30,6 +30,7 @@ class TPoolThread;
 class TWorkDataObj;
 class TSkMaskLayer;
 class TSkSkinMenu;
+class TSkSkinHint;
 class TMenuItem;
 class TImageList;
 struct TDeviceEventTarget;
@@ -109,6 +110,8 @@ class TFormTovalinMain : public TForm {
   TSkImageButton* btnLike = nullptr;
   TSkImageButton* btnSendFeedback = nullptr;
   TSkSkinMenu* pmMain = nullptr;
+  // The hint of every control that has none of its own.
+  TSkSkinHint* CommonHint = nullptr;
   TSkMaskLayer* MaskLayer = nullptr;
   // Retries binding the device library every second while it is missing.
   TTimer* CheckiTunes = nullptr;

@@ -133,11 +133,17 @@ void TRestoreFrameTemplate::Build() {
     e.Font()->SetHeight(-12);
     e.Font()->SetColor(kSearchHintColor);
     e.OnChange = [this](TObject* s) { editSearchChange(s); };
+    e.OnEnter = [this](TObject* s) { editSearchMouseDown(s); };
     e.OnExit = [this](TObject* s) { editSearchExit(s); };
     e.OnMouseDown = [this](TObject* s, TMouseButton, TShiftState, int, int) { editSearchMouseDown(s); };
     e.OnMouseEnter = [this](TObject* s) { SearchMouseEnter(s); };
     e.OnMouseLeave = [this](TObject* s) { SearchMouseLeave(s); };
   });
+  // The box is lower than a mark clear of its text: the mark stands around its background.
+  TRect search_mark = ImgSearchBg->BoundsRect();
+  OffsetRect(search_mark, -editSearch->Left(), -editSearch->Top());
+  InflateRect(search_mark, 3, 3);
+  editSearch->SetFocusMarkAround(search_mark);
   btnSearchClear = b.Add<TSkImageButton>("btnSearchClear", pnlFrameTop, [&](TSkImageButton& c) {
     c.SetBounds(653, 5, 14, 18);
     c.SetAnchors({akTop, akRight});
@@ -717,6 +723,7 @@ void TRestoreFrameTemplate::editSearchChange(TObject*) {
   Refilter();
 }
 
+// A click or Tab into the box: its grey hint goes, leaving the caret in an empty box.
 void TRestoreFrameTemplate::editSearchMouseDown(TObject*) {
   if (editSearch->Text() != editSearch->Hint()) return;
   editSearch->SetTag(1);

@@ -884,7 +884,7 @@ void TFrameHoardexShowForm::ShowResultView() {
     }
   }
   lblScanResult->SetCaption(ScanResultText());
-  lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
+  ShowScanEnd();
   PageNote->SetActivePage(ptResultShowTop);
   btnBackHome->SetVisible(true);
   btnRecover->SetEnabled(TotalChecked() > 0);
@@ -901,12 +901,34 @@ void TFrameHoardexShowForm::ShowResultView() {
   }
 }
 
+TFrameHoardexShowForm::TScanEnd TFrameHoardexShowForm::ScanEnd() const {
+  if (scan_stopped_) return TScanEnd::Stopped;
+  if (!unread_categories_.empty() || !over_budget_categories_.empty()) return TScanEnd::Failed;
+  if (!partial_categories_.empty() || !damaged_categories_.empty()) return TScanEnd::ReadInPart;
+  return TScanEnd::Completed;
+}
+
 std::string TFrameHoardexShowForm::ScanEndText() const {
-  if (scan_stopped_) return Msg("M_ScanStopped");
-  if (!unread_categories_.empty() || !over_budget_categories_.empty() || !partial_categories_.empty())
-    return Msg("M_ScanPart");
-  if (!damaged_categories_.empty()) return Msg("M_ScanDamaged");
+  switch (ScanEnd()) {
+    case TScanEnd::Stopped: return Msg("M_ScanStopped");
+    case TScanEnd::Failed: return Msg("M_ScanPart");
+    case TScanEnd::ReadInPart: return Msg(partial_categories_.empty() ? "M_ScanDamaged" : "M_ScanPart");
+    case TScanEnd::Completed: break;
+  }
   return Msg("M_ScanCom");
+}
+
+void TFrameHoardexShowForm::ShowScanEnd() {
+  lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
+  // The green tick stands for a scan completed only.
+  std::string badge = std::string(kSkin) + "Image9";
+  switch (ScanEnd()) {
+    case TScanEnd::Stopped: badge += ".Stopped"; break;
+    case TScanEnd::Failed: badge += ".Failed"; break;
+    case TScanEnd::ReadInPart: badge += ".ReadInPart"; break;
+    case TScanEnd::Completed: break;
+  }
+  LoadSkinPicture(*Image9->Picture(), badge);
 }
 
 std::string TFrameHoardexShowForm::CategoryNames(const std::vector<int>& categories, bool with_reasons) const {
@@ -1130,7 +1152,7 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
                             : AllLoaded() && deleted > 0
                                 ? ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted))
                                 : Msg("M_SCanResult1"));
-  lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
+  ShowScanEnd();
   btnRecover->Invalidate();
 }
 

@@ -197,8 +197,13 @@ class TFrameHoardexShowForm : public TFrame {
   void LoadEndEx(TObject* sender, bool completed);
   void ForceLoadEnd();
   void ShowResultView();
+  // How the scan ended: each way has its own heading and badge in the result view.
+  enum class TScanEnd { Completed, Stopped, Failed, ReadInPart };
+  TScanEnd ScanEnd() const;
   // The result view's heading after the device name, from how the scan ended.
   std::string ScanEndText() const;
+  // The heading and the badge beside it, from how the scan ended.
+  void ShowScanEnd();
   // The result view's second line: the categories not read whole, with why, then what was found.
   std::string ScanResultText();
   // The titles of the categories, in table order, each with its reason in brackets when

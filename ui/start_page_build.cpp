@@ -28,7 +28,6 @@ constexpr TColor kLink = static_cast<TColor>(13930533);
 constexpr TColor kTabNormal = static_cast<TColor>(12631999);
 // The list view's row pictures come from the results page's list skin.
 constexpr char kListSkin[] = "FrameHoardexShowForm/lv.";
-constexpr TColor kHintText = static_cast<TColor>(0xF5F5F5);
 
 std::string Skin(const std::string& name) { return std::string(kSkin) + name; }
 
@@ -158,27 +157,7 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
     h.SetTextY(16);
     h.SetHintHidePause(2500);
     h.SetHintShortPause(0);
-    h.Font()->SetName("Tahoma");
-    h.Font()->SetHeight(-12);
-    h.Font()->SetColor(kHintText);
-    h.FontTitle()->SetName("Microsoft YaHei UI");
-    h.FontTitle()->SetHeight(-14);
-    h.FontTitle()->SetColor(kAccent);
-    TPicture picture;
-    if (LoadSkinPicture(picture, Skin("SkinHint.BackgroundImage"))) h.SetBackgroundImage(&picture);
-    const struct {
-      const char* name;
-      void (TSkSkinHint::*set)(TPicture*);
-    } arrows[] = {
-        {"ArrowImageUp", &TSkSkinHint::SetArrowImageUp},
-        {"ArrowImageDown", &TSkSkinHint::SetArrowImageDown},
-        {"ArrowImageLeft", &TSkSkinHint::SetArrowImageLeft},
-        {"ArrowImageRight", &TSkSkinHint::SetArrowImageRight},
-    };
-    for (const auto& arrow : arrows) {
-      TPicture image;
-      if (LoadSkinPicture(image, Skin(std::string("SkinHint.") + arrow.name))) (h.*arrow.set)(&image);
-    }
+    UseSkinHintLook(h);
     h.OnCalcPosHint = [this](TSkSkinHint* sender, TControl* control, TSkSkinHintWindow* window, int& pos_type,
                              int& x, int& y, int& width, int& height, std::string& text) {
       SkinHintCalcPosHint(sender, control, window, pos_type, x, y, width, height, text);

@@ -32,6 +32,20 @@ HWND OwnerWindow(TWinControl* owner) {
   return Application().Handle();
 }
 
+// The chooser in `start`, with `chosen` picked in its folder ("": none, the chooser opens inside
+// `start`); new folders may be made.
+std::optional<std::string> ChooseWithNewFolders(HWND owner, const std::string& title, const std::string& start,
+                                                const std::string& chosen) {
+  TChooserRequest request;
+  request.kind = TChooserKind::Folder;
+  request.owner = owner;
+  request.title = title;
+  request.folder = start;
+  request.file_name = chosen;
+  request.create_folders = true;
+  return RunChooserInApplication(request);
+}
+
 }  // namespace
 
 bool BrowseForFolder(const std::string& title, const std::string& root, std::string& folder, TWinControl* owner,
@@ -60,24 +74,18 @@ bool BrowseForFolder(const std::string& title, const std::string& root, std::str
 }
 
 void ChooseFolder(const std::string& title, TCustomForm* owner, const std::string& start_path, std::string& result) {
-  constexpr unsigned kChooseFolderOptions = 8;
   try {
     NearestExistingFolder(start_path, result);
-    if (!BrowseForFolder(title, "", result, owner, kChooseFolderOptions)) result.clear();
+    // Inside that folder, where the user can make the one the data should go to.
+    const std::optional<std::string> chosen = ChooseWithNewFolders(OwnerWindow(owner), title, result, "");
+    result = chosen ? *chosen : std::string();
   } catch (const std::exception&) {
     result.clear();
   }
 }
 
 bool PickFolder(HWND owner, const std::string& title, const std::string& root, std::string& folder) {
-  TChooserRequest request;
-  request.kind = TChooserKind::Folder;
-  request.owner = owner;
-  request.title = title;
-  request.folder = folder.empty() ? root : folder;
-  request.file_name = folder;
-  request.create_folders = true;
-  const std::optional<std::string> chosen = RunChooserInApplication(request);
+  const std::optional<std::string> chosen = ChooseWithNewFolders(owner, title, folder.empty() ? root : folder, folder);
   if (!chosen || chosen->empty()) return false;
   folder = *chosen;
   return true;

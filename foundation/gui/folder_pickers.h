@@ -30,8 +30,9 @@ enum TBrowseOption : unsigned {
 // shows an error box and the chooser again, until a folder is chosen or it is cancelled.
 bool BrowseForFolder(const std::string& title, const std::string& root, std::string& folder, TWinControl* owner,
                      unsigned options);
-// The folder recovered data is saved to: starts at NearestExistingFolder(start_path); `result`
-// is the chosen folder, or "" when the user cancels or anything fails.
+// The folder recovered data is saved to: opens inside NearestExistingFolder(start_path), and new
+// folders may be made; `result` is the chosen folder, or "" when the user cancels or anything
+// fails.
 void ChooseFolder(const std::string& title, TCustomForm* owner, const std::string& start_path, std::string& result);
 // A folder below `root`, starting at `folder` when it is given; new folders may be made. True
 // and `folder` set when one was chosen. `owner`: the chooser's window (null: the active one).

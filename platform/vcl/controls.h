@@ -600,6 +600,11 @@ class TWinControl : public TControl {
   void PaintHandler(HDC dc);
   // Paints the graphic controls (from `first` on; null: all) into the context.
   void PaintControls(HDC dc, TControl* first);
+  // A focus mark that stands around the window rather than in it (client coordinates, reaching
+  // past the client area), for a window too low to hold a mark clear of its text: the parent
+  // draws it. Empty, the default: the mark stands in the client area.
+  const TRect& FocusMarkAround() const { return focus_mark_around_; }
+  void SetFocusMarkAround(const TRect& mark) { focus_mark_around_ = mark; }
   // Draws the form's focus mark over the control when it holds the keyboard.
   void PaintFocusMark();
   // The focus mark the control shows now (client coordinates), empty while it shows none.
@@ -653,6 +658,7 @@ class TWinControl : public TControl {
   void BindHandle(HWND hwnd);
   void HandleDestroyed();
   void RemoveFocus(bool removing);
+  TRect focus_mark_around_;
   bool IsControlMouseMsg(TMessage& m);
   void WMPaint(TMessage& m);
   void WMEraseBkgnd(TMessage& m);

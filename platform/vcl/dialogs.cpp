@@ -52,6 +52,7 @@ class TErrorBox final : public TForm {
 }  // namespace
 
 std::optional<std::string> RunChooserInApplication(const TChooserRequest& request) {
+  Application().CancelHint();  // the hint of what opened the chooser goes with it
   return RunChooser(request, [] {
     Application().HandleMessage();
     return !Application().Terminated();

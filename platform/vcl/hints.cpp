@@ -6,6 +6,7 @@
 
 #include "platform/gfx/draw_text.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/popup_window.h"
 #include "platform/win/input.h"
 #include "platform/win/paint.h"
 #include "platform/win/timers.h"
@@ -166,6 +167,10 @@ void TApplication::DefaultHintMouseMessage(TControl* control, TMessage& message)
 void TApplication::ActivateHint(TPoint cursor_pos) {
   StopHintTimer();
   if (hint_control_ == nullptr || !show_hint_) return;
+  if (TPopupWindow::InputHeldAwayFrom(hint_control_)) {
+    CancelHint();
+    return;
+  }
   TControl* under = FindDragTarget(cursor_pos, true);
   while (under != nullptr && !under->ShowHint()) under = under->Parent();
   if (under != hint_control_) {

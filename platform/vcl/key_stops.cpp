@@ -77,6 +77,11 @@ void TCustomForm::InvalidateFocusMark(TControl* control) {
   if (control == nullptr || control == this) return;
   if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
     windowed->Invalidate();
+    TWinControl* parent = windowed->Parent();
+    if (windowed->FocusMarkAround().IsEmpty() || parent == nullptr || !parent->HandleAllocated()) return;
+    TRect mark = windowed->FocusMarkAround();
+    OffsetRect(mark, windowed->Left(), windowed->Top());
+    parent->InvalidateRectOf(mark, true);
     return;
   }
   control->Invalidate();

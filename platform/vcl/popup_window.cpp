@@ -143,6 +143,18 @@ TPopupWindow* TPopupWindow::RootPopup() {
 
 std::vector<TPopupWindow*> TPopupWindow::OpenPopups() { return Open().list; }
 
+bool TPopupWindow::InputHeldAwayFrom(const TControl* control) {
+  const std::vector<TPopupWindow*>& open = Open().list;
+  bool held = false;
+  for (const TPopupWindow* popup : open) {
+    for (const TControl* c = control; c != nullptr; c = c->Parent()) {
+      if (c == popup) return false;
+    }
+    held = held || popup->GrabsInput();
+  }
+  return held;
+}
+
 void TPopupWindow::CloseOwnedBy(TCustomForm* form) {
   for (TPopupWindow* popup : OpenPopups()) {
     const auto& list = Open().list;
@@ -181,6 +193,7 @@ void TPopupWindow::PopupIn(TRect rect) {
     if (GrabsInput()) {
       if (Open().hook == nullptr) Open().hook = SetWindowsHookEx(WH_KEYBOARD, PopupKeyHook);
       TakeCapture();
+      Application().CancelHint();
     }
   }
   Invalidate();

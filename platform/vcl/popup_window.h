@@ -14,6 +14,8 @@
 // one; closing a popup closes the ones opened from it; keys go to the last one opened; a press
 // outside closes the whole chain.
 //
+// A popup that grabs the input takes the application's hint away as it opens.
+//
 // Placement keeps a popup inside the work area of the monitor it opens on.
 #include "platform/vcl/controls.h"
 
@@ -69,6 +71,9 @@ class TPopupWindow : public TCustomControl {
   static std::vector<TPopupWindow*> OpenPopups();
   // Closes the popups whose owner's form is `form` (with pcDeactivated).
   static void CloseOwnedBy(TCustomForm* form);
+  // Whether a popup that takes the input (a menu, a drop-down list) shows and the control lies
+  // in none of the open popups: what lies under such a popup shows no hint while it is open.
+  static bool InputHeldAwayFrom(const TControl* control);
 
   void WndProc(TMessage& message) override;
   void Dispatch(TMessage& message) override;

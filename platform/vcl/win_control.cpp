@@ -950,6 +950,14 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     OffsetRect(mark, marked->Left(), marked->Top());
     DrawFocusMark(dc, mark, FocusMarkWidth(*marked), form->FocusMarkColor());
   }
+  // The mark that stands around a child window.
+  auto* focused = form != nullptr ? dynamic_cast<TWinControl*>(form->KeyboardControl()) : nullptr;
+  if (focused != nullptr && focused->Parent() == this && focused->Visible() &&
+      !focused->FocusMarkAround().IsEmpty() && form->ShowsFocusMark(focused)) {
+    TRect mark = focused->FocusMarkAround();
+    OffsetRect(mark, focused->Left(), focused->Top());
+    DrawFocusMark(dc, mark, FocusMarkWidth(*focused), form->FocusMarkColor());
+  }
 }
 
 // Over whatever the control painted of itself, once its painting is done.
@@ -965,7 +973,7 @@ void TWinControl::PaintFocusMark() {
 TRect TWinControl::ShownFocusMark() {
   if (handle_ == nullptr) return {};
   const TCustomForm* form = GetParentForm(this);
-  if (form == nullptr || !form->ShowsFocusMark(this)) return {};
+  if (form == nullptr || !form->ShowsFocusMark(this) || !focus_mark_around_.IsEmpty()) return {};
   TRect mark;
   IntersectRect(mark, FocusMarkRect(), GetClientRect());
   return mark;

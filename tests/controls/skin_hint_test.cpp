@@ -1,5 +1,6 @@
 // The skinned hint on the class library's hint machinery: title and body, fading on the GUI
-// timer, the plain hint for unmarked controls and without a background picture, Active and
+// timer, the plain hint for unmarked controls (or the common skinned hint, kept inside the work
+// area) and without a background picture, Active and
 // AlphaBlendAnimation, the hint pointing at a label's text, the hook points taken over once,
 // and the component's checked setters.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "controls/use_skin_hint.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/ext_ctrls.h"
+#include "platform/vcl/popup_window.h"
 #include "platform/vcl/std_ctrls.h"
 #include "platform/win/paint.h"
 #include "tests/platform/vcl/vcl_test_support.h"
@@ -239,6 +241,46 @@ TEST_F(SkSkinHintTest, UnmarkedControlsKeepThePlainHint) {
   EXPECT_EQ(window->Caption(), "A plain hint");
   EXPECT_EQ(GetWindowLongPtr(window->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
   EXPECT_EQ(PixelAt(window, 1, window->Height() / 2), ColorToRGB(window->Color())) << "it paints itself";
+}
+
+TEST_F(SkSkinHintTest, ControlsWithoutAHintOfTheirOwnShowTheCommonOneInsideTheScreen) {
+  SetCommonSkinHint(hint);
+  ASSERT_EQ(CommonSkinHint(), hint);
+  HoverUntilShown(plain);
+  TSkSkinHintWindow* window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->SkinHint(), hint);
+  EXPECT_FALSE(window->PlainMode());
+  EXPECT_EQ(window->Body(), "A plain hint");
+  EXPECT_EQ(window->Caption(), "A plain hint") << "the window is named with its text";
+  EXPECT_EQ(MarkedSkinHint(plain), nullptr) << "the control is not marked";
+  EXPECT_EQ(GetWindowLongPtr(window->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED, WS_EX_LAYERED);
+  // The text has its margins on every side.
+  const TRect w = window->WindowRect();
+  const TRect body = window->BodyRect();
+  EXPECT_GE(body.Left, hint->TextX());
+  EXPECT_LE(body.Right, w.Width() - hint->TextX());
+  EXPECT_LE(body.Bottom, w.Height() - hint->TextY());
+  Application().CancelHint();
+  Advance(1000);
+  // A control at the work area's right edge: its hint stays inside it.
+  const TRect area = WorkAreaAt(plain->ClientToScreen({0, 0}));
+  form->SetLeft(area.Right - plain->Left() - plain->Width());
+  Pump();
+  HoverUntilShown(plain);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_LE(Window()->WindowRect().Right, area.Right);
+  EXPECT_GE(Window()->WindowRect().Left, area.Left);
+  Application().CancelHint();
+  Advance(1000);
+  // With the common hint gone, the plain one shows again.
+  hint->Free();
+  hint = nullptr;
+  EXPECT_EQ(CommonSkinHint(), nullptr);
+  HoverUntilShown(plain);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Window()->SkinHint(), nullptr);
+  EXPECT_EQ(Window()->Caption(), "A plain hint");
 }
 
 TEST_F(SkSkinHintTest, WithoutABackgroundPictureThePlainHintUsesTheHintsSizes) {

@@ -1,7 +1,8 @@
 // A backup of 100,000 WhatsApp chats, a message each, as a user meets it in the real program, at
 // scale 1 and 2: while the WhatsApp list fills the window keeps answering (the pointer on STOP
-// gives it its hover look), STOP asks at once, and a stop keeps the chats listed so far: the
-// result view shows them, a row rested on lights up, and the program stays up.
+// gives it its hover look, a category's hint shows in the program's look), STOP asks at once,
+// and a stop keeps the chats listed so far: the result view, headed by the stopped scan's own
+// badge (no green tick), shows them, a row rested on lights up, and the program stays up.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ class ChatsWalk : public ProgramWalk {
     // The chats are read; their list fills a slice at a time. Meanwhile the pointer on STOP gives
     // it its hover look: the window takes input and paints.
     ASSERT_TRUE(WaitForLog("Filling FrameWhatsApp in slices")) << Log().substr(log_start_);
+    // A category's hint meanwhile shows in the program's own look.
+    ExpectHintInOwnLook(WaitForHint(input, kWhatsappLabelX, kWhatsappLabelY, ""), "a category's hint during the scan");
+    Shot("chats_filling_category_hint");
     const std::vector<unsigned> plain = StopFace();
     input.Move(kScanStopX, kScanStopY);
     input.Move(kScanStopX + 1, kScanStopY);
@@ -92,6 +96,13 @@ class ChatsWalk : public ProgramWalk {
     ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log().substr(log_start_);
     ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
     ASSERT_TRUE(WaitForButton(kRecoverX, kRecoverY)) << Log().substr(log_start_);
+    // "Scan stopped." is headed by a badge of its own, not the green tick of a scan completed.
+    SteadyWindow();
+    Shot("chats_stopped_banner");
+    EXPECT_EQ(PixelsNear(kBadgeLeft, kBadgeTop, kBadgeSize, kBadgeSize, kCompletedTone), 0)
+        << "the green tick heads a stopped scan";
+    EXPECT_GT(PixelsNear(kBadgeLeft, kBadgeTop, kBadgeSize, kBadgeSize, kStoppedTone), 40 * scale_ * scale_)
+        << "the stopped scan's badge";
     const std::string log = Log().substr(log_start_);
     EXPECT_NE(log.find("The WhatsApp list was stopped after "), std::string::npos) << log;
     const int listed = NumberAfter(log, "LoadEndEx 10 Complete:True ");

@@ -5,8 +5,12 @@
 // gives the list its frame, whole around its rows, and a wheel step there leaves it whole. Every
 // frame is checked by its pixels: its four sides in the accent, and a gap between it and the
 // category's name; the check boxes of the settings and the recover dialogs stand apart from their
-// captions. Each step leaves a screenshot.
+// captions. A search box reached by Tab shows that frame around it and is empty but for the
+// caret (its grey hint is no text). The title bar's hints show in the program's own look, whole
+// and inside the screen, also the maximised window's Close; the Options hint goes when its menu
+// opens. A completed scan is headed by the green tick. Each step leaves a screenshot.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,6 +184,9 @@ class FocusWalk : public ProgramWalk {
     ASSERT_TRUE(input.Open());
     ScanToResultsPage(input, false);
     if (HasFatalFailure()) return;
+    // A scan completed is headed by the green tick, in its tone only.
+    EXPECT_GT(PixelsNear(kBadgeLeft, kBadgeTop, kBadgeSize, kBadgeSize, kCompletedTone), 40 * scale_ * scale_);
+    EXPECT_EQ(PixelsNear(kBadgeLeft, kBadgeTop, kBadgeSize, kBadgeSize, kStoppedTone), 0);
 
     // A click on "Photos" gives it the keyboard and its frame; Down goes on to "Videos".
     ClickCategory(input, kPhotosTop);
@@ -255,6 +262,120 @@ class FocusWalk : public ProgramWalk {
     ExpectBoxApartFromCaption(192, 261, 110, 20, "the recover dialog");
     Shot("focus_recover_dialog");
     input.Press("Escape");
+    EXPECT_TRUE(WaitForButton(870, 570));
+
+    SearchBoxAfterTab(input);
+    if (HasFatalFailure()) return;
+    TitleBarHints(input);
+  }
+
+  // The search box of a page (its background 152 x 18 near the page's top right corner): before
+  // it has the keyboard it shows its grey hint; Tab into it gives it the frame around its
+  // background, and the box is empty but for the caret.
+  void SearchBoxAfterTab(TServerInput& input) {
+    ClickCategory(input, kMessagesTop);
+    if (HasFatalFailure()) return;
+    // The box's background lies about 740, 95 (it keeps to the page's right edge).
+    constexpr int kRoomLeft = 725, kRoomTop = 88, kRoomWidth = 173, kRoomHeight = 32;
+    const auto accent = [&] {
+      const int s = scale_;
+      const std::vector<unsigned> pixels = PixelsIn(kRoomLeft, kRoomTop, kRoomWidth, kRoomHeight);
+      TBox box{kRoomLeft + kRoomWidth, kRoomTop + kRoomHeight, kRoomLeft - 1, kRoomTop - 1};
+      for (int y = 0; y < kRoomHeight * s; ++y) {
+        for (int x = 0; x < kRoomWidth * s; ++x) {
+          if (pixels[static_cast<std::size_t>(y) * kRoomWidth * s + x] != kAccent) continue;
+          box = {std::min(box.left, kRoomLeft + x / s), std::min(box.top, kRoomTop + y / s),
+                 std::max(box.right, kRoomLeft + x / s), std::max(box.bottom, kRoomTop + y / s)};
+        }
+      }
+      return box;
+    };
+    // The columns of the box's text area (the edit: 23 pixels into the background, 105 x 15)
+    // that show anything but the box's own colour.
+    const auto ink_columns = [&](const TBox& background) {
+      const int s = scale_;
+      const int w = 105, h = 15;
+      const std::vector<unsigned> pixels = PixelsIn(background.left + 23, background.top + 1, w, h);
+      std::map<unsigned, int> colours;
+      for (const unsigned p : pixels) ++colours[p];
+      const unsigned face = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                            })->first;
+      int columns = 0;
+      for (int x = 0; x < w * s; ++x) {
+        bool any = false;
+        for (int y = 0; y < h * s && !any; ++y) any = pixels[static_cast<std::size_t>(y) * w * s + x] != face;
+        columns += any ? 1 : 0;
+      }
+      return columns;
+    };
+    SteadyWindow();
+    EXPECT_TRUE(accent().Empty()) << "a frame at the search box before it has the keyboard";
+    for (int i = 0; i < 16 && accent().Empty(); ++i) {
+      input.Press("Tab");
+      SteadyWindow();
+    }
+    TBox frame;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          frame = accent();
+          return !frame.Empty() && Framed(frame);
+        },
+        "the search box's frame after Tab"));
+    Shot("search_box_after_tab");
+    EXPECT_GE(frame.right - frame.left + 1, 152 + 4) << "the frame stands around the box's background";
+    EXPECT_GE(frame.bottom - frame.top + 1, 18 + 4) << "the frame stands around the box's background";
+    const TBox background{frame.left + 3, frame.top + 3, frame.right - 3, frame.bottom - 3};
+    // The caret blinks: at most its column, never the hint's letters.
+    EXPECT_LE(ink_columns(background), 2 * scale_) << "the box shows its grey hint as text after Tab";
+    // Tab on leaves the box empty: its hint comes back.
+    input.Press("Tab");
+    EXPECT_TRUE(WaitFor([&] { return accent().Empty(); }, "the frame gone with the keyboard"));
+    EXPECT_TRUE(WaitFor([&] { return ink_columns(background) > 10 * scale_; }, "the grey hint back in the box"));
+  }
+
+  // The title bar's hints in the program's own look, whole and inside the screen, also for the
+  // maximised window's Close at the screen's edge; the Options hint goes when its menu opens.
+  void TitleBarHints(TServerInput& input) {
+    input.Move(400, 10);
+    const TShownTip options = WaitForHint(input, 813, 18, "Options");
+    ExpectHintInOwnLook(options, "the Options hint");
+    Shot("hint_options");
+    OpenOptionsMenu(input);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "the Options hint gone with its menu open"));
+    // The pointer stays on the button while the menu shows: the hint does not come back.
+    SteadyPixels(813, 20, 110, 200);
+    EXPECT_FALSE(ShownTip().shown) << "a hint beside the open menu: " << ShownTip().text;
+    Shot("hint_options_menu_open");
+    input.Press("Escape");
+    const auto menu_shows = [&] {
+      const unsigned p = PixelAt(910, 208);
+      return p != 0u && p != 0xFFFFFFFFu;
+    };
+    EXPECT_TRUE(WaitFor([&] { return !menu_shows(); }, "the menu closed"));
+    input.Move(400, 10);
+    ExpectHintInOwnLook(WaitForHint(input, 882, 18, "Close"), "the Close hint");
+
+    // Maximised: the Close button at the screen's top right corner.
+    const int s = scale_;
+    const int screen_w = screen_width_ / s, screen_h = screen_height_ / s;
+    const int window_x = WindowLeft() / s, window_y = WindowTop() / s;
+    input.Click(861, 18);  // Maximize
+    // RECOVER at the screen's bottom right corner.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const std::vector<unsigned> p = ScreenPixels((screen_w - 30) * s, (screen_h - 45) * s, 1, 1);
+          return !p.empty() && (p[0] & 0xFF) > 0xA0 && ((p[0] >> 16) & 0xFF) < 0x60;
+        },
+        "the maximised layout"));
+    input.Move(400 - window_x, 10 - window_y);
+    const TShownTip close = WaitForHint(input, screen_w - 18 - window_x, 18 - window_y, "Close");
+    ExpectHintInOwnLook(close, "the maximised window's Close hint");
+    Shot("hint_close_maximised");
+    input.Move(400 - window_x, 10 - window_y);
+    EXPECT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "the hint gone with the pointer"));
+    input.Click(screen_w - 39 - window_x, 18 - window_y);  // Restore
     EXPECT_TRUE(WaitForButton(870, 570));
   }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -304,11 +305,12 @@ bool ProgramWalk::WaitForLog(const std::string& text) {
 }
 
 std::vector<unsigned> ProgramWalk::PixelsIn(int x, int y, int width, int height) {
+  return ScreenPixels(WindowLeft() + x * scale_, WindowTop() + y * scale_, width * scale_, height * scale_);
+}
+
+std::vector<unsigned> ProgramWalk::ScreenPixels(int left, int top, int width, int height) {
   // Straight from the server (a screenshot program started for each look costs a busy machine
   // far more than the look).
-  const int left = WindowLeft() + x * scale_, top = WindowTop() + y * scale_;
-  width *= scale_;
-  height *= scale_;
   if (screen_ == nullptr || width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > screen_width_ ||
       top + height > screen_height_)
     return {};
@@ -322,6 +324,15 @@ std::vector<unsigned> ProgramWalk::PixelsIn(int x, int y, int width, int height)
       pixels.push_back(static_cast<unsigned>(XGetPixel(image, column, row)) & 0xFFFFFFu);
   XDestroyImage(image);
   return pixels;
+}
+
+int ProgramWalk::PixelsNear(int x, int y, int width, int height, unsigned colour) {
+  const auto near = [&](unsigned p, int shift) {
+    return std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) <= 0x20;
+  };
+  int count = 0;
+  for (const unsigned p : PixelsIn(x, y, width, height)) count += near(p, 16) && near(p, 8) && near(p, 0) ? 1 : 0;
+  return count;
 }
 
 unsigned ProgramWalk::PixelAt(int x, int y) {
@@ -380,6 +391,68 @@ TShownTip ProgramWalk::ShownTip() {
   }
   if (children != nullptr) XFree(children);
   return tip;
+}
+
+TShownTip ProgramWalk::WaitForHint(TServerInput& input, int x, int y, const std::string& text) {
+  input.Move(x, y);
+  input.Move(x + 1, y);
+  TShownTip hint;
+  WaitFor(
+      [&] {
+        hint = ShownTip();
+        return hint.shown && (text.empty() || hint.text == text);
+      },
+      "the hint \"" + text + "\"");
+  return hint;
+}
+
+void ProgramWalk::ExpectHintInOwnLook(const TShownTip& hint, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_TRUE(hint.shown);
+  EXPECT_GE(hint.x, 0) << "past the screen's left edge";
+  EXPECT_GE(hint.y, 0) << "past the screen's top edge";
+  EXPECT_LE(hint.x + hint.width, screen_width_) << "past the screen's right edge";
+  EXPECT_LE(hint.y + hint.height, screen_height_) << "past the screen's bottom edge";
+  const int x = std::max(hint.x, 0), y = std::max(hint.y, 0);
+  const int w = std::min(hint.x + hint.width, screen_width_) - x, h = std::min(hint.y + hint.height, screen_height_) - y;
+  // Once it has faded in.
+  std::vector<unsigned> pixels = ScreenPixels(x, y, w, h);
+  WaitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<unsigned> now = ScreenPixels(x, y, w, h);
+        const bool steady = now == pixels;
+        pixels = std::move(now);
+        return steady;
+      },
+      "the hint to stop changing");
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w) * h);
+  // Its face: the colour most of its pixels show.
+  std::map<unsigned, int> colours;
+  for (const unsigned p : pixels) ++colours[p];
+  const auto face = std::max_element(colours.begin(), colours.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  const auto channel = [](unsigned p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+  EXPECT_TRUE(channel(face, 16) < 0x60 && channel(face, 8) < 0x60 && channel(face, 0) < 0x60)
+      << "the hint's face is no dark skin colour: " << std::hex << face;
+  // Its text: the light pixels, with room around them.
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int row = 0; row < h; ++row) {
+    for (int column = 0; column < w; ++column) {
+      const unsigned p = pixels[static_cast<std::size_t>(row) * w + column];
+      if (channel(p, 16) < 0xB0 || channel(p, 8) < 0xB0 || channel(p, 0) < 0xB0) continue;
+      left = std::min(left, column);
+      right = std::max(right, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    }
+  }
+  ASSERT_GE(right, 0) << "no text shows in the hint";
+  const int room = 3 * scale_;
+  EXPECT_GE(left, room) << "room left of the text";
+  EXPECT_GE(top, room) << "room above the text";
+  EXPECT_GE(w - 1 - right, room) << "room right of the text";
+  EXPECT_GE(h - 1 - bottom, room) << "room below the text";
 }
 
 void ProgramWalk::SteadyShot(const std::string& name) {

@@ -25,6 +25,11 @@ inline constexpr int kScreenHeight = 800;
 inline constexpr int kWindowLeft = (kScreenWidth - 900) / 2;
 inline constexpr int kWindowTop = (kScreenHeight - 615) / 2;
 
+// The result view's badge beside its heading (window pixels), and its tones for a scan completed
+// and for one stopped.
+inline constexpr int kBadgeLeft = 24, kBadgeTop = 34, kBadgeSize = 48;
+inline constexpr unsigned kCompletedTone = 0x3DBE7A, kStoppedTone = 0x34AFFF;
+
 // Mouse and keyboard input through the X server's test extension: the program sees it as a
 // user's. Points are logical points of the main window, whose top-left corner lies at (left,
 // top) of the server's screen; on a screen of scale s each logical pixel is s x s of the
@@ -128,6 +133,9 @@ class ProgramWalk : public ::testing::Test {
   // scaled screen all of the server's pixels in it (width x height times the scale squared).
   std::vector<unsigned> PixelsIn(int x, int y, int width, int height);
   unsigned PixelAt(int x, int y);
+  // How many of the server's pixels of the rectangle show nearly the colour (0xRRGGBB, each
+  // channel within 32).
+  int PixelsNear(int x, int y, int width, int height, unsigned colour);
   // Whether the point shows a bright blue (the big buttons' and the boxes' OK face). Walks
   // look at a point of the face clear of the caption (above it, or beside it): a caption's
   // letters are white.
@@ -144,6 +152,15 @@ class ProgramWalk : public ::testing::Test {
   // The tip shown (a cell's or a label's): a popup of the program on the screen (the desktop does
   // not manage it), named with the text it shows; `shown` false when there is none.
   TShownTip ShownTip();
+  // The server's own pixels of a rectangle of its screen (empty when it reaches past the screen).
+  std::vector<unsigned> ScreenPixels(int left, int top, int width, int height);
+  // Rests the pointer on a point of the window (logical pixels) and waits for the hint that
+  // shows `text` (any hint for "").
+  TShownTip WaitForHint(TServerInput& input, int x, int y, const std::string& text);
+  // A hint in the program's own look, whole on the screen: its face the skin's dark hint colour
+  // (no white box), its text light on it with at least three pixels (of the scale) of room on
+  // every side.
+  void ExpectHintInOwnLook(const TShownTip& hint, const std::string& what);
   // A screenshot once the main window has stopped changing.
   void SteadyShot(const std::string& name);
   void Shot(const std::string& name);

@@ -98,7 +98,7 @@ TEST_F(FolderPickers, NearestExistingFolder) {
   }
 }
 
-TEST_F(FolderPickers, ChooseFolderStartsNearTheStartPathAndCancelGivesNothing) {
+TEST_F(FolderPickers, ChooseFolderOpensInTheNearestFolderMakesNewOnesAndCancelGivesNothing) {
   answers = {root_ + "/Backups", std::nullopt};
   std::string result;
   ChooseFolder("Save to", form, root_ + "/Backups/2016/new", result);
@@ -110,8 +110,8 @@ TEST_F(FolderPickers, ChooseFolderStartsNearTheStartPathAndCancelGivesNothing) {
     EXPECT_EQ(request.kind, TChooserKind::Folder);
     EXPECT_EQ(request.title, "Save to");
     EXPECT_EQ(request.folder, root_ + "/Backups");
-    EXPECT_EQ(request.file_name, root_ + "/Backups") << "the start folder is chosen at the start";
-    EXPECT_FALSE(request.create_folders);
+    EXPECT_EQ(request.file_name, "") << "it opens inside the start folder, not beside it in its parent";
+    EXPECT_TRUE(request.create_folders);
     EXPECT_EQ(request.owner, form->Handle());
   }
 }

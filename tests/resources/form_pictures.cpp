@@ -73,6 +73,7 @@ std::vector<TFormPicture> Table() {
       {"FrameHoardexShowForm/Image2", 898, 59},
       {"FrameHoardexShowForm/Image8", 48, 48},
       {"FrameHoardexShowForm/Image9", 0, 0},
+      {"FrameHoardexShowForm/Image9", 48, 48, {"Stopped", "Failed", "ReadInPart"}},
       {"FrameHoardexShowForm/Image16", 0, 0},
       {"FrameHoardexShowForm/PB", 0, 9, kProgress, 0, kProgressMargins},
       {"FrameHoardexShowForm/btnScanStop", 95, 33, kButton},

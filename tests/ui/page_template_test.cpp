@@ -266,6 +266,31 @@ TEST_F(PageTemplateTest, FilterWhileTheSearchBoxShowsItsHintFiltersByModeOnly) {
   EXPECT_EQ(page_->GetItemCount(), 3);
 }
 
+TEST_F(PageTemplateTest, TabIntoTheSearchBoxLeavesItEmptyWithTheMarkAroundItsBackground) {
+  Load();
+  ASSERT_EQ(page_->editSearch->Text(), "Search");
+  // The focus as Tab gives it: the grey hint is no text to select.
+  page_->editSearch->SetFocus();
+  Pump();
+  ASSERT_TRUE(page_->editSearch->Focused());
+  EXPECT_EQ(page_->editSearch->Text(), "");
+  EXPECT_EQ(page_->editSearch->SelLength(), 0);
+  EXPECT_EQ(page_->SearchText(), "");
+  EXPECT_EQ(page_->GetItemCount(), 5);
+  // The box is lower than a mark clear of its text: the mark stands around its background.
+  TRect around = page_->editSearch->FocusMarkAround();
+  OffsetRect(around, page_->editSearch->Left(), page_->editSearch->Top());
+  const TRect background = page_->ImgSearchBg->BoundsRect();
+  EXPECT_LT(around.Left, background.Left);
+  EXPECT_LT(around.Top, background.Top);
+  EXPECT_GT(around.Right, background.Right);
+  EXPECT_GT(around.Bottom, background.Bottom);
+  // Left empty, the box shows its hint again.
+  page_->lv->SetFocus();
+  Pump();
+  EXPECT_EQ(page_->editSearch->Text(), "Search");
+}
+
 TEST_F(PageTemplateTest, CheckAllAndCountsOfCheckedDeletedRows) {
   Load();
   page_->CheckAll(false);

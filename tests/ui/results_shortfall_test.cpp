@@ -5,6 +5,7 @@
 // as ever, and "Scan completed." is said only when everything was read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -12,10 +13,12 @@
 
 #include "controls/sk_htm_label.h"
 #include "controls/sk_label.h"
+#include "controls/skin_pictures.h"
 #include "foundation/flags.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "platform/vcl/bitmap.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/small_disk.h"
 #include "tools/backupbuilder/backup_builder.h"
@@ -107,6 +110,21 @@ class ResultsShortfallTest : public VclTest {
   int Count(int category) { return page_->FindCategory(category)->Frame->GetItemCount(); }
 
   ScopedTempFolder dir_{"tl_shortfall_"};
+  // Whether the badge beside the heading shows the skin's picture of that name ("Image9" for a
+  // scan completed, "Image9.Stopped", "Image9.Failed", "Image9.ReadInPart").
+  bool BadgeIs(const std::string& name) {
+    TPicture expected;
+    if (!LoadSkinPicture(expected, "FrameHoardexShowForm/" + name)) return false;
+    TBitmap want, shown;
+    want.Assign(expected.Graphic());
+    shown.Assign(page_->Image9->Picture()->Graphic());
+    if (want.PixelWidth() != shown.PixelWidth() || want.PixelHeight() != shown.PixelHeight()) return false;
+    for (int y = 0; y < want.PixelHeight(); ++y) {
+      if (!std::equal(want.ScanLine(y), want.ScanLine(y) + want.PixelWidth(), shown.ScanLine(y))) return false;
+    }
+    return true;
+  }
+
   int backups_ = 0;
   TForm* form_ = nullptr;
   TFrameHoardexShowForm* page_ = nullptr;
@@ -128,6 +146,7 @@ TEST_F(ResultsShortfallTest, DatabasesLackingATableOrAColumnAreNamedWithWhyAndTh
   EXPECT_GT(Count(4), 0);
   EXPECT_NE(page_->lblScanComplete->Caption().find("Scan finished, but not all data could be read."), std::string::npos)
       << page_->lblScanComplete->Caption();
+  EXPECT_TRUE(BadgeIs("Image9.ReadInPart")) << "a scan read in part has a badge of its own";
   const std::string banner = page_->lblScanResult->Caption();
   // Named once for each reason, the reason after its categories.
   EXPECT_NE(banner.find("Messages, Calendar, Reminders (part of its database is missing); WhatsApp History (some "
@@ -177,6 +196,7 @@ TEST_F(ResultsShortfallTest, ACompleteScanSaysScanCompleted) {
   PumpUntil([&] { return page_->ShowsResults(); });
   EXPECT_NE(page_->lblScanComplete->Caption().find("Scan completed."), std::string::npos)
       << page_->lblScanComplete->Caption();
+  EXPECT_TRUE(BadgeIs("Image9")) << "the green tick";
   EXPECT_EQ(page_->lblScanResult->Caption().find("Read in part"), std::string::npos);
   EXPECT_TRUE(OpenMsgBoxes().empty());
 }
@@ -212,6 +232,7 @@ TEST_F(ResultsShortfallTest, ATemporaryFolderTooSmallIsSaidBeforeTheScanAndAnoth
   EXPECT_EQ(Outcome(4), TLoadOutcome::Read);
   EXPECT_NE(page_->lblScanComplete->Caption().find("Scan finished, but not all data could be read."),
             std::string::npos);
+  EXPECT_TRUE(BadgeIs("Image9.Failed")) << "a scan that left a category unread has a badge of its own";
   const std::string banner = page_->lblScanResult->Caption();
   EXPECT_NE(banner.find("Not read: Messages (the temporary folder is full: "), std::string::npos) << banner;
   EXPECT_NE(told.find("Messages could not be read: the temporary folder is full: "), std::string::npos) << told;

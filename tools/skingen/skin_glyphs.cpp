@@ -260,6 +260,28 @@ void Ok(const TPen& p) {
   p.Poly({{7.5, 12.5}, {10.8, 15.5}, {16.5, 9}});
   p.Stroke();
 }
+// A ringed square: a run stopped before its end.
+void Stop(const TPen& p) {
+  p.Circle(12, 12, 9);
+  p.Stroke();
+  p.Box(8.5, 8.5, 7, 7, 1);
+  p.Fill();
+}
+// A ringed cross: a run that failed.
+void Error(const TPen& p) {
+  p.Circle(12, 12, 9);
+  p.Stroke();
+  p.Line(9, 9, 15, 15);
+  p.Line(15, 9, 9, 15);
+}
+// A ringed exclamation mark: a run that ended with something missing.
+void Warning(const TPen& p) {
+  p.Circle(12, 12, 9);
+  p.Stroke();
+  p.Line(12, 7, 12, 13);
+  p.Circle(12, 16.6, 1.2);
+  p.Fill();
+}
 void Help(const TPen& p) {
   p.Circle(12, 12, 9);
   p.Stroke();
@@ -460,6 +482,8 @@ const std::map<std::string, TGlyph>& Glyphs() {
       {"repair", Repair},       {"restore", Restore},
       {"scan", Scan},           {"search", Search},
       {"settings", Settings},   {"shield", Shield},
+      {"stop", Stop},           {"error", Error},
+      {"warning", Warning},
       {"star", Star},           {"star_half", StarHalf},
       {"star_outline", StarOutline}, {"support", Support},
       {"text", Text},           {"triangle_down", TriangleDown},

@@ -325,3 +325,34 @@ TEST_F(PopupTest, HintsShareTheBaseButLeaveTheInput) {
   EXPECT_FALSE(hint->PoppedUp());
   EXPECT_TRUE(TPopupWindow::OpenPopups().empty());
 }
+
+TEST_F(PopupTest, APopupThatTakesTheInputTakesTheHintAwayUntilItCloses) {
+  cancel->SetHint("Cancel it");
+  cancel->SetShowHint(true);
+  const auto hint_shows = [] {
+    THintWindow* hint = Application().HintWindow();
+    return hint != nullptr && hint->HandleAllocated() && IsWindowVisible(hint->Handle());
+  };
+  MoveTo(cancel, 10, 10);
+  MoveTo(cancel, 12, 10);
+  Advance(1000);
+  ASSERT_TRUE(hint_shows());
+  // A menu opened from the button: its hint goes, and resting on the button brings none.
+  TTestPopup* menu = MakeComponent<TTestPopup>(form);
+  menu->SetPopupOwner(form);
+  menu->PopupAt(cancel->ClientToScreen({0, cancel->Height()}));
+  Pump();
+  EXPECT_FALSE(hint_shows());
+  MoveTo(cancel, 14, 10);
+  MoveTo(cancel, 16, 10);
+  Advance(1000);
+  EXPECT_FALSE(hint_shows()) << "a hint beside the open menu";
+  // Closed, the button's hint shows again.
+  menu->ClosePopup();
+  Pump();
+  MoveTo(cancel, 10, 12);
+  MoveTo(cancel, 12, 12);
+  Advance(1000);
+  EXPECT_TRUE(hint_shows());
+  Application().CancelHint();
+}
