@@ -248,6 +248,18 @@ void TkListGroups::Clear() {
   TListGroups::Clear();
 }
 
+bool TkListGroups::ClearFromLast(const std::function<bool()>& go_on) {
+  if (Count() == 0) return true;
+  auto* view = dynamic_cast<TSkListView*>(Owner());
+  if (view != nullptr) view->WindowNeeded();
+  BeginUpdate();
+  for (int i = Count() - 1; i >= 0 && go_on(); --i) Delete(i);
+  EndUpdate();
+  if (Count() > 0) return false;
+  Clear();
+  return true;
+}
+
 void TkListGroup::SortHidden(std::intptr_t) {
   if (!SortInProgress() || HiddenItems.Empty() || !(Collapsed || !GroupExpand)) return;
   std::vector<TkListItem*> hidden = HiddenItems.List();

@@ -11,6 +11,7 @@
 // sub-item's image index followed by "," (both only for items with sub-items); and the numbers
 // "image,overlay,state,$DATA,group id,True|False".
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,4 +122,7 @@ class TkListGroups : public TListGroups {
   TkListGroup* ByID(int group_id) const;
   // Makes the view's window first when it has a parent; ids start at 0 again.
   void Clear();
+  // Deletes groups from the last as long as `go_on` answers true before each, then clears the
+  // groups once none is left: true when none is left. For groups whose rows have gone.
+  bool ClearFromLast(const std::function<bool()>& go_on);
 };

@@ -415,12 +415,11 @@ bool TRestoreFrameTemplate::AddFillRows(Clock::time_point until) {
 bool TRestoreFrameTemplate::EmptyListSlice(Clock::time_point until) {
   if (!emptying_) return true;
   std::size_t looked = 0;
-  const bool freed = lv->FreeLastRows([&] { return ++looked % kRowsBetweenLooks != 0 || Clock::now() < until; });
-  if (!freed) return false;
-  // What is left (group rows, groups) goes at once.
+  const auto go_on = [&] { return ++looked % kRowsBetweenLooks != 0 || Clock::now() < until; };
+  if (!lv->FreeLastRows(go_on)) return false;
+  // Then the groups, from the last; the view forgets the rest (quick once they are gone).
+  if (!lv->Groups()->ClearFromLast(go_on)) return false;
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
-  // Clearing groups needs the view's window, which a page that never had groups may not have yet.
-  if (lv->Groups()->Count() > 0) lv->Groups()->Clear();
   emptying_ = false;
   RemoveQueuedCalls(&empty_slices_owner_);
   return true;
