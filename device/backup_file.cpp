@@ -1,5 +1,7 @@
 #include "device/backup_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "foundation/log.h"
@@ -12,4 +14,9 @@ TCheckedFile OpenBackupFile(const std::string& path, std::uint64_t max_bytes) {
 
 bool IsBackupFilePresent(const std::string& path, std::uint64_t max_bytes) {
   return !path.empty() && OpenBackupFile(path, max_bytes).Ok();
+}
+
+bool IsBackupFileMissing(std::string_view path) {
+  struct stat info {};
+  return path.empty() || (lstat(std::string(path).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR));
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "device/backup_file.h"
 #include "device/plist_helpers.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
@@ -80,6 +81,11 @@ void ResolveAttachmentFiles(const TManifestFile& manifest, std::vector<TAttachme
     for (std::size_t k = 0; k < others.size(); ++k)
       if (ContainsLower(node->DevicePath, other_fragments[k])) attachments[others[k]].BackupFile = node->BackupFileName;
   }
+}
+
+bool IsListedFileMissing(const TMFFileNode& node) {
+  if (!node.BackupFileName.empty()) return IsBackupFileMissing(node.BackupFileName);
+  return !node.FromManifestDb && node.Size != 0;
 }
 
 std::string GetManifestProductVersion(const std::string& manifest_plist_path) {

@@ -22,6 +22,11 @@ std::string AttachmentPathFragment(std::string_view device_path);
 // backup file are skipped; the walk stops when ScanAbortFlag is set.
 void ResolveAttachmentFiles(const TManifestFile& manifest, std::vector<TAttachment>& attachments);
 
+// Whether the backup's folder lacks the file a manifest record names: a Manifest.db names its
+// file (then missing from the folder); a Manifest.mbdb record of a file with content whose hashed
+// file is not there as a file.
+bool IsListedFileMissing(const TMFFileNode& node);
+
 // "ProductVersion" of the "Lockdown" dictionary of a backup's Manifest.plist (binary or XML);
 // empty when the file is missing (logged), does not parse, or lacks either item.
 std::string GetManifestProductVersion(const std::string& manifest_plist_path);

@@ -51,6 +51,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   PhotoDbPath.clear();
   PhotoDbWalPath.clear();
   PhotoDbShmPath.clear();
+  MissingFiles = 0;
   Total = manifest.GetCount();
   Prefixes = PhotoPrefixes(IsManifestDbKind(manifest));
   const TPhotoPrefixes& p = Prefixes;
@@ -62,7 +63,6 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
     const std::string name = DevicePathName(path);
     const bool has_file = !node->BackupFileName.empty();
     const bool in_stream_or_sync = path.starts_with(p.StreamThumbs) || path.starts_with(p.SyncThumbs);
-
     if (has_file && path.starts_with(p.CameraRoll) && (EndsText(".jpg", name) || EndsText(".png", name))) {
       auto photo = std::make_unique<TRePhoto>();
       photo->FileName = name;
@@ -91,11 +91,19 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
     } else if (SameText(path, p.PhotoDatabase + "-shm")) {
       PhotoDbShmPath = node->BackupFileName;
     }
+    // A file of the photos that the manifest names and the backup's folder lacks is counted.
+    const bool wanted = (path.starts_with(p.CameraRoll) && (EndsText(".jpg", name) || EndsText(".png", name))) ||
+                        ((path.starts_with(p.CameraRollThumbs) || in_stream_or_sync) && IsV2ThumbnailName(name)) ||
+                        (path.starts_with(p.Thumbnails) && path.find(".ithmb", 1) != std::string::npos) ||
+                        SameText(path, p.PhotoDatabase);
+    if (wanted && IsListedFileMissing(*node)) ++MissingFiles;
     Percent = 10 + static_cast<int>(ScaleProgress(ProgressTotal{40}, ProgressPart{i + 1}, ProgressWhole{Total}));
     CurrentPath = path;
     if (OnProgress) OnProgress(Percent, CurrentPath, false);
   }
   WriteLog("not Delete photo: " + std::to_string(Items.size()));
+  if (MissingFiles > 0)
+    WriteLog("Photos: " + std::to_string(MissingFiles) + " files listed by the manifest are missing from the backup");
 
   // Photos.sqlite is read from a private copy with its -wal, never in place; the copy goes on
   // every path when `database` does.

@@ -64,6 +64,9 @@ class TRecover_Photo : public TObject {
   // The parts not read (the library database could not be copied or read: which items are
   // deleted is then unknown), with the reason in the user's words.
   TDatabaseDamage Damage;
+  // The files the scan took from the manifest (photos, thumbnails, thumbnail caches, the photo
+  // library's database) that the backup's folder lacks.
+  int MissingFiles = 0;
 
  private:
   // Marks the items that the database copy lists as deleted and notes which of them still have

@@ -56,6 +56,7 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
   BackupFolder = IncludeTrailingPathDelimiter(folder);
   Items.clear();
   Thumbs.clear();
+  MissingFiles = 0;
   Total = manifest.GetCount();
   Paths = VideoPaths(IsManifestDbKind(manifest));
   std::string database, wal;
@@ -85,10 +86,16 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
         wal = node->BackupFileName;
       }
     }
+    // A video the manifest names and the backup's folder lacks is counted.
+    if (!path.starts_with(Paths.Attachments) && IsVideoExtension(ExtractFileExt(DevicePathName(path))) &&
+        IsListedFileMissing(*node))
+      ++MissingFiles;
     Percent = 10 + static_cast<int>(ScaleProgress(ProgressTotal{50}, ProgressPart{i + 1}, ProgressWhole{Total}));
     CurrentPath = path;
     if (OnProgress) OnProgress(Percent, CurrentPath);
   }
+  if (MissingFiles > 0)
+    WriteLog("Videos: " + std::to_string(MissingFiles) + " files listed by the manifest are missing from the backup");
   AttachThumbnails();
   if (ScanAborted()) return 0;
   MarkDeletedVideos(database, wal);

@@ -79,6 +79,8 @@ class TRecover_Video : public TObject {
   // The parts not read (the library database could not be copied or read: which items are
   // deleted is then unknown), with the reason in the user's words.
   TDatabaseDamage Damage;
+  // The videos the manifest lists that the backup's folder lacks.
+  int MissingFiles = 0;
 
  private:
   void AttachThumbnails();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -221,6 +222,39 @@ TEST(PhotoRecovery, DeletedMarksFollowTheVersionsColumns) {
     EXPECT_EQ(finder.GetCount(), 4);
     EXPECT_FALSE(finder.Damage.AnyUnread());
   }
+}
+
+// Files the manifest lists for the photos that the backup's folder lacks are counted, each once;
+// what is there is found as ever.
+TEST(PhotoRecovery, FilesTheManifestListsButTheFolderLacksAreCounted) {
+  for (const TManifestKind kind : {TManifestKind::Mbdb, TManifestKind::ManifestDb}) {
+    SCOPED_TRACE(kind == TManifestKind::Mbdb ? "mbdb" : "db");
+    IsIOS10OrLater = kind == TManifestKind::Mbdb;
+    TCameraRollPlan plan = StandardCameraRollPlan("");
+    plan.MissingPhotos = 3;
+    const TMediaBackup backup(kind, plan);
+    // A V2 thumbnail (its photo's file is there) and a thumbnail cache are gone as well.
+    for (const char* gone : {"Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.JPG/5005.jpg",
+                             "Media/PhotoData/Thumbnails/4031.ithmb"}) {
+      const TMFFileNode* node = backup.Manifest().FindFile("CameraRollDomain", gone);
+      ASSERT_NE(node, nullptr) << gone;
+      ASSERT_EQ(unlink(std::string(node->BackupFileName).c_str()), 0) << gone;
+    }
+    TRecover_Photo finder;
+    finder.Scan(backup.Manifest(), backup.Folder());
+    EXPECT_EQ(finder.MissingFiles, 5);
+    const std::map<std::string, TFound> found = Found(finder);
+    for (const char* name : {"IMG_0001.JPG", "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0012.JPG"})
+      EXPECT_EQ(found.count(name), 1u) << name;
+    EXPECT_FALSE(finder.Damage.AnyUnread());
+  }
+  IsIOS10OrLater = false;
+
+  // A backup that lacks nothing counts nothing.
+  const TMediaBackup whole(TManifestKind::ManifestDb, StandardCameraRollPlan(""));
+  TRecover_Photo finder;
+  finder.Scan(whole.Manifest(), whole.Folder());
+  EXPECT_EQ(finder.MissingFiles, 0);
 }
 
 TEST(PhotoRecovery, SavingNeverOverwritesAndKeepsNamesInsideTheFolder) {

@@ -135,6 +135,8 @@ TEST(VideoRecovery, MissingFilesAreNotListedAndSavingNeverOverwrites) {
     finder.Scan(manifest, builder.Folder());
     ASSERT_EQ(finder.GetCount(), 2);
     EXPECT_EQ(ItemNamed(finder, "IMG_0004.MOV"), nullptr);
+    // The video the manifest lists and the folder lacks is counted.
+    EXPECT_EQ(finder.MissingFiles, 1);
 
     const std::string out = dir.Path() + "out/";
     ForceDirectories(out);

@@ -1,6 +1,7 @@
 #include "tools/mediagen/camera_roll.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -80,6 +81,15 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
     if (asset.V2Thumbnail)
       b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + asset.Directory + "/" + asset.FileName + "/5005.jpg",
                 MakePatternJpeg(32, 24, seed));
+  }
+  for (int k = 0; k < plan.MissingPhotos; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", 1000 + k);
+    TBackupRecord missing;
+    missing.Domain = kDomain;
+    missing.RelativePath = std::string("Media/DCIM/100APPLE/") + name;
+    missing.Size = 1843200 + static_cast<std::uint64_t>(k) * 4096;  // a photo's size: its record says it has content
+    b.AddRecord(std::move(missing));
   }
   for (const TV2Thumbnail& thumb : plan.ExtraThumbnails)
     b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + thumb.Folder + "/" + thumb.Name,

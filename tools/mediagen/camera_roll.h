@@ -22,6 +22,9 @@ struct TCameraRollPlan {
   int CacheSlots = 0;                         // records per cache file
   bool WithPhotoDatabase = true;
   bool WithOtherVideos = true;  // a video among the message attachments and one in an app
+  // Camera-roll photos the manifest lists whose files the backup's folder lacks (a backup
+  // copied in part): IMG_1000.JPG, IMG_1001.JPG ... in DCIM/100APPLE.
+  int MissingPhotos = 0;
 };
 
 // The plan of the sample backup (see camera_roll.cpp for what each asset stands for).
