@@ -372,9 +372,12 @@ class FocusWalk : public ProgramWalk {
     input.Move(400 - window_x, 10 - window_y);
     const TShownTip close = WaitForHint(input, screen_w - 18 - window_x, 18 - window_y, "Close");
     ExpectHintInOwnLook(close, "the maximised window's Close hint");
-    Shot("hint_close_maximised");
     input.Move(400 - window_x, 10 - window_y);
     EXPECT_TRUE(WaitFor([&] { return !ShownTip().shown; }, "the hint gone with the pointer"));
+    // Once more for the screenshot, taken as soon as it shows (it hides in its own time).
+    WaitForHint(input, screen_w - 18 - window_x, 18 - window_y, "Close");
+    Shot("hint_close_maximised");
+    input.Move(400 - window_x, 10 - window_y);
     input.Click(screen_w - 39 - window_x, 18 - window_y);  // Restore
     EXPECT_TRUE(WaitForButton(870, 570));
   }
