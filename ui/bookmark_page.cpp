@@ -48,7 +48,8 @@ void TFormBookmarkFrame::LoadData() {
     source->LoadFromFile(bookmarks, Manifest ? *Manifest : empty, LoadBudget.get());
   }
   NoteReadDamage(source->Damage);
-  RunOnMainThreadAndWait([&] { source_ = std::move(source); });
+  // The last load's records go with the local, on this thread, not the window's.
+  RunOnMainThreadAndWait([&] { source_.swap(source); });
   SetProgress(30);
 }
 

@@ -89,7 +89,8 @@ void TFrameCalendarAndRemider::LoadData() {
       if (OfKind(item, mode_)) mine.push_back(std::move(item));
     }
   }
-  RunOnMainThreadAndWait([&] { records_ = std::move(mine); });
+  // The last load's records go with the local, on this thread, not the window's.
+  RunOnMainThreadAndWait([&] { records_.swap(mine); });
 }
 
 void TFrameCalendarAndRemider::FillList() {

@@ -68,8 +68,9 @@ void TFrameCallHistory::LoadData() {
       LoadBudget);
   if (!done) records->clear();
   NoteJobEnd(done, damage);
+  // The last load's records go with the local, on this thread, not the window's.
   RunOnMainThreadAndWait([&] {
-    records_ = std::move(records);
+    records_.swap(records);
     unix_time_ = below_ios8;
   });
 }

@@ -186,9 +186,10 @@ void TFormContactFrame::LoadData() {
   // The names are there: the look-ups that wait answer now, later ones from the index.
   PublishContactNames(names);
   if (pending_) pending_->Deliver(names);
+  // The last load's records go with the local, on this thread, not the window's.
   RunOnMainThreadAndWait([&] {
-    source_ = std::move(source);
-    names_ = std::move(names);
+    source_.swap(source);
+    names_.swap(names);
   });
   SetProgress(30);
 }

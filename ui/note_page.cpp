@@ -156,7 +156,8 @@ void TFormNoteFrame::LoadData() {
     source->LoadFromFile(notes, store);
   }
   NoteReadDamage(source->Damage());
-  RunOnMainThreadAndWait([&] { source_ = std::move(source); });
+  // The last load's records go with the local, on this thread, not the window's.
+  RunOnMainThreadAndWait([&] { source_.swap(source); });
   SetProgress(30);
 }
 

@@ -61,7 +61,8 @@ void TFrameRePhoto::LoadData() {
   CheckPhotos(*finder);
   WriteLog("Photo DoCompare ....");
   finder->SortItems();
-  ReplaceRecords([&] { PhotoFinder_ = std::move(finder); });
+  // The last load's photos go with `finder`, on this thread, not the window's.
+  ReplaceRecords([&] { PhotoFinder_.swap(finder); });
   SetProgress(70);
 }
 

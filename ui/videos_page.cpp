@@ -57,6 +57,7 @@ void TFrameVideo::LoadData() {
   finder->Scan(*Manifest, BackupDir);
   NoteReadDamage(finder->Damage);
   finder->SortItems();
-  ReplaceRecords([&] { VideoFinder_ = std::move(finder); });
+  // The last load's videos go with `finder`, on this thread, not the window's.
+  ReplaceRecords([&] { VideoFinder_.swap(finder); });
   SetProgress(70);
 }
