@@ -91,6 +91,8 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
        SmsFatNamesFixture, {}},
       {"sms-ios5", "sms.db of iOS 5: message with addresses, SMS, MMS (msg_pieces) and iMessages (madrid_*)",
        SmsFixtureIos5, {}},
+      {"sms-ios5-many-parts", "sms.db of iOS 5 holding one MMS of 3,000 text parts and 3,000 pictures",
+       SmsFixtureIos5ManyParts, {}},
       WithoutColumn("sms-51-no-text", "sms.db of iOS 8-10 whose message table lost its text column (file vacuumed)",
                     SmsFixture51, "message", "text"),
       {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture, {}},
