@@ -1,5 +1,6 @@
-// The results page over generated backups: one whose sms.db holds 100,000 messages, and one
-// whose WhatsApp chat database holds 100,000 messages in 100,000 chats. From the start of a scan
+// The results page over generated backups: one whose sms.db holds 100,000 messages, one whose
+// WhatsApp chat database holds 100,000 messages in 100,000 chats, and the first with Safari's
+// bookmarks and with and without 100,000 open tabs. From the start of a scan
 // until the page shows its list, with what it cost the window: the longest slice of the window's
 // thread (while one runs the window neither repaints nor takes input) and the peak memory; and
 // paging down the list of 100,000 messages.
@@ -161,6 +162,32 @@ void BM_ScanUntilWhatsappList(benchmark::State& state) {
   state.counters["messages"] = g_chat_messages;
 }
 BENCHMARK(BM_ScanUntilWhatsappList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole scan, until the page shows its results, of the backup of 100,000 messages with
+// Safari's bookmarks and 100,000 open tabs, beside the same backup without the tabs: the tabs may
+// cost the scan their reading, not a report to the window for each (goal: within twice the time
+// without them).
+void BM_ScanWithOpenTabs(benchmark::State& state) {
+  const int tabs = static_cast<int>(state.range(0));
+  const TBenchBackup& backup = SafariBackup(g_database, tabs);
+  TBenchPage bench;
+  std::int64_t rows = 0;
+  const TScanCost cost;
+  for (auto _ : state) {
+    bench.Page()->Scan(backup.folder, false);
+    bench.PumpUntil([](TBenchPage& b) { return b.Page()->ShowsResults(); });
+    rows = bench.Page()->FindCategory(dcBookmark)->Frame->GetItemCount();
+  }
+  state.counters["bookmark_rows"] = static_cast<double>(rows);
+  state.counters["tabs"] = tabs;
+  cost.Report(state, tabs > 0 ? "with open tabs" : "without open tabs");
+}
+BENCHMARK(BM_ScanWithOpenTabs)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_MessagesPageDown(benchmark::State& state) {
   const TBenchBackup& backup = Backup();
