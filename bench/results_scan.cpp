@@ -1,11 +1,12 @@
 // The results page over generated backups: one whose sms.db holds 100,000 messages, one whose
-// WhatsApp chat database holds 100,000 messages in 100,000 chats, and one for each other page
-// (200,000 camera-roll photos; 100,000 contacts, calls, notes, calendar events and Safari history
-// rows). From the start of a scan until the page shows its list, with what it cost the window:
-// the longest slice of the window's thread (while one runs the window neither repaints nor takes
-// input) and the peak memory; and paging down the list of 100,000 messages. Every scan after the
-// first empties the list of the one before, so the longest slice covers the emptying too; the
-// fill itself (from the first row until the page is loaded) is timed apart.
+// WhatsApp chat database holds 100,000 messages in 100,000 chats, the first with Safari's bookmarks
+// and with and without 100,000 open tabs, and one for each other page (200,000 camera-roll
+// photos; 100,000 contacts, calls, notes, calendar events and Safari history rows). From the start
+// of a scan until the page shows its list, with what it cost the window: the longest slice of the
+// window's thread (while one runs the window neither repaints nor takes input) and the peak
+// memory; and paging down the list of 100,000 messages. Every scan after the first empties the
+// list of the one before, so the longest slice covers the emptying too; the fill itself (from the
+// first row until the page is loaded) is timed apart.
 // Goals: each list shows within a few seconds (the messages within 3 s); no slice of the window's
 // thread is longer than a frame or two (never over 50 ms); a page down takes at most 16 ms.
 //   bench_results_scan [--db PATH] [--chats N] [--messages N] [--rows N] [--photos N]
@@ -256,6 +257,32 @@ const TPageFill kPageFills[] = {
     {"History", dcBookmark,
      []() -> const TBenchBackup& { return DatabaseBackup("safari-history", kHomeSafariHistorySpot, g_rows); }},
 };
+
+// The whole scan, until the page shows its results, of the backup of 100,000 messages with
+// Safari's bookmarks and 100,000 open tabs, beside the same backup without the tabs: the tabs may
+// cost the scan their reading, not a report to the window for each (goal: within twice the time
+// without them).
+void BM_ScanWithOpenTabs(benchmark::State& state) {
+  const int tabs = static_cast<int>(state.range(0));
+  const TBenchBackup& backup = SafariBackup(g_database, tabs);
+  TBenchPage bench;
+  std::int64_t rows = 0;
+  const TScanCost cost;
+  for (auto _ : state) {
+    bench.Page()->Scan(backup.folder, false);
+    bench.PumpUntil([](TBenchPage& b) { return b.Page()->ShowsResults(); });
+    rows = bench.Page()->FindCategory(dcBookmark)->Frame->GetItemCount();
+  }
+  state.counters["bookmark_rows"] = static_cast<double>(rows);
+  state.counters["tabs"] = tabs;
+  cost.Report(state, tabs > 0 ? "with open tabs" : "without open tabs");
+}
+BENCHMARK(BM_ScanWithOpenTabs)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_MessagesPageDown(benchmark::State& state) {
   const TBenchBackup& backup = Backup();

@@ -16,6 +16,7 @@ TNoteObjectWords ReadNoteObjectWords(TLanguage& language) {
   words.Drawing = language.ReadString(kSection, "M_Drawing", english.Drawing);
   words.Attachment = language.ReadString(kSection, "M_Attachment", english.Attachment);
   words.Locked = language.ReadString(kSection, "M_Locked", english.Locked);
+  words.Cut = language.ReadString(kSection, "M_Cut", english.Cut);
   return words;
 }
 

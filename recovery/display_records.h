@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/shared_text.h"
+
 // The fields of a shown row that a carved record could not give: their bytes were overwritten
 // or lay beyond the record's bytes, or a date held no time these devices can have written.
 // Such a field is shown and saved empty, never as a value (a date of 2001-01-01, say). A text
@@ -30,7 +32,9 @@ enum TUnknownField : std::uint32_t {
 struct TDisplaySMSRecord {
   std::string Name;     // contact name of the other party, or a named group chat's title
   std::string Address;  // the other party's address (phone number or e-mail)
-  std::string Text;     // the message text as stored (attachment placeholders included)
+  // The message text as stored (attachment placeholders included); a message's attachment rows
+  // share its text row's.
+  TSharedText Text;
   double Date = 0;      // the message date
   // Row id of the chat the message belongs to; -1 when the address came from the handle
   // table and no chat matched; 0 when neither is known.

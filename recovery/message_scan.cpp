@@ -235,7 +235,9 @@ TDisplaySMSRecord Ios5MessageRow(const TMessage& message, const TIos5Tables& tab
 // False when none is left.
 bool KeepCarvedTexts(TDisplaySMSRecord& row) {
   const bool had_service = !row.Service.empty();
-  if (!KeepReadableTexts({&row.Text, &row.Service})) return false;
+  std::string text = row.Text;
+  if (!KeepReadableTexts({&text, &row.Service})) return false;
+  row.Text = std::move(text);
   if (had_service && row.Service.empty()) row.Unknown |= kUnknownService;
   return true;
 }

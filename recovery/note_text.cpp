@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/base/utf8_walk.h"
+#include "recovery/carved_marks.h"
 #include "recovery/source_helpers.h"
 
 namespace {
@@ -33,28 +34,39 @@ constexpr char32_t kObjectCharacter = 0xFFFC;
 bool IsLineBreak(char32_t code) { return code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029; }
 
 // What is shown of an object's own text: one line, its line breaks and tabs made blanks, other
-// control characters and object characters removed, trimmed.
-std::string OneLineObjectText(std::string_view text) {
+// control characters and object characters removed, trimmed. It stops at `limit` bytes of whole
+// characters, before the first one that would pass it (`cut` then says so).
+std::string OneLineObjectText(std::string_view text, std::size_t limit, bool& cut) {
   std::string out;
+  cut = false;
   for (std::size_t at = 0; at < text.size();) {
     const TUtf8Char c = Utf8CharAt(text, at);
     const std::string_view bytes = text.substr(at, c.length);
     at += c.length;
+    std::string_view shown;
     if (IsLineBreak(c.code) || c.code == '\t') {
-      out += ' ';
+      if (!out.empty()) shown = " ";  // leading blanks are trimmed
     } else if (c.code >= 0x20 && c.code != 0x7F && c.code != kObjectCharacter) {
-      out.append(bytes);
+      shown = bytes;
     }
+    if (out.size() + shown.size() > limit) {
+      // Blanks that only end what fits are trimmed anyway.
+      if (Trim(text.substr(at - c.length)).empty()) break;
+      cut = true;
+      break;
+    }
+    out.append(shown);
   }
-  return Trim(out);
+  return cut ? out : Trim(out);
 }
 
-std::string ObjectText(const TNoteObject* object, const TNoteObjectWords& words) {
+std::string ObjectText(const TNoteObject* object, const TNoteObjectWords& words, std::size_t limit, bool& cut) {
+  cut = false;
   if (object == nullptr) return words.Attachment;
   switch (object->Kind) {
     case TNoteObjectKind::Text: {
-      std::string text = OneLineObjectText(object->Text);
-      return text.empty() ? words.Attachment : text;
+      std::string text = OneLineObjectText(object->Text, limit, cut);
+      return text.empty() && !cut ? words.Attachment : text;
     }
     case TNoteObjectKind::Table: return words.Table;
     case TNoteObjectKind::Drawing: return words.Drawing;
@@ -74,27 +86,41 @@ TNoteObjectKind NoteObjectKindOf(std::string_view type_uti) {
 }
 
 std::string NoteStoreShownText(std::string_view text, std::span<const TNoteObject> objects,
-                               const TNoteObjectWords& words) {
+                               const TNoteObjectWords& words, std::size_t budget) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(std::min(text.size(), budget));
   std::size_t next_object = 0;
-  for (std::size_t at = 0; at < text.size();) {
+  bool cut = false;
+  for (std::size_t at = 0; at < text.size() && !cut;) {
     const TUtf8Char c = Utf8CharAt(text, at);
     const std::string_view bytes = text.substr(at, c.length);
     at += c.length;
+    const std::size_t room = budget - out.size();
     if (IsLineBreak(c.code)) {
       if (c.code == '\r' && at < text.size() && text[at] == '\n') ++at;  // CR LF is one break
-      out += '\n';
+      cut = room == 0;
+      if (!cut) out += '\n';
     } else if (c.code == kObjectCharacter) {
-      out += ObjectText(next_object < objects.size() ? &objects[next_object] : nullptr, words);
+      const std::string shown =
+          ObjectText(next_object < objects.size() ? &objects[next_object] : nullptr, words, room, cut);
       ++next_object;
+      cut = cut || shown.size() > room;
+      if (!cut || shown.size() <= room) out += shown;
     } else if (c.code == '\t' || (c.code >= 0x20 && c.code != 0x7F)) {
-      out.append(bytes);
+      cut = bytes.size() > room;
+      if (!cut) out.append(bytes);
     }
   }
   const std::size_t first = out.find_first_not_of(" \t\n");
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(" \t\n") - first + 1);
+  if (first == std::string::npos && !cut) return {};
+  std::string shown = first == std::string::npos ? std::string()
+                                                 : out.substr(first, out.find_last_not_of(" \t\n") - first + 1);
+  if (cut) {
+    shown += kFragmentMark;
+    shown += '\n';
+    shown += words.Cut;
+  }
+  return shown;
 }
 
 std::string HtmlToPlainText(std::string_view text) {

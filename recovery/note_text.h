@@ -1,10 +1,13 @@
 #pragma once
 // Note texts: the plain text of a note's HTML, the text of a note store's note as shown, and the
 // lines of a carved body.
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/shared_text.h"
 
 // What an object of a note store's text is. Each stands in the text as U+FFFC.
 enum class TNoteObjectKind {
@@ -16,29 +19,38 @@ enum class TNoteObjectKind {
 
 struct TNoteObject {
   TNoteObjectKind Kind = TNoteObjectKind::Attachment;
-  std::string Text;  // an inline text's own text, as the store keeps it; empty for the others
+  // An inline text's own text, as the store keeps it (the objects of one row share it); empty
+  // for the others.
+  TSharedText Text;
 };
 
 // The kind of an object by its type identifier ("com.apple.notes.inlinetextattachment.hashtag",
 // "com.apple.notes.table", "com.apple.drawing.2", "public.jpeg" ...).
 TNoteObjectKind NoteObjectKindOf(std::string_view type_uti);
 
-// The words a note's text shows for the objects that have no text of their own, and the word
-// that stands for the text of a locked note.
+// The words a note's text shows for the objects that have no text of their own, the word that
+// stands for the text of a locked note, and the words that end a text cut at its budget.
 struct TNoteObjectWords {
   std::string Table = "[table]";
   std::string Drawing = "[drawing]";
   std::string Attachment = "[attachment]";
   std::string Locked = "[locked]";
+  std::string Cut = "[too long: the rest is not shown]";
 };
+
+// The most bytes a note's text as shown may take: its own characters and every appearance of an
+// object's text count against it (however often its runs name one object).
+constexpr std::size_t kNoteTextBudget = 8u << 20;
 
 // A note store's text as shown, its lines kept: "\r\n", "\r", U+2028 and U+2029 become "\n";
 // the other control characters but tab (NUL and DEL too) are removed; each U+FFFC becomes the
 // text of its object (the objects stand in the text's order), an inline text as it is (on one
 // line) and any other object as its word; one beyond the objects, or an inline text without
-// text, is named as an attachment. Blanks and line breaks around the whole text are trimmed.
+// text, is named as an attachment. Blanks and line breaks around the whole text are trimmed. A
+// text that would pass `budget` bytes ends at the last whole character within it with "…" and,
+// on a line of its own, the words that say it was cut.
 std::string NoteStoreShownText(std::string_view text, std::span<const TNoteObject> objects,
-                               const TNoteObjectWords& words);
+                               const TNoteObjectWords& words, std::size_t budget = kNoteTextBudget);
 
 // The text without markup, in this order: the characters 1 to 31 removed (the text cut at a
 // character 0); every "<div>", then every "<table>", replaced by a carriage return; every "<"

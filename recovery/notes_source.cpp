@@ -109,7 +109,7 @@ struct TStoreObjectRow {
   std::int64_t key = 0;   // Z_PK
   std::int64_t note = 0;  // the note's Z_PK
   std::string type_uti;
-  std::string text;  // an inline attachment's ZALTTEXT
+  TSharedText text;  // an inline attachment's ZALTTEXT, shared by the objects that name it
 };
 
 // The object rows, by identifier and by note (each note's in row order).

@@ -53,12 +53,13 @@ constexpr TMessageText kCallTexts[] = {
 constexpr TMessageText kNoteTexts[] = {
     {"Velmora_FormNoteFrame_M", "Searchedit", "Search notes"},
     {"Velmora_FormNoteFrame_M", "No_Note", "No note Found"},
-    // The words a note's text shows for its tables, drawings and other attachments, and the
-    // word that stands for the text of a locked note.
+    // The words a note's text shows for its tables, drawings and other attachments, the word
+    // that stands for the text of a locked note, and the words that end a text cut at its budget.
     {"Velmora_FormNoteFrame_M", "M_Table", "[table]"},
     {"Velmora_FormNoteFrame_M", "M_Drawing", "[drawing]"},
     {"Velmora_FormNoteFrame_M", "M_Attachment", "[attachment]"},
     {"Velmora_FormNoteFrame_M", "M_Locked", "[locked]"},
+    {"Velmora_FormNoteFrame_M", "M_Cut", "[too long: the rest is not shown]"},
 };
 constexpr TMessageText kCalendarTexts[] = {
     {"Tovalin_M", "SearchCalendar", "Search calendar"},

@@ -105,7 +105,7 @@ std::string MessageRowText(const TDisplaySMSRecord& record) {
 bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& search_text) {
   if (search_text.empty()) return true;
   const std::string needle = AsciiUpper(search_text);
-  for (const std::string* field : {&record.Name, &record.Address, &record.Text, &record.AttachName}) {
+  for (const std::string* field : {&record.Name, &record.Address, &record.Text.str(), &record.AttachName}) {
     if (AsciiUpper(*field).find(needle) != std::string::npos) return true;
   }
   return false;

@@ -525,6 +525,10 @@ void TRestoreFrameTemplate::DoProgress() {
 
 void TRestoreFrameTemplate::SetProgress(int value) {
   Progress = value;
+  {
+    const std::lock_guard<std::mutex> lock(progress_lock_);
+    if (!progress_pacer_.Due() && value < 100) return;
+  }
   RunOnMainThreadAndWait([this] { DoProgress(); });
 }
 

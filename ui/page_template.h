@@ -25,6 +25,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_ctrls.h"
 #include "ui/page_interface.h"
+#include "ui/progress_pacer.h"
 
 struct TDatabaseDamage;
 class TCustomImageList;
@@ -243,7 +244,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void DoLoadEnd();
   void DoCheckChanged();
   virtual void DoProgress();
-  // Progress := value, then OnProgress on the main thread.
+  // Progress := value, then OnProgress on the main thread: at once for the first report and for
+  // the end (100), else at most once each interval of the page's pacer, so that a load of a
+  // hundred thousand rows tells the window a few dozen times a second, not once a row.
   void SetProgress(int value);
   // The deleted records the page holds: every page counts its own.
   virtual int CountDeleted() { return 0; }
@@ -320,6 +323,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   TFilterUsage usage_counted_ = TFilterUsage::CheckImages;
   bool deleted_icon_first_ = false;
   mutable std::mutex error_lock_;
+  // Paces SetProgress (loads report from their own thread, fills from the window's).
+  std::mutex progress_lock_;
+  TProgressPacer progress_pacer_;
   std::string load_error_;
   std::string load_error_reason_;            // the load error in the user's words
   std::vector<std::string> unread_reasons_;  // the parts the load could not read, why

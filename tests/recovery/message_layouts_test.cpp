@@ -264,6 +264,33 @@ TEST(MessageLayouts, TheAttachmentsOfAnIos5BackupAreItsFiles) {
 // A message table whose text column was renamed or dropped (the rows written anew, the free
 // space gone with a VACUUM): every existing message is listed, by its attachments or by a row
 // whose text is unknown, which the page shows by its date; the category says what is missing.
+// An MMS of many parts: each picture part is a row of its own, and every row of the message holds
+// the one text its text parts make (not a copy of it per row).
+TEST(MessageLayouts, TheRowsOfAnMmsOfManyPartsShareItsText) {
+  constexpr int kParts = 300;
+  const ScopedTempFolder folder("tl_mms_parts_");
+  const std::string database = folder.Path() + "sms.db";
+  TFixtureOptions options;
+  options.rows = kParts;
+  WriteFixtureDatabase("sms-ios5-many-parts", database, options);
+  const TManifestFile manifest;
+  TDisplaySMSList records;
+  ScanMessageRecords(manifest, database, records);
+  std::string text;
+  for (int i = 0; i < kParts; ++i) text += (i == 0 ? "" : "\n") + Trim(FixtureManyPartsText(i));
+  const TDisplaySMSRecord* text_row = nullptr;
+  std::vector<const TDisplaySMSRecord*> pictures;
+  for (const TDisplaySMSRecord& r : records) (r.IsText ? text_row : pictures.emplace_back()) = &r;
+  ASSERT_NE(text_row, nullptr);
+  EXPECT_EQ(text_row->Text, text);
+  ASSERT_EQ(pictures.size(), static_cast<std::size_t>(kParts));
+  for (int i = 0; i < kParts; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pictures[static_cast<std::size_t>(i)]->AttachName, FixtureManyPartsPictureName(i));
+    EXPECT_TRUE(pictures[static_cast<std::size_t>(i)]->Text.SharesWith(text_row->Text));
+  }
+}
+
 class TextlessMessageTables : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
 
 TEST_P(TextlessMessageTables, EveryExistingMessageIsListed) {

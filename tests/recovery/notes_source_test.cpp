@@ -168,6 +168,45 @@ TEST(NoteText, NoteStoreTextKeepsItsLinesAndShowsItsObjects) {
             "[Tabelle][Zeichnung][Anhang][Anhang]");
 }
 
+// Every appearance of an object's text counts against the note's budget, as its own characters
+// do: a text beyond it ends at the last whole character within it, with "…" and the words that
+// say it was cut on a line of their own.
+TEST(NoteText, TextsBeyondTheirBudgetAreCutAndSaySo) {
+  const std::string obj = "\xEF\xBF\xBC";
+  const std::string cut = std::string("\xE2\x80\xA6") + "\n" + TNoteObjectWords().Cut;
+  const TNoteObject hashtag{TNoteObjectKind::Text, "#travel"};
+  const TNoteObject table{TNoteObjectKind::Table, ""};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<TNoteObject> objects;
+    std::size_t budget;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a text that fills its budget", "0123456789", {}, 10, "0123456789"},
+      {"a text one byte beyond", "0123456789a", {}, 10, "0123456789" + cut},
+      {"a line break beyond", "0123456789\nnext", {}, 10, "0123456789" + cut},
+      {"a character of two bytes across the end", "\xC3\xA9\xC3\xA9\xC3\xA9", {}, 5, "\xC3\xA9\xC3\xA9" + cut},
+      {"an inline text that fits", "ab " + obj, {hashtag}, 10, "ab #travel"},
+      {"an inline text cut", "ab " + obj, {hashtag}, 6, "ab #tr" + cut},
+      {"an inline text named twice", obj + obj, {hashtag, hashtag}, 10, "#travel#tr" + cut},
+      {"a word that does not fit", "ab" + obj, {table}, 6, "ab" + cut},
+      {"nothing fits", obj, {hashtag}, 0, cut},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoteStoreShownText(c.text, c.objects, {}, c.budget), c.shown) << c.what;
+
+  // Ten thousand runs that all name one inline text of a megabyte: the objects share the text,
+  // and the note shows no more than its budget.
+  std::vector<TNoteObject> runs(10000, TNoteObject{TNoteObjectKind::Text, std::string(1 << 20, 'x')});
+  EXPECT_TRUE(runs.front().Text.SharesWith(runs.back().Text));
+  std::string text;
+  for (std::size_t i = 0; i < runs.size(); ++i) text += obj;
+  const std::string shown = NoteStoreShownText(text, runs, {});
+  EXPECT_EQ(shown.size(), kNoteTextBudget + cut.size());
+  EXPECT_TRUE(shown.ends_with(cut));
+}
+
 TEST(NoteText, ObjectKindsByTheirTypes) {
   struct Case {
     const char* uti;
@@ -660,4 +699,26 @@ TEST(NotesSource, EachDatabaseIsReadWithoutTheOther) {
       }
     }
   }
+}
+
+// A note whose ten thousand attribute runs all name one inline text of a megabyte: its objects
+// share that text, and the note shows no more than its budget, cut and saying so.
+TEST(NotesSource, RunsThatNameOneInlineTextShareItAndTheNoteStopsAtItsBudget) {
+  const ScopedTempFolder dir;
+  const std::string store = dir.Path() + "NoteStore.sqlite";
+  WriteFixtureDatabase("notestore-many-runs", store);
+  TNotesParase source;
+  source.LoadFromFile(dir.Path() + SourceOf(dcNotes).FileId, store);
+  const TNotesObject* many = nullptr;
+  for (const auto& note : source.Notes())
+    if (note->Objects.size() > 1000) many = note.get();
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(many->Objects.size(), 10000u);
+  EXPECT_EQ(many->Objects.front().Text, FixtureMultipliedInlineText());
+  EXPECT_TRUE(many->Objects.front().Text.SharesWith(many->Objects.back().Text));
+  const std::string cut = std::string("\xE2\x80\xA6") + "\n" + TNoteObjectWords().Cut;
+  const std::string shown = NoteShownText(*many, {});
+  EXPECT_LE(shown.size(), kNoteTextBudget + cut.size());
+  EXPECT_TRUE(shown.starts_with("Runs of one inline text\n#xxx"));
+  EXPECT_TRUE(shown.ends_with(cut));
 }

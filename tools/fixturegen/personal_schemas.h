@@ -32,6 +32,10 @@ TFixtureRecipe NotesFixture(const TFixtureOptions& options);
 // set, the data encrypted), and notes whose data is gone (see TNoteStoreBody).
 enum class TNoteStoreLayout { Below11, Ios15, Newest };
 TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayout layout);
+// The store of iOS 14/15 holding one note whose text is `rows` object characters (10,000 by
+// default), each with an attribute run naming the same inline text, whose ZALTTEXT is a megabyte.
+TFixtureRecipe NoteStoreMultipliedInlineFixture(const TFixtureOptions& options);
+std::string FixtureMultipliedInlineText();
 TFixtureRecipe NoteStoreFixture(const TFixtureOptions& options);
 TFixtureRecipe NoteStoreFixture15(const TFixtureOptions& options);
 TFixtureRecipe NoteStoreFixtureNewest(const TFixtureOptions& options);

@@ -263,6 +263,12 @@ TFixtureRecipe NotesFixture(const TFixtureOptions& options) {
 
 // ---- NoteStore.sqlite ----
 
+namespace {
+// The note of the store whose runs all name one inline text, and that text's identifier.
+constexpr int kMultipliedInlineNote = 1;
+constexpr char kMultipliedInlineIdentifier[] = "INLINE-MANY-RUNS";
+}  // namespace
+
 TNoteStoreRowKind FixtureNoteStoreKind(int n) { return n % 10 == 0 ? TNoteStoreRowKind::Folder : TNoteStoreRowKind::Note; }
 
 bool FixtureNoteStoreMarkedForDeletion(int n) { return n % 9 == 4; }
@@ -498,3 +504,47 @@ TFixtureRecipe NoteStoreFixtureOf(const TFixtureOptions& options, TNoteStoreLayo
   };
   return recipe;
 }
+
+TFixtureRecipe NoteStoreMultipliedInlineFixture(const TFixtureOptions& options) {
+  TFixtureOptions two = options;
+  two.rows = 2;  // a folder and the note
+  TFixtureRecipe recipe = NoteStoreFixtureOf(two, TNoteStoreLayout::Ios15);
+  recipe.plan = TDeletionPlan();
+  recipe.is_big = [](int) { return false; };
+  const int runs = options.rows > 0 ? options.rows : 10000;
+  const auto before_row = recipe.before_row;
+  recipe.before_row = [before_row, runs](TFixtureDb& db, int n) {
+    if (n != kMultipliedInlineNote) {
+      before_row(db, n);
+      return;
+    }
+    std::string text = "Runs of one inline text\n";
+    for (int i = 0; i < runs; ++i) text += kObjectCharacter;
+    const std::vector<TFixtureNoteObject> named(
+        static_cast<std::size_t>(runs),
+        {kMultipliedInlineIdentifier, "com.apple.notes.inlinetextattachment.hashtag", "", true});
+    db.Insert("ZICNOTEDATA", ValuesInLayout(StoreNoteData(TNoteStoreLayout::Ios15),
+                                            {{"Z_PK", std::int64_t{n + 1}},
+                                             {"Z_ENT", std::int64_t{12}},
+                                             {"Z_OPT", std::int64_t{1}},
+                                             {"ZNOTE", std::int64_t{n + 1}},
+                                             {"ZDATA", MakeNoteStoreBody(text, named)}}));
+  };
+  const auto after_deletions = recipe.after_deletions;
+  recipe.after_deletions = [after_deletions](TFixtureDb& db, const std::vector<TFixtureRow>& rows) {
+    after_deletions(db, rows);
+    std::map<std::string, TFixtureValue> values = {
+        {"Z_ENT", std::int64_t{kInlineAttachmentEntity}},
+        {"Z_OPT", std::int64_t{1}},
+        {"ZMARKEDFORDELETION", std::int64_t{0}},
+        {"ZIDENTIFIER", std::string(kMultipliedInlineIdentifier)},
+        {"ZNOTE1", std::int64_t{kMultipliedInlineNote + 1}},
+        {"ZTYPEUTI1", std::string("com.apple.notes.inlinetextattachment.hashtag")},
+        {"ZALTTEXT", FixtureMultipliedInlineText()}};
+    db.Insert("ZICCLOUDSYNCINGOBJECT", ValuesInLayout(StoreObjects(TNoteStoreLayout::Ios15), values));
+  };
+  return recipe;
+}
+
+std::string FixtureMultipliedInlineText() { return "#" + std::string((1u << 20) - 1, 'x'); }
+

@@ -256,6 +256,9 @@ std::vector<TFixtureValue> MessageRow(int n, const std::string& marker, std::uin
   return ValuesInLayout(MessageIos5(), v);
 }
 
+// The MMS whose row the database of one MMS of many parts holds.
+constexpr int kManyPartsMms = 3;
+
 TDeletionPlan Ios5Plan() {
   TDeletionPlan plan;
   plan.gap_pages = 4;
@@ -369,3 +372,39 @@ TFixtureRecipe SmsFixtureIos5(const TFixtureOptions& options) {
   recipe.make_row = [seed = options.seed](int n, const std::string& marker) { return MessageRow(n, marker, seed); };
   return recipe;
 }
+
+TFixtureRecipe SmsFixtureIos5ManyParts(const TFixtureOptions& options) {
+  TFixtureRecipe recipe = SmsFixtureIos5(options);
+  const int parts = options.rows > 0 ? options.rows : 3000;
+  recipe.row_count = 1;
+  recipe.plan = TDeletionPlan();
+  recipe.is_big = [](int) { return false; };
+  recipe.make_row = [seed = options.seed](int, const std::string& marker) {
+    return MessageRow(kManyPartsMms, marker, seed);
+  };
+  recipe.after_row = [parts](TFixtureDb& db, int, std::int64_t row_id) {
+    const auto blob = [](const std::string& text) { return TFixtureBlob(text.begin(), text.end()); };
+    const auto piece = [&](std::int64_t part, const TFixtureBlob& data, const std::string& type,
+                           const std::string& location) {
+      db.Insert("msg_pieces", {std::monostate{}, row_id, data, part, std::int64_t{0}, type, std::int64_t{0},
+                               std::int64_t{0}, std::int64_t{0}, "<" + location + ">", location, std::monostate{}});
+    };
+    piece(0, blob("<smil><body></body></smil>"), "application/smil", "smil.xml");
+    for (int i = 0; i < parts; ++i) piece(1 + i, blob(FixtureManyPartsText(i)), "text/plain", FixtureManyPartsTextName(i));
+    for (int i = 0; i < parts; ++i)
+      piece(1 + parts + i,
+            blob("~/Library/SMS/Parts/" + PartsFolder(kManyPartsMms) + "/" + std::to_string(row_id) + "-" +
+                 std::to_string(i) + ".jpg"),
+            "image/jpeg", FixtureManyPartsPictureName(i));
+  };
+  return recipe;
+}
+
+std::string FixtureManyPartsText(int part) {
+  std::mt19937_64 words(static_cast<std::uint64_t>(part) * 6151 + 3);
+  return "Part " + std::to_string(part) + ": " + FixtureWords(words, 200);
+}
+
+std::string FixtureManyPartsTextName(int part) { return "text_" + std::to_string(part) + ".txt"; }
+
+std::string FixtureManyPartsPictureName(int part) { return "IMG_" + std::to_string(5000 + part) + ".jpg"; }

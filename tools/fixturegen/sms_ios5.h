@@ -45,3 +45,11 @@ std::string FixtureIos5Text(int n);
 bool FixtureIos5IsShortReply(int n);
 // The name of the picture of an MMS or iMessage with one ("" without).
 std::string FixtureIos5PictureName(int n);
+
+// The same layout holding one received MMS (no text of its own) of many parts: `rows` text parts
+// (3,000 by default) of some two hundred bytes each, then as many picture parts; nothing deleted.
+TFixtureRecipe SmsFixtureIos5ManyParts(const TFixtureOptions& options);
+// Text part i's text and file name, and picture part i's file name.
+std::string FixtureManyPartsText(int part);
+std::string FixtureManyPartsTextName(int part);
+std::string FixtureManyPartsPictureName(int part);
