@@ -75,7 +75,8 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
   SetName("FormContactFrame");
   SetFilterUsageCounters(78, 356);
   lv->SetWidth(406);
-  AddListColumns({{"Name", 130, 80}, {"Phone", 110, 80}, {"Email", 140, 80}});
+  // The name and the address grow with the list; the phone number keeps its width.
+  AddListColumns({{"Name", 130, 80, true}, {"Phone", 110, 80}, {"Email", 140, 80, true}});
   UseRecordIcons(Name() + "/ImgListIco", true);
   UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");

@@ -54,6 +54,8 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
   name->SetMinWidth(120);
   // The list's width less the date and the vertical scroll bar, so no horizontal one is needed.
   name->SetWidth(kListWidth - 155 - 24);
+  // The message grows with the list; the date keeps its width.
+  name->SetAutoSize(true);
   name->SetTextOffset(5);
   name->SetIconImgList(ImgListIco);
   TkListColumn* date = lv->Columns()->Add();
