@@ -56,8 +56,8 @@ void TFormBookmarkFrame::LoadData() {
 void TFormBookmarkFrame::AddItem(TBookmarkObject& bookmark) {
   TListItem* item = lv->Items()->Add();
   item->SetData(&bookmark);
-  item->SetCaption(OutsideCellText(bookmark.Title));
-  item->SubItems()->Add(OutsideCellText(bookmark.URL));
+  item->SetCaption(OneLineCellText(bookmark.Title));
+  item->SubItems()->Add(OneLineCellText(bookmark.URL));
   ShowRecordIcon(item);
   SetItemChecked(item, bookmark.Checked);
 }

@@ -197,9 +197,9 @@ void TFormContactFrame::LoadData() {
 void TFormContactFrame::AddItem(TContactObject& contact) {
   TListItem* item = lv->Items()->Add();
   item->SetData(&contact);
-  item->SetCaption(OutsideCellText(contact.GetDisplayName()));
-  item->SubItems()->Add(contact.Phones.empty() ? "" : OutsideCellText(contact.Phones.front().Value));
-  item->SubItems()->Add(contact.Emails.empty() ? "" : OutsideCellText(contact.Emails.front().Value));
+  item->SetCaption(OneLineCellText(contact.GetDisplayName()));
+  item->SubItems()->Add(contact.Phones.empty() ? "" : OneLineCellText(contact.Phones.front().Value));
+  item->SubItems()->Add(contact.Emails.empty() ? "" : OneLineCellText(contact.Emails.front().Value));
   ShowRecordIcon(item);
   SetItemChecked(item, contact.Checked);
 }

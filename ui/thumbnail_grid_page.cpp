@@ -193,7 +193,7 @@ void TThumbnailGridPage::FillList() {
           for (int n = 0; n < count && ScanAbortFlag == 0; ++n) {
             const int index = ListsBackwards() ? count - 1 - n : n;
             TListItem* item = lv->Items()->Add();
-            item->SetCaption(OutsideCellText(*DescribeRecord(index).Name));
+            item->SetCaption(OneLineCellText(*DescribeRecord(index).Name));
             item->SetImageIndex(0);
             CarryRecord(*item, index);
             SetItemChecked(item, true);
@@ -233,7 +233,7 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
             if (!FilterShows(mode, r.Deleted)) continue;
             if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
             TListItem* item = lv->Items()->Add();
-            item->SetCaption(OutsideCellText(*r.Name));
+            item->SetCaption(OneLineCellText(*r.Name));
             item->SetImageIndex(std::max(0, *r.ImageIndex));
             CarryRecord(*item, index);
             SetItemChecked(item, *r.Checked);

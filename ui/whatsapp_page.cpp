@@ -192,7 +192,7 @@ bool TFrameWhatsApp::FillRows(TClock::time_point until) {
         if (!Shows(fill.mode, *message) || !WhatsappMatchesSearch(*message, fill.search)) return nullptr;
         TkListItem* item = lv->Items()->AddToGroup(group().GroupID());
         item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
-        item->SetCaption(OutsideCellText(message->Text));
+        item->SetCaption(OneLineCellText(message->Text));
         item->SubItems()->Add(WhatsappDateText(*message));
         item->SetData(message);
         SetItemChecked(item, message->Checked);
