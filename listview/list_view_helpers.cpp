@@ -74,6 +74,45 @@ std::string OutsideCellText(std::string_view text) {
   return safe;
 }
 
+namespace {
+
+// The length of the line break at `at` (0 when there is none).
+std::size_t LineBreakAt(std::string_view text, std::size_t at) {
+  if (text[at] == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+  if (text[at] == '\n') return 1;
+  // U+2028 (line separator) and U+2029 (paragraph separator).
+  if (text.compare(at, 3, "\xE2\x80\xA8") == 0 || text.compare(at, 3, "\xE2\x80\xA9") == 0) return 3;
+  return 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string OneLineCellText(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  bool broken = false;  // a line break since the last character kept
+  for (std::size_t at = 0; at < text.size();) {
+    if (const std::size_t length = LineBreakAt(text, at); length > 0) {
+      while (!line.empty() && IsBlank(line.back())) line.pop_back();
+      broken = true;
+      at += length;
+      continue;
+    }
+    if (broken) {
+      if (IsBlank(text[at])) {
+        ++at;
+        continue;
+      }
+      if (!line.empty()) line += kCellLineSeparator;
+      broken = false;
+    }
+    line += text[at++];
+  }
+  return OutsideCellText(line);
+}
+
 void LockParentRedraw(TSkListView* view) {
   TWinControl* parent = view != nullptr ? view->Parent() : nullptr;
   if (parent != nullptr && parent->HandleAllocated()) SendMessage(parent->WindowHandle(), WM_SETREDRAW, 0, 0);

@@ -24,6 +24,13 @@ void GetCellShownText(TListItem* item, int column, bool* has_text, int* cell_kin
 // becomes U+FFFD, as the text layer draws a control character, so no record can change how
 // its cell draws or behaves; the rest stays as it is.
 std::string OutsideCellText(std::string_view text);
+// What stands between two lines of a text shown on one line.
+inline constexpr char kCellLineSeparator[] = " \xC2\xB7 ";
+// A text of any number of lines as a one-line cell's text (OutsideCellText): its lines apart,
+// kCellLineSeparator between each two (a run of line breaks, blank lines and the blanks around
+// them count as one break; breaks at the start or the end show nothing). Line breaks are CR, LF,
+// CR LF, U+2028 and U+2029. A text of one line stays as it is.
+std::string OneLineCellText(std::string_view text);
 // Stops and restarts the drawing of the view's parent; restarting invalidates the view and
 // repaints the control under the mouse.
 void LockParentRedraw(TSkListView* view);

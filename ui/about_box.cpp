@@ -20,6 +20,13 @@ constexpr WPARAM kDragMove = 0xF012;
 constexpr TColor kNameColour = static_cast<TColor>(14474460);
 constexpr TColor kVersionColour = static_cast<TColor>(10064264);
 constexpr TColor kTextColour = static_cast<TColor>(10263708);
+// The panel of the names: the right part of the background picture, from its dividing line to
+// the window's right edge; what it holds keeps this much room from both.
+constexpr int kPanelLeft = 274;
+constexpr int kPanelRight = 529;
+constexpr int kPanelPadding = 14;
+constexpr int kPanelTextLeft = kPanelLeft + kPanelPadding;
+constexpr int kPanelTextWidth = kPanelRight - kPanelPadding - kPanelTextLeft;
 
 void SetTextFont(TControl& control, int px, TColor colour) {
   control.Font()->SetName("Tahoma");
@@ -93,10 +100,11 @@ void TfrmAbout::Build() {
     l.SetAlignment(taCenter);
   });
   lbl_Thanks = b.Add<TLabel>("lbl_Thanks", this, [&](TLabel& l) {
-    text(l, 278, 40, 237, 34, "Special thanks to the following people for their great contributions:", 12);
+    text(l, kPanelTextLeft, 40, kPanelTextWidth, 34,
+         "Special thanks to the following people for their great contributions:", 12);
   });
   lbl_Namelist = b.Add<TLabel>("lbl_Namelist", this, [&](TLabel& l) {
-    text(l, 278, 79, 237, 218, "The translators and testers of Tovalin.", 11);
+    text(l, kPanelTextLeft, 79, kPanelTextWidth, 218, "The translators and testers of Tovalin.", 11);
   });
   tmr1 = b.Add<TTimer>("tmr1", nullptr, [&](TTimer& t) {
     t.SetEnabled(false);

@@ -26,7 +26,8 @@ TFormBookmarkFrame::TFormBookmarkFrame(TComponent* owner)
     : TRecordPage(owner), source_(std::make_unique<TBookmarkParase>()) {
   SetName("FormBookmarkFrame");
   SetFilterUsageCounters(92, 370);
-  AddListColumns({{"Title", 250, 150}, {"URL", 400, 200}});
+  // Both texts grow with the list.
+  AddListColumns({{"Title", 250, 150, true}, {"URL", 400, 200, true}});
   UseRecordIcons(Name() + "/ImgListIco", true);
   UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
@@ -54,8 +55,8 @@ void TFormBookmarkFrame::LoadData() {
 }
 
 void TFormBookmarkFrame::ShowTexts(TListItem& item, const TBookmarkObject& bookmark) const {
-  item.SetCaption(OutsideCellText(bookmark.Title));
-  item.SubItems()->Add(OutsideCellText(bookmark.URL));
+  item.SetCaption(OneLineCellText(bookmark.Title));
+  item.SubItems()->Add(OneLineCellText(bookmark.URL));
 }
 
 void TFormBookmarkFrame::SelectFirst() {

@@ -10,6 +10,7 @@
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "listview/items_bracket.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
@@ -107,8 +108,8 @@ void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string&
   const std::vector<TDisplayCalendar*> shown = KeepChecksAndFilter(
       records_, mode, [&](const TDisplayCalendar& item) { return CalendarItemMatchesSearch(item, search_text); });
   ShowRows(shown, [this](TListItem& row, const TDisplayCalendar& record) {
-    row.SetCaption(RemoveControlChars(record.Title));
-    row.SubItems()->Add(RemoveControlChars(record.CalendarName));
+    row.SetCaption(RemoveControlChars(OneLineCellText(record.Title)));
+    row.SubItems()->Add(RemoveControlChars(OneLineCellText(record.CalendarName)));
     const bool start_known = (record.Unknown & kUnknownDate) == 0;
     if (IsCalendar()) {
       row.SubItems()->Add(start_known ? EventDateText(record.StartDate, record.AllDay) : std::string());
@@ -119,7 +120,7 @@ void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string&
                               ? FormatAppleTime("yyyy-m-d hh:nn", false, record.StartDate)
                               : std::string());
       row.SubItems()->Add(StatusText(record));
-      row.SubItems()->Add(RemoveControlChars(record.Description));
+      row.SubItems()->Add(RemoveControlChars(OneLineCellText(record.Description)));
     }
   });
 }

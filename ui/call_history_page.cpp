@@ -7,6 +7,7 @@
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "listview/items_bracket.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
@@ -89,8 +90,8 @@ void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_tex
   const std::vector<TDisplayCallHistory*> shown = KeepChecksAndFilter(
       *records_, mode, [&](const TDisplayCallHistory& call) { return CallMatchesSearch(call, search_text); });
   ShowRows(shown, [this](TListItem& item, const TDisplayCallHistory& call) {
-    item.SetCaption(RemoveControlChars(call.Name));
-    item.SubItems()->Add(RemoveControlChars(call.Number));
+    item.SetCaption(RemoveControlChars(OneLineCellText(call.Name)));
+    item.SubItems()->Add(RemoveControlChars(OneLineCellText(call.Number)));
     item.SubItems()->Add((call.Unknown & kUnknownDate) || call.Date == 0
                              ? std::string()
                              : FormatAppleTime(kCallDateFormat, unix_time_, call.Date));

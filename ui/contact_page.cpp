@@ -75,7 +75,8 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
   SetName("FormContactFrame");
   SetFilterUsageCounters(78, 356);
   lv->SetWidth(406);
-  AddListColumns({{"Name", 130, 80}, {"Phone", 110, 80}, {"Email", 140, 80}});
+  // The name and the address grow with the list; the phone number keeps its width.
+  AddListColumns({{"Name", 130, 80, true}, {"Phone", 110, 80}, {"Email", 140, 80, true}});
   UseRecordIcons(Name() + "/ImgListIco", true);
   UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
@@ -195,9 +196,9 @@ void TFormContactFrame::LoadData() {
 }
 
 void TFormContactFrame::ShowTexts(TListItem& item, const TContactObject& contact) const {
-  item.SetCaption(OutsideCellText(contact.GetDisplayName()));
-  item.SubItems()->Add(contact.Phones.empty() ? "" : OutsideCellText(contact.Phones.front().Value));
-  item.SubItems()->Add(contact.Emails.empty() ? "" : OutsideCellText(contact.Emails.front().Value));
+  item.SetCaption(OneLineCellText(contact.GetDisplayName()));
+  item.SubItems()->Add(contact.Phones.empty() ? "" : OneLineCellText(contact.Phones.front().Value));
+  item.SubItems()->Add(contact.Emails.empty() ? "" : OneLineCellText(contact.Emails.front().Value));
 }
 
 void TFormContactFrame::SelectFirst() {

@@ -155,6 +155,10 @@ void TFormTovalinMain::Build() {
     c.SetTextRightMargin(6);
     c.Font()->SetColor(clWhite);
     c.SetCaption(caption);
+    // As high as the window's buttons beside it, whatever its text measures: its icon and text
+    // stand on their middle line.
+    c.Constraints()->SetMinHeight(20);
+    c.Constraints()->SetMaxHeight(20);
     c.SetAutoSizeByText(true);
   };
   btnLike = b.Add<TSkImageButton>("btnLike", this, [&](TSkImageButton& c) {

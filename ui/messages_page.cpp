@@ -99,7 +99,7 @@ std::string MessageRowText(const TDisplaySMSRecord& record) {
     return (record.Unknown & kUnknownText) != 0 && dated ? FormatAppleTime(kBubbleDateFormat, false, record.Date)
                                                          : std::string();
   }
-  return RemoveObjectReplacementChar(Trim(RemoveControlChars(record.Text)));
+  return RemoveObjectReplacementChar(Trim(RemoveControlChars(OneLineCellText(record.Text))));
 }
 
 bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& search_text) {

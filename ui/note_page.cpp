@@ -13,6 +13,7 @@
 #include "foundation/language.h"
 #include "foundation/settings.h"
 #include "foundation/text_helpers.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/datetime.h"
 #include "platform/base/main_queue.h"
@@ -31,26 +32,6 @@ namespace {
 constexpr char kMessages[] = "Velmora_FormNoteFrame_M";
 
 constexpr int kContentColumn = 2;
-
-std::string WithoutLineBreaks(std::string text) {
-  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
-  return text;
-}
-
-// A shown text on one line: a note store's lines joined by a blank (one for each run of breaks).
-std::string OneLine(const TNotesObject& note, const std::string& shown) {
-  if (!note.PlainText) return WithoutLineBreaks(shown);
-  std::string line;
-  line.reserve(shown.size());
-  for (const char c : shown) {
-    if (c != '\n') {
-      line += c;
-    } else if (line.empty() || line.back() != ' ') {
-      line += ' ';
-    }
-  }
-  return line;
-}
 
 bool Matches(const std::string& needle, const TNotesObject& note, const TNoteObjectWords& words) {
   return HoldsText(AsciiLower(NoteShownTitle(note, words)), needle) ||
@@ -111,11 +92,11 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
 TFormNoteFrame::~TFormNoteFrame() = default;
 
 std::string TFormNoteFrame::ListTitle(const TNotesObject& note, const TNoteObjectWords& words) {
-  return OneLine(note, NoteShownTitle(note, words));
+  return OneLineCellText(NoteShownTitle(note, words));
 }
 
 std::string TFormNoteFrame::ListContent(const TNotesObject& note, const TNoteObjectWords& words) {
-  return OneLine(note, NoteShownText(note, words));
+  return OneLineCellText(NoteShownText(note, words));
 }
 
 std::string TFormNoteFrame::ContentTip(const TNotesObject& note, const TNoteObjectWords& words) {

@@ -62,6 +62,10 @@ TRestoreFrameTemplate::TRestoreFrameTemplate(TComponent* owner)
   SetName("RestoreFrameTemplate");
   SetBounds(0, 0, 676, 455);
   SetColor(kRecordAreaColor);
+  // A page never scrolls as a whole: what it holds is laid out for its room, and a detail pane
+  // taller than its room scrolls on its own. A bar of the page's would take room from the right
+  // and move the list and the search box.
+  SetAutoScroll(false);
   Build();
   pnlNoData->SetLeft(0);
   pnlNoData->SetTop(pnlFrameTop->Top() + pnlFrameTop->Height());

@@ -54,6 +54,7 @@
 #include "ui/page_template.h"
 #include "ui/results_page_parts.h"
 #include "ui/scan_room.h"
+#include "ui/start_page_layout.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ constexpr char kSkin[] = "FrameHoardexShowForm/";
 constexpr TColor kPageColor = static_cast<TColor>(0x29241E);
 constexpr TColor kMenuLabelColor = static_cast<TColor>(0xA8A7A5);
 constexpr TColor kMenuCurrentColor = static_cast<TColor>(0xF5F5F5);
+// A category's count badge ends here in the left column; its least width, and the room between
+// the category's name and it. The name ends at kMenuLabelRight while there is room.
+constexpr int kCountBadgeRight = 211;
+constexpr int kCountBadgeWidth = 32;
+constexpr int kCountBadgeGap = 4;
+constexpr int kMenuLabelRight = kCountBadgeRight - kCountBadgeWidth - kCountBadgeGap;
 constexpr TColor kHeadingColor = static_cast<TColor>(0x5D5950);
 constexpr TColor kWhiteText = static_cast<TColor>(0xF5F5F5);
 constexpr int kBarMax = 1000;
@@ -279,7 +286,7 @@ void TFrameHoardexShowForm::Build() {
       n.OnClick = [this](TObject* s) { lblMenuPhotoClick(s); };
     });
     item->MenuLabel = b.Add<TSkLabel>(row.LabelName, pnlLeft, [&](TSkLabel& l) {
-      drag_free_label(l, 37, row.MenuTop, 138, 20, 12, kMenuLabelColor);
+      drag_free_label(l, 37, row.MenuTop, kMenuLabelRight - 37, 20, 12, kMenuLabelColor);
       l.SetCaption(row.Title);
       l.SetEllipsisPosition(epEndEllipsis);
       l.SetLayout(tlCenter);
@@ -288,7 +295,7 @@ void TFrameHoardexShowForm::Build() {
       l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
     });
     item->CountButton = b.Add<TSkImageButton>(row.CountName, pnlLeft, [&](TSkImageButton& c) {
-      c.SetBounds(179, row.MenuTop + 2, 32, 16);
+      c.SetBounds(kCountBadgeRight - kCountBadgeWidth, row.MenuTop + 2, kCountBadgeWidth, 16);
       LoadSkinPicture(*c.ImageNormal(), skin + "CountButton.ImageNormal");
       LoadSkinPicture(*c.ImageOver(), skin + "CountButton.ImageOver");
       LoadSkinPicture(*c.ImageDown(), skin + "CountButton.ImageDown");
@@ -619,9 +626,10 @@ void TFrameHoardexShowForm::ScanJob(int) {
       }
       WriteLog("Scan " + std::to_string(item->Category) + " ...");
       TSaveFrameItem* shown = item.get();
-      RunOnMainThreadAndWait([shown] {
+      RunOnMainThreadAndWait([this, shown] {
         shown->CountButton->SetVisible(false);
         shown->CountButton->SetCaption("0");
+        FitCountBadge(*shown);
       });
       item->Frame->SetLanguage("");
       item->Frame->StartScan(scan_path_, manifest, budget);
@@ -1035,6 +1043,7 @@ void TFrameHoardexShowForm::UpdateCounts(TSaveFrameItem& item, bool enable_recov
   const int n = item.Frame != nullptr ? item.Frame->GetCheckedCount() : 0;
   item.CountButton->SetVisible(n != 0);
   if (n != 0) item.CountButton->SetCaption(std::to_string(n));
+  FitCountBadge(item);
   const int total = TotalChecked();
   lblSelectedCount->SetCaption(ReplaceFirst(Msg("M_SelCount"), "%d", "<a>" + std::to_string(total) + "</a>"));
   if (enable_recover) btnRecover->SetEnabled(total > 0);
@@ -1107,6 +1116,7 @@ void TFrameHoardexShowForm::btnBackHomeClick(TObject*) {
   for (auto& item : items_) {
     item->CountButton->SetCaption("0");
     item->CountButton->SetVisible(false);
+    FitCountBadge(*item);
   }
   ScanAbortFlag = 1;
   if (FormTovalinMain != nullptr) FormTovalinMain->BackHome();
@@ -1154,6 +1164,17 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
                                 : Msg("M_SCanResult1"));
   ShowScanEnd();
   btnRecover->Invalidate();
+}
+
+void TFrameHoardexShowForm::FitCountBadge(TSaveFrameItem& item) {
+  // The pill grows to the left with its number, the digits clear of its rounded ends (as wide as
+  // the pill is high); the category's name gives way to it.
+  TSkImageButton* badge = item.CountButton;
+  const int ends = badge->Height();
+  const int width = std::max(kCountBadgeWidth, TextWidthOf(badge->Font(), badge->Caption()) + ends);
+  badge->SetBounds(kCountBadgeRight - width, badge->Top(), width, badge->Height());
+  const int name_right = badge->Visible() ? badge->Left() - kCountBadgeGap : kMenuLabelRight;
+  item.MenuLabel->SetWidth(std::min(kMenuLabelRight, name_right) - item.MenuLabel->Left());
 }
 
 void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {

@@ -213,6 +213,8 @@ class TFrameHoardexShowForm : public TFrame {
   void TellUnreadCategories();
   void SetMenuState(TSaveFrameItem& item, bool enabled, bool current);
   void UpdateCounts(TSaveFrameItem& item, bool enable_recover);
+  // The count badge as wide as its number needs, and the category's name beside it.
+  void FitCountBadge(TSaveFrameItem& item);
   bool ConfirmStop();
   bool IsToRecover(TSaveFrameItem& item);
   // Whether a category with that many checked records takes part in the running recovery.

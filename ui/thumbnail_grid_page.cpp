@@ -235,7 +235,7 @@ bool TThumbnailGridPage::Kept(int n) const { return kept_rows_ < 0 || n < kept_r
 TListItem* TThumbnailGridPage::AddGridRow(int index, const TGridRecord& record) {
   Filling = true;
   TListItem* item = lv->Items()->Add();
-  item->SetCaption(OutsideCellText(*record.Name));
+  item->SetCaption(OneLineCellText(*record.Name));
   item->SetImageIndex(std::max(0, *record.ImageIndex));
   CarryRecord(*item, index);
   SetItemChecked(item, *record.Checked);

@@ -6,6 +6,7 @@
 #include "controls/image_note.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
 #include "controls/skin_pictures.h"
 #include "device/backup_folder.h"
 #include "foundation/language.h"
@@ -19,12 +20,14 @@
 #include "platform/base/main_queue.h"
 #include "platform/vcl/img_list.h"
 #include "ui/chat_bubble.h"
+#include "ui/record_rows.h"
 
 namespace {
 
 constexpr char kSkin[] = "FrameWhatsApp/";
 constexpr int kListWidth = 406;
-// The bubble's distance from the divider at the list's right and from the page's right edge.
+// The bubble's distance from the divider at the list's right (the pane's left edge) and from the
+// page's right edge.
 constexpr int kBubbleLeftMargin = 16;
 constexpr int kBubbleRightMargin = 19;
 constexpr int kDeletedIcon = 0;
@@ -51,6 +54,8 @@ TFrameWhatsApp::TFrameWhatsApp(TComponent* owner)
   name->SetMinWidth(120);
   // The list's width less the date and the vertical scroll bar, so no horizontal one is needed.
   name->SetWidth(kListWidth - 155 - 24);
+  // The message grows with the list; the date keeps its width.
+  name->SetAutoSize(true);
   name->SetTextOffset(5);
   name->SetIconImgList(ImgListIco);
   TkListColumn* date = lv->Columns()->Add();
@@ -88,12 +93,32 @@ void TFrameWhatsApp::BuildChatPane() {
   picture(img_lv_rightline, "img_lv_rightline", 480, lv->Top(), 2, lv->Height(), {akTop, akRight, akBottom});
   // A line through the bubbles would cut the message: it stays hidden.
   img_lv_rightline->SetVisible(false);
-  sklbl_date = MakeBubbleDateLabel(this, this, "sklbl_date", 424, 58, 233, 18);
-  skbtn_msg = MakeChatBubble(this, this, skin, "skbtn_msg", 424, 88, 233, 42);
-  skbtn_bg2 = MakeChatBubble(this, this, skin, "skbtn_bg2", 424, 88, 233, 42);
-  sklbl_msg = MakeBubbleTextLabel(this, this, "sklbl_msg", 436, 96, 210);
-  for (TControl* control : std::initializer_list<TControl*>{sklbl_date, skbtn_msg, skbtn_bg2, sklbl_msg})
-    control->SetAnchors({akTop, akRight});
+  // The pane right of the divider, as high as the list: a message taller than the pane scrolls
+  // within it on the list's own skinned bar, which stands at the page's right edge while it shows;
+  // the page and the list stay where they are.
+  skscrlbxMsg = MakeComponent<TSkScrollBox>(this);
+  skscrlbxMsg->SetName("skscrlbxMsg");
+  skscrlbxMsg->SetParent(this);
+  skscrlbxMsg->SetBorderStyle(bsNone);
+  skscrlbxMsg->SetColor(kDetailPaneColor);
+  skscrlbxMsg->HorzScrollBar()->SetVisible(false);
+  skscrlbxMsg->VertScrollBar()->SetMargin(kBubblePadding);
+  if (TSkScrollBar* bar = skscrlbxMsg->VScroll(); bar != nullptr && lv->AllSkinVertScroll() != nullptr)
+    bar->SetAllSkinImage(lv->AllSkinVertScroll());
+  const int pane_left = img_1->Left() + img_1->Width();
+  skscrlbxMsg->SetBounds(pane_left, lv->Top(), Width() - pane_left - skscrlbxMsg->VScroll()->Width(), lv->Height());
+  skscrlbxMsg->SetAnchors({akTop, akRight, akBottom});
+  // Within the pane: the date 24 pixels below its top, the bubble 30 below the date.
+  sklbl_date = MakeBubbleDateLabel(this, skscrlbxMsg, "sklbl_date", kBubbleLeftMargin, 24, 233, 18);
+  skbtn_msg = MakeChatBubble(this, skscrlbxMsg, skin, "skbtn_msg", kBubbleLeftMargin, 54, 233, 42);
+  skbtn_bg2 = MakeChatBubble(this, skscrlbxMsg, skin, "skbtn_bg2", kBubbleLeftMargin, 54, 233, 42);
+  sklbl_msg = MakeBubbleTextLabel(this, skscrlbxMsg, "sklbl_msg", kBubbleLeftMargin + 12, 62, 210);
+  // A click on what the pane shows gives it the keyboard, so that the wheel and the keys scroll it.
+  for (TControl* control : std::initializer_list<TControl*>{skscrlbxMsg, sklbl_date, skbtn_msg, skbtn_bg2, sklbl_msg}) {
+    control->OnClick = [this](TObject*) {
+      if (skscrlbxMsg->CanFocus()) skscrlbxMsg->SetFocus();
+    };
+  }
 }
 
 // ---- Loading --------------------------------------------------------------------------------------
@@ -169,7 +194,7 @@ bool TFrameWhatsApp::FillRows(TClock::time_point until) {
         if (!Shows(fill.mode, *message) || !WhatsappMatchesSearch(*message, fill.search)) return nullptr;
         TkListItem* item = lv->Items()->AddToGroup(group().GroupID());
         item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
-        item->SetCaption(OutsideCellText(message->Text));
+        item->SetCaption(OneLineCellText(message->Text));
         item->SubItems()->Add(WhatsappDateText(*message));
         item->SetData(message);
         SetItemChecked(item, message->Checked);
@@ -270,11 +295,12 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
     sklbl_msg->SetCaption("");
     return;
   }
-  // Laid out afresh from the pane beside the list, whatever the bubble showed before.
+  // Laid out afresh from the top of the pane, whatever the bubble showed before: the bubble's
+  // right edge keeps its distance from the page's right edge, clear of the pane's bar.
+  skscrlbxMsg->VertScrollBar()->SetPosition(0);
   const bool from_me = message->IsFromMe != 0;
-  const int pane_left = img_1->Left() + img_1->Width();
-  const int bubble_left = pane_left + kBubbleLeftMargin;
-  const int bubble_width = std::max(0, ClientWidth() - bubble_left - kBubbleRightMargin);
+  const int bubble_left = kBubbleLeftMargin;
+  const int bubble_width = std::max(0, ClientWidth() - kBubbleRightMargin - skscrlbxMsg->Left() - bubble_left);
   sklbl_date->SetCaption(WhatsappDateText(*message));
   sklbl_msg->SetTop(BubbleContentTop(skbtn_msg->Top()));
   SetBubbleText(sklbl_msg, BubbleTextArea(bubble_left, bubble_width, from_me), message->Text);

@@ -16,6 +16,7 @@ class TImageList;
 class TkListGroup;
 class TSkImageButton;
 class TSkLabel;
+class TSkScrollBox;
 
 class TFrameWhatsApp : public TRecordPage<TItemInfo> {
  public:
@@ -26,6 +27,7 @@ class TFrameWhatsApp : public TRecordPage<TItemInfo> {
   TImage* Image3 = nullptr;              // background of the record area
   TImage* img_1 = nullptr;               // divider right of the list
   TImage* img_lv_rightline = nullptr;
+  TSkScrollBox* skscrlbxMsg = nullptr;  // the pane beside the list: date, bubble and text
   TSkLabel* sklbl_date = nullptr;
   TSkImageButton* skbtn_msg = nullptr;   // bubble of a received message
   TSkImageButton* skbtn_bg2 = nullptr;   // bubble of an own message

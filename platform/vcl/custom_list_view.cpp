@@ -1,6 +1,7 @@
 // TCustomListView: styles, window life, images and colours, columns, selection, finding and
 // sorting. Its messages and notifications are in list_view_notify.cpp.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/base/utf.h"
 #include "platform/vcl/common_controls.h"
@@ -386,17 +387,30 @@ void TCustomListView::DoAutoSize() {
       width -= column->StoredWidth();
     }
   }
-  // Shares of what is left, the first column taking the remainder; a column that cannot take
-  // its share (its minimum or maximum) keeps its own width and the others share again.
+  // Shares of what is left in proportion to the widths the columns were given (equal shares
+  // when none was given one), the first column taking the remainder; a column never takes less
+  // than it was given. A column that cannot take its share (that width, its minimum or maximum)
+  // keeps its own width and the others share again.
   while (!sized.empty()) {
     const int n = static_cast<int>(sized.size());
-    const int share = std::max(width, 0) / n;
-    const int rest = std::max(width, 0) % n;
-    for (int k = n - 1; k >= 0; --k) sized[static_cast<std::size_t>(k)]->SetStoredWidth(ClampedWidth(sized[static_cast<std::size_t>(k)], k == 0 ? share + rest : share));
+    std::int64_t weights = 0;
+    for (TListColumn* column : sized) weights += column->GivenWidth();
+    const auto weight = [&](TListColumn* column) -> std::int64_t { return weights > 0 ? column->GivenWidth() : 1; };
+    const std::int64_t total = weights > 0 ? weights : n;
+    const int room = std::max(width, 0);
+    std::vector<int> shares(static_cast<std::size_t>(n));
+    int given_out = 0;
+    for (int k = n - 1; k > 0; --k) {
+      shares[static_cast<std::size_t>(k)] = static_cast<int>(room * weight(sized[static_cast<std::size_t>(k)]) / total);
+      given_out += shares[static_cast<std::size_t>(k)];
+    }
+    shares[0] = room - given_out;
     std::vector<TListColumn*> keep;
     for (int k = 0; k < n; ++k) {
       TListColumn* column = sized[static_cast<std::size_t>(k)];
-      if (column->StoredWidth() == (k == 0 ? share + rest : share)) {
+      const int share = shares[static_cast<std::size_t>(k)];
+      column->SetStoredWidth(ClampedWidth(column, std::max(share, column->GivenWidth())));
+      if (column->StoredWidth() == share) {
         keep.push_back(column);
       } else {
         width -= column->StoredWidth();

@@ -43,6 +43,7 @@ void TListColumn::SetCaption(const std::string& caption) {
 }
 
 void TListColumn::SetWidth(int width) {
+  given_width_ = std::max(width, 0);
   if (width == width_) return;
   width_ = width;
   DoChange();
@@ -97,6 +98,7 @@ void TListColumn::Assign(TPersistent* source) {
   }
   caption_ = other->caption_;
   width_ = other->width_;
+  given_width_ = other->given_width_;
   min_width_ = other->min_width_;
   max_width_ = other->max_width_;
   auto_size_ = other->auto_size_;

@@ -295,7 +295,9 @@ class TListColumn : public TCollectionItem {
   void SetMinWidth(int width);
   int MaxWidth() const { return max_width_; }
   void SetMaxWidth(int width);
-  // Auto-sized columns share the client width left by the others (TCustomListView::DoAutoSize).
+  // Auto-sized columns share the client width left by the others (TCustomListView::DoAutoSize),
+  // each never narrower than the width it was given (SetWidth) and growing in proportion to it.
+  // A user's drag of its divider ends an auto-sized column's sharing: the dragged width stays.
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool on);
   TAlignment Alignment() const { return alignment_; }
@@ -310,6 +312,8 @@ class TListColumn : public TCollectionItem {
   // LVSCW_AUTOSIZE_USEHEADER ask for a width that fits); setting it tells nobody.
   int StoredWidth() const { return width_; }
   void SetStoredWidth(int width) { width_ = width; }
+  // The width SetWidth gave the column (0 when it was given none, or a negative one).
+  int GivenWidth() const { return given_width_; }
 
  protected:
   // Something about the column changed: the view shows it again.
@@ -320,6 +324,7 @@ class TListColumn : public TCollectionItem {
  private:
   std::string caption_;
   int width_ = 50;
+  int given_width_ = 0;
   int min_width_ = 0;
   int max_width_ = 0;
   bool auto_size_ = false;
@@ -661,6 +666,7 @@ class TCustomListView : public TWinControl {
   TChangeLink image_link_;
   bool clicked_ = false;
   bool right_clicked_ = false;
+  int drag_start_width_ = -1;  // the width of the column whose divider the user drags
   bool canvas_changed_ = false;
   TCanvas* canvas_in_place_ = nullptr;
   int deleting_all_ = 0;

@@ -140,6 +140,45 @@ TEST_F(HelpersTest, OutsideTextNeverCarriesACellKind) {
   }
 }
 
+// A text of several lines shows them apart on its one-line cell, the same separator between any
+// two however the lines were broken; blank lines and the blanks around a break count for one
+// break, and breaks at either end show nothing. A text of one line stays as it is.
+TEST_F(HelpersTest, ALineBreakInACellShowsAsOneSeparator) {
+  AddColumns({100});
+  TkListItem* item = AddItems(1).front();
+  const std::string sep = kCellLineSeparator;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"one line", "Body of note N000586", "Body of note N000586"},
+      {"blanks kept inside a line", "  two  blanks  ", "  two  blanks  "},
+      {"LF", "Body of note N000586\nideas groceries", "Body of note N000586" + sep + "ideas groceries"},
+      {"CR LF", "a\r\nb", "a" + sep + "b"},
+      {"CR", "a\rb", "a" + sep + "b"},
+      {"two CRs (an icon caption's mark)", "a\r\rb", "a" + sep + "b"},
+      {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a" + sep + "b" + sep + "c"},
+      {"blank lines and blanks around breaks", "a \t\n \n\t\n  b", "a" + sep + "b"},
+      {"breaks at both ends", "\n\r\n a \n", "a"},
+      {"breaks alone", "\n\r\n", ""},
+      {"a kind's byte after a break", "\n\x03z", "\xEF\xBF\xBDz"},
+      {"UTF-8 kept whole", "caf\xC3\xA9\n\xE2\x82\xAC", "caf\xC3\xA9" + sep + "\xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cell = OneLineCellText(c.text);
+    EXPECT_EQ(cell, c.shown);
+    item->SetCaption(cell);
+    bool has_text = false;
+    int kind = 99;
+    std::string text;
+    GetCellShownText(item, 0, &has_text, &kind, text);
+    EXPECT_EQ(kind, -1);
+    EXPECT_EQ(text, c.shown);
+  }
+}
+
 TEST_F(HelpersTest, ACellsShownTextKeepsEachLineToWhatACellShows) {
   AddColumns({100, 100});
   TkListItem* item = AddItems(1)[0];

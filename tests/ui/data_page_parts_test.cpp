@@ -6,6 +6,7 @@
 // record icons of the notes, bookmarks and contacts lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -136,8 +137,9 @@ struct TPageColumns {
 const TPageColumns kColumnPages[] = {
     {"notes", Make<TFormNoteFrame>, {{"Title", 150, 80}, {"Date", 120, 80}, {"Content", 0, 80, true}},
      "FormNoteFrame/ImgNoDataIco"},
-    {"bookmarks", Make<TFormBookmarkFrame>, {{"Title", 250, 150}, {"URL", 400, 200}}, "FormBookmarkFrame/ImgNoDataIco"},
-    {"contacts", Make<TFormContactFrame>, {{"Name", 130, 80}, {"Phone", 110, 80}, {"Email", 140, 80}},
+    {"bookmarks", Make<TFormBookmarkFrame>, {{"Title", 250, 150, true}, {"URL", 400, 200, true}},
+     "FormBookmarkFrame/ImgNoDataIco"},
+    {"contacts", Make<TFormContactFrame>, {{"Name", 130, 80, true}, {"Phone", 110, 80}, {"Email", 140, 80, true}},
      "FormContactFrame/ImgNoDataIco"},
     {"messages", Make<TFrameSMS>, {{"Name", 0, 380, true}}, "FrameSMS/ImgNoDataIco"},
     {"call history", Make<TFrameCallHistory>,
@@ -200,6 +202,7 @@ TEST_F(DataPage, ColumnsKeepTheirWidthsAndAutoSizedOnesTakeWhatTheOthersLeave) {
     ASSERT_EQ(list->Columns()->Count(), static_cast<int>(c.columns.size()));
     bool auto_sized = false;
     int total = 0;
+    int least = 0;  // the columns' widths as given: an auto-sized one takes no less
     for (std::size_t i = 0; i < c.columns.size(); ++i) {
       const TColumnLayout& expected = c.columns[i];
       TListColumn* column = list->Columns()->Items(static_cast<int>(i));
@@ -207,14 +210,16 @@ TEST_F(DataPage, ColumnsKeepTheirWidthsAndAutoSizedOnesTakeWhatTheOthersLeave) {
       EXPECT_EQ(column->MinWidth(), expected.min_width) << expected.caption;
       EXPECT_EQ(column->AutoSize(), expected.auto_size) << expected.caption;
       if (expected.auto_size)
-        EXPECT_GE(column->Width(), expected.min_width) << expected.caption;
+        EXPECT_GE(column->Width(), std::max(expected.width, expected.min_width)) << expected.caption;
       else
         EXPECT_EQ(column->Width(), expected.width) << expected.caption;
       auto_sized = auto_sized || expected.auto_size;
       total += column->Width();
+      least += std::max(expected.width, expected.min_width);
     }
-    // The empty list has no bar: the auto-sized columns fill the list's width exactly.
-    if (auto_sized) EXPECT_EQ(total, list->ClientWidth());
+    // The empty list has no bar: the auto-sized columns fill the list's width exactly, or keep
+    // the widths they were given where the list is narrower.
+    if (auto_sized) EXPECT_EQ(total, std::max(least, list->ClientWidth()));
     EXPECT_EQ(static_cast<TkListColumn*>(list->Columns()->Items(0))->ColumnType(), ltNormalIconCaption)
         << "the first column shows the record's icon";
     // The empty-list panel shows the page's own picture.

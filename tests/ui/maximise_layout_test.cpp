@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
@@ -19,6 +20,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "ui/category_records.h"
 #include "ui/messages_page.h"
+#include "ui/page_template.h"
 #include "ui/results_page.h"
 
 namespace {
@@ -100,6 +102,38 @@ TEST_F(MaximiseLayoutTest, EveryResultsPageLooksTheSameAfterMaximiseAndRestore) 
   EXPECT_GT(messages->lv->Width(), 404);
   form->SetBounds(0, 0, kWidth, kHeight);
   Settle();
+  // Grown, every page's text columns take the room the list gains, the others keep their widths;
+  // restored, each column has its width of before again.
+  for (const TDataCategory category : {dcContact, dcBookmark, dcWhatsApp, dcNotes, dcMessage, dcCallLog}) {
+    SCOPED_TRACE(category);
+    auto* shown = dynamic_cast<TRestoreFrameTemplate*>(page->FindCategory(category)->Page);
+    ASSERT_NE(shown, nullptr);
+    page->lblMenuPhotoClick(page->FindCategory(category)->MenuLabel);
+    Settle();
+    TListColumns* columns = shown->GetListView()->Columns();
+    std::vector<int> before;
+    for (int i = 0; i < columns->Count(); ++i) before.push_back(columns->Items(i)->Width());
+    const int list_before = shown->GetListView()->Width();
+    form->SetBounds(0, 0, kWideWidth, kWideHeight);
+    Settle();
+    const int gained = shown->GetListView()->Width() - list_before;
+    EXPECT_GT(gained, 300);
+    int grown = 0;
+    for (int i = 0; i < columns->Count(); ++i) {
+      TListColumn* column = columns->Items(i);
+      if (column->AutoSize()) {
+        EXPECT_GT(column->Width(), before[static_cast<std::size_t>(i)]) << column->Caption();
+        grown += column->Width() - before[static_cast<std::size_t>(i)];
+      } else {
+        EXPECT_EQ(column->Width(), before[static_cast<std::size_t>(i)]) << column->Caption();
+      }
+    }
+    EXPECT_GT(grown, gained / 2) << "the text columns take the room";
+    form->SetBounds(0, 0, kWidth, kHeight);
+    Settle();
+    for (int i = 0; i < columns->Count(); ++i)
+      EXPECT_EQ(columns->Items(i)->Width(), before[static_cast<std::size_t>(i)]) << columns->Items(i)->Caption();
+  }
   page->Free();
 }
 

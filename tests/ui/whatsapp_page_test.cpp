@@ -19,6 +19,7 @@
 #include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
+#include "controls/sk_scroll_box.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
 #include "listview/list_groups.h"
@@ -470,6 +471,70 @@ TEST_F(WhatsappPageTest, TheBubbleShowsOwnAndReceivedMessages) {
   EXPECT_FALSE(page_->skbtn_bg2->Visible());
   EXPECT_EQ(page_->sklbl_msg->Caption(), "");
   EXPECT_EQ(page_->sklbl_date->Caption(), "");
+}
+
+// A message of any length stands whole inside its bubble: a text of many lines, and one word
+// longer than a line, which breaks. A bubble taller than the pane scrolls within the pane on its
+// own skinned bar, the list and the search box staying where they were; the next message is
+// shown from the pane's top.
+TEST_F(WhatsappPageTest, ALongMessageStaysInItsBubbleAndScrollsInThePane) {
+  Pump();
+  const int list_width = List()->Width();
+  const int search_left = page_->editSearch->Left();
+  const int page_width = page_->ClientWidth();
+  std::string words;
+  while (words.size() < 3000) words += "the train leaves at seven sharp so please be early ";
+  struct TCase {
+    const char* name;
+    std::string text;
+    std::int32_t from_me;
+  };
+  const TCase cases[] = {
+      {"many lines, received", words, 0},
+      {"many lines, own", words, 1},
+      {"one long word", std::string(1500, 'w'), 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TItemInfo message;
+    message.MessageDate = 500000000;
+    message.IsFromMe = c.from_me;
+    message.Text = c.text;
+    page_->ShowBubble(&message);
+    Pump();
+    const TSkImageButton* bubble = c.from_me != 0 ? page_->skbtn_bg2 : page_->skbtn_msg;
+    const TSkLabel* text = page_->sklbl_msg;
+    const int body_left = bubble->Left() + (c.from_me != 0 ? 0 : kBubbleTail);
+    const int body_right = bubble->Left() + bubble->Width() - (c.from_me != 0 ? kBubbleTail : 0);
+    // The label takes the width of its widest line: no line reaches past the body's padding.
+    EXPECT_EQ(text->Left(), body_left + kBubblePadding);
+    EXPECT_LE(text->Left() + text->Width(), body_right - kBubblePadding);
+    EXPECT_EQ(bubble->Top() + bubble->Height() - (text->Top() + text->Height()), kBubblePadding);
+    // Within the pane, clear of its bar, which shows: the pane scrolls over the whole bubble.
+    TSkScrollBox* pane = page_->skscrlbxMsg;
+    EXPECT_EQ(bubble->Parent(), pane);
+    EXPECT_LE(pane->Left() + bubble->Left() + bubble->Width(), page_->ClientWidth() - pane->VScroll()->Width());
+    EXPECT_GT(bubble->Height(), pane->ClientHeight());
+    EXPECT_TRUE(pane->VScroll()->Visible()) << "the pane's own bar";
+    EXPECT_GE(pane->VertScrollBar()->Range(), bubble->Top() + bubble->Height());
+    // The page does not scroll: the list and the search box stay where they were.
+    EXPECT_FALSE(page_->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(page_->ClientWidth(), page_width);
+    EXPECT_EQ(List()->Width(), list_width);
+    EXPECT_EQ(page_->editSearch->Left(), search_left);
+    // Scrolled to its end, the pane shows the bubble's bottom; the next message starts at the top.
+    pane->VertScrollBar()->SetPosition(pane->VertScrollBar()->Range());
+    Pump();
+    EXPECT_LE(bubble->Top() + bubble->Height(), pane->ClientHeight());
+  }
+  TItemInfo short_one;
+  short_one.MessageDate = 500000000;
+  short_one.Text = "See you";
+  page_->ShowBubble(&short_one);
+  Pump();
+  EXPECT_EQ(page_->skscrlbxMsg->VertScrollBar()->Position(), 0);
+  EXPECT_EQ(page_->sklbl_date->Top(), 24) << "the date at its place below the pane's top";
+  EXPECT_FALSE(page_->skscrlbxMsg->VScroll()->Visible()) << "nothing to scroll";
 }
 
 // Choosing rows again and again (the second, the first, then the second over and over) lays the

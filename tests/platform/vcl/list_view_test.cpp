@@ -310,6 +310,62 @@ TEST_F(ListViewTest, AutoSizedColumnsShareTheClientWidth) {
   EXPECT_EQ(view_->Column(2)->Width(), 40);
 }
 
+// Auto-sized columns given widths keep them at least and share the room beyond in proportion to
+// them: a list grown takes the columns along, shrunk back it gives the room back. A width the
+// user drags stays, and the others share what is left.
+TEST_F(ListViewTest, AutoSizedColumnsGrowFromTheirWidthsAndADraggedWidthStays) {
+  AddColumns({100, 60, 200});
+  view_->Column(0)->SetAutoSize(true);
+  view_->Column(2)->SetAutoSize(true);
+  const struct {
+    int list_width;
+    int first, second, third;
+  } steps[] = {
+      {400, 114, 60, 226},  // 40 pixels beyond the widths: a third of them to the first
+      {700, 214, 60, 426},  // grown
+      {300, 100, 60, 200},  // narrower than the widths: each keeps its own
+      {400, 114, 60, 226},  // back to where it began
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.list_width);
+    view_->SetWidth(step.list_width);
+    Pump();
+    EXPECT_EQ(view_->Column(0)->Width(), step.first);
+    EXPECT_EQ(view_->Column(1)->Width(), step.second);
+    EXPECT_EQ(view_->Column(2)->Width(), step.third);
+  }
+  // A press on a divider that changes nothing leaves the column sharing.
+  InjectMouseMove({114, 5});
+  InjectMouseButton(TInputButton::Left, true, {114, 5});
+  Pump();
+  InjectMouseButton(TInputButton::Left, false, {114, 5});
+  Pump();
+  Advance(1000);  // no double click with the next press
+  EXPECT_TRUE(view_->Column(0)->AutoSize());
+  EXPECT_EQ(view_->Column(0)->Width(), 114);
+  // The user drags the first column's divider to 150: it stays 150 at any width of the list.
+  InjectMouseMove({114, 5});
+  InjectMouseButton(TInputButton::Left, true, {114, 5});
+  Pump();
+  InjectMouseMove({130, 5});
+  Pump();
+  InjectMouseMove({150, 5});
+  Pump();
+  InjectMouseButton(TInputButton::Left, false, {150, 5});
+  Pump();
+  Advance(1000);
+  EXPECT_FALSE(view_->Column(0)->AutoSize()) << "the dragged column shares no longer";
+  for (const int list_width : {700, 400}) {
+    SCOPED_TRACE(list_width);
+    view_->SetWidth(list_width);
+    Pump();
+    EXPECT_EQ(view_->Column(0)->Width(), 150);
+    EXPECT_EQ(view_->Column(1)->Width(), 60);
+    EXPECT_EQ(view_->Column(2)->Width(), std::max(200, list_width - 210)) << "the rest to the other";
+  }
+  EXPECT_TRUE(view_->Column(2)->AutoSize());
+}
+
 TEST_F(ListViewTest, RecreatingTheWindowKeepsColumnsRowsAndChecks) {
   AddColumns({90, 70});
   view_->SetCheckBoxes(true);
