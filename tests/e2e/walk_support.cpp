@@ -404,7 +404,7 @@ TShownTip ProgramWalk::WaitForHint(TServerInput& input, int x, int y, const std:
         if (hint.shown && (text.empty() || hint.text == text)) return true;
         // A hint shows once for a rest of the pointer, and hides in its own time: one that came
         // and went between two looks (a busy machine) comes again when the pointer rests anew.
-        if (++looks % 40 == 0) input.Move(x + looks / 40 % 2, y);
+        if (++looks % 40 == 0) input.Move(x + (looks / 40 + 1) % 2, y);
         return false;
       },
       "the hint \"" + text + "\"");
