@@ -173,6 +173,9 @@ class FocusWalk : public ProgramWalk {
     const int y = label_top + kLabelHeight / 2;
     const unsigned unmarked = PixelAt(150, y);
     input.Click(61, y);
+    // The pointer goes to the title bar, where it lights nothing up: the name's hint stays away
+    // from the frames measured.
+    input.Move(400, 10);
     EXPECT_TRUE(WaitFor([&] { return PixelAt(150, y) != unmarked; }, "the category's page"));
   }
 

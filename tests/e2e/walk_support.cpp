@@ -397,10 +397,15 @@ TShownTip ProgramWalk::WaitForHint(TServerInput& input, int x, int y, const std:
   input.Move(x, y);
   input.Move(x + 1, y);
   TShownTip hint;
+  int looks = 0;
   WaitFor(
       [&] {
         hint = ShownTip();
-        return hint.shown && (text.empty() || hint.text == text);
+        if (hint.shown && (text.empty() || hint.text == text)) return true;
+        // A hint shows once for a rest of the pointer, and hides in its own time: one that came
+        // and went between two looks (a busy machine) comes again when the pointer rests anew.
+        if (++looks % 40 == 0) input.Move(x + (looks / 40 + 1) % 2, y);
+        return false;
       },
       "the hint \"" + text + "\"");
   return hint;
