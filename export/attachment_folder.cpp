@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "platform/base/files.h"
 #include "platform/base/partial_file.h"
+#include "platform/base/folded_name.h"
 
 namespace {
 
@@ -56,13 +57,21 @@ bool TAttachmentFolder::EnsureFolder() {
   return folder_.Ok();
 }
 
-std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, std::string_view name) {
+std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, std::string_view name, bool* missing) {
   const bool folder = EnsureFolder();
-  if (source.empty()) return std::nullopt;
+  if (missing != nullptr) *missing = false;
   // The backup's file is opened once and checked (a link, FIFO or device in its place is
-  // refused and logged, and counts as missing); every name tried is copied from it.
-  const TCheckedFile file = OpenBackupFile(source, kMaxMediaFileBytes);
-  if (!file.Ok()) return std::nullopt;
+  // refused and logged); every name tried is copied from it.
+  const TCheckedFile file = source.empty() ? TCheckedFile() : OpenBackupFile(source, kMaxMediaFileBytes);
+  if (!file.Ok()) {
+    // Not in the backup: the page and the end of the recovery say so.
+    if (source.empty() || file.ErrorCode() == ENOENT || file.ErrorCode() == ENOTDIR) {
+      folder_.NoteNotSaved(AttachmentBaseName(name), ENOENT);
+      ++missing_;
+      if (missing != nullptr) *missing = true;
+    }
+    return std::nullopt;
+  }
   if (!folder) {
     ++failures_;
     return std::nullopt;
@@ -93,8 +102,10 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
       ++failures_;
       return std::nullopt;
     }
-    const bool reserved = std::find(reserved_.begin(), reserved_.end(), target) != reserved_.end();
-    const int error = reserved ? EEXIST : copy.Publish(target, TPublishMode::kKeepExisting);
+    const bool reserved = std::find_if(reserved_.begin(), reserved_.end(), [&](const std::string& name) {
+                            return FoldedFileName(name) == FoldedFileName(target);
+                          }) != reserved_.end();
+    const int error = reserved ? EEXIST : folder_.PublishFile(copy, target);
     if (error == 0) {
       next = i + 1;
       return target;

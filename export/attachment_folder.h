@@ -29,13 +29,15 @@ class TAttachmentFolder {
   explicit TAttachmentFolder(const std::string& folder, std::vector<std::string> reserved = {});
 
   // Copies `source` into the folder under `name` made safe (AttachmentBaseName). When that
-  // name is taken the copy gets "_0", "_1", ... before its extension; nothing there is ever
-  // overwritten. The copy is written under a partial name and takes its name once complete.
+  // name is taken (in any letter case: the folder may go to a disk that ignores case) the copy
+  // gets "_0", "_1", ... before its extension; nothing there is ever overwritten. The copy is written under a partial name and takes its name once complete.
   // The result is the file name written, or nullopt when nothing was copied: the source is
   // missing or refused (a link, a FIFO, a device, larger than kMaxMediaFileBytes: logged), the
   // folder cannot be made, a write failed (logged and counted), or the abort flag was set while
-  // looking for a free name.
-  std::optional<std::string> Copy(const std::string& source, std::string_view name);
+  // looking for a free name. A source that is not in the backup at all (no file named, or none
+  // at its place) is noted in the folder as not saved because its file is missing (ENOENT),
+  // counted in Missing(), and `missing`, when given, is set.
+  std::optional<std::string> Copy(const std::string& source, std::string_view name, bool* missing = nullptr);
 
   // The folder (made or not yet): its path, and its name as made (the name asked for until then).
   const std::string& Folder() const { return folder_.Ok() ? folder_.Path() : planned_path_; }
@@ -46,6 +48,8 @@ class TAttachmentFolder {
   bool EnsureFolder();
   // Copies that failed other than for a missing source or an abort.
   int Failures() const { return failures_; }
+  // Copies whose source was missing from the backup.
+  int Missing() const { return missing_; }
 
  private:
   TTargetFolder parent_;
@@ -55,6 +59,7 @@ class TAttachmentFolder {
   std::vector<std::string> reserved_;
   bool tried_ = false;
   int failures_ = 0;
+  int missing_ = 0;
   // Per base name, the suffix number to try first: earlier ones are known to be taken.
   std::unordered_map<std::string, int> next_suffix_;
 };

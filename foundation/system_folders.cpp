@@ -89,6 +89,9 @@ void GetSpecialFolderPath(int kind, std::string& path) {
 }
 
 std::string GetProgramWriteDir() {
+  // A folder given for the run (tests keep their records and settings in a folder of their own).
+  const char* given = std::getenv(kProgramWriteDirVariable);
+  if (given != nullptr && IsAbsolutePath(given) && DirectoryExists(given)) return IncludeTrailingPathDelimiter(given);
   const std::string beside = GetExecutableDir();
   if (!beside.empty() && access(beside.c_str(), W_OK) == 0) return beside;
   const std::string state = XdgBaseDir("XDG_STATE_HOME", "/.local/state") + "/Tovalin/";

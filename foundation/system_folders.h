@@ -69,10 +69,17 @@ class TAppFrame {
 // One-off look-up through a TAppFrame.
 void GetSpecialFolderPath(int kind, std::string& path);
 
+// The environment variable that names the folder GetProgramWriteDir answers for one run: an
+// absolute path of a folder that is there. Test programs set it to a folder of their own, so
+// that no record or setting of theirs lands beside the programs of a build.
+inline constexpr char kProgramWriteDirVariable[] = "TOVALIN_WRITE_DIR";
+
 // The folder for the files the program writes "beside the program" (log, detaillog.ldt check,
-// bugreport.txt, temp and Thumb folders, small ini files): the program's own folder when it
-// is writable (a build tree or a portable copy), otherwise $XDG_STATE_HOME/Tovalin
-// (~/.local/state/Tovalin), created when missing. With a trailing "/". Nothing else decides it.
+// bugreport.txt, temp and Thumb folders, small ini files, the records of moved temporary
+// folders and of export folders): the folder kProgramWriteDirVariable names when it is set,
+// else the program's own folder when it is writable (a build tree or a portable copy), otherwise
+// $XDG_STATE_HOME/Tovalin (~/.local/state/Tovalin), created when missing. With a trailing "/".
+// Nothing else decides it.
 std::string GetProgramWriteDir();
 
 // GetProgramWriteDir() + "TempFolders.txt": where the private temporary folders made in places

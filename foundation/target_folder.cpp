@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cctype>
 #include <cerrno>
 #include <mutex>
+#include <unordered_map>
 
 #include "foundation/log.h"
 #include "platform/base/checked_file.h"
 #include "platform/base/errors.h"
 #include "platform/base/files.h"
 #include "platform/base/partial_file.h"
+#include "platform/base/folded_name.h"
 
 namespace {
 
@@ -42,7 +46,31 @@ struct TTargetFolder::TOpenFolder {
   ~TOpenFolder() { close(fd); }
   TOpenFolder(const TOpenFolder&) = delete;
   TOpenFolder& operator=(const TOpenFolder&) = delete;
+
+  // The name as written that the folder holds in any letter case of `folded`, by the names it
+  // held when first asked and those given since; nullptr when none. Called with `lock` held.
+  const std::string* HoldsFolded(const std::string& folded) {
+    if (!listed) {
+      listed = true;
+      const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+      if (dir == nullptr && listing >= 0) close(listing);
+      if (dir != nullptr) {
+        while (const dirent* entry = readdir(dir)) {
+          const std::string_view entry_name = entry->d_name;
+          if (entry_name != "." && entry_name != "..") names.emplace(FoldedFileName(entry_name), entry_name);
+        }
+        closedir(dir);
+      }
+    }
+    const auto found = names.find(folded);
+    return found == names.end() ? nullptr : &found->second;
+  }
+
   const int fd;
+  std::mutex lock;
+  bool listed = false;
+  std::unordered_map<std::string, std::string> names;  // folded: as written
 };
 
 struct TTargetFolder::TNotSavedList {
@@ -85,7 +113,7 @@ void TTargetFolder::NoteNotSaved(std::string_view name, int error) const {
   WriteLog("Not saved: " + path + ": " + reason + " (" + SysErrorMessage(error) + ")");
   if (!not_saved_) return;
   const std::lock_guard<std::mutex> hold(not_saved_->lock);
-  not_saved_->files.push_back({path, reason});
+  not_saved_->files.push_back({path, reason, error});
 }
 
 std::vector<TNotSaved> TTargetFolder::NotSaved() const {
@@ -98,6 +126,31 @@ std::vector<TNotSaved> TTargetFolder::NotSaved() const {
 }
 
 int TTargetFolder::Descriptor() const { return folder_ ? folder_->fd : -1; }
+
+std::string TTargetFolder::CaseTwinOf(const std::string& name) const {
+  if (!folder_) return {};
+  const std::lock_guard<std::mutex> hold(folder_->lock);
+  const std::string* held = folder_->HoldsFolded(FoldedFileName(name));
+  return held != nullptr && *held != name ? *held : std::string();
+}
+
+int TTargetFolder::PublishFile(TPartialFile& file, const std::string& name) const {
+  if (!folder_) return EBADF;
+  const std::string folded = FoldedFileName(name);
+  const std::lock_guard<std::mutex> hold(folder_->lock);
+  if (folder_->HoldsFolded(folded) != nullptr) return EEXIST;
+  const int error = file.Publish(name, TPublishMode::kKeepExisting);
+  // A name taken meanwhile is one the folder holds too.
+  if (error == 0 || error == EEXIST) folder_->names.emplace(folded, name);
+  return error;
+}
+
+void TTargetFolder::NoteTaken(const std::string& name) const {
+  if (!folder_) return;
+  const std::lock_guard<std::mutex> hold(folder_->lock);
+  const std::string folded = FoldedFileName(name);
+  if (folder_->HoldsFolded(folded) == nullptr) folder_->names.emplace(folded, name);
+}
 
 TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existing) const {
   if (!Ok() || !IsPlainName(name)) {
@@ -116,6 +169,13 @@ TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existin
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
     const std::string candidate = NumberedName(wanted, n, false);
     std::string refused;
+    // A name that differs from one in the folder only in letter case is one name on the disks
+    // that ignore case, where the folder may be copied: it counts as taken.
+    const std::string twin = CaseTwinOf(candidate);
+    if (!twin.empty()) {
+      if (passed.empty()) passed = "\"" + path_ + candidate + "\" is taken by \"" + twin + "\" in other letter case";
+      continue;
+    }
     for (int round = 0; round < kRaceRounds && refused.empty(); ++round) {
       if (existing == TExisting::kEnterOwn) {
         const int fd = OpenFolderAt(parent, candidate);
@@ -150,6 +210,7 @@ TTargetFolder TTargetFolder::MakeFolder(std::string_view name, TExisting existin
         if (refused.empty()) refused = "an entry";
         break;
       }
+      NoteTaken(candidate);
       // Made here and now; what is opened must still be that folder (not a link put in its
       // place meanwhile).
       const int fd = OpenFolderAt(parent, candidate);
@@ -197,7 +258,7 @@ std::string TTargetFolder::SaveNewFile(std::string_view name, const std::functio
   std::string passed;
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
     const std::string candidate = NumberedName(wanted, n);
-    const int error = file.Publish(candidate, TPublishMode::kKeepExisting);
+    const int error = PublishFile(file, candidate);
     if (error == 0) {
       if (!passed.empty()) WriteLog(passed + "; saved as \"" + candidate + "\" instead.");
       return candidate;
@@ -205,7 +266,7 @@ std::string TTargetFolder::SaveNewFile(std::string_view name, const std::functio
     if (error != EEXIST) fail("Cannot write file \"" + path_ + candidate + "\". " + SysErrorMessage(error), error);
     if (passed.empty()) {
       std::string what = DescribeEntry(folder_->fd, candidate);
-      passed = "\"" + path_ + candidate + "\" is taken" + (what.empty() ? std::string() : " by " + what);
+      passed = "\"" + path_ + candidate + "\" is taken" + (what.empty() ? " in other letter case" : " by " + what);
     }
   }
   fail("Cannot write file \"" + path_ + wanted + "\": no free name is left.", EEXIST);

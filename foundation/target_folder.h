@@ -4,7 +4,8 @@
 // open folder (mkdirat, openat, renameat2), never through a path again. So a link planted at a
 // name meanwhile (in a folder shared with others) is never followed, a folder the program did
 // not make is never entered, and nothing is written over a name that is taken: the writer takes
-// the next free name ("Contacts (2).html") and the log says why.
+// the next free name ("Contacts (2).html") and the log says why. A name is taken too where the
+// folder holds it in other letter case, so that the folder can go to a disk that ignores case.
 #include <sys/types.h>
 
 #include <cerrno>
@@ -14,10 +15,13 @@
 #include <string_view>
 #include <vector>
 
+class TPartialFile;
+
 // A file a recovery could not save: where it was to go, and why in plain words.
 struct TNotSaved {
   std::string path;
   std::string reason;
+  int error = 0;  // the system error number it was noted with (ENOENT: missing from the backup)
 };
 
 class TTargetFolder {
@@ -50,17 +54,26 @@ class TTargetFolder {
   // it is made under "name (2)", "name (3)" ... instead, and the log says why. Not Ok() (and
   // logged) when no folder could be made: the disk is full, read-only, refused, every name is
   // taken. `name` is one plain name (no "/", not "." or ".."), or the result is not Ok() (EINVAL);
-  // it is made portable first (PortableFileName). A folder that cannot be made is noted as not
-  // saved (NoteNotSaved).
+  // it is made portable first (PortableFileName). A name the folder holds in other letter case
+  // is taken. A folder that cannot be made is noted as not saved (NoteNotSaved).
   TTargetFolder MakeFolder(std::string_view name, TExisting existing) const;
 
   // Saves a new file into the folder: `write` fills a partial file made there (raising when it
   // cannot write); once complete it takes `name` made portable (PortableFileName), or, where
-  // that is taken (by anything, a link too), "stem (2).ext", "stem (3).ext" ... (the log says
-  // why). Nothing is ever written over a taken name; a file cut short never has a name of its
+  // that is taken (by anything, a link too, or in other letter case), "stem (2).ext",
+  // "stem (3).ext" ... (the log says why). Nothing is ever written over a taken name; a file cut short never has a name of its
   // own. The result is the name taken. Raises EOSError (with the errno value) when the file
   // cannot be made, written or named, and notes it as not saved.
   std::string SaveNewFile(std::string_view name, const std::function<void(int fd)>& write, mode_t mode = 0644) const;
+
+  // Gives the partial file (made in this folder's descriptor) the name `name`, unless the folder
+  // holds that name or one that differs from it only in letter case (SAME.jpg, same.jpg and
+  // Same.JPG are one name on the disks that ignore case, where a recovered folder may be
+  // copied): 0, EEXIST when taken, or another errno value. Nothing is written over a name.
+  int PublishFile(TPartialFile& file, const std::string& name) const;
+  // The name as written of an entry of the folder that differs from `name` only in letter case;
+  // "" when there is none (or the entry is `name` itself).
+  std::string CaseTwinOf(const std::string& name) const;
 
   // Notes that the file `name` of this folder could not be saved for the system error `error`:
   // logged with the reason, and kept for NotSaved() of this folder and of every folder it was
@@ -78,6 +91,8 @@ class TTargetFolder {
   // A folder that could not be opened or made; what is noted in it goes to `not_saved`.
   static TTargetFolder Failed(int error, std::string path, std::shared_ptr<TNotSavedList> not_saved = nullptr);
   TTargetFolder Child(int fd, const std::string& name) const;
+  // Keeps `name` as one the folder holds (a folder just made in it).
+  void NoteTaken(const std::string& name) const;
 
   std::shared_ptr<TOpenFolder> folder_;
   // Shared with the folders made below this one.

@@ -42,7 +42,7 @@ TMediaSaveResult SaveUnderFreeName(const TTargetFolder& folder, std::string_view
       folder.NoteNotSaved(file_name, EINVAL);
       return TMediaSaveResult::Failed;
     }
-    const int error = file.Publish(target, TPublishMode::kKeepExisting);
+    const int error = folder.PublishFile(file, target);
     if (error == 0) {
       if (saved_path != nullptr) *saved_path = base + target;
       return TMediaSaveResult::Saved;

@@ -24,8 +24,9 @@ enum class TMediaSaveResult {
 using TFileContentWriter = std::function<int(int fd)>;
 
 // Writes the content once under a partial name in the folder (reached through its open
-// descriptor, never by its path) and, once it is complete, names it name; while that name is taken, the name without its extension + "_" + n + the
-// extension, n counting 0, 1, 2 ... A file cut short (a failed write, a killed process) never
+// descriptor, never by its path) and, once it is complete, names it name; while that name is
+// taken (in any letter case: the folder may go to a disk that ignores case), the name without its
+// extension + "_" + n + the extension, n counting 0, 1, 2 ... A file cut short (a failed write, a killed process) never
 // has one of these names. The name is made safe with MediaSaveName and the target stays under
 // the folder. `saved_path`, when given, receives the path written.
 TMediaSaveResult SaveUnderFreeName(const TTargetFolder& folder, std::string_view name, std::string_view fallback,

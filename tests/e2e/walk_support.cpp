@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 #include "tests/support/child_launcher.h"
 #include "tests/support/hang_limit.h"
@@ -37,7 +38,8 @@ bool OwnFolder(const std::string& name) { return name == "temp" || name == "Thum
 bool NotOfTheProgram(const std::string& name) {
   for (const char* prefix : {"test_", "fuzz_", "bench_"})
     if (name.rfind(prefix, 0) == 0) return true;
-  return name.find(".log") != std::string::npos || name.ends_with(".ldt");
+  return name.find(".log") != std::string::npos || name.ends_with(".ldt") || name == "TempFolders.txt" ||
+         name == "ExportFolders.txt";
 }
 
 // The program's folder for one walk, from the build's: programs and libraries hard-linked (a
@@ -257,6 +259,8 @@ std::unique_ptr<TChildProcess> ProgramWalk::LaunchProgram() {
   const ScopedEnv state("XDG_STATE_HOME", dir_.Path() + "state");
   const ScopedEnv data("XDG_DATA_HOME", dir_.Path() + "data");
   const ScopedEnv temp("TMPDIR", dir_.Path() + "tmp");
+  // The program writes beside itself, in the walk's program folder.
+  const ScopedEnv written(kProgramWriteDirVariable, std::nullopt);
   const ScopedEnv backend("GDK_BACKEND", "x11");
   const ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
   const ScopedEnv headless("TOVALIN_HEADLESS", std::nullopt);

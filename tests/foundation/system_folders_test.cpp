@@ -70,7 +70,29 @@ TEST(SpecialFolders, AppDataFallbackNeedsAnExistingFolder) {
   EXPECT_EQ(path, h + "/.config");
 }
 
-TEST(SpecialFolders, WriteDirIsBesideAWritableProgram) {
-  // The test programs live in the build tree, which is writable.
-  EXPECT_EQ(GetProgramWriteDir(), GetExecutableDir());
+TEST(SpecialFolders, WriteDirIsBesideAWritableProgramUnlessARunNamesOne) {
+  {
+    const ScopedEnv none(kProgramWriteDirVariable, std::nullopt);
+    // The test programs live in the build tree, which is writable.
+    EXPECT_EQ(GetProgramWriteDir(), GetExecutableDir());
+  }
+  const ScopedTempFolder given("written-");
+  struct TCase {
+    std::string value;
+    std::string expected;
+  };
+  const std::vector<TCase> cases = {
+      {ExcludeTrailingPathDelimiter(given.Path()), given.Path()},
+      {given.Path(), given.Path()},
+      {"relative/folder", GetExecutableDir()},                 // no absolute path: not taken
+      {given.Path() + "not there", GetExecutableDir()},        // not a folder that is there
+      {"", GetExecutableDir()},
+  };
+  for (const TCase& c : cases) {
+    const ScopedEnv env(kProgramWriteDirVariable, c.value);
+    EXPECT_EQ(GetProgramWriteDir(), c.expected) << c.value;
+  }
+  // Test programs keep theirs in a folder of their own, never beside the build's programs.
+  EXPECT_NE(GetProgramWriteDir(), GetExecutableDir());
+  EXPECT_EQ(GetTempFolderRecord().rfind(GetProgramWriteDir(), 0), 0u);
 }

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "foundation/system_folders.h"
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
 #include "tests/support/child_launcher.h"
@@ -79,6 +80,8 @@ TProgramProcess::TProgramProcess(const TProgramFolder& folder, const std::vector
   const ScopedEnv state("XDG_STATE_HOME", ExcludeTrailingPathDelimiter(folder.StateDir()));
   const ScopedEnv temp("TMPDIR", ExcludeTrailingPathDelimiter(folder.TempDir()));
   const ScopedEnv headless("TOVALIN_HEADLESS", "1");
+  // The program writes beside itself, in the test's program folder.
+  const ScopedEnv written(kProgramWriteDirVariable, std::nullopt);
   child_ = StartTestChild(argv);
 }
 
