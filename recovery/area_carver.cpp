@@ -242,8 +242,6 @@ void TAreaCarver::OfferFreedCells(std::uint32_t p, std::int64_t begin, std::int6
   const auto image = pages_.Image();
   const std::int64_t page_begin = pages_.PageOffset(p);
   const std::int64_t usable = pages_.UsableSize();
-  // A header, one serial type and one more byte at the least.
-  constexpr std::int64_t kSmallestBlock = kFreeblockHeaderSize + 2;
   constexpr std::int64_t kAbortCheckBytes = 4096;
   // Only a small record loses its row id's NULL so (payload size, row id and header size of
   // one byte each): the serial types of the table's shortest layout but that NULL, the header
@@ -254,25 +252,36 @@ void TAreaCarver::OfferFreedCells(std::uint32_t p, std::int64_t begin, std::int6
   for (const std::int32_t count : table_.layouts)
     if (count > 0) columns = std::min<std::int64_t>(columns, count);
   columns = std::max<std::int64_t>(columns, 2);
+  // A header, then a byte at the least for each of those serial types (and one more byte).
+  const std::int64_t smallest_block = kFreeblockHeaderSize + std::max<std::int64_t>(columns - 1, 2);
+  // Both offsets of a header lie within the page's usable bytes, so their high bytes are at
+  // most this: the bytes of texts, the bulk of free space, are above it, and the size's byte
+  // is looked at first.
+  const std::int64_t high_bound = usable >> 8;
   TRecordHeaderInfo info;
-  for (std::int64_t at = begin; at + kSmallestBlock <= end; ++at) {
-    if ((at - begin) % kAbortCheckBytes == 0 && Aborted()) return;
-    const std::uint8_t* head = image.data() + at;
-    if (head[kFreeblockHeaderSize] == 0) continue;
-    const std::int64_t size = (static_cast<std::int64_t>(head[2]) << 8) | head[3];
-    const std::int64_t in_page = at - page_begin;
-    if (size < kSmallestBlock || in_page + size > usable) continue;
-    // The chain runs up the page: a next block lies after this one.
-    const std::int64_t next = (static_cast<std::int64_t>(head[0]) << 8) | head[1];
-    if (next != 0 && (next < in_page + size || next + kFreeblockHeaderSize > usable)) continue;
-    const std::int64_t start = at + kFreeblockHeaderSize;
-    const std::int64_t block_end = std::min(end, at + size);
-    const auto block = image.subspan(static_cast<std::size_t>(start),
-                                     static_cast<std::size_t>(std::min(block_end - start, kLargestPayload)));
-    std::int64_t types_end = 0;
-    if (!ScanSerialTypes(block, 0, columns - 1, types_end, info) ||
-        2 + types_end + info.content_size > kLargestPayload || start + types_end + info.content_size > block_end)
-      continue;
-    OfferCandidate(p, start, block_end, start, area, true);
+  const std::int64_t last = end - smallest_block;  // the last place a header can begin
+  for (std::int64_t chunk = begin; chunk <= last; chunk += kAbortCheckBytes) {
+    if (Aborted()) return;
+    const std::int64_t chunk_last = std::min(last, chunk + kAbortCheckBytes - 1);
+    for (std::int64_t at = chunk; at <= chunk_last; ++at) {
+      const std::uint8_t* head = image.data() + at;
+      if (head[2] > high_bound || head[0] > high_bound || head[kFreeblockHeaderSize] == 0) continue;
+      const std::int64_t size = (static_cast<std::int64_t>(head[2]) << 8) | head[3];
+      const std::int64_t in_page = at - page_begin;
+      if (size < smallest_block || in_page + size > usable) continue;
+      // The chain runs up the page: a next block lies after this one.
+      const std::int64_t next = (static_cast<std::int64_t>(head[0]) << 8) | head[1];
+      if (next != 0 && (next < in_page + size || next + kFreeblockHeaderSize > usable)) continue;
+      const std::int64_t start = at + kFreeblockHeaderSize;
+      const std::int64_t block_end = std::min(end, at + size);
+      const auto block = image.subspan(static_cast<std::size_t>(start),
+                                       static_cast<std::size_t>(std::min(block_end - start, kLargestPayload)));
+      // The types and the body within the block, and within the payload with the header size
+      // byte and the NULL's.
+      const std::int64_t room = std::min(block_end - start, kLargestPayload - 2);
+      std::int64_t types_end = 0;
+      if (!ScanSerialTypes(block, 0, columns - 1, types_end, info, room)) continue;
+      OfferCandidate(p, start, block_end, start, area, true);
+    }
   }
 }

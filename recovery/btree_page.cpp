@@ -76,7 +76,7 @@ bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_se
 }
 
 bool ScanSerialTypes(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t count,
-                     std::int64_t& header_end, TRecordHeaderInfo& info) {
+                     std::int64_t& header_end, TRecordHeaderInfo& info, std::int64_t max_record_bytes) {
   info.serial_count = 0;
   info.content_size = 0;
   if (first_serial < 0 || count <= 0) return false;
@@ -86,6 +86,7 @@ bool ScanSerialTypes(std::span<const std::uint8_t> bytes, std::int64_t first_ser
     const std::int64_t serial_type = DecodeVarint(bytes, pos, length);
     if (length == 0 || !AddSerialType(serial_type, info)) return false;
     pos += length;
+    if (max_record_bytes >= 0 && pos - first_serial + info.content_size > max_record_bytes) return false;
   }
   header_end = pos;
   return true;

@@ -67,9 +67,11 @@ struct TRecordHeaderInfo {
 // does not end there, leaves the bytes, or is a reserved type. Keeps them in `info.types`.
 bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t header_end,
                       TRecordHeaderInfo& info);
-// Reads `count` serial types from `first_serial`; `header_end` receives where they end.
+// Reads `count` serial types from `first_serial`; `header_end` receives where they end. With
+// `max_record_bytes` (not negative), false as soon as the types read and the body they name
+// take more bytes than that.
 bool ScanSerialTypes(std::span<const std::uint8_t> bytes, std::int64_t first_serial, std::int64_t count,
-                     std::int64_t& header_end, TRecordHeaderInfo& info);
+                     std::int64_t& header_end, TRecordHeaderInfo& info, std::int64_t max_record_bytes = -1);
 
 // A table-leaf cell read forward from its start.
 struct TTableLeafCell {
