@@ -1,8 +1,11 @@
 // The detail panes and the cell tips as a user meets them, at scale 1 and at scale 2: the
 // Messages pane shows a received and a sent message each as a whole bubble within the pane, the
-// WhatsApp pane a bubble; a cut row text rested on shows whole in a tip drawn in the skin's hint
-// colours, which stays while the pointer rests on it; after a wheel step the row now under the
-// resting pointer takes the hover look and the tip. Each step leaves a screenshot.
+// WhatsApp pane a bubble; a message of thousands of characters stands inside its bubble, scrolls
+// within the pane on the program's own bar, and moves nothing else on the page; maximised, the
+// list's text column takes the room the window gained, and restored gives it back; a cut row
+// text rested on shows whole in a tip drawn in the skin's hint colours, which stays while the
+// pointer rests on it; after a wheel step the row now under the resting pointer takes the hover
+// look and the tip. Each step leaves a screenshot.
 #include <string>
 #include <vector>
 
@@ -26,6 +29,15 @@ constexpr int kPaneLeft = 632, kPaneTop = 160, kPaneRight = 898, kPaneHeight = 3
 constexpr int kRowBlankX = 600;
 // The rows a wheel step scrolls the list by.
 constexpr int kWheelRows = 3;
+// The WhatsApp list's header: its caption row, and where its first column's caption ends.
+constexpr int kHeaderY = 128, kHeaderHeight = 12, kHeaderWidth = 390, kFirstCaptionEnd = 80;
+// The divider between the WhatsApp list and its pane; the room at the page's right edge where
+// the pane's bar stands; the least room between a bubble's edge and its text.
+constexpr int kDividerX = 629, kBarRoom = 18, kTextRoom = 6;
+// The search box of the page's top bar: a strip across its left edge, and a point of its text.
+constexpr int kSearchStripX = 720, kSearchStripY = 104, kSearchTextX = 800, kSearchTextY = 104;
+// The fixture's marker of a WhatsApp message of thousands of characters.
+constexpr char kLongMessageMarker[] = "wa#000033";
 // The skin's colours (0xRRGGBB): a sent bubble, and the cell tip with its frame.
 constexpr unsigned kSentBubble = 0x1E5A96, kTipColour = 0x2A3139, kTipFrame = 0x343C45;
 
@@ -87,6 +99,134 @@ class BubbleWalk : public ProgramWalk {
     return -1;
   }
 
+  // Whether a pixel is part of a light text (the bubbles' text is near white) or of a light
+  // scroll bar of the system's.
+  static bool Light(unsigned p) {
+    return p != 0xFFFFFFFFu && (p & 0xFF) >= 0xB0 && ((p >> 8) & 0xFF) >= 0xB0 && ((p >> 16) & 0xFF) >= 0xB0;
+  }
+  // The first column of a strip (the server's pixels, counted from its left), from `from` on,
+  // whose pixels differ from those of column `from`, a column of the strip's own background.
+  static int FirstMarkedColumn(const std::vector<unsigned>& strip, int width, int from) {
+    const int height = width > 0 ? static_cast<int>(strip.size()) / width : 0;
+    for (int x = from; x < width; ++x)
+      for (int y = 0; y < height; ++y)
+        if (strip[static_cast<std::size_t>(y * width + x)] != strip[static_cast<std::size_t>(y * width + from)]) return x;
+    return -1;
+  }
+
+  // The WhatsApp list's header (its caption row), from the list's left edge, `dx` and `dy`
+  // logical pixels off the window's place (as maximised, the window lies elsewhere).
+  std::vector<unsigned> Header(int width, int dx, int dy) {
+    return PixelsIn(kListLeft + dx, kHeaderY + dy, width, kHeaderHeight);
+  }
+  // Where the list's second column begins (the server's pixels from the list's left edge): its
+  // divider or caption, the first mark of the header right of the first column's caption. The
+  // header is looked at as far as the screen's right edge.
+  int SecondColumnAt(int dx = 0, int dy = 0) {
+    const int width = screen_width_ / scale_ - (WindowLeft() / scale_ + kListLeft + dx);
+    return FirstMarkedColumn(Header(width, dx, dy), width * scale_, kFirstCaptionEnd * scale_);
+  }
+
+  // Maximised with the title bar's button, the list's text column takes the room the window
+  // gained; restored, the column has its width of before again.
+  void ColumnFollowsTheWindow(TServerInput& input) {
+    input.Move(400, 10);
+    SteadyPixels(kListLeft, kHeaderY, kHeaderWidth, kHeaderHeight);
+    const int before = SecondColumnAt();
+    ASSERT_GT(before, 0) << "the second column's place in the header";
+    input.Click(861, 18);  // Maximize
+    // Maximised, the window's top left corner is the screen's.
+    const int dx = -WindowLeft() / scale_, dy = -WindowTop() / scale_;
+    int maximised = -1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          maximised = SecondColumnAt(dx, dy);
+          return maximised > before + 200 * scale_;
+        },
+        "the text column grown with the maximised window"))
+        << "before " << before << ", maximised " << maximised;
+    input.Move(400 + dx, 10 + dy);
+    SteadyPixels(dx, dy, screen_width_ / scale_, screen_height_ / scale_);
+    Shot("columns_maximised");
+    // The restore button stands at the screen's right edge.
+    input.Click(screen_width_ / scale_ - 39 + dx, 18 + dy);
+    input.Move(400, 10);
+    int restored = -1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          restored = SecondColumnAt();
+          return restored == before;
+        },
+        "the text column back at its width of before"))
+        << "before " << before << ", restored " << restored;
+    SteadyShot("columns_restored");
+  }
+
+  // A message of thousands of characters (found by its fixture marker through the search box):
+  // every line of its text stands inside the bubble's body, clear of both its edges; the pane
+  // scrolls on the program's own bar (no light bar of the system's), and the divider beside the
+  // list and the search box stay where they were.
+  void LongMessageStaysInItsBubble(TServerInput& input) {
+    input.Move(400, 10);
+    const std::vector<unsigned> divider = SteadyPixels(kDividerX, kPaneTop, 3, kPaneHeight);
+    const int search_box = FirstMarkedColumn(PixelsIn(kSearchStripX, kSearchStripY, 60, 1), 60 * scale_, 1);
+    const std::vector<unsigned> before = Pane();
+    input.Click(kSearchTextX, kSearchTextY);
+    input.Type(kLongMessageMarker);
+    input.Move(400, 10);
+    ASSERT_TRUE(WaitFor([&] { return Pane() != before; }, "the pane to show the long message"));
+    SteadyShot("bubble_long_message");
+    const int width = (kPaneRight - kPaneLeft) * scale_;
+    const std::vector<unsigned> pane = SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight);
+    ASSERT_EQ(pane.size(), static_cast<std::size_t>(width) * kPaneHeight * scale_);
+    // Row by row: the bubble spans from the first to the last pixel unlike the pane's own colour
+    // (at the row's left end), the text from the first to the last light pixel.
+    int text_rows = 0;
+    for (int y = 0; y < kPaneHeight * scale_; ++y) {
+      const unsigned* row = pane.data() + static_cast<std::size_t>(y) * width;
+      int bubble_left = -1, bubble_right = -1, text_left = -1, text_right = -1;
+      for (int x = 0; x < width - kBarRoom * scale_; ++x) {
+        if (row[x] != row[0]) {
+          if (bubble_left < 0) bubble_left = x;
+          bubble_right = x;
+        }
+        if (Light(row[x])) {
+          if (text_left < 0) text_left = x;
+          text_right = x;
+        }
+      }
+      if (text_left < 0) continue;
+      ++text_rows;
+      EXPECT_GE(text_left - bubble_left, kTextRoom * scale_) << "a line reaches the bubble's left edge, row " << y;
+      EXPECT_GE(bubble_right - text_right, kTextRoom * scale_) << "a line reaches the bubble's right edge, row " << y;
+    }
+    EXPECT_GT(text_rows, kPaneHeight * scale_ / 2) << "the text fills the pane";
+    // No light bar at the page's right edge; the program's own bar shows there.
+    int light = 0, marked = 0;
+    const std::vector<unsigned> bar = PixelsIn(kPaneRight - kBarRoom, kPaneTop, kBarRoom, kPaneHeight);
+    for (const unsigned p : bar) {
+      light += Light(p) ? 1 : 0;
+      marked += p != bar.front() ? 1 : 0;
+    }
+    EXPECT_EQ(light, 0) << "a light scroll bar beside the pane";
+    EXPECT_GT(marked, 20 * scale_ * scale_) << "the pane's own bar";
+    // Nothing else moved.
+    EXPECT_EQ(PixelsIn(kDividerX, kPaneTop, 3, kPaneHeight), divider) << "the divider beside the list moved";
+    EXPECT_EQ(FirstMarkedColumn(PixelsIn(kSearchStripX, kSearchStripY, 60, 1), 60 * scale_, 1), search_box)
+        << "the search box moved";
+    // The wheel over the pane scrolls the message, with nothing light beside it either.
+    const std::vector<unsigned> top = Pane();
+    input.Move(kPaneLeft + 100, kPaneTop + 150);
+    input.Wheel(-3);
+    EXPECT_TRUE(WaitFor([&] { return Pane() != top; }, "the pane to scroll"));
+    input.Move(400, 10);
+    SteadyShot("bubble_long_message_scrolled");
+    light = 0;
+    for (const unsigned p : PixelsIn(kPaneRight - kBarRoom, kPaneTop, kBarRoom, kPaneHeight)) light += Light(p) ? 1 : 0;
+    EXPECT_EQ(light, 0) << "a light scroll bar beside the scrolled pane";
+    EXPECT_EQ(PixelsIn(kDividerX, kPaneTop, 3, kPaneHeight), divider) << "the divider beside the list moved";
+  }
+
   void Walk(int scale) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     scale_ = scale;
@@ -102,6 +242,10 @@ class BubbleWalk : public ProgramWalk {
     ChooseRow(input, kFirstRowY + kRowHeight);
     ChooseRow(input, kFirstRowY);
     SteadyShot("bubbles_whatsapp");
+    ColumnFollowsTheWindow(input);
+    if (HasFatalFailure()) return;
+    LongMessageStaysInItsBubble(input);
+    if (HasFatalFailure()) return;
 
     // Messages: a sent message (blue) and a received one (grey), whole within the pane: no part
     // of the sent bubble, its tail included, reaches the pane's last pixels.

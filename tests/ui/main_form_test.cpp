@@ -165,6 +165,13 @@ TEST_F(MainFormTest, TheLikeButtonStandsBesideTheOptionsButtonAndBothFollowTheWo
   EXPECT_EQ(form->btnLike->Caption(), "Like");
   EXPECT_GT(form->btnLike->Width(), 0);
   EXPECT_EQ(form->btnLike->Left() + form->btnLike->Width() + 6, form->btnSetting->Left());
+  // On the same line: as high as the window's buttons and at their top, in any language.
+  for (const std::string& caption : {std::string("Like"), std::string("Gef\xC3\xA4llt mir")}) {
+    form->btnLike->SetCaption(caption);
+    EXPECT_EQ(form->btnLike->Top(), form->btnSetting->Top()) << caption;
+    EXPECT_EQ(form->btnLike->Height(), form->btnSetting->Height()) << caption;
+  }
+  form->btnLike->SetCaption("Like");
   EXPECT_FALSE(form->btnSendFeedback->Visible());
   form->EnableTitleButtons(false);
   EXPECT_FALSE(form->btnLike->Enabled());

@@ -14,6 +14,7 @@
 #include "device/mobile_device.h"
 #include "foundation/check_helpers.h"
 #include "foundation/flags.h"
+#include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
@@ -180,10 +181,12 @@ TEST_F(NotePageTest, NoteStoreNotesShowTheirLinesAndObjectsInThePaneTheRowAndIts
   EXPECT_EQ(pane[1].second.substr(0, 19), "Store note S" + note.Content.substr(12, 6) + "\n");
   EXPECT_NE(pane[1].second.find("\nPacking for #travel with @Anna\n[table]\nLast line"), std::string::npos)
       << pane[1].second;
-  // The row: one line, a blank where a line ended.
+  // The row: one line, the cells' separator where a line ended.
   const std::string cell = item->SubItems()->Strings(1);
   EXPECT_FALSE(HasLineBreak(cell));
-  EXPECT_NE(cell.find(" Packing for #travel with @Anna [table] Last line"), std::string::npos) << cell;
+  const std::string sep = kCellLineSeparator;
+  EXPECT_NE(cell.find(sep + "Packing for #travel with @Anna" + sep + "[table]" + sep + "Last line"), std::string::npos)
+      << cell;
   // Its tip, when the cell cuts it: the lines.
   ASSERT_TRUE(page_->lv->OnCellTipText);
   std::string tip;
