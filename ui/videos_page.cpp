@@ -56,6 +56,7 @@ void TFrameVideo::LoadData() {
   if (LoadBudget != nullptr) finder->Budget = LoadBudget;
   finder->Scan(*Manifest, BackupDir);
   NoteReadDamage(finder->Damage);
+  NoteMissingFiles(finder->MissingFiles);
   finder->SortItems();
   ReplaceRecords([&] { VideoFinder_ = std::move(finder); });
   SetProgress(70);
