@@ -73,6 +73,8 @@ constexpr TMessageText kMessages[] = {
      "%s could not be read from this backup. The backup may be incomplete or damaged."},
     {"Velmora_Show_M", "M_ScanNotRead", "Not read: %s."},
     {"Velmora_Show_M", "M_ScanReadInPart", "Read in part: %s."},
+    {"Velmora_Show_M", "M_ScanFilesMissing", "%s: %d files listed by the backup are missing from its folder."},
+    {"Velmora_Show_M", "M_ScanFileMissing", "%s: 1 file listed by the backup is missing from its folder."},
     {"Velmora_Show_M", "M_ScanUnreadWhy", "%s could not be read: %s."},
     {"Velmora_Show_M", "M_ScanPartWhy", "%s could be read only in part: %s. What was found is shown; what is missing is left empty."},
     {"Velmora_Show_M", "M_ScanTempFullDes",

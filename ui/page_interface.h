@@ -76,4 +76,7 @@ class IHoardexFrame {
   // Why the last load was Partial or Failed, in the user's words ("the temporary folder is
   // full: 1.2 MB free of 4.0 MB needed"); "" when the page cannot say.
   virtual std::string GetUnreadReason() = 0;
+  // The files the manifest names for the category that the backup's folder lacks, counted by
+  // the last load (what is there is listed all the same); read once it has ended.
+  virtual int GetMissingFileCount() = 0;
 };

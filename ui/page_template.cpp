@@ -291,6 +291,7 @@ void TRestoreFrameTemplate::StartScan(const std::string& backup_dir, std::shared
     unread_reasons_.clear();
   }
   damaged_ = false;
+  missing_files_ = 0;
   load_thread_ = std::make_unique<TJoinableThread>([this, round] { DoScan(round); });
 }
 

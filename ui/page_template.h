@@ -125,6 +125,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   void HoldFill(bool held) override { fill_held_ = held; }
   TLoadOutcome GetLoadOutcome() override;
   std::string GetUnreadReason() override;
+  int GetMissingFileCount() override { return missing_files_; }
 
   // Event handlers.
   // A click on a hidden check image: the filter it stands for, then (on the pages that count
@@ -258,6 +259,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // its pages held), and the parts it could not read (the page is then read in part, or not at
   // all when it lists nothing).
   void NoteReadDamage(const TDatabaseDamage& damage);
+  // LoadData: the files the manifest names for the category that the backup's folder lacks.
+  void NoteMissingFiles(int count) { missing_files_ = count; }
   // LoadData: the category could not be read (the reason goes to the log, not to the user).
   void NoteUnreadData(const std::string& reason);
   // LoadData: what a category job's end says of the category (stopped, unread or damaged).
@@ -330,6 +333,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::string load_error_reason_;            // the load error in the user's words
   std::vector<std::string> unread_reasons_;  // the parts the load could not read, why
   std::atomic<bool> damaged_{false};
+  std::atomic<int> missing_files_{0};
   // Main thread: counts every Reset and StopLoad. A load fills the list only while the count is
   // the one it began with, so no stopped load puts rows into a page after it was emptied.
   std::uint64_t fill_round_ = 0;

@@ -56,6 +56,7 @@ void TFrameRePhoto::LoadData() {
   if (LoadBudget != nullptr) finder->Budget = LoadBudget;
   finder->Scan(*Manifest, BackupDir);
   NoteReadDamage(finder->Damage);
+  NoteMissingFiles(finder->MissingFiles);
   WriteLog("Photo Check ....");
   SetProgress(50);
   CheckPhotos(*finder);

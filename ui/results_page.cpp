@@ -871,6 +871,7 @@ void TFrameHoardexShowForm::ShowResultView() {
   over_budget_categories_.clear();
   partial_categories_.clear();
   unread_reasons_.clear();
+  missing_files_.clear();
   if (!scan_stopped_) {
     for (auto& item : items_) {
       if (item->Frame == nullptr) continue;
@@ -882,6 +883,11 @@ void TFrameHoardexShowForm::ShowResultView() {
       }
       if (outcome == TLoadOutcome::OverBudget) over_budget_categories_.push_back(item->Category);
       if (outcome == TLoadOutcome::Partial) partial_categories_.push_back(item->Category);
+      if (const int missing = item->Frame->GetMissingFileCount(); missing > 0) {
+        missing_files_.emplace_back(item->Category, missing);
+        WriteLog("Category " + std::to_string(item->Category) + ": " + std::to_string(missing) +
+                 " files listed by the manifest are missing from the backup");
+      }
       if (outcome == TLoadOutcome::Failed || outcome == TLoadOutcome::Partial) {
         const std::string reason = item->Frame->GetUnreadReason();
         if (!reason.empty()) unread_reasons_[item->Category] = reason;
@@ -901,7 +907,7 @@ void TFrameHoardexShowForm::ShowResultView() {
            std::to_string(damaged_categories_.size()) + " damaged, " + std::to_string(over_budget_categories_.size()) +
            " past the scan's budget, " + std::to_string(partial_categories_.size()) + " read in part");
   if (!unread_categories_.empty() || !damaged_categories_.empty() || !over_budget_categories_.empty() ||
-      !partial_categories_.empty()) {
+      !partial_categories_.empty() || !missing_files_.empty()) {
     // Told once the view is laid out, outside the progress queue's call.
     QueueOnMainThread([this, alive = alive_] {
       if (alive->Alive) TellUnreadCategories();
@@ -912,7 +918,8 @@ void TFrameHoardexShowForm::ShowResultView() {
 TFrameHoardexShowForm::TScanEnd TFrameHoardexShowForm::ScanEnd() const {
   if (scan_stopped_) return TScanEnd::Stopped;
   if (!unread_categories_.empty() || !over_budget_categories_.empty()) return TScanEnd::Failed;
-  if (!partial_categories_.empty() || !damaged_categories_.empty()) return TScanEnd::ReadInPart;
+  if (!partial_categories_.empty() || !missing_files_.empty() || !damaged_categories_.empty())
+    return TScanEnd::ReadInPart;
   return TScanEnd::Completed;
 }
 
@@ -920,7 +927,7 @@ std::string TFrameHoardexShowForm::ScanEndText() const {
   switch (ScanEnd()) {
     case TScanEnd::Stopped: return Msg("M_ScanStopped");
     case TScanEnd::Failed: return Msg("M_ScanPart");
-    case TScanEnd::ReadInPart: return Msg(partial_categories_.empty() ? "M_ScanDamaged" : "M_ScanPart");
+    case TScanEnd::ReadInPart: return Msg(partial_categories_.empty() && missing_files_.empty() ? "M_ScanDamaged" : "M_ScanPart");
     case TScanEnd::Completed: break;
   }
   return Msg("M_ScanCom");
@@ -997,6 +1004,14 @@ void TFrameHoardexShowForm::TellUnreadCategories() {
     lines.push_back(ReplaceFirst(Msg("M_ScanDamagedDes"), "%s", CategoryNames(damaged_categories_, false)));
   if (!over_budget_categories_.empty())
     lines.push_back(ReplaceFirst(Msg("M_ScanBudgetDes"), "%s", CategoryNames(over_budget_categories_, false)));
+  // Files the backup names but lacks, by category ("Photos: 147 files listed by the backup are
+  // missing from its folder.").
+  for (const auto& [category, count] : missing_files_) {
+    const std::string name = CategoryNames({category}, false);
+    lines.push_back(count == 1 ? ReplaceFirst(Msg("M_ScanFileMissing"), "%s", name)
+                               : ReplaceFirst(ReplaceFirst(Msg("M_ScanFilesMissing"), "%s", name), "%d",
+                                              std::to_string(count)));
+  }
   // A full temporary folder can be mended: the next scan offers another one.
   const bool temp_full = std::any_of(unread_reasons_.begin(), unread_reasons_.end(),
                                      [](const auto& entry) { return IsTempFolderFullText(entry.second); });

@@ -266,5 +266,7 @@ class TFrameHoardexShowForm : public TFrame {
   std::vector<int> partial_categories_;
   // Why a category was not read whole, in the user's words (categories whose page said).
   std::map<int, std::string> unread_reasons_;
+  // Categories whose files the manifest names but the backup's folder lacks: how many.
+  std::vector<std::pair<int, int>> missing_files_;
   std::map<std::string, std::string> messages_;  // the texts of "Velmora_Show_M"
 };

@@ -56,6 +56,7 @@ void TFrameVideo::LoadData() {
   if (LoadBudget != nullptr) finder->Budget = LoadBudget;
   finder->Scan(*Manifest, BackupDir);
   NoteReadDamage(finder->Damage);
+  NoteMissingFiles(finder->MissingFiles);
   finder->SortItems();
   // The last load's videos go with `finder`, on this thread, not the window's.
   ReplaceRecords([&] { VideoFinder_.swap(finder); });

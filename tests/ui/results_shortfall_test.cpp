@@ -24,6 +24,7 @@
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
+#include "tools/mediagen/camera_roll.h"
 #include "ui/msg_box.h"
 #include "ui/page_interface.h"
 #include "ui/results_page.h"
@@ -199,6 +200,34 @@ TEST_F(ResultsShortfallTest, ACompleteScanSaysScanCompleted) {
   EXPECT_TRUE(BadgeIs("Image9")) << "the green tick";
   EXPECT_EQ(page_->lblScanResult->Caption().find("Read in part"), std::string::npos);
   EXPECT_TRUE(OpenMsgBoxes().empty());
+}
+
+// Camera-roll photos the manifest lists and the backup's folder lacks: the message after the scan
+// names Photos with their count, and the photos that are there are listed, the trashed ones of the
+// library of iOS 14 among the deleted.
+TEST_F(ResultsShortfallTest, FilesTheBackupListsButLacksAreSaidByCategory) {
+  const std::string folder = dir_.Path() + "photos-backup/";
+  {
+    TBackupBuilder builder(folder, TManifestKind::ManifestDb);
+    builder.Device().ProductVersion = "14.3";
+    TCameraRollPlan plan = StandardCameraRollPlan("14.3");
+    plan.MissingPhotos = 147;
+    AddCameraRoll(builder, plan);
+    builder.Write();
+  }
+  std::string told;
+  AnswerBox("missing from its folder", &told);
+  page_->Scan(folder, false);
+  PumpUntil([&] { return page_->ShowsResults() && !told.empty(); });
+  EXPECT_NE(told.find("Photos: 147 files listed by the backup are missing from its folder."), std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("Videos"), std::string::npos) << told;
+  EXPECT_EQ(Outcome(0), TLoadOutcome::Read);
+  EXPECT_GT(Count(0), 0);
+  EXPECT_GT(page_->FindCategory(0)->Frame->GetDeletedCount(), 0);
+  EXPECT_EQ(page_->FindCategory(0)->Frame->GetMissingFileCount(), 147);
+  EXPECT_NE(page_->lblScanComplete->Caption().find("Scan finished, but not all data could be read."), std::string::npos)
+      << page_->lblScanComplete->Caption();
 }
 
 // The private temporary folder on a small file system: the scan says so before it starts. Going

@@ -6,10 +6,13 @@
 // Options: --kind db|mbdb (default db), --plist xml|binary (default xml), --udid ID,
 // --name "Device Name", --name-file FILE (the device name is the file's text, for names too long
 // for a command line), --version 12.4, --messages SCHEMA (the message database is the fixturegen
-// schema's, with a file for each attachment it names, in place of the sample's). Without --folder
+// schema's, with a file for each attachment it names, in place of the sample's), --photos (the
+// sample's photo library, without the rest of the sample), --missing-photos N (the photo library
+// with N more camera-roll photos that the manifest lists and the folder lacks). Without --folder
 // the backup goes to the default backup folder under the device id. --if-missing does nothing
 // when that folder is a backup already.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
+#include "tools/mediagen/camera_roll.h"
 
 namespace {
 
@@ -33,6 +37,8 @@ struct TOptions {
   std::string name_file;
   std::string version;
   std::string messages;
+  bool photos = false;
+  int missing_photos = 0;
   bool sample = false;
   bool if_missing = false;
   struct File {
@@ -45,6 +51,7 @@ int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
+      "                  [--photos] [--missing-photos N]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -89,6 +96,13 @@ int main(int argc, char** argv) {
       if (!value(o.version)) return Usage();
     } else if (arg == "--messages") {
       if (!value(o.messages)) return Usage();
+    } else if (arg == "--photos") {
+      o.photos = true;
+    } else if (arg == "--missing-photos") {
+      if (!value(text)) return Usage();
+      o.photos = true;
+      o.missing_photos = std::atoi(text.c_str());
+      if (o.missing_photos < 0) return Usage();
     } else if (arg == "--file") {
       if (i + 3 >= argc) return Usage();
       o.files.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
@@ -129,6 +143,10 @@ int main(int argc, char** argv) {
         const ScopedTempFolder dir;
         WriteFixtureDatabase(o.messages, dir.Path() + "sms.db");
         AddMessagesDatabase(b, dir.Path() + "sms.db");
+      } else if (content.name == "photos" && o.photos) {
+        TCameraRollPlan plan = StandardCameraRollPlan(b.ProductVersion());
+        plan.MissingPhotos = o.missing_photos;
+        AddCameraRoll(b, plan);
       } else if (o.sample) {
         content.add(b);
       }
