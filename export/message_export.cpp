@@ -48,6 +48,7 @@ TMessageExport::TMessageExport(const std::string& device_name, const TTargetFold
       DestFolder(dest_folder.Path()),
       attachments_(dest_folder, kAttachmentFolder, {kVideoIcon, kAudioIcon}) {
   const std::string messages = Language->GetMsg("M_Messages", "Messages");
+  missing_caption_ = Language->GetMsg("M_AttachMissing", kAttachmentMissingText);
   CreateChatPage(messages);
   if (device_name.empty()) {
     AddText(HeadingElement, messages);
@@ -62,19 +63,27 @@ void TMessageExport::AddConversation(const std::string& name, std::span<const TD
   for (const TDisplaySMSRecord* row : rows) {
     if (!row) continue;
     std::optional<std::string> copied;
-    if (!row->IsText) copied = attachments_.Copy(row->AttachFile, row->AttachName);
-    AddMessage(conversation, *row, copied ? &*copied : nullptr);
+    bool missing = false;
+    if (!row->IsText) copied = attachments_.Copy(row->AttachFile, row->AttachName, &missing);
+    AddMessage(conversation, *row, copied ? &*copied : nullptr, missing);
   }
 }
 
 void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row,
-                                const std::string* copied_name) {
+                                const std::string* copied_name, bool missing) {
   // A carved message whose date is unknown shows none.
   AddDateLine(conversation,
               (row.Unknown & kUnknownDate) != 0 ? std::string() : FormatAppleTime("yyyy-m-d h:mm:ss", false, row.Date));
   TXmlElement* bubble = AddBubble(conversation, BubbleClass(row));
   if (!row.IsText) {
     AddAttachmentMarkup(bubble, row, copied_name);
+    // A part whose file the backup does not hold is said to be missing, not just left unlinked.
+    if (missing) {
+      AddElement(bubble, "br");
+      TXmlElement* note = AddElement(bubble, "em");
+      SetAttribute(note, "class", "missing");
+      AddText(note, missing_caption_);
+    }
     return;
   }
   const std::string text = Trim(RemoveObjectReplacementChar(row.Text));

@@ -3,7 +3,8 @@
 // folder "Messages" beside the page and shown as a picture link, or a video or audio icon and
 // its name, or its name; a name links the copy. The page writes the two icons
 // "Messages/video.png" and "Messages/amr.png"; an attachment of either name is copied under
-// another.
+// another. An attachment whose file the backup does not hold shows its name and says it is
+// missing (M_AttachMissing).
 #include <memory>
 #include <span>
 #include <string>
@@ -11,6 +12,9 @@
 #include "export/attachment_folder.h"
 #include "export/conversation_export.h"
 #include "recovery/display_records.h"
+
+// The default of M_AttachMissing: said under an attachment whose file is not in the backup.
+inline constexpr char kAttachmentMissingText[] = "(missing from the backup)";
 
 class TMessageExport final : public TConversationExportBase {
  public:
@@ -36,10 +40,13 @@ class TMessageExport final : public TConversationExportBase {
  private:
   // A file of the attachment folder as the page links to it.
   std::string AttachmentUrl(const std::string& name) const;
-  void AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row, const std::string* copied_name);
+  // `missing`: the attachment's file is not in the backup.
+  void AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row, const std::string* copied_name,
+                  bool missing);
   void AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSRecord& row, const std::string* copied_name);
   // The attachment's name, a link to its copy where one was written.
   void AddAttachmentName(TXmlElement* parent, const TDisplaySMSRecord& row, const std::string* copied_name);
 
   TAttachmentFolder attachments_;
+  std::string missing_caption_;
 };

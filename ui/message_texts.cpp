@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "export/message_export.h"
 #include "ui/category_pages.h"
 
 namespace {
@@ -62,6 +63,8 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_Failed1", "Please recheck %s and click Recover button to recover them again."},
     {"Velmora_Show_M", "M_NotSaved", "Not saved: %s."},
     {"Velmora_Show_M", "M_NotSavedMore", "and %d more (the log names them all)"},
+    {"Velmora_Show_M", "M_FilesMissing", "Files missing from the backup, so not recovered: %d."},
+    {"Tovalin_Export_M", "M_AttachMissing", kAttachmentMissingText},
     {"Velmora_Show_M", "M_NoFolder", "Cannot create the folder %s. Please choose another folder and recover again."},
     {"Velmora_Show_M", "M_BackupUnread",
      "This backup could not be read. It may be incomplete or damaged. Please choose another backup, or make a new "

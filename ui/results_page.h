@@ -226,6 +226,8 @@ class TFrameHoardexShowForm : public TFrame {
   // The files the last recovery to the computer could not save, with their reasons, for the
   // message: paths under the target folder, those of one reason together, a few at most.
   std::string NotSavedList() const;
+  // The sentence of the end message that counts the files missing from the backup.
+  std::string MissingFilesText() const;
   std::string Msg(const char* key) const;
   void JoinThreads();
 
@@ -243,6 +245,8 @@ class TFrameHoardexShowForm : public TFrame {
   TTargetFolder target_folder_;
   // What the recovery's thread found not saved when it ended; read once its result is shown.
   std::vector<TNotSaved> not_saved_;
+  // Files of the last recovery that were not in the backup (said on their pages).
+  std::size_t missing_files_ = 0;
   TDeviceDetailInfo device_info_;
   std::unique_ptr<TQuickThreadPool> progress_pool_;
   std::atomic<bool> stop_question_open_{false};

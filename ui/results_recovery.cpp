@@ -1,6 +1,7 @@
 #include "ui/results_page.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
@@ -172,6 +173,7 @@ void TFrameHoardexShowForm::RecoveryJob() {
     // short or that a stop or a failure never let begin is named to the user afterwards.
     for (auto& item : items_) item->Recovered = false;
     not_saved_.clear();
+    missing_files_ = 0;
     int failures = 0;
     for (auto& item : items_) {
       if (ScanAbortFlag != 0) break;
@@ -185,6 +187,10 @@ void TFrameHoardexShowForm::RecoveryJob() {
     }
     // Each file not saved was logged with its reason where it failed; the user hears of them all.
     if (!to_device) not_saved_ = target_folder_.NotSaved();
+    // Files the backup does not hold were never there to save: counted apart, and no failure.
+    missing_files_ = static_cast<std::size_t>(
+        std::erase_if(not_saved_, [](const TNotSaved& file) { return file.error == ENOENT; }));
+    if (missing_files_ > 0) WriteLog("recovery: " + std::to_string(missing_files_) + " files missing from the backup");
     const bool failed = ScanAbortFlag != 0 || failures > 0 || !not_saved_.empty();
     recovery_mode_ = to_device ? (failed ? rmDeviceFailed : rmDeviceDone) : (failed ? rmComputerFailed : rmComputerDone);
   } catch (...) {
@@ -229,6 +235,10 @@ std::string TFrameHoardexShowForm::NotSavedList() const {
   return text;
 }
 
+std::string TFrameHoardexShowForm::MissingFilesText() const {
+  return ReplaceFirst(Msg("M_FilesMissing"), "%d", std::to_string(missing_files_));
+}
+
 void TFrameHoardexShowForm::ShowRecoveryResult() {
   const std::uint8_t abort = ScanAbortFlag;
   // The end is shown even after a stop, which stays in force meanwhile.
@@ -264,11 +274,14 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
       if (!list.empty()) text = ReplaceEveryS(Msg("M_Failed"), list);
       if (!files.empty()) text += (text.empty() ? "" : " ") + ReplaceFirst(Msg("M_NotSaved"), "%s", files);
       if (!list.empty()) text += " " + ReplaceEveryS(Msg("M_Failed1"), list);
+      if (!text.empty() && missing_files_ > 0) text += " " + MissingFilesText();
       if (!files.empty()) WriteLog("The user is told what was not saved: " + text);
       if (!text.empty()) ShowMsgBox(text, "", 0, "", "", true);
     }
   } else if (mode == rmComputerDone) {
-    ShowMsgBox(Msg("M_RecSuc"), "", MsgBoxSuccessIcon, "", "", true);
+    const std::string text = Msg("M_RecSuc") + (missing_files_ > 0 ? " " + MissingFilesText() : std::string());
+    if (missing_files_ > 0) WriteLog("The user is told: " + text);
+    ShowMsgBox(text, "", MsgBoxSuccessIcon, "", "", true);
   } else if (mode == rmDeviceDone) {
     // Writing to the device is not saving to the computer: the message names the device and
     // what went to it.

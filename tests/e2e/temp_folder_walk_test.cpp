@@ -4,13 +4,20 @@
 // typed into it (Ctrl+L), the backup's own folder and a folder in it refused with the reason and
 // the question asked again, and the folder taken at last removed by the next start after the
 // scan was killed. The backup is the same, byte for byte, at the end. The folder in use is made
-// too small through a preloaded library (its file system says it has 64 KiB free).
+// too small through a preloaded library (its file system says it has 64 KiB free). Lines planted
+// in the record of moved folders before that start (a user's folder of the program's name
+// pattern, one inside another backup and one holding 12 levels, both marked as the program marks
+// its own, a link, a NUL, a line break, a line of the older kind) remove nothing of theirs.
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/base/files.h"
+#include "platform/base/moved_temp_folders.h"
+#include "platform/base/text_file.h"
 #include "tests/e2e/walk_support.h"
 #include "tests/support/test_support.h"
 
@@ -36,6 +43,9 @@ std::set<std::string> PrivateFolders(const std::string& folder) {
   }
   return names;
 }
+
+// A name of a private folder whose process is gone.
+constexpr char kEndedName[] = "tovalin-999999-1-abcdef";
 
 // Every entry below a folder: files with their bytes, folders as "<folder>".
 std::map<std::string, std::string> Tree(const std::string& folder) {
@@ -105,6 +115,52 @@ class TempFolderWalk : public ProgramWalk {
     input.Press("Return");
   }
 
+  // Plants folders under `planted` and lines naming them in the record beside the program; the
+  // tree under `planted` as it is then.
+  std::map<std::string, std::string> PlantHostileRecords(const std::string& planted) {
+    const std::string record = ProgramFolder() + "TempFolders.txt";
+    std::string lines = ReadFileToString(record);
+    // A folder of the user's with the program's name pattern, noted as the older record did.
+    const std::string users = planted + "Documents/" + kEndedName;
+    EXPECT_TRUE(ForceDirectories(users));
+    WriteTestFile(users + "/thesis.odt", "the user's work");
+    lines += users + "\n";
+    // The same folder with a made-up token and its own device and inode.
+    lines += std::string(32, 'a') + " 1 2 " + users + "\n";
+    // One inside another backup, marked as the program marks its own.
+    const std::string other_backup = planted + "OtherBackup/";
+    EXPECT_TRUE(ForceDirectories(other_backup + kEndedName));
+    WriteTestFile(other_backup + "Info.plist", "<plist/>");
+    WriteTestFile(other_backup + "Manifest.db", "manifest");
+    WriteTestFile(other_backup + kEndedName + "/ab12", "a file of the backup");
+    lines += MarkMovedTempFolder(other_backup + kEndedName) + "\n";
+    // One marked as the program's that holds 12 levels of the user's folders.
+    std::string deep = planted + "Deep/" + kEndedName;
+    EXPECT_TRUE(ForceDirectories(deep));
+    lines += MarkMovedTempFolder(deep) + "\n";
+    for (int level = 1; level <= 12; ++level) {
+      deep += "/level" + std::to_string(level);
+      EXPECT_TRUE(ForceDirectories(deep));
+      WriteTestFile(deep + "/file", std::to_string(level));
+    }
+    // A link of the name pattern to the user's folder, marked as the program's.
+    const std::string linked = planted + "Linked/" + kEndedName;
+    const std::string target = planted + "Target";
+    EXPECT_TRUE(ForceDirectories(target));
+    EXPECT_TRUE(ForceDirectories(planted + "Linked"));
+    WriteTestFile(target + "/photo.jpg", "the user's photo");
+    const std::string marked = MarkMovedTempFolder(target);
+    EXPECT_EQ(symlink(target.c_str(), linked.c_str()), 0);
+    lines += marked.substr(0, marked.size() - target.size()) + linked + "\n";
+    // A NUL in a line, and a line break in a name.
+    lines += std::string("/tmp/") + '\0' + kEndedName + "\n";
+    const std::string broken = planted + "tovalin-999999-1-ab\ncde";
+    EXPECT_TRUE(ForceDirectories(broken));
+    lines += MarkMovedTempFolder(broken) + "\n";
+    WriteTestFile(record, lines);
+    return Tree(planted);
+  }
+
   void Walk(const std::string& prefix) {
     const std::string shim = TestBinDir() + "libtovalin_low_room_shim.so";
     ASSERT_TRUE(FileExists(shim)) << shim;
@@ -167,12 +223,23 @@ class TempFolderWalk : public ProgramWalk {
     EXPECT_TRUE(Tree(backup) == before) << "the backup was written";
     EXPECT_EQ(ScanLog().find("Temporary files go to " + backup), std::string::npos) << ScanLog();
 
-    // The next start removes it.
+    // Lines planted in the record beside the program: none of what they name is the program's
+    // ended folder.
+    const std::string planted = home + "Planted/";
+    const std::map<std::string, std::string> planted_before = PlantHostileRecords(planted);
+    if (HasFatalFailure()) return;
+
+    // The next start removes the program's own, and nothing else.
     log_start_ = Log().size();
     StartProgram();
     ASSERT_TRUE(WaitForLog("Removed 1 moved temporary folders of ended processes")) << ScanLog();
     EXPECT_TRUE(PrivateFolders(roomy).empty());
     EXPECT_TRUE(Tree(backup) == before);
+    EXPECT_TRUE(Tree(planted) == planted_before) << "a planted folder was changed";
+    EXPECT_GE(Occurrences(ScanLog(), "The record of moved temporary folders names what is not removed: "), 7)
+        << ScanLog();
+    EXPECT_TRUE(SplitTextLines(ReadFileToString(ProgramFolder() + "TempFolders.txt")).empty())
+        << "what is not removed is dropped from the record";
     ASSERT_TRUE(WaitFor(
         [&] {
           const unsigned p = PixelAt(484, 66);

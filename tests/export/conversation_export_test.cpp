@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -188,10 +189,35 @@ TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {
   EXPECT_EQ(TextOf(bubbles[2]->FirstChildElement("a")), "clip.mov");
   EXPECT_STREQ(bubbles[3]->FirstChildElement("a")->Attribute("href"), "Messages/taken.png");
   EXPECT_STREQ(bubbles[4]->FirstChildElement("a")->Attribute("href"), "Messages/taken_0.png");
-  // A picture whose file is missing shows its name only; other files show their name.
-  EXPECT_EQ(ChildNames(bubbles[5]), (std::vector<std::string>{"#text"}));
-  EXPECT_EQ(TextOf(bubbles[5]), "gone.jpg");
-  EXPECT_EQ(TextOf(bubbles[6]), "doc.pdf");
+  // A file the backup does not hold (none at its place, or none named) shows its name, no link,
+  // and says it is missing; the folder notes it as missing from the backup.
+  EXPECT_EQ(ChildNames(bubbles[5]), (std::vector<std::string>{"#text", "br", "em"}));
+  EXPECT_STREQ(bubbles[5]->FirstChild()->Value(), "gone.jpg");
+  EXPECT_EQ(ChildNames(bubbles[6]), (std::vector<std::string>{"#text", "br", "em"}));
+  for (const int i : {5, 6}) {
+    EXPECT_EQ(FindFirst(bubbles[i], "a"), nullptr);
+    EXPECT_EQ(TextOf(bubbles[i]->FirstChildElement("em")), kAttachmentMissingText);
+  }
+  EXPECT_EQ(page.Attachments().Missing(), 2);
+  const std::vector<TNotSaved> missing = page.Attachments().Target().NotSaved();
+  ASSERT_EQ(missing.size(), 2u);
+  for (const TNotSaved& file : missing) EXPECT_EQ(file.error, ENOENT) << file.path;
+  EXPECT_EQ(missing[0].path, messages + "gone.jpg");
+}
+
+// The words that say an attachment is missing come from the user's language file.
+TEST_F(MessageExport, AMissingAttachmentIsSaidInTheUsersLanguage) {
+  const TTestLanguage german("Tovalin_Export", "[Tovalin_Export_M]\nM_AttachMissing=(fehlt im Backup)\n");
+  TMessageExport page("", dest_.Path(), german.Make());
+  std::vector<TDisplaySMSRecord> rows = {Attachment("gone.mov", sources_.Path() + "missing.mov"),
+                                         Attachment("here.jpg", Source("here.jpg", "picture"))};
+  page.AddConversation("Bob", Pointers(rows));
+  const TPage parsed = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(parsed);
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_EQ(TextOf(bubbles[0]->FirstChildElement("em")), "(fehlt im Backup)");
+  EXPECT_EQ(bubbles[1]->FirstChildElement("em"), nullptr) << "a copied attachment is not missing";
+  EXPECT_EQ(page.Attachments().Missing(), 1);
 }
 
 // Names a FAT stick or Windows refuses are written in a form every disk takes; two that become
@@ -331,7 +357,8 @@ TEST_F(MessageExport, AttachmentsThatAreNoRegularFilesAreNeverCopied) {
     TMessageExport page("", dest.Path(), language_.Make());
     std::vector<TDisplaySMSRecord> rows = {Attachment("photo.jpg", source)};
     page.AddConversation("Bob", Pointers(rows));  // ends at once: a FIFO is never opened
-    EXPECT_EQ(page.AttachmentFailures(), 0) << "shown as missing, not as a failed copy";
+    EXPECT_EQ(page.AttachmentFailures(), 0) << "not copied, and not a failed copy";
+    EXPECT_EQ(page.Attachments().Missing(), 0) << "a file that is there but refused is not missing";
     EXPECT_EQ(FindFirst(Bubbles(ParsePage(page.ToHtml()))[0], "a"), nullptr);
     EXPECT_FALSE(PathExists(dest.Path() + "Messages/photo.jpg"));
   }

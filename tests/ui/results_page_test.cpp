@@ -554,6 +554,40 @@ TEST_F(ResultsPageTest, TheRecoveredMessagesPageHoldsExactlyTheCheckedMessages) 
   EXPECT_EQ(copies, Names(alone.Path() + "Messages"));
 }
 
+// An attachment whose file the backup does not hold is said missing on the saved page, and the
+// message at the end counts the files missing; the recovery itself succeeded.
+TEST_F(ResultsPageTest, AnAttachmentMissingFromTheBackupIsSaidOnThePageAndCountedAtTheEnd) {
+  ScanAndWait();
+  KeepChecked({dcMessage});
+  TSkListView* list = page_->FindCategory(dcMessage)->Frame->GetListView();
+  int missing = 0;
+  for (int i = 0; i < list->AllItems.GetCount(); ++i) {
+    TkListItem* item = list->AllItems.GetItem(i);
+    if (item->GroupItem || item->Data() == nullptr) continue;
+    auto* row = const_cast<TDisplaySMSRecord*>(static_cast<const TDisplaySMSRecord*>(item->Data()));
+    const bool keep = !row->IsText && missing < 2;
+    SetItemChecked(item, keep);
+    if (!keep) continue;
+    // As a backup whose copy of the file was lost gives it.
+    row->AttachFile = backup_ + "00/00no-such-file";
+    ++missing;
+  }
+  ASSERT_EQ(missing, 2) << "the sample backup has attachments";
+
+  const ScopedTempFolder out;
+  std::string message;
+  AnswerNextBox(&message);
+  page_->RecoverToComputer(out.Path() + "chosen");
+  WaitForRecoveryEnd();
+  EXPECT_EQ(message, "Data recovered successfully! Files missing from the backup, so not recovered: 2.");
+  const std::string html = ReadFileToString(page_->TargetFolder() + "Messages.html");
+  std::size_t said = 0;
+  for (std::size_t at = html.find("(missing from the backup)"); at != std::string::npos;
+       at = html.find("(missing from the backup)", at + 1))
+    ++said;
+  EXPECT_EQ(said, 2u);
+}
+
 TEST_F(ResultsPageTest, RecoveryNeverFollowsALinkPlantedInTheChosenFolder) {
   ScanAndWait();
   KeepChecked({dcNotes, dcContact});
