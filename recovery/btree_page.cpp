@@ -25,6 +25,23 @@ bool AddSerialType(std::int64_t serial_type, TRecordHeaderInfo& info) {
   return true;
 }
 
+// Reads the serial type at `pos` (before `end`, which lies within the bytes) into the header
+// info and moves past it; false when its varint does not end before `end` or the type is
+// not one a column can have. Most serial types take one byte and are read in place.
+inline bool ReadSerialType(std::span<const std::uint8_t> bytes, std::int64_t& pos, std::int64_t end,
+                           TRecordHeaderInfo& info) {
+  const std::uint8_t first = bytes[static_cast<std::size_t>(pos)];
+  if (first < 0x80) {
+    ++pos;
+    return AddSerialType(first, info);
+  }
+  int length = 0;
+  const std::int64_t serial_type = DecodeLongVarint(bytes, pos, length);
+  if (length == 0 || pos + length > end || !AddSerialType(serial_type, info)) return false;
+  pos += length;
+  return true;
+}
+
 }  // namespace
 
 bool ReadBTreePageHeader(std::span<const std::uint8_t> page, std::size_t offset, TBTreePageHeader& header) {
@@ -66,12 +83,8 @@ bool ScanRecordHeader(std::span<const std::uint8_t> bytes, std::int64_t first_se
       header_end - first_serial > kMaxRecordHeader)
     return false;
   std::int64_t pos = first_serial;
-  while (pos < header_end) {
-    int length = 0;
-    const std::int64_t serial_type = DecodeVarint(bytes, pos, length);
-    if (length == 0 || pos + length > header_end || !AddSerialType(serial_type, info)) return false;
-    pos += length;
-  }
+  while (pos < header_end)
+    if (!ReadSerialType(bytes, pos, header_end, info)) return false;
   return true;
 }
 
@@ -80,12 +93,10 @@ bool ScanSerialTypes(std::span<const std::uint8_t> bytes, std::int64_t first_ser
   info.serial_count = 0;
   info.content_size = 0;
   if (first_serial < 0 || count <= 0) return false;
+  const auto size = static_cast<std::int64_t>(bytes.size());
   std::int64_t pos = first_serial;
   for (std::int64_t i = 0; i < count; ++i) {
-    int length = 0;
-    const std::int64_t serial_type = DecodeVarint(bytes, pos, length);
-    if (length == 0 || !AddSerialType(serial_type, info)) return false;
-    pos += length;
+    if (pos >= size || !ReadSerialType(bytes, pos, size, info)) return false;
     if (max_record_bytes >= 0 && pos - first_serial + info.content_size > max_record_bytes) return false;
   }
   header_end = pos;

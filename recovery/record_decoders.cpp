@@ -49,13 +49,6 @@ int EncodeVarint(std::uint64_t value, std::uint8_t (&out)[9]) {
   return n;
 }
 
-std::int64_t SerialTypeContentSize(std::int64_t serial_type) {
-  static constexpr std::int64_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
-  if (serial_type < 0 || serial_type == 10 || serial_type == 11) return -1;
-  if (serial_type < 10) return kSizes[serial_type];
-  return (serial_type - 12) / 2;
-}
-
 std::int64_t ReadSerialInteger(std::int64_t serial_type, TRecordStream& stream) {
   static constexpr int kWidths[] = {0, 1, 2, 3, 4, 6, 8};
   if (serial_type == 9) return 1;

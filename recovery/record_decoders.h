@@ -44,8 +44,13 @@ inline std::int64_t ReadVarint(TRecordStream& stream) {
 int EncodeVarint(std::uint64_t value, std::uint8_t (&out)[9]);
 
 // Bytes that a column of this serial type takes in the record body; -1 for the reserved
-// types 10 and 11 and for negative values.
-std::int64_t SerialTypeContentSize(std::int64_t serial_type);
+// types 10 and 11 and for negative values. (Inline: the carve asks it of every serial type
+// of every candidate.)
+inline std::int64_t SerialTypeContentSize(std::int64_t serial_type) {
+  if (serial_type >= 12) return (serial_type - 12) / 2;
+  static constexpr std::int8_t kSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, -1, -1};
+  return serial_type < 0 ? -1 : kSizes[serial_type];
+}
 
 std::int64_t ReadSerialInteger(std::int64_t serial_type, TRecordStream& stream);
 double ReadSerialReal(std::int64_t serial_type, TRecordStream& stream);
