@@ -261,8 +261,8 @@ void TFrameHoardexShowForm::Build() {
     l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
   };
   SkLabel1 = b.Add<TSkLabel>("SkLabel1", pnlLeft, [&](TSkLabel& l) { heading(l, 16, "Photos && Videos"); });
-  SkLabel6 = b.Add<TSkLabel>("SkLabel6", pnlLeft,
-                             [&](TSkLabel& l) { heading(l, 125, "Contacts, Messages and Call Logs"); });
+  SkLabel6 =
+      b.Add<TSkLabel>("SkLabel6", pnlLeft, [&](TSkLabel& l) { heading(l, 125, "Contacts, Messages and Call Logs"); });
   SkLabel11 = b.Add<TSkLabel>("SkLabel11", pnlLeft, [&](TSkLabel& l) { heading(l, 293, "Others"); });
   // The categories in table order: the order of pages, scanning, recovery and names in messages.
   for (const TCategoryPage& row : CategoryPages()) {
@@ -384,9 +384,10 @@ void TFrameHoardexShowForm::Build() {
     i.SetStretch(true);
     LoadSkinPicture(*i.Picture(), skin + "Image13");
   });
-  for (const auto& [name, left, top, width, height] :
-       {std::tuple{"Image7", 0, 0, 600, 2}, {"Image10", 0, 233, 600, 2}, {"Image11", 0, 0, 2, 235},
-        {"Image12", 598, 0, 2, 235}}) {
+  for (const auto& [name, left, top, width, height] : {std::tuple{"Image7", 0, 0, 600, 2},
+                                                       {"Image10", 0, 233, 600, 2},
+                                                       {"Image11", 0, 0, 2, 235},
+                                                       {"Image12", 598, 0, 2, 235}}) {
     b.Add<TImage>(name, pnlRestore, [&, left = left, top = top, width = width, height = height](TImage& i) {
       i.SetBounds(left, top, width, height);
       i.SetStretch(true);
@@ -439,7 +440,8 @@ void TFrameHoardexShowForm::BuildCategories() {
   // Every category's check image shows the pictures of the first one.
   for (auto& item : items_) {
     if (item->CheckImage->Items()->Count() == 0) {
-      AddPictures(*item->CheckImage, "chkMenuPhoto", {"unchecked", "checked", "unchecked_disabled", "checked_disabled"});
+      AddPictures(*item->CheckImage, "chkMenuPhoto",
+                  {"unchecked", "checked", "unchecked_disabled", "checked_disabled"});
     }
   }
 }
@@ -527,9 +529,13 @@ int TFrameHoardexShowForm::TotalDeleted() {
   return total;
 }
 
-bool TFrameHoardexShowForm::ShowsResults() const { return PageNote->ActivePage() == ptResultShowTop; }
+bool TFrameHoardexShowForm::ShowsResults() const {
+  return PageNote->ActivePage() == ptResultShowTop;
+}
 
-bool TFrameHoardexShowForm::Recovering() const { return recovery_thread_ && !recovery_thread_->Finished(); }
+bool TFrameHoardexShowForm::Recovering() const {
+  return recovery_thread_ && !recovery_thread_->Finished();
+}
 
 std::string TFrameHoardexShowForm::Msg(const char* key) const {
   const auto it = messages_.find(key);
@@ -639,9 +645,11 @@ void TFrameHoardexShowForm::ScanJob(int) {
   } catch (...) {
     const std::string message = CurrentExceptionMessage();
     WriteLog("Scan failed: " + message);
-    QueueOnMainThread([this, alive = alive_, message] {
-      if (alive->Alive) StopScanAfterFailure(message);
-    }, this);
+    QueueOnMainThread(
+        [this, alive = alive_, message] {
+          if (alive->Alive) StopScanAfterFailure(message);
+        },
+        this);
   }
 }
 
@@ -909,9 +917,11 @@ void TFrameHoardexShowForm::ShowResultView() {
   if (!unread_categories_.empty() || !damaged_categories_.empty() || !over_budget_categories_.empty() ||
       !partial_categories_.empty() || !missing_files_.empty()) {
     // Told once the view is laid out, outside the progress queue's call.
-    QueueOnMainThread([this, alive = alive_] {
-      if (alive->Alive) TellUnreadCategories();
-    }, this);
+    QueueOnMainThread(
+        [this, alive = alive_] {
+          if (alive->Alive) TellUnreadCategories();
+        },
+        this);
   }
 }
 
@@ -927,7 +937,8 @@ std::string TFrameHoardexShowForm::ScanEndText() const {
   switch (ScanEnd()) {
     case TScanEnd::Stopped: return Msg("M_ScanStopped");
     case TScanEnd::Failed: return Msg("M_ScanPart");
-    case TScanEnd::ReadInPart: return Msg(partial_categories_.empty() && missing_files_.empty() ? "M_ScanDamaged" : "M_ScanPart");
+    case TScanEnd::ReadInPart:
+      return Msg(partial_categories_.empty() && missing_files_.empty() ? "M_ScanDamaged" : "M_ScanPart");
     case TScanEnd::Completed: break;
   }
   return Msg("M_ScanCom");
@@ -1008,9 +1019,9 @@ void TFrameHoardexShowForm::TellUnreadCategories() {
   // missing from its folder.").
   for (const auto& [category, count] : missing_files_) {
     const std::string name = CategoryNames({category}, false);
-    lines.push_back(count == 1 ? ReplaceFirst(Msg("M_ScanFileMissing"), "%s", name)
-                               : ReplaceFirst(ReplaceFirst(Msg("M_ScanFilesMissing"), "%s", name), "%d",
-                                              std::to_string(count)));
+    lines.push_back(
+        count == 1 ? ReplaceFirst(Msg("M_ScanFileMissing"), "%s", name)
+                   : ReplaceFirst(ReplaceFirst(Msg("M_ScanFilesMissing"), "%s", name), "%d", std::to_string(count)));
   }
   // A full temporary folder can be mended: the next scan offers another one.
   const bool temp_full = std::any_of(unread_reasons_.begin(), unread_reasons_.end(),
@@ -1160,11 +1171,13 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
   Application().ProcessMessages();
   for (auto& item : items_) {
     if (item->Frame != nullptr) item->Frame->SetLanguage(name);
-    item->Title = language_->ReadString(kResultsSection, item->TitleKey, MessageDefault(kResultsSection, item->TitleKey));
+    item->Title =
+        language_->ReadString(kResultsSection, item->TitleKey, MessageDefault(kResultsSection, item->TitleKey));
   }
   messages_.clear();
   for (const TMessageText& text : MessageDefaults()) {
-    if (std::string(text.section) == kResultsSection) messages_[text.key] = language_->ReadString(kResultsSection, text.key, text.text);
+    if (std::string(text.section) == kResultsSection)
+      messages_[text.key] = language_->ReadString(kResultsSection, text.key, text.text);
   }
   TranslateSkinnedForm(*language_, this);
   for (auto& item : items_) {
