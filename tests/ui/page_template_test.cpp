@@ -168,7 +168,11 @@ TEST_F(PageTemplateTest, LoadRaisesStartThenEndAndFillsEveryRecordChecked) {
   EXPECT_EQ(events_.front(), "start");
   EXPECT_EQ(events_.back(), "end");
   EXPECT_EQ(page_->GetProgress(), 100);
-  EXPECT_EQ(progress_, (std::vector<int>{10, 50}));
+  // The first report reaches the window at once; the next one only when the page's pacer lets
+  // it (a load reports a few dozen times a second at most).
+  ASSERT_FALSE(progress_.empty());
+  EXPECT_EQ(progress_.front(), 10);
+  EXPECT_LE(progress_.size(), 2u);
   EXPECT_EQ(page_->GetItemCount(), 5);
   EXPECT_EQ(page_->GetCheckedCount(), 5);
   EXPECT_EQ(page_->GetDeletedCount(), 2);
