@@ -246,7 +246,7 @@ class TFrameHoardexShowForm : public TFrame {
   // What the recovery's thread found not saved when it ended; read once its result is shown.
   std::vector<TNotSaved> not_saved_;
   // Files of the last recovery that were not in the backup (said on their pages).
-  std::size_t missing_files_ = 0;
+  std::size_t unrecovered_missing_ = 0;
   TDeviceDetailInfo device_info_;
   std::unique_ptr<TQuickThreadPool> progress_pool_;
   std::atomic<bool> stop_question_open_{false};

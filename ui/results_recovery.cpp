@@ -173,7 +173,7 @@ void TFrameHoardexShowForm::RecoveryJob() {
     // short or that a stop or a failure never let begin is named to the user afterwards.
     for (auto& item : items_) item->Recovered = false;
     not_saved_.clear();
-    missing_files_ = 0;
+    unrecovered_missing_ = 0;
     int failures = 0;
     for (auto& item : items_) {
       if (ScanAbortFlag != 0) break;
@@ -188,9 +188,9 @@ void TFrameHoardexShowForm::RecoveryJob() {
     // Each file not saved was logged with its reason where it failed; the user hears of them all.
     if (!to_device) not_saved_ = target_folder_.NotSaved();
     // Files the backup does not hold were never there to save: counted apart, and no failure.
-    missing_files_ = static_cast<std::size_t>(
+    unrecovered_missing_ = static_cast<std::size_t>(
         std::erase_if(not_saved_, [](const TNotSaved& file) { return file.error == ENOENT; }));
-    if (missing_files_ > 0) WriteLog("recovery: " + std::to_string(missing_files_) + " files missing from the backup");
+    if (unrecovered_missing_ > 0) WriteLog("recovery: " + std::to_string(unrecovered_missing_) + " files missing from the backup");
     const bool failed = ScanAbortFlag != 0 || failures > 0 || !not_saved_.empty();
     recovery_mode_ = to_device ? (failed ? rmDeviceFailed : rmDeviceDone) : (failed ? rmComputerFailed : rmComputerDone);
   } catch (...) {
@@ -236,7 +236,7 @@ std::string TFrameHoardexShowForm::NotSavedList() const {
 }
 
 std::string TFrameHoardexShowForm::MissingFilesText() const {
-  return ReplaceFirst(Msg("M_FilesMissing"), "%d", std::to_string(missing_files_));
+  return ReplaceFirst(Msg("M_FilesMissing"), "%d", std::to_string(unrecovered_missing_));
 }
 
 void TFrameHoardexShowForm::ShowRecoveryResult() {
@@ -274,13 +274,13 @@ void TFrameHoardexShowForm::ShowRecoveryResult() {
       if (!list.empty()) text = ReplaceEveryS(Msg("M_Failed"), list);
       if (!files.empty()) text += (text.empty() ? "" : " ") + ReplaceFirst(Msg("M_NotSaved"), "%s", files);
       if (!list.empty()) text += " " + ReplaceEveryS(Msg("M_Failed1"), list);
-      if (!text.empty() && missing_files_ > 0) text += " " + MissingFilesText();
+      if (!text.empty() && unrecovered_missing_ > 0) text += " " + MissingFilesText();
       if (!files.empty()) WriteLog("The user is told what was not saved: " + text);
       if (!text.empty()) ShowMsgBox(text, "", 0, "", "", true);
     }
   } else if (mode == rmComputerDone) {
-    const std::string text = Msg("M_RecSuc") + (missing_files_ > 0 ? " " + MissingFilesText() : std::string());
-    if (missing_files_ > 0) WriteLog("The user is told: " + text);
+    const std::string text = Msg("M_RecSuc") + (unrecovered_missing_ > 0 ? " " + MissingFilesText() : std::string());
+    if (unrecovered_missing_ > 0) WriteLog("The user is told: " + text);
     ShowMsgBox(text, "", MsgBoxSuccessIcon, "", "", true);
   } else if (mode == rmDeviceDone) {
     // Writing to the device is not saving to the computer: the message names the device and
