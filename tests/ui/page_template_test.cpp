@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls/image_note.h"
 #include "controls/sk_combo_box.h"
 #include "controls/sk_combo_box_panel.h"
 #include "controls/sk_combobox_list_form.h"
