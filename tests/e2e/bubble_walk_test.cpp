@@ -169,9 +169,21 @@ class BubbleWalk : public ProgramWalk {
   void LongMessageStaysInItsBubble(TServerInput& input) {
     input.Move(400, 10);
     const std::vector<unsigned> divider = SteadyPixels(kDividerX, kPaneTop, 3, kPaneHeight);
-    const int search_box = FirstMarkedColumn(PixelsIn(kSearchStripX, kSearchStripY, 60, 1), 60 * scale_, 1);
+    const auto search_box_left = [&] {
+      return FirstMarkedColumn(PixelsIn(kSearchStripX, kSearchStripY, 60, 1), 60 * scale_, 1);
+    };
+    const int unfocused = search_box_left();
     const std::vector<unsigned> before = Pane();
     input.Click(kSearchTextX, kSearchTextY);
+    // The box takes the keyboard: its focus frame stands around it, left of the box itself. Where
+    // the box stands from then on is measured at its frame.
+    int search_box = unfocused;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          search_box = search_box_left();
+          return search_box >= 0 && search_box < unfocused;
+        },
+        "the search box's focus frame"));
     input.Type(kLongMessageMarker);
     input.Move(400, 10);
     ASSERT_TRUE(WaitFor([&] { return Pane() != before; }, "the pane to show the long message"));
@@ -212,8 +224,7 @@ class BubbleWalk : public ProgramWalk {
     EXPECT_GT(marked, 20 * scale_ * scale_) << "the pane's own bar";
     // Nothing else moved.
     EXPECT_EQ(PixelsIn(kDividerX, kPaneTop, 3, kPaneHeight), divider) << "the divider beside the list moved";
-    EXPECT_EQ(FirstMarkedColumn(PixelsIn(kSearchStripX, kSearchStripY, 60, 1), 60 * scale_, 1), search_box)
-        << "the search box moved";
+    EXPECT_EQ(search_box_left(), search_box) << "the search box moved";
     // The wheel over the pane scrolls the message, with nothing light beside it either.
     const std::vector<unsigned> top = Pane();
     input.Move(kPaneLeft + 100, kPaneTop + 150);

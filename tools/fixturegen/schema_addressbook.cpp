@@ -109,7 +109,7 @@ std::vector<TFixtureValue> PersonRow(int n, const std::string& marker, int colum
     row[9] = "Note for person P" + Number(n, 6);
   }
   row[10] = std::int64_t{0};
-  if (n % 5 == 0) row[11] = std::to_string(-1000000000 + n * 86400);
+  if (n % 5 == 0) row[11] = std::to_string(std::int64_t{-1000000000} + std::int64_t{n} * 86400);
   if (n % 7 == 0) row[12] = std::string("Engineer");
   if (HasNoName(n)) row[13] = "Nick P" + Number(n, 6);
   row[16] = text(FixturePersonFirstName(n) + " " + FixturePersonLastName(n));
