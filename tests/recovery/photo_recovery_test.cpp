@@ -345,12 +345,19 @@ TEST(PhotoRecovery, AbortKeepsWhatWasFoundAndLeavesNothingBehind) {
     EXPECT_GT(finder.GetCount(), 0);
     for (int i = 0; i < finder.GetCount(); ++i) EXPECT_FALSE(finder.GetItem(i)->FromThumbnailCache);
   }
-  // A full scan leaves its work copies until the finder goes; then nothing of it is left.
-  const std::size_t before = Listing(PrivateTempDir()).size();
+  // A full scan leaves its work copies until the finder goes; then nothing of it is left (the
+  // log the scan writes goes to the test's program folder, which is no work copy).
+  const auto work_files = [] {
+    std::size_t count = 0;
+    for (const auto& name : Listing(PrivateTempDir()))
+      if (std::string_view(name).rfind("program/", 0) != 0) ++count;
+    return count;
+  };
+  const std::size_t before = work_files();
   {
     TRecover_Photo finder;
     finder.Scan(backup.Manifest(), backup.Folder());
-    EXPECT_GT(Listing(PrivateTempDir()).size(), before);
+    EXPECT_GT(work_files(), before);
   }
-  EXPECT_EQ(Listing(PrivateTempDir()).size(), before);
+  EXPECT_EQ(work_files(), before);
 }

@@ -273,6 +273,8 @@ TEST_F(PageTemplateTest, FilterWhileTheSearchBoxShowsItsHintFiltersByModeOnly) {
 
 TEST_F(PageTemplateTest, TabIntoTheSearchBoxLeavesItEmptyWithTheMarkAroundItsBackground) {
   Load();
+  form_->Show();
+  Pump();
   ASSERT_EQ(page_->editSearch->Text(), "Search");
   // The focus as Tab gives it: the grey hint is no text to select.
   page_->editSearch->SetFocus();
