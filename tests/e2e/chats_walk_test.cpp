@@ -41,13 +41,6 @@ const std::string& HundredThousandChats() {
   return database;
 }
 
-// The number at the end of the first log line that begins with `prefix`, -1 without one.
-int NumberAfter(const std::string& log, const std::string& prefix) {
-  const std::size_t at = log.find(prefix);
-  if (at == std::string::npos) return -1;
-  return std::atoi(log.c_str() + at + prefix.size());
-}
-
 class ChatsWalk : public ProgramWalk {
  protected:
   // A screen large enough for the window at scale 2; at scale 1 the window sits in its middle.

@@ -37,13 +37,6 @@ const std::string& ManyContacts() {
   return database;
 }
 
-// The number at the end of the first log line that begins with `prefix`, -1 without one.
-int NumberAfter(const std::string& log, const std::string& prefix) {
-  const std::size_t at = log.find(prefix);
-  if (at == std::string::npos) return -1;
-  return std::atoi(log.c_str() + at + prefix.size());
-}
-
 class ContactsFillWalk : public ProgramWalk {
  protected:
   std::vector<unsigned> StopFace() { return PixelsIn(kStopFaceX, kStopFaceY, kStopFaceWidth, kStopFaceHeight); }

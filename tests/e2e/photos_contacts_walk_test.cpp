@@ -37,13 +37,6 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The number logged after `prefix` ("Loaded FrameRePhoto: 11 rows, 4 deleted"): -1 when absent.
-int NumberAfter(const std::string& log, const std::string& prefix) {
-  const std::size_t at = log.rfind(prefix);
-  if (at == std::string::npos) return -1;
-  return std::atoi(log.c_str() + at + prefix.size());
-}
-
 class PhotosContactsWalk : public ProgramWalk {
  protected:
   // The organisations of the changed persons (each names its person by its marker).
@@ -110,13 +103,14 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   ASSERT_TRUE(WaitFor([&] { return PixelsIn(0, 0, 900, 615) != with_box; }, "the message closing")) << Log();
 
   // Photos: those there are listed, the trashed ones among them deleted.
-  const int photos = NumberAfter(log, "Loaded FrameRePhoto: ");
-  const int deleted_photos = NumberAfter(log, "Loaded FrameRePhoto: " + std::to_string(photos) + " rows, ");
+  const int photos = NumberAfter(log, "Loaded FrameRePhoto: ", true);
+  const int deleted_photos = NumberAfter(log, "Loaded FrameRePhoto: " + std::to_string(photos) + " rows, ", true);
   EXPECT_GT(photos, 0) << log;
   EXPECT_EQ(deleted_photos, 4) << log;  // two trashed with their files, one from its thumbnail, one cache slot
-  EXPECT_EQ(NumberAfter(log, "Loaded FrameVideo: " + std::to_string(NumberAfter(log, "Loaded FrameVideo: ")) +
-                                 " rows, "),
-            1)
+  EXPECT_EQ(
+      NumberAfter(
+          log, "Loaded FrameVideo: " + std::to_string(NumberAfter(log, "Loaded FrameVideo: ", true)) + " rows, ", true),
+      1)
       << log;
   // The results page opens on the photos, the first category with records.
   SteadyShot("photos_contacts_photos_page");

@@ -17,23 +17,29 @@
 #include "tests/support/test_support.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would rename what follows.
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The bright blue of the big buttons, the boxes' OK buttons and the count badges.
-bool Blue(unsigned p) { return p != 0xFFFFFFFFu && (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60; }
+bool Blue(unsigned p) {
+  return p != 0xFFFFFFFFu && (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60;
+}
 
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
+void Settle() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+}
 
 // Folders the program writes beside itself, and the language folder each walk owns.
-bool OwnFolder(const std::string& name) { return name == "temp" || name == "Thumb" || name == "Language"; }
+bool OwnFolder(const std::string& name) {
+  return name == "temp" || name == "Thumb" || name == "Language";
+}
 // What lies beside the program in the build but is none of it: test programs and logs.
 bool NotOfTheProgram(const std::string& name) {
   for (const char* prefix : {"test_", "fuzz_", "bench_"})
@@ -69,12 +75,20 @@ void MirrorProgramFolder(const std::string& from, const std::string& to) {
 // while) and copied for each walk.
 std::string SampleDevice() {
   const std::string generator = TestBinDir() + "makevirtualdevice";
-  return SharedFixtureFolder("sample-device", generator, [&](const std::string& folder) {
-           EXPECT_EQ(RunProgram({generator, "--sample", "--folder", folder + "device"}), 0);
-         }) + "device/";
+  return SharedFixtureFolder("sample-device", generator,
+                             [&](const std::string& folder) {
+                               EXPECT_EQ(RunProgram({generator, "--sample", "--folder", folder + "device"}), 0);
+                             }) +
+         "device/";
 }
 
 }  // namespace
+
+int NumberAfter(const std::string& log, const std::string& prefix, bool last) {
+  const std::size_t at = last ? log.rfind(prefix) : log.find(prefix);
+  if (at == std::string::npos) return -1;
+  return std::atoi(log.c_str() + at + prefix.size());
+}
 
 std::map<std::string, std::string> FolderContent(const std::string& folder) {
   std::map<std::string, std::string> content;
@@ -92,9 +106,8 @@ TServerInput::~TServerInput() {
 
 void TServerInput::CoverScreen() {
   const int screen = DefaultScreen(display_);
-  const Window cover =
-      XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, DisplayWidth(display_, screen),
-                          DisplayHeight(display_, screen), 0, 0, 0x808080);
+  const Window cover = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, DisplayWidth(display_, screen),
+                                           DisplayHeight(display_, screen), 0, 0, 0x808080);
   XMapRaised(display_, cover);
   XSync(display_, False);
 }
@@ -344,9 +357,13 @@ unsigned ProgramWalk::PixelAt(int x, int y) {
   return pixels.empty() ? 0xFFFFFFFFu : pixels.front();
 }
 
-void ProgramWalk::TDisplayCloser::operator()(_XDisplay* display) const { XCloseDisplay(display); }
+void ProgramWalk::TDisplayCloser::operator()(_XDisplay* display) const {
+  XCloseDisplay(display);
+}
 
-bool ProgramWalk::ButtonShows(int x, int y) { return Blue(PixelAt(x, y)); }
+bool ProgramWalk::ButtonShows(int x, int y) {
+  return Blue(PixelAt(x, y));
+}
 
 bool ProgramWalk::WaitForButton(int x, int y) {
   return WaitFor([&] { return ButtonShows(x, y); },
@@ -423,7 +440,8 @@ void ProgramWalk::ExpectHintInOwnLook(const TShownTip& hint, const std::string& 
   EXPECT_LE(hint.x + hint.width, screen_width_) << "past the screen's right edge";
   EXPECT_LE(hint.y + hint.height, screen_height_) << "past the screen's bottom edge";
   const int x = std::max(hint.x, 0), y = std::max(hint.y, 0);
-  const int w = std::min(hint.x + hint.width, screen_width_) - x, h = std::min(hint.y + hint.height, screen_height_) - y;
+  const int w = std::min(hint.x + hint.width, screen_width_) - x,
+            h = std::min(hint.y + hint.height, screen_height_) - y;
   // Once it has faded in.
   std::vector<unsigned> pixels = ScreenPixels(x, y, w, h);
   WaitFor(
@@ -439,8 +457,9 @@ void ProgramWalk::ExpectHintInOwnLook(const TShownTip& hint, const std::string& 
   // Its face: the colour most of its pixels show.
   std::map<unsigned, int> colours;
   for (const unsigned p : pixels) ++colours[p];
-  const auto face = std::max_element(colours.begin(), colours.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  const auto face = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                    })->first;
   const auto channel = [](unsigned p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
   EXPECT_TRUE(channel(face, 16) < 0x60 && channel(face, 8) < 0x60 && channel(face, 0) < 0x60)
       << "the hint's face is no dark skin colour: " << std::hex << face;
@@ -470,9 +489,8 @@ void ProgramWalk::SteadyShot(const std::string& name) {
 }
 
 void ProgramWalk::Shot(const std::string& name) {
-  const std::string file =
-      shots_ + (UnderWindowManager() ? "openbox_" : "") + (scale_ > 1 ? "scale" + std::to_string(scale_) + "_" : "") +
-      name + ".png";
+  const std::string file = shots_ + (UnderWindowManager() ? "openbox_" : "") +
+                           (scale_ > 1 ? "scale" + std::to_string(scale_) + "_" : "") + name + ".png";
   EXPECT_EQ(RunProgram({"import", "-display", xvfb_.Display(), "-window", "root", file}), 0);
 }
 
@@ -501,7 +519,9 @@ bool HasWindowTitled(Display* display, Window window, const std::string& title, 
 }
 
 // Windows may go while they are looked at: the error that says so is no failure of the walk.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
 
 }  // namespace
 

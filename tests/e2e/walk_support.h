@@ -77,6 +77,10 @@ struct TShownTip {
 // Every file below a folder (its path under the folder) with its bytes.
 std::map<std::string, std::string> FolderContent(const std::string& folder);
 
+// The number a log writes right after `prefix`, at its first line holding it (or its last, when
+// `last`): -1 without one.
+int NumberAfter(const std::string& log, const std::string& prefix, bool last = false);
+
 class ProgramWalk : public ::testing::Test {
  protected:
   void SetUp() override;
