@@ -86,13 +86,14 @@ HWND FindPaintWindow(HWND filter) {
   return nullptr;
 }
 
-bool TakeTimer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
+// The due timer that waited longest, of those due for at least `late` milliseconds.
+bool TakeTimer(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove, std::uint64_t late = 0) {
   TWindowSystem& sys = Sys();
   if (!RangeHas(min, max, WM_TIMER)) return false;
   const std::uint64_t now = sys.NowMs();
   TTimerEntry* best = nullptr;
   for (TTimerEntry& t : sys.timers) {
-    if (t.due > now) continue;
+    if (t.due > now || now - t.due < late) continue;
     if (hwnd == kThreadMessagesOnly && t.hwnd != nullptr) continue;
     if (hwnd != nullptr && hwnd != kThreadMessagesOnly && t.hwnd != hwnd) continue;
     if (best == nullptr || t.due < best->due) best = &t;
@@ -179,6 +180,20 @@ void CountCallsRun(std::size_t count) { g_calls_run += count; }
 // never ends (a window invalidating itself as it paints) cannot hold them back for good.
 constexpr std::chrono::milliseconds kPaintFirstAtMost{50};
 
+// How long a due timer or mouse hover may wait behind queued calls and painting at most: calls
+// that keep coming and each give a window something to paint (a long list filling a slice at a
+// time) would otherwise hold back a hint's timer or a hover look for as long as they come.
+constexpr std::uint64_t kTimerLateAtMostMs = 50;
+
+bool TakeLateTimerOrHover(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, bool remove) {
+  const std::uint64_t hover_due = MouseHoverDue();
+  if (hwnd != kThreadMessagesOnly && hover_due != 0 && Sys().NowMs() >= hover_due + kTimerLateAtMostMs &&
+      TakeMouseHover(msg, hwnd, filter_min, filter_max, remove)) {
+    return true;
+  }
+  return TakeTimer(msg, hwnd, filter_min, filter_max, remove, kTimerLateAtMostMs);
+}
+
 // What a call or an input changed reaches the screen as one frame before the next queued calls
 // run: while a window waits for painting, a loop that paints leaves the queue alone, a pump
 // stops after the call that gave a window something to paint, and what was painted is presented
@@ -215,6 +230,10 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT rem
   TWindowSystem& sys = Sys();
   const bool remove = (remove_flags & PM_REMOVE) != 0;
   sys.DrainWake();
+  if (TakeLateTimerOrHover(msg, hwnd, filter_min, filter_max, remove)) {
+    NoteTaken(*msg);
+    return true;
+  }
   PumpQueueAroundPaint(hwnd == nullptr && RangeHas(filter_min, filter_max, WM_PAINT));
   sys.Backend().ProcessPending();
   if (TakePosted(msg, hwnd, filter_min, filter_max, remove)) {

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -224,4 +225,52 @@ TEST_F(WindowTest, PaintingWithoutEndLetsQueuedCallsRun) {
   }
   handlers_.erase({top, WM_PAINT});
   ValidateRect(top, nullptr);
+}
+
+// Calls that keep coming, each giving a window something to paint (a long list filling a slice at
+// a time), hold a due timer and a mouse hover back only for a while, not for as long as they come.
+TEST_F(WindowTest, ATimerAndAHoverComeWhileQueuedCallsKeepAWindowPainting) {
+  const HWND top = Top("t", {0, 0, 100, 100});
+  const HWND child = Child("c", top, {10, 10, 30, 30});
+  InjectMouseMove({20, 20});
+  Pump();
+  bool filling = true;
+  std::function<void()> slice = [&] {
+    InvalidateRect(child, nullptr, true);
+    if (filling) QueueOnMainThread(slice);
+  };
+  // Takes messages until one of `wanted` comes, a hundred at most (none is sought with a
+  // virtual clock that stands still).
+  const auto taken_within_a_hundred = [](UINT wanted) {
+    MSG msg;
+    for (int n = 0; n < 100; ++n) {
+      if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
+      DispatchMessage(&msg);
+      if (msg.message == wanted) return true;
+    }
+    return false;
+  };
+  for (const bool hover : {false, true}) {
+    SCOPED_TRACE(hover ? "hover" : "timer");
+    if (hover) {
+      TRACKMOUSEEVENT track{};
+      track.dwFlags = TME_HOVER;
+      track.hwndTrack = child;
+      track.dwHoverTime = 100;
+      ASSERT_TRUE(TrackMouseEvent(&track));
+    } else {
+      SetTimer(top, 3, 100);
+    }
+    QueueOnMainThread(slice);
+    ASSERT_FALSE(taken_within_a_hundred(hover ? WM_MOUSEHOVER : WM_TIMER)) << "came before it was due";
+    clock_->Advance(99);
+    ASSERT_FALSE(taken_within_a_hundred(hover ? WM_MOUSEHOVER : WM_TIMER)) << "came before it was due";
+    // A fifth of a second after it was due.
+    clock_->Advance(201);
+    EXPECT_TRUE(taken_within_a_hundred(hover ? WM_MOUSEHOVER : WM_TIMER)) << "held back by the calls";
+    KillTimer(top, 3);
+    filling = false;
+    Pump();
+    filling = true;
+  }
 }
