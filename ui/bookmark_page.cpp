@@ -72,7 +72,7 @@ void TFormBookmarkFrame::FillList() {
 void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   const std::string needle = AsciiLower(search_text);
   const std::vector<TBookmarkObject*> shown =
-      KeepChecksAndFilter(source_->Bookmarks, mode, [&](const TBookmarkObject& bookmark) {
+      KeepChecksAndFilter(source_->Bookmarks, mode, search_text, [&](const TBookmarkObject& bookmark) {
         return HoldsText(AsciiLower(bookmark.Title), needle) || HoldsText(AsciiLower(bookmark.URL), needle);
       });
   ShowRows(

@@ -106,7 +106,7 @@ std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) c
 
 void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   const std::vector<TDisplayCalendar*> shown = KeepChecksAndFilter(
-      records_, mode, [&](const TDisplayCalendar& item) { return CalendarItemMatchesSearch(item, search_text); });
+      records_, mode, search_text, [&](const TDisplayCalendar& item) { return CalendarItemMatchesSearch(item, search_text); });
   ShowRows(shown, [this](TListItem& row, const TDisplayCalendar& record) {
     row.SetCaption(RemoveControlChars(OneLineCellText(record.Title)));
     row.SubItems()->Add(RemoveControlChars(OneLineCellText(record.CalendarName)));

@@ -88,7 +88,7 @@ std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {
 
 void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_text) {
   const std::vector<TDisplayCallHistory*> shown = KeepChecksAndFilter(
-      *records_, mode, [&](const TDisplayCallHistory& call) { return CallMatchesSearch(call, search_text); });
+      *records_, mode, search_text, [&](const TDisplayCallHistory& call) { return CallMatchesSearch(call, search_text); });
   ShowRows(shown, [this](TListItem& item, const TDisplayCallHistory& call) {
     item.SetCaption(RemoveControlChars(OneLineCellText(call.Name)));
     item.SubItems()->Add(RemoveControlChars(OneLineCellText(call.Number)));

@@ -220,7 +220,7 @@ void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search
   SelectedItem = nullptr;
   const std::string needle = AsciiLower(search_text);
   const std::vector<TContactObject*> shown = KeepChecksAndFilter(
-      source_->Contacts, mode, [&](const TContactObject& contact) { return Matches(needle, contact); });
+      source_->Contacts, mode, search_text, [&](const TContactObject& contact) { return Matches(needle, contact); });
   HideCard();
   card_contact_ = nullptr;
   ShowRows(

@@ -165,7 +165,7 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   SelectedItem = nullptr;
   const std::string needle = AsciiLower(search_text);
   const std::vector<TNotesObject*> shown =
-      KeepChecksAndFilter(source_->Notes(), mode, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
+      KeepChecksAndFilter(source_->Notes(), mode, search_text, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
   ShowRows(
       shown, [this](TListItem& item, const TNotesObject& note) { ShowTexts(item, note); }, [this] { SelectFirst(); });
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -70,15 +71,18 @@ class TRecordPage : public Page {
 
   // The first steps of a filter's rebuild: the rows' check marks kept, then the records of
   // `records` (records, or pointers to them), in their order, that the filter mode lets through
-  // and `matches` takes.
+  // and, for a search text, `matches` takes (without one, as at every load, no record's texts
+  // are looked at: 100,000 notes would keep the window a tenth of a second).
   template <class Records, class Matches>
-  std::vector<Record*> KeepChecksAndFilter(Records& records, std::uint8_t mode, Matches matches) {
+  std::vector<Record*> KeepChecksAndFilter(Records& records, std::uint8_t mode, const std::string& search_text,
+                                           Matches matches) {
     KeepRowChecks();
+    const bool searched = !search_text.empty();
     std::vector<Record*> shown;
     shown.reserve(records.size());
     for (auto& entry : records) {
       Record& record = Deref(entry);
-      if (Shows(mode, record) && matches(record)) shown.push_back(&record);
+      if (Shows(mode, record) && (!searched || matches(record))) shown.push_back(&record);
     }
     return shown;
   }

@@ -54,6 +54,7 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
 
   // Whether the rows come through the record page's row fill (a slice at a time at a load).
   bool by_rows = false;
+  int records_searched = 0;  // the records whose texts the row fill's filter looked at
 
   int CountDeleted() override { return CountKeptDeleted(records_); }
   int StateNow() const { return State; }
@@ -76,9 +77,10 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
   }
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override {
     if (by_rows) {
-      ShowRows(KeepChecksAndFilter(records_, mode,
+      ShowRows(KeepChecksAndFilter(records_, mode, search_text,
                                    [&](const TMemoryRecord& r) {
-                                     return search_text.empty() || r.title.find(search_text) != std::string::npos;
+                                     ++records_searched;
+                                     return r.title.find(search_text) != std::string::npos;
                                    }),
                [](TListItem& row, const TMemoryRecord& r) { row.SetCaption(r.title); });
       return;
@@ -371,6 +373,21 @@ TEST_F(PageTemplateTest, ALoadsRowsComeASliceAtATimeAndAStopKeepsWhatTheyListed)
   Load();
   EXPECT_EQ(page_->GetItemCount(), kRecords);
   EXPECT_EQ(page_->GetDeletedCount(), (kRecords + 2) / 3);
+}
+
+// A load lists every record without looking at its texts (there is no search text yet); a search
+// looks at each record's.
+TEST_F(PageTemplateTest, OnlyASearchLooksAtTheRecordsTexts) {
+  UseManyRecords(*page_, 30);
+  Load();
+  EXPECT_EQ(page_->GetItemCount(), 30);
+  EXPECT_EQ(page_->records_searched, 0);
+  Search("record 2");
+  EXPECT_EQ(page_->GetItemCount(), 11);  // record 2 and record 20 to 29
+  EXPECT_EQ(page_->records_searched, 30);
+  page_->btnSearchClearClick(page_->btnSearchClear);
+  EXPECT_EQ(page_->GetItemCount(), 30);
+  EXPECT_EQ(page_->records_searched, 30);
 }
 
 TEST_F(PageTemplateTest, AResetEmptiesTheListASliceAtATimeBeforeTheNextLoadReads) {
