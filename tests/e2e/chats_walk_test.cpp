@@ -18,14 +18,9 @@ namespace {
 constexpr char kWhatsappId[] = "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
 constexpr int kChats = 100000;
 
-// Points of the main window (logical pixels): STOP on the scanning view and the face of it that
-// shows its hover look, the stop question's OK, the WhatsApp label in the left column, RECOVER,
-// and a blank spot of the WhatsApp list's second row (the first is the selected one).
-constexpr int kScanStopX = 823, kScanStopY = 59;
-constexpr int kStopFaceX = 784, kStopFaceY = 46, kStopFaceWidth = 78, kStopFaceHeight = 26;
-constexpr int kAskOkX = 473, kAskY = 392;
+// Points of the main window (logical pixels): the WhatsApp label in the left column, and a blank
+// spot of the WhatsApp list's second row (the first is the selected one).
 constexpr int kWhatsappLabelX = 61, kWhatsappLabelY = 349;
-constexpr int kRecoverX = 870, kRecoverY = 570;
 constexpr int kRowBlankX = 560, kSecondRowY = 216 + 48;
 
 // The chat database, made once for all the walks of this program (in a folder of its own that
@@ -49,8 +44,6 @@ class ChatsWalk : public ProgramWalk {
     screen_height_ = 2 * kScreenHeight;
   }
 
-  std::vector<unsigned> StopFace() { return PixelsIn(kStopFaceX, kStopFaceY, kStopFaceWidth, kStopFaceHeight); }
-
   void Walk(int scale) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     scale_ = scale;
@@ -65,30 +58,14 @@ class ChatsWalk : public ProgramWalk {
     ScanFromTheBackupList(input);
     if (HasFatalFailure()) return;
 
-    // The chats are read; their list fills a slice at a time. Meanwhile the pointer on STOP gives
-    // it its hover look: the window takes input and paints.
-    ASSERT_TRUE(WaitForLog("Filling FrameWhatsApp in slices")) << Log().substr(log_start_);
-    // A category's hint meanwhile shows in the program's own look.
-    ExpectHintInOwnLook(WaitForHint(input, kWhatsappLabelX, kWhatsappLabelY, ""), "a category's hint during the scan");
-    Shot("chats_filling_category_hint");
-    const std::vector<unsigned> plain = StopFace();
-    input.Move(kScanStopX, kScanStopY);
-    input.Move(kScanStopX + 1, kScanStopY);
-    ASSERT_TRUE(WaitFor([&] { return StopFace() != plain; }, "STOP's hover look while the chats fill"))
-        << Log().substr(log_start_);
-    Shot("chats_filling_stop_hovered");
-    // STOP asks at once; while it asks the list takes no more chats.
-    input.Click(kScanStopX, kScanStopY);
-    ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log().substr(log_start_);
-    EXPECT_EQ(Log().find("Loaded FrameWhatsApp", log_start_), std::string::npos)
-        << "the chats were all listed before STOP was answered: nothing left to stop";
-    Shot("chats_stop_question");
-    input.Click(kAskOkX, kAskY);
-
-    // The stop keeps the chats listed so far, in the result view.
-    ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log().substr(log_start_);
-    ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
-    ASSERT_TRUE(WaitForButton(kRecoverX, kRecoverY)) << Log().substr(log_start_);
+    // The chats are read; their list fills a slice at a time. Meanwhile a category's hint shows in
+    // the program's own look, STOP takes its hover look and asks at once; the stop keeps the chats
+    // listed so far, in the result view.
+    StopWhileAListFills(input, "FrameWhatsApp", "chats", [&] {
+      ExpectHintInOwnLook(WaitForHint(input, kWhatsappLabelX, kWhatsappLabelY, ""), "a category's hint during the scan");
+      Shot("chats_filling_category_hint");
+    });
+    if (HasFatalFailure()) return;
     // "Scan stopped." is headed by a badge of its own, not the green tick of a scan completed.
     SteadyWindow();
     Shot("chats_stopped_banner");

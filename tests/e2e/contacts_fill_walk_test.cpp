@@ -4,7 +4,6 @@
 // stays up. Every wait is for a state of the program (a log line, a look of the screen).
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
@@ -16,13 +15,6 @@ namespace {
 // The backup file id of the address book in the sample backup.
 constexpr char kAddressBookId[] = "31bb7ba8914766d4ba40d6dfb6113c8b614be442";
 constexpr int kContacts = 200000;
-
-// Points of the main window: STOP on the scanning view and the face of it that shows its hover
-// look, the stop question's OK, and RECOVER.
-constexpr int kScanStopX = 823, kScanStopY = 59;
-constexpr int kStopFaceX = 784, kStopFaceY = 46, kStopFaceWidth = 78, kStopFaceHeight = 26;
-constexpr int kAskOkX = 473, kAskY = 392;
-constexpr int kRecoverX = 870, kRecoverY = 570;
 
 // The address book, made once for all the walks of this program (in a folder of its own that
 // goes when the program ends): "" when it could not be made.
@@ -37,10 +29,7 @@ const std::string& ManyContacts() {
   return database;
 }
 
-class ContactsFillWalk : public ProgramWalk {
- protected:
-  std::vector<unsigned> StopFace() { return PixelsIn(kStopFaceX, kStopFaceY, kStopFaceWidth, kStopFaceHeight); }
-};
+class ContactsFillWalk : public ProgramWalk {};
 
 TEST_F(ContactsFillWalk, StopWhileManyContactsFillKeepsTheWindowAnsweringAndWhatWasListed) {
   const std::string& contacts = ManyContacts();
@@ -54,27 +43,10 @@ TEST_F(ContactsFillWalk, StopWhileManyContactsFillKeepsTheWindowAnsweringAndWhat
   ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
 
-  // The contacts are read; their list fills a slice at a time. Meanwhile the pointer on STOP
-  // gives it its hover look: the window takes input and paints.
-  ASSERT_TRUE(WaitForLog("Filling FormContactFrame in slices")) << Log().substr(log_start_);
-  const std::vector<unsigned> plain = StopFace();
-  input.Move(kScanStopX, kScanStopY);
-  input.Move(kScanStopX + 1, kScanStopY);
-  ASSERT_TRUE(WaitFor([&] { return StopFace() != plain; }, "STOP's hover look while the contacts fill"))
-      << Log().substr(log_start_);
-  Shot("contacts_filling_stop_hovered");
-  // STOP asks at once; while it asks the list takes no more contacts.
-  input.Click(kScanStopX, kScanStopY);
-  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log().substr(log_start_);
-  EXPECT_EQ(Log().find("Loaded FormContactFrame", log_start_), std::string::npos)
-      << "the contacts were all listed before STOP was answered: nothing left to stop";
-  Shot("contacts_stop_question");
-  input.Click(kAskOkX, kAskY);
-
-  // The stop keeps the contacts listed so far, in the result view.
-  ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
-  ASSERT_TRUE(WaitForButton(kRecoverX, kRecoverY)) << Log().substr(log_start_);
+  // The contacts are read; their list fills a slice at a time. Meanwhile STOP takes its hover
+  // look and asks at once; the stop keeps the contacts listed so far, in the result view.
+  StopWhileAListFills(input, "FormContactFrame", "contacts");
+  if (HasFatalFailure()) return;
   const std::string log = Log().substr(log_start_);
   const int stopped_after = NumberAfter(log, "The list of FormContactFrame was stopped after ");
   const int listed = NumberAfter(log, "LoadEndEx 2 Complete:True ");

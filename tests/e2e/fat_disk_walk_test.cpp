@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points of the main window.
-constexpr int kRecoverX = 804, kRecoverY = 586;    // RECOVER on the results page
-constexpr int kToPcX = 200, kToPcY = 271;          // the dialog's "Recover to PC"
-constexpr int kDialogOkX = 661, kDialogOkY = 392;  // the dialog's OK
 // The attachments of the backup's messages (the fixture "sms-fat-names"), and the one whose
 // write fails in the second walk.
 constexpr int kAttachments = 20;
@@ -77,11 +73,8 @@ class FatDiskWalk : public ProgramWalk {
     if (HasFatalFailure()) return;
     WaitForResultsPage();
     if (HasFatalFailure()) return;
-    input.Click(kRecoverX, kRecoverY);
-    ASSERT_TRUE(WaitForButton(630, kDialogOkY)) << Log().substr(log_start_);
-    input.Click(kToPcX, kToPcY);
-    ASSERT_TRUE(WaitFor([&] { return BluePixelsIn(kToPcX - 3, kToPcY - 3, 7, 7) > 10; }, "the destination chosen"));
-    input.Click(kDialogOkX, kDialogOkY);
+    Recover(input, kToPcX, kToPcY);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
   }
 

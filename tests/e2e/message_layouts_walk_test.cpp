@@ -25,9 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // Points of the main window.
-constexpr int kRecoverX = 804, kRecoverY = 586;    // RECOVER on the results page
-constexpr int kToPcX = 200, kToPcY = 271;          // the dialog's "Recover to PC"
-constexpr int kDialogOkX = 661, kDialogOkY = 392;  // the dialog's OK
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
 constexpr int kSearchX = 815, kSearchY = 104;  // the page's search box
 // The results page's count of what is selected ("Selected 598 files.").
@@ -75,11 +72,8 @@ class MessageLayoutsWalk : public ProgramWalk {
   // RECOVER to the computer, into the folder offered; the saved Messages.html, kept beside the
   // screenshots for a look.
   std::string RecoverMessages(TServerInput& input, const std::string& kept_name) {
-    input.Click(kRecoverX, kRecoverY);
-    EXPECT_TRUE(WaitForButton(630, kDialogOkY)) << Log().substr(log_start_);
-    input.Click(kToPcX, kToPcY);
-    EXPECT_TRUE(WaitFor([&] { return BluePixelsIn(kToPcX - 3, kToPcY - 3, 7, 7) > 10; }, "\"Recover to PC\" chosen"));
-    input.Click(kDialogOkX, kDialogOkY);
+    Recover(input, kToPcX, kToPcY);
+    if (HasFatalFailure()) return {};
     EXPECT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
     EXPECT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
     input.Click(kMessageOkX, kMessageOkY);

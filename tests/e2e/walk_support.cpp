@@ -586,6 +586,34 @@ void ProgramWalk::ScanFromTheBackupList(TServerInput& input) {
   ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
 }
 
+void ProgramWalk::StopWhileAListFills(TServerInput& input, const std::string& page, const std::string& shots,
+                                      const std::function<void()>& meanwhile) {
+  constexpr int kScanStopX = 823, kScanStopY = 59;  // STOP on the scanning view, and the face of it
+  constexpr int kStopFaceX = 784, kStopFaceY = 46, kStopFaceWidth = 78, kStopFaceHeight = 26;
+  constexpr int kAskOkX = 473, kAskY = 392;        // the stop question's OK
+  constexpr int kRecoverX = 870, kRecoverY = 570;  // RECOVER on the result view
+  ASSERT_TRUE(WaitForLog("Filling " + page + " in slices")) << Log().substr(log_start_);
+  if (meanwhile) meanwhile();
+  if (HasFatalFailure()) return;
+  const auto stop_face = [&] { return PixelsIn(kStopFaceX, kStopFaceY, kStopFaceWidth, kStopFaceHeight); };
+  const std::vector<unsigned> plain = stop_face();
+  input.Move(kScanStopX, kScanStopY);
+  input.Move(kScanStopX + 1, kScanStopY);
+  ASSERT_TRUE(WaitFor([&] { return stop_face() != plain; }, "STOP's hover look while " + page + " fills"))
+      << Log().substr(log_start_);
+  Shot(shots + "_filling_stop_hovered");
+  // While STOP asks the list takes no more rows.
+  input.Click(kScanStopX, kScanStopY);
+  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log().substr(log_start_);
+  EXPECT_EQ(Log().find("Loaded " + page, log_start_), std::string::npos)
+      << "the rows were all listed before STOP was answered: nothing left to stop";
+  Shot(shots + "_stop_question");
+  input.Click(kAskOkX, kAskY);
+  ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(kRecoverX, kRecoverY)) << Log().substr(log_start_);
+}
+
 void ProgramWalk::Recover(TServerInput& input, int choice_x, int choice_y) {
   constexpr int kRecoverX = 804, kRecoverY = 586;    // RECOVER on the results page
   constexpr int kDialogOkX = 661, kDialogOkY = 392;  // the dialog's OK

@@ -189,6 +189,12 @@ class ProgramWalk : public ::testing::Test {
   void WaitForResultsPage();
   // Picks the first backup in the start page's backup list and scans it, up to the scan's start.
   void ScanFromTheBackupList(TServerInput& input);
+  // Stops the scan while the list of the page `page` (its name in the log) fills a slice at a
+  // time: once the fill has begun `meanwhile` runs, the pointer on STOP gives it its hover look (the
+  // window takes input and paints), STOP asks at once with no more rows listed meanwhile, and OK
+  // ends the scan with the result view (RECOVER shown). `shots` begins the shots' names.
+  void StopWhileAListFills(TServerInput& input, const std::string& page, const std::string& shots,
+                           const std::function<void()>& meanwhile = {});
   // On the results page: RECOVER, the destination chosen in its dialog (one of the points
   // below), OK.
   void Recover(TServerInput& input, int choice_x, int choice_y);
