@@ -101,10 +101,13 @@ class TScanCost {
     before_ = StatusBytes("VmRSS:");
     WatchMainSlices(kBound, [this](const TMainSlice& slice) {
       longest_processor_ = std::max(longest_processor_, slice.processor);
+      longest_clock_ = std::max(longest_clock_, slice.length);
       if (slice.length > kFrame) ++over_a_frame_;
+      // Named are the slices that took the most processor time: on a busy machine the longest on
+      // the clock are mostly the window's thread waiting its turn.
       longest_.push_back(slice);
       std::sort(longest_.begin(), longest_.end(),
-                [](const TMainSlice& a, const TMainSlice& b) { return a.length > b.length; });
+                [](const TMainSlice& a, const TMainSlice& b) { return a.processor > b.processor; });
       if (longest_.size() > kNamed) longest_.pop_back();
     });
   }
@@ -113,7 +116,7 @@ class TScanCost {
   TScanCost& operator=(const TScanCost&) = delete;
 
   void Report(benchmark::State& state, const char* what) const {
-    const double longest = longest_.empty() ? 0.0 : static_cast<double>(longest_.front().length.count()) / 1000.0;
+    const double longest = static_cast<double>(longest_clock_.count()) / 1000.0;
     // The longest slice on the clock, the most processor time the window's thread spent in one
     // slice (a busy machine stretches the first, not the second), and how many slices were
     // longer than a frame.
@@ -136,6 +139,7 @@ class TScanCost {
   std::int64_t before_ = 0;
   std::vector<TMainSlice> longest_;
   std::chrono::microseconds longest_processor_{0};
+  std::chrono::microseconds longest_clock_{0};
   int over_a_frame_ = 0;
 };
 
