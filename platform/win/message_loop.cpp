@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/base/main_slices.h"
 #include "platform/base/utf8_walk.h"
@@ -185,13 +186,18 @@ constexpr std::chrono::milliseconds kPaintFirstAtMost{50};
 // time) would otherwise hold back a hint's timer or a hover look for as long as they come.
 constexpr std::uint64_t kTimerLateAtMostMs = 50;
 
+// Late timers and hovers go ahead only every other look: a timer whose handler takes longer than
+// its interval is late again as soon as it returns, and must not in turn keep the queued calls
+// and painting waiting for good.
 bool TakeLateTimerOrHover(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, bool remove) {
+  TWindowSystem& sys = Sys();
+  if (std::exchange(sys.took_late_timer, false)) return false;
   const std::uint64_t hover_due = MouseHoverDue();
-  if (hwnd != kThreadMessagesOnly && hover_due != 0 && Sys().NowMs() >= hover_due + kTimerLateAtMostMs &&
-      TakeMouseHover(msg, hwnd, filter_min, filter_max, remove)) {
-    return true;
-  }
-  return TakeTimer(msg, hwnd, filter_min, filter_max, remove, kTimerLateAtMostMs);
+  const bool taken = (hwnd != kThreadMessagesOnly && hover_due != 0 && sys.NowMs() >= hover_due + kTimerLateAtMostMs &&
+                      TakeMouseHover(msg, hwnd, filter_min, filter_max, remove)) ||
+                     TakeTimer(msg, hwnd, filter_min, filter_max, remove, kTimerLateAtMostMs);
+  sys.took_late_timer = taken && remove;
+  return taken;
 }
 
 // What a call or an input changed reaches the screen as one frame before the next queued calls

@@ -196,6 +196,9 @@ class TWindowSystem {
   DWORD foreground_lock_timeout = 200000;
   // Since when queued calls have waited for painting (the message loop's; empty: they do not).
   std::chrono::steady_clock::time_point queue_held_since;
+  // Whether the last message taken was a late timer or hover, taken ahead of queued calls and
+  // painting: the next look gives those their turn first.
+  bool took_late_timer = false;
 
   // Device contexts handed out by GetDC, GetWindowDC and BeginPaint: the top-level window and
   // the back-buffer area they may draw in (shown when they are released).

@@ -274,3 +274,35 @@ TEST_F(WindowTest, ATimerAndAHoverComeWhileQueuedCallsKeepAWindowPainting) {
     filling = true;
   }
 }
+
+// A timer whose handler takes longer than its interval is late again as soon as it returns: it
+// still leaves queued calls and painting their turn between its ticks.
+TEST_F(WindowTest, ATimerSlowerThanItsIntervalLeavesQueuedCallsAndPaintingTheirTurn) {
+  const HWND top = Top("t", {0, 0, 100, 100});
+  const HWND child = Child("c", top, {10, 10, 30, 30});
+  Pump();
+  int ticks = 0;
+  On(top, WM_TIMER, [&](WPARAM, LPARAM) -> std::optional<LRESULT> {
+    ++ticks;
+    clock_->Advance(200);
+    return 0;
+  });
+  SetTimer(top, 5, 50);
+  clock_->Advance(300);
+  InvalidateRect(child, nullptr, true);
+  bool ran = false;
+  QueueOnMainThread([&] { ran = true; });
+  bool painted = false;
+  MSG msg;
+  for (int n = 0; n < 100 && !(ran && painted); ++n) {
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
+    if (msg.message == WM_PAINT && msg.hwnd == child) painted = true;
+    DispatchMessage(&msg);
+  }
+  EXPECT_TRUE(ran) << "the queued call waited for the timer";
+  EXPECT_TRUE(painted) << "the painting waited for the timer";
+  EXPECT_GT(ticks, 0);
+  KillTimer(top, 5);
+  handlers_.erase({top, WM_TIMER});
+  Pump();
+}
