@@ -36,8 +36,7 @@ const TShapes& Shapes() {
 
 void BM_MmsOfManyParts(benchmark::State& state) {
   const TShapes& shapes = Shapes();
-  ResetPeakMemory();
-  const std::int64_t before = StatusBytes("VmRSS:");
+  const TPeakFromHere peak;
   std::size_t rows = 0;
   for (auto _ : state) {
     const TManifestFile manifest;
@@ -46,14 +45,13 @@ void BM_MmsOfManyParts(benchmark::State& state) {
     rows = records.size();
   }
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["peak_MB"] = static_cast<double>(StatusBytes("VmHWM:") - before) / 1e6;
+  state.counters["peak_MB"] = peak.Megabytes();
 }
 BENCHMARK(BM_MmsOfManyParts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_NoteOfManyRuns(benchmark::State& state) {
   const TShapes& shapes = Shapes();
-  ResetPeakMemory();
-  const std::int64_t before = StatusBytes("VmRSS:");
+  const TPeakFromHere peak;
   std::size_t shown = 0;
   for (auto _ : state) {
     TNotesParase source;
@@ -64,7 +62,7 @@ void BM_NoteOfManyRuns(benchmark::State& state) {
       shown += NoteShownTitle(*note, {}).size() + NoteShownText(*note, {}).size();
   }
   state.counters["shown_MB"] = static_cast<double>(shown) / 1e6;
-  state.counters["peak_MB"] = static_cast<double>(StatusBytes("VmHWM:") - before) / 1e6;
+  state.counters["peak_MB"] = peak.Megabytes();
 }
 BENCHMARK(BM_NoteOfManyRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -23,3 +23,16 @@ inline void ResetPeakMemory() {
   malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+// A new peak from its making on: how far the process grew above what it held then, at its peak.
+class TPeakFromHere {
+ public:
+  TPeakFromHere() {
+    ResetPeakMemory();
+    before_ = StatusBytes("VmRSS:");
+  }
+  double Megabytes() const { return static_cast<double>(StatusBytes("VmHWM:") - before_) / 1e6; }
+
+ private:
+  std::int64_t before_ = 0;
+};
