@@ -97,8 +97,6 @@ class TScanCost {
   static constexpr std::chrono::milliseconds kFrame{16};
 
   TScanCost() {
-    ResetPeakMemory();
-    before_ = StatusBytes("VmRSS:");
     WatchMainSlices(kBound, [this](const TMainSlice& slice) {
       longest_processor_ = std::max(longest_processor_, slice.processor);
       longest_clock_ = std::max(longest_clock_, slice.length);
@@ -123,7 +121,7 @@ class TScanCost {
     state.counters["longest_slice_ms"] = longest;
     state.counters["longest_slice_cpu_ms"] = static_cast<double>(longest_processor_.count()) / 1000.0;
     state.counters["slices_over_16ms"] = over_a_frame_;
-    state.counters["peak_MB"] = static_cast<double>(StatusBytes("VmHWM:") - before_) / 1e6;
+    state.counters["peak_MB"] = peak_.Megabytes();
     state.counters["process_peak_MB"] = static_cast<double>(StatusBytes("VmHWM:")) / 1e6;
     for (const TMainSlice& slice : longest_)
       std::fprintf(stderr,
@@ -136,7 +134,7 @@ class TScanCost {
   }
 
  private:
-  std::int64_t before_ = 0;
+  const TPeakFromHere peak_;
   std::vector<TMainSlice> longest_;
   std::chrono::microseconds longest_processor_{0};
   std::chrono::microseconds longest_clock_{0};
