@@ -1,6 +1,7 @@
 // Writes tiny pictures in the formats the class library reads, small enough to serve as seed
 // inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, and GIF files
-// (plain and interlaced, with a transparent colour).
+// (plain and interlaced, with a transparent colour); and JPEG pictures of the shapes a decoder
+// must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail.
 //   picturegen <output folder>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/base/streams.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/jpeg_image.h"
+#include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
 
 namespace {
@@ -68,6 +70,12 @@ int main(int argc, char** argv) {
     WriteJpeg(JoinPath(folder, "grey.jpg"), true);
     WriteBytes(JoinPath(folder, "frame.gif"), MakeSampleGif(false));
     WriteBytes(JoinPath(folder, "interlaced.gif"), MakeSampleGif(true));
+    const std::string progressive = MakeShapedJpeg(48, 40, 3, true);
+    WriteFileAtomic(JoinPath(folder, "progressive.jpg"), progressive);
+    WriteFileAtomic(JoinPath(folder, "many_scans.jpg"), MakeManyScanJpeg(64, 48, 400));
+    WriteFileAtomic(JoinPath(folder, "cut.jpg"), CutJpeg(progressive, progressive.size() / 2));
+    WriteFileAtomic(JoinPath(folder, "exif_thumbnail.jpg"),
+                    WithExifThumbnail(MakeShapedJpeg(64, 48, 4, false), MakeShapedJpeg(16, 12, 5, false)));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "picturegen: %s\n", error.what());
     return 1;
