@@ -1,9 +1,13 @@
 #pragma once
 // The photos page: the photos of a backup, existing and deleted (also those only a thumbnail
-// cache still holds), in the thumbnail grid. Photos that are no loadable picture are dropped
-// while loading; the grid lists the deleted ones first.
+// cache still holds), in the thumbnail grid. Photos that are no picture (by their header: the
+// photo check reads no pixels) are dropped while loading; the grid lists the deleted ones first.
+// A stop during the photo check keeps every photo found: those checked as they are, the others
+// listed as not checked.
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "recovery/photo_item.h"
 #include "ui/grid_record_page.h"
@@ -25,14 +29,26 @@ class TFrameRePhoto : public TGridRecordPage<TRePhoto> {
   std::string GetNoDataText() override { return PageText("NO_Photo"); }
   int RecordCount() const override;
   TRePhoto* RecordAt(int index) const override;
-  std::function<TGPImage(int scale)> ThumbnailSource(const TRePhoto& photo) const override;
+  TThumbnailSource ThumbnailSource(const TRePhoto& photo) const override;
   bool SaveRecord(const TRePhoto& photo, const TTargetFolder& folder) const override;
   bool ListsBackwards() const override { return true; }
+  bool TakeFoundAtStop() override;
 
  private:
   void PhotoScanProgress(int percent, const std::string& path, bool flag);
-  // Drops the photos of the finder that are no loadable picture (before the page shows them).
-  void CheckPhotos(TRecover_Photo& finder);
+  // The photo check, over the page's photos (the load hands them to the page before it): marks
+  // each photo checked and notes those that are no picture. It waits while the results page
+  // asks whether to stop, and ends at a stop.
+  void CheckPhotos();
+  // Drops the photos the check found to be no picture (main thread, under check_lock_).
+  void DropNotPictures();
 
   std::unique_ptr<TRecover_Photo> PhotoFinder_;
+  // What the load thread and the window's thread share while the photos are checked: whether
+  // the load's photos are the page's yet, whether a stop took them, and the photos found to be
+  // no picture (dropped at the end of the check, or at the stop).
+  std::mutex check_lock_;
+  bool photos_taken_ = false;
+  bool taken_at_stop_ = false;
+  std::vector<const TRePhoto*> not_pictures_;
 };

@@ -31,6 +31,8 @@ TDecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const TPictur
   }
 }
 
+bool RecognizesPicture(std::span<const std::uint8_t> head) { return CodecFor(Head(head)) != nullptr; }
+
 TPictureCheck CheckPictureHead(std::span<const std::uint8_t> head, bool whole) {
   if (head.size() < 16 && !whole) return TPictureCheck::NeedMore;
   const TPictureCodec* codec = CodecFor(Head(head));

@@ -64,6 +64,10 @@ struct TDecodedPicture {
 // Decodes the bytes for the box. Any thread; raises nothing.
 TDecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const TPictureRequest& request);
 
+// Whether the first bytes (16 of them, where the file has them) are those of a format a codec
+// decodes.
+bool RecognizesPicture(std::span<const std::uint8_t> head);
+
 // The photo check: whether a file is a picture we decode, from its first bytes alone (the
 // header: a JPEG's markers up to its first scan, a PNG's IHDR), never from its pixels.
 enum class TPictureCheck {

@@ -57,7 +57,8 @@ std::set<std::string> FilesIn(const std::string& folder) {
 // A backup holding only the sample photo library (with `extra_videos` more videos in the camera
 // roll), or nothing but the basic files.
 struct TPhotoBackup {
-  explicit TPhotoBackup(bool with_photos, int extra_videos = 0) {
+  // `not_pictures`: camera-roll files of that many lines of text named like photos.
+  explicit TPhotoBackup(bool with_photos, int extra_videos = 0, int not_pictures = 0) {
     TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
     AddBasicContent(builder);
     if (with_photos) {
@@ -70,6 +71,9 @@ struct TPhotoBackup {
       }
       AddCameraRoll(builder, plan);
     }
+    for (int i = 0; i < not_pictures; ++i)
+      builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_09" + std::to_string(10 + i) + ".JPG",
+                      "This is a note, not a photo, whatever its name says.\n");
     builder.Write();
     folder = builder.Folder();
     auto file = std::make_shared<TManifestFile>();
@@ -189,19 +193,20 @@ TEST_F(PhotosPageTest, ThumbnailsOfEveryFirstScreenPhotoReachTheIconView) {
   std::set<int> indexes;
   for (TListItem* item : Rows()) {
     SCOPED_TRACE(item->Caption());
-    EXPECT_GT(item->ImageIndex(), 0);
+    EXPECT_GT(item->ImageIndex(), kNotCheckedTile);
     EXPECT_EQ(item->ImageIndex(), static_cast<TRePhoto*>(item->Data())->ImageIndex);
     indexes.insert(item->ImageIndex());
   }
   EXPECT_EQ(indexes.size(), Rows().size());
   auto* images = dynamic_cast<TImageList*>(page_->ImgListIco);
   ASSERT_NE(images, nullptr);
-  EXPECT_EQ(images->Count(), static_cast<int>(Rows().size()) + 1);
+  // The default picture and the two tiles come first.
+  EXPECT_EQ(images->Count(), static_cast<int>(Rows().size()) + kNotCheckedTile + 1);
   EXPECT_EQ(images->Width(), kThumbnailSize);
   // A filter keeps the thumbnails: no new pictures are decoded.
   Filter(1, "");
   Settle();
-  EXPECT_EQ(images->Count(), static_cast<int>(indexes.size()) + 1);
+  EXPECT_EQ(images->Count(), static_cast<int>(indexes.size()) + kNotCheckedTile + 1);
   for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
 }
 
@@ -397,6 +402,47 @@ TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage)
   for (const std::string& path : paths) EXPECT_FALSE(PathExists(path)) << path;
 }
 
+TEST_F(PhotosPageTest, AStopDuringThePhotoCheckKeepsEveryPhotoFoundAndSaysWhichWereNotChecked) {
+  const TPhotoBackup backup(true, 0, 2);
+  // Checked to its end, the check drops the two files that are no picture.
+  Load(backup);
+  EXPECT_EQ(Captions().count("IMG_0910.JPG"), 0u);
+  const std::set<std::string> pictures = Captions();
+  for (TListItem* item : Rows()) EXPECT_FALSE(static_cast<TRePhoto*>(item->Data())->NotChecked) << item->Caption();
+
+  // The results page holds the load while it asks whether to stop: the check waits at its first
+  // photo; then the stop comes.
+  page_->HoldFill(true);
+  ended_ = false;
+  page_->StartScan(backup.folder, backup.manifest);
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (page_->GetProgress() < 50 && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  // The photos are the page's before the check: the stop finds them.
+  while (page_->PhotoFinder()->GetCount() != static_cast<int>(pictures.size()) + 2 &&
+         std::chrono::steady_clock::now() < hung)
+    WaitAndPumpMainThreadQueue(10);
+  ScanAbortFlag = 1;
+  page_->StopLoad();
+  page_->HoldFill(false);
+  // Every photo found is listed at once, none checked: those that are no picture too, since
+  // nothing said so before the stop; each says it was not checked, and none is decoded.
+  std::set<std::string> all = pictures;
+  all.insert({"IMG_0910.JPG", "IMG_0911.JPG"});
+  EXPECT_EQ(Captions(), all);
+  EXPECT_EQ(page_->GetItemCount(), static_cast<int>(all.size()));
+  for (TListItem* item : Rows()) {
+    EXPECT_TRUE(static_cast<TRePhoto*>(item->Data())->NotChecked) << item->Caption();
+    EXPECT_EQ(item->ImageIndex(), kNotCheckedTile) << item->Caption();
+  }
+  EXPECT_EQ(page_->RequestedThumbnails(), 0);
+  // The load ends without a row more.
+  while (page_->GetProgress() < 100 && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  ASSERT_EQ(page_->GetProgress(), 100);
+  Pump();
+  EXPECT_EQ(Captions(), all);
+  EXPECT_FALSE(ended_) << "a stopped load is not ended again";
+}
+
 TEST_F(PhotosPageTest, ExportCopiesTheCheckedPhotosIntoPhotos) {
   const TPhotoBackup backup(true);
   Load(backup);
@@ -467,10 +513,10 @@ TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
   EXPECT_EQ(page_->GetDeletedCount(), 1);
   EXPECT_EQ(Rows().front()->Caption(), "IMG_0009.MOV");
   // Stills come from the thumbnail files (IMG_0008, IMG_0009) and from the library (the others).
-  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), kNotCheckedTile) << item->Caption();
   EXPECT_TRUE(VideoNamed("IMG_0008.MOV")->HasThumbnail);
   EXPECT_FALSE(VideoNamed("IMG_0010.MP4")->HasThumbnail);
-  EXPECT_EQ(page_->ImgListIco->Count(), 5);
+  EXPECT_EQ(page_->ImgListIco->Count(), kNotCheckedTile + 1 + 4);
   // A thumbnail file of the backup is read, never removed.
   EXPECT_TRUE(FileExists(VideoNamed("IMG_0008.MOV")->ThumbnailFile));
 }
@@ -668,11 +714,10 @@ using ScaledVideosPageTest = ScaledGridPageTest<TFrameVideo>;
 TEST_F(ScaledPhotosPageTest, ThumbnailsAreDecodedAtTheScreensResolution) {
   const TPhotoBackup backup(true);
   Load(backup);
-  ASSERT_EQ(page_->ImgListIco->Count(), static_cast<int>(Rows().size()) + 1);
+  ASSERT_EQ(page_->ImgListIco->Count(), static_cast<int>(Rows().size()) + kNotCheckedTile + 1);
   // The generated photos are patterns: most of them have edges to look at.
   EXPECT_GE(ExpectThumbnailsAtTheScreensResolution(), static_cast<int>(Rows().size()) / 2);
-  // The check of each photo at load decodes at scale 1; the decode asked for any thread gives
-  // the scale it is asked for.
+  // The decode asked for any thread gives the scale it is asked for.
   const TRePhoto* photo = nullptr;
   for (TListItem* item : Rows())
     if (const auto* p = static_cast<const TRePhoto*>(item->Data()); !p->Deleted) photo = p;
@@ -688,7 +733,7 @@ TEST_F(ScaledPhotosPageTest, ThumbnailsAreDecodedAtTheScreensResolution) {
 TEST_F(ScaledVideosPageTest, StillsAndThumbnailFilesAreDecodedAtTheScreensResolution) {
   const TPhotoBackup backup(true);
   Load(backup);
-  ASSERT_EQ(page_->ImgListIco->Count(), 5);
+  ASSERT_EQ(page_->ImgListIco->Count(), kNotCheckedTile + 1 + 4);
   // The stills cut out of the clips are one colour each; the thumbnail files have edges.
   EXPECT_GE(ExpectThumbnailsAtTheScreensResolution(), 2);
 }
