@@ -145,7 +145,7 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   std::set<std::string> names;
   for (const auto& [path, bytes] : FolderContent(dir_.Path() + "recovered/"))
     names.insert(std::filesystem::path(path).filename().string());
-  for (const char* name : {"IMG_0004.JPG", "IMG_0005.JPG", "IMG_0012.JPG", "33.jpg", "IMG_0009.MOV", "IMG_0008.MOV"})
+  for (const char* name : {"IMG_0004.JPG", "IMG_0005.JPG", "IMG_0012.JPG", "IMG_0006.JPG", "IMG_0009.MOV", "IMG_0008.MOV"})
     EXPECT_EQ(names.count(name), 1u) << name;
   for (const char* name : {"IMG_0001.JPG", "IMG_1000.JPG"}) EXPECT_EQ(names.count(name), 0u) << name;
 

@@ -165,7 +165,7 @@ class PhotosPageTest : public GridPageTest {
   TFrameRePhoto* page_ = nullptr;
 };
 
-const std::set<std::string> kDeleted = {"IMG_0004.JPG", "IMG_0005.JPG", "33.jpg", "IMG_0012.JPG"};
+const std::set<std::string> kDeleted = {"IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG", "IMG_0012.JPG"};
 const std::set<std::string> kExisting = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0007.JPG",
                                          "IMG_0011.JPG", "IMG_0101.JPG", "IMG_0201.JPG"};
 
@@ -217,7 +217,7 @@ TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
   const TRePhoto* slot = nullptr;
   for (const auto& p : page_->PhotoFinder()->Items) {
     if (p->FileName == "IMG_0001.JPG") live = p.get();
-    if (p->FileName == "33.jpg") slot = p.get();
+    if (p->FileName == "IMG_0006.JPG") slot = p.get();
   }
   ASSERT_NE(live, nullptr);
   ASSERT_NE(slot, nullptr);
@@ -294,7 +294,8 @@ TEST_F(PhotosPageTest, FilterAndSearchIgnoreCase) {
   } cases[] = {
       {1, "", kDeleted},
       {2, "", kExisting},
-      {0, "img_000", {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0007.JPG"}},
+      {0, "img_000",
+       {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG", "IMG_0007.JPG"}},
       {1, ".jpg", kDeleted},
       {2, "png", {"IMG_0003.PNG"}},
       {0, "nothing like it", {}},
@@ -375,7 +376,7 @@ TEST_F(PhotosPageTest, ADoubleClickOnAPictureTogglesTwiceInSight) {
 TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage) {
   const TPhotoBackup backup(true);
   Load(backup);
-  const std::map<std::string, bool> which = {{"IMG_0001.JPG", true}, {"IMG_0012.JPG", true}, {"33.jpg", false}};
+  const std::map<std::string, bool> which = {{"IMG_0001.JPG", true}, {"IMG_0012.JPG", true}, {"IMG_0006.JPG", false}};
   std::set<std::string> paths;
   for (const auto& [name, from_file] : which) {
     SCOPED_TRACE(name);
@@ -447,7 +448,7 @@ TEST_F(PhotosPageTest, ExportCopiesTheCheckedPhotosIntoPhotos) {
   const TPhotoBackup backup(true);
   Load(backup);
   // Two photos unchecked.
-  for (const char* name : {"IMG_0002.JPG", "33.jpg"}) {
+  for (const char* name : {"IMG_0002.JPG", "IMG_0006.JPG"}) {
     TListItem* item = RowNamed(name);
     const TRect icon = item->DisplayRect(drIcon);
     page_->lvMouseDown(icon.Left + 10, icon.Top + 10);
@@ -458,7 +459,7 @@ TEST_F(PhotosPageTest, ExportCopiesTheCheckedPhotosIntoPhotos) {
   std::set<std::string> expected = kDeleted;
   expected.insert(kExisting.begin(), kExisting.end());
   expected.erase("IMG_0002.JPG");
-  expected.erase("33.jpg");
+  expected.erase("IMG_0006.JPG");
   EXPECT_EQ(FilesIn(out.Path() + "Photos"), expected);
   const auto* live = static_cast<const TRePhoto*>(RowNamed("IMG_0001.JPG")->Data());
   EXPECT_EQ(ReadFileToString(out.Path() + "Photos/IMG_0001.JPG"), ReadFileToString(live->BackupFile));

@@ -45,8 +45,8 @@ TCameraRollPlan StandardCameraRollPlan(const std::string& version) {
   a.back().Deleted = true;
   a.back().FileInBackup = false;
   a.back().V2Thumbnail = true;
-  a.push_back(Asset("IMG_0006.JPG", 0, 5));  // deleted long ago: row and file gone, its cache slot stays
-  a.back().HasRow = false;
+  a.push_back(Asset("IMG_0006.JPG", 0, 5));  // deleted, its file and V2 thumbnail gone: its row names its cache slot
+  a.back().Deleted = true;
   a.back().FileInBackup = false;
   a.push_back(Asset("IMG_0007.JPG", 0, 6));  // a photo whose cache slot is empty
   a.back().SlotFilled = false;

@@ -24,6 +24,12 @@ struct TMediaAsset {
   bool FileInBackup = true;  // the file in DCIM
   bool V2Thumbnail = false;  // a 5005.jpg in Thumbnails/V2/<directory>/<file name>/
   bool SlotFilled = true;    // its cache slot holds its picture (false: all zero)
+
+  // How its row holds its numbers (kind, states, thumbnail index), as a library another program
+  // rebuilt, or a crafted one, holds them: as typed (integers), as text ("4"; the table's number
+  // columns are then declared without a type, so the text stays text), or as words no column
+  // turns into a number ("number 4").
+  enum class TNumbers { Typed, Text, Words } Numbers = TNumbers::Typed;
 };
 
 bool IsVersion8OrLater(const std::string& version);
