@@ -26,6 +26,7 @@
 #include "platform/vcl/img_list.h"
 #include "platform/win/screen.h"
 #include "recovery/scan_budget.h"
+#include "ui/picture_tiles.h"
 
 namespace {
 
@@ -195,31 +196,7 @@ void TThumbnailGridPage::ReplaceRecords(const std::function<void()>& take) {
 // ---- Filling ----------------------------------------------------------------------------------
 
 void TThumbnailGridPage::MakeTile(TBitmap& picture, const std::string& words) {
-  picture.SetPixelFormat(pf32bit);
-  picture.SetScale(ScreenDeviceScale());  // an @2x default picture keeps its pixels
-  picture.SetSize(kThumbnailSize, kThumbnailSize);
-  TCanvas* canvas = picture.Canvas();
-  if (TGraphic* graphic = img_default->Picture()->Graphic(); graphic != nullptr && !graphic->Empty()) {
-    canvas->StretchDraw(TRect{0, 0, kThumbnailSize, kThumbnailSize}, graphic);
-  } else {
-    canvas->Brush()->SetColor(static_cast<TColor>(0x39312A));
-    canvas->FillRect(TRect{0, 0, kThumbnailSize, kThumbnailSize});
-  }
-  if (words.empty()) return;
-  // The words on a dark band across the middle, so that they read on any default picture.
-  const TRect band{0, 34, kThumbnailSize, 66};
-  canvas->Brush()->SetColor(static_cast<TColor>(0x29241E));
-  canvas->FillRect(band);
-  canvas->Font()->Assign(lv->Font());
-  canvas->Font()->SetColor(kExistingRowColor);
-  canvas->Brush()->SetStyle(bsClear);
-  TRect text{band.Left + 4, band.Top, band.Right - 4, band.Bottom};
-  TRect measured = text;
-  DrawText(canvas->Handle(), words, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
-  const int height = std::min(measured.Bottom - measured.Top, band.Bottom - band.Top);
-  text.Top = band.Top + (band.Bottom - band.Top - height) / 2;
-  text.Bottom = text.Top + height;
-  DrawText(canvas->Handle(), words, &text, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  MakeWordsTile(picture, kThumbnailSize, kThumbnailSize, img_default->Picture()->Graphic(), words, lv->Font());
 }
 
 void TThumbnailGridPage::AddTilePictures() {

@@ -8,7 +8,11 @@
 // for a command line), --version 12.4, --messages SCHEMA (the message database is the fixturegen
 // schema's, with a file for each attachment it names, in place of the sample's), --photos (the
 // sample's photo library, without the rest of the sample), --missing-photos N (the photo library
-// with N more camera-roll photos that the manifest lists and the folder lacks). Without --folder
+// with N more camera-roll photos that the manifest lists and the folder lacks), --slow-photos N
+// (the photo library with N more camera-roll photos, each a progressive JPEG of 8000 x 4000
+// followed by 30,000 empty scans: 330 kB that a decoder reading every scan works on for minutes),
+// --contact-pictures N:MB (the address book with an image database of N pictures of MB megabytes
+// each, mostly zeros kept as holes, in place of the sample's contacts). Without --folder
 // the backup goes to the default backup folder under the device id. --if-missing does nothing
 // when that folder is a backup already.
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "platform/base/temp_folder.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
+#include "tools/backupcontent/personal_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
 #include "tools/mediagen/camera_roll.h"
@@ -39,6 +44,9 @@ struct TOptions {
   std::string messages;
   bool photos = false;
   int missing_photos = 0;
+  int slow_photos = 0;
+  int contact_pictures = 0;
+  std::uint64_t contact_picture_bytes = 0;
   bool sample = false;
   bool if_missing = false;
   struct File {
@@ -51,7 +59,7 @@ int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
-      "                  [--photos] [--missing-photos N]\n"
+      "                  [--photos] [--missing-photos N] [--slow-photos N] [--contact-pictures N:MB]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -103,6 +111,16 @@ int main(int argc, char** argv) {
       o.photos = true;
       o.missing_photos = std::atoi(text.c_str());
       if (o.missing_photos < 0) return Usage();
+    } else if (arg == "--slow-photos") {
+      if (!value(text)) return Usage();
+      o.photos = true;
+      o.slow_photos = std::atoi(text.c_str());
+      if (o.slow_photos < 0) return Usage();
+    } else if (arg == "--contact-pictures") {
+      if (!value(text) || text.find(':') == std::string::npos) return Usage();
+      o.contact_pictures = std::atoi(text.c_str());
+      o.contact_picture_bytes = std::strtoull(text.c_str() + text.find(':') + 1, nullptr, 10) << 20;
+      if (o.contact_pictures <= 0 || o.contact_picture_bytes == 0) return Usage();
     } else if (arg == "--file") {
       if (i + 3 >= argc) return Usage();
       o.files.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
@@ -146,7 +164,10 @@ int main(int argc, char** argv) {
       } else if (content.name == "photos" && o.photos) {
         TCameraRollPlan plan = StandardCameraRollPlan(b.ProductVersion());
         plan.MissingPhotos = o.missing_photos;
+        plan.SlowPhotos = o.slow_photos;
         AddCameraRoll(b, plan);
+      } else if (content.name == "contacts" && o.contact_pictures > 0) {
+        AddLargeContactPictures(b, o.contact_pictures, o.contact_picture_bytes);
       } else if (o.sample) {
         content.add(b);
       }

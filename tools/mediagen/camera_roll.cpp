@@ -8,6 +8,7 @@
 #include "tools/mediagen/image_files.h"
 #include "tools/mediagen/ithmb_files.h"
 #include "tools/movclip/mov_clip.h"
+#include "tools/picturegen/jpeg_shapes.h"
 
 namespace {
 
@@ -90,6 +91,14 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
     missing.RelativePath = std::string("Media/DCIM/100APPLE/") + name;
     missing.Size = 1843200 + static_cast<std::uint64_t>(k) * 4096;  // a photo's size: its record says it has content
     b.AddRecord(std::move(missing));
+  }
+  if (plan.SlowPhotos > 0) {
+    const std::string slow = MakeManyScanJpeg(8000, 4000, 30000);
+    for (int k = 0; k < plan.SlowPhotos; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "IMG_%04d.JPG", 2000 + k);
+      b.AddFile(kDomain, std::string("Media/DCIM/100APPLE/") + name, slow);
+    }
   }
   for (const TV2Thumbnail& thumb : plan.ExtraThumbnails)
     b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + thumb.Folder + "/" + thumb.Name,

@@ -25,6 +25,10 @@ struct TCameraRollPlan {
   // Camera-roll photos the manifest lists whose files the backup's folder lacks (a backup
   // copied in part): IMG_1000.JPG, IMG_1001.JPG ... in DCIM/100APPLE.
   int MissingPhotos = 0;
+  // Camera-roll photos that are slow to decode: IMG_2000.JPG, IMG_2001.JPG ... in DCIM/100APPLE,
+  // each a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans (about 330 kB; a
+  // decoder that reads every scan passes over its 500,000 luma blocks 30,000 times).
+  int SlowPhotos = 0;
 };
 
 // The plan of the sample backup (see camera_roll.cpp for what each asset stands for).
