@@ -39,6 +39,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/camera_roll.h"
 #include "tools/mediagen/image_files.h"
+#include "tools/movclip/mov_clip.h"
 
 namespace {
 
@@ -57,8 +58,9 @@ std::set<std::string> FilesIn(const std::string& folder) {
 // A backup holding only the sample photo library (with `extra_videos` more videos in the camera
 // roll), or nothing but the basic files.
 struct TPhotoBackup {
-  // `not_pictures`: camera-roll files of that many lines of text named like photos.
-  explicit TPhotoBackup(bool with_photos, int extra_videos = 0, int not_pictures = 0) {
+  // `not_pictures`: camera-roll files of that many lines of text named like photos;
+  // `lying_movies`: movies whose tables claim a thousand million frames more than they hold.
+  explicit TPhotoBackup(bool with_photos, int extra_videos = 0, int not_pictures = 0, int lying_movies = 0) {
     TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
     AddBasicContent(builder);
     if (with_photos) {
@@ -74,6 +76,9 @@ struct TPhotoBackup {
     for (int i = 0; i < not_pictures; ++i)
       builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_09" + std::to_string(10 + i) + ".JPG",
                       "This is a note, not a photo, whatever its name says.\n");
+    for (int i = 0; i < lying_movies; ++i)
+      builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_09" + std::to_string(50 + i) + ".MOV",
+                      MakeLyingQuickTimeClip(8, 6, 1000000000u + static_cast<std::uint32_t>(i)));
     builder.Write();
     folder = builder.Folder();
     auto file = std::make_shared<TManifestFile>();
@@ -520,6 +525,18 @@ TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
   EXPECT_EQ(page_->ImgListIco->Count(), kNotCheckedTile + 1 + 4);
   // A thumbnail file of the backup is read, never removed.
   EXPECT_TRUE(FileExists(VideoNamed("IMG_0008.MOV")->ThumbnailFile));
+}
+
+TEST_F(VideosPageTest, AMovieWhoseTablesLieIsListedWithAStillOrThePictureThatSaysItCannotBeShown) {
+  const TPhotoBackup backup(true, 0, 0, 2);
+  Load(backup);
+  for (const char* name : {"IMG_0950.MOV", "IMG_0951.MOV"}) {
+    TListItem* row = RowNamed(name);
+    ASSERT_NE(row, nullptr) << name;
+    // Asked for and answered: a still of a frame it holds, or the plain picture.
+    EXPECT_GT(row->ImageIndex(), kDefaultTile) << name;
+  }
+  EXPECT_EQ(page_->PendingThumbnails(), 0);
 }
 
 TEST_F(VideosPageTest, StillsAreCutOnlyOutOfTheVideoKindsByExtension) {
