@@ -9,7 +9,9 @@
 //   BM_ContactsLoad/plain the contacts page's load and the card of every contact with a picture
 //                         (each read and decoded when its card shows), over the sample's address
 //                         book; /large over an image database of 110 pictures of 24 MB each
-//                         (168 MB on disk).
+//                         (168 MB on disk: past the 16 MB a contact's picture may have, each is said
+//                         too large and not decoded); /large:2 over 110 pictures of 12 MB each
+//                         (each read in full and decoded when its card shows).
 // Counters: rows (photos or contacts), pictures shown, peak resident memory in MB above what the
 // process held before (the backup generated outside the measure).
 #include <benchmark/benchmark.h>
@@ -37,11 +39,13 @@
 #include "ui/contact_page.h"
 #include "ui/photos_page.h"
 
+
 namespace {
 
 constexpr int kSlowPhotos = 5;
 constexpr int kLargePictures = 110;
 constexpr std::uint64_t kLargePictureBytes = std::uint64_t{24} << 20;
+constexpr std::uint64_t kShownLargePictureBytes = std::uint64_t{12} << 20;
 
 struct TBenchBackup {
   ScopedTempFolder dir{"tl_bench_"};
@@ -56,8 +60,7 @@ std::unique_ptr<TBenchBackup> MakeBackup(const char* what, TAddContent add) {
   auto backup = std::make_unique<TBenchBackup>();
   backup->folder = backup->dir.Path() + "backup/";
   TBackupBuilder builder(backup->folder, TManifestKind::ManifestDb);
-  AddBasicContent(builder);
-  add(builder);
+  if (add != nullptr) add(builder);
   builder.Write();
   auto manifest = std::make_shared<TManifestFile>();
   manifest->LoadFromManifestDb(backup->folder + "Manifest.db");
@@ -65,7 +68,8 @@ std::unique_ptr<TBenchBackup> MakeBackup(const char* what, TAddContent add) {
   return backup;
 }
 
-// The backups, made once each: 0 photos plain, 1 photos slow, 2 contacts plain, 3 contacts large.
+// The backups, made once each: 0 photos plain, 1 photos slow, 2 contacts plain, 3 contacts of
+// pictures past the bound, 4 contacts of large pictures within it.
 const TBenchBackup& BackupOf(int which) {
   static std::map<int, std::unique_ptr<TBenchBackup>> made;
   auto& backup = made[which];
@@ -73,20 +77,35 @@ const TBenchBackup& BackupOf(int which) {
   switch (which) {
     case 0:
       backup = MakeBackup("plain photos", [](TBackupBuilder& b) {
+        AddBasicContent(b);
         AddCameraRoll(b, StandardCameraRollPlan(b.ProductVersion()));
       });
       break;
     case 1:
       backup = MakeBackup("slow photos", [](TBackupBuilder& b) {
+        AddBasicContent(b);
         TCameraRollPlan plan = StandardCameraRollPlan(b.ProductVersion());
         plan.SlowPhotos = kSlowPhotos;
         AddCameraRoll(b, plan);
       });
       break;
-    case 2: backup = MakeBackup("plain contacts", AddContactsContent); break;
+    case 2:
+      backup = MakeBackup("plain contacts", [](TBackupBuilder& b) {
+        AddBasicContent(b);
+        AddContactsContent(b);
+      });
+      break;
+    case 3:
+      backup = MakeBackup("large contact pictures", [](TBackupBuilder& b) {
+        AddBasicContent(b);
+        AddLargeContactPictures(b, kLargePictures, kLargePictureBytes);
+      });
+      break;
     default:
-      backup = MakeBackup("large contact pictures",
-                          [](TBackupBuilder& b) { AddLargeContactPictures(b, kLargePictures, kLargePictureBytes); });
+      backup = MakeBackup("large contact pictures within the bound", [](TBackupBuilder& b) {
+        AddBasicContent(b);
+        AddLargeContactPictures(b, kLargePictures, kShownLargePictureBytes);
+      });
       break;
   }
   return *backup;
@@ -140,7 +159,7 @@ void BM_PhotosLoad(benchmark::State& state) {
   state.counters["rows"] = page->GetItemCount();
   state.counters["peak_MB"] = peak.Megabytes();
 }
-BENCHMARK(BM_PhotosLoad)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PhotosLoad)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_Thumbnail(benchmark::State& state) {
   const bool slow = state.range(0) != 0;
@@ -160,7 +179,7 @@ void BM_Thumbnail(benchmark::State& state) {
 BENCHMARK(BM_Thumbnail)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ContactsLoad(benchmark::State& state) {
-  const TBenchBackup& backup = BackupOf(state.range(0) != 0 ? 3 : 2);
+  const TBenchBackup& backup = BackupOf(2 + static_cast<int>(state.range(0)));
   TBenchPage<TFormContactFrame> page;
   const TPeakFromHere peak;
   int pictured = 0;
@@ -186,7 +205,7 @@ void BM_ContactsLoad(benchmark::State& state) {
   state.counters["shown"] = shown;
   state.counters["peak_MB"] = peak.Megabytes();
 }
-BENCHMARK(BM_ContactsLoad)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ContactsLoad)->ArgName("large")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

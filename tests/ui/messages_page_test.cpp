@@ -44,6 +44,7 @@
 #include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/image_files.h"
+#include "tools/picturegen/jpeg_shapes.h"
 #include "ui/chat_bubble.h"
 
 namespace {
@@ -471,6 +472,9 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
   ASSERT_TRUE(FileExists(picture));
   const std::string video = root_.Path() + "clip.mov";
   WriteStringToFile(video, "not really a clip");
+  // A photo of thousands of empty scans: given up at its budget, the pane shows the plain picture.
+  const std::string slow = root_.Path() + "slow.jpg";
+  WriteStringToFile(slow, MakeManyScanJpeg(1600, 1200, 5000));
   std::string cut_from;
   page_->SetVideoStillCutter([&](const std::string& file, const std::string&) {
     cut_from = file;
@@ -489,6 +493,7 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
       {"sent text", true, true, false, "", "", "Hello there", nullptr},
       {"received in a group chat", true, false, true, "", "", "+4930100:\rHello there", nullptr},
       {"picture", false, false, false, "IMG_1.PNG", picture, "IMG_1.PNG", &TFrameSMS::img_1},
+      {"picture past its budget", false, false, false, "IMG_3.JPG", slow, "IMG_3.JPG", &TFrameSMS::img_1},
       {"missing picture", false, false, false, "IMG_2.jpg", root_.Path() + "gone.jpg", "IMG_2.jpg", nullptr},
       {"video", false, true, false, "clip.mov", video, "clip.mov", &TFrameSMS::img_default},
       {"missing video", false, false, false, "gone.mp4", root_.Path() + "gone.mp4", "gone.mp4", &TFrameSMS::img_default},

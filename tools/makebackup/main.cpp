@@ -10,7 +10,8 @@
 // sample's photo library, without the rest of the sample), --missing-photos N (the photo library
 // with N more camera-roll photos that the manifest lists and the folder lacks), --slow-photos N
 // (the photo library with N more camera-roll photos, each a progressive JPEG of 8000 x 4000
-// followed by 30,000 empty scans: 330 kB that a decoder reading every scan works on for minutes),
+// followed by 30,000 empty scans: 513 kB that a decoder reading every scan works on for minutes),
+// --extra-photos N (the photo library with N more plain camera-roll photos),
 // --contact-pictures N:MB (the address book with an image database of N pictures of MB megabytes
 // each, mostly zeros kept as holes, in place of the sample's contacts). Without --folder
 // the backup goes to the default backup folder under the device id. --if-missing does nothing
@@ -45,6 +46,7 @@ struct TOptions {
   bool photos = false;
   int missing_photos = 0;
   int slow_photos = 0;
+  int extra_photos = 0;
   int contact_pictures = 0;
   std::uint64_t contact_picture_bytes = 0;
   bool sample = false;
@@ -59,7 +61,8 @@ int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
-      "                  [--photos] [--missing-photos N] [--slow-photos N] [--contact-pictures N:MB]\n"
+      "                  [--photos] [--missing-photos N] [--slow-photos N] [--extra-photos N]\n"
+      "                  [--contact-pictures N:MB]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -116,6 +119,11 @@ int main(int argc, char** argv) {
       o.photos = true;
       o.slow_photos = std::atoi(text.c_str());
       if (o.slow_photos < 0) return Usage();
+    } else if (arg == "--extra-photos") {
+      if (!value(text)) return Usage();
+      o.photos = true;
+      o.extra_photos = std::atoi(text.c_str());
+      if (o.extra_photos < 0) return Usage();
     } else if (arg == "--contact-pictures") {
       if (!value(text) || text.find(':') == std::string::npos) return Usage();
       o.contact_pictures = std::atoi(text.c_str());
@@ -165,6 +173,7 @@ int main(int argc, char** argv) {
         TCameraRollPlan plan = StandardCameraRollPlan(b.ProductVersion());
         plan.MissingPhotos = o.missing_photos;
         plan.SlowPhotos = o.slow_photos;
+        plan.ExtraPhotos = o.extra_photos;
         AddCameraRoll(b, plan);
       } else if (content.name == "contacts" && o.contact_pictures > 0) {
         AddLargeContactPictures(b, o.contact_pictures, o.contact_picture_bytes);

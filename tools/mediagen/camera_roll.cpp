@@ -92,6 +92,11 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
     missing.Size = 1843200 + static_cast<std::uint64_t>(k) * 4096;  // a photo's size: its record says it has content
     b.AddRecord(std::move(missing));
   }
+  for (int k = 0; k < plan.ExtraPhotos; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", 3000 + k);
+    b.AddFile(kDomain, std::string("Media/DCIM/100APPLE/") + name, MakePatternJpeg(64, 48, 500 + static_cast<std::uint32_t>(k)));
+  }
   if (plan.SlowPhotos > 0) {
     const std::string slow = MakeManyScanJpeg(8000, 4000, 30000);
     for (int k = 0; k < plan.SlowPhotos; ++k) {

@@ -29,6 +29,9 @@ struct TCameraRollPlan {
   // each a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans (about 330 kB; a
   // decoder that reads every scan passes over its 500,000 luma blocks 30,000 times).
   int SlowPhotos = 0;
+  // Plain camera-roll photos beyond the plan's assets, without rows in the library:
+  // IMG_3000.JPG, IMG_3001.JPG ... in DCIM/100APPLE (a camera roll of thousands).
+  int ExtraPhotos = 0;
 };
 
 // The plan of the sample backup (see camera_roll.cpp for what each asset stands for).
