@@ -1,13 +1,11 @@
 #include "tools/picturegen/jpeg_shapes.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "tools/fixturegen/fixture_media.h"
 
 namespace {
 
@@ -29,39 +27,19 @@ void PutU32LE(std::string& out, std::uint32_t value) {
 
 std::string MakeShapedJpeg(int width, int height, std::uint32_t seed, bool progressive) {
   if (width <= 0 || height <= 0) throw std::invalid_argument("MakeShapedJpeg: no size");
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 80, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  while (info.next_scanline < info.image_height) {
-    const unsigned y = info.next_scanline;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
     // A band of one colour every 64 rows, its colour turned by the seed and the band's number.
-    const unsigned band = y / 64 + seed * 13;
+    const unsigned band = static_cast<unsigned>(y) / 64 + seed * 13;
+    std::uint8_t* row = rgb.data() + static_cast<std::size_t>(y) * width * 3;
     for (int x = 0; x < width; ++x) {
       row[static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(band * 53 + (x < width / 2 ? 0 : 90));
       row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(band * 97);
       row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(seed * 31 + 40);
     }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
   }
-  jpeg_finish_compress(&info);
-  std::string jpeg(reinterpret_cast<const char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return jpeg;
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(width, height, rgb, 80, progressive);
+  return std::string(jpeg.begin(), jpeg.end());
 }
 
 std::string MakeManyScanJpeg(int width, int height, int extra_scans, std::uint32_t seed) {
