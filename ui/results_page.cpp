@@ -714,7 +714,7 @@ void TFrameHoardexShowForm::StopScanAfterFailure(const std::string&) {
   ForceLoadEnd();
   // While the window closes nobody could answer the message.
   if (quitting_ || ComponentState().Contains(csDestroying)) return;
-  ShowMsgBox(Msg("M_BackupUnread"), "", 0, "", "", true);
+  ShowMsgBox(Msg("M_BackupUnread"), "", MsgBoxFailedIcon, "", "", true);
 }
 
 void TFrameHoardexShowForm::LoadStart(TObject* sender) {
@@ -944,6 +944,16 @@ std::string TFrameHoardexShowForm::ScanEndText() const {
   return Msg("M_ScanCom");
 }
 
+int TFrameHoardexShowForm::ScanEndIcon() const {
+  switch (ScanEnd()) {
+    case TScanEnd::Stopped: return MsgBoxStoppedIcon;
+    case TScanEnd::Failed: return MsgBoxFailedIcon;
+    case TScanEnd::ReadInPart: return MsgBoxWarningIcon;
+    case TScanEnd::Completed: break;
+  }
+  return MsgBoxSuccessIcon;
+}
+
 void TFrameHoardexShowForm::ShowScanEnd() {
   lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
   // The green tick stands for a scan completed only.
@@ -1030,7 +1040,7 @@ void TFrameHoardexShowForm::TellUnreadCategories() {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
   WriteLog("Not all was read; the user is told: " + text);
-  ShowMsgBox(text, "", 0, "", "", true);
+  ShowMsgBox(text, "", ScanEndIcon(), "", "", true);
 }
 
 void TFrameHoardexShowForm::ForceLoadEnd() {
