@@ -103,13 +103,11 @@ void TRestoreFrameTemplate::Build() {
     LoadSkinPicture(*c.BackgroundClick(), skin + "skCombox.BackgroundClick");
     LoadSkinPicture(*c.BackgroundDisable(), skin + "skCombox.BackgroundDisable");
     c.BackgroundOption()->SetMargins(6, 0, 26, 0);
-    c.SetColor(static_cast<TColor>(0x191613));
+    UseSkinListLook(c);
     c.Font()->SetName("Tahoma");
     c.Font()->SetHeight(-12);
     c.Font()->SetColor(kExistingRowColor);
     c.SetItemHeight(18);
-    c.SetItemHotBgColor(static_cast<TColor>(0x484233));
-    c.SetItemColor(static_cast<TColor>(0x9C9C9C));
     c.SetComboboxHeight(24);
     c.SetBounds(10, 2, 186, 24);
     for (const char* text : {"Show all", "Only show the deleted", "Only show the existing"}) c.Items()->Add(text);

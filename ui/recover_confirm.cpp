@@ -134,7 +134,7 @@ void TFormRecoverConfirm::Build() {
     LoadSkinPicture(*c.BackgroundDisable(), base + "BackgroundDisable");
     c.BackgroundOption()->SetMargins(6, 0, 30, 0);
     SetTextFont(c, 13, kTextColour);
-    c.SetColor(static_cast<TColor>(0x191613));
+    UseSkinListLook(c);
     c.SetItemHeight(28);
     c.SetComboboxHeight(34);
     c.SetBounds(199, 106, 188, 34);
