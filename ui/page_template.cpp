@@ -792,7 +792,21 @@ void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TColumnLayout> 
     column->SetWidth(std::max(layout.width, layout.min_width));
     column->SetMinWidth(layout.min_width);
     column->SetAutoSize(layout.auto_size);
+    column_layouts_.push_back(layout);
   }
+}
+
+void TRestoreFrameTemplate::FitColumnToContent(int index, bool empty) {
+  if (index < 0 || index >= lv->Columns()->Count() || index >= static_cast<int>(column_layouts_.size())) return;
+  TListColumn* column = lv->Columns()->Items(index);
+  const TColumnLayout& layout = column_layouts_[static_cast<std::size_t>(index)];
+  const int width = empty ? std::min(layout.width, lv->HeadingWidth(index)) : std::max(layout.width, layout.min_width);
+  const int least = empty ? width : layout.min_width;
+  if (column->GivenWidth() == width && column->MinWidth() == least) return;
+  // The least width first where it falls, last where it rises, so neither holds the other.
+  if (least < column->MinWidth()) column->SetMinWidth(least);
+  column->SetWidth(width);
+  if (least != column->MinWidth()) column->SetMinWidth(least);
 }
 
 void TRestoreFrameTemplate::ListToFrameBottom() { lv->SetHeight(Height() - lv->Top()); }
