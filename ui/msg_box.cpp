@@ -199,6 +199,8 @@ void TFormMsgBox::Build() {
   UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) {
     stops = {KeyStop(btnOK), KeyStop(btnCancel), CheckKeyStop(*chkDonotShow), KeyStop(btnRegHelp), KeyStop(btnClose)};
   });
+  // The check box's mark holds its box and its caption.
+  chkDonotShow->SetFocusCaption(lblDonotSHow);
   // A note read with its form only stores its index; the form stores the picture with it.
   for (TImageNote* note : {ImageNote_Icon, chkDonotShow}) {
     note->Picture()->Assign(note->Items()->Items(note->ImageIndex())->Picture());

@@ -185,6 +185,9 @@ void TFormRecoverConfirm::Build() {
     stops = {CheckKeyStop(*chkToLocal), KeyStop(edtPath), KeyStop(btnSelect), CheckKeyStop(*chkToDevice),
              ComboKeyStop(*cbxDevice), KeyStop(btnOK), KeyStop(btnClose)};
   });
+  // A radio's mark holds its circle and its caption.
+  chkToLocal->SetFocusCaption(lblToLocal);
+  chkToDevice->SetFocusCaption(lblToDevice);
   // Notes built with the form keep only their index until it is set again.
   chkToLocal->SetImageIndex(chkToLocal->ImageIndex());
   chkToDevice->SetImageIndex(chkToDevice->ImageIndex());

@@ -1217,7 +1217,10 @@ void TFrameHoardexShowForm::FitCountBadge(TSaveFrameItem& item) {
 
 void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
   stops.push_back(KeyStop(btnScanStop));
-  // The categories as the menu shows them, which is not the table's order.
+  // The categories as the menu shows them, which is not the table's order: one stop for Tab, as a
+  // desktop's tab list is, entered at the category shown; Up, Down, Home and End show the one
+  // they reach.
+  constexpr int kCategoryColumn = 1;
   const std::size_t categories = stops.size();
   for (auto& item : items_) {
     TKeyStop stop = KeyStop(item->MenuLabel);
@@ -1225,6 +1228,8 @@ void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
     stop.toggle = [this, check = item->CheckImage] { chkMenuPhotoClick(check); };
     // A click on the category's check box, icon or badge is a click on the category too.
     stop.parts = {item->CheckImage, item->IconImage, item->CountButton};
+    stop.group = kCategoryColumn;
+    stop.group_entry = item->Current;
     stops.push_back(std::move(stop));
   }
   SortKeyStopsByPlace(stops, categories);

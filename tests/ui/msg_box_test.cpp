@@ -111,18 +111,21 @@ TEST_F(MsgBoxTest, ReturnAndEscapeAnswerAsTheDefaultAndCancelButtons) {
   }
 }
 
-// Tab walks OK, Cancel, the close button and round again, Shift+Tab back; the button that holds
-// the keyboard wears the accent frame and Return or Space press it.
+// The box opens with OK marked; Tab walks Cancel, the close button and round again, Shift+Tab
+// back; the button that holds the keyboard wears the accent frame and Return or Space press it.
 TEST_F(MsgBoxTest, TabWalksTheButtonsWithAVisibleMarkAndReturnPressesTheMarkedOne) {
   for (UINT press : {VK_RETURN, VK_SPACE}) {
     SCOPED_TRACE(press == VK_RETURN ? "Return" : "Space");
     WhenShown([&](TFormMsgBox& box) {
+      EXPECT_EQ(box.KeyboardControl(), box.btnOK) << "the box opens with OK";
+      Pump();
+      EXPECT_EQ(PixelAt(box.btnOK, 0, box.btnOK->Height() / 2), ColorToRGB(kFocusMarkColour)) << "marked";
       std::vector<std::string> walked;
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i < 3; ++i) {
         Key(VK_TAB, "\t");
         walked.push_back(box.KeyboardControl() != nullptr ? box.KeyboardControl()->Name() : "");
       }
-      EXPECT_EQ(walked, (std::vector<std::string>{"btnOK", "btnCancel", "btnClose", "btnOK"}));
+      EXPECT_EQ(walked, (std::vector<std::string>{"btnCancel", "btnClose", "btnOK"}));
       KeyDown(VK_SHIFT);
       Key(VK_TAB, "\t");
       KeyUp(VK_SHIFT);
