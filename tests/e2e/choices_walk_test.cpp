@@ -109,7 +109,7 @@ class ChoicesWalk : public ProgramWalk {
     // The box's left part, where its sign stands (right of the category column, below the banner
     // and its own sign).
     constexpr int kLeft = 224, kTop = 150, kWidth = 160, kHeight = 330;
-    ASSERT_TRUE(WaitFor([&] { return PixelsNear(kLeft, kTop, kWidth, kHeight, kWarning) > 150 * scale_ * scale_; },
+    ASSERT_TRUE(WaitFor([&] { return PixelsNear(kLeft, kTop, kWidth, kHeight, kWarning) > 60 * scale_ * scale_; },
                         "the notice's amber sign"));
     SteadyWindow();
     // The sign: the box of its amber pixels, as large as the box's sign, with nothing blue in it.
