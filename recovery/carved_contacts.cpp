@@ -29,6 +29,8 @@ namespace {
 
 // A number stands in a full-text row as evidence only with this many digits.
 constexpr std::size_t kMinEvidenceDigits = 6;
+// The row ids of values deleted after the last one the file shows lie no further beyond it.
+constexpr std::int64_t kValueRowIdMargin = 4096;
 
 std::string Digits(std::string_view text) {
   std::string digits;
@@ -83,6 +85,7 @@ class TBuilder {
   std::vector<std::int64_t> parent_of_;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> entries_of_;
   std::unordered_set<std::int64_t> used_parents_;
+  std::int64_t highest_value_ = 0;  // the highest value row id the file shows (live or carved)
   std::unordered_set<std::int64_t> read_parents_;  // parents an entry read (not inferred)
   std::unordered_set<std::int64_t> text_parents_;  // parents joined by their texts in a full-text row
   std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> attached_;  // row id: parent, property
@@ -123,7 +126,11 @@ void TBuilder::ReadLive() {
   }
   if (TParserInfo* engine = book_.values.Engine()) {
     std::vector<std::int64_t> uids;
-    engine->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord&) { uids.push_back(row_id); });
+    engine->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord&) {
+      uids.push_back(row_id);
+      highest_value_ = std::max(highest_value_, row_id);
+    });
+    for (const TABMultiValueRecord& value : book_.values.Records()) highest_value_ = std::max(highest_value_, value.UID);
     value_space_.SetLive(std::move(uids));
     value_space_.SetLeaves(engine->LiveLeaves());
   }
@@ -205,36 +212,8 @@ void TBuilder::FindRowIds() {
   std::unordered_set<std::int64_t> taken;
   for (const TCarvedPerson& person : persons_)
     if (person.row_id != 0) taken.insert(person.row_id);
-  // The full-text row of the person's texts that kept its row id: one row id, no other person's.
-  std::unordered_map<std::string, std::set<std::int64_t>> ids_of_key;
-  for (const TFullTextRow& row : full_text_.rows)
-    if (row.row_id > 0 && !row.text_key.empty() && !person_space_.IsLive(row.row_id))
-      ids_of_key[row.text_key].insert(row.row_id);
-  std::unordered_map<std::string, int> persons_of_key;
-  for (const TCarvedPerson& person : persons_) {
-    std::set<std::string> keys;
-    for (const std::size_t i : person.parts) keys.insert(parts_[i].text_key);
-    for (const std::string& key : keys) ++persons_of_key[key];
-  }
-  for (TCarvedPerson& person : persons_) {
-    if (person.row_id != 0) continue;
-    std::set<std::int64_t> ids;
-    bool shared = false;
-    for (const std::size_t i : person.parts) {
-      const std::string& key = parts_[i].text_key;
-      if (key.empty()) continue;
-      shared = shared || persons_of_key[key] > 1;
-      const auto it = ids_of_key.find(key);
-      if (it != ids_of_key.end()) ids.insert(it->second.begin(), it->second.end());
-    }
-    if (shared || ids.size() != 1 || taken.count(*ids.begin()) != 0) continue;
-    person.row_id = *ids.begin();
-    person.how = 2;
-    taken.insert(person.row_id);
-    ++counts_.row_id_full_text;
-  }
 
-  // The row ids its places in the b-tree and its write time leave free.
+  // The row ids its places in the b-tree and its write time leave each person without one.
   std::vector<std::size_t> open;
   std::vector<TRowIdRange> ranges;
   std::vector<bool> by_time;
@@ -264,12 +243,48 @@ void TBuilder::FindRowIds() {
     if (timed) range.Narrow(written);
     if (!leaf && !timed) continue;
     if (range.below - range.above < 2) continue;  // the place and the time disagree: neither is evidence
+    person.range = range;
+    person.ranged = range.Finite();
     open.push_back(p);
     ranges.push_back(range);
     by_time.push_back(timed);
     times.push_back(timed ? created : 0);
   }
-  // First where the write times order the rows, then the ranges alone for the rest.
+
+  // The full-text row of the person's texts that kept its row id: one row id, no other carved
+  // person's texts, and within the person's range (another person of those texts, whose row was
+  // lost, may have had it).
+  std::unordered_map<std::string, std::set<std::int64_t>> ids_of_key;
+  for (const TFullTextRow& row : full_text_.rows)
+    if (row.row_id > 0 && !row.text_key.empty() && !person_space_.IsLive(row.row_id))
+      ids_of_key[row.text_key].insert(row.row_id);
+  std::unordered_map<std::string, int> persons_of_key;
+  for (const TCarvedPerson& person : persons_) {
+    std::set<std::string> keys;
+    for (const std::size_t i : person.parts) keys.insert(parts_[i].text_key);
+    for (const std::string& key : keys) ++persons_of_key[key];
+  }
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    TCarvedPerson& person = persons_[open[k]];
+    std::set<std::int64_t> ids;
+    bool shared = false;
+    for (const std::size_t i : person.parts) {
+      const std::string& key = parts_[i].text_key;
+      if (key.empty()) continue;
+      shared = shared || persons_of_key[key] > 1;
+      const auto it = ids_of_key.find(key);
+      if (it != ids_of_key.end()) ids.insert(it->second.begin(), it->second.end());
+    }
+    if (shared || ids.size() != 1 || taken.count(*ids.begin()) != 0 || !person.Within(*ids.begin())) continue;
+    person.row_id = *ids.begin();
+    person.how = 2;
+    taken.insert(person.row_id);
+    ranges[k] = TRowIdRange{0, 0};  // no row id left to it
+    times[k] = 0;
+    ++counts_.row_id_full_text;
+  }
+
+  // Where the write times order the rows, then by the ranges alone.
   const std::vector<std::int64_t> ordered = AssignRowIdsInOrder(ranges, times, person_space_, taken, range_budget_);
   for (std::size_t k = 0; k < open.size(); ++k) {
     if (ordered[k] == 0) continue;
@@ -277,10 +292,9 @@ void TBuilder::FindRowIds() {
     person.row_id = ordered[k];
     person.how = 4;
     taken.insert(person.row_id);
+    ranges[k] = TRowIdRange{0, 0};
     ++counts_.row_id_write_order;
   }
-  for (std::size_t k = 0; k < open.size(); ++k)
-    if (ordered[k] != 0) ranges[k] = TRowIdRange{0, 0};  // no row id left to it
   const std::vector<std::int64_t> assigned = AssignRowIds(ranges, person_space_, taken, range_budget_);
   for (std::size_t k = 0; k < open.size(); ++k) {
     if (assigned[k] == 0) continue;
@@ -383,9 +397,11 @@ void TBuilder::FindRowIdsByFullTextValues() {
   // (when its texts are no found person's and hold no other group).
   for (const auto& [key, groups] : groups_of_key)
     if (groups.size() == 1 && persons_of_key.count(key) == 0) name_of_group_[groups.front()] = key;
+  // The values' record id must lie within the person's range: another person of its texts,
+  // whose row was lost, may have had them.
   for (const auto& [p, groups] : groups_of_person) {
     TCarvedPerson& person = persons_[p];
-    if (person.row_id != 0 || groups.size() != 1) continue;
+    if (person.row_id != 0 || groups.size() != 1 || !person.Within(groups.front())) continue;
     person.row_id = groups.front();
     person.how = 5;
     person_by_id_[person.row_id] = p;
@@ -493,23 +509,35 @@ void TBuilder::ResolveEntryParents() {
       if (!parts_[i].text_key.empty()) keys.insert(parts_[i].text_key);
     for (const std::string& key : keys) ++persons_of_key[key];
   }
-  std::unordered_map<std::string, std::int64_t> id_of_key;
-  for (const TCarvedPerson& person : persons_)
-    if (person.row_id != 0)
-      for (const std::size_t i : person.parts)
-        if (!parts_[i].text_key.empty() && persons_of_key[parts_[i].text_key] == 1)
-          id_of_key[parts_[i].text_key] = person.row_id;
-  // Each row's person: by its row id, or by its texts where only one listed person has them
-  // (0: not known).
+  // Each row's person: by its row id, or, where that is lost, the one listed person of its texts
+  // whose own numbers or e-mail addresses (its values of its row id) the row holds too (a name
+  // alone is no evidence: another person of that name, whose row was lost, may have had it).
   std::vector<std::int64_t> person_of_row(full_text_.rows.size(), 0);
-  for (std::size_t r = 0; r < full_text_.rows.size(); ++r) {
-    const TFullTextRow& row = full_text_.rows[r];
-    std::int64_t id = row.row_id;
-    if (id <= 0) {
-      const auto it = id_of_key.find(row.text_key);
-      id = it != id_of_key.end() ? it->second : 0;
+  for (std::size_t r = 0; r < full_text_.rows.size(); ++r)
+    if (full_text_.rows[r].row_id > 0 && live_by_id_.count(full_text_.rows[r].row_id) == 0)
+      person_of_row[r] = full_text_.rows[r].row_id;
+  for (const TCarvedPerson& person : persons_) {
+    if (person.row_id <= 0) continue;
+    const auto it = values_of_.find(person.row_id);
+    if (it == values_of_.end()) continue;
+    std::set<std::string> keys;
+    for (const std::size_t i : person.parts)
+      if (!parts_[i].text_key.empty() && persons_of_key[parts_[i].text_key] == 1) keys.insert(parts_[i].text_key);
+    if (keys.empty()) continue;
+    for (const std::size_t v : it->second) {
+      const TABMultiValueRecord& value = values[v];
+      if (!WholeText(value.Value)) continue;
+      const std::vector<std::size_t>* rows =
+          value.Property == kContactPhone
+              ? (Digits(value.Value).size() >= kMinEvidenceDigits ? full_text_.numbers.Candidates(Digits(value.Value))
+                                                                  : nullptr)
+          : value.Property == kContactEmail ? full_text_.emails.Candidates(AsciiLower(value.Value))
+                                            : nullptr;
+      if (rows == nullptr) continue;
+      for (const std::size_t r : *rows)
+        if (full_text_.rows[r].row_id <= 0 && keys.count(full_text_.rows[r].text_key) != 0)
+          person_of_row[r] = person.row_id;
     }
-    person_of_row[r] = live_by_id_.count(id) == 0 ? id : 0;
   }
   // The streets and user names live persons have: a full-text row that may be a live person's
   // older row is no evidence for entries that name one of them.
@@ -743,13 +771,15 @@ void TBuilder::ListEntriesApart() {
     // Only entries that are whole, of distinct known keys and of text without a broken or
     // control character (no address or account has one), and more than one of them: a single
     // misread record is no address.
-    // A parent inferred (its serial type lost) is evidence only beside an entry that read it.
+    // A parent inferred (its serial type lost) is evidence only beside an entry that read it; a
+    // parent far beyond every value's row id the file shows is none; a text of one character is
+    // no part of an address or account.
     std::set<std::int64_t> keys;
-    bool clean = true, read = false;
+    bool clean = parent <= highest_value_ + kValueRowIdMargin, read = false;
     for (const std::size_t i : indexes) {
       const TABMultiValueEntryRecord& entry = entries[i];
-      clean = clean && entry.UnknownColumns == 0 && IsCleanEntryText(entry.Value) && book_.entry_keys != nullptr &&
-              book_.entry_keys->count(entry.Key) != 0;
+      clean = clean && entry.UnknownColumns == 0 && IsCleanEntryText(entry.Value) && TextLength(entry.Value) >= 2 &&
+              book_.entry_keys != nullptr && book_.entry_keys->count(entry.Key) != 0;
       read = read || !entry.ParentInferred;
       keys.insert(entry.Key);
     }
@@ -836,29 +866,28 @@ std::vector<std::unique_ptr<TContactObject>> CarveContacts(TCarvedBook& book,
 
 std::string TContactJoinCounts::Text() const {
   std::string text;
-  const auto add = [&](const char* what, int count) {
+  const auto add = [&](const std::string& what, int count) {
     if (count == 0) return;
     if (!text.empty()) text += ", ";
-    text += what + std::string(" ") + std::to_string(count);
+    text += what + " " + std::to_string(count);
   };
   add("deleted persons", persons);
-  add("copies", copies);
+  add("further copies", copies);
   add("earlier versions", versions);
-  add("older versions of live persons", older_versions);
-  add("(by row id", by_live_row_id);
-  add("by guid)", by_live_guid);
+  add("older versions of live persons by their row id", by_live_row_id);
+  add("by their guid or ExternalUUID", by_live_guid);
   add("live persons with deleted values", live_persons_with_lost_values);
-  add("row id read", row_id_read);
-  add("row id of the full-text row", row_id_full_text);
-  add("row id of the leaf range", row_id_leaf_range);
-  add("row id of the leaf range and write time", row_id_write_order);
-  add("row id of the values in the full-text row", row_id_full_text_values);
+  add("row ids read", row_id_read);
+  add("of the full-text row", row_id_full_text);
+  add("of the leaf's range", row_id_leaf_range);
+  add("of the leaf's range and the write order", row_id_write_order);
+  add("of the values the full-text row holds", row_id_full_text_values);
   add("persons with values", persons_with_values);
   add("values apart", values_apart);
-  add("named by the full-text row", values_named_by_full_text);
-  add("entries by row id", entries_by_row_id);
-  add("entries by leaf range", entries_by_leaf_range);
-  add("entries by full-text row", entries_by_full_text);
+  add("of them named by the full-text row", values_named_by_full_text);
+  add("entries by their value's row id", entries_by_row_id);
+  add("by the leaf's range", entries_by_leaf_range);
+  add("by the full-text row", entries_by_full_text);
   add("entries apart", entries_apart);
   return text;
 }

@@ -10,6 +10,7 @@
 
 #include "recovery/contact_object.h"
 #include "recovery/parser_contact.h"
+#include "recovery/row_id_ranges.h"
 
 // One carved person record as a contact, with what ties it to others.
 struct TCarvedPart {
@@ -31,6 +32,11 @@ struct TCarvedPerson {
   std::int64_t row_id = 0;
   int how = 0;  // how the row id was found (the counts' order)
   std::size_t order = 0;
+  // The row ids its places in the b-tree and its write time leave it (when they do).
+  TRowIdRange range;
+  bool ranged = false;
+
+  bool Within(std::int64_t id) const { return ranged && id > range.above && id < range.below; }
 };
 
 // The records that hold a person's text read as deleted contacts, in the order found: texts

@@ -34,10 +34,12 @@ std::vector<std::string> Keys(const TBookValue& value) {
 
 std::set<std::string> Keys(const TContactObject& contact) {
   std::set<std::string> keys;
+  // A value cut off (its end marked "…") names nobody for certain.
   const auto add = [&](char kind, const std::string& text) {
-    if (!text.empty()) keys.insert(std::string(1, kind) + text);
+    if (!text.empty() && !text.ends_with("\xE2\x80\xA6")) keys.insert(std::string(1, kind) + text);
   };
-  for (const auto& phone : contact.Phones) add('P', Digits(phone.Value));
+  for (const auto& phone : contact.Phones)
+    if (!phone.Value.ends_with("\xE2\x80\xA6")) add('P', Digits(phone.Value));
   for (const auto& email : contact.Emails) add('E', email.Value);
   for (const auto& address : contact.Addresses) {
     add('A', address.Street);
@@ -53,6 +55,14 @@ std::string Name(const std::string& first, const std::string& last) {
   if (first.empty()) return last;
   if (last.empty()) return first;
   return first + " " + last;
+}
+
+// Whether a listed name is one of the names: equal, or, cut off (its end marked "…"), the start of one.
+bool NameOf(const std::string& name, const std::set<std::string>& names) {
+  static const std::string kMark = "\xE2\x80\xA6";
+  if (!name.ends_with(kMark)) return names.count(name) != 0;
+  const std::string start = name.substr(0, name.size() - kMark.size());
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(start); });
 }
 
 std::string Describe(const TContactObject& contact) {
@@ -199,7 +209,7 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
       live_row(p, contact, name, keys);
       continue;
     }
-    if (!name.empty() && names_of[static_cast<std::size_t>(person)].count(name) == 0) {
+    if (!name.empty() && !NameOf(name, names_of[static_cast<std::size_t>(person)])) {
       fault("a deleted person's values under another name", contact);
       continue;
     }
