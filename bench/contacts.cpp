@@ -53,6 +53,7 @@ void BM_ContactsLoad(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
   state.counters["deleted_persons"] = score.deleted_persons;
   state.counters["with_anything"] = score.with_anything;
+  state.counters["under_their_name"] = score.named;
   state.counters["whole"] = score.whole;
   state.counters["in_several_rows"] = score.split;
   state.counters["older_versions_as_deleted"] = score.older_versions_as_deleted;

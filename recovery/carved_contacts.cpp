@@ -1,6 +1,7 @@
 #include "recovery/carved_contacts.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -865,29 +866,31 @@ std::vector<std::unique_ptr<TContactObject>> CarveContacts(TCarvedBook& book,
 }
 
 std::string TContactJoinCounts::Text() const {
+  // Phrases of counts, each left out where all its counts are 0.
   std::string text;
-  const auto add = [&](const std::string& what, int count) {
-    if (count == 0) return;
-    if (!text.empty()) text += ", ";
-    text += what + " " + std::to_string(count);
+  const auto phrase = [&](const std::string& head, std::initializer_list<std::pair<const char*, int>> counts) {
+    std::string parts;
+    for (const auto& [what, count] : counts) {
+      if (count == 0) continue;
+      parts += (parts.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(count);
+    }
+    if (parts.empty()) return;
+    text += (text.empty() ? "" : "; ") + head + parts;
   };
-  add("deleted persons", persons);
-  add("further copies", copies);
-  add("earlier versions", versions);
-  add("older versions of live persons by their row id", by_live_row_id);
-  add("by their guid or ExternalUUID", by_live_guid);
-  add("live persons with deleted values", live_persons_with_lost_values);
-  add("row ids read", row_id_read);
-  add("of the full-text row", row_id_full_text);
-  add("of the leaf's range", row_id_leaf_range);
-  add("of the leaf's range and the write order", row_id_write_order);
-  add("of the values the full-text row holds", row_id_full_text_values);
-  add("persons with values", persons_with_values);
-  add("values apart", values_apart);
-  add("of them named by the full-text row", values_named_by_full_text);
-  add("entries by their value's row id", entries_by_row_id);
-  add("by the leaf's range", entries_by_leaf_range);
-  add("by the full-text row", entries_by_full_text);
-  add("entries apart", entries_apart);
+  phrase("deleted persons: ", {{"listed", persons}, {"further copies", copies}, {"earlier versions", versions},
+                               {"with values of their row id", persons_with_values}});
+  phrase("older versions of live persons by ", {{"row id", by_live_row_id}, {"guid or ExternalUUID", by_live_guid}});
+  phrase("", {{"live persons listed with deleted values", live_persons_with_lost_values}});
+  phrase("row ids of deleted persons: ",
+         {{"read", row_id_read},
+          {"of their full-text row", row_id_full_text},
+          {"the one their leaf leaves", row_id_leaf_range},
+          {"the one their leaf and the write order leave", row_id_write_order},
+          {"of the values their full-text row holds", row_id_full_text_values}});
+  phrase("values apart: ", {{"groups", values_apart}, {"named by their full-text row", values_named_by_full_text}});
+  phrase("addresses and accounts joined by ", {{"their value's row id", entries_by_row_id},
+                                               {"the row id their value's leaf leaves", entries_by_leaf_range},
+                                               {"their person's full-text row", entries_by_full_text}});
+  phrase("", {{"addresses and accounts apart", entries_apart}});
   return text;
 }

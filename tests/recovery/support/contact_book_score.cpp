@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -102,6 +104,17 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     }
   }
 
+  // The deleted persons' streets the file still holds somewhere.
+  {
+    std::ifstream in(book.path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const TBookPerson& p : persons)
+      if (p.deleted)
+        for (const TBookValue& value : p.values)
+          if (value.property == 5 && !Entry(value, "Street").empty() &&
+              bytes.find(Entry(value, "Street")) != std::string::npos)
+            ++score.addresses_in_file;
+  }
   std::vector<std::vector<const TContactObject*>> rows_of(persons.size());
   std::map<std::string, std::vector<const TContactObject*>> names_only;
   const auto fault = [&](const std::string& what, const TContactObject& contact) {
@@ -268,6 +281,10 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     ++kind.second;
     if (rows.empty()) continue;
     ++score.with_anything;
+    if (std::any_of(rows.begin(), rows.end(), [&](const TContactObject* row) {
+          return NameOf(Name(row->FirstName, row->LastName), names_of[static_cast<std::size_t>(p.number)]);
+        }))
+      ++score.named;
     if (rows.size() > 1) ++score.split;
     const std::set<std::string>& own = keys_of[static_cast<std::size_t>(p.number)];
     std::set<std::string> listed;
@@ -291,13 +308,13 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
 std::string TBookScore::Table() const {
   char text[2048];
   std::snprintf(text, sizeof text,
-                "deleted persons %d: with anything listed %d, listed whole %d, in several rows %d\n"
+                "deleted persons %d: with anything listed %d, under their name %d, listed whole %d, in several rows %d\n"
                 "older versions of live persons listed as deleted persons %d\n"
                 "live persons' lost numbers listed %d, under the live person's name %d\n"
-                "addresses of deleted persons listed %d of %d\n"
+                "addresses of deleted persons listed %d of %d (their street in the file: %d)\n"
                 "live persons listed as deleted %d, rows joining two persons %d\n",
-                deleted_persons, with_anything, whole, split, older_versions_as_deleted, lost_values_listed,
-                lost_values_under_name, addresses, addresses_total, live_as_deleted, wrong_joins);
+                deleted_persons, with_anything, named, whole, split, older_versions_as_deleted, lost_values_listed,
+                lost_values_under_name, addresses, addresses_total, addresses_in_file, live_as_deleted, wrong_joins);
   std::string out = text;
   for (const auto& [kind, counts] : by_kind)
     out += "  " + kind + ": whole " + std::to_string(counts.first) + " of " + std::to_string(counts.second) + "\n";
