@@ -179,8 +179,9 @@ TEST_F(ContactsHistoryWalk, DeletedPersonsWholeAndEarlierNamesUnderTheLiveName) 
   for (const TBlock& block : blocks) {
     for (const auto& [caption, value] : block.rows) {
       const auto owners = names_of_number.find(value);
-      if (owners != names_of_number.end() && block.heading != "Unknown")
+      if (owners != names_of_number.end() && block.heading != "Unknown") {
         EXPECT_EQ(owners->second.count(block.heading), 1u) << value << " under " << block.heading;
+      }
       if (caption == "earlier name" && earlier_name_block.empty()) {
         earlier_name_block = block.heading;
         earlier_name = value;

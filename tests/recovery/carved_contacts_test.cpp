@@ -151,8 +151,11 @@ TEST_F(ContactJoins, DeletedPersonsComeBackWholeAndOnce) {
     EXPECT_EQ(found.front()->RowId, book_.persons[static_cast<std::size_t>(run_[static_cast<std::size_t>(i)])].row_id);
   }
   // No part stands apart: every deleted contact has a name.
-  for (const auto& contact : Contacts())
-    if (contact->Deleted) EXPECT_NE(contact->GetDisplayName(), "Unknown") << contact->RowId;
+  for (const auto& contact : Contacts()) {
+    if (contact->Deleted) {
+      EXPECT_NE(contact->GetDisplayName(), "Unknown") << contact->RowId;
+    }
+  }
   EXPECT_EQ(source_.JoinCounts.values_apart, 0);
 }
 
