@@ -46,6 +46,7 @@ constexpr TMessageText kContactTexts[] = {
     // The card's picture when it is not shown.
     {"Velmora_FormContactFrame_M", "M_PhotoTooLarge", "Too large to show"},
     {"Velmora_FormContactFrame_M", "M_PhotoCannotShow", "Cannot be shown"},
+    {"Velmora_FormContactFrame_M", "M_EarlierName", "earlier name"},
 };
 constexpr TMessageText kMessageTexts[] = {
     {"Tovalin_M", "SearchMessage", "Search messages"},

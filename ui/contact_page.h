@@ -121,6 +121,7 @@ class TFormContactFrame : public TRecordPage<TContactObject> {
   std::shared_ptr<std::mutex> photo_decoding_ = std::make_shared<std::mutex>();
   // The contact whose card shows (read by the pool's thread: a request of another is dropped).
   std::shared_ptr<std::atomic<const void*>> photo_wanted_ = std::make_shared<std::atomic<const void*>>(nullptr);
+  std::string earlier_name_caption_ = "earlier name";
   TWriteTarget target_;
   std::unique_ptr<TLanguage> export_language_;
   TDocumentExport<TContactExport> doc_;
