@@ -24,6 +24,7 @@ namespace {
 
 // The results page's category labels in the left column.
 constexpr int kContactsLabelY = 289;
+constexpr int kNotesLabelY = 419;
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
 // The page's filter drop-down (its face, then the row "Only show the deleted" of its list) and the
 // area of its thumbnails.
@@ -60,9 +61,11 @@ class PhotosContactsWalk : public ProgramWalk {
     WriteStringToFile(SettingsFolder() + "Main.ini", "[Recover]\r\nPath=" + dir_.Path() + "recovered\r\n");
   }
 
-  // Shows a category's page from its label in the left column.
+  // Shows a category's page from its label in the left column. The results may show it already
+  // (the first category with records): its row is then marked before the click, so the row of
+  // Notes, a page the walks never show, gives the colour of an unmarked row.
   void ShowPage(TServerInput& input, int label_y) {
-    const unsigned unmarked = PixelAt(150, label_y);
+    const unsigned unmarked = PixelAt(150, kNotesLabelY);
     input.Click(61, label_y);
     ASSERT_TRUE(WaitFor([&] { return PixelAt(150, label_y) != unmarked; }, "the page's row marked"));
     input.Move(400, 10);
