@@ -278,8 +278,10 @@ TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, con
       if (budget != nullptr) charge = budget->Charge(2 * bytes.size(), "a picture");
       stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
+    // A picture that keeps a smaller one of itself (a HEIC photo's own thumbnail) gives that
+    // where it covers the cell.
     TGPImage image;
-    LoadGPImageFromStream(stream, image);
+    LoadGPImageFromStream(stream, image, kThumbnailSize * scale, kThumbnailSize * scale);
     if (!image) return nullptr;
     TGPImage scaled;
     ScaleImage(image, kThumbnailSize, kThumbnailSize, scaled, true, scale);

@@ -1,0 +1,254 @@
+#include "platform/vcl/heif_image.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/base/streams.h"
+
+namespace {
+
+// The largest file read whole into memory for a picture.
+constexpr std::size_t kMaxHeifFileBytes = std::size_t{256} << 20;
+
+// libheif's plugins are registered once, before the first file is read on any thread.
+void InitHeif() {
+  static const bool ready = [] {
+    heif_init(nullptr);
+    return true;
+  }();
+  (void)ready;
+}
+
+struct TContextFree {
+  void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct THandleFree {
+  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct TImageFree {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct TOptionsFree {
+  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+using THeifContext = std::unique_ptr<heif_context, TContextFree>;
+using THeifHandle = std::unique_ptr<heif_image_handle, THandleFree>;
+using THeifPixels = std::unique_ptr<heif_image, TImageFree>;
+
+void Check(const heif_error& error, const char* what) {
+  if (error.code != heif_error_Ok)
+    throw EHEIF(std::string("HEIF error: ") + what + ": " + (error.message != nullptr ? error.message : "failed"));
+}
+
+// A picture item of the file, and whether its size may be decoded.
+void CheckSize(const heif_image_handle* handle, const char* what) {
+  const int width = heif_image_handle_get_width(handle);
+  const int height = heif_image_handle_get_height(handle);
+  if (!PictureSizeAllowed(width, height))
+    throw EHEIF(std::string("HEIF error: ") + what + " too large (" + std::to_string(width) + " x " +
+                std::to_string(height) + ")");
+}
+
+// The file parsed (its boxes; no pixels), with the limits of outside data. The bytes must
+// outlive it: they are read where they lie.
+THeifContext Parse(std::span<const std::uint8_t> bytes) {
+  if (!IsHeifSignature(bytes.data(), bytes.size())) throw EHEIF("HEIF error: not a HEIF picture");
+  InitHeif();
+  THeifContext context(heif_context_alloc());
+  if (!context) throw EHEIF("HEIF error: out of memory");
+  heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+  // Tiles are decoded on the calling thread, one after the other.
+  heif_context_set_max_decoding_threads(context.get(), 0);
+  Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr),
+        "cannot read the file");
+  return context;
+}
+
+THeifHandle PrimaryImage(heif_context* context) {
+  heif_image_handle* handle = nullptr;
+  Check(heif_context_get_primary_image_handle(context, &handle), "no picture");
+  THeifHandle primary(handle);
+  CheckSize(primary.get(), "picture");
+  return primary;
+}
+
+}  // namespace
+
+bool IsHeifSignature(const std::uint8_t* data, std::size_t size) {
+  if (data == nullptr || size < 12 || std::memcmp(data + 4, "ftyp", 4) != 0) return false;
+  for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs", "mif1", "msf1"})
+    if (std::memcmp(data + 8, brand, 4) == 0) return true;
+  return false;
+}
+
+void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out) {
+  const THeifContext context = Parse(bytes);
+  THeifHandle handle = PrimaryImage(context.get());
+  if (thumbnail_id != 0) {
+    heif_image_handle* thumbnail = nullptr;
+    Check(heif_image_handle_get_thumbnail(handle.get(), thumbnail_id, &thumbnail), "no thumbnail");
+    handle.reset(thumbnail);
+    CheckSize(handle.get(), "thumbnail");
+  }
+  const int width = heif_image_handle_get_width(handle.get());
+  const int height = heif_image_handle_get_height(handle.get());
+  const std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
+  if (!options) throw EHEIF("HEIF error: out of memory");
+  options->ignore_transformations = 0;
+  options->convert_hdr_to_8bit = 1;
+  heif_image* decoded = nullptr;
+  Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get()),
+        "cannot decode the picture");
+  const THeifPixels pixels(decoded);
+  // What came out must be the size the file declared, in rows of at least that many pixels.
+  int stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(pixels.get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr || heif_image_get_width(pixels.get(), heif_channel_interleaved) != width ||
+      heif_image_get_height(pixels.get(), heif_channel_interleaved) != height ||
+      heif_image_get_bits_per_pixel_range(pixels.get(), heif_channel_interleaved) != 8 || stride < width * 3)
+    throw EHEIF("HEIF error: the decoded picture is not what the file declares");
+  out.SetPixelFormat(pf24bit);
+  out.SetSize(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = out.ScanLine(y);
+    const std::uint8_t* source = plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y);
+    for (int x = 0; x < width; ++x, source += 3)
+      row[x] = 0xFF000000u | (std::uint32_t{source[0]} << 16) | (std::uint32_t{source[1]} << 8) | source[2];
+  }
+}
+
+// THEIFImage
+
+THEIFImage::THEIFImage() = default;
+THEIFImage::~THEIFImage() { OnChange = nullptr; }
+
+void THEIFImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
+  std::vector<TThumbnail> thumbnails;
+  int width = 0;
+  int height = 0;
+  {
+    const THeifContext context = Parse(bytes);
+    const THeifHandle primary = PrimaryImage(context.get());
+    width = heif_image_handle_get_width(primary.get());
+    height = heif_image_handle_get_height(primary.get());
+    const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
+    if (count > 0) {
+      std::vector<heif_item_id> ids(static_cast<std::size_t>(std::min(count, 16)));
+      const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(),
+                                                                      static_cast<int>(ids.size()));
+      for (int i = 0; i < listed && i < static_cast<int>(ids.size()); ++i) {
+        heif_image_handle* thumbnail = nullptr;
+        if (heif_image_handle_get_thumbnail(primary.get(), ids[static_cast<std::size_t>(i)], &thumbnail).code !=
+            heif_error_Ok)
+          continue;
+        const THeifHandle held(thumbnail);
+        const int w = heif_image_handle_get_width(held.get());
+        const int h = heif_image_handle_get_height(held.get());
+        if (PictureSizeAllowed(w, h)) thumbnails.push_back({ids[static_cast<std::size_t>(i)], w, h});
+      }
+    }
+  }
+  data_.assign(bytes.begin(), bytes.end());
+  width_ = width;
+  height_ = height;
+  thumbnails_ = std::move(thumbnails);
+  chosen_ = -1;
+  bitmap_.reset();
+  Changed(this);
+}
+
+void THEIFImage::SetSizeWanted(int width, int height) {
+  int chosen = -1;
+  if (width > 0 && height > 0) {
+    for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
+      const TThumbnail& t = thumbnails_[i];
+      // Smaller than the picture itself, and large enough for what is asked.
+      if (t.width < width || t.height < height || t.width >= width_ || t.height >= height_) continue;
+      if (chosen < 0 || t.width < thumbnails_[static_cast<std::size_t>(chosen)].width) chosen = static_cast<int>(i);
+    }
+  }
+  if (chosen == chosen_) return;
+  chosen_ = chosen;
+  bitmap_.reset();
+}
+
+bool THEIFImage::GetEmpty() const { return data_.empty() && (!bitmap_ || bitmap_->Empty()); }
+
+int THEIFImage::GetWidth() const {
+  if (bitmap_) return bitmap_->Width();
+  return chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].width : width_;
+}
+
+int THEIFImage::GetHeight() const {
+  if (bitmap_) return bitmap_->Height();
+  return chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].height : height_;
+}
+
+void THEIFImage::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a HEIF image"); }
+void THEIFImage::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a HEIF image"); }
+
+void THEIFImage::LoadFromStream(TStream& stream) { LoadFromBytes(stream.ReadRemaining(kMaxHeifFileBytes)); }
+
+void THEIFImage::SaveToStream(TStream& stream) {
+  if (data_.empty()) throw EInvalidGraphicOperation("Cannot save this HEIF image");
+  stream.WriteBuffer(data_.data(), static_cast<std::int64_t>(data_.size()));
+}
+
+void THEIFImage::DIBNeeded() {
+  if (bitmap_ || data_.empty()) return;
+  auto bitmap = std::make_unique<TBitmap>();
+  DecodeHeif(data_, chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].id : 0, *bitmap);
+  bitmap_ = std::move(bitmap);
+}
+
+TBitmap* THEIFImage::Bitmap() {
+  DIBNeeded();
+  if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
+  return bitmap_.get();
+}
+
+void THEIFImage::Assign(TPersistent* source) {
+  if (source == this) return;
+  if (auto* other = dynamic_cast<THEIFImage*>(source)) {
+    data_ = other->data_;
+    width_ = other->width_;
+    height_ = other->height_;
+    thumbnails_ = other->thumbnails_;
+    chosen_ = other->chosen_;
+    bitmap_.reset();
+    Changed(this);
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+void THEIFImage::AssignTo(TPersistent* dest) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+    DIBNeeded();
+    if (bitmap_) {
+      bitmap->Assign(bitmap_.get());
+    } else {
+      bitmap->Assign(nullptr);
+    }
+    return;
+  }
+  TGraphic::AssignTo(dest);
+}
+
+void THEIFImage::Draw(TCanvas* canvas, const TRect& rect) {
+  DIBNeeded();
+  if (bitmap_) canvas->StretchDraw(rect, bitmap_.get());
+}
+
+void THEIFImage::DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) {
+  DIBNeeded();
+  if (!bitmap_ || opacity == 0) return;
+  if (opacity == 255) {
+    canvas->StretchDraw(rect, bitmap_.get());
+    return;
+  }
+  canvas->Draw(rect.Left, rect.Top, bitmap_.get(), opacity);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// HEIC and HEIF pictures (what a phone's camera saves since iOS 11) through libheif: the bytes
+// are kept as they were read (and written back unchanged); the picture is decoded when first
+// needed, as it is shown (its rotation, mirroring and cropping applied). Asked for a size
+// (SetSizeWanted), it gives the file's own thumbnail where one covers that size, and decodes
+// nothing larger.
+//
+// A file is outside data: before anything is decoded its picture (and the thumbnail chosen) must
+// be within kMaxPicturePixels, every picture item of the file within kMaxHeifSide on each side
+// (libheif refuses larger ones, the tiles of a picture included), and only what the calling
+// thread decodes is decoded (no threads of libheif's own).
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/vcl/bitmap.h"
+
+class EHEIF : public EInvalidGraphic {
+ public:
+  using EInvalidGraphic::EInvalidGraphic;
+};
+
+// The longest side of any picture item a file may declare (the tiles of a picture included).
+inline constexpr int kMaxHeifSide = 16384;
+
+// Whether the bytes begin as a HEIF file of a brand we decode: an 'ftyp' box whose major brand
+// is one of HEVC-coded pictures or of the general HEIF structure ("heic", "heix", "mif1" ...).
+bool IsHeifSignature(const std::uint8_t* data, std::size_t size);
+
+class THEIFImage : public TGraphic {
+ public:
+  THEIFImage();
+  ~THEIFImage() override;
+  std::unique_ptr<TGraphic> CreateNew() const override { return std::make_unique<THEIFImage>(); }
+
+  // Reads the file's structure (no pixels yet): EHEIF when it is no HEIF picture we decode, or
+  // its picture is larger than kMaxPicturePixels.
+  void LoadFromBytes(std::span<const std::uint8_t> bytes);
+  // Gives the smallest thumbnail of the file that covers width x height from now on, else the
+  // picture itself; 0 x 0: the picture itself.
+  void SetSizeWanted(int width, int height) override;
+  // Decodes now (EHEIF when the data cannot be decoded).
+  void DIBNeeded();
+  // The decoded pixels (pf24bit, opaque).
+  TBitmap* Bitmap();
+
+  // The size of the picture itself, whatever is given.
+  int FullWidth() const { return width_; }
+  int FullHeight() const { return height_; }
+  // Whether the file's thumbnail is given in place of the picture.
+  bool GivesThumbnail() const { return chosen_ >= 0; }
+
+  // The size of what is given: the chosen thumbnail's, else the picture's.
+  bool GetEmpty() const override;
+  int GetWidth() const override;
+  int GetHeight() const override;
+  void SetWidth(int) override;
+  void SetHeight(int) override;
+  void Assign(TPersistent* source) override;
+  void LoadFromStream(TStream& stream) override;
+  // Only a picture read from a file can be written (its bytes as they were).
+  void SaveToStream(TStream& stream) override;
+
+ protected:
+  void AssignTo(TPersistent* dest) override;
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+  void DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) override;
+
+ private:
+  struct TThumbnail {
+    std::uint32_t id = 0;
+    int width = 0;
+    int height = 0;
+  };
+  std::vector<std::uint8_t> data_;
+  std::unique_ptr<TBitmap> bitmap_;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<TThumbnail> thumbnails_;
+  int chosen_ = -1;  // the thumbnail given (index in thumbnails_), -1: the picture itself
+};
+
+// The picture of a HEIF file as it is shown (pf24bit), or of its thumbnail `thumbnail_id`
+// (0: the picture itself); EHEIF when the file is refused or cannot be decoded.
+void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out);
