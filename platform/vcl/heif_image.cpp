@@ -54,12 +54,13 @@ void CheckSize(const heif_image_handle* handle, const char* what) {
 
 // The file parsed (its boxes; no pixels), with the limits of outside data. The bytes must
 // outlive it: they are read where they lie.
-THeifContext Parse(std::span<const std::uint8_t> bytes) {
+THeifContext Parse(std::span<const std::uint8_t> bytes, int max_side) {
   if (!IsHeifSignature(bytes.data(), bytes.size())) throw EHEIF("HEIF error: not a HEIF picture");
   InitHeif();
   THeifContext context(heif_context_alloc());
   if (!context) throw EHEIF("HEIF error: out of memory");
-  heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
+  // libheif refuses a side of the limit itself: one more lets kMaxHeifSide through.
+  heif_context_set_maximum_image_size_limit(context.get(), std::clamp(max_side, 1, kMaxHeifSide) + 1);
   // Tiles are decoded on the calling thread, one after the other.
   heif_context_set_max_decoding_threads(context.get(), 0);
   Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr),
@@ -84,8 +85,8 @@ bool IsHeifSignature(const std::uint8_t* data, std::size_t size) {
   return false;
 }
 
-void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out) {
-  const THeifContext context = Parse(bytes);
+void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out, int max_side) {
+  const THeifContext context = Parse(bytes, max_side);
   THeifHandle handle = PrimaryImage(context.get());
   if (thumbnail_id != 0) {
     heif_image_handle* thumbnail = nullptr;
@@ -123,6 +124,7 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
 // THEIFImage
 
 THEIFImage::THEIFImage() = default;
+THEIFImage::THEIFImage(int max_side) : max_side_(std::clamp(max_side, 1, kMaxHeifSide)) {}
 THEIFImage::~THEIFImage() { OnChange = nullptr; }
 
 void THEIFImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
@@ -130,7 +132,7 @@ void THEIFImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
   int width = 0;
   int height = 0;
   {
-    const THeifContext context = Parse(bytes);
+    const THeifContext context = Parse(bytes, max_side_);
     const THeifHandle primary = PrimaryImage(context.get());
     width = heif_image_handle_get_width(primary.get());
     height = heif_image_handle_get_height(primary.get());
@@ -200,7 +202,7 @@ void THEIFImage::SaveToStream(TStream& stream) {
 void THEIFImage::DIBNeeded() {
   if (bitmap_ || data_.empty()) return;
   auto bitmap = std::make_unique<TBitmap>();
-  DecodeHeif(data_, chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].id : 0, *bitmap);
+  DecodeHeif(data_, chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].id : 0, *bitmap, max_side_);
   bitmap_ = std::move(bitmap);
 }
 
@@ -218,6 +220,7 @@ void THEIFImage::Assign(TPersistent* source) {
     height_ = other->height_;
     thumbnails_ = other->thumbnails_;
     chosen_ = other->chosen_;
+    max_side_ = other->max_side_;
     bitmap_.reset();
     Changed(this);
     return;

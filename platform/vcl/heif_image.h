@@ -6,9 +6,10 @@
 // nothing larger.
 //
 // A file is outside data: before anything is decoded its picture (and the thumbnail chosen) must
-// be within kMaxPicturePixels, every picture item of the file within kMaxHeifSide on each side
-// (libheif refuses larger ones, the tiles of a picture included), and only what the calling
-// thread decodes is decoded (no threads of libheif's own).
+// be within kMaxPicturePixels, and every picture item of the file within kMaxHeifSide on each
+// side: libheif refuses larger ones, the tiles of a picture and the canvas a tiled picture is put
+// together on included (whose size the file may give otherwise than the picture's), so no picture
+// allocated is larger than kMaxPicturePixels. Decoding runs on the calling thread alone.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,8 +22,10 @@ class EHEIF : public EInvalidGraphic {
   using EInvalidGraphic::EInvalidGraphic;
 };
 
-// The longest side of any picture item a file may declare (the tiles of a picture included).
-inline constexpr int kMaxHeifSide = 16384;
+// The longest side of any picture item a file may declare (the tiles of a picture and its canvas
+// included): kMaxHeifSide squared is kMaxPicturePixels. A phone's largest photos (8064 x 6048)
+// are within it; a wider panorama is not decoded.
+inline constexpr int kMaxHeifSide = 8192;
 
 // Whether the bytes begin as a HEIF file of a brand we decode: an 'ftyp' box whose major brand
 // is one of HEVC-coded pictures or of the general HEIF structure ("heic", "heix", "mif1" ...).
@@ -31,6 +34,8 @@ bool IsHeifSignature(const std::uint8_t* data, std::size_t size);
 class THEIFImage : public TGraphic {
  public:
   THEIFImage();
+  // With a longest side below kMaxHeifSide for every picture item (a fuzz target's quick inputs).
+  explicit THEIFImage(int max_side);
   ~THEIFImage() override;
   std::unique_ptr<TGraphic> CreateNew() const override { return std::make_unique<THEIFImage>(); }
 
@@ -79,8 +84,11 @@ class THEIFImage : public TGraphic {
   int height_ = 0;
   std::vector<TThumbnail> thumbnails_;
   int chosen_ = -1;  // the thumbnail given (index in thumbnails_), -1: the picture itself
+  int max_side_ = kMaxHeifSide;
 };
 
 // The picture of a HEIF file as it is shown (pf24bit), or of its thumbnail `thumbnail_id`
-// (0: the picture itself); EHEIF when the file is refused or cannot be decoded.
-void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out);
+// (0: the picture itself); EHEIF when the file is refused or cannot be decoded. `max_side`: the
+// longest side of a picture item (at most kMaxHeifSide).
+void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out,
+                int max_side = kMaxHeifSide);

@@ -57,6 +57,23 @@ std::vector<std::uint8_t> WithDeclaredSize(std::vector<std::uint8_t> file, std::
   return file;
 }
 
+// The canvas of the file's tiled picture (the writer puts each picture on one, in the file's
+// 'idat' box: version, flags, rows and columns less one, then width and height in 16 bits) says
+// width x height, whatever the picture's declared size says.
+std::vector<std::uint8_t> WithCanvas(std::vector<std::uint8_t> file, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t at = 4; at + 16 <= file.size(); ++at) {
+    if (std::memcmp(&file[at], "idat", 4) != 0) continue;
+    EXPECT_EQ(file[at + 5], 0) << "a canvas of 16-bit sides";
+    file[at + 8] = static_cast<std::uint8_t>(width >> 8);
+    file[at + 9] = static_cast<std::uint8_t>(width);
+    file[at + 10] = static_cast<std::uint8_t>(height >> 8);
+    file[at + 11] = static_cast<std::uint8_t>(height);
+    return file;
+  }
+  ADD_FAILURE() << "no tiled picture in the file";
+  return file;
+}
+
 }  // namespace
 
 TEST(Heif, PicturesAreShownAsTheFileSaysTurnedBackWhereStoredTurned) {
@@ -146,6 +163,10 @@ TEST(Heif, WhatIsNoPictureCutOrTooLargeIsRefused) {
       {"a side above the limit", WithDeclaredSize(good, kMaxHeifSide + 1, 48)},
       {"more pixels than the limit", WithDeclaredSize(good, 12000, 12000)},
       {"a size other than its pixels", WithDeclaredSize(good, 640, 480)},
+      // A tiled picture's canvas is what is allocated: one larger than the limit is refused
+      // before, one larger than the picture it declares is never given out.
+      {"a canvas of a side above the limit", WithCanvas(good, kMaxHeifSide + 1, 48)},
+      {"a canvas larger than the picture", WithCanvas(good, 2000, 1500)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
