@@ -24,8 +24,9 @@ std::string_view TrimSlashes(std::string_view text) {
 }
 
 // The columns in the order of TPhotoAssetColumn.
-constexpr std::array<const char*, 7> kAssetColumns = {"ZDIRECTORY",    "ZFILENAME",       "ZTHUMBNAILINDEX", "ZKIND",
-                                                      "ZTRASHEDSTATE", "ZSAVEDASSETTYPE", "ZVISIBILITYSTATE"};
+constexpr std::array<const char*, 8> kAssetColumns = {
+    "ZDIRECTORY",      "ZFILENAME",        "ZTHUMBNAILINDEX",       "ZKIND", "ZTRASHEDSTATE",
+    "ZSAVEDASSETTYPE", "ZVISIBILITYSTATE", "ZUNIFORMTYPEIDENTIFIER"};
 
 std::optional<std::int64_t> OptionalInteger(const TSQLiteTable& rows, int index) {
   if (rows.FieldIsNull(index)) return std::nullopt;
@@ -125,6 +126,7 @@ bool ReadPhotoAssets(TSQLiteDatabase& database, std::initializer_list<TPhotoAsse
     row.TrashedState = OptionalInteger(*rows, 4);
     row.SavedAssetType = OptionalInteger(*rows, 5);
     row.VisibilityState = OptionalInteger(*rows, 6);
+    row.UniformTypeIdentifier = rows->FieldAsString(7);
     asset(row);
   }
   return true;

@@ -33,7 +33,11 @@ class TGridRecordPage : public TRecordPage<Record, TThumbnailGridPage> {
 
  private:
   static TGridRecord Describe(Record& record) {
-    return {&record.FileName, &record.ImageIndex, &record.Checked, record.Deleted};
+    TGridRecord described{&record.FileName, &record.ImageIndex, &record.Checked, record.Deleted};
+    // A record that says what its cell shows (a Live Photo's movie).
+    if constexpr (requires { record.Caption; })
+      if (!record.Caption.empty()) described.Caption = &record.Caption;
+    return described;
   }
   static Record& RowRecord(TListItem& row) { return *TRecordPage<Record, TThumbnailGridPage>::RecordOf(&row); }
 

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "export/message_export.h"
+#include "foundation/gui/picture_scaling.h"
 #include "foundation/log.h"
 #include "foundation/target_folder.h"
 #include "platform/base/files.h"
+#include "platform/base/streams.h"
 
 std::string MessageConversation(const TDisplaySMSRecord& record) {
   const std::string& key = ConversationKey(record);
@@ -22,6 +24,14 @@ int SaveMessagesHtml(const TTargetFolder& folder, const std::string& device_name
     return static_cast<int>(rows.size());
   }
   TMessageExport exporter(device_name, folder);
+  // A picture browsers do not show (HEIC) goes beside its copy as a JPEG of it.
+  exporter.MakeJpeg = [](const std::string& picture) {
+    TMemoryStream source;
+    source.WriteBuffer(picture.data(), static_cast<std::int32_t>(picture.size()));
+    TMemoryStream jpeg;
+    if (!ResizeImageToJpeg(source, 0, 0, jpeg)) return std::string();
+    return std::string(reinterpret_cast<const char*>(jpeg.Memory()), static_cast<std::size_t>(jpeg.GetSize()));
+  };
   std::vector<std::string> order;
   std::map<std::string, std::vector<const TDisplaySMSRecord*>> conversations;
   for (const TDisplaySMSRecord* row : rows) {

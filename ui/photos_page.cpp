@@ -27,7 +27,10 @@ TRePhoto* TFrameRePhoto::RecordAt(int index) const { return PhotoFinder_->GetIte
 std::function<TGPImage(int scale)> TFrameRePhoto::ThumbnailSource(const TRePhoto& photo) const {
   if (photo.FromBackupFile()) {
     if (photo.BackupFile.empty()) return {};
-    return [file = photo.BackupFile, budget = LoadBudget](int scale) {
+    return [file = photo.BackupFile, thumbnail = photo.ThumbnailFile, budget = LoadBudget](int scale) {
+      // The phone's own thumbnail of a picture that takes long to decode, else the picture.
+      if (!thumbnail.empty())
+        if (TGPImage shown = DecodeThumbnail(thumbnail, {}, budget.get(), scale)) return shown;
       return DecodeThumbnail(file, {}, budget.get(), scale);
     };
   }

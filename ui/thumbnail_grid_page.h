@@ -33,6 +33,10 @@ struct TGridRecord {
   int* ImageIndex = nullptr;
   bool* Checked = nullptr;
   bool Deleted = false;
+  // What the cell shows under the picture, and what a search looks in, where it is not the name.
+  const std::string* Caption = nullptr;
+
+  const std::string& Shown() const { return Caption != nullptr ? *Caption : *Name; }
 
   bool SameRecord(const TGridRecord& other) const { return ImageIndex == other.ImageIndex; }
 };

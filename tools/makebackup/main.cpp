@@ -7,8 +7,10 @@
 // --name "Device Name", --name-file FILE (the device name is the file's text, for names too long
 // for a command line), --version 12.4, --messages SCHEMA (the message database is the fixturegen
 // schema's, with a file for each attachment it names, in place of the sample's), --photos (the
-// sample's photo library, without the rest of the sample), --missing-photos N (the photo library
-// with N more camera-roll photos that the manifest lists and the folder lacks). Without --folder
+// sample's photo library, without the rest of the sample), --heic-photos (in its place the
+// camera roll of a current phone: HEIC photos, Live Photos, every kind of picture a phone keeps),
+// --missing-photos N (the photo library with N more camera-roll photos that the manifest lists
+// and the folder lacks). Without --folder
 // the backup goes to the default backup folder under the device id. --if-missing does nothing
 // when that folder is a backup already.
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
 #include "tools/mediagen/camera_roll.h"
+#include "tools/picturegen/x265_leak.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ struct TOptions {
   std::string version;
   std::string messages;
   bool photos = false;
+  bool heic_photos = false;
   int missing_photos = 0;
   bool sample = false;
   bool if_missing = false;
@@ -51,7 +55,7 @@ int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
-      "                  [--photos] [--missing-photos N]\n"
+      "                  [--photos] [--heic-photos] [--missing-photos N]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -98,6 +102,9 @@ int main(int argc, char** argv) {
       if (!value(o.messages)) return Usage();
     } else if (arg == "--photos") {
       o.photos = true;
+    } else if (arg == "--heic-photos") {
+      o.photos = true;
+      o.heic_photos = true;
     } else if (arg == "--missing-photos") {
       if (!value(text)) return Usage();
       o.photos = true;
@@ -144,7 +151,8 @@ int main(int argc, char** argv) {
         WriteFixtureDatabase(o.messages, dir.Path() + "sms.db");
         AddMessagesDatabase(b, dir.Path() + "sms.db");
       } else if (content.name == "photos" && o.photos) {
-        TCameraRollPlan plan = StandardCameraRollPlan(b.ProductVersion());
+        TCameraRollPlan plan =
+            o.heic_photos ? CurrentCameraRollPlan(b.ProductVersion()) : StandardCameraRollPlan(b.ProductVersion());
         plan.MissingPhotos = o.missing_photos;
         AddCameraRoll(b, plan);
       } else if (o.sample) {

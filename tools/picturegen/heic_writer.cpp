@@ -72,6 +72,9 @@ std::vector<std::uint8_t> EncodeHeic(int width, int height, std::span<const std:
   const std::unique_ptr<heif_encoder, TEncoderFree> encoder(raw_encoder);
   heif_encoder_set_lossy_quality(encoder.get(), options.quality);
   heif_encoder_set_parameter(encoder.get(), "preset", "ultrafast");
+  // One thread: quick on a busy machine, where a pool of x265's own waits for every core.
+  heif_encoder_set_parameter(encoder.get(), "x265:pools", "none");
+  heif_encoder_set_parameter(encoder.get(), "x265:frame-threads", "1");
   const std::unique_ptr<heif_encoding_options, TOptionsFree> encoding(heif_encoding_options_alloc());
   // The turn back for showing: a quarter anticlockwise.
   if (options.stored_turned) encoding->image_orientation = heif_orientation_rotate_270_cw;
