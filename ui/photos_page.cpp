@@ -1,8 +1,15 @@
 #include "ui/photos_page.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "device/backup_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/checked_file.h"
+#include "platform/base/files.h"
 #include "platform/base/main_queue.h"
+#include "platform/vcl/jpeg_image.h"
 #include "recovery/photo_recovery.h"
 
 namespace {
@@ -28,15 +35,34 @@ std::function<TGPImage(int scale)> TFrameRePhoto::ThumbnailSource(const TRePhoto
   if (photo.FromBackupFile()) {
     if (photo.BackupFile.empty()) return {};
     return [file = photo.BackupFile, thumbnail = photo.ThumbnailFile, budget = LoadBudget](int scale) {
-      // The phone's own thumbnail of a picture that takes long to decode, else the picture.
-      if (!thumbnail.empty())
-        if (TGPImage shown = DecodeThumbnail(thumbnail, {}, budget.get(), scale)) return shown;
-      return DecodeThumbnail(file, {}, budget.get(), scale);
+      return PhotoThumbnail(file, thumbnail, budget.get(), scale);
     };
   }
   return [bytes = std::string(photo.Data.begin(), photo.Data.end()), budget = LoadBudget](int scale) {
     return DecodeThumbnail({}, bytes, budget.get(), scale);
   };
+}
+
+TGPImage TFrameRePhoto::PhotoThumbnail(const std::string& file, const std::string& thumbnail, TBudgetAccount* budget,
+                                       int scale) {
+  // The phone's own thumbnail of a picture that takes long to decode, where it fills the cell;
+  // else the picture (a HEIC file's own thumbnail where that fills it).
+  if (!thumbnail.empty() && ThumbnailFillsCell(thumbnail, scale))
+    if (TGPImage shown = DecodeThumbnail(thumbnail, {}, budget, scale)) return shown;
+  return DecodeThumbnail(file, {}, budget, scale);
+}
+
+bool TFrameRePhoto::ThumbnailFillsCell(const std::string& thumbnail, int scale) {
+  // A JPEG's size is in its first bytes (a phone's thumbnail keeps no large block before it).
+  const TCheckedFile file = OpenBackupFile(thumbnail, kMaxPhotoFileBytes);
+  if (!file.Ok()) return false;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), 64 * 1024)));
+  std::size_t got = 0;
+  if (ReadAllFromDescriptorAt(file.Descriptor(), head.data(), head.size(), 0, got) != 0) return false;
+  head.resize(got);
+  int width = 0;
+  int height = 0;
+  return ReadJpegSize(head, width, height) && std::min(width, height) >= kThumbnailSize * scale;
 }
 
 bool TFrameRePhoto::SaveRecord(const TRePhoto& photo, const TTargetFolder& folder) const {

@@ -18,6 +18,11 @@ class TFrameRePhoto : public TGridRecordPage<TRePhoto> {
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
   // The finder of the last scan.
   TRecover_Photo* PhotoFinder() const { return PhotoFinder_.get(); }
+  // The thumbnail of a photo whose content is the backup file `file` (DecodeThumbnail): from
+  // the phone's own `thumbnail` of it (a V2 thumbnail, "" for none) where that is large enough
+  // to fill the cell at the scale, else from the photo. Any thread.
+  static TGPImage PhotoThumbnail(const std::string& file, const std::string& thumbnail, TBudgetAccount* budget,
+                                 int scale);
 
  protected:
   void LoadData() override;
@@ -31,6 +36,8 @@ class TFrameRePhoto : public TGridRecordPage<TRePhoto> {
 
  private:
   void PhotoScanProgress(int percent, const std::string& path, bool flag);
+  // Whether the JPEG thumbnail file's shorter side fills a cell at the scale.
+  static bool ThumbnailFillsCell(const std::string& thumbnail, int scale);
   // Drops the photos of the finder that are no loadable picture (before the page shows them).
   void CheckPhotos(TRecover_Photo& finder);
 

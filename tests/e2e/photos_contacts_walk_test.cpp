@@ -58,14 +58,6 @@ class PhotosContactsWalk : public ProgramWalk {
     WriteStringToFile(SettingsFolder() + "Main.ini", "[Recover]\r\nPath=" + dir_.Path() + "recovered\r\n");
   }
 
-  // Shows a category's page from its label in the left column.
-  void ShowPage(TServerInput& input, int label_y) {
-    const unsigned unmarked = PixelAt(150, label_y);
-    input.Click(61, label_y);
-    ASSERT_TRUE(WaitFor([&] { return PixelAt(150, label_y) != unmarked; }, "the page's row marked"));
-    input.Move(400, 10);
-  }
-
   // The files of the recovery's folder whose names end so.
   std::map<std::string, std::string> Recovered(const std::string& ending) {
     std::map<std::string, std::string> found;
@@ -87,11 +79,8 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   if (HasFatalFailure()) return;
 
   // The message after the scan names the photos the folder lacks; answered by keyboard.
-  ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log();
-  ASSERT_TRUE(WaitForLog("Not all was read; the user is told: ")) << Log();
-  const std::vector<unsigned> with_box = SteadyWindow();
-  Shot("photos_contacts_missing_files_named");
-  std::string log = Log().substr(log_start_);
+  const std::string log = AnswerTheScanNotice(input, "photos_contacts_missing_files_named");
+  if (HasFailure()) return;
   EXPECT_NE(log.find("Photos: " + std::to_string(kMissingPhotos) +
                      " files listed by the backup are missing from its folder."),
             std::string::npos)
@@ -99,8 +88,6 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   // The library of iOS 14 is read whole: no category read in part, none unread.
   EXPECT_NE(log.find(", 0 categories unread, 0 damaged, 0 past the scan's budget, 0 read in part"), std::string::npos)
       << log;
-  input.Press("Return");
-  ASSERT_TRUE(WaitFor([&] { return PixelsIn(0, 0, 900, 615) != with_box; }, "the message closing")) << Log();
 
   // Photos: those there are listed, the trashed ones among them deleted.
   const int photos = NumberAfter(log, "Loaded FrameRePhoto: ", true);
@@ -127,7 +114,7 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   SteadyShot("photos_contacts_only_deleted");
 
   // Contacts: no changed person is listed twice.
-  ShowPage(input, kContactsLabelY);
+  ShowCategoryPage(input, kContactsLabelY);
   if (HasFatalFailure()) return;
   SteadyShot("photos_contacts_contacts_page");
 

@@ -264,6 +264,37 @@ TEST_F(PhotosPageTest, EveryPictureOfACurrentPhoneShowsItsThumbnail) {
   }
 }
 
+// A photo's thumbnail comes from the phone's own (V2) thumbnail of it where that fills the cell at
+// the screen's scale, else from the photo itself.
+TEST(PhotoThumbnail, ThePhonesThumbnailIsTakenWhereItFillsTheCell) {
+  const ScopedTempFolder dir;
+  const auto file = [&](const std::string& name, const std::string& bytes) {
+    WriteStringToFile(dir.Path() + name, bytes);
+    return dir.Path() + name;
+  };
+  const std::string heic = file("heic", MakePatternHeic(640, 480, 1, 320));
+  const std::string junk = file("junk", "a photo's file that is no picture");
+  const std::string large = file("large", MakePatternJpeg(256, 192, 2));
+  const std::string small = file("small", MakePatternJpeg(32, 24, 3));
+  struct Case {
+    std::string photo, thumbnail;
+    int scale;
+    bool picture;
+  } const cases[] = {
+      {junk, large, 1, true},    // the phone's thumbnail, which fills the cell
+      {junk, large, 2, false},   // too small for the cell at scale 2: the photo's (none)
+      {junk, small, 1, false},
+      {heic, small, 2, true},    // the photo's
+      {heic, "", 1, true},
+      {junk, junk, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ExtractFileName(c.photo) + " " + ExtractFileName(c.thumbnail) + " at " + std::to_string(c.scale));
+    const TGPImage image = TFrameRePhoto::PhotoThumbnail(c.photo, c.thumbnail, nullptr, c.scale);
+    EXPECT_EQ(image != nullptr, c.picture);
+  }
+}
+
 TEST(ThumbnailDecode, GiantFilesAreReadOnlyAsFarAsTheirFormatNeedsAndWithinTheBudget) {
   // Sparse giants in a photo's place: a file that does not begin as a picture costs a read of
   // its first bytes, one larger than a picture may be is not read at all, and a picture is read

@@ -117,9 +117,11 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
     if (asset.FileInBackup) b.AddFile(kDomain, file, AssetFile(asset, seed));
     if (asset.LiveMovie)
       b.AddFile(kDomain, "Media/" + asset.Directory + "/" + LiveMovieName(asset.FileName), MakeRawQuickTimeClip(6, 8));
+    // The V2 thumbnail of a current phone's HEIC photo is larger (it fills a grid's cell).
+    const bool heif = AssetTypeIdentifier(asset) == "public.heic" || AssetTypeIdentifier(asset) == "public.heif";
     if (asset.V2Thumbnail)
       b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + asset.Directory + "/" + asset.FileName + "/5005.jpg",
-                MakePatternJpeg(32, 24, seed));
+                heif ? MakePatternJpeg(256, 192, seed + 100) : MakePatternJpeg(32, 24, seed));
   }
   for (int k = 0; k < plan.MissingPhotos; ++k) {
     char name[32];
