@@ -167,8 +167,11 @@ void THEIFImage::SetSizeWanted(int width, int height) {
   if (width > 0 && height > 0) {
     for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
       const TThumbnail& t = thumbnails_[i];
-      // Smaller than the picture itself, and large enough for what is asked.
-      if (t.width < width || t.height < height || t.width >= width_ || t.height >= height_) continue;
+      // Smaller than the picture itself, and large enough for what is asked: a thumbnail of three
+      // quarters of it is enlarged rather than a picture of many megapixels decoded (a second).
+      if (std::int64_t{t.width} * 4 < std::int64_t{width} * 3 || std::int64_t{t.height} * 4 < std::int64_t{height} * 3 ||
+          t.width >= width_ || t.height >= height_)
+        continue;
       if (chosen < 0 || t.width < thumbnails_[static_cast<std::size_t>(chosen)].width) chosen = static_cast<int>(i);
     }
   }

@@ -2,8 +2,9 @@
 // HEIC and HEIF pictures (what a phone's camera saves since iOS 11) through libheif: the bytes
 // are kept as they were read (and written back unchanged); the picture is decoded when first
 // needed, as it is shown (its rotation, mirroring and cropping applied). Asked for a size
-// (SetSizeWanted), it gives the file's own thumbnail where one covers that size, and decodes
-// nothing larger.
+// (SetSizeWanted), it gives the file's own thumbnail where one covers three quarters of that size
+// or more (enlarging it a little costs far less than decoding a picture of many megapixels), and
+// decodes nothing larger.
 //
 // A file is outside data: before anything is decoded its picture (and the thumbnail chosen) must
 // be within kMaxPicturePixels, and every picture item of the file within kMaxHeifSide on each
@@ -42,8 +43,8 @@ class THEIFImage : public TGraphic {
   // Reads the file's structure (no pixels yet): EHEIF when it is no HEIF picture we decode, or
   // its picture is larger than kMaxPicturePixels.
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
-  // Gives the smallest thumbnail of the file that covers width x height from now on, else the
-  // picture itself; 0 x 0: the picture itself.
+  // Gives the smallest thumbnail of the file that covers three quarters of width x height from
+  // now on, else the picture itself; 0 x 0: the picture itself.
   void SetSizeWanted(int width, int height) override;
   // Decodes now (EHEIF when the data cannot be decoded).
   void DIBNeeded();

@@ -174,14 +174,14 @@ TEST(PictureScaling, ResizeToJpeg) {
 }
 
 // A HEIC photo as a phone writes it (stored turned, with its own thumbnail): a size its thumbnail
-// covers is made from the thumbnail, a larger one from the picture; at its own size it becomes a
-// JPEG of the picture as shown.
+// covers (three quarters of it at least) is made from the thumbnail, a larger one from the
+// picture; at its own size it becomes a JPEG of the picture as shown.
 TEST(PictureScaling, HeicPicturesGiveTheirThumbnailWhereItCovers) {
   const std::vector<std::uint8_t> heic = EncodeHeic(160, 240, QuarterColoursRgb(160, 240), THeicOptions{96, true});
   struct {
     int wanted;
     int decoded_width, decoded_height;
-  } const cases[] = {{50, 64, 96}, {64, 64, 96}, {65, 160, 240}, {0, 160, 240}};
+  } const cases[] = {{50, 64, 96}, {64, 64, 96}, {85, 64, 96}, {86, 160, 240}, {0, 160, 240}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wanted);
     auto source = StreamOf(heic);

@@ -657,7 +657,8 @@ class ScaledMessagesPageTest : public MessagesPageTest {
 TEST_F(ScaledMessagesPageTest, AttachmentPicturesAreShownAtTheScreensResolution) {
   const std::string picture = root_.Path() + "pattern.jpg";
   WriteStringToFile(picture, MakePatternJpeg(640, 480, 7));
-  // A camera's HEIC photo: its own thumbnail (320 x 240) is too small for the box at scale 2.
+  // A camera's HEIC photo: shown from its own thumbnail (320 x 240), three quarters of the box at
+  // scale 2, without decoding its twelve megapixels.
   const std::string heic = root_.Path() + "pattern.HEIC";
   WriteStringToFile(heic, MakePatternHeic(640, 480, 7, 320));
   const std::string video = root_.Path() + "clip.mov";

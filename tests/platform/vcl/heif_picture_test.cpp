@@ -91,7 +91,7 @@ TEST(Heif, PicturesAreShownAsTheFileSaysTurnedBackWhereStoredTurned) {
   }
 }
 
-TEST(Heif, TheFilesThumbnailIsGivenWhereItCoversTheSizeAskedFor) {
+TEST(Heif, TheFilesThumbnailIsGivenWhereItCoversThreeQuartersOfTheSizeAskedFor) {
   THEIFImage heif;
   heif.LoadFromBytes(Quarters(160, 120, THeicOptions{64, true}));
   EXPECT_EQ(heif.FullWidth(), 160);
@@ -102,7 +102,9 @@ TEST(Heif, TheFilesThumbnailIsGivenWhereItCoversTheSizeAskedFor) {
   } const cases[] = {
       {48, 48, true},    // the 64 x 48 thumbnail covers it
       {64, 48, true},    // exactly
-      {64, 49, false},   // one row more than it has: the picture itself
+      {85, 64, true},    // three quarters of it: enlarged a little
+      {86, 64, false},   // less than three quarters across: the picture itself
+      {85, 65, false},   // less than three quarters down
       {100, 100, false},
       {0, 0, false},     // the whole picture asked for again
   };
