@@ -13,10 +13,12 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/attributed_body.h"
 #include "recovery/carved_duplicates.h"
 #include "recovery/carved_marks.h"
 #include "recovery/live_fields.h"
 #include "recovery/live_table.h"
+#include "recovery/parser_helpers.h"
 #include "recovery/parser_sms_ios5.h"
 #include "recovery/scan_database.h"
 #include "recovery/schema_sql.h"
@@ -35,6 +37,7 @@ enum : int {
   kGuid = 1,
   kText = 2,
   kHandleId = 5,
+  kAttributedBody = 8,
   kService = 11,
   kDate = 15,
   kDateRead = 16,
@@ -58,6 +61,32 @@ const std::array<TColumnKind, TCarvedRecord::kMaxColumns>& MessageKinds() {
 }
 
 constexpr TSerialTypePair kMessagePairs[] = {{0x00, 0x55}};
+
+// A message whose text holds no words (iOS 15/16 on often leave it NULL or "") takes those of its
+// attributed body; where the text holds words, it stands. `whole`: the body's bytes are all there
+// (a carved record's may end early: its string's start is then taken, marked as a fragment). A
+// body that cannot be read leaves an empty text unknown. True when the body gave the text.
+bool TakeAttributedBodyText(TMessage& message, std::span<const std::uint8_t> body, bool whole) {
+  if (body.empty() || HasTextBesideObjectReplacement(message.Text)) return false;
+  TAttributedBodyText read = ReadAttributedBodyText(body, whole);
+  // A body cut off before its string, or that cannot be read: the words are unknown (an empty
+  // text a row shows stays empty rather than taken for the message's words).
+  if (read.Read == TAttributedBodyText::TRead::Unreadable ||
+      (read.Read == TAttributedBodyText::TRead::Cut && read.Text.empty())) {
+    if (message.Text.empty()) message.Unknown |= TMessage::kTextUnknown;
+    return false;
+  }
+  if (read.Read == TAttributedBodyText::TRead::Cut) {
+    message.Text = MarkFragment(std::move(read.Text));
+    message.Unknown |= TMessage::kTextCut;
+  } else {
+    // A body without words of its own (an attachment's placeholder) is taken only for an empty text.
+    if (!message.Text.empty() && !HasTextBesideObjectReplacement(read.Text)) return false;
+    message.Text = std::move(read.Text);
+  }
+  message.Unknown &= ~TMessage::kTextUnknown;
+  return true;
+}
 
 }  // namespace
 
@@ -192,6 +221,8 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
   if (message.Guid.empty() && row_id != 0) return Refuse(stream, start, 1);
   std::uint32_t& unknown = message.Unknown;
   message.Text = record_.KnownText(kText, unknown, TMessage::kTextUnknown, TMessage::kTextCut);
+  // The words may lie only in the attributed body, whose bytes the record may hold in part.
+  TakeAttributedBodyText(message, record_.ColumnBytes(kAttributedBody), record_.Complete(kAttributedBody));
   message.HandleId = record_.KnownInteger(kHandleId, unknown, TMessage::kHandleUnknown);
   message.Service = record_.Known(kService) ? record_.Text(kService) : std::string();
   if (!record_.Known(kService)) unknown |= TMessage::kServiceUnknown;
@@ -334,6 +365,7 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
       {"cache_has_attachments", kHasAttachments},
       {"cache_roomnames", kRoomNames},
       {"guid", kGuid},
+      {"attributedBody", kAttributedBody, true},
   };
   ReadMessageRows<TMessageCarver>(DatabasePath, Damage, kColumns, kNewColumns, [&](const TLiveRow& row) {
     TMessage message;
@@ -355,6 +387,12 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
                                             {7, TMessage::kAttachmentsUnknown},
                                             {8, TMessage::kRoomNamesUnknown},
                                             {9, TMessage::kGuidUnknown}});
+    // Only where the text holds no words is the body read (and its bytes copied).
+    if (!HasTextBesideObjectReplacement(message.Text) && row.FieldKnown(10) &&
+        (row.FieldType(10) == TSQLiteFieldType::Blob || row.FieldType(10) == TSQLiteFieldType::Text)) {
+      const std::vector<std::uint8_t> body = row.FieldAsBlob(10);
+      if (TakeAttributedBodyText(message, body, true)) TrimInPlace(message.Text);
+    }
     guids.push_back(LiveText(row, 9));
     existing.push_back(std::move(message));
   });

@@ -9,6 +9,12 @@
 // shorter record, so a carved record of any of these lengths is read, and the columns the
 // messages page shows all lie within the first 36.
 //
+// From iOS 15/16 on the phone often leaves message.text NULL or "" and keeps the words only in
+// message.attributedBody (attributed_body.h): a message whose text holds no words has those of its
+// body, kept and carved alike; where both hold words, the text stands. A body that cannot be read
+// leaves such a message's text unknown (kTextUnknown); one a carved record holds only the start of
+// gives the start of its words, marked as a fragment (kTextCut).
+//
 // Before iOS 6 the database had another layout (parser_sms_ios5.h): each message names its
 // other party's address itself, in conversations of msg_group; SMS are dated in seconds since
 // 1970, iMessages (the madrid_* columns) in seconds since 2001; an MMS keeps its parts in
@@ -45,7 +51,7 @@ struct TMessage {
 
   std::int64_t RowId = 0;  // carved: the engine's row id (0 unknown, -1 on its retry)
   std::string Guid;        // carved rows, and the existing iMessages of iOS 5 (madrid_guid)
-  std::string Text;
+  std::string Text;  // the text's words, else the attributed body's
   std::int64_t HandleId = 0;  // -1 for an existing row whose handle_id is NULL
   std::string Service;
   std::int64_t Date = 0;      // Apple absolute seconds

@@ -99,11 +99,6 @@ class BubbleWalk : public ProgramWalk {
     return -1;
   }
 
-  // Whether a pixel is part of a light text (the bubbles' text is near white) or of a light
-  // scroll bar of the system's.
-  static bool Light(unsigned p) {
-    return p != 0xFFFFFFFFu && (p & 0xFF) >= 0xB0 && ((p >> 8) & 0xFF) >= 0xB0 && ((p >> 16) & 0xFF) >= 0xB0;
-  }
   // The first column of a strip (the server's pixels, counted from its left), from `from` on,
   // whose pixels differ from those of column `from`, a column of the strip's own background.
   static int FirstMarkedColumn(const std::vector<unsigned>& strip, int width, int from) {
@@ -191,33 +186,14 @@ class BubbleWalk : public ProgramWalk {
     const int width = (kPaneRight - kPaneLeft) * scale_;
     const std::vector<unsigned> pane = SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight);
     ASSERT_EQ(pane.size(), static_cast<std::size_t>(width) * kPaneHeight * scale_);
-    // Row by row: the bubble spans from the first to the last pixel unlike the pane's own colour
-    // (at the row's left end), the text from the first to the last light pixel.
-    int text_rows = 0;
-    for (int y = 0; y < kPaneHeight * scale_; ++y) {
-      const unsigned* row = pane.data() + static_cast<std::size_t>(y) * width;
-      int bubble_left = -1, bubble_right = -1, text_left = -1, text_right = -1;
-      for (int x = 0; x < width - kBarRoom * scale_; ++x) {
-        if (row[x] != row[0]) {
-          if (bubble_left < 0) bubble_left = x;
-          bubble_right = x;
-        }
-        if (Light(row[x])) {
-          if (text_left < 0) text_left = x;
-          text_right = x;
-        }
-      }
-      if (text_left < 0) continue;
-      ++text_rows;
-      EXPECT_GE(text_left - bubble_left, kTextRoom * scale_) << "a line reaches the bubble's left edge, row " << y;
-      EXPECT_GE(bubble_right - text_right, kTextRoom * scale_) << "a line reaches the bubble's right edge, row " << y;
-    }
-    EXPECT_GT(text_rows, kPaneHeight * scale_ / 2) << "the text fills the pane";
+    const TBubbleTextFit fit = BubbleTextFit(pane, width, kBarRoom * scale_, kTextRoom * scale_);
+    EXPECT_EQ(fit.rows_too_close, 0) << "a line reaches the bubble's edge, first at row " << fit.first_too_close;
+    EXPECT_GT(fit.text_rows, kPaneHeight * scale_ / 2) << "the text fills the pane";
     // No light bar at the page's right edge; the program's own bar shows there.
     int light = 0, marked = 0;
     const std::vector<unsigned> bar = PixelsIn(kPaneRight - kBarRoom, kPaneTop, kBarRoom, kPaneHeight);
     for (const unsigned p : bar) {
-      light += Light(p) ? 1 : 0;
+      light += LightPixel(p) ? 1 : 0;
       marked += p != bar.front() ? 1 : 0;
     }
     EXPECT_EQ(light, 0) << "a light scroll bar beside the pane";
@@ -233,7 +209,7 @@ class BubbleWalk : public ProgramWalk {
     input.Move(400, 10);
     SteadyShot("bubble_long_message_scrolled");
     light = 0;
-    for (const unsigned p : PixelsIn(kPaneRight - kBarRoom, kPaneTop, kBarRoom, kPaneHeight)) light += Light(p) ? 1 : 0;
+    for (const unsigned p : PixelsIn(kPaneRight - kBarRoom, kPaneTop, kBarRoom, kPaneHeight)) light += LightPixel(p) ? 1 : 0;
     EXPECT_EQ(light, 0) << "a light scroll bar beside the scrolled pane";
     EXPECT_EQ(PixelsIn(kDividerX, kPaneTop, 3, kPaneHeight), divider) << "the divider beside the list moved";
   }

@@ -2,9 +2,12 @@
 // backup meets them: the message database of iOS 5 (SMS dated since 1970, iMessages since 2001,
 // MMS texts in their parts, conversations by the database's groups, whose numbers messages write
 // two ways) in a backup of iOS 5.1.1, and a backup of
-// iOS 9 whose message table lost its text column (dropped, the file rewritten). Each backup is
-// written by makebackup with the database fixturegen makes, scanned from the backup list, its
-// Messages page looked at, and its messages recovered to a folder, whose Messages.html is read.
+// iOS 9 whose message table lost its text column (dropped, the file rewritten). And a current
+// phone's: a backup of iOS 16 whose messages keep their words only in attributedBody (a text of
+// 2,359 bytes among them, and deleted ones), at scale 1 and 2, the long one looked at whole in its
+// bubble. Each backup is written by makebackup with the database fixturegen makes, scanned from
+// the backup list, its Messages page looked at, and its messages recovered to a folder, whose
+// Messages.html is read.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +21,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb.h"
 #include "tools/fixturegen/fixture_oracle.h"
+#include "tools/fixturegen/sms_ios16.h"
 #include "tools/fixturegen/sms_ios5.h"
 
 namespace {
@@ -205,6 +209,158 @@ TEST_F(MessageLayoutsWalk, AMessageTableWithoutItsTextListsEveryMessage) {
   EXPECT_GE(Count(page, "Date: "), existing);
   EXPECT_GT(Count(page, "IMG_"), 50);
   EXPECT_EQ(Count(page, "Lsms#"), 0) << "no text of the lost column";
+}
+
+// A current phone's backup, at scale 1 and at scale 2 (on a screen large enough for the window).
+class MessageBodiesWalk : public MessageLayoutsWalk {
+ protected:
+  MessageBodiesWalk() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+  }
+
+  // The Messages page's detail pane (logical pixels), the room at its right edge where its bar
+  // stands, the least room between a bubble's edge and its text.
+  static constexpr int kPaneLeft = 632, kPaneTop = 160, kPaneRight = 898, kPaneHeight = 360;
+  static constexpr int kBarRoom = 18, kTextRoom = 6;
+  static constexpr int kSearchStripX = 720, kSearchStripY = 104, kSearchTextX = 800, kSearchTextY = 104;
+
+  std::vector<unsigned> Pane() { return PixelsIn(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight); }
+
+  // Finds the long message by its marker through the search box: every line of its 2,359 bytes
+  // stands inside the bubble, which fills the pane, and the pane scrolls through it.
+  void LongMessageWholeInItsBubble(TServerInput& input, const std::string& shots) {
+    input.Move(400, 10);
+    SteadyWindow();
+    const auto search_box_left = [&] {
+      const std::vector<unsigned> strip = PixelsIn(kSearchStripX, kSearchStripY, 60, 1);
+      for (int x = 1; x < 60 * scale_; ++x)
+        if (strip[static_cast<std::size_t>(x)] != strip[1]) return x;
+      return -1;
+    };
+    const int unfocused = search_box_left();
+    const std::vector<unsigned> before = Pane();
+    input.Click(kSearchTextX, kSearchTextY);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const int now = search_box_left();
+          return now >= 0 && now < unfocused;
+        },
+        "the search box's focus frame"));
+    input.Type("sms#00000" + std::to_string(kIos16LongRow));
+    input.Move(400, 10);
+    ASSERT_TRUE(WaitFor([&] { return Pane() != before; }, "the pane to show the long message"));
+    SteadyShot(shots + "_long_message");
+    const int width = (kPaneRight - kPaneLeft) * scale_;
+    const std::vector<unsigned> pane = SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight);
+    const TBubbleTextFit fit = BubbleTextFit(pane, width, kBarRoom * scale_, kTextRoom * scale_);
+    EXPECT_EQ(fit.rows_too_close, 0) << "a line reaches the bubble's edge, first at row " << fit.first_too_close;
+    EXPECT_GT(fit.text_rows, kPaneHeight * scale_ / 2) << "the text fills the pane";
+    // The wheel over the pane scrolls on through the message.
+    const std::vector<unsigned> top = Pane();
+    input.Move(kPaneLeft + 100, kPaneTop + 150);
+    input.Wheel(-10);
+    EXPECT_TRUE(WaitFor([&] { return Pane() != top; }, "the pane to scroll"));
+    input.Move(400, 10);
+    SteadyShot(shots + "_long_message_scrolled");
+    const std::vector<unsigned> scrolled = SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight);
+    EXPECT_EQ(BubbleTextFit(scrolled, width, kBarRoom * scale_, kTextRoom * scale_).rows_too_close, 0);
+  }
+
+  // Scans a backup of iOS 16 with the schema's database (made anew: a walk's start forgets the
+  // folders of the one before) and looks at the Messages page: `rows` listed, nothing said to be
+  // read in part.
+  void ScanAndLook(const std::string& schema, const std::string& shots, int rows) {
+    MakeBackupWith(schema, "db", "16.5");
+    if (HasFatalFailure()) return;
+    StartProgram();
+    input_ = std::make_unique<TServerInput>(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    ASSERT_TRUE(input_->Open());
+    ScanTheBackup(*input_);
+    if (HasFatalFailure()) return;
+    input_->Move(400, 10);
+    SteadyShot(shots + "_messages_page");
+    const std::string log = Log().substr(log_start_);
+    EXPECT_EQ(log.find("Category 3 "), std::string::npos) << log;
+    EXPECT_EQ(MessageRows(), rows) << log;
+  }
+
+  std::unique_ptr<TServerInput> input_;
+};
+
+TEST_F(MessageBodiesWalk, AnIos16BackupShowsTheWordsOfItsAttributedBodiesAtScale1And2) {
+  scale_ = 1;
+  ScanAndLook("sms-16", "msgbody_s1", FixtureIos16Rows(false));
+  if (HasFatalFailure()) return;
+  // Saved: every message with its words, each in its own bubble at its own date (the deleted one
+  // whose record lost its end, with its date, keeps the start of its words, marked as such).
+  const std::string page = RecoverMessages(*input_, "msgbody_Messages");
+  ASSERT_FALSE(page.empty()) << "no Messages.html under " << Target();
+  const auto escaped = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+  };
+  int dated = 0;
+  for (int n = 0; n < FixtureIos16Rows(false); ++n) {
+    const TIos16Message m = FixtureIos16Message(false, n);
+    SCOPED_TRACE("message " + std::to_string(n));
+    const std::string bubble = BubbleAt(page, m.date);
+    if (bubble.empty()) {
+      EXPECT_TRUE(m.deleted) << "no bubble at its date";
+      const std::string marker = m.Shown().substr(0, m.Shown().find(' '));
+      EXPECT_EQ(Count(page, marker), 1) << marker;
+      continue;
+    }
+    ++dated;
+    EXPECT_EQ(bubble, escaped(m.Shown())) << bubble.substr(0, 80);
+  }
+  EXPECT_GE(dated, FixtureIos16Rows(false) - 1);
+  EXPECT_EQ(BubbleAt(page, FixtureIos16Message(false, kIos16LongRow).date).size(), 2359u);
+  EXPECT_EQ(Count(page, "sms#0000"), FixtureIos16Rows(false));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
+  LongMessageWholeInItsBubble(*input_, "msgbody_s1");
+  if (HasFatalFailure()) return;
+
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  scale_ = 2;
+  ScanAndLook("sms-16", "msgbody_s2", FixtureIos16Rows(false));
+  if (HasFatalFailure()) return;
+  LongMessageWholeInItsBubble(*input_, "msgbody_s2");
+}
+
+// Bodies damaged in every way among readable ones: the scan reads on past each; a kept message
+// whose body cannot be read is listed by its date with its text unknown (saved as an empty
+// bubble), a deleted one has nothing to show; every readable message keeps its words.
+TEST_F(MessageBodiesWalk, DamagedBodiesStopNothing) {
+  int listed = 0, unknown = 0;
+  for (int n = 0; n < FixtureIos16Rows(true); ++n) {
+    const TIos16Message m = FixtureIos16Message(true, n);
+    listed += m.deleted && m.Shown().empty() ? 0 : 1;
+    unknown += !m.deleted && m.Shown().empty() ? 1 : 0;
+  }
+  ScanAndLook("sms-16-hostile", "msgbody_damaged", listed);
+  if (HasFatalFailure()) return;
+  TServerInput& input = *input_;
+  // Further down the first conversation, past its deleted messages: the kept ones whose bodies
+  // cannot be read, each listed by its date.
+  const std::vector<unsigned> list = PixelsIn(232, 200, 390, 340);
+  input.Move(400, 400);
+  input.Wheel(-2);
+  EXPECT_TRUE(WaitFor([&] { return PixelsIn(232, 200, 390, 340) != list; }, "the list to scroll"));
+  input.Move(400, 10);
+  SteadyShot("msgbody_damaged_unknown_texts");
+  const std::string page = RecoverMessages(input, "msgbody_damaged_Messages");
+  ASSERT_FALSE(page.empty()) << "no Messages.html under " << Target();
+  EXPECT_EQ(Count(page, "Date: "), listed);
+  for (int n = 0; n < FixtureIos16Rows(true); ++n) {
+    const TIos16Message m = FixtureIos16Message(true, n);
+    if (m.deleted && m.Shown().empty()) continue;
+    EXPECT_EQ(BubbleAt(page, m.date), m.Shown()) << "message " << n;
+  }
+  EXPECT_EQ(Count(page, "\"></p>"), unknown) << "the bubbles of the texts not known";
 }
 
 }  // namespace

@@ -90,6 +90,35 @@ int NumberAfter(const std::string& log, const std::string& prefix, bool last) {
   return std::atoi(log.c_str() + at + prefix.size());
 }
 
+bool LightPixel(unsigned p) {
+  return p != 0xFFFFFFFFu && (p & 0xFF) >= 0xB0 && ((p >> 8) & 0xFF) >= 0xB0 && ((p >> 16) & 0xFF) >= 0xB0;
+}
+
+TBubbleTextFit BubbleTextFit(const std::vector<unsigned>& pane, int width, int bar_room, int text_room) {
+  TBubbleTextFit fit;
+  const int height = width > 0 ? static_cast<int>(pane.size()) / width : 0;
+  for (int y = 0; y < height; ++y) {
+    const unsigned* row = pane.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    int bubble_left = -1, bubble_right = -1, text_left = -1, text_right = -1;
+    for (int x = 0; x < width - bar_room; ++x) {
+      if (row[x] != row[0]) {
+        if (bubble_left < 0) bubble_left = x;
+        bubble_right = x;
+      }
+      if (LightPixel(row[x])) {
+        if (text_left < 0) text_left = x;
+        text_right = x;
+      }
+    }
+    if (text_left < 0) continue;
+    ++fit.text_rows;
+    if (text_left - bubble_left < text_room || bubble_right - text_right < text_room) {
+      if (fit.rows_too_close++ == 0) fit.first_too_close = y;
+    }
+  }
+  return fit;
+}
+
 std::map<std::string, std::string> FolderContent(const std::string& folder) {
   std::map<std::string, std::string> content;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))

@@ -81,6 +81,21 @@ std::map<std::string, std::string> FolderContent(const std::string& folder);
 // `last`): -1 without one.
 int NumberAfter(const std::string& log, const std::string& prefix, bool last = false);
 
+// Whether a pixel is part of a light text (the bubbles' text is near white) or of a light
+// scroll bar of the system's.
+bool LightPixel(unsigned p);
+
+// How a speech bubble's text stands in a detail pane, row by row of the server's pixels of the
+// pane (`width` of them a row): in each row the bubble spans from the first to the last pixel
+// unlike the pane's own colour (at the row's left end), the text from the first to the last light
+// pixel, both left of the `bar_room` pixels at the pane's right edge (where its scroll bar stands).
+struct TBubbleTextFit {
+  int text_rows = 0;        // rows that show text
+  int rows_too_close = 0;   // rows whose text comes nearer than `text_room` pixels to an edge
+  int first_too_close = -1;  // the first of those
+};
+TBubbleTextFit BubbleTextFit(const std::vector<unsigned>& pane, int width, int bar_room, int text_room);
+
 class ProgramWalk : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -9,6 +9,7 @@
 #include "tools/fixturegen/fixture_text.h"
 #include "tools/fixturegen/schemas.h"
 #include "tools/fixturegen/sms_history.h"
+#include "tools/fixturegen/sms_ios16.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ const TFixtureLayout& Message38() {
   return layout;
 }
 
+}  // namespace
+
 const TFixtureLayout& Message51() {
   static const TFixtureLayout layout = [] {
     TFixtureLayout l = Message38();
@@ -79,6 +82,8 @@ const TFixtureLayout& Message51() {
   }();
   return layout;
 }
+
+namespace {
 
 const std::vector<std::string>& OtherTables() {
   static const std::vector<std::string> sql = {

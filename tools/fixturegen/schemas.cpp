@@ -7,6 +7,7 @@
 
 #include "tools/fixturegen/personal_schemas.h"
 #include "tools/fixturegen/sms_history.h"
+#include "tools/fixturegen/sms_ios16.h"
 #include "tools/fixturegen/sms_ios5.h"
 
 namespace {
@@ -101,6 +102,19 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
        SmsFixtureIos5, {}},
       {"sms-ios5-many-parts", "sms.db of iOS 5 holding one MMS of 3,000 text parts and 3,000 pictures",
        SmsFixtureIos5ManyParts, {}},
+      {"sms-16",
+       "sms.db of iOS 16: 13 messages, 9 with their words only in attributedBody (a 2,359-byte text, a mention, a "
+       "link, characters outside the BMP, 33,000 bytes), 3 of them deleted",
+       SmsFixtureIos16,
+       [](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
+         return BuildSmsIos16(recipe, path, false);
+       }},
+      {"sms-16-hostile",
+       "sms.db of iOS 16 whose attributedBody values are damaged in every way (kept and deleted), between readable ones",
+       SmsFixtureIos16Hostile,
+       [](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
+         return BuildSmsIos16(recipe, path, true);
+       }},
       WithoutColumn("sms-51-no-text", "sms.db of iOS 8-10 whose message table lost its text column (file vacuumed)",
                     SmsFixture51, "message", "text"),
       {"sms-bench", "sms.db with 100,000 messages (about 20% deleted) in 5,000 chats (benchmark)", SmsBenchFixture, {}},

@@ -1,0 +1,143 @@
+// Message databases of iOS 16, whose texts are often only in attributedBody: every message is
+// listed with its words, kept and deleted alike, whatever form the length of its string takes;
+// where text and body both hold words the text stands; bodies damaged in any way make their own
+// message's text unknown (a kept one is still listed, by its date) and stop nothing else.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "device/manifest_file.h"
+#include "platform/base/text.h"
+#include "recovery/carved_marks.h"
+#include "recovery/database_damage.h"
+#include "recovery/message_scan.h"
+#include "recovery/parser_sms.h"
+#include "tests/recovery/support/table_fixtures.h"
+#include "tools/fixturegen/sms_ios16.h"
+
+namespace {
+
+// The text rows of a scan by the fixture's messages: each by its date (each message has its own),
+// or where a deleted record lost its date (its end, past a long body, is gone) by the marker its
+// words begin with.
+struct TScanned {
+  std::map<int, const TDisplaySMSRecord*> rows;
+  int text_rows = 0;
+  int deleted = 0;
+};
+
+TScanned ByMessage(const TTableFixture& fixture, const TDisplaySMSList& records, bool hostile) {
+  std::map<double, int> dates;
+  for (int n = 0; n < FixtureIos16Rows(hostile); ++n)
+    dates[static_cast<double>(FixtureIos16Message(hostile, n).date)] = n;
+  TScanned scanned;
+  for (const TDisplaySMSRecord& r : records) {
+    EXPECT_TRUE(r.IsText) << "no message of these has an attachment";
+    const auto it = dates.find(r.Date);
+    std::optional<int> n = it != dates.end() ? std::optional<int>(it->second) : std::nullopt;
+    if (!n && r.Deleted && (r.Unknown & kUnknownDate) != 0) n = fixture.RowOfText(r.Text);
+    if (!n) {
+      ADD_FAILURE() << "a row of no message: " << r.Date << ": " << r.Text.substr(0, 40);
+      continue;
+    }
+    EXPECT_EQ(scanned.rows.count(*n), 0u) << "message " << *n << " listed twice";
+    scanned.rows[*n] = &r;
+    ++scanned.text_rows;
+    scanned.deleted += r.Deleted ? 1 : 0;
+  }
+  return scanned;
+}
+
+}  // namespace
+
+TEST(MessageBodies, EveryMessageOfIos16IsListedWithItsWordsKeptAndDeleted) {
+  const TTableFixture& fixture = TableFixture("sms-16");
+  TDisplaySMSList records;
+  TDatabaseDamage damage;
+  ScanMessageRecords(TManifestFile(), fixture.path, records, &damage);
+  EXPECT_FALSE(damage.Damaged);
+  EXPECT_FALSE(damage.AnyUnread()) << testing::PrintToString(damage.Unread);
+  const TScanned scanned = ByMessage(fixture, records, false);
+  // All thirteen: the ten kept, six of them with their words only in the body, and the three
+  // deleted, whose words are only there too.
+  EXPECT_EQ(scanned.text_rows, 13);
+  EXPECT_EQ(scanned.deleted, 3);
+  for (int n = 0; n < FixtureIos16Rows(false); ++n) {
+    const TIos16Message m = FixtureIos16Message(false, n);
+    SCOPED_TRACE("message " + std::to_string(n));
+    ASSERT_EQ(scanned.rows.count(n), 1u) << "not listed";
+    const TDisplaySMSRecord& r = *scanned.rows.at(n);
+    EXPECT_EQ(r.Deleted, m.deleted);
+    if ((r.Unknown & kUnknownDirection) == 0) EXPECT_EQ(r.IsFromMe, m.from_me ? 1 : 0);
+    EXPECT_EQ(r.Address, m.address);
+    EXPECT_EQ(r.Unknown & kUnknownText, 0u);
+    if (m.deleted && IsFragmentText(r.Text)) {
+      // A deleted message whose record lost its end (its overflow pages reused) keeps the start
+      // of its words.
+      EXPECT_TRUE(m.Shown().starts_with(WithoutFragmentMark(r.Text))) << r.Text.substr(0, 60);
+      EXPECT_GT(r.Text.size(), 100u);
+      continue;
+    }
+    EXPECT_EQ(r.Text.str(), m.Shown()) << r.Text.substr(0, 60);
+  }
+  // Where both hold words, the text's stand.
+  EXPECT_NE(scanned.rows.at(10)->Text.find("The words of the text column"), std::string::npos);
+  EXPECT_EQ(scanned.rows.at(kIos16LongRow)->Text.size(), 2359u);
+  EXPECT_EQ(scanned.rows.at(kIos16HugeRow)->Text.size(), 33000u);
+}
+
+TEST(MessageBodies, TheParserGivesTheBodysWordsAsTheMessagesText) {
+  const TTableFixture& fixture = TableFixture("sms-16");
+  const TParserSMS parser(fixture.path);
+  std::map<int, int> carved;
+  for (const TMessage& message : parser.Items) {
+    const auto n = fixture.RowOfText(message.Text);
+    ASSERT_TRUE(n.has_value()) << message.Text.substr(0, 40);
+    const TIos16Message m = FixtureIos16Message(false, *n);
+    EXPECT_EQ(message.Deleted, m.deleted) << *n;
+    EXPECT_EQ(message.Unknown & TMessage::kTextUnknown, 0u) << *n;
+    if (message.Deleted) {
+      ++carved[*n];
+      continue;
+    }
+    EXPECT_EQ(message.Text, m.Shown()) << *n;
+  }
+  for (const int n : {2, 5, 8}) EXPECT_GE(carved[n], 1) << "deleted message " << n << " not carved";
+}
+
+TEST(MessageBodies, DamagedBodiesMakeOnlyTheirOwnMessagesTextsUnknown) {
+  const TTableFixture& fixture = TableFixture("sms-16-hostile");
+  TDisplaySMSList records;
+  TDatabaseDamage damage;
+  ScanMessageRecords(TManifestFile(), fixture.path, records, &damage);
+  EXPECT_FALSE(damage.AnyUnread()) << testing::PrintToString(damage.Unread);
+  const TScanned scanned = ByMessage(fixture, records, true);
+  int unknown = 0;
+  for (int n = 0; n < FixtureIos16Rows(true); ++n) {
+    const TIos16Message m = FixtureIos16Message(true, n);
+    SCOPED_TRACE("message " + std::to_string(n) + " " + BodyFaultName(m.fault));
+    const auto it = scanned.rows.find(n);
+    const bool readable = !m.Shown().empty();
+    if (m.deleted && !readable) {
+      // A deleted message whose words cannot be read has nothing of its own to show.
+      EXPECT_EQ(it, scanned.rows.end()) << it->second->Text.substr(0, 40);
+      continue;
+    }
+    // (Every deleted record with words of this file lies whole in its page's free space.)
+    if (m.deleted) EXPECT_TRUE(fixture.oracle.rows[static_cast<std::size_t>(n)].record_intact);
+    ASSERT_NE(it, scanned.rows.end()) << "not listed";
+    const TDisplaySMSRecord& r = *it->second;
+    EXPECT_EQ(r.Deleted, m.deleted);
+    if (readable) {
+      EXPECT_EQ(r.Text.str(), m.Shown());
+      EXPECT_EQ(r.Unknown & kUnknownText, 0u);
+    } else {
+      // Listed, its text said to be unknown (the page shows it by its date).
+      EXPECT_EQ(r.Text.str(), "");
+      EXPECT_NE(r.Unknown & kUnknownText, 0u);
+      ++unknown;
+    }
+  }
+  EXPECT_EQ(unknown, static_cast<int>(UnreadableBodyFaults().size()));
+}
