@@ -85,6 +85,18 @@ bool IsHeifSignature(const std::uint8_t* data, std::size_t size) {
   return false;
 }
 
+bool ReadHeifSize(std::span<const std::uint8_t> bytes, int& width, int& height) {
+  try {
+    const THeifContext context = Parse(bytes, kMaxHeifSide);
+    const THeifHandle primary = PrimaryImage(context.get());
+    width = heif_image_handle_get_width(primary.get());
+    height = heif_image_handle_get_height(primary.get());
+    return true;
+  } catch (const EHEIF&) {
+    return false;
+  }
+}
+
 void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out, int max_side) {
   const THeifContext context = Parse(bytes, max_side);
   THeifHandle handle = PrimaryImage(context.get());

@@ -88,6 +88,10 @@ class THEIFImage : public TGraphic {
   int max_side_ = kMaxHeifSide;
 };
 
+// The size of the picture a HEIF file shows, read from its structure alone (no pixels); false
+// when the bytes are no HEIF picture we decode (a file cut before its structure ends included).
+bool ReadHeifSize(std::span<const std::uint8_t> bytes, int& width, int& height);
+
 // The picture of a HEIF file as it is shown (pf24bit), or of its thumbnail `thumbnail_id`
 // (0: the picture itself); EHEIF when the file is refused or cannot be decoded. `max_side`: the
 // longest side of a picture item (at most kMaxHeifSide).

@@ -1,6 +1,7 @@
-// HEIC pictures: the brand check, the file's structure and its size limits, then decoding of the
-// picture and of the thumbnail a small size asks for, with every picture item (tiles and the
-// canvases of tiled pictures included) below 2048 pixels a side, so each input stays quick.
+// HEIC pictures: the brand check, the file's structure and its size limits (a size read is one we
+// decode), then decoding of the picture and of the thumbnail a small size asks for, with every
+// picture item (tiles and the canvases of tiled pictures included) below 2048 pixels a side, so
+// each input stays quick.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
+  int width = 0, height = 0;
+  if (ReadHeifSize(bytes, width, height) && !PictureSizeAllowed(width, height)) __builtin_trap();
   try {
     THEIFImage heif(2047);
     heif.LoadFromBytes(bytes);

@@ -84,6 +84,10 @@ TEST(Heif, PicturesAreShownAsTheFileSaysTurnedBackWhereStoredTurned) {
     EXPECT_EQ(heif.Width(), 64);
     EXPECT_EQ(heif.Height(), 96);
     EXPECT_FALSE(heif.GivesThumbnail());
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadHeifSize(Quarters(64, 96, THeicOptions{0, turned}), width, height));
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 96);
     TBitmap* bitmap = heif.Bitmap();
     ASSERT_EQ(bitmap->Width(), 64);
     ASSERT_EQ(bitmap->Height(), 96);
@@ -174,6 +178,8 @@ TEST(Heif, WhatIsNoPictureCutOrTooLargeIsRefused) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(IsHeifSignature(c.bytes.data(), c.bytes.size()), std::string(c.what) != "text" &&
                                                                    std::string(c.what) != "another brand");
+    int width = 0, height = 0;
+    if (ReadHeifSize(c.bytes, width, height)) EXPECT_TRUE(PictureSizeAllowed(width, height)) << width << " x " << height;
     // Refused when read, or at the latest when decoded; never a picture of made-up pixels.
     THEIFImage heif;
     EXPECT_THROW(
