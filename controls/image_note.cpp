@@ -60,3 +60,26 @@ void TImageNote::Loaded() {
   TImage::Loaded();
   SetLocked(locked_);
 }
+
+TRect TImageNote::FocusMarkRect() {
+  TRect mark = FocusMarkOutside(*this);
+  TControl* caption = focus_caption_;
+  if (caption == nullptr || !caption->Visible() || caption->Parent() != Parent()) return mark;
+  // The caption's own mark (around its text, clear of it), where it stands beside the note.
+  TRect text = caption->FocusMarkRect();
+  OffsetRect(text, caption->Left() - Left(), caption->Top() - Top());
+  UnionRect(mark, mark, text);
+  return mark;
+}
+
+void TImageNote::SetFocusCaption(TControl* caption) {
+  if (caption == focus_caption_) return;
+  if (focus_caption_ != nullptr) focus_caption_->RemoveFreeNotification(this);
+  focus_caption_ = caption;
+  if (caption != nullptr) caption->FreeNotification(this);
+}
+
+void TImageNote::Notification(TComponent* component, TOperation operation) {
+  TImage::Notification(component, operation);
+  if (operation == opRemove && component == focus_caption_) focus_caption_ = nullptr;
+}

@@ -63,10 +63,19 @@ class TImageNote : public TImage {
 
   // The form's bounds are the ones to keep.
   void Loaded() override;
-  // Its pictures (a check box, a radio button) fill it: the focus mark stands clear of them.
-  TRect FocusMarkRect() override { return FocusMarkOutside(*this); }
+  // Its pictures (a check box, a radio button) fill it: the focus mark stands clear of them, and
+  // of its caption's text when it has one (see SetFocusCaption).
+  TRect FocusMarkRect() override;
+  // The label that captions the note (a radio button's or a check box's text beside it, on the
+  // same parent): the focus mark holds both, as a desktop frames a check box with its caption.
+  TControl* FocusCaption() const { return focus_caption_; }
+  void SetFocusCaption(TControl* caption);
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  TControl* focus_caption_ = nullptr;
   int image_index_ = -1;
   TPictureCollection items_;
   bool locked_ = false;

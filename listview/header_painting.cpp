@@ -7,6 +7,7 @@
 #include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "listview/text_drawing.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/common_controls.h"
 #include "platform/vcl/header_messages.h"
 #include "platform/vcl/img_list.h"
@@ -166,6 +167,21 @@ void TSkListView::DrawHeaderCaption(TCanvas* canvas, TkListColumn* column, TRect
     if (alignment == taRightJustify) box.Right -= offset;
   }
   DrawTextAligned(canvas, column->Caption(), -1, box, alignment, true, false, 0, 0);
+}
+
+int TSkListView::HeadingWidth(int index) {
+  if (index < 0 || index >= Columns()->Count()) return 0;
+  TkListColumn* column = Column(index);
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  TCanvas* canvas = measure.Canvas();
+  canvas->Font()->Assign(column->ParentFont() ? &header_font_ : column->ColumnHeaderFont());
+  int width = canvas->TextWidth(column->Caption()) + (column->Alignment() != taCenter ? 2 * text_offset_ : 0);
+  if (index == 0) {
+    width += AllSkinHeader()->HeaderLeftOffSet();
+    if (check_box_on_column_header_) width += FHeaderCheckRect.Width() + 5;
+  }
+  return width;
 }
 
 void TSkListView::DrawHeaderSection(TCanvas* canvas, TkListColumn* column, TRect rect, int index) {

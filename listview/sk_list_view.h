@@ -223,6 +223,10 @@ class TSkListView : public TListView {
   int ColumnHearderCheckboxLeftOffset() const { return column_header_checkbox_left_offset_; }
   void SetColumnHearderCheckboxLeftOffset(int offset);
   TFont* HeaderFont() { return &header_font_; }
+  // The width that shows the column's heading whole: its caption in the header's font with the
+  // caption's room on both sides (and, for the first column, the header's left offset and check
+  // box).
+  int HeadingWidth(int index);
   void SetHeaderFont(TFont* font) { header_font_.Assign(font); }
   TFont* GroupFont() { return &group_font_; }
   void SetGroupFont(TFont* font);

@@ -38,32 +38,97 @@ TCharKind KindOf(char32_t c) {
   return TCharKind::Word;
 }
 
-struct TCharCounts {
+struct TKindCounts {
   std::size_t words = 0, symbols = 0, broken = 0;
+
+  void Add(TCharKind kind) {
+    switch (kind) {
+      case TCharKind::Word: ++words; break;
+      case TCharKind::Symbol: ++symbols; break;
+      case TCharKind::Broken: ++broken; break;
+      case TCharKind::Neutral: break;
+    }
+  }
+  void Add(const TKindCounts& other) {
+    words += other.words;
+    symbols += other.symbols;
+    broken += other.broken;
+  }
+};
+
+struct TCharCounts : TKindCounts {
+  // What stands outside the scrambled words (see CountChars), and whether there was one.
+  TKindCounts outside;
+  bool scrambled = false;
+};
+
+// A word (characters between blanks) in which bytes that were no UTF-8 stand twice or more with
+// a letter or digit between them was read out of bytes that were no text: a record's numbers
+// and lengths decoded as characters run into whatever text follows them
+// ("pA\uFFFDA;#\uFFFDauthor4@example"). A byte lost in a word leaves one such character; a
+// pictograph whose bytes are gone leaves them side by side.
+class TWordScan {
+ public:
+  void Add(char32_t code, TCharKind kind) {
+    counts_.Add(kind);
+    if (kind == TCharKind::Word) {
+      letter_after_undecoded_ = undecoded_ > 0;
+    } else if (kind == TCharKind::Broken && code >= 0x80) {
+      scrambled_ = scrambled_ || letter_after_undecoded_;
+      ++undecoded_;
+      letter_after_undecoded_ = false;
+    }
+  }
+  bool Scrambled() const { return scrambled_; }
+  const TKindCounts& Counts() const { return counts_; }
+
+ private:
+  TKindCounts counts_;
+  int undecoded_ = 0;
+  bool letter_after_undecoded_ = false;
+  bool scrambled_ = false;
 };
 
 TCharCounts CountChars(std::string_view text) {
   TCharCounts counts;
+  TWordScan word;
+  const auto end_word = [&] {
+    if (word.Scrambled()) {
+      counts.scrambled = true;
+    } else {
+      counts.outside.Add(word.Counts());
+    }
+    word = {};
+  };
   for (std::size_t at = 0; at < text.size();) {
     const TUtf8Char c = Utf8CharAt(text, at);
     at += c.length;
-    switch (KindOf(c.code)) {
-      case TCharKind::Word: ++counts.words; break;
-      case TCharKind::Symbol: ++counts.symbols; break;
-      case TCharKind::Broken: ++counts.broken; break;
-      case TCharKind::Neutral: break;
+    const TCharKind kind = KindOf(c.code);
+    counts.Add(kind);
+    if (kind == TCharKind::Neutral) {
+      end_word();
+    } else {
+      word.Add(c.code, kind);
     }
   }
+  end_word();
   return counts;
 }
 
 // Broken characters are borne only few among many letters: a byte lost in a sentence.
 constexpr std::size_t kWordsPerBroken = 4;
 
-bool ReadsAsText(const TCharCounts& c) {
+bool ReadsAsText(const TKindCounts& c) {
   if (c.words + c.symbols == 0) return false;
   if (c.broken == 0) return true;
   return c.words >= kWordsPerBroken * c.broken && c.words >= c.symbols;
+}
+
+// A text with a scrambled word is a text only by what stands beside it, and that holds a letter
+// or digit of its own (signs beside garbage are no evidence of text).
+bool ReadsAsText(const TCharCounts& c) {
+  if (!ReadsAsText(static_cast<const TKindCounts&>(c))) return false;
+  return !c.scrambled || (c.outside.words > 0 && ReadsAsText(c.outside));
 }
 
 }  // namespace

@@ -17,9 +17,12 @@
 // ones (controls other than tab and line breaks, U+FFFD, noncharacters, bytes that are no
 // UTF-8), unless they are few among many word characters: four letters or digits or more for
 // each, and no fewer than the punctuation and symbols (so one broken byte in a sentence leaves it
-// a text, and garbage such as "T\uFFFDd$ $$$[$" or "\x1B[0m" is none). Spaces,
-// joiners, combining marks and the attachment placeholder U+FFFC count for nothing. Empty or
-// blank: false.
+// a text, and garbage such as "T\uFFFDd$ $$$[$" or "\x1B[0m" is none). A word in which bytes
+// that were no UTF-8 stand twice or more with a letter or digit between them is scrambled (a
+// record's numbers run into the text after them: "pA\uFFFDA;#\uFFFDauthor4@example"): then
+// the text is one only by what stands beside its scrambled words, which must read as text with
+// a letter or digit of its own. Spaces, joiners, combining marks and the attachment placeholder U+FFFC count for
+// nothing. Empty or blank: false.
 bool ReadsAsText(std::string_view text);
 
 // The texts of one carved record, judged together: each that holds something but does not read

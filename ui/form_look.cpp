@@ -1,5 +1,6 @@
 #include "ui/form_look.h"
 
+#include "controls/sk_combo_box.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_skin_hint.h"
 #include "controls/skin_pictures.h"
@@ -28,6 +29,14 @@ void SetTextFont(TControl& control, int px, TColor colour, bool bold) {
   control.Font()->SetHeight(-px);
   control.Font()->SetColor(colour);
   if (bold) control.Font()->SetStyle({fsBold});
+}
+
+void UseSkinListLook(TSkComboBox& combo) {
+  combo.SetColor(kSkinListColour);
+  combo.SetBorderColor(kHintFrameColour);
+  combo.SetItemHotBgColor(kSkinChoiceColour);
+  combo.SetItemHotColor(kSkinChoiceTextColour);
+  combo.SetItemColor(kSkinEntryTextColour);
 }
 
 void UseSkinCellTips(TSkListView& view) {

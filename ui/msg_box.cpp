@@ -112,7 +112,8 @@ void TFormMsgBox::Build() {
   });
   ImageNote_Icon = b.Add<TImageNote>("ImageNote_Icon", this, [&](TImageNote& n) {
     n.SetBounds(29, 100, 46, 46);
-    AddPictures(n, "ImageNote_Icon", {"Picture_0_Info", "Picture_1_OK"});
+    AddPictures(n, "ImageNote_Icon",
+                {"Picture_0_Info", "Picture_1_OK", "Picture_2_Stopped", "Picture_3_Failed", "Picture_4_Warning"});
     n.SetImageIndex(0);
   });
   lbl_Des = b.Add<TLabel>("lbl_Des", this, [&](TLabel& l) {
@@ -198,6 +199,8 @@ void TFormMsgBox::Build() {
   UseKeyStops(*this, [this](std::vector<TKeyStop>& stops) {
     stops = {KeyStop(btnOK), KeyStop(btnCancel), CheckKeyStop(*chkDonotShow), KeyStop(btnRegHelp), KeyStop(btnClose)};
   });
+  // The check box's mark holds its box and its caption.
+  chkDonotShow->SetFocusCaption(lblDonotSHow);
   // A note read with its form only stores its index; the form stores the picture with it.
   for (TImageNote* note : {ImageNote_Icon, chkDonotShow}) {
     note->Picture()->Assign(note->Items()->Items(note->ImageIndex())->Picture());
@@ -366,6 +369,14 @@ void FitDoNotShowLabel(TFormMsgBox& box, bool cancel_shown) {
 
 }  // namespace
 
+int MsgBoxIconIndex(int flags) {
+  if ((flags & MsgBoxSuccessIcon) != 0) return 1;
+  if ((flags & MsgBoxStoppedIcon) != 0) return 2;
+  if ((flags & MsgBoxFailedIcon) != 0) return 3;
+  if ((flags & MsgBoxWarningIcon) != 0) return 4;
+  return 0;
+}
+
 int ShowMsgBoxEx(const std::string& text, const std::string& title, int flags, const std::string& ok_caption,
                  const std::string& cancel_caption, bool close_is_cancel, bool show_do_not_show, bool* do_not_show,
                  bool hide_close, bool watch_itunes, bool keep_on_close_all, bool show_help,
@@ -396,7 +407,7 @@ int ShowMsgBoxEx(const std::string& text, const std::string& title, int flags, c
         box.Language().ReadString("Velmora_FormMsgBox_M", "EncryptHint", MessageDefault("Velmora_FormMsgBox_M", "EncryptHint")));
     box.btnRegHelp->SetShowHint(true);
   }
-  box.ImageNote_Icon->SetImageIndex((flags & MsgBoxSuccessIcon) != 0 ? 1 : 0);
+  box.ImageNote_Icon->SetImageIndex(MsgBoxIconIndex(flags));
   box.IsQuestion = cancel_shown;
   box.btnCancel->SetVisible(cancel_shown);
   if (!cancel_shown) box.btnOK->SetLeft(box.btnCancel->Left());

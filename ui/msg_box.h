@@ -29,6 +29,15 @@ inline constexpr UINT WM_MSGBOX_CLOSE = WM_APP + 0x102;
 // Bits of the Flags argument.
 inline constexpr int MsgBoxShowCancel = 0x01;
 inline constexpr int MsgBoxSuccessIcon = 0x10;
+// The states a scan ends in (the results page's banner wears the same): stopped, failed and read
+// in part. Without an icon bit the box shows the information icon.
+inline constexpr int MsgBoxStoppedIcon = 0x20;
+inline constexpr int MsgBoxFailedIcon = 0x40;
+inline constexpr int MsgBoxWarningIcon = 0x80;
+
+// The picture of the box's icon the flags choose: 0 information, 1 success, 2 stopped, 3 failed,
+// 4 warning (the first icon bit set, in that order).
+int MsgBoxIconIndex(int flags);
 
 class TFormMsgBox : public TForm {
  public:

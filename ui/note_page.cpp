@@ -31,6 +31,7 @@ namespace {
 
 constexpr char kMessages[] = "Velmora_FormNoteFrame_M";
 
+constexpr int kDateColumn = 1;
 constexpr int kContentColumn = 2;
 
 bool Matches(const std::string& needle, const TNotesObject& note, const TNoteObjectWords& words) {
@@ -52,7 +53,10 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
   SetName("FormNoteFrame");
   SetFilterUsageCounters(86, 364);
   lv->SetWidth(406);
-  AddListColumns({{"Title", 150, 80}, {"Date", 120, 80}, {"Content", 80, 80, true}});
+  // Title and Content share the room as the text columns of the other pages do, in the
+  // proportion of their widths in the window as it opens (150 and 119 beside Date's 120 and the
+  // list's own scroll bar).
+  AddListColumns({{"Title", 150, 80, true}, {"Date", 120, 80}, {"Content", 119, 80, true}});
   UseRecordIcons(Name() + "/ImgListIco", true);
   UseOwnScrollBars(true, false);
   UseEmptyListPicture(Name() + "/ImgNoDataIco");
@@ -166,6 +170,10 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   const std::string needle = AsciiLower(search_text);
   const std::vector<TNotesObject*> shown =
       KeepChecksAndFilter(source_->Notes(), mode, search_text, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
+  // Notes recovered without a date show none: a Date column of such notes alone is as narrow as
+  // its heading.
+  dates_shown_ = std::any_of(shown.begin(), shown.end(), [](const TNotesObject* note) { return !note->DateUnknown; });
+  FitColumnToContent(kDateColumn, !dates_shown_);
   ShowRows(
       shown, [this](TListItem& item, const TNotesObject& note) { ShowTexts(item, note); }, [this] { SelectFirst(); });
 }
@@ -231,6 +239,8 @@ void TFormNoteFrame::SetLanguage(const std::string& language_name) {
   title_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[0].Caption", "Title");
   content_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[2].Caption", "Content");
   object_words_ = ReadNoteObjectWords(language);
+  // The heading's width follows its language.
+  FitColumnToContent(kDateColumn, !dates_shown_);
   if (detail_shown_ && detail_note_ != nullptr) {
     try {
       detail_note_ = nullptr;

@@ -103,13 +103,11 @@ void TRestoreFrameTemplate::Build() {
     LoadSkinPicture(*c.BackgroundClick(), skin + "skCombox.BackgroundClick");
     LoadSkinPicture(*c.BackgroundDisable(), skin + "skCombox.BackgroundDisable");
     c.BackgroundOption()->SetMargins(6, 0, 26, 0);
-    c.SetColor(static_cast<TColor>(0x191613));
+    UseSkinListLook(c);
     c.Font()->SetName("Tahoma");
     c.Font()->SetHeight(-12);
     c.Font()->SetColor(kExistingRowColor);
     c.SetItemHeight(18);
-    c.SetItemHotBgColor(static_cast<TColor>(0x484233));
-    c.SetItemColor(static_cast<TColor>(0x9C9C9C));
     c.SetComboboxHeight(24);
     c.SetBounds(10, 2, 186, 24);
     for (const char* text : {"Show all", "Only show the deleted", "Only show the existing"}) c.Items()->Add(text);
@@ -794,7 +792,21 @@ void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TColumnLayout> 
     column->SetWidth(std::max(layout.width, layout.min_width));
     column->SetMinWidth(layout.min_width);
     column->SetAutoSize(layout.auto_size);
+    column_layouts_.push_back(layout);
   }
+}
+
+void TRestoreFrameTemplate::FitColumnToContent(int index, bool empty) {
+  if (index < 0 || index >= lv->Columns()->Count() || index >= static_cast<int>(column_layouts_.size())) return;
+  TListColumn* column = lv->Columns()->Items(index);
+  const TColumnLayout& layout = column_layouts_[static_cast<std::size_t>(index)];
+  const int width = empty ? std::min(layout.width, lv->HeadingWidth(index)) : std::max(layout.width, layout.min_width);
+  const int least = empty ? width : layout.min_width;
+  if (column->GivenWidth() == width && column->MinWidth() == least) return;
+  // The least width first where it falls, last where it rises, so neither holds the other.
+  if (least < column->MinWidth()) column->SetMinWidth(least);
+  column->SetWidth(width);
+  if (least != column->MinWidth()) column->SetMinWidth(least);
 }
 
 void TRestoreFrameTemplate::ListToFrameBottom() { lv->SetHeight(Height() - lv->Top()); }

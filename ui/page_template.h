@@ -210,6 +210,9 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::string PageText(const std::string& key) const;
   // Adds the list's columns, in order.
   void AddListColumns(std::initializer_list<TColumnLayout> columns);
+  // A column with nothing in it takes no more than its heading (the others share the room it
+  // leaves); with something in it, the width AddListColumns gave it.
+  void FitColumnToContent(int index, bool empty);
   // The list reaches the frame's bottom edge (the template's stops 3 pixels above it).
   void ListToFrameBottom();
   // The line over the list's top edge (`Image_lv_top`, the skin picture `picture`), 3 pixels
@@ -325,6 +328,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int usage_from_backup_ = 0;
   TFilterUsage usage_counted_ = TFilterUsage::CheckImages;
   bool deleted_icon_first_ = false;
+  // The columns as AddListColumns laid them out (FitColumnToContent gives them back).
+  std::vector<TColumnLayout> column_layouts_;
   mutable std::mutex error_lock_;
   // Paces SetProgress (loads report from their own thread, fills from the window's).
   std::mutex progress_lock_;

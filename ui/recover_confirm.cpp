@@ -134,7 +134,7 @@ void TFormRecoverConfirm::Build() {
     LoadSkinPicture(*c.BackgroundDisable(), base + "BackgroundDisable");
     c.BackgroundOption()->SetMargins(6, 0, 30, 0);
     SetTextFont(c, 13, kTextColour);
-    c.SetColor(static_cast<TColor>(0x191613));
+    UseSkinListLook(c);
     c.SetItemHeight(28);
     c.SetComboboxHeight(34);
     c.SetBounds(199, 106, 188, 34);
@@ -185,6 +185,9 @@ void TFormRecoverConfirm::Build() {
     stops = {CheckKeyStop(*chkToLocal), KeyStop(edtPath), KeyStop(btnSelect), CheckKeyStop(*chkToDevice),
              ComboKeyStop(*cbxDevice), KeyStop(btnOK), KeyStop(btnClose)};
   });
+  // A radio's mark holds its circle and its caption.
+  chkToLocal->SetFocusCaption(lblToLocal);
+  chkToDevice->SetFocusCaption(lblToDevice);
   // Notes built with the form keep only their index until it is set again.
   chkToLocal->SetImageIndex(chkToLocal->ImageIndex());
   chkToDevice->SetImageIndex(chkToDevice->ImageIndex());

@@ -714,7 +714,7 @@ void TFrameHoardexShowForm::StopScanAfterFailure(const std::string&) {
   ForceLoadEnd();
   // While the window closes nobody could answer the message.
   if (quitting_ || ComponentState().Contains(csDestroying)) return;
-  ShowMsgBox(Msg("M_BackupUnread"), "", 0, "", "", true);
+  ShowMsgBox(Msg("M_BackupUnread"), "", MsgBoxFailedIcon, "", "", true);
 }
 
 void TFrameHoardexShowForm::LoadStart(TObject* sender) {
@@ -944,6 +944,16 @@ std::string TFrameHoardexShowForm::ScanEndText() const {
   return Msg("M_ScanCom");
 }
 
+int TFrameHoardexShowForm::ScanEndIcon() const {
+  switch (ScanEnd()) {
+    case TScanEnd::Stopped: return MsgBoxStoppedIcon;
+    case TScanEnd::Failed: return MsgBoxFailedIcon;
+    case TScanEnd::ReadInPart: return MsgBoxWarningIcon;
+    case TScanEnd::Completed: break;
+  }
+  return MsgBoxSuccessIcon;
+}
+
 void TFrameHoardexShowForm::ShowScanEnd() {
   lblScanComplete->SetCaption(device_info_.DeviceName + " " + ScanEndText());
   // The green tick stands for a scan completed only.
@@ -1030,7 +1040,7 @@ void TFrameHoardexShowForm::TellUnreadCategories() {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
   WriteLog("Not all was read; the user is told: " + text);
-  ShowMsgBox(text, "", 0, "", "", true);
+  ShowMsgBox(text, "", ScanEndIcon(), "", "", true);
 }
 
 void TFrameHoardexShowForm::ForceLoadEnd() {
@@ -1207,7 +1217,10 @@ void TFrameHoardexShowForm::FitCountBadge(TSaveFrameItem& item) {
 
 void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
   stops.push_back(KeyStop(btnScanStop));
-  // The categories as the menu shows them, which is not the table's order.
+  // The categories as the menu shows them, which is not the table's order: one stop for Tab, as a
+  // desktop's tab list is, entered at the category shown; Up, Down, Home and End show the one
+  // they reach.
+  constexpr int kCategoryColumn = 1;
   const std::size_t categories = stops.size();
   for (auto& item : items_) {
     TKeyStop stop = KeyStop(item->MenuLabel);
@@ -1215,6 +1228,8 @@ void TFrameHoardexShowForm::KeyStops(std::vector<TKeyStop>& stops) {
     stop.toggle = [this, check = item->CheckImage] { chkMenuPhotoClick(check); };
     // A click on the category's check box, icon or badge is a click on the category too.
     stop.parts = {item->CheckImage, item->IconImage, item->CountButton};
+    stop.group = kCategoryColumn;
+    stop.group_entry = item->Current;
     stops.push_back(std::move(stop));
   }
   SortKeyStopsByPlace(stops, categories);

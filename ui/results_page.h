@@ -202,6 +202,8 @@ class TFrameHoardexShowForm : public TFrame {
   TScanEnd ScanEnd() const;
   // The result view's heading after the device name, from how the scan ended.
   std::string ScanEndText() const;
+  // The icon of a message box that speaks of the scan's end: the state the banner shows.
+  int ScanEndIcon() const;
   // The heading and the badge beside it, from how the scan ended.
   void ShowScanEnd();
   // The result view's second line: the categories not read whole, with why, then what was found.

@@ -13,6 +13,7 @@
 #include "platform/vcl/form_builder.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
+#include "ui/form_look.h"
 #include "ui/key_stops.h"
 #include "ui/main_form.h"
 
@@ -26,17 +27,7 @@ constexpr TColor kTextColour = static_cast<TColor>(10263708);
 constexpr char kEnglish[] = "English";
 
 void LoadFaces(TSkImageButton& button, const std::string& name, bool disabled) {
-  const std::string base = std::string(kSkin) + name;
-  LoadSkinPicture(*button.ImageNormal(), base + ".ImageNormal");
-  LoadSkinPicture(*button.ImageOver(), base + ".ImageOver");
-  LoadSkinPicture(*button.ImageDown(), base + ".ImageDown");
-  if (disabled) LoadSkinPicture(*button.ImageDisabled(), base + ".ImageDisabled");
-}
-
-void SetTextFont(TControl& control, int px, TColor colour) {
-  control.Font()->SetName("Tahoma");
-  control.Font()->SetHeight(-px);
-  control.Font()->SetColor(colour);
+  LoadButtonFaces(button, std::string(kSkin) + name, disabled);
 }
 
 }  // namespace
@@ -124,6 +115,7 @@ void TfrmSetting::Build() {
     c.SetItemHeight(24);
     c.SetStyle(csDropDownList);
     SetTextFont(c, 12, kHeadingColour);
+    UseSkinListLook(c);
   });
   sklbl_Notify = b.Add<TSkLabel>("sklbl_Notify", this, [&](TSkLabel& l) { heading(l, 30, 131, "Notifications"); });
   img_line2 = b.Add<TImage>("img_line2", this, [&](TImage& i) { line(i, "img_line2", 113, 139, 305); });

@@ -101,6 +101,4 @@ void NearestExistingFolder(const std::string& path, std::string& result) {
     }
     result = parent;
   }
-  const std::string profile = UserProfileFolder();
-  if (!profile.empty() && result == ParentFolder(profile)) result = profile;
 }

@@ -37,7 +37,7 @@ void ChooseFolder(const std::string& title, TCustomForm* owner, const std::strin
 // A folder below `root`, starting at `folder` when it is given; new folders may be made. True
 // and `folder` set when one was chosen. `owner`: the chooser's window (null: the active one).
 bool PickFolder(HWND owner, const std::string& title, const std::string& root, std::string& folder);
-// The path without trailing "/" when it is an existing folder, else its nearest existing parent;
-// the user's profile folder when no part of it exists (a relative or empty path) and in place
-// of the folder that holds the profiles (/home).
+// The path without trailing "/" when it is an existing folder, else its nearest existing parent,
+// whatever folder that is (the chooser opens where the path leads); the user's profile folder
+// only when no part of it exists (a relative or empty path).
 void NearestExistingFolder(const std::string& path, std::string& result);

@@ -258,6 +258,7 @@ TModalResult TCustomForm::ShowModal() {
   TModalResult result = mrNone;
   try {
     Show();
+    ShowFirstKeyStop();
     do {
       Application().HandleMessage();
       if (Application().Terminated()) {

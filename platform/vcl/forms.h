@@ -142,6 +142,12 @@ using TCloseQueryEvent = std::function<void(TObject* sender, bool& can_close)>;
 // button on the control, on what it holds or on one of its `parts` (a check box beside its label)
 // gives the stop the keyboard, unless the stop is reached by the keyboard alone (the window's own
 // buttons, which a click leaves the keyboard alone with, as a desktop's title bar does).
+//
+// Graphic stops that share a `group` (not 0), listed next to each other, are one stop for Tab, as
+// a desktop's tab list or radio group is: Tab and Shift+Tab enter it at its `group_entry` member
+// (the one shown or chosen; else its first) and leave it for the stop past it. Within it the arrow
+// keys go to the member before or after, Home and End to its first and last, and the member
+// reached runs its `press` (the choice follows the keyboard).
 struct TKeyStop {
   TControl* control = nullptr;
   std::function<void()> press;
@@ -149,6 +155,8 @@ struct TKeyStop {
   std::function<bool(WORD key)> keys;
   std::vector<TControl*> parts;
   bool keys_only = false;
+  int group = 0;
+  bool group_entry = false;
 };
 using TKeyStopsEvent = std::function<void(std::vector<TKeyStop>& stops)>;
 
@@ -217,6 +225,9 @@ class TCustomForm : public TScrollingWinControl {
   void FocusKeyStop(const TKeyStop& stop);
   // Moves the keyboard to the next (or previous) stop, as Tab (Shift+Tab) does.
   void SelectNextStop(bool go_forward);
+  // A dialog opens with its focus visible: the keyboard on its first stop (its first choice or
+  // field, or its default button), marked. ShowModal does so for a form that lists stops.
+  void ShowFirstKeyStop();
   // A mouse button went down on the control: the stop it belongs to takes the keyboard and shows
   // the focus mark, as the keyboard's own walk would. A press elsewhere leaves the keyboard be.
   void ControlPressed(TControl* control);
@@ -267,6 +278,8 @@ class TCustomForm : public TScrollingWinControl {
   std::vector<TKeyStop> UsableKeyStops();
   int KeyStopIndex(const std::vector<TKeyStop>& stops) const;
   bool KeyStopKey(WORD key);
+  // The arrow keys, Home and End within the group of the stop that holds the keyboard.
+  bool GroupKey(const TKeyStop& stop, WORD key);
   void SetKeyStop(const TKeyStop& stop);
   void InvalidateFocusMark(TControl* control);
 

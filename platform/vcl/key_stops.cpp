@@ -179,13 +179,71 @@ void TCustomForm::SelectNextStop(bool go_forward) {
   if (stops.empty()) return;
   const int count = static_cast<int>(stops.size());
   const int current = KeyStopIndex(stops);
+  const int step = go_forward ? 1 : count - 1;
   int next = 0;
   if (current < 0) {
     next = go_forward ? 0 : count - 1;
   } else {
-    next = (current + (go_forward ? 1 : count - 1)) % count;
+    // Past the members of the group the keyboard is in.
+    const int group = stops[static_cast<std::size_t>(current)].group;
+    next = (current + step) % count;
+    while (group != 0 && next != current && stops[static_cast<std::size_t>(next)].group == group)
+      next = (next + step) % count;
+  }
+  // A group is entered at its entry member.
+  if (const int group = stops[static_cast<std::size_t>(next)].group; group != 0) {
+    int first = -1;
+    for (int i = 0; i < count; ++i) {
+      const TKeyStop& stop = stops[static_cast<std::size_t>(i)];
+      if (stop.group != group) continue;
+      if (first < 0) first = i;
+      if (stop.group_entry) {
+        first = i;
+        break;
+      }
+    }
+    next = first;
   }
   FocusKeyStop(stops[static_cast<std::size_t>(next)]);
+}
+
+bool TCustomForm::GroupKey(const TKeyStop& stop, WORD key) {
+  if (stop.group == 0) return false;
+  if (key != VK_UP && key != VK_DOWN && key != VK_LEFT && key != VK_RIGHT && key != VK_HOME && key != VK_END)
+    return false;
+  const std::vector<TKeyStop> stops = UsableKeyStops();
+  const int current = KeyStopIndex(stops);
+  if (current < 0) return false;
+  std::vector<int> members;
+  int at = -1;
+  for (int i = 0; i < static_cast<int>(stops.size()); ++i) {
+    if (stops[static_cast<std::size_t>(i)].group != stop.group) continue;
+    if (i == current) at = static_cast<int>(members.size());
+    members.push_back(i);
+  }
+  if (at < 0) return false;
+  int to = at;
+  switch (key) {
+    case VK_HOME: to = 0; break;
+    case VK_END: to = static_cast<int>(members.size()) - 1; break;
+    case VK_UP:
+    case VK_LEFT: to = std::max(at - 1, 0); break;
+    default: to = std::min(at + 1, static_cast<int>(members.size()) - 1); break;
+  }
+  if (to == at) return true;
+  const TKeyStop target = stops[static_cast<std::size_t>(members[static_cast<std::size_t>(to)])];
+  SetFocusMarksShown(true);
+  FocusKeyStop(target);
+  if (target.press) target.press();
+  return true;
+}
+
+void TCustomForm::ShowFirstKeyStop() {
+  if (!OnKeyStops) return;
+  const std::vector<TKeyStop> stops = UsableKeyStops();
+  if (stops.empty()) return;
+  SetFocusMarksShown(true);
+  FocusKeyStop(stops.front());
 }
 
 // Keys for the graphic stop that holds the keyboard; true when taken.
@@ -197,6 +255,7 @@ bool TCustomForm::KeyStopKey(WORD key) {
   }
   const TKeyStop stop = key_stop_;
   if (stop.keys && stop.keys(key)) return true;
+  if (GroupKey(stop, key)) return true;
   switch (key) {
     case VK_RETURN:
       // A stop that only toggles (a check, a list to open) leaves Return to the default button.

@@ -587,7 +587,9 @@ bool TWinControl::WantsKey(WORD key) {
 
 void TWinControl::WMKeyDown(TMessage& m) {
   const WORD key = static_cast<WORD>(m.WParam);
-  const bool dialog_key = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || (key >= VK_LEFT && key <= VK_DOWN);
+  // Home and End too where the form's own window has the keys (a graphic stop holds them).
+  const bool dialog_key = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || (key >= VK_LEFT && key <= VK_DOWN) ||
+                          ((key == VK_HOME || key == VK_END) && dynamic_cast<TCustomForm*>(this) != nullptr);
   if (dialog_key && !WantsKey(key)) {
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form->Perform(CM_DIALOGKEY, key, m.LParam) != 0) return;

@@ -4,7 +4,8 @@
 // under the pointer and leaves the keyboard and its frame where they were; a click into the list
 // gives the list its frame, whole around its rows, and a wheel step there leaves it whole. Every
 // frame is checked by its pixels: its four sides in the accent, and a gap between it and the
-// category's name; the check boxes of the settings and the recover dialogs stand apart from their
+// category's name; the category column is one stop for Shift+Tab, entered at the category
+// shown; the check boxes of the settings and the recover dialogs stand apart from their
 // captions. A search box reached by Tab shows that frame around it and is empty but for the
 // caret (its grey hint is no text). The title bar's hints show in the program's own look, whole
 // and inside the screen, also the maximised window's Close; the Options hint goes when its menu
@@ -231,12 +232,16 @@ class FocusWalk : public ProgramWalk {
     ExpectListFramed("after a wheel step over the list");
     Shot("focus_list_frame_after_wheel");
 
-    // Back to "Call Logs" by Shift+Tab; a click on "WhatsApp History" takes the frame from it.
-    for (int i = 0; i < 12 && !LabelFramed(kCallLogsTop); ++i) {
+    // Back to the category column by Shift+Tab: one stop, entered at the category shown
+    // ("Contacts"); Down goes on to "Call Logs". A click on "WhatsApp History" takes the frame
+    // from it.
+    for (int i = 0; i < 12 && !LabelFramed(kContactsTop); ++i) {
       input.Press("ISO_Left_Tab");
       SteadyWindow();
     }
-    ExpectFramedClear(kCallLogsTop, "after Shift+Tab");
+    ExpectFramedClear(kContactsTop, "after Shift+Tab");
+    input.Press("Down");
+    ExpectFramedClear(kCallLogsTop, "after Down from Contacts");
     ClickCategory(input, kWhatsappTop);
     ExpectFramedClear(kWhatsappTop, "after a click on WhatsApp History");
     EXPECT_TRUE(WaitFor([&] { return LabelUnframed(kCallLogsTop); }, "Call Logs without its frame"));
@@ -258,9 +263,19 @@ class FocusWalk : public ProgramWalk {
     input.Click(620, 417);
     EXPECT_TRUE(WaitForButton(870, 570));
 
-    // The recover dialog: "Recover to PC" beside its round box (at 192, 263 of the window).
+    // The recover dialog: "Recover to PC" beside its round box (at 192, 263 of the window), once
+    // Tab has taken the keyboard and its frame (which holds both as the dialog opens) on to the
+    // path.
     input.Click(804, 586);
     ASSERT_TRUE(WaitForButton(630, 392)) << Log().substr(log_start_);
+    SteadyWindow();
+    input.Press("Tab");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::vector<unsigned> around = PixelsIn(186, 259, 120, 24);
+          return std::none_of(around.begin(), around.end(), [](unsigned p) { return p == kAccent; });
+        },
+        "the frame gone from the radio with the keyboard"));
     SteadyWindow();
     ExpectBoxApartFromCaption(192, 261, 110, 20, "the recover dialog");
     Shot("focus_recover_dialog");

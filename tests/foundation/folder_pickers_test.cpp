@@ -87,8 +87,11 @@ TEST_F(FolderPickers, NearestExistingFolder) {
       {"D:\\Backups\\2016\\new", profile_},  // no such drive: nothing of it exists
       {"relative/folder", profile_},
       {"", profile_},
-      {root_ + "/home", profile_},  // the folder that holds the profiles
-      {root_ + "/home/other/Backups", profile_},
+      // The folder that holds the profiles is a parent as any other: the chooser opens where
+      // the offered folder leads, never in the home folder in its place.
+      {root_ + "/home", root_ + "/home"},
+      {root_ + "/home/other/Backups", root_ + "/home"},
+      {root_ + "/recovered/Tovalin", root_},  // beside the home folder: in the folder both stand in
       {"/", "/"},
   };
   for (const Case& c : cases) {
@@ -105,7 +108,13 @@ TEST_F(FolderPickers, ChooseFolderOpensInTheNearestFolderMakesNewOnesAndCancelGi
   EXPECT_EQ(result, root_ + "/Backups");
   ChooseFolder("Save to", form, root_ + "/Backups/2016/new", result);
   EXPECT_EQ(result, "") << "cancelled";
-  ASSERT_EQ(requests.size(), 2u);
+  // A folder that is not made yet beside the home folder: the chooser opens in the folder both
+  // stand in, not at home.
+  answers = {std::nullopt};
+  ChooseFolder("Save to", form, root_ + "/home/Tovalin", result);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests.back().folder, root_ + "/home");
+  requests.pop_back();
   for (const TChooserRequest& request : requests) {
     EXPECT_EQ(request.kind, TChooserKind::Folder);
     EXPECT_EQ(request.title, "Save to");

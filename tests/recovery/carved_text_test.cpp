@@ -80,6 +80,12 @@ TEST(CarvedText, TextsOfAnyScriptReadAsText) {
        "Look"},
       {"one broken byte in a sentence", "Caf\xEF\xBF\xBD au lait"},
       {"one control character in a sentence", "See you\x0B tomorrow"},
+      {"a word with two lost bytes among words", "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                 "e an alle, bis morgen"},
+      {"a pictograph's lost bytes after a sentence", "Great party last night, thanks!! \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"lost bytes in two words of a sentence", "Caf\xEF\xBF\xBD au lait and cr\xEF\xBF\xBD"
+                                                "me br\xC3\xBBl\xC3\xA9"
+                                                "e tonight"},
   };
   for (const TTextCase& c : texts) EXPECT_TRUE(ReadsAsText(c.text)) << c.what;
 }
@@ -113,6 +119,14 @@ TEST(CarvedText, GarbageDoesNotReadAsText) {
       {"bytes that are no UTF-8", "\xFF\xFE\xFD"},
       {"a cut-off sequence", "\xE2\x82"},
       {"the placeholder alone", "\xEF\xBF\xBC"},
+      {"a note record's numbers run into its author",
+       "pA\xEF\xBF\xBD"
+       "A;#\xEF\xBF\xBD"
+       "author4@example"},
+      {"bytes that were no UTF-8 among the letters of one word",
+       "\xC3(p\xFF"
+       "author@example.com"},
+      {"a scrambled word beside signs alone", "?? x\xEF\xBF\xBDy\xEF\xBF\xBDzzzzzzzzzz !!"},
       {"blanks", "  \t "},
       {"nothing", ""},
   };

@@ -135,7 +135,7 @@ struct TPageColumns {
 };
 
 const TPageColumns kColumnPages[] = {
-    {"notes", Make<TFormNoteFrame>, {{"Title", 150, 80}, {"Date", 120, 80}, {"Content", 0, 80, true}},
+    {"notes", Make<TFormNoteFrame>, {{"Title", 150, 80, true}, {"Date", 120, 80}, {"Content", 119, 80, true}},
      "FormNoteFrame/ImgNoDataIco"},
     {"bookmarks", Make<TFormBookmarkFrame>, {{"Title", 250, 150, true}, {"URL", 400, 200, true}},
      "FormBookmarkFrame/ImgNoDataIco"},

@@ -323,22 +323,28 @@ TEST_F(SettingsDialogTest, AnEmptyLanguageFolderOffersEnglishAlone) {
   EXPECT_EQ(TIniTLSet::GetLanguage(), "English");
 }
 
-// The dialog by keyboard: Tab walks the language list, the back question, OK, Cancel and close;
-// Space answers the back question; Escape leaves the settings as they were, Return saves them.
+// The dialog by keyboard: it opens with the language list marked; Tab walks the back question, OK,
+// Cancel, close and the language list again; Space answers the back question; Escape leaves the
+// settings as they were, Return saves them.
 TEST_F(SettingsDialogTest, TabWalksTheSettingsSpaceTogglesEscapeCancelsReturnSaves) {
   for (UINT key : {VK_ESCAPE, VK_RETURN}) {
     SCOPED_TRACE(key == VK_RETURN ? "Return" : "Escape");
     TComponentPtr<TfrmSetting> dialog = MakeDialog(languages_);
     ASSERT_TRUE(dialog->skbtn_Notify->Checked());
     QueueOnMainThread([&] {
+      const auto held = [&]() -> std::string {
+        TControl* control = dialog->KeyboardControl();
+        return control == nullptr ? "" : control == dialog->cbb_Lan->Face() ? "cbb_Lan" : control->Name();
+      };
+      EXPECT_EQ(held(), "cbb_Lan") << "the dialog opens with its first stop";
+      EXPECT_TRUE(dialog->ShowsFocusMark(dialog->cbb_Lan->Face())) << "and its focus visible";
       std::vector<std::string> walked;
-      for (int i = 0; i < 6; ++i) {
+      for (int i = 0; i < 5; ++i) {
         Key(VK_TAB, "\t");
-        TControl* held = dialog->KeyboardControl();
-        walked.push_back(held == nullptr ? "" : held == dialog->cbb_Lan->Face() ? "cbb_Lan" : held->Name());
+        walked.push_back(held());
       }
-      EXPECT_EQ(walked, (std::vector<std::string>{"cbb_Lan", "skbtn_Notify", "skbtn_OK", "skbtn_Cancel",
-                                                  "skbtn_Close", "cbb_Lan"}));
+      EXPECT_EQ(walked, (std::vector<std::string>{"skbtn_Notify", "skbtn_OK", "skbtn_Cancel", "skbtn_Close",
+                                                  "cbb_Lan"}));
       Key(VK_TAB, "\t");
       Key(VK_SPACE, " ");
       EXPECT_FALSE(dialog->skbtn_Notify->Checked());

@@ -129,6 +129,8 @@ TEST_F(MaximiseLayoutTest, EveryResultsPageLooksTheSameAfterMaximiseAndRestore) 
       }
     }
     EXPECT_GT(grown, gained / 2) << "the text columns take the room";
+    // The record's name or title, cut first in a narrow window, is among them on every page.
+    EXPECT_GT(columns->Items(0)->Width(), before[0] + gained / 8) << columns->Items(0)->Caption() << " grows";
     form->SetBounds(0, 0, kWidth, kHeight);
     Settle();
     for (int i = 0; i < columns->Count(); ++i)

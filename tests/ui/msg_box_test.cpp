@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/image_note.h"
 #include "controls/sk_image_button.h"
+#include "controls/skin_pictures.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/base/main_queue.h"
 #include "platform/gfx/draw_text.h"
 #include "platform/win/messages.h"
@@ -108,18 +111,21 @@ TEST_F(MsgBoxTest, ReturnAndEscapeAnswerAsTheDefaultAndCancelButtons) {
   }
 }
 
-// Tab walks OK, Cancel, the close button and round again, Shift+Tab back; the button that holds
-// the keyboard wears the accent frame and Return or Space press it.
+// The box opens with OK marked; Tab walks Cancel, the close button and round again, Shift+Tab
+// back; the button that holds the keyboard wears the accent frame and Return or Space press it.
 TEST_F(MsgBoxTest, TabWalksTheButtonsWithAVisibleMarkAndReturnPressesTheMarkedOne) {
   for (UINT press : {VK_RETURN, VK_SPACE}) {
     SCOPED_TRACE(press == VK_RETURN ? "Return" : "Space");
     WhenShown([&](TFormMsgBox& box) {
+      EXPECT_EQ(box.KeyboardControl(), box.btnOK) << "the box opens with OK";
+      Pump();
+      EXPECT_EQ(PixelAt(box.btnOK, 0, box.btnOK->Height() / 2), ColorToRGB(kFocusMarkColour)) << "marked";
       std::vector<std::string> walked;
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i < 3; ++i) {
         Key(VK_TAB, "\t");
         walked.push_back(box.KeyboardControl() != nullptr ? box.KeyboardControl()->Name() : "");
       }
-      EXPECT_EQ(walked, (std::vector<std::string>{"btnOK", "btnCancel", "btnClose", "btnOK"}));
+      EXPECT_EQ(walked, (std::vector<std::string>{"btnCancel", "btnClose", "btnOK"}));
       KeyDown(VK_SHIFT);
       Key(VK_TAB, "\t");
       KeyUp(VK_SHIFT);
@@ -166,6 +172,49 @@ TEST_F(MsgBoxTest, FlagsChooseTheIconAndTheButtons) {
     Press(box.btnOK);
   });
   EXPECT_EQ(ShowMsgBox("Done.", "", MsgBoxSuccessIcon | MsgBoxShowCancel), mrOk);
+}
+
+// The icons of the states a scan ends in, each its own picture of the skin: the banner's signs.
+TEST_F(MsgBoxTest, EachScanEndHasAnIconOfItsOwn) {
+  struct TCase {
+    int flags;
+    int index;
+    const char* picture;
+  };
+  const TCase cases[] = {
+      {0, 0, "Picture_0_Info"},
+      {MsgBoxSuccessIcon, 1, "Picture_1_OK"},
+      {MsgBoxStoppedIcon, 2, "Picture_2_Stopped"},
+      {MsgBoxFailedIcon, 3, "Picture_3_Failed"},
+      {MsgBoxWarningIcon, 4, "Picture_4_Warning"},
+      {MsgBoxWarningIcon | MsgBoxShowCancel, 4, "Picture_4_Warning"},
+  };
+  std::vector<std::vector<std::uint32_t>> seen;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.picture);
+    EXPECT_EQ(MsgBoxIconIndex(c.flags), c.index);
+    WhenShown([&](TFormMsgBox& box) {
+      EXPECT_EQ(box.ImageNote_Icon->ImageIndex(), c.index);
+      TPicture expected;
+      ASSERT_TRUE(LoadSkinPicture(expected, std::string("FormMsgBox/ImageNote_Icon.") + c.picture));
+      TBitmap want, shown;
+      want.Assign(expected.Graphic());
+      shown.Assign(box.ImageNote_Icon->Picture()->Graphic());
+      ASSERT_EQ(shown.PixelWidth(), want.PixelWidth());
+      ASSERT_EQ(shown.PixelHeight(), want.PixelHeight());
+      std::vector<std::uint32_t> pixels;
+      for (int y = 0; y < want.PixelHeight(); ++y) {
+        EXPECT_TRUE(std::equal(want.ScanLine(y), want.ScanLine(y) + want.PixelWidth(), shown.ScanLine(y))) << y;
+        pixels.insert(pixels.end(), shown.ScanLine(y), shown.ScanLine(y) + shown.PixelWidth());
+      }
+      if (c.index == static_cast<int>(seen.size())) seen.push_back(pixels);
+      Press(box.btnOK);
+    });
+    ShowMsgBox("The scan ended.", "", c.flags);
+  }
+  ASSERT_EQ(seen.size(), 5u);
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " and " << j;
 }
 
 TEST_F(MsgBoxTest, ALongOkCaptionWidensOkLeftOfCancel) {

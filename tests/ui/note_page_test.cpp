@@ -342,6 +342,57 @@ TEST_F(NotePageTest, FilterAndSearchShowTheirNotes) {
   }
 }
 
+// The Title and Content columns share the list's room as the text columns of the other pages do;
+// a Date column with no date in it (notes recovered without one) is as narrow as its heading, and
+// the text columns take what it gives up, until a dated note is listed again.
+TEST_F(NotePageTest, AnEmptyDateColumnTakesNoMoreThanItsHeading) {
+  Load(Backup());
+  TListColumns* columns = page_->lv->Columns();
+  ASSERT_EQ(columns->Count(), 3);
+  const auto widths = [&] {
+    // Once the list has laid out its columns for its own bar, come or gone with the rows.
+    for (int i = 0; i < 3; ++i) Pump();
+    return std::vector<int>{columns->Items(0)->Width(), columns->Items(1)->Width(), columns->Items(2)->Width()};
+  };
+  const std::vector<int> dated = widths();
+  EXPECT_EQ(dated[1], 120);
+  // A text that only notes recovered without a date hold (the title of one of them that no note
+  // with a date shares).
+  std::string undated_text;
+  const auto shown_text = [](const TNotesObject& note) {
+    return AsciiLower(HtmlToPlainText(note.Title) + "\n" + HtmlToPlainText(note.Content));
+  };
+  for (const auto& candidate : source_.Notes()) {
+    const std::string title = AsciiLower(Trim(HtmlToPlainText(candidate->Title)));
+    if (!candidate->DateUnknown || title.size() < 8) continue;
+    bool only_undated = true;
+    for (const auto& note : source_.Notes())
+      if (!note->DateUnknown && shown_text(*note).find(title) != std::string::npos) only_undated = false;
+    if (only_undated) {
+      undated_text = title;
+      break;
+    }
+  }
+  ASSERT_FALSE(undated_text.empty()) << "the backup has notes recovered without a date";
+  Filter(0, undated_text);
+  ASSERT_GT(page_->GetItemCount(), 0);
+  for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
+    ASSERT_TRUE(NoteOf(page_->lv->Items()->Item(i))->DateUnknown) << "only notes without a date are listed";
+    EXPECT_EQ(page_->lv->Items()->Item(i)->SubItems()->Strings(0), "");
+  }
+  const std::vector<int> undated = widths();
+  EXPECT_EQ(undated[1], page_->lv->HeadingWidth(1)) << "the empty Date column is as wide as its heading";
+  EXPECT_LT(undated[1], 60);
+  EXPECT_GT(undated[0], dated[0]) << "Title takes part of the room";
+  EXPECT_GT(undated[2], dated[2]) << "Content takes part of the room";
+  const int room = page_->lv->ClientWidth();
+  EXPECT_LE(dated[0] + dated[1] + dated[2], room) << "no column past the list's edge";
+  EXPECT_GE(undated[0] + undated[1] + undated[2], dated[0] + dated[1] + dated[2]) << "the room is all given out";
+  EXPECT_LE(undated[0] + undated[1] + undated[2], room) << "no column past the list's edge";
+  Filter(0, "");
+  EXPECT_EQ(widths(), dated) << "with dates listed again, the columns are as before";
+}
+
 TEST_F(NotePageTest, RefilteringKeepsEveryNotesCheckMark) {
   Load(Backup());
   // Uncheck the first deleted and the first existing note.

@@ -20,6 +20,7 @@
 #include "tests/device/virtual_device_support.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 #include "tests/support/test_support.h"
+#include "ui/key_stops.h"
 #include "ui/msg_box.h"
 #include "ui/recovery_folder.h"
 #include "ui/start_page_layout.h"
@@ -134,7 +135,8 @@ TEST_F(RecoverConfirmTest, CloseAnswersTwo) {
   EXPECT_EQ(dialog->ModalResult(), kRecoverClosed);
 }
 
-// The dialog by keyboard: Tab walks its choices, the path, Edit, the device list, OK and close;
+// The dialog by keyboard: it opens with its first choice marked, the frame holding the radio and
+// its caption with room; Tab walks the path, Edit, the device list, OK, close and the choices;
 // Return presses OK (recovering to the computer), Escape closes.
 TEST_F(RecoverConfirmTest, TabWalksTheDialogReturnAnswersOkAndEscapeCloses) {
   const ScopedTempFolder out;
@@ -145,15 +147,31 @@ TEST_F(RecoverConfirmTest, TabWalksTheDialogReturnAnswersOkAndEscapeCloses) {
     dialog->edtPath->SetText(out.Path() + "kept");
     int answer = -1;
     QueueOnMainThread([&] {
+      EXPECT_EQ(dialog->KeyboardControl(), dialog->chkToLocal) << "the dialog opens with its first choice";
+      Pump();
+      // The frame: a pixel wide, around the round box and the caption, clear of both.
+      const COLORREF mark = ColorToRGB(kFocusMarkColour);
+      TImageNote* radio = dialog->chkToLocal;
+      TSkLabel* caption = dialog->lblToLocal;
+      const int middle = radio->Top() + radio->Height() / 2;
+      EXPECT_EQ(PixelAt(dialog.get(), radio->Left() - 3, middle), mark) << "the frame's left side";
+      EXPECT_NE(PixelAt(dialog.get(), radio->Left() - 2, middle), mark) << "room left of the box";
+      EXPECT_EQ(PixelAt(dialog.get(), radio->Left() + 8, radio->Top() - 2), mark) << "the top side over the box";
+      EXPECT_EQ(PixelAt(dialog.get(), caption->Left() + caption->Width() - 2, radio->Top() - 2), mark)
+          << "the top side over the caption's end";
+      int right = caption->Left() + caption->Width() - 2;
+      while (right < dialog->ClientWidth() && PixelAt(dialog.get(), right + 1, radio->Top() - 2) == mark) ++right;
+      EXPECT_EQ(PixelAt(dialog.get(), right, middle), mark) << "the frame's right side";
+      EXPECT_GE(right, caption->Left() + caption->Width() + 1) << "room right of the caption";
       std::vector<std::string> walked;
-      for (int i = 0; i < 7; ++i) {
+      for (int i = 0; i < 6; ++i) {
         Key(VK_TAB, "\t");
         TControl* held = dialog->KeyboardControl();
         walked.push_back(held == nullptr ? "" : held == dialog->cbxDevice->Face() ? "cbxDevice" : held->Name());
       }
       // The device list is disabled while the computer is chosen: Tab passes it over.
-      EXPECT_EQ(walked, (std::vector<std::string>{"chkToLocal", "edtPath", "btnSelect", "chkToDevice", "btnOK",
-                                                  "btnClose", "chkToLocal"}));
+      EXPECT_EQ(walked, (std::vector<std::string>{"edtPath", "btnSelect", "chkToDevice", "btnOK", "btnClose",
+                                                  "chkToLocal"}));
       Key(VK_TAB, "\t");
       EXPECT_EQ(dialog->KeyboardControl(), dialog->edtPath);
       Key(key, key == VK_RETURN ? "\r" : "\x1b");

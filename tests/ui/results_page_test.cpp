@@ -284,12 +284,14 @@ TEST_F(ResultsPageTest, SpaceOnARowTogglesItsCheckAndTheCountsFollow) {
   }
 }
 
-// The results page by keyboard, in the order the page shows its parts: Tab walks the categories
-// from the top of the menu down, the shown category's filter, search box and list (the controls
-// above the list before it, from left to right), then RECOVER and Back; Up and Down move between
-// the categories as they stand, Return shows one and Space unchecks it as a click on its check
-// image does.
-TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtonsInTheScreensOrder) {
+// The results page by keyboard, in the order the page shows its parts. The category column is one
+// stop for Tab, as a desktop's tab list is: Tab enters it at the category shown and goes on to
+// that category's filter, search box and list (the controls above the list before it, from left
+// to right), then RECOVER and Back. Within the column Up and Down go to the category above and
+// below as they stand on the screen, Home and End to the first and the last, and each category
+// reached is shown; Return shows the one that holds the keyboard and Space unchecks it as a click
+// on its check image does.
+TEST_F(ResultsPageTest, TheCategoryColumnIsOneTabStopWhoseArrowsShowTheCategoryReached) {
   UseKeyStops(*form_, [this](std::vector<TKeyStop>& stops) { page_->KeyStops(stops); });
   ScanAndWait();
   const auto held = [this]() -> std::string {
@@ -298,49 +300,75 @@ TEST_F(ResultsPageTest, TabWalksCategoriesThePageAndTheButtonsInTheScreensOrder)
     if (auto* combo = dynamic_cast<TSkComboBoxPanel*>(control)) return combo->ComboBox()->Name();
     return control->Name();
   };
-  TSaveFrameItem* shown = nullptr;
-  for (auto& item : page_->Categories()) {
-    if (item->Current) shown = item.get();
-  }
-  ASSERT_NE(shown, nullptr);
-  ASSERT_GT(shown->Frame->GetItemCount(), 0) << "the whole backup has rows in the category shown first";
-  const std::vector<std::string> expected = {
-      "lblMenuPhoto",  "lblMenuVideo",    "lblMenuMessage",  "lblMenuContact",  "lblMenuCallog",
-      "lblMenuWhatsapp", "lblMenuNote",   "lblMenuCalendar", "lblMenuReminder", "lblMenuBookmark",
-      "skCombox",      "editSearch",      "lv",              "btnRecover",      "btnBackHome"};
+  const auto BackTab = [this] {
+    KeyDown(VK_SHIFT);
+    Key(VK_TAB, "\t");
+    KeyUp(VK_SHIFT);
+  };
+  const auto shown = [this]() -> TSaveFrameItem* {
+    for (auto& item : page_->Categories()) {
+      if (item->Current) return item.get();
+    }
+    return nullptr;
+  };
+  ASSERT_NE(shown(), nullptr);
+  ASSERT_GT(shown()->Frame->GetItemCount(), 0) << "the whole backup has rows in the category shown first";
+  const std::string first_shown = shown()->MenuLabel->Name();
+  const std::vector<std::string> expected = {first_shown, "skCombox", "editSearch", "lv", "btnRecover",
+                                             "btnBackHome"};
   std::vector<std::string> walked;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     Key(VK_TAB, "\t");
     walked.push_back(held());
   }
-  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(walked, expected) << "one Tab from the category shown to its filter";
   Key(VK_TAB, "\t");
   EXPECT_EQ(held(), expected.front()) << "round again";
+  // Shift+Tab from the filter comes back to the column at the category shown.
+  Key(VK_TAB, "\t");
+  ASSERT_EQ(held(), "skCombox");
+  BackTab();
+  EXPECT_EQ(held(), first_shown);
 
-  // Up and Down from each category to the one above and below it on the screen.
+  // Up and Down from each category to the one above and below it on the screen, which shows.
   struct TStep {
     const char* from;
     WORD key;
     const char* to;
   };
   const TStep steps[] = {
+      {"lblMenuMessage", VK_HOME, "lblMenuPhoto"},   {"lblMenuPhoto", VK_UP, "lblMenuPhoto"},
       {"lblMenuPhoto", VK_DOWN, "lblMenuVideo"},     {"lblMenuVideo", VK_DOWN, "lblMenuMessage"},
       {"lblMenuMessage", VK_DOWN, "lblMenuContact"}, {"lblMenuContact", VK_DOWN, "lblMenuCallog"},
       {"lblMenuCallog", VK_DOWN, "lblMenuWhatsapp"}, {"lblMenuWhatsapp", VK_DOWN, "lblMenuNote"},
-      {"lblMenuNote", VK_UP, "lblMenuWhatsapp"},     {"lblMenuWhatsapp", VK_UP, "lblMenuCallog"},
-      {"lblMenuCallog", VK_UP, "lblMenuContact"},    {"lblMenuContact", VK_UP, "lblMenuMessage"},
-      {"lblMenuMessage", VK_UP, "lblMenuVideo"},
+      {"lblMenuNote", VK_END, "lblMenuBookmark"},    {"lblMenuBookmark", VK_DOWN, "lblMenuBookmark"},
+      {"lblMenuBookmark", VK_UP, "lblMenuReminder"}, {"lblMenuReminder", VK_HOME, "lblMenuPhoto"},
+      {"lblMenuPhoto", VK_DOWN, "lblMenuVideo"},     {"lblMenuVideo", VK_UP, "lblMenuPhoto"},
   };
+  // From the category shown first (Messages, with checked records) to Home.
+  ASSERT_EQ(first_shown, "lblMenuMessage");
   for (const TStep& step : steps) {
     ASSERT_EQ(held(), step.from);
     Key(step.key);
-    EXPECT_EQ(held(), step.to) << (step.key == VK_DOWN ? "Down from " : "Up from ") << step.from;
+    EXPECT_EQ(held(), step.to) << step.key << " from " << step.from;
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->MenuLabel->Name(), step.to) << "the category reached is shown";
   }
+  // Tab leaves the column for the shown category's filter at once.
+  Key(VK_TAB, "\t");
+  EXPECT_EQ(held(), "skCombox");
+  BackTab();
+  EXPECT_EQ(held(), "lblMenuPhoto");
 
-  // Down to the category below; Return shows it, Space unchecks it with its badge.
+  // Down to the category below, which shows; Space unchecks it with its badge.
+  TSaveFrameItem& videos = *page_->FindCategory(dcVideo);
+  Key(VK_DOWN);
+  ASSERT_EQ(form_->KeyboardControl(), videos.MenuLabel);
+  EXPECT_TRUE(videos.Current);
   TSaveFrameItem& messages = *page_->FindCategory(dcMessage);
   Key(VK_DOWN);
   ASSERT_EQ(form_->KeyboardControl(), messages.MenuLabel);
+  EXPECT_TRUE(messages.Current);
   Key(VK_RETURN, "\r");
   EXPECT_TRUE(messages.Current);
   Key(VK_SPACE, " ");
@@ -424,11 +452,23 @@ TEST_F(ResultsPageTest, AClickOnACategoryGivesItTheKeyboardAndDownAndUpGoOnFromI
       Pump();
       ASSERT_TRUE(list->Focused());
     } else {
+      // Tab into the column, Home to its top, Down to Call Logs.
       TSaveFrameItem& call_logs = *page_->FindCategory(dcCallLog);
-      for (int i = 0; i < 40 && form_->KeyboardControl() != call_logs.MenuLabel; ++i) Key(VK_TAB, "\t");
+      const auto in_column = [&] {
+        for (auto& item : page_->Categories()) {
+          if (form_->KeyboardControl() == item->MenuLabel) return true;
+        }
+        return false;
+      };
+      for (int i = 0; i < 20 && !in_column(); ++i) Key(VK_TAB, "\t");
+      ASSERT_TRUE(in_column());
+      Key(VK_HOME);
+      for (int i = 0; i < 12 && form_->KeyboardControl() != call_logs.MenuLabel; ++i) Key(VK_DOWN);
       ASSERT_EQ(form_->KeyboardControl(), call_logs.MenuLabel);
     }
     const bool checked = clicked.Frame->GetCheckedCount() > 0;
+    // Apart from the last click (on the same category, it would make a double click).
+    Advance(1000);
     if (c.on_check_box) {
       Click(clicked.CheckImage, 8, 8);
     } else {

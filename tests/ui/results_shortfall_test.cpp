@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "controls/image_note.h"
 #include "controls/sk_htm_label.h"
 #include "controls/sk_label.h"
 #include "controls/skin_pictures.h"
@@ -67,18 +68,19 @@ class ResultsShortfallTest : public VclTest {
   }
 
   // Answers the next message box that opens with `needle` in its text: its OK button (`ok`) or
-  // its Cancel button, keeping its text.
-  static void AnswerBox(const std::string& needle, std::string* text, bool ok = true) {
+  // its Cancel button, keeping its text (and the picture its icon shows, in `icon`).
+  static void AnswerBox(const std::string& needle, std::string* text, bool ok = true, int* icon = nullptr) {
     QueueOnMainThread(
-        [needle, text, ok] {
+        [needle, text, ok, icon] {
           const auto boxes = OpenMsgBoxes();
           if (boxes.empty() || !boxes.back()->Visible() ||
               boxes.back()->lbl_Des->Caption().find(needle) == std::string::npos) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            AnswerBox(needle, text, ok);
+            AnswerBox(needle, text, ok, icon);
             return;
           }
           if (text != nullptr) *text = boxes.back()->lbl_Des->Caption();
+          if (icon != nullptr) *icon = boxes.back()->ImageNote_Icon->ImageIndex();
           if (ok) {
             PostMessage(boxes.back()->Handle(), WM_MSGBOX_OK, 0, 0);
           } else {
@@ -89,9 +91,9 @@ class ResultsShortfallTest : public VclTest {
   }
 
   // Scans and waits for the result view and the message that follows it (answered, its text kept).
-  std::string ScanAndReadMessage(const std::string& backup) {
+  std::string ScanAndReadMessage(const std::string& backup, int* icon = nullptr) {
     std::string told;
-    AnswerBox("could", &told);
+    AnswerBox("could", &told, true, icon);
     page_->Scan(backup, false);
     PumpUntil([&] { return page_->ShowsResults() && !told.empty(); });
     return told;
@@ -136,7 +138,9 @@ TEST_F(ResultsShortfallTest, DatabasesLackingATableOrAColumnAreNamedWithWhyAndTh
                                           {kCalendarSpot, "calendar-10-no-calendar"},
                                           {kWhatsappSpot, "whatsapp-no-sentdate"},
                                           {kCallHistorySpot, "calls-9"}});
-  const std::string told = ScanAndReadMessage(backup);
+  int icon = -1;
+  const std::string told = ScanAndReadMessage(backup, &icon);
+  EXPECT_EQ(icon, MsgBoxIconIndex(MsgBoxWarningIcon)) << "the message wears the banner's amber sign";
   // Every category was read as far as it goes: the program went on, and lists them.
   // (The reminders are items of the calendar's database.)
   for (const int category : {3, 7, 8, 10}) {
@@ -216,11 +220,15 @@ TEST_F(ResultsShortfallTest, FilesTheBackupListsButLacksAreSaidByCategory) {
     builder.Write();
   }
   std::string told;
-  AnswerBox("missing from its folder", &told);
+  int icon = -1;
+  AnswerBox("missing from its folder", &told, true, &icon);
   page_->Scan(folder, false);
   PumpUntil([&] { return page_->ShowsResults() && !told.empty(); });
   EXPECT_NE(told.find("Photos: 147 files listed by the backup are missing from its folder."), std::string::npos)
       << told;
+  // The message wears the banner's sign: read in part, not the information icon.
+  EXPECT_TRUE(BadgeIs("Image9.ReadInPart"));
+  EXPECT_EQ(icon, MsgBoxIconIndex(MsgBoxWarningIcon));
   EXPECT_EQ(told.find("Videos"), std::string::npos) << told;
   EXPECT_EQ(Outcome(0), TLoadOutcome::Read);
   EXPECT_GT(Count(0), 0);

@@ -282,6 +282,106 @@ TEST_F(FormTest, KeyStopsWalkWindowedAndGraphicControlsAndMarkTheOneThatHoldsThe
   EXPECT_EQ(main->KeyStopControl(), nullptr);
 }
 
+// Stops of one group are one stop for Tab, as a desktop's tab list is: Tab and Shift+Tab enter it
+// at its entry and leave it for the stop past it; the arrows go to the member before and after
+// (not past its ends), Home and End to its first and last, and the member reached is pressed.
+TEST_F(FormTest, AGroupOfStopsIsOneTabStopWalkedByItsArrowsHomeAndEnd) {
+  TForm* main = MainForm();
+  TEdit* edit = MakeComponent<TEdit>(main);
+  edit->SetParent(main);
+  edit->SetBounds(200, 10, 100, 30);
+  std::vector<TGraphicButton*> tabs;
+  for (int i = 0; i < 4; ++i) {
+    auto* tab = MakeComponent<TGraphicButton>(main);
+    tab->SetParent(main);
+    tab->SetBounds(10, 10 + 30 * i, 80, 24);
+    tabs.push_back(tab);
+  }
+  TGraphicButton* disabled = tabs[2];
+  disabled->SetEnabled(false);
+  TGraphicButton* after = MakeComponent<TGraphicButton>(main);
+  after->SetParent(main);
+  after->SetBounds(200, 100, 60, 30);
+  int shown = 1;
+  std::vector<int> pressed;
+  main->OnKeyStops = [&](std::vector<TKeyStop>& stops) {
+    stops.push_back(TKeyStop{edit});
+    for (int i = 0; i < 4; ++i) {
+      TKeyStop stop{tabs[static_cast<std::size_t>(i)]};
+      stop.group = 7;
+      stop.group_entry = i == shown;
+      stop.press = [&, i] {
+        pressed.push_back(i);
+        shown = i;
+      };
+      stops.push_back(stop);
+    }
+    stops.push_back(TKeyStop{after});
+  };
+  Key(VK_TAB, "\t");
+  EXPECT_EQ(main->KeyboardControl(), edit);
+  Key(VK_TAB, "\t");
+  EXPECT_EQ(main->KeyboardControl(), tabs[1]) << "entered at the one shown";
+  Key(VK_TAB, "\t");
+  EXPECT_EQ(main->KeyboardControl(), after) << "one Tab past the group";
+  KeyDown(VK_SHIFT);
+  Key(VK_TAB, "\t");
+  KeyUp(VK_SHIFT);
+  EXPECT_EQ(main->KeyboardControl(), tabs[1]) << "Shift+Tab enters it at the one shown too";
+  EXPECT_TRUE(pressed.empty()) << "Tab only moves the keyboard";
+  struct TStep {
+    WORD key;
+    int to;  // the member that holds the keyboard afterwards
+  };
+  const TStep steps[] = {{VK_DOWN, 3}, {VK_DOWN, 3}, {VK_UP, 1}, {VK_UP, 0}, {VK_UP, 0},
+                         {VK_END, 3},  {VK_HOME, 0}, {VK_RIGHT, 1}, {VK_LEFT, 0}};
+  std::vector<int> expected_presses;
+  int at = 1;
+  for (const TStep& step : steps) {
+    Key(step.key);
+    EXPECT_EQ(main->KeyboardControl(), tabs[static_cast<std::size_t>(step.to)]) << step.key << " from " << at;
+    if (step.to != at) expected_presses.push_back(step.to);
+    at = step.to;
+  }
+  EXPECT_EQ(pressed, expected_presses) << "each member reached is pressed; the disabled one is passed by";
+  Key(VK_TAB, "\t");
+  EXPECT_EQ(main->KeyboardControl(), after);
+  KeyDown(VK_SHIFT);
+  Key(VK_TAB, "\t");
+  KeyUp(VK_SHIFT);
+  EXPECT_EQ(main->KeyboardControl(), tabs[0]) << "back at the one the arrows showed last";
+}
+
+// A dialog opens with its focus visible: the keyboard on its first stop, marked.
+TEST_F(FormTest, ADialogOpensWithItsFirstStopMarked) {
+  MainForm();
+  TForm* dialog = Application().CreateForm<TForm>();
+  dialog->SetBounds(50, 50, 300, 200);
+  dialog->SetFocusMarkColor(clRed);
+  TGraphicButton* first = MakeComponent<TGraphicButton>(dialog);
+  first->SetParent(dialog);
+  first->SetBounds(20, 20, 80, 30);
+  TGraphicButton* second = MakeComponent<TGraphicButton>(dialog);
+  second->SetParent(dialog);
+  second->SetBounds(120, 20, 80, 30);
+  second->OnClick = [dialog](TObject*) { dialog->SetModalResult(mrOk); };
+  dialog->OnKeyStops = [&](std::vector<TKeyStop>& stops) {
+    stops.push_back(TKeyStop{first});
+    stops.push_back(TKeyStop{second});
+  };
+  bool marked = false;
+  QueueOnMainThread(
+      [&] {
+        Pump();
+        marked = dialog->FocusMarksShown() && dialog->KeyboardControl() == first && dialog->ShowsFocusMark(first) &&
+                 PixelAt(first, 0, 15) == ColorToRGB(clRed);
+        dialog->SetModalResult(mrCancel);
+      });
+  dialog->ShowModal();
+  EXPECT_TRUE(marked);
+  dialog->Free();
+}
+
 // The keyboard follows the pointer: a press on a stop, on what it holds or on one of its parts
 // gives the stop the keyboard and shows the mark, wherever the keyboard was; a press elsewhere, or
 // on a stop that the keyboard alone reaches (a window's own button), leaves it be. A mark that
