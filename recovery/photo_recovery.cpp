@@ -186,7 +186,8 @@ void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
 void TRecover_Photo::PairLiveMovies(const TAssetPaths* assets) {
   std::unordered_map<std::string, const TRollFile*> movies;
   for (const TRollFile& file : roll_files_) {
-    if (file.BackupFile.empty() || !IsLivePhotoMovieName(file.Name)) continue;
+    // A movie the backup lacks goes with no photo (the video finder counts it missing).
+    if (file.BackupFile.empty() || file.Missing || !IsLivePhotoMovieName(file.Name)) continue;
     // A movie the library lists as an asset of its own is a video, not a Live Photo's.
     if (assets != nullptr && assets->Matches(file.DevicePath)) continue;
     movies.emplace(LivePhotoKey(file.DevicePath), &file);

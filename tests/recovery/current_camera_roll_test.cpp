@@ -170,6 +170,12 @@ TEST(CurrentCameraRoll, LivePhotoMoviesAreNamedAsTheirsOnTheVideosPage) {
     video.FileName = "IMG_0012.MOV";
     video.Kind = 1;
     plan.Assets.push_back(video);
+    // A Live Photo whose movie the backup lacks: the photo goes alone, the movie is counted.
+    TMediaAsset alone;
+    alone.FileName = "IMG_0013.HEIC";
+    alone.LiveMovie = true;
+    alone.LiveMovieInBackup = false;
+    plan.Assets.push_back(alone);
     const TMediaBackup backup(TManifestKind::ManifestDb, plan);
 
     TRecover_Video videos;
@@ -185,6 +191,7 @@ TEST(CurrentCameraRoll, LivePhotoMoviesAreNamedAsTheirsOnTheVideosPage) {
         {"trip.m4v", {"", false}},
     };
     EXPECT_EQ(found, expected);
+    EXPECT_EQ(videos.MissingFiles, 1);
     // Saved as the movie it is, under its own name.
     const ScopedTempFolder out;
     EXPECT_TRUE(VideoNamed(videos, "IMG_0007.MOV")->SaveToFolder(out.Path()));
@@ -193,6 +200,9 @@ TEST(CurrentCameraRoll, LivePhotoMoviesAreNamedAsTheirsOnTheVideosPage) {
     TRecover_Photo photos;
     photos.Scan(backup.Manifest(), backup.Folder());
     EXPECT_EQ(PhotoNamed(photos, "IMG_0012.JPG")->LiveMovieName, "");
+    EXPECT_EQ(PhotoNamed(photos, "IMG_0013.HEIC")->LiveMovieName, "");
+    const ScopedTempFolder saved;
+    EXPECT_EQ(PhotoNamed(photos, "IMG_0013.HEIC")->SaveToFolder(saved.Path()), 0);
     EXPECT_EQ(PhotoNamed(photos, "IMG_0001.HEIC")->LiveMovieName, "IMG_0001.MOV");
   }
 }

@@ -115,8 +115,16 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
     ++seed;
     const std::string file = "Media/" + asset.Directory + "/" + asset.FileName;
     if (asset.FileInBackup) b.AddFile(kDomain, file, AssetFile(asset, seed));
-    if (asset.LiveMovie)
+    if (asset.LiveMovie && asset.LiveMovieInBackup) {
       b.AddFile(kDomain, "Media/" + asset.Directory + "/" + LiveMovieName(asset.FileName), MakeRawQuickTimeClip(6, 8));
+    } else if (asset.LiveMovie) {
+      // Listed with content the backup's folder lacks.
+      TBackupRecord missing;
+      missing.Domain = kDomain;
+      missing.RelativePath = "Media/" + asset.Directory + "/" + LiveMovieName(asset.FileName);
+      missing.Size = 2400000;
+      b.AddRecord(std::move(missing));
+    }
     // The V2 thumbnail of a current phone's HEIC photo is larger (it fills a grid's cell).
     const bool heif = AssetTypeIdentifier(asset) == "public.heic" || AssetTypeIdentifier(asset) == "public.heif";
     if (asset.V2Thumbnail)

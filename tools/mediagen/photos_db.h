@@ -27,8 +27,10 @@ struct TMediaAsset {
   bool FileInBackup = true;  // the file in DCIM
   bool V2Thumbnail = false;  // a 5005.jpg in Thumbnails/V2/<directory>/<file name>/
   bool SlotFilled = true;    // its cache slot holds its picture (false: all zero)
-  // A Live Photo: its movie (the name with ".MOV") lies beside it, with no row of its own.
+  // A Live Photo: its movie (the name with ".MOV") lies beside it, with no row of its own; the
+  // manifest lists the movie with content the backup's folder lacks without LiveMovieInBackup.
   bool LiveMovie = false;
+  bool LiveMovieInBackup = true;
   // A HEIC or HEIF picture: with its own thumbnail in the file, and stored turned (a photo taken
   // upright).
   bool PictureThumbnail = true;
