@@ -34,7 +34,8 @@ TContactExport::TContactExport(TLanguage& language)
       ZipCaption(language.ReadString(kSection, "E_Zip", "Zip")),
       BirthdayCaption(language.ReadString(kSection, "E_birthday", "birthday")),
       NicknameCaption(language.ReadString(kSection, "E_nickname", "nickname")),
-      NoteCaption(language.ReadString(kSection, "E_note", "note")) {
+      NoteCaption(language.ReadString(kSection, "E_note", "note")),
+      EarlierNameCaption(language.ReadString(kSection, "E_EarlierName", "earlier name")) {
   Create(DetailStyleSheet(TDetailStyle::Contacts), Language.ReadString(kSection, "E_Contacts", "Contacts"));
 }
 
@@ -48,6 +49,7 @@ void TContactExport::AddContact(const TContactObject& contact) {
   row(contact.Organization, CompanyCaption);
   row(contact.Department, DepartmentCaption);
   row(contact.JobTitle, JobTitleCaption);
+  for (const std::string& name : contact.EarlierNames) row(name, EarlierNameCaption);
   for (const TContactKeyValueObject& phone : contact.Phones) {
     row(phone.Value, SameText(phone.Label, "iPhone") ? phone.Label : AppendPhoneLabel(phone.Label));
   }

@@ -1,7 +1,7 @@
 #pragma once
-// "Contacts.html": one block per contact with its organisation, phones, e-mail addresses,
-// postal addresses, dates, messaging accounts, related names, URLs, birthday, nickname and
-// note. The date and label helpers serve the contacts page as well.
+// "Contacts.html": one block per contact with its organisation, earlier names, phones, e-mail
+// addresses, postal addresses, dates, messaging accounts, related names, URLs, birthday,
+// nickname and note. The date and label helpers serve the contacts page as well.
 #include <string>
 #include <string_view>
 
@@ -26,6 +26,7 @@ class TContactExport final : public TDetailExportBase {
   std::string BirthdayCaption;
   std::string NicknameCaption;
   std::string NoteCaption;
+  std::string EarlierNameCaption;
 };
 
 // Whether a contact date (as TContactObject keeps it) is a birthday stored without a year:

@@ -33,6 +33,7 @@ struct TCarveTable {
   const std::int32_t& column_count;
   const std::vector<std::int32_t>& layouts;  // the column counts its records can have, besides column_count
   const bool& column_count_known;            // column_count was counted, not assumed
+  const bool& offer_live_row_ids;            // candidates of live row ids are offered, not dropped
   const std::atomic<std::uint8_t>& abort;    // any value but 0 stops the carve
 
   bool Aborted() const { return abort.load(std::memory_order_relaxed) != 0; }

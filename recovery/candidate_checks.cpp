@@ -195,7 +195,10 @@ std::int64_t TAreaCarver::OfferCandidate(std::uint32_t p, std::int64_t area_begi
   if (probe_types_.size() != static_cast<std::size_t>(std::max(table_.column_count, 1)))
     probe_types_.assign(static_cast<std::size_t>(std::max(table_.column_count, 1)), 0);
   ProbeRecord(bytes, relative, from_freeblock, probe, probe_types_);
-  if (probe.row_id != 0 && live_ids_->Contains(static_cast<std::uint64_t>(probe.row_id))) {
+  // A candidate of a live row id is that row again, or (where the table parser asks for them)
+  // an older version of it when it differs from every live record.
+  if (probe.row_id != 0 && live_ids_->Contains(static_cast<std::uint64_t>(probe.row_id)) &&
+      (!table_.offer_live_row_ids || probe.copy_key == 0 || live_copies_->Contains(probe.copy_key))) {
     ++stats_.dropped_live_row_id;
     return -1;
   }

@@ -81,6 +81,9 @@ class TContactObject : public TObject {
   std::vector<TContactKeyValueObject> RelatedNames;
   std::int64_t RowId = 0;  // the person's row id
   std::vector<TContactKeyValueObject> URLs;
+  // Names ("First Last") the person had before a rename, found in older versions of its row:
+  // deleted values of the person.
+  std::vector<std::string> EarlierNames;
   bool Deleted = false;  // recovered from free space
   bool Checked = false;  // the contacts page's check mark
 

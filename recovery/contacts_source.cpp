@@ -14,8 +14,10 @@
 #include "recovery/carved_marks.h"
 #include "recovery/carved_record.h"
 #include "recovery/carved_text.h"
-#include "recovery/contact_copies.h"
+#include "recovery/carved_contacts.h"
+#include "recovery/contact_fields.h"
 #include "recovery/live_table.h"
+#include "recovery/parser_ab_full_text.h"
 #include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_contact.h"
 #include "recovery/parser_info.h"
@@ -37,68 +39,9 @@ constexpr TLiveColumn kMultiValueColumns[] = {{"uid", TLiveColumn::kRowIdColumn}
                                               {"identifier", 3},                  {"label", 4},     {"value", 5}};
 constexpr TLiveColumn kEntryColumns[] = {{"parent_id", 0}, {"key", 1}, {"value", 2}};
 constexpr TLiveColumn kPhotoColumns[] = {{"record_id", 1}, {"data", 6}};
-
-// Carved names longer than this are taken for garbage.
-constexpr std::size_t kMaxCarvedNameLength = 50;
-// Carved phone numbers longer than this are taken for garbage.
-constexpr std::size_t kMaxCarvedPhoneLength = 30;
-
-// Whole seconds of a stored time text, taken as Unix time; 0 for an empty text.
-TDateTime StoredSecondsToDate(const std::string& text) {
-  if (text.empty()) return 0;
-  TDateTime value = 0;
-  WholeSecondsToDateTime(StrToFloatDef(Trim(text), 0), 0, value);
-  return value;
-}
-
-void SetAddressField(TContactAddressObject& address, const std::string& key, const std::string& value) {
-  if (SameText(key, "Country")) {
-    address.Country = value;
-  } else if (SameText(key, "Street")) {
-    address.Street = value;
-  } else if (SameText(key, "State")) {
-    address.State = value;
-  } else if (SameText(key, "City")) {
-    address.City = value;
-  } else if (SameText(key, "ZIP")) {
-    address.ZIP = value;
-  } else if (SameText(key, "CountryCode")) {
-    address.CountryCode = value;
-  }
-}
-
-void SetIMField(TContactIMObject& account, const std::string& key, const std::string& value) {
-  if (SameText(key, "username")) {
-    account.UserName = value;
-  } else if (SameText(key, "service")) {
-    account.Service = value;
-  }
-}
-
-TContactKeyValueObject KeyValue(std::uint8_t kind, const std::string& label, const std::string& value) {
-  TContactKeyValueObject item;
-  item.Kind = kind;
-  item.Label = label;
-  item.Value = value;
-  return item;
-}
-
-std::string DateKey(const std::string& label, TDateTime date) { return label + '\x1F' + FormatDateTime("mmdd", date); }
-std::string PairKey(const std::string& label, const std::string& value) { return label + '\x1F' + value; }
+constexpr TLiveColumn kSequenceColumns[] = {{"name", 0}, {"seq", 1}};
 
 }  // namespace
-
-// The values a contact holds already, for the duplicate tests of the carved values.
-struct TContactParase::TValueSets {
-  explicit TValueSets(const TContactObject& contact) {
-    for (const auto& phone : contact.Phones) phones.insert(phone.Value);
-    for (const auto& email : contact.Emails) emails.insert(email.Value);
-    for (const auto& url : contact.URLs) urls.insert(url.Value);
-    for (const auto& date : contact.Dates) dates.insert(DateKey(date.Label, date.Date));
-    for (const auto& name : contact.RelatedNames) related_names.insert(PairKey(name.Label, name.Value));
-  }
-  std::unordered_set<std::string> phones, emails, urls, dates, related_names;
-};
 
 bool IsEmptyDeletedContact(const TContactObject& contact) {
   if (!contact.Deleted) return false;
@@ -167,6 +110,8 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
   TParserAddressbook carved_persons(address_book_path, VersionText);
   TParserABMultiValue carved_values(address_book_path);
   TParserABMultiValueEntry carved_entries(address_book_path);
+  const TParserABFullText carved_full_text(address_book_path);
+  std::int64_t person_sequence = 0;
   {
     TLiveTableReader reader(address_book_path);
     std::vector<std::unique_ptr<TContactObject>> persons;
@@ -202,13 +147,24 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
     LoadLabels(reader);
     LoadEntryKeys(reader);
     LoadMultiValues(reader, carved_values, carved_entries);
+    person_sequence = PersonSequence(reader);
     Damage.Merge(reader.Damage);
   }
-  LoadCarvedContacts(carved_persons, carved_values, carved_entries);
+  LoadCarvedContacts(carved_persons, carved_values, carved_entries, carved_full_text, person_sequence);
   RemoveEmptyDeletedContacts();
   const int result = static_cast<int>(Contacts.size());
   LoadPhotos(images_path);
   return result;
+}
+
+std::int64_t TContactParase::PersonSequence(TLiveTableReader& reader) {
+  // The highest row id the person table ever gave (its AUTOINCREMENT), where the file says.
+  std::int64_t sequence = 0;
+  if (!reader.HasTable("sqlite_sequence")) return 0;
+  reader.Read("sqlite_sequence", kSequenceColumns, [&](const TLiveRow& row) {
+    if (SameText(Trim(row.FieldAsString(0)), "ABPerson")) sequence = std::max(sequence, LiveInteger(row, 1, 0));
+  });
+  return sequence;
 }
 
 void TContactParase::LoadLabels(TLiveTableReader& reader) {
@@ -307,181 +263,20 @@ void TContactParase::LoadMultiValues(TLiveTableReader& reader, TParserABMultiVal
 }
 
 void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values,
-                                        TParserABMultiValueEntry& entries) {
+                                        TParserABMultiValueEntry& entries, const TParserABFullText& full_text,
+                                        std::int64_t person_sequence) {
   Damage.Merge(persons.Damage());
   Damage.Merge(values.Damage());
   Damage.Merge(entries.Damage());
-
   std::vector<const TContactObject*> live;
   for (const auto& contact : Contacts)
     if (!contact->Deleted) live.push_back(contact.get());
-  const TLiveContactIndex live_contacts(live);
-  std::unordered_multimap<std::int64_t, std::size_t> values_by_record;
-  for (std::size_t i = 0; i < values.Records().size(); ++i) values_by_record.emplace(values.Records()[i].RecordId, i);
-  std::unordered_multimap<std::int64_t, std::size_t> entries_by_parent;
-  for (std::size_t i = 0; i < entries.Records().size(); ++i)
-    entries_by_parent.emplace(entries.Records()[i].ParentId, i);
-  // The multi-values of a person, in the order they were found.
-  const auto values_of = [&](std::int64_t record_id) {
-    std::vector<std::size_t> found;
-    const auto [first, last] = values_by_record.equal_range(record_id);
-    for (auto it = first; it != last; ++it) found.push_back(it->second);
-    std::sort(found.begin(), found.end());
-    return found;
-  };
-
-  TContactList carved;
-  const auto merge_values = [&](TContactObject& contact, const std::vector<std::size_t>& found) {
-    TValueSets sets(contact);
-    for (const std::size_t index : found) {
-      TABMultiValueRecord& value = values.Records()[index];
-      value.Used = true;
-      MergeCarvedMultiValue(contact, sets, value, entries.Records(), entries_by_parent);
-    }
-  };
-
-  bool stopped = false;
-  for (const TABPersonRecord& person : persons.Records()) {
-    if (ScanAborted()) {
-      stopped = true;
-      break;
-    }
-    if (live_contacts.HasRowId(person.RowId)) {
-      // A copy of a live person: its values belong to that person.
-      for (const std::size_t index : values_of(person.RowId)) values.Records()[index].Used = true;
-      continue;
-    }
-    auto contact = std::make_unique<TContactObject>();
-    contact->RowId = person.RowId;
-    contact->DisplayName = person.DisplayName();
-    contact->FirstName = person.FirstName();
-    contact->MiddleName = person.MiddleName();
-    contact->LastName = person.LastName();
-    contact->Nickname = person.Nickname();
-    contact->Organization = person.Organization();
-    contact->Department = person.Department();
-    contact->JobTitle = person.JobTitle();
-    contact->Note = person.Note();
-    std::string birthday = person.Birthday();
-    // A person whose texts are no text was read out of bytes that held none: it is not listed
-    // (values found for its row id make a contact of their own below). The texts are judged
-    // with the control characters that mark garbage, and shown without them.
-    const std::initializer_list<std::string*> texts = {
-        &contact->DisplayName, &contact->FirstName, &contact->MiddleName, &contact->LastName, &contact->Nickname,
-        &contact->Organization, &contact->Department, &contact->JobTitle, &contact->Note, &birthday};
-    if (!KeepReadableTexts(texts)) continue;
-    for (std::string* text : texts) *text = StripControlCharacters(*text);
-    if (person.RowId < 1 && contact->FirstName.empty() && contact->MiddleName.empty() && contact->LastName.empty() &&
-        contact->Organization.empty() && contact->Department.empty() && contact->JobTitle.empty() &&
-        contact->Note.empty() && birthday.empty())
-      continue;
-    for (std::string* name : {&contact->FirstName, &contact->MiddleName, &contact->LastName})
-      if (TextLength(*name) > kMaxCarvedNameLength) name->clear();
-    contact->Birthday = StoredSecondsToDate(birthday);
-    contact->Deleted = true;
-    if (contact->RowId >= 1) merge_values(*contact, values_of(contact->RowId));
-    // An older version of a live person's row, whatever row id the carver read for it.
-    if (live_contacts.HoldsCopyOf(*contact)) continue;
-    carved.push_back(std::move(contact));
-  }
-
-  // Values whose person was not found make a contact of their own.
-  if (!stopped) {
-    std::vector<std::int64_t> orphans;
-    std::unordered_set<std::int64_t> seen;
-    for (const TABMultiValueRecord& value : values.Records())
-      if (!value.Used && seen.insert(value.RecordId).second) orphans.push_back(value.RecordId);
-    for (const std::int64_t record_id : orphans) {
-      if (ScanAborted()) break;
-      auto contact = std::make_unique<TContactObject>();
-      contact->RowId = record_id;
-      contact->Deleted = true;
-      std::vector<std::size_t> found;
-      for (const std::size_t index : values_of(record_id))
-        if (!values.Records()[index].Used) found.push_back(index);
-      merge_values(*contact, found);
-      // Values that a live person still has are older versions of its values (a value a live
-      // person no longer has is recovered, whatever its row id).
-      if (live_contacts.HoldsValuesOf(*contact)) continue;
-      carved.push_back(std::move(contact));
-    }
-  }
+  TCarvedBook book{persons, values, entries, &full_text, person_sequence,
+                   [this](std::int64_t label) { return LabelText(std::to_string(label)); }, &EntryKeys};
+  JoinCounts = {};
+  TContactList carved = CarveContacts(book, live, JoinCounts);
+  WriteLog("Carved contacts: " + JoinCounts.Text());
   Contacts.insert(Contacts.begin(), std::make_move_iterator(carved.begin()), std::make_move_iterator(carved.end()));
-}
-
-void TContactParase::MergeCarvedMultiValue(TContactObject& contact, TValueSets& sets,
-                                           const TABMultiValueRecord& record,
-                                           std::vector<TABMultiValueEntryRecord>& entries,
-                                           const std::unordered_multimap<std::int64_t, std::size_t>& entries_by_parent) {
-  const std::string uid = std::to_string(record.UID);
-  std::string label = LabelText(std::to_string(record.Label));
-  if (label == "0") label = "Other";
-  std::string value = record.Value;
-  if (!KeepReadableTexts({&value})) return;
-  value = StripControlCharacters(value);
-  // The carved entries of a structured value, in the order they were found.
-  const auto merge_entries = [&](auto&& set_field) {
-    if (record.UID <= 0) return;
-    std::vector<std::size_t> found;
-    const auto [first, last] = entries_by_parent.equal_range(record.UID);
-    for (auto it = first; it != last; ++it) found.push_back(it->second);
-    std::sort(found.begin(), found.end());
-    for (const std::size_t index : found) {
-      TABMultiValueEntryRecord& entry = entries[index];
-      entry.Used = true;
-      const auto key = EntryKeys.find(entry.Key);
-      if (key != EntryKeys.end() && ReadsAsText(entry.Value)) set_field(key->second, StripControlCharacters(entry.Value));
-    }
-  };
-  switch (record.Property) {
-    case kContactPhone: {
-      // A number cut off keeps its mark: only its start is known.
-      const bool cut = IsFragmentText(value);
-      std::string number(WithoutFragmentMark(value));
-      if (TextLength(number) <= kMaxCarvedPhoneLength && NormalizePhoneNumber(number)) {
-        if (cut) number = MarkFragment(std::move(number));
-        if (sets.phones.insert(number).second) contact.Phones.push_back(KeyValue(kContactPhone, label, number));
-      }
-      break;
-    }
-    case kContactEmail:
-      if (sets.emails.insert(value).second) contact.Emails.push_back(KeyValue(kContactEmail, label, value));
-      break;
-    case kContactAddress: {
-      TContactAddressObject address;
-      address.UID = uid;
-      address.Label = label;
-      merge_entries([&](const std::string& key, const std::string& text) { SetAddressField(address, key, text); });
-      contact.Addresses.push_back(std::move(address));
-      break;
-    }
-    case kContactDate: {
-      const TDateTime date = StoredSecondsToDate(value);
-      if (sets.dates.insert(DateKey(label, date)).second) {
-        TContactDateObject item;
-        item.Label = label;
-        item.Date = date;
-        contact.Dates.push_back(std::move(item));
-      }
-      break;
-    }
-    case kContactIM: {
-      TContactIMObject account;
-      account.UID = uid;
-      account.Label = label;
-      merge_entries([&](const std::string& key, const std::string& text) { SetIMField(account, key, text); });
-      contact.IMs.push_back(std::move(account));
-      break;
-    }
-    case kContactURL:
-      if (sets.urls.insert(value).second) contact.URLs.push_back(KeyValue(kContactURL, label, value));
-      break;
-    case kContactRelatedName:
-      if (sets.related_names.insert(PairKey(label, value)).second)
-        contact.RelatedNames.push_back(KeyValue(kContactRelatedName, label, value));
-      break;
-    default: break;
-  }
 }
 
 void TContactParase::RemoveEmptyDeletedContacts() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/tobject.h"
+#include "recovery/carved_contacts.h"
 #include "recovery/contact_object.h"
 #include "recovery/database_damage.h"
 
@@ -16,8 +17,7 @@ class TLiveTableReader;
 class TParserAddressbook;
 class TParserABMultiValue;
 class TParserABMultiValueEntry;
-struct TABMultiValueRecord;
-struct TABMultiValueEntryRecord;
+class TParserABFullText;
 
 using TContactList = std::vector<std::unique_ptr<TContactObject>>;
 
@@ -38,25 +38,25 @@ class TContactParase : public TObject {
   std::unordered_map<std::int64_t, std::string> EntryKeys;
   TContactList Contacts;
   TDatabaseDamage Damage;
+  // How the last load joined the parts of the deleted contacts.
+  TContactJoinCounts JoinCounts;
 
  private:
-  struct TValueSets;
   struct TEntry;
 
   void LoadLabels(TLiveTableReader& reader);
   void LoadEntryKeys(TLiveTableReader& reader);
   void LoadMultiValues(TLiveTableReader& reader, TParserABMultiValue& carved_values,
                        TParserABMultiValueEntry& carved_entries);
-  void LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values, TParserABMultiValueEntry& entries);
+  void LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values, TParserABMultiValueEntry& entries,
+                          const TParserABFullText& full_text, std::int64_t person_sequence);
+  std::int64_t PersonSequence(TLiveTableReader& reader);
   void LoadPhotos(const std::string& images_path);
   // The version whose person layout the live records of a damaged file (its schema lost) fit.
   std::string VersionOfDamagedFile(const std::string& path);
   void RemoveEmptyDeletedContacts();
   // The label text of a label number; the number itself as text when no label has it.
   std::string LabelText(const std::string& label) const;
-  void MergeCarvedMultiValue(TContactObject& contact, TValueSets& sets, const TABMultiValueRecord& value,
-                             std::vector<TABMultiValueEntryRecord>& entries,
-                             const std::unordered_multimap<std::int64_t, std::size_t>& entries_by_parent);
 };
 
 // True when the contact is deleted and holds nothing worth showing: no name, organisation,

@@ -1,5 +1,7 @@
 #include "recovery/parser_ab_multi_value.h"
 
+#include "recovery/carved_text.h"
+
 namespace {
 
 // A multi-value begins with its UID (NULL), the person's row id (one or two bytes, or the
@@ -16,6 +18,9 @@ constexpr std::string_view kMultiValueKinds = "NIIIITT";
 // text (and three bytes of any page would pass for a header of integers).
 constexpr std::string_view kEntryKinds = "IIS";
 static_assert(kMultiValueKinds.size() == 7);
+// The entry keys a book has (street, city, state, ZIP, country, country code, user name,
+// service and a few more on newer systems) have small row ids.
+constexpr std::int64_t kMaxEntryKey = 16;
 
 }  // namespace
 
@@ -31,6 +36,8 @@ TParserABMultiValue::TParserABMultiValue(std::vector<std::uint8_t> image, std::i
 
 void TParserABMultiValue::Start() {
   UseLayoutColumns(static_cast<std::int32_t>(kMultiValueKinds.size()));
+  // A live value's older text (a number changed since) is the person's deleted value.
+  if (Engine() != nullptr) Engine()->OfferLiveRowIds = true;
   Carve(kMultiValuePairs, 2, 1);
 }
 
@@ -47,6 +54,7 @@ std::int32_t TParserABMultiValue::ParseRecord(TRecordReader& reader, TRecordStre
   record.Value = CarvedText(reader.Value(5));
   record.Guid = CarvedText(reader.Value(6));
   record.UnknownColumns = reader.UnknownColumns();
+  record.Place = reader.Place();
   records.push_back(std::move(record));
   return 0;
 }
@@ -67,15 +75,32 @@ void TParserABMultiValueEntry::Start() {
 }
 
 std::int32_t TParserABMultiValueEntry::ParseRecord(TRecordReader& reader, TRecordStream& stream,
-                                                   std::int64_t /*row_id*/, bool /*from_freeblock*/,
+                                                   std::int64_t /*row_id*/, bool from_freeblock,
                                                    std::vector<TABMultiValueEntryRecord>& records) const {
   const int count = reader.ColumnCount();
-  if (count < 3 || !reader.DecodeRecord(stream, count, count - 1, kEntryKinds, false)) return 3;
+  if (count < 3) return 3;
+  // A small entry freed early (its row id of one byte) lost its parent's serial type to the
+  // freeblock's header: its width is what the block leaves for it.
+  const std::int64_t start = stream.Position();
+  bool inferred = false;
+  if (!reader.DecodeRecord(stream, count, count - 1, kEntryKinds, false)) {
+    inferred = true;
+    stream.Seek(start);
+    // An entry's key is the row id of one of a few entry keys; its value is a text.
+    const auto plausible = [](const TRecordReader& read) {
+      const std::int64_t key = CarvedInteger(read.Value(1));
+      return key >= 1 && key <= kMaxEntryKey && CarvedInteger(read.Value(0)) > 0 &&
+             ReadsAsText(CarvedText(read.Value(2)));
+    };
+    if (!from_freeblock || !reader.DecodeRecordAfterLostIntegerType(stream, count, kEntryKinds, plausible)) return 3;
+  }
   TABMultiValueEntryRecord record;
   record.ParentId = CarvedInteger(reader.Value(0));
+  record.ParentInferred = inferred;
   record.Key = CarvedInteger(reader.Value(1));
   record.Value = CarvedText(reader.Value(2));
   record.UnknownColumns = reader.UnknownColumns();
+  record.Place = reader.Place();
   records.push_back(std::move(record));
   return 0;
 }

@@ -19,6 +19,7 @@ struct TABMultiValueRecord {
   std::string Guid;                  // column 6
   bool Used = false;                 // set by the contacts source once the value is merged
   std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
+  TCarvedPlace Place;
 };
 
 // One carved entry: 3 columns, no row id.
@@ -26,8 +27,12 @@ struct TABMultiValueEntryRecord {
   std::int64_t ParentId = 0;  // column 0: the multi-value's UID
   std::int64_t Key = 0;       // column 1: row id of the entry key (street, city ...)
   std::string Value;          // column 2
+  // The parent's serial type was lost to a freeblock's header: its width, and so the parent,
+  // was inferred from the bytes that follow.
+  bool ParentInferred = false;
   bool Used = false;
   std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
+  TCarvedPlace Place;
 };
 
 class TParserABMultiValue : public TTableCarver<TABMultiValueRecord> {

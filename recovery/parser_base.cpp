@@ -230,6 +230,38 @@ bool TRecordReader::DecodeRecord(TRecordStream& stream, int count, int byte_limi
   return true;
 }
 
+bool TRecordReader::DecodeRecordAfterLostIntegerType(TRecordStream& stream, int count, std::string_view kinds,
+                                                     const std::function<bool(const TRecordReader&)>& plausible) {
+  const std::int64_t start = stream.Position();
+  if (start != 0 || count < 2 || count > 64) return false;
+  std::vector<std::int64_t> rest;
+  if (!ReadRecordSerialTypes(stream, count - 1, count - 1, rest)) return false;
+  const std::int64_t body_start = stream.Position();
+  std::int64_t body = 0;
+  for (const std::int64_t serial_type : rest) body += SerialTypeContentSize(serial_type);
+  // Serial types 1 to 4 are integers of 1 to 4 bytes.
+  const auto read_with = [&](std::int64_t width) {
+    serial_types_ = rest;
+    serial_types_.insert(serial_types_.begin(), width);
+    const std::size_t checked = std::min(kinds.size(), serial_types_.size());
+    for (std::size_t i = 0; i < checked; ++i)
+      if (!SerialTypeFitsKind(serial_types_[i], kinds[i])) return false;
+    stream.Seek(body_start);
+    ReadRecordValues(stream, serial_types_, values_, &known_columns_, false);
+    cut_column_ = -1;
+    return known_columns_ == static_cast<int>(values_.size());
+  };
+  const std::int64_t exact = stream.Size() - body_start - body;
+  if (exact >= 1 && exact <= 4 && read_with(exact) && plausible(*this)) return true;
+  std::int64_t found = 0;
+  for (std::int64_t width = 1; width <= 4; ++width) {
+    if (body_start + body + width > stream.Size() || !read_with(width) || !plausible(*this)) continue;
+    if (found != 0) return false;
+    found = width;
+  }
+  return found != 0 && read_with(found);
+}
+
 bool TRecordReader::Known(int column) const {
   return column < 0 || column >= static_cast<int>(values_.size()) || column < known_columns_;
 }

@@ -5,6 +5,7 @@
 // serial-type bytes that begin its records, its tuning offsets, and how a decoded record maps
 // onto its own record type. Constructing a carver carves the whole table.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,6 +48,14 @@ void ReadRecordValues(TRecordStream& stream, std::span<const std::int64_t> seria
 // page size: at least 4 and at most a page.
 bool IsFreeblockSize(int high, int low, std::uint32_t page_size);
 
+// Where a carved record was found: its page (0-based), the free area, and the file offset of
+// its first serial type.
+struct TCarvedPlace {
+  std::uint32_t page = 0;
+  TCarveArea area = TCarveArea::PageGap;
+  std::int64_t offset = 0;
+};
+
 // Decodes the carved records of a small table for the engine they come from, keeping what it
 // read between records so that decoding does not allocate anew. Each thread of a carve has a
 // reader of its own, bound to that thread's engine.
@@ -56,6 +65,11 @@ class TRecordReader {
 
   // The number of columns of the table's live records.
   std::int32_t ColumnCount() const { return engine_.ColumnCount; }
+  // Where the candidate being decoded was found.
+  TCarvedPlace Place() const {
+    const TCarveCandidate& candidate = engine_.CurrentCandidate();
+    return {candidate.page, candidate.area, candidate.file_offset};
+  }
   // Reads the header of `count` serial types (see ReadRecordSerialTypes), checks each serial
   // type against the kind of its column, and reads the values of the record; false when the
   // header does not fit. `kinds` has one letter a column (columns beyond it may hold anything):
@@ -67,6 +81,14 @@ class TRecordReader {
   // `from_freeblock`: the record lies at the start of a freeblock, whose header may have
   // overwritten its first bytes.
   bool DecodeRecord(TRecordStream& stream, int count, int byte_limit, std::string_view kinds, bool from_freeblock);
+  // Reads a record whose cell a freeblock's header took up to its first serial type (payload
+  // size, row id and header size of one byte each, and the first column's type, an integer of
+  // 1 to 4 bytes: a row id of another table): the stream begins right after that header and
+  // ends with the freeblock. The other `count` − 1 types are read from the start; the first
+  // column's width is what the block leaves for it where the block holds the cell alone, else
+  // the one width of 1 to 4 bytes whose values `plausible` takes (none when several are).
+  bool DecodeRecordAfterLostIntegerType(TRecordStream& stream, int count, std::string_view kinds,
+                                        const std::function<bool(const TRecordReader&)>& plausible);
   // A value of the record DecodeRecord read; NULL for a column the record does not have.
   // The record's bytes end where the engine says they end: a column past that end is unknown
   // (NULL here), a text cut there holds the part that is there and ends with "…".

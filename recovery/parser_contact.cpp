@@ -50,6 +50,9 @@ TParserAddressbook::TParserAddressbook(std::vector<std::uint8_t> image, std::int
 void TParserAddressbook::Start() {
   layout_columns_ = PersonLayoutColumns(version_text_);
   UseLayoutColumns(PersonTableColumns(version_text_));
+  // Older versions of live persons are told apart by the contacts source (what they hold that
+  // the live person lacks is the person's deleted value).
+  if (Engine() != nullptr) Engine()->OfferLiveRowIds = true;
   const int count = ColumnCount();
   const int smallest_size = count + 1;
   const int largest_size = std::min(count + 1 + kMaxExtraHeaderBytes, 127);
@@ -67,6 +70,9 @@ void TParserAddressbook::Start() {
           const int previous = stream.ByteAt(i - 1);
           bool names = false;
           for (const int column : {1, 2, 3, 7}) names = names || IsOneByteTextSerialType(stream.ByteAt(i + column));
+          // A first name of more than 56 bytes (a serial type of two bytes) is none a person has:
+          // such a "NULL" is the high byte of a freeblock's size, the record's head lies after it.
+          names = names && stream.ByteAt(i + 1) >= 0 && stream.ByteAt(i + 1) < 0x80;
           const bool found = byte == 0 ? names || (previous >= smallest_size && previous <= largest_size)
                                        : names && IsFreeblockSize(previous, byte);
           if (found) {
@@ -81,13 +87,16 @@ void TParserAddressbook::Start() {
 }
 
 std::int32_t TParserAddressbook::ParseRecord(TRecordReader& reader, TRecordStream& stream, std::int64_t row_id,
-                                             bool /*from_freeblock*/, std::vector<TABPersonRecord>& records) const {
+                                             bool from_freeblock, std::vector<TABPersonRecord>& records) const {
   const int count = reader.ColumnCount();
   const int columns = std::min(layout_columns_, count);
   // The 38-column layout leaves two bytes for longer serial types, the others one. A person's
   // record is found by its row id's NULL, so that byte is always there to check.
   const int byte_limit = count - (layout_columns_ == 38 ? 2 : 1);
-  if (!reader.DecodeRecord(stream, count, byte_limit, kPersonKinds.substr(0, static_cast<std::size_t>(columns)), false))
+  // A small record whose cell was freed lost its row id's NULL to the freeblock's header: read
+  // right after that header, as the other carvers read theirs.
+  if (!reader.DecodeRecord(stream, count, byte_limit, kPersonKinds.substr(0, static_cast<std::size_t>(columns)),
+                           from_freeblock))
     return 3;
   const bool has_text = std::any_of(std::begin(kPersonTextColumns), std::end(kPersonTextColumns), [&](int column) {
     return column < columns && std::holds_alternative<std::string>(reader.Value(column)) &&
@@ -105,6 +114,7 @@ std::int32_t TParserAddressbook::ParseRecord(TRecordReader& reader, TRecordStrea
     }
   }
   record.UnknownColumns = reader.UnknownColumns();
+  record.Place = reader.Place();
   records.push_back(std::move(record));
   return 0;
 }

@@ -20,6 +20,7 @@ struct TABPersonRecord {
   std::array<std::int64_t, 44> Integers{};
   std::optional<std::vector<std::uint8_t>> Blob26;
   std::uint64_t UnknownColumns = 0;  // bit per column whose bytes are gone (a cut text ends with "…")
+  TCarvedPlace Place;
 
   const std::string& FirstName() const { return Texts[1]; }
   const std::string& LastName() const { return Texts[2]; }
@@ -31,6 +32,10 @@ struct TABPersonRecord {
   const std::string& JobTitle() const { return Texts[12]; }
   const std::string& Nickname() const { return Texts[13]; }
   const std::string& DisplayName() const { return Texts[25]; }
+  std::int64_t CreationDate() const { return Integers[18]; }      // seconds since 2001
+  std::int64_t ModificationDate() const { return Integers[19]; }  // seconds since 2001
+  const std::string& ExternalUUID() const { return Texts[23]; }
+  const std::string& Guid() const { return Texts[34]; }  // from the layout of iOS 7 on
 };
 
 // The number of person columns read by meaning for a system version text: 36 when its major

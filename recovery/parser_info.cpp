@@ -62,6 +62,7 @@ TParserInfo::TParserInfo(const TParserInfo& main, TWorkerTag)
       RowIdEndOffset(main.RowIdEndOffset),
       StartBackOffset(main.StartBackOffset),
       ScanFreelist(main.ScanFreelist),
+      OfferLiveRowIds(main.OfferLiveRowIds),
       ColumnCount(main.ColumnCount),
       RecordColumnCounts(main.RecordColumnCounts),
       pages_(main.pages_),

@@ -13,7 +13,9 @@
 //     former table leaf through its pointers, then the page byte by byte).
 //
 // A live row is never offered as a deleted one: nothing inside a live cell is scanned, a
-// candidate whose row id is a live row id is dropped, and so is a candidate of unknown row id
+// candidate whose row id is a live row id is dropped (unless the table parser asks for those, to
+// tell older versions of live rows apart itself: OfferLiveRowIds), and so is a candidate of
+// unknown row id
 // whose serial types equal a live record's and whose first body bytes agree with it (a copy
 // that b-tree balancing left behind, its tail perhaps overwritten, or an older version of
 // the row). A record
@@ -105,6 +107,9 @@ class TParserInfo : public TObject {
     return tree_->LiveRowIds().Contains(static_cast<std::uint64_t>(row_id));
   }
   std::size_t LiveRowCount() const { return tree_->LiveRowIds().Count(); }
+  // After ParseTable: the table's live leaves, the lowest row id of each and its page (0-based),
+  // in the tree's order.
+  const std::vector<std::pair<std::int64_t, std::uint32_t>>& LiveLeaves() const { return tree_->LiveLeaves(); }
   const TCarveStats& Stats() const { return carver_.Stats(); }
   const TCarveCandidate& CurrentCandidate() const { return carver_.Candidate(); }
   std::span<const std::uint8_t> Image() const { return pages_.Image(); }
@@ -129,6 +134,11 @@ class TParserInfo : public TObject {
   std::int32_t RowIdEndOffset = 0;
   std::int32_t StartBackOffset = 0;
   bool ScanFreelist = true;
+  // Candidates whose row id is a live row's and that differ from every live record are offered
+  // as well (with that row id): older versions of live rows whose cells kept their heads, for a
+  // table parser that lists what they hold that the live row no longer has. Set before
+  // ParseTable.
+  bool OfferLiveRowIds = false;
   std::int32_t ColumnCount = 20;
   // The numbers of columns the table's records can have (its layouts over the system
   // versions, besides ColumnCount); empty: any number up to ColumnCount. Tells the table's
@@ -162,7 +172,7 @@ class TParserInfo : public TObject {
   int prepare_threads_ = 1;  // the threads that may read the table's leaves
   // What the table parser set, as the carve reads it.
   const TCarveTable carve_table_{StartFinder,        RecordParser,        StartBackOffset, ColumnCount,
-                                 RecordColumnCounts, column_count_known_, ScanAbortFlag};
+                                 RecordColumnCounts, column_count_known_, OfferLiveRowIds, ScanAbortFlag};
   std::unique_ptr<TTableTree> own_tree_;  // none in a worker
   TTableTree* tree_ = nullptr;
   TAreaCarver carver_{pages_, carve_table_};

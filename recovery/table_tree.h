@@ -68,6 +68,8 @@ class TTableTree {
   const TKeyTable& LiveCopyKeys() const { return live_copy_keys_; }
   // How many records the carve may accept, from how many pages.
   TCarveExpectation Expectation() const { return {expected_carved_, expected_pages_}; }
+  // The live leaves: the lowest row id of each and its page (0-based), in the tree's order.
+  const std::vector<std::pair<std::int64_t, std::uint32_t>>& LiveLeaves() const { return live_leaves_; }
   // The leaves taken as the table's outside its readable tree.
   std::int64_t OrphanLeaves() const { return orphan_leaves_; }
 

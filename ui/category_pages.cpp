@@ -39,6 +39,7 @@ constexpr TMessageText kContactTexts[] = {
     {"Velmora_FormContactFrame_M", "M_birthday", "birthday"},
     {"Velmora_FormContactFrame_M", "M_nickname", "nickname"},
     {"Velmora_FormContactFrame_M", "M_note", "note"},
+    {"Velmora_FormContactFrame_M", "M_EarlierName", "earlier name"},
 };
 constexpr TMessageText kMessageTexts[] = {
     {"Tovalin_M", "SearchMessage", "Search messages"},

@@ -44,6 +44,9 @@ bool Matches(const std::string& needle, const TContactObject& c) {
                                    &c.LastName, &c.MiddleName, &c.Nickname, &c.Note}) {
     if (hit(*field)) return true;
   }
+  for (const std::string& name : c.EarlierNames) {
+    if (hit(name)) return true;
+  }
   for (const auto& a : c.Addresses) {
     for (const std::string* field : {&a.City, &a.Country, &a.Street, &a.State, &a.ZIP, &a.CountryCode}) {
       if (hit(*field)) return true;
@@ -300,6 +303,7 @@ void TFormContactFrame::ShowCard() {
     }
   }
   int top = std::max(ImgHead->Top() + ImgHead->Height(), lblCompany->Top() + lblCompany->Height()) + 10;
+  for (const std::string& name : c.EarlierNames) AddDetailRow(name, earlier_name_caption_, top);
   for (const auto& phone : c.Phones) {
     if (!phone.Value.empty())
       AddDetailRow(phone.Value, SameText(phone.Label, "iPhone") ? phone.Label : AppendPhoneLabel(phone.Label), top);
@@ -344,6 +348,8 @@ void TFormContactFrame::SetLanguage(const std::string& language_name) {
   birthday_caption_ = language.ReadString(kMessages, "M_birthday", MessageDefault(kMessages, "M_birthday"));
   nickname_caption_ = language.ReadString(kMessages, "M_nickname", MessageDefault(kMessages, "M_nickname"));
   note_caption_ = language.ReadString(kMessages, "M_note", MessageDefault(kMessages, "M_note"));
+  earlier_name_caption_ =
+      language.ReadString(kMessages, "M_EarlierName", MessageDefault(kMessages, "M_EarlierName"));
   if (card_shown_ && card_contact_ != nullptr) {
     try {
       card_contact_ = nullptr;

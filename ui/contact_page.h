@@ -81,6 +81,7 @@ class TFormContactFrame : public TRecordPage<TContactObject> {
   std::string birthday_caption_ = "birthday";
   std::string nickname_caption_ = "nickname";
   std::string note_caption_ = "note";
+  std::string earlier_name_caption_ = "earlier name";
   TWriteTarget target_;
   std::unique_ptr<TLanguage> export_language_;
   TDocumentExport<TContactExport> doc_;

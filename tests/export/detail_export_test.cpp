@@ -190,6 +190,7 @@ TEST(ContactExport, RowsInOrder) {
   c.LastName = "Lee";
   c.Organization = "Acme";
   c.JobTitle = "Boss";
+  c.EarlierNames = {"Ann Berg", "Annie Berg"};
   c.Phones = {KeyValue(kContactPhone, "mobile", "555-1"), KeyValue(kContactPhone, "IPHONE", "555-2"),
               KeyValue(kContactPhone, "work", "")};
   c.Emails = {KeyValue(kContactEmail, "HomeEmail", "ann@example.org")};
@@ -232,6 +233,8 @@ TEST(ContactExport, RowsInOrder) {
   const std::vector<TRow> expected = {
       {"Company", "Acme"},
       {"Job title", "Boss"},
+      {"earlier name", "Ann Berg"},
+      {"earlier name", "Annie Berg"},
       {"mobile Phone", "555-1"},
       {"IPHONE", "555-2"},
       {"HomeEmail", "ann@example.org"},

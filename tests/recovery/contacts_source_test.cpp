@@ -182,9 +182,18 @@ TEST(ContactsSource, GeneratedAddressBook) {
     }
     EXPECT_FALSE(seen_live) << "deleted contacts stand before the live ones";
     EXPECT_NE(marker.letter, 'L') << "live person " << contact->Organization << " marked deleted";
-    // A deleted contact's values are its own person's (by its organisation, or by its row id).
+    // A deleted contact's values are its own person's (by its organisation, or by its row id);
+    // an address or account listed on its own (no row id) is a deleted person's.
     const int n = marker.number >= 0 ? marker.number : static_cast<int>(contact->RowId) - 1;
-    for (const int number : NumbersInValues(*contact)) EXPECT_EQ(number, n) << contact->Organization;
+    for (const int number : NumbersInValues(*contact)) {
+      if (n >= 0) {
+        EXPECT_EQ(number, n) << contact->Organization;
+      } else {
+        EXPECT_TRUE(number < static_cast<int>(book.oracle.rows.size()) &&
+                    book.oracle.rows[static_cast<std::size_t>(number)].deleted)
+            << "a live person's value listed on its own: " << number;
+      }
+    }
     if (marker.number >= 0) {
       deleted_by_person[n].push_back(contact.get());
     } else {
@@ -347,9 +356,14 @@ TEST(ContactsSource, CarvedPersonsWhoseTextsAreNoTextAreNotListed) {
   TContactParase source;
   source.LoadFromFile(book.path, "no-images");
   std::map<int, const TContactObject*> deleted_by_person, live_by_person;
+  std::set<std::int64_t> live_row_ids;
+  for (const auto& contact : source.Contacts)
+    if (!contact->Deleted) live_row_ids.insert(contact->RowId);
   int live_without_marker = 0;
   for (const auto& contact : source.Contacts) {
     const TFoundMarker marker = FindMarker(contact->Organization, "person");
+    // A live person's deleted values are listed under its name as the book holds it.
+    if (contact->Deleted && live_row_ids.count(contact->RowId) != 0) continue;
     if (!contact->Deleted) {
       if (marker.number >= 0) {
         live_by_person[marker.number] = contact.get();

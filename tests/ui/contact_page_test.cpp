@@ -138,7 +138,7 @@ TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {
   const auto kinds = [](const TContactObject& c) {
     return int(!c.Phones.empty()) + !c.Emails.empty() + !c.Addresses.empty() + !c.Dates.empty() + !c.IMs.empty() +
            !c.RelatedNames.empty() + !c.URLs.empty() + (c.Birthday != 0) + !c.Nickname.empty() + !c.Note.empty() +
-           !c.Organization.empty();
+           !c.Organization.empty() + !c.EarlierNames.empty();
   };
   int best = 0;
   for (int i = 0; i < page_->lv->Items()->Count(); ++i) {
@@ -174,7 +174,8 @@ TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {
   if (c.Nickname.empty()) c.Nickname = "Annie";
   if (c.Note.empty()) c.Note = "Met at the\nconference";
   if (c.Organization.empty()) c.Organization = "Example AS";
-  ASSERT_EQ(kinds(c), 11);
+  if (c.EarlierNames.empty()) c.EarlierNames.push_back("Anna Berg");
+  ASSERT_EQ(kinds(c), 12);
   page_->HideCard();
   page_->lv->SetSelected(page_->lv->Items()->Item(best));
   page_->lvClick(page_->lv);
@@ -209,6 +210,7 @@ TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {
   if (c.Birthday != 0) EXPECT_TRUE(HasRow("birthday", FormatContactDate(c.Birthday)));
   if (!c.Nickname.empty()) EXPECT_TRUE(HasRow("nickname", c.Nickname));
   if (!c.Note.empty()) EXPECT_TRUE(HasRow("note", c.Note));
+  for (const auto& name : c.EarlierNames) EXPECT_TRUE(HasRow("earlier name", name)) << name;
   // No row stands empty, and the scroll range reaches below the rows.
   for (const auto& row : page_->CardRows()) EXPECT_FALSE(row.second.empty() && row.first.empty());
   EXPECT_GT(page_->lblBottom->Height(), page_->lblCompany->Top() + 30 * static_cast<int>(page_->CardRows().size()) / 2);

@@ -192,17 +192,25 @@ std::string FixtureWorldLastName(int n) {
   return kWorldNames[static_cast<std::size_t>(n / 6) % std::size(kWorldNames)].second;
 }
 
-TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns, bool garbled) {
-  TFixtureRecipe recipe = PersonalRecipe("ABPerson", "person", options, 400, 4);
+std::string AddressBookPersonTableSql(int person_columns) {
   std::string create = "CREATE TABLE ABPerson (";
   for (int i = 0; i < person_columns; ++i) {
     if (i > 0) create += ", ";
     create += std::string(kPersonColumns[static_cast<std::size_t>(i)].name) + " " +
               kPersonColumns[static_cast<std::size_t>(i)].type;
   }
-  create += ")";
+  return create + ")";
+}
+
+const char* FixturePersonColumnName(int column) {
+  return column >= 0 && column < static_cast<int>(kPersonColumns.size()) ? kPersonColumns[static_cast<std::size_t>(column)].name
+                                                                         : "";
+}
+
+TFixtureRecipe AddressBookFixture(const TFixtureOptions& options, int person_columns, bool garbled) {
+  TFixtureRecipe recipe = PersonalRecipe("ABPerson", "person", options, 400, 4);
   recipe.setup_sql = {
-      create,
+      AddressBookPersonTableSql(person_columns),
       "CREATE TABLE ABMultiValue (UID INTEGER PRIMARY KEY, record_id INTEGER, property INTEGER, identifier INTEGER, "
       "label INTEGER, value TEXT, guid TEXT)",
       "CREATE INDEX ABMultiValueRecordIDIndex ON ABMultiValue(record_id)",

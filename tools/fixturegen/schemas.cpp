@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "tools/fixturegen/addressbook_history.h"
 #include "tools/fixturegen/personal_schemas.h"
 #include "tools/fixturegen/sms_history.h"
 #include "tools/fixturegen/sms_ios16.h"
@@ -64,6 +65,28 @@ TFixtureSchema WithoutColumn(std::string name, std::string description,
           }};
 }
 
+// An address book as a phone's use leaves it, in one of the layouts (800 persons by default).
+TFixtureSchema PhoneAddressBook(std::string name, std::string description, TBookLayout layout) {
+  return {std::move(name), std::move(description),
+          [](const TFixtureOptions& options) {
+            TFixtureRecipe recipe;
+            recipe.table = "ABPerson";
+            recipe.tag = "person";
+            recipe.row_count = options.rows > 0 ? options.rows : 800;
+            recipe.page_size = options.page_size > 0 ? options.page_size : 4096;
+            recipe.seed = options.seed;
+            return recipe;
+          },
+          [layout](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
+            TBookOptions options;
+            options.layout = layout;
+            options.persons = recipe.row_count;
+            options.page_size = recipe.page_size;
+            options.seed = recipe.seed;
+            return BuildAddressBookHistory(options, path).build;
+          }};
+}
+
 }  // namespace
 
 const std::vector<TFixtureSchema>& FixtureSchemas() {
@@ -88,6 +111,13 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"addressbook-updated",
        "AddressBook.sqlitedb: some persons changed after the deletions, older versions of their rows in free space",
        AddressBookUpdatedFixture, {}},
+      PhoneAddressBook("addressbook-phone-8",
+                       "AddressBook.sqlitedb of iOS 8 as a phone's use leaves it: each change a transaction, persons "
+                       "renamed, renumbered and deleted (alone, in runs, sharing names, numbers or companies)",
+                       TBookLayout::Ios8),
+      PhoneAddressBook("addressbook-phone-9", "the same in the layout of iOS 9 (44-column persons)", TBookLayout::Ios9),
+      PhoneAddressBook("addressbook-phone-10", "the same in the layout of iOS 10 and later (46-column persons)",
+                       TBookLayout::Ios10),
       {"addressbook-images", "AddressBookImages.sqlitedb: full-size JPEG pictures", AddressBookImagesFixture, {}},
       {"bookmarks", "Bookmarks.db: Safari bookmarks and folders", BookmarksFixture, {}},
       {"safari-history", "History.db: Safari history items and visits", SafariHistoryFixture, {}},

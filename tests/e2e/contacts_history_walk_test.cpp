@@ -1,0 +1,221 @@
+// The contacts of a phone's address book as a user meets them: a backup of iOS 14 whose book
+// was changed for years (persons added, renamed and renumbered, deleted alone and in runs, some
+// sharing a name, a number or a company with a live person). The walk scans it, looks at the
+// Contacts page (all, then only the deleted), recovers everything and reads Contacts.html: the
+// deleted persons stand there with their names and numbers in one block, none under a name
+// that is not theirs, and a renamed live person's earlier name stands under its present name.
+// Then it finds those two in the page by searching and looks at their cards.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/base/files.h"
+#include "tests/e2e/walk_support.h"
+#include "tests/support/test_support.h"
+#include "tools/fixturegen/addressbook_history.h"
+
+namespace {
+
+constexpr int kMessageOkX = 585, kMessageOkY = 392;
+// The page's filter drop-down (its face, then the rows of its list) and search box.
+constexpr int kFilterX = 300, kFilterY = 105, kShowAllY = 125, kOnlyDeletedY = 145;
+constexpr int kSearchX = 815, kSearchY = 104;
+// The contacts list and the card beside it.
+constexpr int kListLeft = 232, kListTop = 130, kListWidth = 400, kListHeight = 400;
+constexpr char kUdid[] = "11aa22bb33cc44dd55ee66ff77889900aabbccdd";
+
+// One block of Contacts.html: its heading and its rows (caption, value).
+struct TBlock {
+  std::string heading;
+  std::vector<std::pair<std::string, std::string>> rows;
+};
+
+std::string Between(const std::string& text, std::size_t& at, const std::string& open, const std::string& close) {
+  const std::size_t begin = text.find(open, at);
+  if (begin == std::string::npos) return at = std::string::npos, std::string();
+  const std::size_t end = text.find(close, begin + open.size());
+  if (end == std::string::npos) return at = std::string::npos, std::string();
+  at = end + close.size();
+  return text.substr(begin + open.size(), end - begin - open.size());
+}
+
+std::vector<TBlock> Blocks(const std::string& html) {
+  std::vector<TBlock> blocks;
+  std::size_t at = 0;
+  while (true) {
+    std::size_t from = at;
+    const std::string block = Between(html, from, "<div class=\"detail\">", "</div>");
+    if (from == std::string::npos) break;
+    at = from;
+    TBlock parsed;
+    std::size_t in = 0;
+    parsed.heading = Between(block, in, "<dt>", "</dt>");
+    while (in != std::string::npos) {
+      std::size_t row = in;
+      const std::string dd = Between(block, row, "<dd>", "</dd>");
+      if (row == std::string::npos) break;
+      in = row;
+      std::size_t part = 0;
+      const std::string caption = Between(dd, part, "<span>", "</span>");
+      part = 0;
+      const std::string value = Between(dd, part, "<cite>", "</cite>");
+      parsed.rows.emplace_back(caption, value);
+    }
+    blocks.push_back(std::move(parsed));
+  }
+  return blocks;
+}
+
+bool HasValue(const TBlock& block, const std::string& value) {
+  for (const auto& [caption, text] : block.rows)
+    if (text == value) return true;
+  return false;
+}
+
+class ContactsHistoryWalk : public ProgramWalk {
+ protected:
+  TBookHistory book_;
+
+  void MakeBackup() {
+    const std::string work = dir_.Path() + "fixtures/";
+    ForceDirectories(work);
+    TBookOptions options;
+    options.layout = TBookLayout::Ios10;
+    options.persons = 400;
+    book_ = BuildAddressBookHistory(options, work + "AddressBook.sqlitedb");
+    ASSERT_EQ(RunProgram({TestBinDir() + "makebackup", "--folder", BackupFolder() + kUdid, "--version", "14.3",
+                          "--name", "Walk iPhone", "--file", "HomeDomain", "Library/AddressBook/AddressBook.sqlitedb",
+                          work + "AddressBook.sqlitedb"}),
+              0);
+    ForceDirectories(SettingsFolder());
+    WriteStringToFile(SettingsFolder() + "Main.ini", "[Recover]\r\nPath=" + dir_.Path() + "recovered\r\n");
+  }
+
+  std::vector<unsigned> List() { return PixelsIn(kListLeft, kListTop, kListWidth, kListHeight); }
+
+  // Picks a row of the filter's drop-down and waits for the list to change.
+  void Filter(TServerInput& input, int row_y, const std::string& what) {
+    const std::vector<unsigned> list = List();
+    const std::vector<unsigned> closed = PixelsIn(kFilterX - 75, kFilterY + 14, 180, 60);
+    input.Click(kFilterX, kFilterY);
+    ASSERT_TRUE(WaitFor([&] { return PixelsIn(kFilterX - 75, kFilterY + 14, 180, 60) != closed; }, "the filter's list"));
+    input.Click(kFilterX, row_y);
+    ASSERT_TRUE(WaitFor([&] { return List() != list; }, what));
+    input.Move(400, 10);
+  }
+
+  // Types a search in place of what the box held and waits for the list to change.
+  void Search(TServerInput& input, const std::string& text) {
+    const std::vector<unsigned> list = List();
+    input.Click(kSearchX, kSearchY);
+    input.Press("a", true);
+    if (text.empty()) {
+      input.Press("BackSpace");
+    } else {
+      input.Type(text);
+    }
+    ASSERT_TRUE(WaitFor([&] { return List() != list; }, "the list to show what was searched for"));
+    input.Move(400, 10);
+  }
+};
+
+TEST_F(ContactsHistoryWalk, DeletedPersonsWholeAndEarlierNamesUnderTheLiveName) {
+  device_root_ = dir_.Path() + "no_device/";
+  ForceDirectories(device_root_);
+  MakeBackup();
+  if (HasFatalFailure()) return;
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanFromTheBackupList(input);
+  if (HasFatalFailure()) return;
+  WaitForResultsPage();
+  if (HasFatalFailure()) return;
+  // The results page opens on the contacts, the first category with records: the deleted ones
+  // first, marked.
+  SteadyShot("contacts_history_page");
+  Filter(input, kOnlyDeletedY, "the list to show only the deleted contacts");
+  if (HasFatalFailure()) return;
+  SteadyShot("contacts_history_only_deleted");
+  Filter(input, kShowAllY, "the list to show every contact again");
+  if (HasFatalFailure()) return;
+
+  // Everything recovered to the folder.
+  Recover(input, kToPcX, kToPcY);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
+  EXPECT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
+  input.Click(kMessageOkX, kMessageOkY);
+  EXPECT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
+  std::string html;
+  for (const auto& [path, bytes] : FolderContent(dir_.Path() + "recovered/"))
+    if (path.ends_with("/Contacts.html")) html = bytes;
+  ASSERT_FALSE(html.empty()) << "no Contacts.html";
+  WriteStringToFile(TestBinDir() + "../e2e_shots/contacts_history_Contacts.html", html);
+
+  // What Contacts.html holds of the book's persons: every block's numbers are its heading's.
+  const std::vector<TBlock> blocks = Blocks(html);
+  std::map<std::string, std::set<std::string>> names_of_number;  // a number: the names of its owners now and before
+  for (const TBookPerson& p : book_.persons) {
+    std::set<std::string> names = {p.FullName()};
+    for (const auto& [first, last] : p.earlier_names) names.insert(first + " " + last);
+    for (const auto* values : {&p.values, &p.lost_values})
+      for (const TBookValue& v : *values)
+        if (v.property == 3) names_of_number[v.value].insert(names.begin(), names.end());
+  }
+  int deleted = 0, whole = 0;
+  for (const TBookPerson& p : book_.persons) {
+    if (!p.deleted) continue;
+    ++deleted;
+    for (const TBlock& block : blocks)
+      if (block.heading == p.FullName() && !p.values.empty() && p.values.front().property == 3 &&
+          HasValue(block, p.values.front().value)) {
+        ++whole;
+        break;
+      }
+  }
+  std::string deleted_whole, earlier_name_block, earlier_name;
+  for (const TBlock& block : blocks) {
+    for (const auto& [caption, value] : block.rows) {
+      const auto owners = names_of_number.find(value);
+      if (owners != names_of_number.end() && block.heading != "Unknown") {
+        EXPECT_EQ(owners->second.count(block.heading), 1u) << value << " under " << block.heading;
+      }
+      if (caption == "earlier name" && earlier_name_block.empty()) {
+        earlier_name_block = block.heading;
+        earlier_name = value;
+      }
+    }
+  }
+  std::string deleted_number;
+  for (const TBookPerson& p : book_.persons)
+    if (p.deleted && p.kind == TBookPersonKind::SharesFullName && deleted_whole.empty())
+      for (const TBlock& block : blocks)
+        if (block.heading == p.FullName() && HasValue(block, p.values.front().value)) {
+          deleted_whole = p.FullName();
+          deleted_number = p.values.front().value;
+        }
+  EXPECT_GT(deleted, 40);
+  EXPECT_GE(whole * 2, deleted) << whole << " of " << deleted << " deleted persons stand whole in Contacts.html";
+  ASSERT_FALSE(earlier_name_block.empty()) << "no renamed person's earlier name in Contacts.html";
+  ASSERT_FALSE(deleted_whole.empty()) << "no deleted person of a live person's name stands whole";
+
+  // The page: the deleted person of a live person's full name, found by its number among the
+  // deleted contacts (its card shows its name and number); the renamed live person's deleted
+  // row, found by its earlier name, that name on its card.
+  Filter(input, kOnlyDeletedY, "the list to show only the deleted contacts");
+  if (HasFatalFailure()) return;
+  std::string digits;
+  for (const char c : deleted_number)
+    if (c >= '0' && c <= '9') digits += c;
+  Search(input, digits);
+  if (HasFatalFailure()) return;
+  SteadyShot("contacts_history_deleted_namesake");
+  Search(input, earlier_name);
+  if (HasFatalFailure()) return;
+  SteadyShot("contacts_history_earlier_name");
+  EXPECT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log().substr(log_start_);
+}
+
+}  // namespace

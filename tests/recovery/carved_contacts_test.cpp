@@ -1,0 +1,222 @@
+// Deleted contacts joined on evidence: a book whose history is told change by change (each in a
+// transaction of its own, as a phone writes it) comes back with each deleted person once, its
+// names and values in one row; an older version of a live person is that person's deleted value,
+// never a deleted person; a shared name, company or number hides nobody. And the rules of the
+// parts that stay apart: addresses listed on their own, garbage never.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/temp_folder.h"
+#include "recovery/carved_contacts.h"
+#include "recovery/contacts_source.h"
+#include "recovery/parser_contact.h"
+#include "tests/recovery/support/contact_book_score.h"
+#include "tools/fixturegen/addressbook_history.h"
+#include "tools/fixturegen/fixture_db.h"
+#include "tools/fixturegen/personal_schemas.h"
+
+namespace {
+
+TBookValue Phone(const std::string& number, int label = 1) { return {3, label, number, {}, 0}; }
+TBookValue Email(const std::string& address) { return {4, 2, address, {}, 0}; }
+TBookValue Address(const std::string& street, const std::string& city, const std::string& zip) {
+  return {5, 2, "", {{"Street", street}, {"City", city}, {"ZIP", zip}, {"Country", "Germany"}, {"CountryCode", "de"}}, 0};
+}
+TBookValue Account(const std::string& user) { return {13, 2, "", {{"username", user}, {"service", "Jabber"}}, 0}; }
+
+TBookPerson Person(const std::string& first, const std::string& last, std::vector<TBookValue> values,
+                   const std::string& organization = "") {
+  TBookPerson person;
+  person.first = first;
+  person.last = last;
+  person.organization = organization;
+  person.values = std::move(values);
+  return person;
+}
+
+std::string Name(const TContactObject& contact) {
+  std::string name = contact.FirstName;
+  if (!contact.LastName.empty()) name += (name.empty() ? "" : " ") + contact.LastName;
+  return name;
+}
+
+bool HasPhone(const TContactObject& contact, const std::string& number) {
+  return std::any_of(contact.Phones.begin(), contact.Phones.end(), [&](const auto& p) { return p.Value == number; });
+}
+
+// The deleted contacts of that name.
+std::vector<const TContactObject*> Deleted(const TContactList& contacts, const std::string& name) {
+  std::vector<const TContactObject*> found;
+  for (const auto& contact : contacts)
+    if (contact->Deleted && Name(*contact) == name) found.push_back(contact.get());
+  return found;
+}
+
+// A book told change by change: live persons among which deleted ones sit, each deleted in a
+// change of its own after the others were written, and live persons renamed and renumbered.
+class ContactJoins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.Path() + "AddressBook.sqlitedb";
+    TAddressBookWriter book(path_, TBookLayout::Ios9);
+    const auto live = [&](int i) {
+      return book.Add(Person("Live" + std::to_string(i), "Keeper", {Phone("+49 170 10000" + std::to_string(10 + i))}));
+    };
+    anna_ = book.Add(Person("Anna", "Meyer", {Phone("+49 170 1111111"), Email("anna@mail.example")}, "Acme GmbH"));
+    ben_ = book.Add(Person("Ben", "Novak", {Phone("+49 30 2222222", 2)}));
+    carl_ = book.Add(Person("Carl", "Olsen", {Phone("+49 170 3333333"), Phone("+49 30 3333334", 2)}));
+    for (int i = 0; i < 3; ++i) live(i);
+    hugo_ = book.Add(Person("Hugo", "Petrov", {Phone("+49 170 5555555")}));
+    for (int i = 3; i < 6; ++i) live(i);
+    // The deleted persons, amid live ones.
+    anna_twin_ = book.Add(Person("Anna", "Meyer", {Phone("+49 170 4444444")}));
+    live(6);
+    maria_ = book.Add(Person("Maria", "", {Phone("+49 170 1111111"), Email("anna@mail.example")}));
+    live(7);
+    eva_ = book.Add(Person("Eva", "Quinn", {Phone("+49 170 6666666"), Address("Lindenstraße 7", "Kiel", "24103"),
+                                            Account("eva.quinn")},
+                           "Acme GmbH"));
+    live(8);
+    fritz_ = book.Add(Person("Fritz", "Rossi", {Phone("+49 30 2222222", 5)}));
+    live(9);
+    greta_ = book.Add(Person("Greta", "Weber", {Phone("+49 170 7777777")}));
+    live(10);
+    for (int i = 0; i < 4; ++i)
+      run_.push_back(book.Add(Person("Run" + std::to_string(i), "Silva", {Phone("+49 170 880000" + std::to_string(i))})));
+    for (int i = 11; i < 26; ++i) live(i);
+
+    // The changes first (each writes the person's row anew), the deletions after them.
+    book.Rename(hugo_, "Hugo", "Braunschweiger");  // longer: the new row cannot take the old one's place
+    book.Rename(greta_, "Greta", "Lange");
+    book.ChangeNumber(carl_, "+49 171 9999999");
+    for (const int n : {anna_twin_, maria_, eva_, fritz_, greta_}) book.Delete(n);
+    for (const int n : run_) book.Delete(n);
+    book_.path = path_;
+    book_.persons = book.TakePersons();
+    book.Close();
+    source_.LoadFromFile(path_, dir_.Path() + "no-images");
+  }
+
+  const TContactList& Contacts() const { return source_.Contacts; }
+
+  ScopedTempFolder dir_;
+  std::string path_;
+  TBookHistory book_;
+  TContactParase source_;
+  int anna_ = 0, ben_ = 0, carl_ = 0, hugo_ = 0, anna_twin_ = 0, maria_ = 0, eva_ = 0, fritz_ = 0, greta_ = 0;
+  std::vector<int> run_;
+};
+
+TEST_F(ContactJoins, DeletedPersonsComeBackWholeAndOnce) {
+  struct Case {
+    const char* what;
+    int person;
+    std::string name;
+    std::function<bool(const TContactObject&)> holds;
+  };
+  const Case cases[] = {
+      {"a deleted person of a live person's full name", anna_twin_, "Anna Meyer",
+       [](const TContactObject& c) { return HasPhone(c, "+49 170 4444444"); }},
+      {"a deleted person all of whose values a live person holds", maria_, "Maria",
+       [](const TContactObject& c) { return HasPhone(c, "+49 170 1111111") && c.Emails.size() == 1; }},
+      {"a deleted person of a live person's company, with an address and an account", eva_, "Eva Quinn",
+       [](const TContactObject& c) {
+         return HasPhone(c, "+49 170 6666666") && c.Organization == "Acme GmbH" && c.Addresses.size() == 1 &&
+                c.Addresses[0].Street == "Lindenstraße 7" && c.Addresses[0].City == "Kiel" && c.Addresses[0].ZIP == "24103" &&
+                c.IMs.size() == 1 && c.IMs[0].UserName == "eva.quinn";
+       }},
+      {"a deleted person whose only number a live person has", fritz_, "Fritz Rossi",
+       [](const TContactObject& c) { return HasPhone(c, "+49 30 2222222"); }},
+      {"a deleted person renamed before it went, its earlier name kept", greta_, "Greta Lange",
+       [](const TContactObject& c) {
+         return HasPhone(c, "+49 170 7777777") && c.EarlierNames == std::vector<std::string>{"Greta Weber"};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto found = Deleted(Contacts(), c.name);
+    ASSERT_EQ(found.size(), 1u) << c.name;
+    EXPECT_TRUE(c.holds(*found.front())) << c.name;
+    EXPECT_EQ(found.front()->RowId, book_.persons[static_cast<std::size_t>(c.person)].row_id) << c.name;
+  }
+  // Neighbours deleted one after another: each once, with its own number.
+  for (int i = 0; i < 4; ++i) {
+    const auto found = Deleted(Contacts(), "Run" + std::to_string(i) + " Silva");
+    ASSERT_EQ(found.size(), 1u) << i;
+    EXPECT_TRUE(HasPhone(*found.front(), "+49 170 880000" + std::to_string(i))) << i;
+    EXPECT_EQ(found.front()->RowId, book_.persons[static_cast<std::size_t>(run_[static_cast<std::size_t>(i)])].row_id);
+  }
+  // No part stands apart: every deleted contact has a name.
+  for (const auto& contact : Contacts()) {
+    if (contact->Deleted) {
+      EXPECT_NE(contact->GetDisplayName(), "Unknown") << contact->RowId;
+    }
+  }
+  EXPECT_EQ(source_.JoinCounts.values_apart, 0);
+}
+
+TEST_F(ContactJoins, OlderVersionsOfLivePersonsAreTheirDeletedValues) {
+  // Renamed: the older row's name is listed under the live person's name, never as a deleted
+  // person of its own.
+  EXPECT_TRUE(Deleted(Contacts(), "Hugo Petrov").empty());
+  const auto hugo = Deleted(Contacts(), "Hugo Braunschweiger");
+  ASSERT_EQ(hugo.size(), 1u);
+  EXPECT_EQ(hugo.front()->EarlierNames, std::vector<std::string>{"Hugo Petrov"});
+  EXPECT_EQ(hugo.front()->RowId, book_.persons[static_cast<std::size_t>(hugo_)].row_id);
+  // Renumbered: the number it had, under its name.
+  const auto carl = Deleted(Contacts(), "Carl Olsen");
+  ASSERT_EQ(carl.size(), 1u);
+  EXPECT_TRUE(HasPhone(*carl.front(), "+49 30 3333334"));
+  EXPECT_FALSE(HasPhone(*carl.front(), "+49 170 3333333")) << "a number the live person still has";
+  // The live persons whose name, number or company deleted ones share have no deleted row.
+  for (const char* name : {"Ben Novak"}) EXPECT_TRUE(Deleted(Contacts(), name).empty()) << name;
+  const auto anna = Deleted(Contacts(), "Anna Meyer");
+  ASSERT_EQ(anna.size(), 1u);
+  EXPECT_NE(anna.front()->RowId, book_.persons[static_cast<std::size_t>(anna_)].row_id);
+  EXPECT_GE(source_.JoinCounts.older_versions, 2);
+
+  const TBookScore score = ScoreBook(book_, Contacts());
+  EXPECT_EQ(score.live_as_deleted, 0) << score.Table();
+  EXPECT_EQ(score.wrong_joins, 0) << score.Table();
+  EXPECT_EQ(score.older_versions_as_deleted, 0) << score.Table();
+}
+
+// A person's small record whose cell was freed (its row id's NULL taken by the freeblock's
+// header), then taken into the page's free space by the cell before it: read as every other
+// carved record, and listed once though the carve reads it twice.
+TEST(ContactCarve, ASmallFreedPersonIsReadAndListedOnce) {
+  const ScopedTempFolder dir;
+  const std::string path = dir.Path() + "AddressBook.sqlitedb";
+  {
+    TFixtureDb db(path);
+    for (const std::string& sql : AddressBookFixture({}, 36).setup_sql) db.Exec(sql);
+    for (int i = 0; i < 6; ++i) {
+      std::vector<TFixtureValue> row(36);
+      row[1] = std::string(i == 4 ? "Xaver" : "Person") + std::to_string(i);
+      row[2] = "Lastname" + std::to_string(i);
+      row[10] = std::int64_t{0};
+      row[18] = std::int64_t{400000000 + i};
+      row[19] = std::int64_t{400000000 + i};
+      row[34] = "GUID-0000-0000-0000-00000000000000" + std::to_string(i);
+      db.Insert("ABPerson", row);
+    }
+    // Each its own change: a cell amid others (a freeblock), the one after it, then the one at
+    // the start of the cell content, which takes the freeblock into the page's free space.
+    for (const int row_id : {3, 5, 6}) db.DeleteRow("ABPerson", row_id);
+  }
+  const TParserAddressbook carved(path, "7.0");
+  int xaver = 0;
+  for (const TABPersonRecord& person : carved.Records()) xaver += person.FirstName() == "Xaver4" ? 1 : 0;
+  EXPECT_GE(xaver, 1);
+  TContactParase source;
+  source.LoadFromFile(path, dir.Path() + "no-images");
+  for (const char* name : {"Person2 Lastname2", "Xaver4 Lastname4", "Person5 Lastname5"})
+    EXPECT_EQ(Deleted(source.Contacts, name).size(), 1u) << name;
+  for (const auto& contact : source.Contacts) EXPECT_LE(contact->FirstName.size(), 10u) << contact->FirstName;
+}
+
+}  // namespace

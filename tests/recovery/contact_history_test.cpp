@@ -1,0 +1,51 @@
+// Address books as a phone's use leaves them (iOS 8, 9 and 10 and later; each change a
+// transaction of its own), read whole: every deleted person comes back, most in one row with
+// their names and values; no person is hidden for a name, company or number a live one shares;
+// no older version of a live person is a deleted person (what it held is the live person's
+// deleted value, under its name); no row joins two persons; no live person is listed deleted.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/base/temp_folder.h"
+#include "recovery/contacts_source.h"
+#include "tests/recovery/support/contact_book_score.h"
+#include "tools/fixturegen/addressbook_history.h"
+
+namespace {
+
+TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
+  const ScopedTempFolder dir;
+  for (const TBookLayout layout : {TBookLayout::Ios8, TBookLayout::Ios9, TBookLayout::Ios10}) {
+    SCOPED_TRACE(BookPersonColumns(layout));
+    TBookOptions options;
+    options.layout = layout;
+    options.persons = 800;
+    const TBookHistory book = BuildAddressBookHistory(options, dir.Path() + "AddressBook.sqlitedb");
+    TContactParase source;
+    source.LoadFromFile(book.path, dir.Path() + "no-images");
+    const TBookScore score = ScoreBook(book, source.Contacts);
+    const std::string table = score.Table() + source.JoinCounts.Text();
+    std::printf("%d-column persons:\n%s\n", BookPersonColumns(layout), table.c_str());
+    ASSERT_GT(score.deleted_persons, 80) << table;
+    // What must never be.
+    EXPECT_EQ(score.wrong_joins, 0) << table;
+    EXPECT_EQ(score.live_as_deleted, 0) << table;
+    EXPECT_EQ(score.older_versions_as_deleted, 0) << table;
+    // A live person's lost numbers, under its name.
+    EXPECT_GT(score.lost_values_listed, 20) << table;
+    EXPECT_EQ(score.lost_values_under_name, score.lost_values_listed) << table;
+    // Nearly every deleted person is listed, most of them whole, with their addresses.
+    EXPECT_GE(score.with_anything * 100, score.deleted_persons * 95) << table;
+    EXPECT_GE(score.whole * 100, score.deleted_persons * 60) << table;
+    EXPECT_GE(score.addresses * 100, score.addresses_total * 60) << table;
+    for (const auto& [kind, counts] : score.by_kind) EXPECT_GT(counts.first, 0) << kind << "\n" << table;
+    // Each kind of evidence joins some.
+    EXPECT_GT(source.JoinCounts.row_id_write_order, 0) << table;
+    EXPECT_GT(source.JoinCounts.older_versions, 0) << table;
+    EXPECT_GT(source.JoinCounts.entries_by_full_text + source.JoinCounts.entries_by_leaf_range, 0) << table;
+  }
+}
+
+}  // namespace

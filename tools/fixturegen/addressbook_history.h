@@ -1,0 +1,118 @@
+#pragma once
+// Address books as a phone's use leaves them (AddressBook.sqlitedb of iOS 8, of iOS 9 and of
+// iOS 10 and later): the persons (ABPerson, its row id an INTEGER PRIMARY KEY AUTOINCREMENT),
+// their values (ABMultiValue) and the entries of their addresses and accounts
+// (ABMultiValueEntry), the labels and entry keys, the full-text table the phone keeps of every
+// person (ABPersonFullTextSearch, its row the person's row id), the table of the numbers' last
+// four digits, and the triggers that delete a person's values, entries and rows with it.
+//
+// Every change is a transaction of its own, with secure_delete off: persons are added one at a
+// time; some are renamed or renumbered later, some lose a number; some are deleted, alone or in
+// runs of neighbours (several of one page), among them persons who share a first name, a full
+// name, a number or a company with a live person, persons all of whose values a live person
+// holds, persons with addresses and accounts, and persons who were renamed before they went.
+// What each person is, was and had is returned with the file.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/fixturegen/fixture_build.h"
+
+enum class TBookLayout { Ios8, Ios9, Ios10 };  // ABPerson of 38, 44 and 46 columns
+int BookPersonColumns(TBookLayout layout);
+
+// Why a person is in the book. The first nine are deleted persons, the last four live ones.
+enum class TBookPersonKind {
+  Plain,               // deleted, nothing in common with a live person but by chance
+  SharesFirstName,     // deleted, the first name of a live person (its twin)
+  SharesFullName,      // deleted, the first and last name of its twin
+  SharesNumber,        // deleted, its only number its twin's
+  SharesCompany,       // deleted, the company of its twin
+  ValuesHeld,          // deleted, a first name of its own and only values its twin holds
+  WithAddress,         // deleted, with a postal address and an account (their entries)
+  InRun,               // deleted with its neighbours, one after another
+  RenamedThenDeleted,  // renamed, then deleted
+  Live,                // live, unchanged
+  Renamed,             // live, renamed since it was added
+  Renumbered,          // live, one of its numbers changed since (the value row updated)
+  NumberRemoved,       // live, one of its numbers removed since
+};
+const char* BookPersonKindName(TBookPersonKind kind);
+bool IsDeletedKind(TBookPersonKind kind);
+
+struct TBookValue {
+  int property = 0;  // 3 phone, 4 e-mail, 5 address, 12 date, 13 account, 22 URL, 23 related name
+  int label = 0;     // row id of its label
+  std::string value;
+  std::vector<std::pair<std::string, std::string>> entries;  // key name, text
+  std::int64_t uid = 0;
+};
+
+struct TBookPerson {
+  int number = 0;  // in the order the persons were added
+  std::int64_t row_id = 0;
+  TBookPersonKind kind = TBookPersonKind::Live;
+  bool deleted = false;
+  std::string first, last, organization, department, job_title, note;
+  std::string guid, external_uuid;
+  std::int64_t created = 0;  // CreationDate, seconds since 2001
+  std::vector<TBookValue> values;  // as they are, or were when the person was deleted
+  // The names before each rename (first, last), oldest first.
+  std::vector<std::pair<std::string, std::string>> earlier_names;
+  // Values a live person no longer has: a number removed, or a number's text before it changed.
+  std::vector<TBookValue> lost_values;
+  int twin = -1;  // the live person whose name, number, company or values this one shares
+
+  std::string FullName() const;
+};
+
+// Writes a phone's address book change by change, each in a transaction of its own: the
+// building block of the histories below, and of tests that tell a history of their own.
+class TAddressBookWriter {
+ public:
+  // Creates the file anew with the tables, labels, entry keys and triggers of the layout.
+  TAddressBookWriter(const std::string& path, TBookLayout layout, int page_size = 4096, std::uint64_t seed = 1);
+  ~TAddressBookWriter();
+  TAddressBookWriter(const TAddressBookWriter&) = delete;
+  TAddressBookWriter& operator=(const TAddressBookWriter&) = delete;
+
+  // Adds the person with its values and its full-text row; gives it its number, row id,
+  // creation date and the values' row ids (and a guid and an ExternalUUID where it has none).
+  // `deleted` only names the fate its marker tells. Returns its number.
+  int Add(TBookPerson person);
+  // Renames the person; its earlier name is kept.
+  void Rename(int n, const std::string& first, const std::string& last);
+  // Changes the text of the person's last number, or removes that number (an empty text).
+  void ChangeNumber(int n, const std::string& number);
+  // Deletes the person (its values, entries and full-text row go with it).
+  void Delete(int n);
+  const std::vector<TBookPerson>& Persons() const;
+  std::vector<TFixtureRow> TakeRows();
+  std::vector<TBookPerson> TakePersons();
+  void Close();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+struct TBookOptions {
+  TBookLayout layout = TBookLayout::Ios9;
+  int persons = 800;
+  int page_size = 4096;
+  std::uint64_t seed = 1;
+};
+
+struct TBookHistory {
+  std::string path;
+  TBookLayout layout = TBookLayout::Ios9;
+  std::vector<TBookPerson> persons;
+  // The persons as the fixture core sees them (marker in ExternalIdentifier, tag "person"), for
+  // the oracle.
+  TFixtureBuild build;
+};
+
+// Writes the book (replacing the file) and returns what it holds.
+TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::string& path);
