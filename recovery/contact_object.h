@@ -59,6 +59,16 @@ class TContactIMObject : public TObject {
   std::string UserName;
 };
 
+// A contact's full-size picture in the address book's image database: where it is and its size.
+// Only these stay with the contact; the picture itself is read when it is shown or saved
+// (ReadContactPhoto, contact_photos.h).
+struct TContactPhoto {
+  std::int64_t ImageRow = 0;  // the row id of its row of ABFullSizeImage
+  std::uint64_t Size = 0;     // its bytes; 0: the contact has no picture
+  bool empty() const { return Size == 0; }
+  bool operator==(const TContactPhoto&) const = default;
+};
+
 class TContactObject : public TObject {
  public:
   std::vector<TContactAddressObject> Addresses;
@@ -70,7 +80,7 @@ class TContactObject : public TObject {
   std::string DisplayName;
   std::vector<TContactKeyValueObject> Emails;
   std::string FirstName;
-  std::vector<std::uint8_t> Photo;  // the full-size picture's bytes (JPEG); empty when none
+  TContactPhoto Photo;  // the full-size picture (JPEG); empty when none
   std::vector<TContactIMObject> IMs;
   std::string JobTitle;
   std::string LastName;

@@ -16,6 +16,7 @@
 #include "recovery/carved_text.h"
 #include "recovery/carved_contacts.h"
 #include "recovery/contact_fields.h"
+#include "recovery/contact_photos.h"
 #include "recovery/live_table.h"
 #include "recovery/parser_ab_full_text.h"
 #include "recovery/parser_ab_multi_value.h"
@@ -38,7 +39,6 @@ constexpr TLiveColumn kEntryKeyColumns[] = {{"rowid", TLiveColumn::kRowIdColumn}
 constexpr TLiveColumn kMultiValueColumns[] = {{"uid", TLiveColumn::kRowIdColumn}, {"record_id", 1}, {"property", 2},
                                               {"identifier", 3},                  {"label", 4},     {"value", 5}};
 constexpr TLiveColumn kEntryColumns[] = {{"parent_id", 0}, {"key", 1}, {"value", 2}};
-constexpr TLiveColumn kPhotoColumns[] = {{"record_id", 1}, {"data", 6}};
 constexpr TLiveColumn kSequenceColumns[] = {{"name", 0}, {"seq", 1}};
 
 }  // namespace
@@ -292,17 +292,9 @@ void TContactParase::LoadPhotos(const std::string& images_path) {
     auto [it, added] = by_row_id.emplace(contact->RowId, contact.get());
     if (!added && it->second->Deleted && !contact->Deleted) it->second = contact.get();
   }
-  try {
-    TLiveTableReader reader(images_path);
-    reader.Read("abfullsizeimage", kPhotoColumns, [&](const TLiveRow& row) {
-      if (ScanAborted()) return;
-      const auto it = by_row_id.find(LiveInteger(row, 0, 0));
-      if (it == by_row_id.end() || row.FieldType(1) != TSQLiteFieldType::Blob) return;
-      it->second->Photo = row.FieldAsBlob(1);
-    });
-    Damage.Merge(reader.Damage);
-  } catch (const ESQLiteException& e) {
-    // Like a missing images file: the contacts stay, without the photos not read.
-    WriteLog("Cannot read the contact photos " + images_path + ": " + e.Message());
-  }
+  // Where each picture is, never its bytes: they are read when it is shown or saved.
+  ReadContactPhotoRows(images_path, Damage, [&](std::int64_t record_id, const TContactPhoto& photo) {
+    const auto it = by_row_id.find(record_id);
+    if (it != by_row_id.end()) it->second->Photo = photo;
+  });
 }

@@ -60,15 +60,19 @@ std::size_t ForEachIthmbRecord(std::span<const std::uint8_t> file, std::size_t s
 }
 
 bool IsIthmbSlotEmpty(std::span<const std::uint8_t> slot) {
-  // Word-wise over the bulk, then the tail byte by byte.
+  if (slot.size() < 2) return true;
+  // The slot's first pixel, repeated over a word: word-wise over the bulk, then the tail byte by
+  // byte.
+  const std::uint64_t pixel = slot[0] | static_cast<std::uint64_t>(slot[1]) << 8;
+  const std::uint64_t fill = pixel * 0x0001000100010001ull;
   std::size_t i = 0;
   for (; i + sizeof(std::uint64_t) <= slot.size(); i += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, slot.data() + i, sizeof word);
-    if (word != 0) return false;
+    if (word != fill) return false;
   }
   for (; i < slot.size(); ++i)
-    if (slot[i] != 0) return false;
+    if (slot[i] != slot[i % 2]) return false;
   return true;
 }
 

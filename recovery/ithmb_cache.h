@@ -51,7 +51,8 @@ std::size_t CountIthmbRecords(std::size_t file_size, std::size_t slot);
 std::size_t ForEachIthmbRecord(std::span<const std::uint8_t> file, std::size_t slot,
                                const std::function<bool(const TIthmbRecord&)>& visit);
 
-// True when every byte of the slot is zero (an empty slot).
+// True when the slot holds no picture: every byte zero, or every 16-bit pixel the same (a slot
+// filled with one colour).
 bool IsIthmbSlotEmpty(std::span<const std::uint8_t> slot);
 
 // Makes a 16-bit BMP picture of a slot: the 54-byte header (rows from the top, no compression)

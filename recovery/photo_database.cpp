@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "foundation/flags.h"
@@ -28,9 +30,31 @@ constexpr std::array<const char*, 8> kAssetColumns = {
     "ZDIRECTORY",      "ZFILENAME",        "ZTHUMBNAILINDEX",       "ZKIND", "ZTRASHEDSTATE",
     "ZSAVEDASSETTYPE", "ZVISIBILITYSTATE", "ZUNIFORMTYPEIDENTIFIER"};
 
-std::optional<std::int64_t> OptionalInteger(const TSQLiteTable& rows, int index) {
-  if (rows.FieldIsNull(index)) return std::nullopt;
-  return rows.FieldAsInteger(index);
+// A number's column as TPhotoAsset reads it; `unreadable` is set for a value that is no number.
+std::optional<std::int64_t> AssetNumber(const TSQLiteTable& rows, int index, bool& unreadable) {
+  switch (rows.FieldType(index)) {
+    case TSQLiteFieldType::Null: return std::nullopt;
+    case TSQLiteFieldType::Integer: return rows.FieldAsInteger(index);
+    case TSQLiteFieldType::Float: {
+      const double value = rows.FieldAsDouble(index);
+      if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 9.0e18)
+        return static_cast<std::int64_t>(value);
+      break;
+    }
+    case TSQLiteFieldType::Text: {
+      std::string_view text = rows.FieldAsText(index);
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+      std::int64_t value = 0;
+      const char* end = text.data() + text.size();
+      const auto [at, error] = std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, value);
+      if (!text.empty() && error == std::errc() && at == end) return value;
+      break;
+    }
+    default: break;
+  }
+  unreadable = true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -116,18 +140,33 @@ bool ReadPhotoAssets(TSQLiteDatabase& database, std::initializer_list<TPhotoAsse
   }
   sql += " from " + table;
   WriteLog("Photos.sqlite: reading " + table);
+  int unreadable_rows = 0;
   for (auto rows = database.GetTable(sql); !rows->Eof(); rows->Next()) {
     if (ScanAborted()) return false;
     TPhotoAsset row;
+    // Names as they are (a number where a name belongs reads as its text).
     row.Directory = rows->FieldAsString(0);
     row.FileName = rows->FieldAsString(1);
-    if (rows->FieldType(2) == TSQLiteFieldType::Integer) row.ThumbnailIndex = rows->FieldAsInteger(2);
-    row.Kind = OptionalInteger(*rows, 3);
-    row.TrashedState = OptionalInteger(*rows, 4);
-    row.SavedAssetType = OptionalInteger(*rows, 5);
-    row.VisibilityState = OptionalInteger(*rows, 6);
+    // The numbers the caller needs decide whether the row is unreadable.
+    const auto number = [&](TPhotoAssetColumn column) {
+      bool unreadable = false;
+      std::optional<std::int64_t> value = AssetNumber(*rows, static_cast<int>(column), unreadable);
+      if (unreadable && std::find(needed.begin(), needed.end(), column) != needed.end()) row.Unreadable = true;
+      return value;
+    };
+    row.ThumbnailIndex = number(TPhotoAssetColumn::ThumbnailIndex);
+    row.Kind = number(TPhotoAssetColumn::Kind);
+    row.TrashedState = number(TPhotoAssetColumn::TrashedState);
+    row.SavedAssetType = number(TPhotoAssetColumn::SavedAssetType);
+    row.VisibilityState = number(TPhotoAssetColumn::VisibilityState);
     row.UniformTypeIdentifier = rows->FieldAsString(7);
+    if (row.Unreadable) ++unreadable_rows;
     asset(row);
+  }
+  if (unreadable_rows > 0) {
+    WriteLog("Photos.sqlite: " + std::to_string(unreadable_rows) + " rows of " + table +
+             " hold values that cannot be read");
+    damage.NoteUnread(kUnreadableValuesReason);
   }
   return true;
 }

@@ -70,8 +70,10 @@ class TAssetPaths {
 class TSQLiteDatabase;
 struct TDatabaseDamage;
 
-// One row of the asset table. A value that is NULL, or whose column the table lacks, is absent;
-// the thumbnail index is present only where it is stored as an integer.
+// One row of the asset table. A value that is NULL, or whose column the table lacks, is absent.
+// A number is read from an integer, from a real without a fraction, or from a text that is one
+// (" 4", "-1"); any other value of a number's column (a word, a blob) is absent too, and the row
+// is Unreadable: what it names is still read, what that value would have told is unknown.
 struct TPhotoAsset {
   std::string Directory;                        // ZDIRECTORY
   std::string FileName;                         // ZFILENAME
@@ -80,6 +82,7 @@ struct TPhotoAsset {
   std::optional<std::int64_t> TrashedState;     // ZTRASHEDSTATE: 1 in Recently Deleted (iOS 8 on)
   std::optional<std::int64_t> SavedAssetType;   // ZSAVEDASSETTYPE: 0 deleted before iOS 8
   std::optional<std::int64_t> VisibilityState;  // ZVISIBILITYSTATE: 1 hidden before iOS 8
+  bool Unreadable = false;                      // a number's column holds something else
   std::string UniformTypeIdentifier;            // ZUNIFORMTYPEIDENTIFIER: "public.heic" ...
 };
 
@@ -102,7 +105,8 @@ std::string PhotoAssetTable(TSQLiteDatabase& database);
 // Hands every row of the asset table to `asset`. The statement names the columns the table has;
 // the others read as absent. A database without an asset table, or a table without one of the
 // columns `needed`, is noted in `damage` as a part not read (and gives no rows, or rows without
-// those values). False when ScanAbortFlag ended the rows. SQLite errors raise ESQLiteException.
+// those values); so are rows whose needed numbers cannot be read (TPhotoAsset::Unreadable).
+// False when ScanAbortFlag ended the rows. SQLite errors raise ESQLiteException.
 bool ReadPhotoAssets(TSQLiteDatabase& database, std::initializer_list<TPhotoAssetColumn> needed,
                      TDatabaseDamage& damage, const std::function<void(const TPhotoAsset&)>& asset);
 

@@ -1,6 +1,7 @@
 #pragma once
 // One photo that the photo finder found, and the backup files the finder hands the thumbnail
 // cache analyser.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ class TRePhoto : public TObject {
   // backup and its name; both "" for other photos.
   std::string LiveMovieFile;
   std::string LiveMovieName;
+  // The photos page has not checked yet that it is a picture (a stop came first): it is listed
+  // and saved as it is, and its thumbnail says it was not checked. Set by the page's load thread
+  // while the window's may read it.
+  std::atomic<bool> NotChecked{false};
 
   // Whether the content is the file BackupFile (an existing photo, a deleted one with its own
   // file or with a V2 thumbnail) rather than Data (a slot of a thumbnail cache).

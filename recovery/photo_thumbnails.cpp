@@ -223,7 +223,6 @@ void TAnalys_PhotoThum::MatchThumbnailIndexes(TSQLiteDatabase& database) {
   };
   std::unordered_set<std::int64_t> in_use;                  // indexes of assets that still exist
   std::unordered_map<std::int64_t, TDeletedPhoto> deleted;  // indexes of deleted photos
-  bool database_gives_indexes = false;
   int rows_read = 0;
   try {
     using C = TPhotoAssetColumn;
@@ -233,7 +232,7 @@ void TAnalys_PhotoThum::MatchThumbnailIndexes(TSQLiteDatabase& database) {
           ++rows_read;
           if (!asset.ThumbnailIndex || *asset.ThumbnailIndex < 0) return;
           const std::int64_t index = *asset.ThumbnailIndex;
-          database_gives_indexes = true;
+          // A row whose kind or state cannot be read keeps its slot from being called deleted.
           const bool is_photo = asset.Kind == 0;
           const bool is_deleted = trash ? asset.TrashedState == 1 : asset.SavedAssetType == 0;
           if (is_photo && is_deleted) {
@@ -263,10 +262,6 @@ void TAnalys_PhotoThum::MatchThumbnailIndexes(TSQLiteDatabase& database) {
       if (info.FileName.empty()) info.FileName = std::to_string(i) + ".jpg";
       info.Named = true;
       info.Matched = !info.Empty;
-    } else if (database_gives_indexes && !info.Empty) {
-      info.FileName = std::to_string(i) + ".jpg";
-      info.Named = true;
-      info.Matched = true;
     }
   }
 }

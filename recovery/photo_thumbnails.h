@@ -5,13 +5,15 @@
 // thumbnail work item runs it for the photo finder and makes a deleted photo of every slot that
 // stands for a deleted photo.
 //
-// Which slots stand for deleted photos: a slot is never one when it is empty (all zero) or when
-// the database lists a photo or video that is not deleted under its thumbnail index (that slot
-// shows a photo that still exists). It is one when a deleted photo (trashed; below iOS 8 a saved
-// asset type of 0) is listed under its index (named by the photo), or when no row lists its
-// index at all while the database does give indexes (its photo's row is gone; named by its
-// position). Without Photos.sqlite every non-empty slot counts, named by its position; below
-// iOS 7 none does.
+// Which slots stand for deleted photos: a slot is one only when it holds a picture and the
+// library names it: a row of a deleted photo (trashed; below iOS 8 a saved asset type of 0)
+// gives its thumbnail index (the slot is named by the photo). A slot holds no picture when it is
+// empty (all zero, or one colour throughout). It is never one when a row of a photo or video that
+// is not deleted, or whose state cannot be read, gives its index (that slot shows a photo that
+// still exists, or may), nor when no row gives its index: indexes the library changed leave the
+// slots of live photos unnamed, so a slot nobody names cannot be told from one of them. Without
+// Photos.sqlite every slot that holds a picture counts, named by its position; below iOS 7 none
+// does.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -49,3 +49,6 @@ inline constexpr char kDamagedReason[] = "its database is damaged";
 // Said of a table a category reads that its database lacks, and of a column.
 inline constexpr char kMissingTableReason[] = "part of its database is missing";
 inline constexpr char kMissingColumnReason[] = "some details are missing from its database";
+// Said of records whose values are not what their columns hold (text where a number belongs):
+// what they name is listed, what they do not tell is unknown.
+inline constexpr char kUnreadableValuesReason[] = "some of its records hold values that cannot be read";

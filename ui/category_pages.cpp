@@ -23,9 +23,14 @@ TCategoryPageRef MakePage(TComponent* owner) {
 }
 
 // The messages of each page.
+// The words of the grid's plain pictures (the videos page reads them too): a picture that cannot
+// be shown (damaged, or past what decoding it may cost), and a photo a stop came before the
+// check of.
 constexpr TMessageText kPhotoTexts[] = {
     {"Tovalin_M", "SearchPhoto", "Search photos"},
     {"Tovalin_M", "NO_Photo", "No Photos Found"},
+    {"Tovalin_M", "M_CannotShow", "Cannot be shown"},
+    {"Tovalin_M", "M_NotChecked", "Not checked"},
 };
 constexpr TMessageText kVideoTexts[] = {
     {"Tovalin_M", "SearchVideo", "Search videos"},
@@ -40,6 +45,9 @@ constexpr TMessageText kContactTexts[] = {
     {"Velmora_FormContactFrame_M", "M_nickname", "nickname"},
     {"Velmora_FormContactFrame_M", "M_note", "note"},
     {"Velmora_FormContactFrame_M", "M_EarlierName", "earlier name"},
+    // The card's picture when it is not shown.
+    {"Velmora_FormContactFrame_M", "M_PhotoTooLarge", "Too large to show"},
+    {"Velmora_FormContactFrame_M", "M_PhotoCannotShow", "Cannot be shown"},
 };
 constexpr TMessageText kMessageTexts[] = {
     {"Tovalin_M", "SearchMessage", "Search messages"},

@@ -14,12 +14,19 @@
 #include "platform/base/streams.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
+#include "foundation/gui/picture_decode.h"
+#include "foundation/log.h"
+#include "foundation/thread_pool.h"
+#include "platform/base/thread.h"
+#include "platform/win/screen.h"
 #include "recovery/contact_names.h"
+#include "recovery/contact_photos.h"
 #include "recovery/contacts_source.h"
 #include "recovery/data_category.h"
 #include "recovery/scan_budget.h"
 #include "ui/contact_write.h"
 #include "ui/message_texts.h"
+#include "ui/picture_tiles.h"
 
 namespace {
 
@@ -60,6 +67,21 @@ bool Matches(const std::string& needle, const TContactObject& c) {
   }
   return false;
 }
+
+// The card's picture: 61 x 61, the picture cut to a square around its middle.
+constexpr int kCardPhotoSize = 61;
+// The small pictures kept at most: each 61 x 61 (4 times the pixels on a screen of scale 2).
+constexpr std::size_t kKeptCardPhotos = 512;
+
+// A request for a contact's picture, made on the window's thread from copies of what it needs.
+class TPhotoWork : public TWorkDataObj {
+ public:
+  const void* Contact = nullptr;
+  TContactPhoto Photo;
+  std::string ImagesPath;
+  std::uint64_t Generation = 0;
+  int Scale = 1;
+};
 
 void SetLabelText(TSkLabel& label, const std::string& text) {
   label.SetAutoSize(false);
@@ -138,6 +160,14 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
   SetLanguage("");
 }
 
+void TFormContactFrame::BeforeDestruction() {
+  TRecordPage::BeforeDestruction();
+  photo_alive_.reset();
+  RemoveQueuedCalls(this);
+  photo_pool_.reset();
+  const std::lock_guard finished(*photo_decoding_);
+}
+
 TFormContactFrame::~TFormContactFrame() {
   // The look-ups lose their names with the page; one still waiting gets none.
   PublishContactNames(nullptr);
@@ -192,8 +222,10 @@ void TFormContactFrame::LoadData() {
   if (pending_) pending_->Deliver(names);
   // The last load's records go with the local, on this thread, not the window's.
   RunOnMainThreadAndWait([&] {
+    ForgetPhotos();
     source_.swap(source);
     names_.swap(names);
+    images_path_ = images;
   });
   SetProgress(30);
 }
@@ -244,6 +276,116 @@ int TFormContactFrame::CountDeleted() {
 void TFormContactFrame::Reset() {
   TRestoreFrameTemplate::Reset();
   HideCard();
+  ForgetPhotos();
+}
+
+void TFormContactFrame::ForgetPhotos() {
+  card_photos_.clear();
+  photos_pending_ = 0;
+  photo_generation_->fetch_add(1);
+}
+
+void TFormContactFrame::ShowPhotoTile(const std::string& words) {
+  TBitmap tile;
+  TFont font;
+  font.Assign(lblCompany->Font());
+  font.SetHeight(-10);
+  MakeWordsTile(tile, kCardPhotoSize, kCardPhotoSize, nullptr, words, &font);
+  ImgHead->Picture()->SetGraphic(&tile);
+}
+
+void TFormContactFrame::ShowPhotoMade(const TPhotoMade& made) {
+  if (made.Picture != nullptr) {
+    ImgHead->Picture()->SetGraphic(made.Picture.get());
+    card_photo_ = TCardPhoto::Shown;
+  } else {
+    ShowPhotoTile(photo_cannot_show_);
+    card_photo_ = TCardPhoto::CannotBeShown;
+  }
+}
+
+void TFormContactFrame::ShowCardPhoto(const TContactObject& c) {
+  photo_wanted_->store(&c);
+  ImgHead->Picture()->Assign(nullptr);
+  card_photo_ = TCardPhoto::None;
+  if (c.Photo.empty()) return;
+  // A picture larger than a contact's picture may be is said, and never read or decoded.
+  if (c.Photo.Size > kMaxContactPhotoShownBytes) {
+    ShowPhotoTile(photo_too_large_);
+    card_photo_ = TCardPhoto::TooLarge;
+    return;
+  }
+  if (const auto found = card_photos_.find(&c); found != card_photos_.end()) {
+    ShowPhotoMade(found->second);
+    return;
+  }
+  card_photo_ = TCardPhoto::Pending;
+  QueuePhoto(c);
+}
+
+void TFormContactFrame::QueuePhoto(const TContactObject& c) {
+  if (!photo_pool_) {
+    auto pool = std::make_unique<TQuickThreadPool>();
+    std::weak_ptr<TToken> alive = photo_alive_;
+    pool->SetWorkEnv([this, alive, live = photo_generation_, wanted = photo_wanted_, decoding = photo_decoding_](
+                         TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
+      const std::lock_guard running(*decoding);
+      auto* work = dynamic_cast<TPhotoWork*>(data);
+      if (work == nullptr || alive.expired()) return;
+      const std::uint64_t generation = work->Generation;
+      const auto gone = [alive, live, generation] { return alive.expired() || live->load() != generation; };
+      if (gone()) return;
+      // A card left meanwhile (the keyboard runs down the list) needs no picture any more.
+      if (wanted->load() != work->Contact) {
+        QueueOnMainThread(
+            [this, alive, live, generation] {
+              if (!alive.expired() && live->load() == generation) photos_pending_ = std::max(0, photos_pending_ - 1);
+            },
+            this);
+        return;
+      }
+      // Read in full, one picture at a time, and decoded to the card's size within its budget.
+      TGPImage picture;
+      std::vector<std::uint8_t> bytes;
+      const TContactPhotoRead read = ReadContactPhoto(work->ImagesPath, work->Photo, kMaxContactPhotoShownBytes, bytes);
+      if (read == TContactPhotoRead::Read) {
+        TPictureRequest request;
+        request.Width = request.Height = kCardPhotoSize;
+        request.Scale = work->Scale;
+        request.Interrupted = gone;
+        const TDecodedPicture decoded = DecodePicture(bytes, request);
+        if (decoded.Outcome == TPictureOutcome::Interrupted) return;
+        if (decoded.Outcome != TPictureOutcome::Shown) WriteLog("A contact picture cannot be shown: " + decoded.Why);
+        picture = decoded.Image;
+      } else {
+        WriteLog(std::string("A contact picture cannot be shown: ") +
+                 (read == TContactPhotoRead::TooLarge ? "larger than it may be" : "it cannot be read"));
+      }
+      QueueOnMainThread(
+          [this, alive, live, generation, contact = work->Contact, picture] {
+            if (alive.expired() || live->load() != generation) return;
+            photos_pending_ = std::max(0, photos_pending_ - 1);
+            // The small pictures made are kept (a contact's card shows its own at once again).
+            if (card_photos_.size() >= kKeptCardPhotos) card_photos_.clear();
+            const TPhotoMade& made = card_photos_[static_cast<const TContactObject*>(contact)] = {picture};
+            if (card_contact_ == contact) ShowPhotoMade(made);
+          },
+          this);
+    });
+    pool->SetThreadCount(1);
+    photo_pool_ = std::move(pool);
+  }
+  auto work = std::make_unique<TPhotoWork>();
+  work->Contact = &c;
+  work->Photo = c.Photo;
+  work->ImagesPath = images_path_;
+  work->Generation = photo_generation_->load();
+  work->Scale = ScreenDeviceScale();
+  try {
+    if (photo_pool_->AddWork(std::move(work))) ++photos_pending_;
+  } catch (...) {
+    WriteLog("A contact picture request was refused");
+  }
 }
 
 void TFormContactFrame::lvClick(TObject*) {
@@ -258,6 +400,8 @@ void TFormContactFrame::SkSBClick(TObject*) {
 void TFormContactFrame::HideCard() {
   if (SkSB != nullptr) SkSB->Hide();
   card_contact_ = nullptr;
+  card_photo_ = TCardPhoto::None;
+  photo_wanted_->store(nullptr);
 }
 
 void TFormContactFrame::AddDetailRow(const std::string& value, const std::string& caption, int& top,
@@ -291,17 +435,7 @@ void TFormContactFrame::ShowCard() {
   SetLabelText(*lblUserName, item->Caption());
   lblCompany->SetTop(lblUserName->Top() + lblUserName->Height() + 10);
   SetLabelText(*lblCompany, Joined({&c.Organization, &c.Department, &c.JobTitle}, '\r'));
-  ImgHead->Picture()->Assign(nullptr);
-  if (!c.Photo.empty()) {
-    try {
-      TMemoryStream stream;
-      stream.Write(c.Photo.data(), static_cast<std::int32_t>(std::min<std::size_t>(c.Photo.size(), INT32_MAX)));
-      stream.Seek(0, soBeginning);
-      ImgHead->Picture()->LoadFromStream(stream);
-    } catch (const std::exception&) {
-      // A picture that does not decode leaves the place empty.
-    }
-  }
+  ShowCardPhoto(c);
   int top = std::max(ImgHead->Top() + ImgHead->Height(), lblCompany->Top() + lblCompany->Height()) + 10;
   for (const std::string& name : c.EarlierNames) AddDetailRow(name, earlier_name_caption_, top);
   for (const auto& phone : c.Phones) {
@@ -348,6 +482,10 @@ void TFormContactFrame::SetLanguage(const std::string& language_name) {
   birthday_caption_ = language.ReadString(kMessages, "M_birthday", MessageDefault(kMessages, "M_birthday"));
   nickname_caption_ = language.ReadString(kMessages, "M_nickname", MessageDefault(kMessages, "M_nickname"));
   note_caption_ = language.ReadString(kMessages, "M_note", MessageDefault(kMessages, "M_note"));
+  photo_too_large_ =
+      language.ReadString(kMessages, "M_PhotoTooLarge", MessageDefault(kMessages, "M_PhotoTooLarge"));
+  photo_cannot_show_ =
+      language.ReadString(kMessages, "M_PhotoCannotShow", MessageDefault(kMessages, "M_PhotoCannotShow"));
   earlier_name_caption_ =
       language.ReadString(kMessages, "M_EarlierName", MessageDefault(kMessages, "M_EarlierName"));
   if (card_shown_ && card_contact_ != nullptr) {
@@ -366,7 +504,13 @@ int TFormContactFrame::RestoreToDevice(TAMoblieDevice* device) {
 }
 
 int TFormContactFrame::RestoreItem(TContactObject& contact) {
-  return WriteContactToDevice(contact, target_.Udid);
+  // The picture goes with the contact as the database holds it, read now; one that cannot be
+  // read, or is larger than a contact's picture can be, is left out and logged.
+  std::vector<std::uint8_t> photo;
+  if (!contact.Photo.empty() &&
+      ReadContactPhoto(images_path_, contact.Photo, kMaxContactPhotoSavedBytes, photo) != TContactPhotoRead::Read)
+    WriteLog("The picture of a contact written to the device cannot be read; the contact goes without it");
+  return WriteContactToDevice(contact, target_.Udid, photo);
 }
 
 void TFormContactFrame::CreateExporter() {

@@ -39,7 +39,7 @@ std::int64_t ContactDateToUnix(TDateTime date) {
   return static_cast<std::int64_t>(days * 86400.0 + (days >= 0 ? 0.5 : -0.5)) - kYearlessOffset;
 }
 
-int WriteContactToDevice(TContactObject& c, const std::string& udid) {
+int WriteContactToDevice(TContactObject& c, const std::string& udid, std::span<const std::uint8_t> photo) {
   if (udid.empty()) return CDX_MOBILESYNC_NO_DEVICE;
   TRecordTexts texts;
   std::vector<ContactLabeledValue> phones, emails, urls, related;
@@ -95,8 +95,8 @@ int WriteContactToDevice(TContactObject& c, const std::string& udid) {
   list(dates, info.dates, info.date_count);
   list(related, info.related_names, info.related_name_count);
   list(ims, info.instant_messages, info.instant_message_count);
-  info.photo = c.Photo.empty() ? nullptr : c.Photo.data();
-  info.photo_size = c.Photo.size();
+  info.photo = photo.empty() ? nullptr : photo.data();
+  info.photo_size = photo.size();
   const ContactInfo* record = &info;
   return cdx_mobilesync_add_contact(udid.c_str(), &record);
 }

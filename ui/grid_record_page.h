@@ -17,10 +17,11 @@ class TGridRecordPage : public TRecordPage<Record, TThumbnailGridPage> {
  protected:
   // The index-th record of the page's finder (index below RecordCount).
   virtual Record* RecordAt(int index) const = 0;
-  // The work that gives a record's thumbnail on the pool thread at the scale it is given (the
-  // screen's, read on the main thread when the request is queued); empty when there is nothing
-  // to read. Made on the main thread: it must copy what it needs of the record.
-  virtual std::function<TGPImage(int scale)> ThumbnailSource(const Record& record) const = 0;
+  // The work that gives a record's thumbnail on the pool thread for the request it is given
+  // (the box, the screen's scale read on the main thread when the request is queued); empty
+  // when there is nothing to read. Made on the main thread: it must copy what it needs of the
+  // record.
+  virtual TThumbnailSource ThumbnailSource(const Record& record) const = 0;
   // Saves the record into the folder under its safe name: true when it was saved.
   virtual bool SaveRecord(const Record& record, const TTargetFolder& folder) const = 0;
 
@@ -37,6 +38,7 @@ class TGridRecordPage : public TRecordPage<Record, TThumbnailGridPage> {
     // A record that says what its cell shows (a Live Photo's movie).
     if constexpr (requires { record.Caption; })
       if (!record.Caption.empty()) described.Caption = &record.Caption;
+    if constexpr (requires { record.NotChecked; }) described.NotChecked = record.NotChecked;
     return described;
   }
   static Record& RowRecord(TListItem& row) { return *TRecordPage<Record, TThumbnailGridPage>::RecordOf(&row); }
@@ -44,7 +46,7 @@ class TGridRecordPage : public TRecordPage<Record, TThumbnailGridPage> {
   TGridRecord DescribeRecord(int index) const final { return Describe(*RecordAt(index)); }
   TGridRecord DescribeRow(TListItem& row) const final { return Describe(RowRecord(row)); }
   void CarryRecord(TListItem& row, int index) const final { row.SetData(RecordAt(index)); }
-  std::function<TGPImage(int scale)> RowThumbnailSource(TListItem& row) const final {
+  TThumbnailSource RowThumbnailSource(TListItem& row) const final {
     return ThumbnailSource(RowRecord(row));
   }
   bool SaveRowRecord(TListItem& row, const TTargetFolder& folder) const final {

@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/target_folder.h"
 #include "platform/base/errors.h"
+#include "foundation/gui/picture_decode.h"
 #include "foundation/gui/picture_scaling.h"
 #include "listview/items_bracket.h"
 #include "listview/list_groups.h"
@@ -498,25 +499,28 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
 }
 
 void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
-  // A JPEG of the picture bytes at the box's size loaded into the box; false when the bytes hold
-  // no picture that decodes, or when the scan's budget cannot give what the decode holds (the
-  // bytes, the stream's copy and the decoder's).
+  // The picture of the bytes at the box's size (cut to its shape around the middle) loaded into
+  // the box; false when the bytes hold no picture that can be shown (none, a damaged one, one past
+  // what decoding it may cost), or when the scan's budget cannot give what the decode holds (the
+  // bytes, and the decoder's copy of a picture of the class library's formats).
   const auto load_scaled = [this](const std::string& bytes, TImage* box) {
     try {
       TBudgetCharge charge;
       if (LoadBudget != nullptr) charge = LoadBudget->Charge(3 * bytes.size(), "the picture of a message");
-      TMemoryStream source;
-      source.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-      source.Seek(0, soBeginning);
       // At the screen's resolution: on a scaled screen the picture is made that many times
-      // larger and shown at the box's size, sharp instead of doubled.
-      const int scale = ScreenDeviceScale();
-      TMemoryStream jpeg;
-      if (!ResizeImageToJpeg(source, box->Width() * scale, box->Height() * scale, jpeg)) return false;
-      jpeg.Seek(0, soBeginning);
-      box->Picture()->LoadFromStream(jpeg);
-      if (scale > 1)
-        box->Picture()->SetGraphic(AtScreenScale(box->Picture()->Graphic(), box->Width(), box->Height(), scale));
+      // larger and shown at the box's size, sharp instead of doubled. Decoded at the smallest
+      // scale that fills the box, and given up past its budget.
+      TPictureRequest request;
+      request.Width = box->Width();
+      request.Height = box->Height();
+      request.Scale = ScreenDeviceScale();
+      const TDecodedPicture picture =
+          DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, request);
+      if (picture.Outcome != TPictureOutcome::Shown) {
+        WriteLog("An attachment's picture cannot be shown: " + picture.Why);
+        return false;
+      }
+      box->Picture()->SetGraphic(AtScreenScale(picture.Image.get(), box->Width(), box->Height(), request.Scale));
       return true;
     } catch (const std::exception& e) {
       WriteLog("Showing an attachment failed: " + std::string(e.what()));

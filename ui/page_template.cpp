@@ -320,13 +320,16 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
     bool filled = false;
     bool began = false;
     bool held = false;
+    bool listed_at_stop = false;
     while (!filled && !dropped) {
       // A held fill looks again a little later.
       if (held) std::this_thread::sleep_for(kHeldFillLook);
-      RunOnMainThreadAndWait([this, round, &dropped, &filled, &began, &held] {
+      RunOnMainThreadAndWait([this, round, &dropped, &filled, &began, &held, &listed_at_stop] {
         // A load that was stopped, or whose page was emptied meanwhile, fills no further: one
-        // stopped before its fill began shows nothing, one stopped during it what it filled.
+        // stopped before its fill began shows nothing (or what the stop listed of it), one
+        // stopped during it what it filled.
         dropped = round != fill_round_;
+        listed_at_stop = dropped && !began && shows_load_;
         held = fill_held_;
         if (dropped || held) return;
         filled = FillListSlice(std::chrono::steady_clock::now() + fill_slice_);
@@ -342,7 +345,9 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
     }
     if (dropped)
       WriteLog("Loading " + Name() + " stopped: " +
-               (began ? std::string("the rows filled before the stop are shown") : "its records are not shown"));
+               (began            ? std::string("the rows filled before the stop are shown")
+                : listed_at_stop ? std::string("the records found before the stop are shown")
+                                 : std::string("its records are not shown")));
   } catch (...) {
     const std::string message = CurrentExceptionMessage();
     WriteLog("Loading " + Name() + " failed: " + message);
@@ -444,6 +449,14 @@ void TRestoreFrameTemplate::StopLoad() {
     row_fill_.reset();
     KeepFilledRows(listed);
     WriteLog("The list of " + Name() + " was stopped after " + std::to_string(listed) + " rows");
+  } else if (!shows_load_ && (State == psLoadStarted || State == psRecordsRead) && TakeFoundAtStop()) {
+    // What the load found before the stop is listed whole, now.
+    ForgetCutFill();
+    FillList();
+    row_fill_.reset();
+    shows_load_ = true;
+    WriteLog("Listed " + Name() + " at the stop: " + std::to_string(GetItemCount()) + " rows, " +
+             std::to_string(CountDeleted()) + " deleted");
   }
   // A list that shows the rows its fill reached before the stop can be filtered and searched.
   if (shows_load_) EnableFilters();

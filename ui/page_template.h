@@ -122,7 +122,10 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   int GetDeletedCount() final { return shows_load_ ? CountDeleted() : 0; }
   int GetCheckedDeletedCount() override;
   void StopLoad() override;
-  void HoldFill(bool held) override { fill_held_ = held; }
+  void HoldFill(bool held) override {
+    fill_held_ = held;
+    load_held_ = held;
+  }
   TLoadOutcome GetLoadOutcome() override;
   std::string GetUnreadReason() override;
   int GetMissingFileCount() override { return missing_files_; }
@@ -189,6 +192,14 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   virtual void KeepFilledRows(std::size_t listed) { (void)listed; }
   // A load's fill begins: what a cut fill kept before goes (its records went with the last load).
   virtual void ForgetCutFill() {}
+  // A stop came before the load's fill began. A page whose load has found records that stand on
+  // their own before the load ends (the photos the backup names, before each is checked) takes
+  // them now and answers true: they are then listed whole, at once, within the stop, so the
+  // results show them and no row comes after it. Main thread.
+  virtual bool TakeFoundAtStop() { return false; }
+  // Whether the results page holds the load while it asks whether to stop (any thread): a load
+  // that can wait between its steps waits meanwhile, as a fill does.
+  bool LoadHeld() const { return load_held_; }
   // The load has ended, whether it read everything, failed or was stopped (worker thread).
   virtual void LoadEnded() {}
   virtual void ApplyFilter(std::uint8_t mode, const std::string& search_text) = 0;
@@ -345,6 +356,7 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   bool shows_load_ = false;  // main thread
   std::chrono::steady_clock::duration fill_slice_ = kFillSlice;  // main thread
   bool fill_held_ = false;                                       // main thread
+  std::atomic<bool> load_held_{false};
   // Main thread: the row fill under way and the next row it adds; whether FillList runs for a
   // load's fill (its row fill then goes by slices).
   std::optional<TRowFill> row_fill_;

@@ -26,6 +26,7 @@
 #include "platform/vcl/img_list.h"
 #include "platform/win/screen.h"
 #include "recovery/scan_budget.h"
+#include "ui/picture_tiles.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class TThumbnailWork : public TWorkDataObj {
   TGridRecord Record;
   std::uint64_t Generation = 0;
   int Scale = 1;  // the screen's device scale when the request was queued
-  std::function<TGPImage(int scale)> Decode;
+  TThumbnailSource Decode;
 };
 
 TImage* HiddenPicture(TComponent* owner, const char* name, const std::string& skin_name) {
@@ -74,7 +75,7 @@ TThumbnailGridPage::TThumbnailGridPage(TComponent* owner, const std::string& ski
     if (button == mbLeft) lvMouseDown(x, y);
   };
   lv->OnDblClick = [this](TObject*) { lvDblClick(); };
-  AddDefaultPicture();
+  AddTilePictures();
 }
 
 TThumbnailGridPage::~TThumbnailGridPage() = default;
@@ -125,22 +126,31 @@ void TThumbnailGridPage::EnsurePool() {
   if (ThumbnailPool) return;
   auto pool = std::make_unique<TQuickThreadPool>();
   std::weak_ptr<TToken> alive = alive_;
-  pool->SetWorkEnv([this, alive, decoding = decoding_](TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
+  pool->SetWorkEnv([this, alive, decoding = decoding_, live = live_generation_](TQuickThreadPool*, TWorkDataObj* data,
+                                                                                TPoolThread*) {
     const std::lock_guard running(*decoding);
     if (alive.expired()) return;
     // Decoding gives way to the window's thread, so the grid scrolls smoothly while it runs.
     static thread_local const bool lowered = (LowerCurrentThreadPriority(), true);
     (void)lowered;
     auto* work = dynamic_cast<TThumbnailWork*>(data);
-    if (work == nullptr || work->Kind != 0 || ScanAbortFlag != 0) return;
-    TGPImage picture;
-    try {
-      picture = work->Decode(work->Scale);
-    } catch (...) {
-      picture = nullptr;
-    }
-    const TGridRecord record = work->Record;
+    // A request of rows that went (another load, a Reset) is given up. A stopped scan's rows stay:
+    // their thumbnails are read after the stop as before it.
+    if (work == nullptr || work->Kind != 0) return;
     const std::uint64_t generation = work->Generation;
+    const auto gone = [alive, live, generation] { return alive.expired() || live->load() != generation; };
+    if (gone()) return;
+    TPictureRequest request = ThumbnailRequest(work->Scale);
+    request.Interrupted = gone;
+    TDecodedPicture picture;
+    try {
+      picture = work->Decode(request);
+    } catch (...) {
+      picture = {nullptr, TPictureOutcome::CannotBeShown, "failed"};
+    }
+    if (picture.Outcome == TPictureOutcome::Interrupted) return;
+    if (picture.Outcome != TPictureOutcome::Shown) WriteLog("A thumbnail cannot be shown: " + picture.Why);
+    const TGridRecord record = work->Record;
     QueueOnMainThread(
         [this, alive, record, generation, picture = std::move(picture)] {
           if (alive.expired() || generation != generation_) return;
@@ -152,41 +162,60 @@ void TThumbnailGridPage::EnsurePool() {
   ThumbnailPool = std::move(pool);
 }
 
+void TThumbnailGridPage::NextGeneration() {
+  ++generation_;
+  live_generation_->store(generation_);
+  requested_.clear();
+  pending_ = 0;
+}
+
+void TThumbnailGridPage::Reset() {
+  TRestoreFrameTemplate::Reset();
+  NextGeneration();
+}
+
+void TThumbnailGridPage::SetLanguage(const std::string& language_name) {
+  TRestoreFrameTemplate::SetLanguage(language_name);
+  if (ImgListIco->Count() <= kNotCheckedTile) return;
+  for (const auto& [index, key] : {std::pair{kCannotBeShownTile, "M_CannotShow"}, std::pair{kNotCheckedTile, "M_NotChecked"}}) {
+    TBitmap tile;
+    MakeTile(tile, PageText(key));
+    ImgListIco->Replace(index, &tile, nullptr);
+  }
+  lv->Invalidate();
+}
+
 void TThumbnailGridPage::ReplaceRecords(const std::function<void()>& take) {
   RunOnMainThreadAndWait([&] {
     InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
-    ++generation_;
-    requested_.clear();
-    pending_ = 0;
+    NextGeneration();
     take();
   });
 }
 
 // ---- Filling ----------------------------------------------------------------------------------
 
-void TThumbnailGridPage::AddDefaultPicture() {
+void TThumbnailGridPage::MakeTile(TBitmap& picture, const std::string& words) {
+  MakeWordsTile(picture, kThumbnailSize, kThumbnailSize, img_default->Picture()->Graphic(), words, lv->Font());
+}
+
+void TThumbnailGridPage::AddTilePictures() {
   ImgListIco->Clear();
-  TBitmap picture;
-  picture.SetPixelFormat(pf32bit);
-  picture.SetScale(ScreenDeviceScale());  // an @2x default picture keeps its pixels
-  picture.SetSize(kThumbnailSize, kThumbnailSize);
-  if (TGraphic* graphic = img_default->Picture()->Graphic(); graphic != nullptr && !graphic->Empty()) {
-    picture.Canvas()->StretchDraw(TRect{0, 0, kThumbnailSize, kThumbnailSize}, graphic);
-  } else {
-    picture.Canvas()->Brush()->SetColor(static_cast<TColor>(0x39312A));
-    picture.Canvas()->FillRect(TRect{0, 0, kThumbnailSize, kThumbnailSize});
+  for (const char* key : {"", "M_CannotShow", "M_NotChecked"}) {
+    TBitmap picture;
+    MakeTile(picture, *key == '\0' ? std::string() : PageText(key));
+    ImgListIco->Add(&picture, nullptr);
   }
-  ImgListIco->Add(&picture, nullptr);
 }
 
 void TThumbnailGridPage::FillList() {
   WriteLog("AdddefaltPt ...");
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
-  AddDefaultPicture();
+  AddTilePictures();
   const int count = RecordCount();
   for (int i = 0; i < count; ++i) {
     const TGridRecord r = DescribeRecord(i);
-    *r.ImageIndex = 0;
+    *r.ImageIndex = r.NotChecked ? kNotCheckedTile : kDefaultTile;
     *r.Checked = true;
   }
   WriteLog("AddDefaltItem ...");
@@ -252,43 +281,77 @@ bool BeginsAsPicture(const TCheckedFile& file) {
   std::uint8_t head[16] = {};
   std::size_t got = 0;
   if (ReadAllFromDescriptorAt(file.Descriptor(), head, sizeof head, 0, got) != 0 || got == 0) return false;
-  for (const TPicture::TFileFormat& format : TPicture::FileFormats())
-    if (format.recognizes && format.recognizes(head, got)) return true;
-  return false;
+  return RecognizesPicture({head, got});
 }
 
 }  // namespace
 
-TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, const std::string& bytes,
-                                             TBudgetAccount* budget, int scale) {
+TDecodedPicture TThumbnailGridPage::DecodeThumbnailPicture(const std::string& backup_file, const std::string& bytes,
+                                                           TBudgetAccount* budget, const TPictureRequest& request) {
+  const auto not_shown = [](const std::string& why) {
+    return TDecodedPicture{nullptr, TPictureOutcome::CannotBeShown, why};
+  };
   try {
-    TStringStream stream;
-    // The bytes are held three times while they are decoded: as read, in the stream and in the
-    // decoder's copy.
+    // The bytes are held three times at most while they are decoded: as read, and in the
+    // stream and the picture a format of the class library reads them into.
     TBudgetCharge charge;
+    std::string content;
     if (!backup_file.empty()) {
       const TCheckedFile file = OpenBackupFile(backup_file, kMaxPhotoFileBytes);
-      if (!file.Ok() || file.Size() == 0 || file.Size() > static_cast<std::uint64_t>(kMaxPictureStreamBytes)) return nullptr;
-      if (!BeginsAsPicture(file)) return nullptr;
+      if (!file.Ok() || file.Size() == 0) return not_shown("the file cannot be read");
+      if (file.Size() > static_cast<std::uint64_t>(kMaxPictureStreamBytes)) return not_shown("larger than a picture may be");
+      if (!BeginsAsPicture(file)) return {nullptr, TPictureOutcome::NotPicture, "no picture format we decode"};
       if (budget != nullptr) charge = budget->Charge(3 * file.Size(), "the picture of " + ExtractFileName(backup_file));
-      const std::string content = file.ReadAll();
-      stream.Write(content.data(), static_cast<std::int32_t>(content.size()));
+      content = file.ReadAll();
     } else {
-      if (bytes.empty()) return nullptr;
+      if (bytes.empty()) return not_shown("no bytes");
       if (budget != nullptr) charge = budget->Charge(2 * bytes.size(), "a picture");
-      stream.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
-    // A picture that keeps a smaller one of itself (a HEIC photo's own thumbnail) gives that
-    // where it covers the cell.
-    TGPImage image;
-    LoadGPImageFromStream(stream, image, kThumbnailSize * scale, kThumbnailSize * scale);
-    if (!image) return nullptr;
-    TGPImage scaled;
-    ScaleImage(image, kThumbnailSize, kThumbnailSize, scaled, true, scale);
-    return scaled;
+    const std::string& source = backup_file.empty() ? bytes : content;
+    return DecodePicture({reinterpret_cast<const std::uint8_t*>(source.data()), source.size()}, request);
+  } catch (const EScanBudgetSpent& e) {
+    return not_shown(e.what());
   } catch (...) {
-    return nullptr;
+    return not_shown(CurrentExceptionMessage());
   }
+}
+
+TGPImage TThumbnailGridPage::DecodeThumbnail(const std::string& backup_file, const std::string& bytes,
+                                             TBudgetAccount* budget, int scale) {
+  return DecodeThumbnailPicture(backup_file, bytes, budget, ThumbnailRequest(scale)).Image;
+}
+
+TPictureRequest TThumbnailGridPage::ThumbnailRequest(int scale) {
+  TPictureRequest request;
+  request.Width = kThumbnailSize;
+  request.Height = kThumbnailSize;
+  request.Scale = std::max(1, scale);
+  return request;
+}
+
+bool TThumbnailGridPage::IsPictureFile(const std::string& backup_file) {
+  try {
+    const TCheckedFile file = OpenBackupFile(backup_file, kMaxPhotoFileBytes);
+    if (!file.Ok() || file.Size() == 0) return false;
+    // The header of a photo fits its first 64 KiB (an Exif block is at most 64 KiB); a longer one
+    // is read further, to a MiB, then whole.
+    for (const std::uint64_t step : {std::uint64_t{64} << 10, std::uint64_t{1} << 20, file.Size()}) {
+      const std::uint64_t length = std::min(step, file.Size());
+      std::string head(static_cast<std::size_t>(length), '\0');
+      std::size_t got = 0;
+      if (ReadAllFromDescriptorAt(file.Descriptor(), head.data(), head.size(), 0, got) != 0) return false;
+      head.resize(got);
+      const bool whole = got >= file.Size();
+      switch (CheckPictureHead({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()}, whole)) {
+        case TPictureCheck::Picture: return true;
+        case TPictureCheck::NotPicture: return false;
+        case TPictureCheck::NeedMore: break;
+      }
+      if (whole) return false;
+    }
+  } catch (...) {
+  }
+  return false;
 }
 
 bool TThumbnailGridPage::CarriesRecord(const TListItem* item) {
@@ -309,7 +372,12 @@ void TThumbnailGridPage::QueueThumbnail(TListItem& row) {
   // Decoded at the screen's resolution: sharp on a scaled screen instead of doubled.
   work->Scale = ScreenDeviceScale();
   work->Decode = RowThumbnailSource(row);
-  if (!work->Decode) return;
+  if (!work->Decode) {
+    // Nothing to read: the record cannot be shown.
+    *record.ImageIndex = kCannotBeShownTile;
+    row.SetImageIndex(kCannotBeShownTile);
+    return;
+  }
   try {
     if (ThumbnailPool->AddWork(std::move(work))) ++pending_;
   } catch (...) {
@@ -317,14 +385,17 @@ void TThumbnailGridPage::QueueThumbnail(TListItem& row) {
   }
 }
 
-void TThumbnailGridPage::ShowThumbnail(const TGridRecord& record, TGPImage picture) {
+void TThumbnailGridPage::ShowThumbnail(const TGridRecord& record, const TDecodedPicture& picture) {
   pending_ = std::max(0, pending_ - 1);
   int& image_index = *record.ImageIndex;
-  if (!picture || image_index > 0) return;
-  const int index = ImgListIco->Add(picture.get(), nullptr);
-  if (index <= 0) return;
+  if (image_index > 0) return;
+  int index = kCannotBeShownTile;
+  if (picture.Outcome == TPictureOutcome::Shown && picture.Image != nullptr) {
+    index = ImgListIco->Add(picture.Image.get(), nullptr);
+    if (index <= kNotCheckedTile) return;
+  }
   image_index = index;
-  for (int i = 0; i < lv->Items()->Count() && ScanAbortFlag == 0; ++i) {
+  for (int i = 0; i < lv->Items()->Count(); ++i) {
     TListItem* item = lv->Items()->Item(i);
     if (CarriesRecord(item) && DescribeRow(*item).SameRecord(record)) {
       item->SetImageIndex(index);

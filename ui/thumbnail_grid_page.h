@@ -6,6 +6,7 @@
 // clicks; elsewhere only the caption does); a double click on a picture
 // opens a copy in the desktop's viewer (see TPreviewFiles); an export copies the checked
 // records into a folder of the export folder.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "foundation/gui/picture_decode.h"
 #include "foundation/gui/picture_scaling.h"
 #include "platform/vcl/list_view.h"
 #include "ui/page_template.h"
@@ -25,6 +27,17 @@ class TQuickThreadPool;
 // pages that ask for thumbnails on demand; the others ask for every row's when the grid fills).
 inline constexpr int kFirstThumbnails = 24;
 inline constexpr int kThumbnailSize = 100;
+// The pictures the image list begins with: the default picture (a thumbnail not read yet), the
+// plain one that says a picture cannot be shown (past its budget, damaged, no picture after
+// all), and the one that says a photo was not checked (a stop came first). Thumbnails follow.
+inline constexpr int kDefaultTile = 0;
+inline constexpr int kCannotBeShownTile = 1;
+inline constexpr int kNotCheckedTile = 2;
+
+// The work that gives a record's thumbnail on the pool thread for the request it is given (the
+// box, the screen's scale read on the main thread when the request was queued, and whether the
+// thumbnail is still wanted).
+using TThumbnailSource = std::function<TDecodedPicture(const TPictureRequest& request)>;
 
 // What the grid shows of a record and keeps with it: the record's own fields. Two of them are
 // of one record when they point at the same fields.
@@ -33,6 +46,9 @@ struct TGridRecord {
   int* ImageIndex = nullptr;
   bool* Checked = nullptr;
   bool Deleted = false;
+  // A record a stop came before the check of: it shows the tile that says so, and no thumbnail
+  // is read for it.
+  bool NotChecked = false;
   // What the cell shows under the picture, and what a search looks in, where it is not the name.
   const std::string* Caption = nullptr;
 
@@ -71,17 +87,25 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   void lvDblClick();
   void lvItemChecked(TListItem* item);
 
-  // The picture of encoded bytes (any format the class library reads) or of a backup file
-  // (opened as outside data) at 100 x 100, the middle cut to a square; null when there is none.
-  // Any thread.
+  // The picture of encoded bytes or of a backup file (opened as outside data) for the request
+  // (DecodePicture: fitted to its box at the smallest scale the format allows, held to its
+  // budget). Any thread.
   // Only a file that begins as a picture of a known format, and is no larger than a picture
   // may be, is read (a sparse giant of zeros costs a read of its first bytes). With `budget`,
   // what the decode holds in memory is charged to the scan's budget while it runs; a charge
-  // that does not fit gives null. With `scale` above 1 the picture is made for a scaled screen:
-  // still 100 x 100 logical pixels, holding `scale` pixels across and down for each, sampled
-  // from the decoded picture at that resolution.
+  // that does not fit makes the picture one that cannot be shown.
+  static TDecodedPicture DecodeThumbnailPicture(const std::string& backup_file, const std::string& bytes,
+                                                TBudgetAccount* budget, const TPictureRequest& request);
+  // The same at 100 x 100, the middle cut to a square; null when it cannot be shown. With
+  // `scale` above 1 the picture is made for a scaled screen: still 100 x 100 logical pixels,
+  // holding `scale` pixels across and down for each.
   static TGPImage DecodeThumbnail(const std::string& backup_file, const std::string& bytes,
                                   TBudgetAccount* budget = nullptr, int scale = 1);
+  // The request of a grid thumbnail at the screen's scale.
+  static TPictureRequest ThumbnailRequest(int scale);
+  // The photo check of a backup file: whether it is a picture, from its first bytes (read in
+  // steps of 64 KiB, 1 MiB, then whole, as far as its header goes). Any thread.
+  static bool IsPictureFile(const std::string& backup_file);
 
  protected:
   // The page's records, in the order of its finder, and the records the rows carry (a row given
@@ -93,7 +117,7 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   virtual void CarryRecord(TListItem& row, int index) const = 0;
   // The work that gives the thumbnail of a row's record on the pool thread
   // (TGridRecordPage::ThumbnailSource).
-  virtual std::function<TGPImage(int scale)> RowThumbnailSource(TListItem& row) const = 0;
+  virtual TThumbnailSource RowThumbnailSource(TListItem& row) const = 0;
   // Saves a row's record into the folder under its safe name: true when it was saved.
   virtual bool SaveRowRecord(TListItem& row, const TTargetFolder& folder) const = 0;
   // Whether the grid lists the records from the last to the first.
@@ -109,6 +133,10 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   void ReplaceRecords(const std::function<void()>& take);
   void FillList() override;
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override;
+  // Thumbnails still being read for the rows that went are given up.
+  void Reset() override;
+  // The tiles say their words in the new language.
+  void SetLanguage(const std::string& language_name) override;
   void CreateExporter() override;
   // One record of an export: `save` saves it into the folder it is given; 0 when saved, else 1.
   // The record's name is the status shown with the progress.
@@ -124,7 +152,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   mutable std::mutex status_lock_;
   std::string status_text_;
   struct TToken {};
-  void AddDefaultPicture();
+  // The image list's first pictures: the default one and the two tiles with their words.
+  void AddTilePictures();
+  void MakeTile(TBitmap& picture, const std::string& words);
   // The record the n-th row of a fill of every record shows (of `count`), and whether the page
   // keeps it (a stop during the load's fill keeps the rows it listed).
   int FillIndex(int count, std::size_t n) const;
@@ -138,7 +168,7 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // Whether a row carries a record.
   static bool CarriesRecord(const TListItem* item);
   void QueueThumbnail(TListItem& row);
-  void ShowThumbnail(const TGridRecord& record, TGPImage picture);
+  void ShowThumbnail(const TGridRecord& record, const TDecodedPicture& picture);
   void DrawGridItem(TCustomListView* sender, TListItem* item, TCustomDrawState state, TCustomDrawStage stage,
                     bool& default_draw);
 
@@ -151,8 +181,11 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // place, which is theirs alone): one request each.
   std::unordered_set<const int*> requested_;
   int pending_ = 0;
-  // Thumbnails that arrive for an earlier load's records are dropped.
+  // Thumbnails that arrive for an earlier load's records, or after a Reset, are dropped; the
+  // pool's thread reads the shared copy to give up the work of a generation gone.
   std::uint64_t generation_ = 0;
+  std::shared_ptr<std::atomic<std::uint64_t>> live_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  void NextGeneration();
   std::shared_ptr<TToken> alive_ = std::make_shared<TToken>();
   // Held by the pool's thread while it decodes; shared, so a late worker may still take it.
   std::shared_ptr<std::mutex> decoding_ = std::make_shared<std::mutex>();

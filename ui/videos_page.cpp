@@ -19,27 +19,33 @@ int TFrameVideo::RecordCount() const { return VideoFinder_->GetCount(); }
 
 TReVideo* TFrameVideo::RecordAt(int index) const { return VideoFinder_->GetItem(index); }
 
-TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
-                                     const std::string& file_name, TBudgetAccount* budget, int scale) {
-  if (!thumbnail_file.empty()) return DecodeThumbnail(thumbnail_file, {}, budget, scale);
+TDecodedPicture TFrameVideo::VideoThumbnailPicture(const std::string& thumbnail_file, const std::string& backup_file,
+                                                   const std::string& file_name, TBudgetAccount* budget,
+                                                   const TPictureRequest& request) {
+  if (!thumbnail_file.empty()) return DecodeThumbnailPicture(thumbnail_file, {}, budget, request);
   const std::string frame = ExtractVideoFrame(backup_file, file_name, budget);
-  if (frame.empty()) return nullptr;
+  if (frame.empty()) return {nullptr, TPictureOutcome::CannotBeShown, "no still could be cut out of " + file_name};
   // The cut frame is held while it is decoded.
   TBudgetCharge held;
   if (budget != nullptr) {
     try {
       held = budget->Charge(frame.size(), "the still of " + file_name);
-    } catch (const EScanBudgetSpent&) {
-      return nullptr;
+    } catch (const EScanBudgetSpent& e) {
+      return {nullptr, TPictureOutcome::CannotBeShown, e.what()};
     }
   }
-  return DecodeThumbnail({}, frame, budget, scale);
+  return DecodeThumbnailPicture({}, frame, budget, request);
 }
 
-std::function<TGPImage(int scale)> TFrameVideo::ThumbnailSource(const TReVideo& video) const {
+TGPImage TFrameVideo::VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
+                                     const std::string& file_name, TBudgetAccount* budget, int scale) {
+  return VideoThumbnailPicture(thumbnail_file, backup_file, file_name, budget, ThumbnailRequest(scale)).Image;
+}
+
+TThumbnailSource TFrameVideo::ThumbnailSource(const TReVideo& video) const {
   return [thumbnail = video.HasThumbnail ? video.ThumbnailFile : std::string(), file = video.BackupFile,
-          name = video.FileName, budget = LoadBudget](int scale) {
-    return VideoThumbnail(thumbnail, file, name, budget.get(), scale);
+          name = video.FileName, budget = LoadBudget](const TPictureRequest& request) {
+    return VideoThumbnailPicture(thumbnail, file, name, budget.get(), request);
   };
 }
 

@@ -19,9 +19,14 @@ class TFrameVideo : public TGridRecordPage<TReVideo> {
 
   TRecover_Video* VideoFinder() const { return VideoFinder_.get(); }
 
-  // The thumbnail of a video: its thumbnail file, else a frame cut out of the video. Any thread.
-  // With `budget` the decode and the cut are charged to the scan's budget while they run; null
-  // when they do not fit. `scale` as in DecodeThumbnail.
+  // The thumbnail of a video for the request: its thumbnail file, else a frame cut out of the
+  // video, decoded as DecodeThumbnailPicture decodes. Any thread. With `budget` the decode and
+  // the cut are charged to the scan's budget while they run; when they do not fit the video
+  // cannot be shown.
+  static TDecodedPicture VideoThumbnailPicture(const std::string& thumbnail_file, const std::string& backup_file,
+                                               const std::string& file_name, TBudgetAccount* budget,
+                                               const TPictureRequest& request);
+  // The same at 100 x 100; null when it cannot be shown. `scale` as in DecodeThumbnail.
   static TGPImage VideoThumbnail(const std::string& thumbnail_file, const std::string& backup_file,
                                  const std::string& file_name, TBudgetAccount* budget = nullptr, int scale = 1);
 
@@ -31,7 +36,7 @@ class TFrameVideo : public TGridRecordPage<TReVideo> {
   std::string GetNoDataText() override { return PageText("NO_Video"); }
   int RecordCount() const override;
   TReVideo* RecordAt(int index) const override;
-  std::function<TGPImage(int scale)> ThumbnailSource(const TReVideo& video) const override;
+  TThumbnailSource ThumbnailSource(const TReVideo& video) const override;
   bool SaveRecord(const TReVideo& video, const TTargetFolder& folder) const override;
   bool PictureTogglesCheck() const override { return false; }
   bool ThumbnailsOnDemand() const override { return false; }

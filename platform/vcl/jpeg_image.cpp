@@ -4,7 +4,10 @@
 #include "platform/vcl/jpeg_image.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -44,32 +47,115 @@ struct TDecoded {
   bool cmyk = false;
   bool inverted_cmyk = false;
   bool grayscale = false;
+  bool progressive = false;
+  std::uint64_t blocks = 0;  // of a pass over all components
+  TJpegOutcome outcome = TJpegOutcome::Decoded;
+  TJpegWork work;
   char error[JMSG_LENGTH_MAX] = {};
 };
 
-// Decodes into `out` (made by the caller). False with out.error set on failure.
-bool DecodeInto(const std::uint8_t* data, std::size_t size, int denominator, TDecoded* out, bool header_only) {
+// Watches a decode held to limits: libjpeg calls the monitor as it reads the rows of each scan
+// (and, of a picture of one scan, as it hands out rows); past a limit it jumps out as an error
+// does.
+struct TProgressWatch {
+  jpeg_progress_mgr pub;  // first: libjpeg hands back its address
+  const TJpegLimits* limits = nullptr;
+  TJpegError* error = nullptr;
+  TJpegWork work;
+  int last_scan = 0;
+  JDIMENSION last_row = 0;
+  unsigned calls = 0;
+  TJpegOutcome stop = TJpegOutcome::Decoded;
+};
+
+// The blocks one row of the scan being read passes over: the row of each of its components.
+std::uint64_t ScanRowBlocks(j_decompress_ptr info) {
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+    const jpeg_component_info* component = info->cur_comp_info[i];
+    if (component != nullptr)
+      blocks += static_cast<std::uint64_t>(component->width_in_blocks) * static_cast<std::uint64_t>(component->v_samp_factor);
+  }
+  return blocks;
+}
+
+void WatchProgress(j_common_ptr common) {
+  auto* watch = reinterpret_cast<TProgressWatch*>(common->progress);
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  const int scan = info->input_scan_number;
+  if (scan > 0 && (scan != watch->last_scan || info->input_iMCU_row != watch->last_row)) {
+    watch->work.BlockVisits += ScanRowBlocks(info);
+    watch->last_scan = scan;
+    watch->last_row = info->input_iMCU_row;
+  }
+  watch->work.Scans = scan;
+  const TJpegLimits& limits = *watch->limits;
+  if ((limits.MaxScans > 0 && scan > limits.MaxScans) ||
+      (limits.MaxBlockVisits > 0 && watch->work.BlockVisits > limits.MaxBlockVisits)) {
+    watch->stop = TJpegOutcome::OverWork;
+  } else if (limits.Interrupted && ++watch->calls % 16 == 0 && limits.Interrupted()) {
+    watch->stop = TJpegOutcome::Interrupted;
+  }
+  if (watch->stop != TJpegOutcome::Decoded) std::longjmp(watch->error->jump, 1);
+}
+
+std::uint64_t PassBlocks(j_decompress_ptr info) {
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < info->num_components; ++i) {
+    const jpeg_component_info& component = info->comp_info[i];
+    blocks += static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+  }
+  return blocks;
+}
+
+// Decodes into `out` (made by the caller). False with out.error and out.outcome set on failure.
+// With `limits` the decode is watched and held to them.
+bool DecodeInto(const std::uint8_t* data, std::size_t size, int denominator, TDecoded* out, bool header_only,
+                const TJpegLimits* limits = nullptr) {
   jpeg_decompress_struct info;
   TJpegError error;
+  TProgressWatch watch;
   std::memset(&info, 0, sizeof info);
   info.err = JumpingErrors(error);
   if (setjmp(error.jump) != 0) {
+    out->work = watch.work;
+    if (watch.stop != TJpegOutcome::Decoded) {
+      out->outcome = watch.stop;
+      std::snprintf(out->error, sizeof out->error, "%s",
+                    watch.stop == TJpegOutcome::Interrupted ? "interrupted" : "past the work a picture may take");
+    } else {
+      const int code = error.pub.msg_code;
+      out->outcome = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY ? TJpegOutcome::OverMemory
+                                                                                  : TJpegOutcome::Refused;
+      std::snprintf(out->error, sizeof out->error, "%s", error.message);
+    }
     jpeg_destroy_decompress(&info);
-    std::snprintf(out->error, sizeof out->error, "%s", error.message);
     return false;
   }
   jpeg_create_decompress(&info);
+  if (limits != nullptr) {
+    if (limits->MaxMemoryBytes > 0)
+      info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(limits->MaxMemoryBytes, LONG_MAX));
+    watch.pub.progress_monitor = WatchProgress;
+    watch.limits = limits;
+    watch.error = &error;
+    info.progress = &watch.pub;
+  }
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   out->width = info.image_width;
   out->height = info.image_height;
   out->grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+  out->progressive = info.progressive_mode;
   if (!PictureSizeAllowed(info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
+    out->outcome = TJpegOutcome::TooLarge;
     std::snprintf(out->error, sizeof out->error, "picture too large (%u x %u)", info.image_width, info.image_height);
     return false;
   }
   if (header_only) {
+    jpeg_calc_output_dimensions(&info);
+    out->blocks = PassBlocks(&info);
     jpeg_destroy_decompress(&info);
     return true;
   }
@@ -83,6 +169,7 @@ bool DecodeInto(const std::uint8_t* data, std::size_t size, int denominator, TDe
   out->height = info.output_height;
   if (info.output_components != 4) {
     jpeg_destroy_decompress(&info);
+    out->outcome = TJpegOutcome::Refused;
     std::snprintf(out->error, sizeof out->error, "unexpected colour layout");
     return false;
   }
@@ -95,6 +182,7 @@ bool DecodeInto(const std::uint8_t* data, std::size_t size, int denominator, TDe
   }
   if (!allocated) {
     jpeg_destroy_decompress(&info);
+    out->outcome = TJpegOutcome::OverMemory;
     std::snprintf(out->error, sizeof out->error, "out of memory");
     return false;
   }
@@ -104,6 +192,7 @@ bool DecodeInto(const std::uint8_t* data, std::size_t size, int denominator, TDe
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  out->work = watch.work;
   return true;
 }
 
@@ -162,12 +251,10 @@ bool ReadJpegSize(std::span<const std::uint8_t> bytes, int& width, int& height) 
   return true;
 }
 
-void DecodeJpeg(std::span<const std::uint8_t> bytes, int scale_denominator, TBitmap& out) {
-  if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) throw EJPEG("JPEG error #53: not a JPEG picture");
-  TDecoded decoded;
-  if (!DecodeInto(bytes.data(), bytes.size(), scale_denominator, &decoded, false)) {
-    throw EJPEG(std::string("JPEG error: ") + decoded.error);
-  }
+namespace {
+
+// The decoded pixels as a pf24bit bitmap (CMYK turned into RGB).
+void ToBitmap(const TDecoded& decoded, TBitmap& out) {
   out.SetPixelFormat(pf24bit);
   out.SetSize(static_cast<int>(decoded.width), static_cast<int>(decoded.height));
   const std::size_t stride = static_cast<std::size_t>(decoded.width) * 4;
@@ -195,6 +282,90 @@ void DecodeJpeg(std::span<const std::uint8_t> bytes, int scale_denominator, TBit
       row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
   }
+}
+
+bool StartsAsJpeg(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+// A source of the first bytes of a file that suspends the decoder where they end, so that a
+// header longer than them is told from a damaged one.
+struct TPrefixSource {
+  jpeg_source_mgr pub;  // first: libjpeg hands back its address
+};
+
+void PrefixInit(j_decompress_ptr) {}
+boolean PrefixFill(j_decompress_ptr) { return FALSE; }
+void PrefixSkip(j_decompress_ptr info, long count) {
+  jpeg_source_mgr& source = *info->src;
+  if (count <= 0) return;
+  const auto skip = std::min(static_cast<std::size_t>(count), source.bytes_in_buffer);
+  source.next_input_byte += skip;
+  source.bytes_in_buffer -= skip;
+}
+void PrefixTerm(j_decompress_ptr) {}
+
+}  // namespace
+
+void DecodeJpeg(std::span<const std::uint8_t> bytes, int scale_denominator, TBitmap& out) {
+  if (!StartsAsJpeg(bytes)) throw EJPEG("JPEG error #53: not a JPEG picture");
+  TDecoded decoded;
+  if (!DecodeInto(bytes.data(), bytes.size(), scale_denominator, &decoded, false)) {
+    throw EJPEG(std::string("JPEG error: ") + decoded.error);
+  }
+  ToBitmap(decoded, out);
+}
+
+TJpegOutcome DecodeJpegWithin(std::span<const std::uint8_t> bytes, int scale_denominator, const TJpegLimits& limits,
+                              TBitmap& out, TJpegWork* work) {
+  if (!StartsAsJpeg(bytes)) return TJpegOutcome::NotJpeg;
+  TDecoded decoded;
+  const bool ok = DecodeInto(bytes.data(), bytes.size(), scale_denominator, &decoded, false, &limits);
+  if (work != nullptr) *work = decoded.work;
+  if (!ok) return decoded.outcome;
+  ToBitmap(decoded, out);
+  return TJpegOutcome::Decoded;
+}
+
+TJpegHeaderRead ReadJpegHeaderOf(std::span<const std::uint8_t> head, bool whole, TJpegHeader& header) {
+  if (!StartsAsJpeg(head)) return head.size() < 3 && !whole ? TJpegHeaderRead::NeedMore : TJpegHeaderRead::NotJpeg;
+  jpeg_decompress_struct info;
+  TJpegError error;
+  TPrefixSource source;
+  std::memset(&info, 0, sizeof info);
+  std::memset(&source, 0, sizeof source);
+  info.err = JumpingErrors(error);
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return TJpegHeaderRead::Refused;
+  }
+  jpeg_create_decompress(&info);
+  source.pub.init_source = PrefixInit;
+  source.pub.fill_input_buffer = PrefixFill;
+  source.pub.skip_input_data = PrefixSkip;
+  source.pub.resync_to_restart = jpeg_resync_to_restart;
+  source.pub.term_source = PrefixTerm;
+  source.pub.next_input_byte = head.data();
+  source.pub.bytes_in_buffer = head.size();
+  info.src = &source.pub;
+  const int read = jpeg_read_header(&info, TRUE);
+  TJpegHeaderRead answer = TJpegHeaderRead::Refused;
+  if (read == JPEG_SUSPENDED) {
+    answer = whole ? TJpegHeaderRead::Refused : TJpegHeaderRead::NeedMore;
+  } else if (read == JPEG_HEADER_OK) {
+    if (!PictureSizeAllowed(info.image_width, info.image_height)) {
+      answer = TJpegHeaderRead::TooLarge;
+    } else {
+      jpeg_calc_output_dimensions(&info);
+      header.Width = static_cast<int>(info.image_width);
+      header.Height = static_cast<int>(info.image_height);
+      header.Progressive = info.progressive_mode;
+      header.Blocks = PassBlocks(&info);
+      answer = TJpegHeaderRead::Read;
+    }
+  }
+  jpeg_destroy_decompress(&info);
+  return answer;
 }
 
 std::vector<std::uint8_t> EncodeJpeg(TBitmap& bitmap, int quality) {

@@ -4,9 +4,11 @@
 // changed persons in its free space. The walk scans it, reads the message that names the missing
 // files, looks at the Photos page (all, then only the deleted) and the Contacts page, recovers
 // everything to a folder and reads what was saved: the deleted photos among the files, each
-// changed person once in Contacts.html.
+// changed person once in Contacts.html. A second walk looks at contacts whose 110 pictures claim
+// 24 MB each: the program stays small, and a card says its picture is too large to show.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -132,7 +134,7 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   std::set<std::string> names;
   for (const auto& [path, bytes] : FolderContent(dir_.Path() + "recovered/"))
     names.insert(std::filesystem::path(path).filename().string());
-  for (const char* name : {"IMG_0004.JPG", "IMG_0005.JPG", "IMG_0012.JPG", "33.jpg", "IMG_0009.MOV", "IMG_0008.MOV"})
+  for (const char* name : {"IMG_0004.JPG", "IMG_0005.JPG", "IMG_0012.JPG", "IMG_0006.JPG", "IMG_0009.MOV", "IMG_0008.MOV"})
     EXPECT_EQ(names.count(name), 1u) << name;
   for (const char* name : {"IMG_0001.JPG", "IMG_1000.JPG"}) EXPECT_EQ(names.count(name), 0u) << name;
 
@@ -141,6 +143,57 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   const std::string& html = contacts.begin()->second;
   WriteStringToFile(TestBinDir() + "../e2e_shots/photos_contacts_Contacts.html", html);
   for (const std::string& organization : changed_) EXPECT_EQ(Count(html, organization), 1) << organization;
+}
+
+// The resident memory of a process at its peak (VmHWM), in bytes.
+std::int64_t PeakResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return -1;
+}
+
+TEST_F(PhotosContactsWalk, ContactPicturesThatClaimGigabytesAreSaidTooLargeAndNeverHeld) {
+  device_root_ = dir_.Path() + "no_device/";
+  ForceDirectories(device_root_);
+  // 110 pictures of 24 MB each: 2.6 GB that the image database keeps in 168 MB of disk.
+  ASSERT_EQ(RunProgram({TestBinDir() + "makebackup", "--folder", BackupFolder() + kUdid, "--version", "14.3",
+                        "--name", "Walk iPhone", "--contact-pictures", "110:24"}),
+            0);
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanFromTheBackupList(input);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log();
+  ShowCategoryPage(input, kContactsLabelY);
+  if (HasFatalFailure()) return;
+  // The live persons of the first hundred, each of whom has a picture: the first one's card shows
+  // at once, and says its picture is too large to show (the words on the dark band of the plain
+  // picture in the picture's place); then the cards of the next ones by keyboard.
+  constexpr int kSearchX = 815, kSearchY = 104;
+  constexpr int kCardPictureX = 649, kCardPictureY = 114, kCardPictureSize = 61;
+  const auto words_in_picture = [&] {
+    return PixelsNear(kCardPictureX, kCardPictureY, kCardPictureSize, kCardPictureSize, 0xF5F5F5);
+  };
+  EXPECT_EQ(words_in_picture(), 0) << "the first card, of a deleted person without a picture, shows words";
+  // The box has taken the click (its hint goes, the caret comes) before the keys are typed.
+  const std::vector<unsigned> box = PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14);
+  input.Click(kSearchX, kSearchY);
+  ASSERT_TRUE(WaitFor([&] { return PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14) != box; }, "the search box's caret"));
+  input.Type("Lperson#0000");
+  EXPECT_TRUE(WaitFor([&] { return words_in_picture() > 20; }, "the card's picture that says it is too large"))
+      << Log().substr(log_start_);
+  SteadyShot("photos_contacts_picture_too_large");
+  input.Click(300, 160);
+  for (int i = 0; i < 12; ++i) {
+    input.Press("Down");
+    SteadyWindow();
+  }
+  const std::int64_t peak = PeakResidentBytes(program_->Pid());
+  ASSERT_GT(peak, 0);
+  EXPECT_LT(peak, std::int64_t{500} << 20) << "the program held " << (peak >> 20) << " MB";
+  EXPECT_EQ(Log().find("A contact picture cannot be shown", log_start_), std::string::npos) << Log().substr(log_start_);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Stopping, quitting and failing as a user meets them: the window closed during a backup, STOP
-// during a backup and during a scan, and backups that cannot be read in full.
+// during a backup, during a scan and during the photo check, and backups that cannot be read in
+// full.
 #include <unistd.h>
 
 #include <filesystem>
@@ -204,6 +205,47 @@ TEST_F(StopQuitWalk, StopInTheMiddleOfTheScanLeavesEveryPageInOneState) {
   EXPECT_TRUE(results != start_page) << log.substr(log_start_);
   if (results) EXPECT_TRUE(WaitForButton(870, 570));
   Shot(results ? "47_stopped_scan_results" : "47_stopped_scan_start_page");
+}
+
+TEST_F(StopQuitWalk, StopDuringThePhotoCheckKeepsEveryPhotoFound) {
+  // A camera roll of thousands of photos, five of them slow to decode (30,000 scans each).
+  constexpr char kUdid[] = "5709c0ec0ec0ec0ec0ec0ec0ec0ec0ec0ec0ec0e";
+  constexpr int kExtraPhotos = 2000;
+  ASSERT_EQ(RunProgram({TestBinDir() + "makebackup", "--folder", BackupFolder() + kUdid, "--version", "14.3", "--name",
+                        "Stop iPhone", "--photos", "--slow-photos", "5", "--extra-photos", std::to_string(kExtraPhotos)}),
+            0);
+  StartProgram();
+  TServerInput input(xvfb_.Display());
+  ASSERT_TRUE(input.Open());
+  ScanFromTheBackupList(input);
+  if (HasFatalFailure()) return;
+  // STOP as the photos begin to load: while it asks, the photo check goes no further than its
+  // first photo, so the answer lands in the check.
+  ASSERT_TRUE(WaitForLog("LoadStart 0")) << Log();
+  input.Click(kScanStopX, kScanStopY);
+  ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
+  ASSERT_TRUE(WaitForLog("Photo Check ....")) << Log().substr(log_start_);
+  Shot("48_photo_check_stop_question");
+  input.Click(kAskOkX, kAskY);
+  ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log();
+  ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(870, 570)) << Log().substr(log_start_);
+  // Every photo found stays listed, within the stop: the few checked before it, the others said
+  // as not checked; no row comes after it.
+  const std::string log = Log().substr(log_start_);
+  const int listed = NumberAfter(log, "Photos at the stop: ");
+  const int not_checked = NumberAfter(log, "Photos at the stop: " + std::to_string(listed) + " listed, ");
+  EXPECT_GE(listed, kExtraPhotos + 5) << log;
+  EXPECT_GT(not_checked, listed - 50) << log;
+  EXPECT_EQ(NumberAfter(log, "Listed FrameRePhoto at the stop: "), listed) << log;
+  EXPECT_NE(log.find("Loading FrameRePhoto stopped: the records found before the stop are shown"), std::string::npos)
+      << log;
+  const std::size_t stop_at = log.find("Scan stopped by the user");
+  EXPECT_EQ(log.find("Loaded FrameRePhoto", stop_at), std::string::npos) << log;
+  // The grid shows them: cells of the picture that says "Not checked" (its dark band).
+  SteadyWindow();
+  EXPECT_GT(PixelsNear(232, 180, 640, 300, 0x1E2429), 2000) << "no picture says the photos were not checked";
+  Shot("49_photos_kept_after_the_stop");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
+#include "recovery/contact_photos.h"
 #include "recovery/contacts_source.h"
 #include "recovery/parser_contact.h"
 #include "recovery/source_helpers.h"
@@ -276,14 +277,22 @@ TEST(ContactsSource, GeneratedAddressBook) {
     for (const auto& email : contact->Emails) other = other || (contact->Deleted && email.Label == "Other");
   EXPECT_TRUE(other);
 
-  // Photos: each live image on its person's contact; deleted images nowhere.
+  // Photos: each live image on its person's contact (read from the database when asked for);
+  // deleted images nowhere.
+  std::map<const TContactObject*, std::vector<std::uint8_t>> pictures;
+  for (const auto& contact : source.Contacts) {
+    if (contact->Photo.empty()) continue;
+    std::vector<std::uint8_t>& bytes = pictures[contact.get()];
+    EXPECT_EQ(ReadContactPhoto(images.path, contact->Photo, kMaxContactPhotoShownBytes, bytes), TContactPhotoRead::Read);
+    EXPECT_EQ(bytes.size(), contact->Photo.Size);
+  }
   for (const TOracleRow& row : images.oracle.rows) {
     const int k = FindMarker(row.marker, "image").number;
     const std::vector<std::uint8_t> jpeg = FixtureImageJpeg(k);
     const int n = FixtureImagePerson(k);
     bool on_live = false;
     for (const auto& contact : source.Contacts) {
-      if (contact->Photo != jpeg) continue;
+      if (!pictures.contains(contact.get()) || pictures.at(contact.get()) != jpeg) continue;
       EXPECT_FALSE(row.deleted) << row.marker << " (a deleted picture) was given to a contact";
       EXPECT_EQ(contact->RowId, FixturePersonRowId(n));
       on_live = on_live || !contact->Deleted;

@@ -35,6 +35,7 @@
 #include "recovery/calendar_scan.h"
 #include "recovery/call_scan.h"
 #include "recovery/category_job.h"
+#include "recovery/contact_photos.h"
 #include "recovery/contacts_source.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/message_scan.h"
@@ -225,9 +226,12 @@ TScanOutput RunEveryScan(const std::string& folder, TManifestKind kind, const st
     TContactParase contacts;
     contacts.LoadFromFile(FindManifestFile(*manifest, "AddressBook/AddressBook.sqlitedb"),
                           FindManifestFile(*manifest, "AddressBook/AddressBookImages.sqlitedb"));
+    const std::string images = FindManifestFile(*manifest, "AddressBook/AddressBookImages.sqlitedb");
     for (const auto& contact : contacts.Contacts) {
       out.Add(contact->FirstName + contact->LastName + contact->Organization + contact->Note + contact->DisplayName);
-      out.Add(std::string(contact->Photo.begin(), contact->Photo.end()));
+      std::vector<std::uint8_t> photo;
+      ReadContactPhoto(images, contact->Photo, kMaxContactPhotoShownBytes, photo);
+      out.Add(std::string(photo.begin(), photo.end()));
     }
   });
   RunWithin("the bookmarks", [&] {

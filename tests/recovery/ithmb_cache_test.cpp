@@ -102,6 +102,17 @@ TEST(IthmbCache, EmptySlotTest) {
     slot[at] = 0;
   }
   EXPECT_TRUE(IsIthmbSlotEmpty({}));
+  // A slot of one colour throughout holds no picture either; one pixel of another colour does.
+  for (std::size_t i = 0; i < slot.size(); i += 2) {
+    slot[i] = 0x00;
+    slot[i + 1] = 0x7C;  // red in X1R5G5B5
+  }
+  EXPECT_TRUE(IsIthmbSlotEmpty(slot));
+  for (const std::size_t at : {std::size_t{1}, std::size_t{10}, std::size_t{1054}}) {
+    slot[at] = 0x7D;
+    EXPECT_FALSE(IsIthmbSlotEmpty(slot)) << at;
+    slot[at] = 0x7C;
+  }
 }
 
 TEST(IthmbCache, BmpHeaderAndPixels) {

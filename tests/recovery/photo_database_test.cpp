@@ -8,6 +8,7 @@
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/database_damage.h"
 #include "recovery/photo_database.h"
+#include "recovery/unread_reason.h"
 #include "tools/fixturegen/fixture_db.h"
 #include "tools/mediagen/photos_db.h"
 
@@ -88,4 +89,48 @@ TEST(PhotoLibrary, ADatabaseWithoutAnAssetTableGivesNoRowsAndIsSaid) {
   EXPECT_TRUE(ReadAll(dir.Path() + "Photos.sqlite", damage, table).empty());
   EXPECT_EQ(table, "");
   EXPECT_TRUE(damage.AnyUnread());
+}
+
+// Numbers of the asset table are read from what a library holds: integers, reals without a
+// fraction, and texts that are numbers; anything else is unknown, and the row is said unreadable
+// (only where the reader needs that value).
+TEST(PhotoLibrary, NumbersAreReadFromWhatTheColumnHoldsAndTheRestIsUnknown) {
+  struct Case {
+    TFixtureValue value;
+    std::optional<std::int64_t> read;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {std::int64_t{4}, 4, false},  {4.0, 4, false},          {4.5, std::nullopt, true},
+      {std::string("4"), 4, false}, {std::string(" 4 "), 4, false}, {std::string("+4"), 4, false},
+      {std::string("-1"), -1, false}, {std::string("four"), std::nullopt, true},
+      {std::string(""), std::nullopt, true}, {std::string("4x"), std::nullopt, true},
+      {std::string("99999999999999999999"), std::nullopt, true},
+      {TFixtureBlob{{0x04}}, std::nullopt, true},
+      {std::monostate{}, std::nullopt, false},
+  };
+  const ScopedTempFolder dir;
+  {
+    TFixtureDb db(dir.Path() + "Photos.sqlite");
+    // Columns without a type keep every value as it was written.
+    db.Exec("CREATE TABLE ZASSET (Z_PK INTEGER PRIMARY KEY, ZKIND, ZTHUMBNAILINDEX, ZTRASHEDSTATE, ZDIRECTORY, "
+            "ZFILENAME)");
+    std::int64_t pk = 0;
+    for (const Case& c : cases)
+      db.Insert("ZASSET", {++pk, std::int64_t{0}, c.value, std::int64_t{0}, std::string("DCIM"), std::to_string(pk)});
+  }
+  TSQLiteDatabase database(dir.Path() + "Photos.sqlite");
+  TDatabaseDamage damage;
+  std::vector<TPhotoAsset> read;
+  using C = TPhotoAssetColumn;
+  ASSERT_TRUE(ReadPhotoAssets(database, {C::FileName, C::ThumbnailIndex, C::Kind}, damage,
+                              [&](const TPhotoAsset& asset) { read.push_back(asset); }));
+  ASSERT_EQ(read.size(), std::size(cases));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read[i].ThumbnailIndex, cases[i].read);
+    EXPECT_EQ(read[i].Unreadable, cases[i].unreadable);
+    EXPECT_EQ(read[i].Kind, std::optional<std::int64_t>(0));
+  }
+  EXPECT_EQ(damage.Unread, std::vector<std::string>{kUnreadableValuesReason});
 }

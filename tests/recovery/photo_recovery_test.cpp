@@ -97,15 +97,14 @@ TEST(PhotoRecovery, FindsExistingAndDeletedPhotosInBothLayouts) {
     });
     EXPECT_EQ(finder.Scan(backup.Manifest(), backup.Folder()), 0);
 
-    // Slot 5 of 3319.ithmb has no row (its photo was deleted long ago): it is named by its
-    // position among all slots read (14 of 3303, 14 of 3309, then 3319).
+    // Slot 5 of 3319.ithmb is named by the row of its trashed photo, whose file is gone.
     const std::map<std::string, TFound> expected = {
         {"IMG_0001.JPG", {}},
         {"IMG_0002.JPG", {}},
         {"IMG_0003.PNG", {}},
         {"IMG_0004.JPG", {true, false, false, true}},  // trashed, read from its own file
         {"IMG_0005.JPG", {true, true, true, true}},    // trashed, file gone: cache slot + V2 thumbnail
-        {"33.jpg", {true, true, false, true}},         // cache slot of a photo whose row is gone
+        {"IMG_0006.JPG", {true, true, false, true}},   // trashed, file and V2 thumbnail gone: cache slot
         {"IMG_0007.JPG", {}},
         {"IMG_0011.JPG", {}},                          // its row is only in the -wal
         {"IMG_0012.JPG", {true, false, false, true}},  // trashed in the -wal
@@ -142,7 +141,7 @@ TEST(PhotoRecovery, FindsExistingAndDeletedPhotosInBothLayouts) {
     const TRePhoto* trashed = ItemNamed(finder, "IMG_0004.JPG");
     EXPECT_EQ(trashed->SaveToFolder(out.Path()), 0);
     EXPECT_EQ(ReadFileToString(out.Path() + "IMG_0004.JPG"), ReadFileToString(trashed->BackupFile));
-    const TRePhoto* slot = ItemNamed(finder, "33.jpg");
+    const TRePhoto* slot = ItemNamed(finder, "IMG_0006.JPG");
     ASSERT_EQ(slot->Data.size(), 50240u + 54);
     EXPECT_EQ(DecodeIthmbPattern(std::span(slot->Data).subspan(54), 160, 157), 5);
     EXPECT_TRUE(ItemNamed(finder, "IMG_0004.JPG")->HasOwnFile);

@@ -13,6 +13,7 @@
 #include "platform/base/text.h"
 #include "recovery/ithmb_cache.h"
 #include "recovery/photo_thumbnails.h"
+#include "recovery/unread_reason.h"
 #include "tools/mediagen/ithmb_files.h"
 #include "tools/mediagen/photos_db.h"
 
@@ -131,14 +132,15 @@ TEST(PhotoThumbnails, SlotsNamedThroughThePhotoDatabaseByVersion) {
     const char* version;
     std::map<int, std::string> matched;
   };
-  // Slots 3 and 10 have no row: their photos' rows are gone (named by their position).
+  // Slots 3 and 10 have no row (their photos' rows are gone, or the library changed its
+  // indexes): nothing names them, so they are no photos.
   const Case cases[] = {
-      {"9.3.5", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},
-      {"12.4", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},
-      {"14.3", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},  // the table ZASSET
-      {"16.1", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},
-      {"", {{1, "GONE.JPG"}, {3, "3.jpg"}, {8, "TRASH.JPG"}, {10, "10.jpg"}}},  // unknown: the iOS 8 layout
-      {"7.1.2", {{1, "GONE.JPG"}, {3, "3.jpg"}, {6, "SAVED0.JPG"}, {10, "10.jpg"}}},
+      {"9.3.5", {{1, "GONE.JPG"}, {8, "TRASH.JPG"}}},
+      {"12.4", {{1, "GONE.JPG"}, {8, "TRASH.JPG"}}},
+      {"14.3", {{1, "GONE.JPG"}, {8, "TRASH.JPG"}}},  // the table ZASSET
+      {"16.1", {{1, "GONE.JPG"}, {8, "TRASH.JPG"}}},
+      {"", {{1, "GONE.JPG"}, {8, "TRASH.JPG"}}},  // unknown: the iOS 8 layout
+      {"7.1.2", {{1, "GONE.JPG"}, {6, "SAVED0.JPG"}}},
       {"6.1.3", {}},  // below 7: no slot is named by the database
   };
   for (const Case& c : cases) {
@@ -249,4 +251,46 @@ TEST(PhotoThumbnails, AbortEndsTheParse) {
   ScanAbortFlag = 0;
   EXPECT_EQ(analyser.ParseIthmb(path, 8192, 64, 64), 4);
   EXPECT_EQ(analyser.ParseIthmb(analyser.WorkDir + "missing.ithmb", 8192, 64, 64), 0);
+}
+
+TEST(PhotoThumbnails, RowsOfTextAreReadByWhatTheyNameAndRowsOfWordsAreSaidUnreadable) {
+  // A library rebuilt with its numbers as text, one of whose rows holds words where numbers
+  // belong: a row of text names its slot as a typed row does; a row of words names no slot (its
+  // index and state are unknown) and the library is said to be read in part.
+  for (const char* version : {"9.3.5", "14.3"}) {
+    SCOPED_TRACE(version);
+    std::vector<TMediaAsset> rows = {Row("LIVE.JPG", 0, 0, false), Row("GONE.JPG", 0, 1, true),
+                                     Row("WORDS.JPG", 0, 2, true), Row("TRASH.JPG", 0, 3, true)};
+    for (TMediaAsset& row : rows) row.Numbers = TMediaAsset::TNumbers::Text;
+    rows[2].Numbers = TMediaAsset::TNumbers::Words;
+    TCacheSet caches;
+    caches.Add("3319.ithmb", IthmbLayoutFor("3319.ithmb", 4));
+    caches.SetVersion(version);
+    caches.SetDatabase(version, rows);
+    const auto analyser = caches.Run();
+    EXPECT_EQ(MatchedSlots(*analyser, "3319.ithmb"), (std::map<int, std::string>{{1, "GONE.JPG"}, {3, "TRASH.JPG"}}));
+    ASSERT_TRUE(analyser->Damage.AnyUnread());
+    EXPECT_EQ(analyser->Damage.Unread, std::vector<std::string>{kUnreadableValuesReason});
+  }
+}
+
+TEST(PhotoThumbnails, ASlotOfOneColourHoldsNoPicture) {
+  // Slots the library names as deleted photos' whose bytes are one colour throughout (a cache
+  // made ready, never drawn into) are no photos; those that hold a picture are.
+  TCacheSet caches;
+  TIthmbFileLayout layout = IthmbLayoutFor("3309.ithmb", 4);
+  std::string bytes = MakeIthmbFile(layout);
+  const std::size_t record = static_cast<std::size_t>(layout.Slot) + kIthmbTrailerSize;
+  for (const int slot : {1, 2})
+    for (std::size_t at = slot * record; at < slot * record + static_cast<std::size_t>(layout.Slot); at += 2) {
+      bytes[at] = '\x1F';  // blue
+      bytes[at + 1] = '\x00';
+    }
+  caches.AddRaw("3309.ithmb", bytes);
+  caches.SetVersion("12.4");
+  std::vector<TMediaAsset> rows;
+  for (int i = 0; i < 4; ++i) rows.push_back(Row(("IMG_000" + std::to_string(i) + ".JPG").c_str(), 0, i, true));
+  caches.SetDatabase("12.4", rows);
+  const auto analyser = caches.Run();
+  EXPECT_EQ(MatchedSlots(*analyser, "3309.ithmb"), (std::map<int, std::string>{{0, "IMG_0000.JPG"}, {3, "IMG_0003.JPG"}}));
 }

@@ -124,6 +124,11 @@ TEST(SparseGiants, EachStaysWithinItsCap) {
   TCameraRollPlan plan;
   // Their slots (1 to 7) lie in holes: empty, never pictures.
   for (int i = 1; i <= 7; ++i) plan.Assets.push_back(TrashedPhoto("IMG_10" + std::to_string(10 + i) + ".JPG", i));
+  // Two trashed photos whose files are gone name the two pictures of the large cache.
+  for (const auto& [name, index] : {std::pair{"IMG_2000.JPG", 0}, std::pair{"IMG_2001.JPG", 4321}}) {
+    plan.Assets.push_back(TrashedPhoto(name, index));
+    plan.Assets.back().FileInBackup = false;
+  }
   plan.CacheFiles = {"3303.ithmb", "3319.ithmb"};
   plan.CacheSlots = 2;
   plan.WithOtherVideos = false;
@@ -133,6 +138,7 @@ TEST(SparseGiants, EachStaysWithinItsCap) {
     return node == nullptr ? std::string() : std::string(node->BackupFileName);
   };
   for (const TMediaAsset& asset : plan.Assets) {
+    if (!asset.FileInBackup) continue;
     const std::string path = file_of("Media/DCIM/100APPLE/" + asset.FileName);
     ASSERT_FALSE(path.empty()) << asset.FileName;
     MakeSparseFile(path, 250 * kMB, {{0, "\xFF\xD8\xFF\xE0"}});
@@ -176,9 +182,9 @@ TEST(SparseGiants, EachStaysWithinItsCap) {
       }
     }
     EXPECT_EQ(trashed.size(), 7u);
-    // No row lists the indexes of the two pictures of the large cache (their photos' rows are
-    // gone): they are named by position; every slot in a hole is empty.
-    EXPECT_EQ(from_cache.size(), 2u);
+    // The two pictures of the large cache are named by their photos' rows; every slot in a hole
+    // is empty.
+    EXPECT_EQ(from_cache, (std::set<std::string>{"IMG_2000.JPG", "IMG_2001.JPG"}));
 
     // A giant saved keeps its holes too.
     const ScopedTempFolder out;

@@ -8,6 +8,7 @@
 #include "platform/base/utf.h"
 #include "tests/support/hostile_files.h"
 #include "tests/thumblib/thumblib_support.h"
+#include "tools/movclip/mov_clip.h"
 
 namespace {
 
@@ -254,3 +255,23 @@ TEST(FramePeek, TwoThreadsGetCompleteIndependentPictures) {
 }
 
 }  // namespace
+
+// A movie whose sample tables claim far more frames than it holds (a million, then a hundred
+// million and two thousand million, whose index alone would take gigabytes): each call ends,
+// answering the whole picture of a frame the movie holds or nothing.
+TEST(FramePeek, AMovieWhoseTablesLieEndsWithAPictureOrNone) {
+  for (const std::uint32_t claimed : {1000000u, 100000000u, 2000000000u}) {
+    SCOPED_TRACE(claimed);
+    const std::string path = WriteScratchFile("lying.mov", MakeLyingQuickTimeClip(8, 6, claimed));
+    const TExtracted got = Extract(path, "mov");
+    if (got.Result == kLongFalse) {
+      EXPECT_TRUE(got.DataWasNull);
+      EXPECT_EQ(got.Size, 0);
+      continue;
+    }
+    ASSERT_EQ(got.Result, kLongTrue);
+    ASSERT_EQ(got.Image.size(), 54u + 8 * 6 * 4);
+    EXPECT_EQ(U32At(got.Image, 18), 8u);
+    EXPECT_EQ(U32At(got.Image, 22), 6u);
+  }
+}

@@ -19,9 +19,16 @@
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/temp_folder.h"
+#include "recovery/contact_photos.h"
 #include "recovery/contacts_source.h"
 #include "recovery/data_category.h"
 #include "tests/ui/record_page_support.h"
+#include "tools/backupbuilder/backup_builder.h"
+#include "tools/backupcontent/personal_content.h"
+#include "tools/fixturegen/fixture_build.h"
+#include "tools/fixturegen/personal_schemas.h"
+#include "tools/picturegen/jpeg_shapes.h"
 #include "ui/category_records.h"
 #include "ui/contact_write.h"
 
@@ -234,41 +241,71 @@ TEST_F(ContactPageTest, TheCardShowsTextsAsTheyAre) {
     EXPECT_GT(DrawnTextWidth(*label, "AT&T"), DrawnTextWidth(*label, "ATT")) << label->Name();
 }
 
-TEST_F(ContactPageTest, TheCardShowsTheContactsPictureAndNoneForBytesThatDoNotDecode) {
-  Load(page_, Backup());
-  const int pictured = RowWhere([](const TContactObject& c) { return !c.Photo.empty(); });
-  const int other = RowWhere([](const TContactObject& c) { return c.Photo.empty(); });
-  ASSERT_GE(pictured, 0) << "the generated address book has pictures";
-  ASSERT_GE(other, 0);
-  const std::vector<std::uint8_t> jpeg = ContactOf(pictured)->Photo;
-  const std::string text = "no picture at all";
+TEST_F(ContactPageTest, TheCardShowsTheContactsPictureAndSaysWhatCannotBeShown) {
+  // An image database of pictures for the first persons: a whole one, one cut inside its header,
+  // bytes of no picture, one of thousands of empty scans (past what decoding may cost), and one
+  // larger than a contact's picture may be (a picture followed by zeros the file keeps as holes).
+  const std::string whole = MakeShapedJpeg(640, 480, 3, false);
+  const struct {
+    const char* what;
+    std::string head;
+    std::uint64_t size;
+    TFormContactFrame::TCardPhoto shown;
+  } cases[] = {
+      {"a whole picture", whole, whole.size(), TFormContactFrame::TCardPhoto::Shown},
+      {"a picture cut short inside its header", whole.substr(0, 12), 12, TFormContactFrame::TCardPhoto::CannotBeShown},
+      {"bytes of no picture", "no picture at all", 17, TFormContactFrame::TCardPhoto::CannotBeShown},
+      {"a picture of 3,000 empty scans", MakeManyScanJpeg(1200, 900, 3000), 0,
+       TFormContactFrame::TCardPhoto::CannotBeShown},
+      {"a picture of 17 MB", whole, kMaxContactPhotoShownBytes + (1 << 20), TFormContactFrame::TCardPhoto::TooLarge},
+  };
+  const ScopedTempFolder dir;
+  TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
+  {
+    const ScopedTempFolder work;
+    BuildFixture(AddressBookFixture({}, BackupPersonColumns(builder.Kind())), work.Path() + "AddressBook.sqlitedb");
+    builder.AddFileFrom(kAddressBookSpot.domain, kAddressBookSpot.path, work.Path() + "AddressBook.sqlitedb");
+    std::vector<TContactPicture> pictures;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      pictures.push_back({FixturePersonRowId(static_cast<int>(i)), cases[i].head,
+                          std::max<std::uint64_t>(cases[i].size, cases[i].head.size())});
+    WriteContactPicturesDb(work.Path() + "AddressBookImages.sqlitedb", pictures);
+    builder.AddFileFrom(kAddressBookImagesSpot.domain, kAddressBookImagesSpot.path,
+                        work.Path() + "AddressBookImages.sqlitedb");
+  }
+  builder.Write();
+  Load(page_, builder.Folder());
   const auto show = [&](int row) {
     page_->lv->SetSelected(page_->lv->Items()->Item(row));
     page_->lvClick(page_->lv);
+    for (int i = 0; i < 6000 && page_->PhotosPending() > 0; ++i) WaitAndPumpMainThreadQueue(10);
+    ASSERT_EQ(page_->PhotosPending(), 0) << "the picture was never made";
     Pump();
   };
-  const struct {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-    bool shown;
-  } cases[] = {
-      {"a whole picture", jpeg, true},
-      {"a picture cut short inside its header", {jpeg.begin(), jpeg.begin() + 12}, false},
-      {"bytes of no picture", {text.begin(), text.end()}, false},
-      {"no bytes", {}, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The card of a contact with a picture first, so that a picture left over would show.
+  const int pictured = RowWhere([](const TContactObject& c) { return !c.Deleted && c.RowId == FixturePersonRowId(0); });
+  ASSERT_GE(pictured, 0);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::int64_t person = FixturePersonRowId(static_cast<int>(i));
+    const int row = RowWhere([&](const TContactObject& c) { return !c.Deleted && c.RowId == person; });
+    ASSERT_GE(row, 0);
+    // The contact keeps where its picture is and its size, never its bytes.
+    EXPECT_EQ(ContactOf(row)->Photo.Size, std::max<std::uint64_t>(cases[i].size, cases[i].head.size()));
+    // The card of the contact with a whole picture first, so that a picture left over would show.
     show(pictured);
-    ASSERT_EQ(page_->CardContact(), ContactOf(pictured));
-    ASSERT_GT(page_->ImgHead->Picture()->Width(), 0);
-    ContactOf(other)->Photo = c.bytes;
-    show(other);
-    EXPECT_EQ(page_->CardContact(), ContactOf(other));
-    EXPECT_TRUE(page_->SkSB->Visible());
-    EXPECT_EQ(page_->ImgHead->Picture()->Width() > 0, c.shown);
+    ASSERT_EQ(page_->CardPhoto(), TFormContactFrame::TCardPhoto::Shown);
+    show(row);
+    EXPECT_EQ(page_->CardContact(), ContactOf(row));
+    EXPECT_EQ(page_->CardPhoto(), cases[i].shown);
+    // A picture, or the plain one that says why there is none.
+    EXPECT_EQ(page_->ImgHead->Picture()->Width(), 61);
   }
+  // A contact without a picture shows none.
+  const int bare = RowWhere([](const TContactObject& c) { return c.Photo.empty(); });
+  ASSERT_GE(bare, 0);
+  show(bare);
+  EXPECT_EQ(page_->CardPhoto(), TFormContactFrame::TCardPhoto::None);
+  EXPECT_EQ(page_->ImgHead->Picture()->Width(), 0);
 }
 
 TEST_F(ContactPageTest, AnUnnamedDeletedContactShowsAsUnknown) {

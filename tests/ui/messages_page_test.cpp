@@ -46,6 +46,7 @@
 #include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/image_files.h"
+#include "tools/picturegen/jpeg_shapes.h"
 #include "ui/chat_bubble.h"
 #include "ui/message_export_save.h"
 
@@ -479,6 +480,9 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
   WriteStringToFile(heic, MakePatternHeic(640, 480, 3, 320, true));
   const std::string cut_heic = root_.Path() + "IMG_4.HEIC";
   WriteStringToFile(cut_heic, ReadFileToString(heic).substr(0, 900));
+  // A photo of thousands of empty scans: given up at its budget, the pane shows the plain picture.
+  const std::string slow = root_.Path() + "slow.jpg";
+  WriteStringToFile(slow, MakeManyScanJpeg(1600, 1200, 5000));
   std::string cut_from;
   page_->SetVideoStillCutter([&](const std::string& file, const std::string&) {
     cut_from = file;
@@ -497,6 +501,7 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
       {"sent text", true, true, false, "", "", "Hello there", nullptr},
       {"received in a group chat", true, false, true, "", "", "+4930100:\rHello there", nullptr},
       {"picture", false, false, false, "IMG_1.PNG", picture, "IMG_1.PNG", &TFrameSMS::img_1},
+      {"picture past its budget", false, false, false, "IMG_3.JPG", slow, "IMG_3.JPG", &TFrameSMS::img_1},
       {"missing picture", false, false, false, "IMG_2.jpg", root_.Path() + "gone.jpg", "IMG_2.jpg", nullptr},
       {"HEIC picture", false, true, false, "IMG_3.HEIC", heic, "IMG_3.HEIC", &TFrameSMS::img_1},
       // A cut one shows the attachment icon in the picture's place, with its name.

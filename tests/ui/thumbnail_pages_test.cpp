@@ -39,6 +39,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/camera_roll.h"
 #include "tools/mediagen/image_files.h"
+#include "tools/movclip/mov_clip.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ std::set<std::string> FilesIn(const std::string& folder) {
 // A backup holding only the sample photo library (with `extra_videos` more videos in the camera
 // roll; the camera roll of a current phone with `current_phone`), or nothing but the basic files.
 struct TPhotoBackup {
-  explicit TPhotoBackup(bool with_photos, int extra_videos = 0, bool current_phone = false) {
+  // `not_pictures`: camera-roll files of that many lines of text named like photos;
+  // `lying_movies`: movies whose tables claim a thousand million frames more than they hold.
+  explicit TPhotoBackup(bool with_photos, int extra_videos = 0, int not_pictures = 0, int lying_movies = 0,
+                        bool current_phone = false) {
     TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
     if (current_phone) builder.Device().ProductVersion = "14.3";
     AddBasicContent(builder);
@@ -72,6 +76,12 @@ struct TPhotoBackup {
       }
       AddCameraRoll(builder, plan);
     }
+    for (int i = 0; i < not_pictures; ++i)
+      builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_09" + std::to_string(10 + i) + ".JPG",
+                      "This is a note, not a photo, whatever its name says.\n");
+    for (int i = 0; i < lying_movies; ++i)
+      builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/IMG_09" + std::to_string(50 + i) + ".MOV",
+                      MakeLyingQuickTimeClip(8, 6, 1000000000u + static_cast<std::uint32_t>(i)));
     builder.Write();
     folder = builder.Folder();
     auto file = std::make_shared<TManifestFile>();
@@ -163,7 +173,7 @@ class PhotosPageTest : public GridPageTest {
   TFrameRePhoto* page_ = nullptr;
 };
 
-const std::set<std::string> kDeleted = {"IMG_0004.JPG", "IMG_0005.JPG", "33.jpg", "IMG_0012.JPG"};
+const std::set<std::string> kDeleted = {"IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG", "IMG_0012.JPG"};
 const std::set<std::string> kExisting = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0007.JPG",
                                          "IMG_0011.JPG", "IMG_0101.JPG", "IMG_0201.JPG"};
 
@@ -191,19 +201,20 @@ TEST_F(PhotosPageTest, ThumbnailsOfEveryFirstScreenPhotoReachTheIconView) {
   std::set<int> indexes;
   for (TListItem* item : Rows()) {
     SCOPED_TRACE(item->Caption());
-    EXPECT_GT(item->ImageIndex(), 0);
+    EXPECT_GT(item->ImageIndex(), kNotCheckedTile);
     EXPECT_EQ(item->ImageIndex(), static_cast<TRePhoto*>(item->Data())->ImageIndex);
     indexes.insert(item->ImageIndex());
   }
   EXPECT_EQ(indexes.size(), Rows().size());
   auto* images = dynamic_cast<TImageList*>(page_->ImgListIco);
   ASSERT_NE(images, nullptr);
-  EXPECT_EQ(images->Count(), static_cast<int>(Rows().size()) + 1);
+  // The default picture and the two tiles come first.
+  EXPECT_EQ(images->Count(), static_cast<int>(Rows().size()) + kNotCheckedTile + 1);
   EXPECT_EQ(images->Width(), kThumbnailSize);
   // A filter keeps the thumbnails: no new pictures are decoded.
   Filter(1, "");
   Settle();
-  EXPECT_EQ(images->Count(), static_cast<int>(indexes.size()) + 1);
+  EXPECT_EQ(images->Count(), static_cast<int>(indexes.size()) + kNotCheckedTile + 1);
   for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
 }
 
@@ -214,7 +225,7 @@ TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
   const TRePhoto* slot = nullptr;
   for (const auto& p : page_->PhotoFinder()->Items) {
     if (p->FileName == "IMG_0001.JPG") live = p.get();
-    if (p->FileName == "33.jpg") slot = p.get();
+    if (p->FileName == "IMG_0006.JPG") slot = p.get();
   }
   ASSERT_NE(live, nullptr);
   ASSERT_NE(slot, nullptr);
@@ -247,7 +258,7 @@ TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
 // its own (a HEIC photo's from the phone's V2 thumbnail where there is one, else from the
 // picture), those in Recently Deleted among the deleted.
 TEST_F(PhotosPageTest, EveryPictureOfACurrentPhoneShowsItsThumbnail) {
-  const TPhotoBackup backup(true, 0, true);
+  const TPhotoBackup backup(true, 0, 0, 0, true);
   Load(backup);
   EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.PNG", "IMG_0004.JPG",
                                                "IMG_0005.GIF", "IMG_0006.jpeg", "IMG_0007.HEIC", "IMG_0008.HEIC",
@@ -290,8 +301,9 @@ TEST(PhotoThumbnail, ThePhonesThumbnailIsTakenWhereItFillsTheCell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ExtractFileName(c.photo) + " " + ExtractFileName(c.thumbnail) + " at " + std::to_string(c.scale));
-    const TGPImage image = TFrameRePhoto::PhotoThumbnail(c.photo, c.thumbnail, nullptr, c.scale);
-    EXPECT_EQ(image != nullptr, c.picture);
+    const TDecodedPicture shown =
+        TFrameRePhoto::PhotoThumbnail(c.photo, c.thumbnail, nullptr, TThumbnailGridPage::ThumbnailRequest(c.scale));
+    EXPECT_EQ(shown.Outcome == TPictureOutcome::Shown && shown.Image != nullptr, c.picture) << shown.Why;
   }
 }
 
@@ -343,7 +355,8 @@ TEST_F(PhotosPageTest, FilterAndSearchIgnoreCase) {
   } cases[] = {
       {1, "", kDeleted},
       {2, "", kExisting},
-      {0, "img_000", {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0007.JPG"}},
+      {0, "img_000",
+       {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.PNG", "IMG_0004.JPG", "IMG_0005.JPG", "IMG_0006.JPG", "IMG_0007.JPG"}},
       {1, ".jpg", kDeleted},
       {2, "png", {"IMG_0003.PNG"}},
       {0, "nothing like it", {}},
@@ -424,7 +437,7 @@ TEST_F(PhotosPageTest, ADoubleClickOnAPictureTogglesTwiceInSight) {
 TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage) {
   const TPhotoBackup backup(true);
   Load(backup);
-  const std::map<std::string, bool> which = {{"IMG_0001.JPG", true}, {"IMG_0012.JPG", true}, {"33.jpg", false}};
+  const std::map<std::string, bool> which = {{"IMG_0001.JPG", true}, {"IMG_0012.JPG", true}, {"IMG_0006.JPG", false}};
   std::set<std::string> paths;
   for (const auto& [name, from_file] : which) {
     SCOPED_TRACE(name);
@@ -451,11 +464,52 @@ TEST_F(PhotosPageTest, PreviewCopiesLandInThePagesPrivateFolderAndGoWithThePage)
   for (const std::string& path : paths) EXPECT_FALSE(PathExists(path)) << path;
 }
 
+TEST_F(PhotosPageTest, AStopDuringThePhotoCheckKeepsEveryPhotoFoundAndSaysWhichWereNotChecked) {
+  const TPhotoBackup backup(true, 0, 2);
+  // Checked to its end, the check drops the two files that are no picture.
+  Load(backup);
+  EXPECT_EQ(Captions().count("IMG_0910.JPG"), 0u);
+  const std::set<std::string> pictures = Captions();
+  for (TListItem* item : Rows()) EXPECT_FALSE(static_cast<TRePhoto*>(item->Data())->NotChecked) << item->Caption();
+
+  // The results page holds the load while it asks whether to stop: the check waits at its first
+  // photo; then the stop comes.
+  page_->HoldFill(true);
+  ended_ = false;
+  page_->StartScan(backup.folder, backup.manifest);
+  const auto hung = std::chrono::steady_clock::now() + kHungAfter;
+  while (page_->GetProgress() < 50 && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  // The photos are the page's before the check: the stop finds them.
+  while (page_->PhotoFinder()->GetCount() != static_cast<int>(pictures.size()) + 2 &&
+         std::chrono::steady_clock::now() < hung)
+    WaitAndPumpMainThreadQueue(10);
+  ScanAbortFlag = 1;
+  page_->StopLoad();
+  page_->HoldFill(false);
+  // Every photo found is listed at once, none checked: those that are no picture too, since
+  // nothing said so before the stop; each says it was not checked, and none is decoded.
+  std::set<std::string> all = pictures;
+  all.insert({"IMG_0910.JPG", "IMG_0911.JPG"});
+  EXPECT_EQ(Captions(), all);
+  EXPECT_EQ(page_->GetItemCount(), static_cast<int>(all.size()));
+  for (TListItem* item : Rows()) {
+    EXPECT_TRUE(static_cast<TRePhoto*>(item->Data())->NotChecked) << item->Caption();
+    EXPECT_EQ(item->ImageIndex(), kNotCheckedTile) << item->Caption();
+  }
+  EXPECT_EQ(page_->RequestedThumbnails(), 0);
+  // The load ends without a row more.
+  while (page_->GetProgress() < 100 && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
+  ASSERT_EQ(page_->GetProgress(), 100);
+  Pump();
+  EXPECT_EQ(Captions(), all);
+  EXPECT_FALSE(ended_) << "a stopped load is not ended again";
+}
+
 TEST_F(PhotosPageTest, ExportCopiesTheCheckedPhotosIntoPhotos) {
   const TPhotoBackup backup(true);
   Load(backup);
   // Two photos unchecked.
-  for (const char* name : {"IMG_0002.JPG", "33.jpg"}) {
+  for (const char* name : {"IMG_0002.JPG", "IMG_0006.JPG"}) {
     TListItem* item = RowNamed(name);
     const TRect icon = item->DisplayRect(drIcon);
     page_->lvMouseDown(icon.Left + 10, icon.Top + 10);
@@ -466,7 +520,7 @@ TEST_F(PhotosPageTest, ExportCopiesTheCheckedPhotosIntoPhotos) {
   std::set<std::string> expected = kDeleted;
   expected.insert(kExisting.begin(), kExisting.end());
   expected.erase("IMG_0002.JPG");
-  expected.erase("33.jpg");
+  expected.erase("IMG_0006.JPG");
   EXPECT_EQ(FilesIn(out.Path() + "Photos"), expected);
   const auto* live = static_cast<const TRePhoto*>(RowNamed("IMG_0001.JPG")->Data());
   EXPECT_EQ(ReadFileToString(out.Path() + "Photos/IMG_0001.JPG"), ReadFileToString(live->BackupFile));
@@ -521,10 +575,10 @@ TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
   EXPECT_EQ(page_->GetDeletedCount(), 1);
   EXPECT_EQ(Rows().front()->Caption(), "IMG_0009.MOV");
   // Stills come from the thumbnail files (IMG_0008, IMG_0009) and from the library (the others).
-  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), kNotCheckedTile) << item->Caption();
   EXPECT_TRUE(VideoNamed("IMG_0008.MOV")->HasThumbnail);
   EXPECT_FALSE(VideoNamed("IMG_0010.MP4")->HasThumbnail);
-  EXPECT_EQ(page_->ImgListIco->Count(), 5);
+  EXPECT_EQ(page_->ImgListIco->Count(), kNotCheckedTile + 1 + 4);
   // A thumbnail file of the backup is read, never removed.
   EXPECT_TRUE(FileExists(VideoNamed("IMG_0008.MOV")->ThumbnailFile));
 }
@@ -532,7 +586,7 @@ TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
 // A Live Photo's movie says whose it is under its still, is found by that, and is deleted with
 // its picture; it is saved under its own name.
 TEST_F(VideosPageTest, ALivePhotosMovieIsNamedAsTheLivePhotos) {
-  const TPhotoBackup backup(true, 0, true);
+  const TPhotoBackup backup(true, 0, 0, 0, true);
   Load(backup);
   EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.MOV (Live Photo)", "IMG_0007.MOV (Live Photo)",
                                                "IMG_0010.MOV", "trip.m4v"}));
@@ -541,6 +595,18 @@ TEST_F(VideosPageTest, ALivePhotosMovieIsNamedAsTheLivePhotos) {
   Filter(0, "live photo");
   EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.MOV (Live Photo)", "IMG_0007.MOV (Live Photo)"}));
   EXPECT_EQ(VideoNamed("IMG_0001.MOV (Live Photo)")->FileName, "IMG_0001.MOV");
+}
+
+TEST_F(VideosPageTest, AMovieWhoseTablesLieIsListedWithAStillOrThePictureThatSaysItCannotBeShown) {
+  const TPhotoBackup backup(true, 0, 0, 2);
+  Load(backup);
+  for (const char* name : {"IMG_0950.MOV", "IMG_0951.MOV"}) {
+    TListItem* row = RowNamed(name);
+    ASSERT_NE(row, nullptr) << name;
+    // Asked for and answered: a still of a frame it holds, or the plain picture.
+    EXPECT_GT(row->ImageIndex(), kDefaultTile) << name;
+  }
+  EXPECT_EQ(page_->PendingThumbnails(), 0);
 }
 
 TEST_F(VideosPageTest, StillsAreCutOnlyOutOfTheVideoKindsByExtension) {
@@ -736,11 +802,10 @@ using ScaledVideosPageTest = ScaledGridPageTest<TFrameVideo>;
 TEST_F(ScaledPhotosPageTest, ThumbnailsAreDecodedAtTheScreensResolution) {
   const TPhotoBackup backup(true);
   Load(backup);
-  ASSERT_EQ(page_->ImgListIco->Count(), static_cast<int>(Rows().size()) + 1);
+  ASSERT_EQ(page_->ImgListIco->Count(), static_cast<int>(Rows().size()) + kNotCheckedTile + 1);
   // The generated photos are patterns: most of them have edges to look at.
   EXPECT_GE(ExpectThumbnailsAtTheScreensResolution(), static_cast<int>(Rows().size()) / 2);
-  // The check of each photo at load decodes at scale 1; the decode asked for any thread gives
-  // the scale it is asked for.
+  // The decode asked for any thread gives the scale it is asked for.
   const TRePhoto* photo = nullptr;
   for (TListItem* item : Rows())
     if (const auto* p = static_cast<const TRePhoto*>(item->Data()); !p->Deleted) photo = p;
@@ -756,7 +821,7 @@ TEST_F(ScaledPhotosPageTest, ThumbnailsAreDecodedAtTheScreensResolution) {
 TEST_F(ScaledVideosPageTest, StillsAndThumbnailFilesAreDecodedAtTheScreensResolution) {
   const TPhotoBackup backup(true);
   Load(backup);
-  ASSERT_EQ(page_->ImgListIco->Count(), 5);
+  ASSERT_EQ(page_->ImgListIco->Count(), kNotCheckedTile + 1 + 4);
   // The stills cut out of the clips are one colour each; the thumbnail files have edges.
   EXPECT_GE(ExpectThumbnailsAtTheScreensResolution(), 2);
 }

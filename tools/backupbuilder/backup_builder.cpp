@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "device/sha1.h"
+#include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 
 namespace fs = std::filesystem;
@@ -214,9 +215,11 @@ std::string TBackupBuilder::AddFileFrom(std::string_view domain, std::string_vie
   Remember(record);
   const std::string path = ContentPath(domain, relative_path);
   ForceDirectories(ExtractFilePath(path));
-  std::error_code ec;
-  fs::copy_file(source, path, fs::copy_options::none, ec);
-  if (ec) throw EBackupBuilderError("Cannot copy " + source + ": " + ec.message());
+  // The copy keeps the source's holes: a sparse giant stays one.
+  const TCheckedFile file(source, ~std::uint64_t{0});
+  if (!file.Ok()) throw EBackupBuilderError("Cannot copy " + source + ": " + file.Error());
+  if (const int error = file.CopyToNewFile(path, 0644); error != 0)
+    throw EBackupBuilderError("Cannot copy " + source + ": " + SysErrorMessage(error));
   records_.push_back(std::move(record));
   return path;
 }

@@ -10,7 +10,8 @@
 #include <random>
 #include <stdexcept>
 
-std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality) {
+std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality,
+                                     bool progressive) {
   if (width <= 0 || height <= 0 || rgb.size() < static_cast<std::size_t>(width) * height * 3)
     throw std::invalid_argument("EncodeJpeg: too few pixels");
   jpeg_compress_struct info{};
@@ -26,6 +27,7 @@ std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std:
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<std::size_t>(info.next_scanline) * width * 3]);

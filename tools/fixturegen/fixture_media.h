@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// A baseline JPEG of RGB pixels (three bytes a pixel, rows top down) at the quality (1-100).
-std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality);
+// A JPEG of RGB pixels (three bytes a pixel, rows top down) at the quality (1-100): baseline, or
+// progressive with libjpeg's scan script (10 scans).
+std::vector<std::uint8_t> EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality,
+                                     bool progressive = false);
 
 // A baseline JPEG of the given size: a colour gradient seeded by `seed`, with noise when
 // `noisy` (which makes it compress badly, so it is large).

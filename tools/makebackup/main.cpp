@@ -10,9 +10,13 @@
 // sample's photo library, without the rest of the sample), --heic-photos (in its place the
 // camera roll of a current phone: HEIC photos, Live Photos, every kind of picture a phone keeps),
 // --missing-photos N (the photo library with N more camera-roll photos that the manifest lists
-// and the folder lacks). Without --folder
-// the backup goes to the default backup folder under the device id. --if-missing does nothing
-// when that folder is a backup already.
+// and the folder lacks), --slow-photos N (the photo library with N more camera-roll photos, each
+// a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans: 513 kB that a decoder reading
+// every scan works on for minutes), --extra-photos N (the photo library with N more plain
+// camera-roll photos), --contact-pictures N:MB (the address book with an image database of N
+// pictures of MB megabytes each, mostly zeros kept as holes, in place of the sample's contacts).
+// Without --folder the backup goes to the default backup folder under the device id.
+// --if-missing does nothing when that folder is a backup already.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +28,7 @@
 #include "platform/base/temp_folder.h"
 #include "tools/backupbuilder/backup_builder.h"
 #include "tools/backupcontent/backup_content.h"
+#include "tools/backupcontent/personal_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
 #include "tools/mediagen/camera_roll.h"
@@ -43,6 +48,10 @@ struct TOptions {
   bool photos = false;
   bool heic_photos = false;
   int missing_photos = 0;
+  int slow_photos = 0;
+  int extra_photos = 0;
+  int contact_pictures = 0;
+  std::uint64_t contact_picture_bytes = 0;
   bool sample = false;
   bool if_missing = false;
   struct File {
@@ -55,7 +64,8 @@ int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
-      "                  [--photos] [--heic-photos] [--missing-photos N]\n"
+      "                  [--photos] [--heic-photos] [--missing-photos N] [--slow-photos N]\n"
+      "                  [--extra-photos N] [--contact-pictures N:MB]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -110,6 +120,21 @@ int main(int argc, char** argv) {
       o.photos = true;
       o.missing_photos = std::atoi(text.c_str());
       if (o.missing_photos < 0) return Usage();
+    } else if (arg == "--slow-photos") {
+      if (!value(text)) return Usage();
+      o.photos = true;
+      o.slow_photos = std::atoi(text.c_str());
+      if (o.slow_photos < 0) return Usage();
+    } else if (arg == "--extra-photos") {
+      if (!value(text)) return Usage();
+      o.photos = true;
+      o.extra_photos = std::atoi(text.c_str());
+      if (o.extra_photos < 0) return Usage();
+    } else if (arg == "--contact-pictures") {
+      if (!value(text) || text.find(':') == std::string::npos) return Usage();
+      o.contact_pictures = std::atoi(text.c_str());
+      o.contact_picture_bytes = std::strtoull(text.c_str() + text.find(':') + 1, nullptr, 10) << 20;
+      if (o.contact_pictures <= 0 || o.contact_picture_bytes == 0) return Usage();
     } else if (arg == "--file") {
       if (i + 3 >= argc) return Usage();
       o.files.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
@@ -154,7 +179,11 @@ int main(int argc, char** argv) {
         TCameraRollPlan plan =
             o.heic_photos ? CurrentCameraRollPlan(b.ProductVersion()) : StandardCameraRollPlan(b.ProductVersion());
         plan.MissingPhotos = o.missing_photos;
+        plan.SlowPhotos = o.slow_photos;
+        plan.ExtraPhotos = o.extra_photos;
         AddCameraRoll(b, plan);
+      } else if (content.name == "contacts" && o.contact_pictures > 0) {
+        AddLargeContactPictures(b, o.contact_pictures, o.contact_picture_bytes);
       } else if (o.sample) {
         content.add(b);
       }

@@ -8,6 +8,7 @@
 #include "tools/mediagen/image_files.h"
 #include "tools/mediagen/ithmb_files.h"
 #include "tools/movclip/mov_clip.h"
+#include "tools/picturegen/jpeg_shapes.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ TCameraRollPlan StandardCameraRollPlan(const std::string& version) {
   a.back().Deleted = true;
   a.back().FileInBackup = false;
   a.back().V2Thumbnail = true;
-  a.push_back(Asset("IMG_0006.JPG", 0, 5));  // deleted long ago: row and file gone, its cache slot stays
-  a.back().HasRow = false;
+  a.push_back(Asset("IMG_0006.JPG", 0, 5));  // deleted, its file and V2 thumbnail gone: its row names its cache slot
+  a.back().Deleted = true;
   a.back().FileInBackup = false;
   a.push_back(Asset("IMG_0007.JPG", 0, 6));  // a photo whose cache slot is empty
   a.back().SlotFilled = false;
@@ -142,6 +143,19 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
   }
   for (const std::string& side : plan.SideFiles)
     b.AddFile(kDomain, "Media/DCIM/100APPLE/" + side, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>\n");
+  for (int k = 0; k < plan.ExtraPhotos; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", 3000 + k);
+    b.AddFile(kDomain, std::string("Media/DCIM/100APPLE/") + name, MakePatternJpeg(64, 48, 500 + static_cast<std::uint32_t>(k)));
+  }
+  if (plan.SlowPhotos > 0) {
+    const std::string slow = MakeManyScanJpeg(8000, 4000, 30000);
+    for (int k = 0; k < plan.SlowPhotos; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "IMG_%04d.JPG", 2000 + k);
+      b.AddFile(kDomain, std::string("Media/DCIM/100APPLE/") + name, slow);
+    }
+  }
   for (const TV2Thumbnail& thumb : plan.ExtraThumbnails)
     b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + thumb.Folder + "/" + thumb.Name,
               MakePatternJpeg(32, 24, ++seed));

@@ -29,6 +29,13 @@ struct TCameraRollPlan {
   // Files of the camera roll that are neither pictures nor movies nor assets (the edits' side
   // files a phone keeps, "IMG_0012.AAE"), by name in DCIM/100APPLE.
   std::vector<std::string> SideFiles;
+  // Camera-roll photos that are slow to decode: IMG_2000.JPG, IMG_2001.JPG ... in DCIM/100APPLE,
+  // each a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans (about 330 kB; a
+  // decoder that reads every scan passes over its 500,000 luma blocks 30,000 times).
+  int SlowPhotos = 0;
+  // Plain camera-roll photos beyond the plan's assets, without rows in the library:
+  // IMG_3000.JPG, IMG_3001.JPG ... in DCIM/100APPLE (a camera roll of thousands).
+  int ExtraPhotos = 0;
 };
 
 // The plan of the sample backup (see camera_roll.cpp for what each asset stands for).

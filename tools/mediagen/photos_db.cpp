@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
@@ -41,6 +42,29 @@ constexpr const char* kAssetInsert =
     "ZMODIFICATIONDATE, ZTRASHEDDATE, ZDURATION, ZDIRECTORY, ZFILENAME, ZUNIFORMTYPEIDENTIFIER, ZUUID) "
     "VALUES (?1, 3, 4, 1, 0, 0, ?2, 0, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 
+// A number of an asset's row as its row holds it.
+TFixtureValue Number(const TMediaAsset& asset, std::int64_t value) {
+  switch (asset.Numbers) {
+    case TMediaAsset::TNumbers::Text: return std::to_string(value);
+    case TMediaAsset::TNumbers::Words: return "number " + std::to_string(value);
+    default: return value;
+  }
+}
+
+// The table's statement with its number columns declared without a type (the key stays one).
+std::string Untyped(std::string statement) {
+  for (const std::string type : {" INTEGER,", " INTEGER)"}) {
+    for (std::size_t at = statement.find(type); at != std::string::npos; at = statement.find(type, at)) {
+      if (statement.compare(at - 4, 4, "Z_PK") == 0) {
+        at += type.size();
+        continue;
+      }
+      statement.erase(at, type.size() - 1);
+    }
+  }
+  return statement;
+}
+
 bool IsVersion14OrLater(const std::string& version) {
   return !version.empty() && std::atoi(version.c_str()) >= 14;
 }
@@ -56,9 +80,10 @@ void InsertAsset(TFixtureDb& db, const TMediaAsset& asset, std::int64_t pk) {
   std::snprintf(uuid, sizeof uuid, "5A0E%04X-1C2D-4E5F-8A9B-%012llX", static_cast<unsigned>(pk),
                 static_cast<unsigned long long>(pk) * 7919);
   TFixtureStatement insert(db.Handle(), kAssetInsert);
-  insert.BindAll({pk, std::int64_t{asset.Kind}, asset.SavedAssetType.value_or(3),
-                  asset.ThumbnailIndex >= 0 ? TFixtureValue{asset.ThumbnailIndex} : TFixtureValue{std::monostate{}},
-                  trashed, asset.VisibilityState.value_or(0), std::int64_t{asset.Kind == 0 ? 4032 : 1920},
+  insert.BindAll({pk, Number(asset, asset.Kind), Number(asset, asset.SavedAssetType.value_or(3)),
+                  asset.ThumbnailIndex >= 0 ? Number(asset, asset.ThumbnailIndex) : TFixtureValue{std::monostate{}},
+                  Number(asset, trashed), Number(asset, asset.VisibilityState.value_or(0)),
+                  std::int64_t{asset.Kind == 0 ? 4032 : 1920},
                   std::int64_t{asset.Kind == 0 ? 3024 : 1080}, created,
                   trashed == 1 ? TFixtureValue{kTrashed} : TFixtureValue{std::monostate{}}, asset.Kind == 0 ? 0.0 : 8.5,
                   asset.Directory, asset.FileName, AssetTypeIdentifier(asset), std::string(uuid)});
@@ -70,10 +95,10 @@ std::vector<TFixtureValue> AssetRow(const TMediaAsset& asset, std::int64_t pk, b
   const std::int64_t saved = asset.SavedAssetType.value_or(!version8 && asset.Deleted ? 0 : 3);
   const std::int64_t visibility = asset.VisibilityState.value_or(!version8 && asset.Deleted ? 1 : 0);
   const TFixtureValue index =
-      asset.ThumbnailIndex >= 0 ? TFixtureValue{asset.ThumbnailIndex} : TFixtureValue{std::monostate{}};
-  std::vector<TFixtureValue> row = {pk, std::int64_t{33}, std::int64_t{1}, std::int64_t{asset.Kind}};
-  if (version8) row.push_back(trashed);
-  row.insert(row.end(), {saved, visibility, index, asset.Directory, asset.FileName});
+      asset.ThumbnailIndex >= 0 ? Number(asset, asset.ThumbnailIndex) : TFixtureValue{std::monostate{}};
+  std::vector<TFixtureValue> row = {pk, std::int64_t{33}, std::int64_t{1}, Number(asset, asset.Kind)};
+  if (version8) row.push_back(Number(asset, trashed));
+  row.insert(row.end(), {Number(asset, saved), Number(asset, visibility), index, asset.Directory, asset.FileName});
   if (version8) row.push_back(trashed == 1 ? TFixtureValue{kTrashed} : TFixtureValue{std::monostate{}});
   row.push_back(kCreated + static_cast<double>(pk) * 60);
   if (version11) row.push_back(AssetTypeIdentifier(asset));
@@ -108,18 +133,21 @@ void WritePhotosDb(const std::string& path, const std::string& version, const st
   {
     TFixtureDb db(work);
     const bool version14 = IsVersion14OrLater(version);
+    const bool untyped = std::any_of(assets.begin(), assets.end(),
+                                     [](const TMediaAsset& a) { return a.Numbers == TMediaAsset::TNumbers::Text; });
+    const auto table = [untyped](const std::string& statement) { return untyped ? Untyped(statement) : statement; };
     if (version14) {
-      db.Exec(kAssetTable);
+      db.Exec(table(kAssetTable));
       db.Exec("CREATE INDEX ZASSET_ZTHUMBNAILINDEX ON ZASSET (ZTHUMBNAILINDEX)");
       db.Exec("CREATE INDEX ZASSET_ZTRASHEDSTATE_ZTRASHEDDATE ON ZASSET (ZTRASHEDSTATE, ZTRASHEDDATE)");
     } else {
-      db.Exec(std::string("CREATE TABLE ZGENERICASSET (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
-                          "ZKIND INTEGER, ") +
-              (version8 ? "ZTRASHEDSTATE INTEGER, " : "") +
-              "ZSAVEDASSETTYPE INTEGER, ZVISIBILITYSTATE INTEGER, ZTHUMBNAILINDEX INTEGER, ZDIRECTORY VARCHAR, "
-              "ZFILENAME VARCHAR, " +
-              (version8 ? "ZTRASHEDDATE TIMESTAMP, " : "") + "ZDATECREATED TIMESTAMP" +
-              (IsVersion11OrLater(version) ? ", ZUNIFORMTYPEIDENTIFIER VARCHAR)" : ")"));
+      db.Exec(table(std::string("CREATE TABLE ZGENERICASSET (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                                "ZKIND INTEGER, ") +
+                    (version8 ? "ZTRASHEDSTATE INTEGER, " : "") +
+                    "ZSAVEDASSETTYPE INTEGER, ZVISIBILITYSTATE INTEGER, ZTHUMBNAILINDEX INTEGER, ZDIRECTORY VARCHAR, "
+                    "ZFILENAME VARCHAR, " +
+                    (version8 ? "ZTRASHEDDATE TIMESTAMP, " : "") + "ZDATECREATED TIMESTAMP" +
+                    (IsVersion11OrLater(version) ? ", ZUNIFORMTYPEIDENTIFIER VARCHAR)" : ")")));
       db.Exec("CREATE INDEX ZGENERICASSET_ZTHUMBNAILINDEX ON ZGENERICASSET (ZTHUMBNAILINDEX)");
     }
     std::int64_t pk = 0;

@@ -35,6 +35,12 @@ struct TMediaAsset {
   // upright).
   bool PictureThumbnail = true;
   bool StoredTurned = false;
+
+  // How its row holds its numbers (kind, states, thumbnail index), as a library another program
+  // rebuilt, or a crafted one, holds them: as typed (integers), as text ("4"; the table's number
+  // columns are then declared without a type, so the text stays text), or as words no column
+  // turns into a number ("number 4").
+  enum class TNumbers { Typed, Text, Words } Numbers = TNumbers::Typed;
 };
 
 // The uniform type identifier of the asset's kind: its TypeIdentifier, else the one its file

@@ -62,6 +62,7 @@ std::string TrackHeader(std::uint32_t duration, std::uint16_t width, std::uint16
   return Box("tkhd", p);
 }
 
+// `frames` samples as the tables say (the movie may hold fewer).
 std::string MediaBox(std::uint32_t frames, std::uint16_t width, std::uint16_t height, std::uint32_t data_offset) {
   std::string mdhd;
   PutZeros(mdhd, 12);
@@ -133,9 +134,11 @@ std::string MediaBox(std::uint32_t frames, std::uint16_t width, std::uint16_t he
 
 }  // namespace
 
-std::string MakeRawQuickTimeClip(std::uint16_t width, std::uint16_t height) {
+std::string MakeRawQuickTimeClip(std::uint16_t width, std::uint16_t height) { return MakeLyingQuickTimeClip(width, height, 3); }
+
+std::string MakeLyingQuickTimeClip(std::uint16_t width, std::uint16_t height, std::uint32_t claimed_frames) {
   const std::uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-  const std::uint32_t frames = 3;
+  const std::uint32_t frames = claimed_frames;
   std::string pixels;
   for (const auto& rgb : colours) {
     for (std::uint32_t i = 0; i < std::uint32_t{width} * height; ++i)

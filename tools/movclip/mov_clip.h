@@ -6,3 +6,8 @@
 #include <string>
 
 std::string MakeRawQuickTimeClip(std::uint16_t width, std::uint16_t height);
+
+// The same movie (three frames of pixels) whose sample tables claim `claimed_frames` frames in its
+// one chunk: a movie whose tables lie, as a crafted or damaged file's do. With 3 it is the movie
+// above.
+std::string MakeLyingQuickTimeClip(std::uint16_t width, std::uint16_t height, std::uint32_t claimed_frames);

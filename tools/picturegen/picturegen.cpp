@@ -1,7 +1,8 @@
 // Writes tiny pictures in the formats the class library reads, small enough to serve as seed
 // inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, GIF files (plain
 // and interlaced, with a transparent colour), and HEIC files (one plain, one with a thumbnail and
-// stored turned, as a phone writes a photo taken upright).
+// stored turned, as a phone writes a photo taken upright); and JPEG pictures of the shapes a
+// decoder must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail.
 //   picturegen <output folder>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/jpeg_image.h"
 #include "tools/picturegen/heic_writer.h"
+#include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
 #include "tools/picturegen/x265_leak.h"
 
@@ -74,6 +76,12 @@ int main(int argc, char** argv) {
     WriteBytes(JoinPath(folder, "plain.heic"), EncodeHeic(64, 48, QuarterColoursRgb(64, 48)));
     WriteBytes(JoinPath(folder, "turned_thumbnail.heic"),
                EncodeHeic(64, 96, QuarterColoursRgb(64, 96), THeicOptions{32, true}));
+    const std::string progressive = MakeShapedJpeg(48, 40, 3, true);
+    WriteFileAtomic(JoinPath(folder, "progressive.jpg"), progressive);
+    WriteFileAtomic(JoinPath(folder, "many_scans.jpg"), MakeManyScanJpeg(64, 48, 400));
+    WriteFileAtomic(JoinPath(folder, "cut.jpg"), CutJpeg(progressive, progressive.size() / 2));
+    WriteFileAtomic(JoinPath(folder, "exif_thumbnail.jpg"),
+                    WithExifThumbnail(MakeShapedJpeg(64, 48, 4, false), MakeShapedJpeg(16, 12, 5, false)));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "picturegen: %s\n", error.what());
     return 1;

@@ -1,0 +1,239 @@
+// The budgeted decode of outside pictures: fitted to the box asked for, at the smallest scale
+// the format allows, given up past its budget of scans, passes and memory; and the photo check
+// from a file's first bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <span>
+#include <string>
+
+#include "controls/png_image.h"
+#include "foundation/gui/picture_codec.h"
+#include "foundation/gui/picture_decode.h"
+#include "platform/vcl/jpeg_exif.h"
+#include "platform/vcl/jpeg_image.h"
+#include "tools/picturegen/jpeg_shapes.h"
+#include "tools/picturegen/sample_pictures.h"
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TPictureRequest Thumbnail(int scale = 1) {
+  TPictureRequest request;
+  request.Width = 100;
+  request.Height = 100;
+  request.Scale = scale;
+  return request;
+}
+
+// The colour (0xRRGGBB) in the middle of a decoded picture.
+unsigned MiddleColour(const TGPImage& image) {
+  return image->ScanLine(image->Height() / 2)[image->Width() / 2] & 0xFFFFFFu;
+}
+
+std::string SolidJpeg(int width, int height, unsigned rgb) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bitmap.ScanLine(y)[x] = 0xFF000000u | rgb;
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(bitmap, 95);
+  return {jpeg.begin(), jpeg.end()};
+}
+
+bool Near(unsigned a, unsigned b) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(PictureDecode, APictureOfThousandsOfScansIsGivenUpWithinItsBudget) {
+  // 1,000 x 800 at 4:2:0: a pass over its blocks reads 18,750 blocks; each empty scan of the
+  // luma 12,500 of them.
+  const std::string jpeg = MakeManyScanJpeg(1000, 800, 3000);
+  TJpegHeader header;
+  ASSERT_EQ(ReadJpegHeaderOf(Bytes(jpeg), true, header), TJpegHeaderRead::Read);
+  EXPECT_TRUE(header.Progressive);
+  EXPECT_EQ(header.Blocks, 125u * 100 + 2 * 63u * 50);
+
+  const TDecodedPicture picture = DecodePicture(Bytes(jpeg), Thumbnail());
+  EXPECT_EQ(picture.Outcome, TPictureOutcome::CannotBeShown);
+  EXPECT_EQ(picture.Image, nullptr);
+  EXPECT_NE(picture.Why.find("past the work"), std::string::npos) << picture.Why;
+
+  // The decoder stopped at the budget, not at the picture's end: by passes (16 passes of its
+  // blocks, about 24 of the empty scans after the 10 real ones) or by scans, whichever first.
+  struct Case {
+    int scans;
+    std::uint64_t visits;
+    int stopped_after_scans;
+  };
+  for (const Case& c : {Case{100, 0, 101}, Case{0, 16 * header.Blocks, 0}, Case{20, 16 * header.Blocks, 21}}) {
+    TJpegLimits limits;
+    limits.MaxScans = c.scans;
+    limits.MaxBlockVisits = c.visits;
+    TBitmap out;
+    TJpegWork work;
+    EXPECT_EQ(DecodeJpegWithin(Bytes(jpeg), 8, limits, out, &work), TJpegOutcome::OverWork);
+    if (c.stopped_after_scans > 0) EXPECT_EQ(work.Scans, c.stopped_after_scans);
+    if (c.stopped_after_scans == 0) {
+      EXPECT_GT(work.BlockVisits, c.visits);
+      // At most one row of a scan more than the budget.
+      EXPECT_LE(work.BlockVisits, c.visits + 125 * 2);
+    }
+    EXPECT_LT(work.Scans, 100 + 11);
+    EXPECT_TRUE(out.Empty());
+  }
+}
+
+TEST(PictureDecode, RealPicturesFitTheirBudget) {
+  // Baseline and progressive pictures of libjpeg's scripts decode whole, at 1/8 of their size
+  // where that still fills the box.
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive);
+    const std::string jpeg = MakeShapedJpeg(1600, 1200, 7, progressive);
+    TJpegHeader header;
+    ASSERT_EQ(ReadJpegHeaderOf(Bytes(jpeg), true, header), TJpegHeaderRead::Read);
+    TJpegLimits limits;
+    limits.MaxScans = kShownPictureBudget.MaxScans;
+    limits.MaxBlockVisits = kShownPictureBudget.MaxPasses * header.Blocks;
+    TBitmap out;
+    TJpegWork work;
+    ASSERT_EQ(DecodeJpegWithin(Bytes(jpeg), 8, limits, out, &work), TJpegOutcome::Decoded);
+    EXPECT_EQ(out.Width(), 200);
+    EXPECT_EQ(out.Height(), 150);
+    EXPECT_EQ(work.Scans, progressive ? 10 : 1);
+    // libjpeg's progressive script reads 5.3 passes at 4:2:0, baseline one (and the row each
+    // scan begins with once more).
+    EXPECT_LE(work.BlockVisits, (progressive ? 6 : 1) * header.Blocks + header.Blocks / 10) << work.BlockVisits;
+
+    const TDecodedPicture picture = DecodePicture(Bytes(jpeg), Thumbnail(2));
+    ASSERT_EQ(picture.Outcome, TPictureOutcome::Shown) << picture.Why;
+    EXPECT_EQ(picture.Image->Width(), 100);
+    EXPECT_EQ(picture.Image->PictureScale(), 2);
+  }
+}
+
+TEST(PictureDecode, TheSmallestReductionThatStillFillsTheBox) {
+  struct Case {
+    int width, height, box, scale;
+    bool fill;
+    int reduction;
+  };
+  const Case cases[] = {
+      {4032, 3024, 100, 1, true, 8},   // 504 x 378
+      {4032, 3024, 100, 2, true, 8},   // 378 >= 200
+      {1600, 900, 100, 2, true, 4},    // 113 < 200 at 8, 225 at 4
+      {800, 600, 100, 1, true, 4},     // 100 x 75 at 8 is too low; 200 x 150 at 4
+      {801, 100, 100, 1, true, 1},     // its height leaves no room
+      {801, 100, 100, 1, false, 8},    // fitted: 101 across is enough
+      {99, 99, 100, 1, true, 1},       // smaller than the box
+      {8000, 4000, 61, 2, true, 8},
+  };
+  for (const Case& c : cases) {
+    TPictureRequest request;
+    request.Width = request.Height = c.box;
+    request.Scale = c.scale;
+    request.Fill = c.fill;
+    EXPECT_EQ(ReductionFor(c.width, c.height, request), c.reduction) << c.width << "x" << c.height << " box " << c.box;
+  }
+}
+
+TEST(PictureDecode, APictureCutShortShowsWhatItHolds) {
+  const std::string whole = MakeShapedJpeg(640, 480, 2, true);
+  // Cut among its scans: the scans that came are shown.
+  const TDecodedPicture cut = DecodePicture(Bytes(CutJpeg(whole, whole.size() * 2 / 3)), Thumbnail());
+  EXPECT_EQ(cut.Outcome, TPictureOutcome::Shown) << cut.Why;
+  // Cut inside its header: no picture to show.
+  const std::string head = CutJpeg(whole, 100);
+  EXPECT_EQ(DecodePicture(Bytes(head), Thumbnail()).Outcome, TPictureOutcome::CannotBeShown);
+  EXPECT_EQ(CheckPictureHead(Bytes(head), true), TPictureCheck::NotPicture);
+  EXPECT_EQ(CheckPictureHead(Bytes(head), false), TPictureCheck::NeedMore);
+}
+
+TEST(PictureDecode, TheExifPictureIsShownWhenItFillsTheBoxAndHasThePhotosShape) {
+  // The photo is banded; its Exif picture is plain red, so the thumbnail tells which was read.
+  const std::string photo = MakeShapedJpeg(1600, 1200, 9, false);
+  const std::string red = SolidJpeg(160, 120, 0xFF0000);
+  const std::string with_red = WithExifThumbnail(photo, red);
+  ASSERT_EQ(JpegExifThumbnail(Bytes(with_red)).size(), red.size());
+
+  const TDecodedPicture small = DecodePicture(Bytes(with_red), Thumbnail());
+  ASSERT_EQ(small.Outcome, TPictureOutcome::Shown);
+  EXPECT_TRUE(Near(MiddleColour(small.Image), 0xFF0000)) << std::hex << MiddleColour(small.Image);
+  // Too small for a screen of scale 2, and of another shape: the photo itself is read.
+  const TDecodedPicture sharp = DecodePicture(Bytes(with_red), Thumbnail(2));
+  ASSERT_EQ(sharp.Outcome, TPictureOutcome::Shown);
+  EXPECT_FALSE(Near(MiddleColour(sharp.Image), 0xFF0000));
+  const TDecodedPicture other_shape =
+      DecodePicture(Bytes(WithExifThumbnail(photo, SolidJpeg(160, 90, 0xFF0000))), Thumbnail());
+  ASSERT_EQ(other_shape.Outcome, TPictureOutcome::Shown);
+  EXPECT_FALSE(Near(MiddleColour(other_shape.Image), 0xFF0000));
+  // A block that does not hold together is no thumbnail.
+  std::string broken = with_red;
+  broken[2 + 2 + 2 + 6 + 4] = 0x7F;  // the TIFF's first directory far past the block
+  EXPECT_TRUE(JpegExifThumbnail(Bytes(broken)).empty());
+}
+
+TEST(PictureDecode, MemoryAndInterruptionEndADecode) {
+  const std::string jpeg = MakeShapedJpeg(1200, 900, 4, true);
+  TPictureRequest request = Thumbnail();
+  // The coefficients of a progressive picture do not fit in 1 MB.
+  request.Budget.MaxMemoryBytes = 1 << 20;
+  const TDecodedPicture tight = DecodePicture(Bytes(jpeg), request);
+  EXPECT_EQ(tight.Outcome, TPictureOutcome::CannotBeShown);
+  EXPECT_NE(tight.Why.find("memory"), std::string::npos) << tight.Why;
+
+  request = Thumbnail();
+  std::atomic<int> asked{0};
+  request.Interrupted = [&] { return ++asked > 1; };
+  EXPECT_EQ(DecodePicture(Bytes(jpeg), request).Outcome, TPictureOutcome::Interrupted);
+}
+
+TEST(PictureDecode, ThePhotoCheckReadsHeadersOnly) {
+  RegisterPngFormat();
+  const std::string jpeg = MakeShapedJpeg(320, 240, 1, true);
+  const std::string many = MakeManyScanJpeg(2000, 1600, 20000);
+  // A JPEG whose Exif block is longer than the first bytes read.
+  const std::string long_head = WithExifThumbnail(jpeg, MakeShapedJpeg(200, 150, 6, false));
+  const std::string png = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0dIHDR\0\0\x01\0\0\0\0\xc0\x08\x02\0\0\0", 21);
+  std::string bad_png = png;
+  bad_png[25] = 5;  // no such colour type
+  const std::vector<std::uint8_t> gif = MakeSampleGif(false);
+  struct Case {
+    std::string name;
+    std::string head;
+    bool whole;
+    TPictureCheck check;
+  };
+  const Case cases[] = {
+      {"jpeg", jpeg, true, TPictureCheck::Picture},
+      {"jpeg head", jpeg.substr(0, 700), false, TPictureCheck::Picture},
+      {"many scans, first bytes", many.substr(0, 4096), false, TPictureCheck::Picture},
+      {"long header", long_head.substr(0, 1024), false, TPictureCheck::NeedMore},
+      {"long header, whole", long_head, true, TPictureCheck::Picture},
+      {"text", "This is no picture, whatever its name says.", true, TPictureCheck::NotPicture},
+      {"png", png, false, TPictureCheck::Picture},
+      {"bad png", bad_png, false, TPictureCheck::NotPicture},
+      {"gif", std::string(gif.begin(), gif.end()), true, TPictureCheck::Picture},
+      {"short", "\xFF\xD8", false, TPictureCheck::NeedMore},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckPictureHead(Bytes(c.head), c.whole), c.check) << c.name;
+  // A JPEG larger than we decode is a picture that cannot be shown.
+  std::string huge = jpeg;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+    if (static_cast<unsigned char>(huge[i]) == 0xFF && (static_cast<unsigned char>(huge[i + 1]) & 0xF0) == 0xC0 &&
+        static_cast<unsigned char>(huge[i + 1]) != 0xC4) {
+      huge[i + 5] = huge[i + 7] = '\xEA';  // 60,000 x 60,000
+      huge[i + 6] = huge[i + 8] = '\x60';
+      break;
+    }
+  }
+  EXPECT_EQ(CheckPictureHead(Bytes(huge), true), TPictureCheck::Picture);
+  EXPECT_EQ(DecodePicture(Bytes(huge), Thumbnail()).Outcome, TPictureOutcome::CannotBeShown);
+}
