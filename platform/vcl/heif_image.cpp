@@ -97,7 +97,49 @@ bool ReadHeifSize(std::span<const std::uint8_t> bytes, int& width, int& height) 
   }
 }
 
-void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out, int max_side) {
+THeifStructure ReadHeifStructure(std::span<const std::uint8_t> bytes, int max_side) {
+  THeifStructure structure;
+  const THeifContext context = Parse(bytes, max_side);
+  const THeifHandle primary = PrimaryImage(context.get());
+  structure.Width = heif_image_handle_get_width(primary.get());
+  structure.Height = heif_image_handle_get_height(primary.get());
+  const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
+  if (count <= 0) return structure;
+  std::vector<heif_item_id> ids(static_cast<std::size_t>(std::min(count, 16)));
+  const int listed =
+      heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(), static_cast<int>(ids.size()));
+  for (int i = 0; i < listed && i < static_cast<int>(ids.size()); ++i) {
+    const heif_item_id id = ids[static_cast<std::size_t>(i)];
+    heif_image_handle* thumbnail = nullptr;
+    if (heif_image_handle_get_thumbnail(primary.get(), id, &thumbnail).code != heif_error_Ok) continue;
+    const THeifHandle held(thumbnail);
+    const int w = heif_image_handle_get_width(held.get());
+    const int h = heif_image_handle_get_height(held.get());
+    if (PictureSizeAllowed(w, h)) structure.Thumbnails.push_back({id, w, h});
+  }
+  return structure;
+}
+
+int ChooseHeifThumbnail(const THeifStructure& structure, int width, int height) {
+  if (width <= 0 || height <= 0) return -1;
+  int chosen = -1;
+  for (std::size_t i = 0; i < structure.Thumbnails.size(); ++i) {
+    const THeifThumbnail& t = structure.Thumbnails[i];
+    // Smaller than the picture itself, and large enough for what is asked: a thumbnail of three
+    // quarters of it is enlarged rather than a picture of many megapixels decoded (a second).
+    if (std::int64_t{t.Width} * 4 < std::int64_t{width} * 3 || std::int64_t{t.Height} * 4 < std::int64_t{height} * 3 ||
+        t.Width >= structure.Width || t.Height >= structure.Height)
+      continue;
+    if (chosen < 0 || t.Width < structure.Thumbnails[static_cast<std::size_t>(chosen)].Width)
+      chosen = static_cast<int>(i);
+  }
+  return chosen;
+}
+
+void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out, int max_side,
+                int reduction) {
+  if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
+    throw EHEIF("HEIF error: a reduction of " + std::to_string(reduction));
   const THeifContext context = Parse(bytes, max_side);
   THeifHandle handle = PrimaryImage(context.get());
   if (thumbnail_id != 0) {
@@ -123,13 +165,46 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
       heif_image_get_height(pixels.get(), heif_channel_interleaved) != height ||
       heif_image_get_bits_per_pixel_range(pixels.get(), heif_channel_interleaved) != 8 || stride < width * 3)
     throw EHEIF("HEIF error: the decoded picture is not what the file declares");
+  const auto row_of = [plane, stride](int y) {
+    return plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y);
+  };
   out.SetPixelFormat(pf24bit);
-  out.SetSize(width, height);
-  for (int y = 0; y < height; ++y) {
-    std::uint32_t* row = out.ScanLine(y);
-    const std::uint8_t* source = plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y);
-    for (int x = 0; x < width; ++x, source += 3)
-      row[x] = 0xFF000000u | (std::uint32_t{source[0]} << 16) | (std::uint32_t{source[1]} << 8) | source[2];
+  if (reduction == 1) {
+    out.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = out.ScanLine(y);
+      const std::uint8_t* source = row_of(y);
+      for (int x = 0; x < width; ++x, source += 3)
+        row[x] = 0xFF000000u | (std::uint32_t{source[0]} << 16) | (std::uint32_t{source[1]} << 8) | source[2];
+    }
+    return;
+  }
+  // Each pixel given is the mean of the block of reduction x reduction it stands for (cut at the
+  // right and bottom edges).
+  const int out_width = (width + reduction - 1) / reduction;
+  const int out_height = (height + reduction - 1) / reduction;
+  out.SetSize(out_width, out_height);
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(out_width) * 3);
+  for (int oy = 0; oy < out_height; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int y_end = std::min(height, (oy + 1) * reduction);
+    const int rows = y_end - oy * reduction;
+    for (int y = oy * reduction; y < y_end; ++y) {
+      const std::uint8_t* source = row_of(y);
+      for (int x = 0; x < width; ++x, source += 3) {
+        std::uint32_t* sum = &sums[static_cast<std::size_t>(x / reduction) * 3];
+        sum[0] += source[0];
+        sum[1] += source[1];
+        sum[2] += source[2];
+      }
+    }
+    std::uint32_t* row = out.ScanLine(oy);
+    for (int ox = 0; ox < out_width; ++ox) {
+      const int columns = std::min(width, (ox + 1) * reduction) - ox * reduction;
+      const std::uint32_t count = static_cast<std::uint32_t>(rows * columns);
+      const std::uint32_t* sum = &sums[static_cast<std::size_t>(ox) * 3];
+      row[ox] = 0xFF000000u | ((sum[0] / count) << 16) | ((sum[1] / count) << 8) | (sum[2] / count);
+    }
   }
 }
 
@@ -140,53 +215,16 @@ THEIFImage::THEIFImage(int max_side) : max_side_(std::clamp(max_side, 1, kMaxHei
 THEIFImage::~THEIFImage() { OnChange = nullptr; }
 
 void THEIFImage::LoadFromBytes(std::span<const std::uint8_t> bytes) {
-  std::vector<TThumbnail> thumbnails;
-  int width = 0;
-  int height = 0;
-  {
-    const THeifContext context = Parse(bytes, max_side_);
-    const THeifHandle primary = PrimaryImage(context.get());
-    width = heif_image_handle_get_width(primary.get());
-    height = heif_image_handle_get_height(primary.get());
-    const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
-    if (count > 0) {
-      std::vector<heif_item_id> ids(static_cast<std::size_t>(std::min(count, 16)));
-      const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(),
-                                                                      static_cast<int>(ids.size()));
-      for (int i = 0; i < listed && i < static_cast<int>(ids.size()); ++i) {
-        heif_image_handle* thumbnail = nullptr;
-        if (heif_image_handle_get_thumbnail(primary.get(), ids[static_cast<std::size_t>(i)], &thumbnail).code !=
-            heif_error_Ok)
-          continue;
-        const THeifHandle held(thumbnail);
-        const int w = heif_image_handle_get_width(held.get());
-        const int h = heif_image_handle_get_height(held.get());
-        if (PictureSizeAllowed(w, h)) thumbnails.push_back({ids[static_cast<std::size_t>(i)], w, h});
-      }
-    }
-  }
+  THeifStructure structure = ReadHeifStructure(bytes, max_side_);
   data_.assign(bytes.begin(), bytes.end());
-  width_ = width;
-  height_ = height;
-  thumbnails_ = std::move(thumbnails);
+  structure_ = std::move(structure);
   chosen_ = -1;
   bitmap_.reset();
   Changed(this);
 }
 
 void THEIFImage::SetSizeWanted(int width, int height) {
-  int chosen = -1;
-  if (width > 0 && height > 0) {
-    for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
-      const TThumbnail& t = thumbnails_[i];
-      // Smaller than the picture itself, and large enough for what is asked: a thumbnail of three
-      // quarters of it is enlarged rather than a picture of many megapixels decoded (a second).
-      if (std::int64_t{t.width} * 4 < std::int64_t{width} * 3 || std::int64_t{t.height} * 4 < std::int64_t{height} * 3 ||
-          t.width >= width_ || t.height >= height_)
-        continue;
-      if (chosen < 0 || t.width < thumbnails_[static_cast<std::size_t>(chosen)].width) chosen = static_cast<int>(i);
-    }
-  }
+  const int chosen = ChooseHeifThumbnail(structure_, width, height);
   if (chosen == chosen_) return;
   chosen_ = chosen;
   bitmap_.reset();
@@ -196,12 +234,12 @@ bool THEIFImage::GetEmpty() const { return data_.empty() && (!bitmap_ || bitmap_
 
 int THEIFImage::GetWidth() const {
   if (bitmap_) return bitmap_->Width();
-  return chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].width : width_;
+  return chosen_ >= 0 ? structure_.Thumbnails[static_cast<std::size_t>(chosen_)].Width : structure_.Width;
 }
 
 int THEIFImage::GetHeight() const {
   if (bitmap_) return bitmap_->Height();
-  return chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].height : height_;
+  return chosen_ >= 0 ? structure_.Thumbnails[static_cast<std::size_t>(chosen_)].Height : structure_.Height;
 }
 
 void THEIFImage::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a HEIF image"); }
@@ -217,7 +255,8 @@ void THEIFImage::SaveToStream(TStream& stream) {
 void THEIFImage::DIBNeeded() {
   if (bitmap_ || data_.empty()) return;
   auto bitmap = std::make_unique<TBitmap>();
-  DecodeHeif(data_, chosen_ >= 0 ? thumbnails_[static_cast<std::size_t>(chosen_)].id : 0, *bitmap, max_side_);
+  DecodeHeif(data_, chosen_ >= 0 ? structure_.Thumbnails[static_cast<std::size_t>(chosen_)].Id : 0, *bitmap,
+             max_side_);
   bitmap_ = std::move(bitmap);
 }
 
@@ -231,9 +270,7 @@ void THEIFImage::Assign(TPersistent* source) {
   if (source == this) return;
   if (auto* other = dynamic_cast<THEIFImage*>(source)) {
     data_ = other->data_;
-    width_ = other->width_;
-    height_ = other->height_;
-    thumbnails_ = other->thumbnails_;
+    structure_ = other->structure_;
     chosen_ = other->chosen_;
     max_side_ = other->max_side_;
     bitmap_.reset();

@@ -32,6 +32,30 @@ inline constexpr int kMaxHeifSide = 8192;
 // is one of HEVC-coded pictures or of the general HEIF structure ("heic", "heix", "mif1" ...).
 bool IsHeifSignature(const std::uint8_t* data, std::size_t size);
 
+// A thumbnail a HEIF file keeps of its picture: its item and size (as shown).
+struct THeifThumbnail {
+  std::uint32_t Id = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// What a HEIF file's structure tells (no pixels): the size of its picture as shown, and its
+// thumbnails within kMaxPicturePixels (16 at most).
+struct THeifStructure {
+  int Width = 0;
+  int Height = 0;
+  std::vector<THeifThumbnail> Thumbnails;
+};
+
+// Reads the structure with every picture item within `max_side` (at most kMaxHeifSide): EHEIF
+// when the bytes are no HEIF picture we decode, or its picture is larger than kMaxPicturePixels.
+THeifStructure ReadHeifStructure(std::span<const std::uint8_t> bytes, int max_side = kMaxHeifSide);
+
+// The smallest thumbnail of the structure that is smaller than its picture and covers three
+// quarters of width x height or more (enlarging it a little costs far less than decoding a
+// picture of many megapixels): its index in Thumbnails, -1 for none (or for 0 x 0).
+int ChooseHeifThumbnail(const THeifStructure& structure, int width, int height);
+
 class THEIFImage : public TGraphic {
  public:
   THEIFImage();
@@ -52,8 +76,8 @@ class THEIFImage : public TGraphic {
   TBitmap* Bitmap();
 
   // The size of the picture itself, whatever is given.
-  int FullWidth() const { return width_; }
-  int FullHeight() const { return height_; }
+  int FullWidth() const { return structure_.Width; }
+  int FullHeight() const { return structure_.Height; }
   // Whether the file's thumbnail is given in place of the picture.
   bool GivesThumbnail() const { return chosen_ >= 0; }
 
@@ -74,17 +98,10 @@ class THEIFImage : public TGraphic {
   void DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) override;
 
  private:
-  struct TThumbnail {
-    std::uint32_t id = 0;
-    int width = 0;
-    int height = 0;
-  };
   std::vector<std::uint8_t> data_;
   std::unique_ptr<TBitmap> bitmap_;
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<TThumbnail> thumbnails_;
-  int chosen_ = -1;  // the thumbnail given (index in thumbnails_), -1: the picture itself
+  THeifStructure structure_;
+  int chosen_ = -1;  // the thumbnail given (index in structure_.Thumbnails), -1: the picture itself
   int max_side_ = kMaxHeifSide;
 };
 
@@ -94,6 +111,8 @@ bool ReadHeifSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 
 // The picture of a HEIF file as it is shown (pf24bit), or of its thumbnail `thumbnail_id`
 // (0: the picture itself); EHEIF when the file is refused or cannot be decoded. `max_side`: the
-// longest side of a picture item (at most kMaxHeifSide).
+// longest side of a picture item (at most kMaxHeifSide). `reduction` (1, 2, 4 or 8): the picture
+// is given that many times smaller across and down, each pixel the mean of those it stands for
+// (the whole picture is decoded all the same; only the bitmap given is smaller).
 void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out,
-                int max_side = kMaxHeifSide);
+                int max_side = kMaxHeifSide, int reduction = 1);

@@ -192,3 +192,21 @@ TEST(Heif, WhatIsNoPictureCutOrTooLargeIsRefused) {
     EXPECT_THROW(DecodeHeif(c.bytes, 0, out), EInvalidGraphic);
   }
 }
+
+// A picture given reduced is the mean of the blocks it stands for, the last row and column of
+// blocks cut at the picture's edges.
+TEST(Heif, APictureIsGivenReducedToAHalfAQuarterOrAnEighth) {
+  const std::vector<std::uint8_t> file = Quarters(162, 122);
+  for (const int reduction : {1, 2, 4, 8}) {
+    SCOPED_TRACE(reduction);
+    TBitmap out;
+    DecodeHeif(file, 0, out, kMaxHeifSide, reduction);
+    EXPECT_EQ(out.Width(), (162 + reduction - 1) / reduction);
+    EXPECT_EQ(out.Height(), (122 + reduction - 1) / reduction);
+    ExpectQuarters(out);
+    // The last column's blocks hold two pixels of the white quarter whatever the reduction.
+    EXPECT_TRUE(Near(out.ScanLine(out.Height() - 1)[out.Width() - 1], 0xFFFFFF));
+  }
+  TBitmap out;
+  EXPECT_THROW(DecodeHeif(file, 0, out, kMaxHeifSide, 3), EInvalidGraphic);
+}
