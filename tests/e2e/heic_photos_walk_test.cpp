@@ -1,7 +1,7 @@
 // The pictures of a current phone as a user meets them, at scale 1 and at scale 2: a backup of
 // iOS 14 whose camera roll holds HEIC photos (Live Photos with their movies, two in Recently
-// Deleted), pictures of every other kind a phone keeps and a camera's HEIF picture only the photo
-// library names, whose manifest lists HEIC photos the folder lacks, and whose messages carry HEIC
+// Deleted, one cut short), pictures of every other kind a phone keeps and a camera's HEIF picture
+// only the photo library names, whose manifest lists HEIC photos the folder lacks, and whose messages carry HEIC
 // photos. The walk scans it, reads the notice that counts the missing files, looks at Photos (every
 // picture with a thumbnail of its own, the deleted ones among them), at Videos (the Live Photos'
 // movies named as theirs), at a HEIC attachment in the Messages pane, recovers everything and
@@ -84,11 +84,12 @@ class HeicPhotosWalk : public ProgramWalk {
         << log;
 
     // Photos: every picture of the camera roll, the two of Recently Deleted among them, each with
-    // a thumbnail of its own: the grid shows pictures, not the default one.
+    // a thumbnail of its own (the one cut short with the picture that says it cannot be shown):
+    // the grid shows pictures, not the default one.
     ShowCategoryPage(input, kPhotosLabelY);
     if (HasFatalFailure()) return;
     const int photos = NumberAfter(log, "Loaded FrameRePhoto: ", true);
-    EXPECT_EQ(photos, 10) << log;
+    EXPECT_EQ(photos, 11) << log;
     EXPECT_EQ(NumberAfter(log, "Loaded FrameRePhoto: " + std::to_string(photos) + " rows, ", true), 2) << log;
     const std::vector<unsigned> grid = SteadyPixels(kGridLeft, kGridTop, kGridWidth, kGridHeight);
     SteadyShot("heic_photos_page");
@@ -147,7 +148,7 @@ class HeicPhotosWalk : public ProgramWalk {
     }
     for (const char* name : {"IMG_0001.HEIC", "IMG_0001.MOV", "IMG_0002.HEIC", "IMG_0003.PNG", "IMG_0004.JPG",
                              "IMG_0005.GIF", "IMG_0006.jpeg", "IMG_0007.HEIC", "IMG_0007.MOV", "IMG_0008.HEIC",
-                             "IMG_0009.HIF", "IMG_0011.heif"}) {
+                             "IMG_0009.HIF", "IMG_0011.heif", "IMG_0012.HEIC"}) {
       ASSERT_EQ(photos.count(name), 1u) << name;
       EXPECT_EQ(originals.count(photos[name]), 1u) << name << " is not the backup's file byte for byte";
     }

@@ -79,6 +79,7 @@ TEST(CurrentCameraRoll, EveryPictureIsListedLivePhotosKeepTheirMoviesAndTrashedO
         {"IMG_0008.HEIC", F{true, true, "", false}},               // trashed, shown by its V2 thumbnail
         {"IMG_0009.HIF", F{}},                                     // named a photo by the library only
         {"IMG_0011.heif", F{}},
+        {"IMG_0012.HEIC", F{}},                                    // cut short: listed all the same
         // Listed by the manifest, their files missing: counted (the photos page drops them).
         {"IMG_1000.HEIC", F{}},
         {"IMG_1001.HEIC", F{}},
@@ -101,6 +102,8 @@ TEST(CurrentCameraRoll, EveryPictureIsListedLivePhotosKeepTheirMoviesAndTrashedO
     EXPECT_EQ(ReadFileToString(out.Path() + "IMG_0001.HEIC"), "taken");
     EXPECT_EQ(PhotoNamed(finder, "IMG_0009.HIF")->SaveToFolder(out.Path()), 0);
     EXPECT_EQ(ReadFileToString(out.Path() + "IMG_0009.HIF"), BackupBytes(backup, "Media/DCIM/100APPLE/IMG_0009.HIF"));
+    EXPECT_EQ(PhotoNamed(finder, "IMG_0012.HEIC")->SaveToFolder(out.Path()), 0);
+    EXPECT_EQ(ReadFileToString(out.Path() + "IMG_0012.HEIC"), BackupBytes(backup, "Media/DCIM/100APPLE/IMG_0012.HEIC"));
     EXPECT_EQ(PhotoNamed(finder, "IMG_0008.HEIC")->SaveToFolder(out.Path()), 0);
     EXPECT_EQ(ReadFileToString(out.Path() + "IMG_0008.HEIC"), BackupBytes(backup, "Media/DCIM/100APPLE/IMG_0008.HEIC"));
     EXPECT_EQ(PhotoNamed(finder, "IMG_0001.HEIC")->ThumbnailFile,
@@ -152,7 +155,7 @@ TEST(CurrentCameraRoll, WithoutTheLibraryNamesAloneTell) {
   }
   EXPECT_EQ(names, (std::set<std::string>{"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.PNG", "IMG_0004.JPG",
                                           "IMG_0005.GIF", "IMG_0006.jpeg", "IMG_0007.HEIC", "IMG_0008.HEIC",
-                                          "IMG_0011.heif"}));
+                                          "IMG_0011.heif", "IMG_0012.HEIC"}));
   EXPECT_EQ(PhotoNamed(finder, "IMG_0001.HEIC")->LiveMovieName, "IMG_0001.MOV");
   EXPECT_EQ(PhotoNamed(finder, "IMG_0007.HEIC")->LiveMovieName, "IMG_0007.MOV");
 }

@@ -532,7 +532,8 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
     }
     if (c.picture != nullptr) {
       EXPECT_GT((page_->*c.picture)->Picture()->Width(), 0);
-      // A picture that decodes shows itself, one that does not the attachment icon.
+      // A picture that decodes shows itself, one that does not (cut short, past its budget) the
+      // attachment icon.
       if (c.picture == &TFrameSMS::img_1) {
         TBitmap shown;
         shown.Assign((page_->*c.picture)->Picture()->Graphic());
@@ -541,7 +542,7 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
         const bool is_icon = shown.Width() == icon.Width() && shown.Height() == icon.Height() &&
                              shown.ScanLine(shown.Height() / 2)[shown.Width() / 2] ==
                                  icon.ScanLine(icon.Height() / 2)[icon.Width() / 2];
-        EXPECT_EQ(is_icon, c.attach_file == cut_heic);
+        EXPECT_EQ(is_icon, c.attach_file == cut_heic || c.attach_file == slow);
       }
       // The bubble holds the picture and the name below it, in its middle: the same room above
       // the picture as below the name.

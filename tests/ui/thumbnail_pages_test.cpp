@@ -256,15 +256,18 @@ TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
 
 // The camera roll of a current phone: every kind of picture it keeps is listed with a thumbnail of
 // its own (a HEIC photo's from the phone's V2 thumbnail where there is one, else from the
-// picture), those in Recently Deleted among the deleted.
+// picture), those in Recently Deleted among the deleted; a HEIC photo cut short is listed, its
+// thumbnail the plain picture that says it cannot be shown.
 TEST_F(PhotosPageTest, EveryPictureOfACurrentPhoneShowsItsThumbnail) {
   const TPhotoBackup backup(true, 0, 0, 0, true);
   Load(backup);
   EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.PNG", "IMG_0004.JPG",
                                                "IMG_0005.GIF", "IMG_0006.jpeg", "IMG_0007.HEIC", "IMG_0008.HEIC",
-                                               "IMG_0009.HIF", "IMG_0011.heif"}));
+                                               "IMG_0009.HIF", "IMG_0011.heif", "IMG_0012.HEIC"}));
   EXPECT_EQ(page_->GetDeletedCount(), 2);
-  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), 0) << item->Caption();
+  for (TListItem* item : Rows())
+    EXPECT_EQ(item->ImageIndex() == kCannotBeShownTile, item->Caption() == "IMG_0012.HEIC") << item->Caption();
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), kDefaultTile) << item->Caption();
   // A HEIC photo shown by its V2 thumbnail is still shown by its own picture when that thumbnail
   // is no picture: the thumbnail is tried first.
   for (const auto& photo : page_->PhotoFinder()->Items) {

@@ -28,8 +28,12 @@ std::string AssetFile(const TMediaAsset& asset, std::uint32_t seed) {
   if (type == "public.png") return MakePatternPng(48, 36, seed);
   if (type == "com.compuserve.gif") return MakePatternGif(40, 30, seed);
   // A camera's size kept small: its own thumbnail (320 x 240) is what a grid cell takes.
-  if (type == "public.heic" || type == "public.heif")
-    return MakePatternHeic(640, 480, seed, asset.PictureThumbnail ? 320 : 0, asset.StoredTurned);
+  if (type == "public.heic" || type == "public.heif") {
+    const std::string heic = MakePatternHeic(640, 480, seed, asset.PictureThumbnail ? 320 : 0, asset.StoredTurned);
+    if (!asset.FileCut) return heic;
+    const std::size_t data = heic.find("mdat");
+    return heic.substr(0, data == std::string::npos ? heic.size() / 2 : data + 60);
+  }
   return MakePatternJpeg(64, 48, seed);
 }
 
@@ -102,6 +106,8 @@ TCameraRollPlan CurrentCameraRollPlan(const std::string& version) {
   a.push_back(Asset("IMG_0010.MOV", 1, -1));  // a video of its own
   a.push_back(Asset("IMG_0011.heif", 0, -1));  // a HEIF picture without a thumbnail of its own
   a.back().PictureThumbnail = false;
+  a.push_back(Asset("IMG_0012.HEIC", 0, -1));  // a copy cut short: listed, and said it cannot be shown
+  a.back().FileCut = true;
   plan.SideFiles = {"IMG_0002.AAE"};
   plan.MissingPhotoExtension = ".HEIC";
   return plan;

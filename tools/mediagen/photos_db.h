@@ -35,6 +35,9 @@ struct TMediaAsset {
   // upright).
   bool PictureThumbnail = true;
   bool StoredTurned = false;
+  // Its file ends a little into its pictures' data (a copy cut short): its description of its
+  // pictures is whole, no picture of it can be decoded.
+  bool FileCut = false;
 
   // How its row holds its numbers (kind, states, thumbnail index), as a library another program
   // rebuilt, or a crafted one, holds them: as typed (integers), as text ("4"; the table's number
