@@ -44,10 +44,10 @@ constexpr TMessageText kContactTexts[] = {
     {"Velmora_FormContactFrame_M", "M_birthday", "birthday"},
     {"Velmora_FormContactFrame_M", "M_nickname", "nickname"},
     {"Velmora_FormContactFrame_M", "M_note", "note"},
-    {"Velmora_FormContactFrame_M", "M_EarlierName", "earlier name"},
     // The card's picture when it is not shown.
     {"Velmora_FormContactFrame_M", "M_PhotoTooLarge", "Too large to show"},
     {"Velmora_FormContactFrame_M", "M_PhotoCannotShow", "Cannot be shown"},
+    {"Velmora_FormContactFrame_M", "M_EarlierName", "earlier name"},
 };
 constexpr TMessageText kMessageTexts[] = {
     {"Tovalin_M", "SearchMessage", "Search messages"},
