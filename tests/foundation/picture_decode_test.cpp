@@ -351,6 +351,8 @@ TEST(PictureDecode, TheHeicPhotoCheckReadsTheFilesLayoutOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CheckPictureHead(Bytes(c.head), c.whole), c.check);
-    if (c.whole) EXPECT_EQ(DecodePicture(Bytes(c.head), Thumbnail()).Outcome, c.shown);
+    if (c.whole) {
+      EXPECT_EQ(DecodePicture(Bytes(c.head), Thumbnail()).Outcome, c.shown);
+    }
   }
 }

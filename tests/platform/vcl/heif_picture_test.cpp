@@ -179,7 +179,9 @@ TEST(Heif, WhatIsNoPictureCutOrTooLargeIsRefused) {
     EXPECT_EQ(IsHeifSignature(c.bytes.data(), c.bytes.size()), std::string(c.what) != "text" &&
                                                                    std::string(c.what) != "another brand");
     int width = 0, height = 0;
-    if (ReadHeifSize(c.bytes, width, height)) EXPECT_TRUE(PictureSizeAllowed(width, height)) << width << " x " << height;
+    if (ReadHeifSize(c.bytes, width, height)) {
+      EXPECT_TRUE(PictureSizeAllowed(width, height)) << width << " x " << height;
+    }
     // Refused when read, or at the latest when decoded; never a picture of made-up pixels.
     THEIFImage heif;
     EXPECT_THROW(
