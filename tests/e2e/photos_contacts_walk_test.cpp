@@ -168,21 +168,30 @@ TEST_F(PhotosContactsWalk, ContactPicturesThatClaimGigabytesAreSaidTooLargeAndNe
   ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log();
   ShowCategoryPage(input, kContactsLabelY);
   if (HasFatalFailure()) return;
-  // The live persons of the first hundred, each of whom has a picture: the first one's card shows
-  // at once, and says its picture is too large to show (the words on the dark band of the plain
-  // picture in the picture's place); then the cards of the next ones by keyboard.
+  // Every person of the first 110 row ids has a picture: the first card shows at once (a deleted
+  // person's, whose row id the image database holds a picture for), and says its picture is too
+  // large to show (the words on the dark band of the plain picture in the picture's place); then
+  // the live persons of the first hundred, the first one's card and the next ones by keyboard.
   constexpr int kSearchX = 815, kSearchY = 104;
   constexpr int kCardPictureX = 649, kCardPictureY = 114, kCardPictureSize = 61;
+  constexpr int kCardNameX = 718, kCardNameY = 148, kCardNameWidth = 160, kCardNameHeight = 22;
   const auto words_in_picture = [&] {
     return PixelsNear(kCardPictureX, kCardPictureY, kCardPictureSize, kCardPictureSize, 0xF5F5F5);
   };
-  EXPECT_EQ(words_in_picture(), 0) << "the first card, of a deleted person without a picture, shows words";
+  EXPECT_TRUE(WaitFor([&] { return words_in_picture() > 20; }, "the first card's picture that says it is too large"))
+      << Log().substr(log_start_);
+  const std::vector<unsigned> first_name = PixelsIn(kCardNameX, kCardNameY, kCardNameWidth, kCardNameHeight);
   // The box has taken the click (its hint goes, the caret comes) before the keys are typed.
   const std::vector<unsigned> box = PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14);
   input.Click(kSearchX, kSearchY);
   ASSERT_TRUE(WaitFor([&] { return PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14) != box; }, "the search box's caret"));
   input.Type("Lperson#0000");
-  EXPECT_TRUE(WaitFor([&] { return words_in_picture() > 20; }, "the card's picture that says it is too large"))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return PixelsIn(kCardNameX, kCardNameY, kCardNameWidth, kCardNameHeight) != first_name &&
+               words_in_picture() > 20;
+      },
+      "a live person's card whose picture says it is too large"))
       << Log().substr(log_start_);
   SteadyShot("photos_contacts_picture_too_large");
   input.Click(300, 160);
