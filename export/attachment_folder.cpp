@@ -76,17 +76,31 @@ std::optional<std::string> TAttachmentFolder::Copy(const std::string& source, st
     ++failures_;
     return std::nullopt;
   }
+  return Publish(name, source, [&file](int fd) { return file.CopyToDescriptor(fd); });
+}
+
+std::optional<std::string> TAttachmentFolder::Write(std::string_view bytes, std::string_view name) {
+  if (!EnsureFolder()) {
+    ++failures_;
+    return std::nullopt;
+  }
+  return Publish(name, "a picture made for " + std::string(name),
+                 [bytes](int fd) { return WriteAllToDescriptor(fd, bytes.data(), bytes.size()); });
+}
+
+std::optional<std::string> TAttachmentFolder::Publish(std::string_view name, const std::string& source,
+                                                      const std::function<int(int fd)>& write) {
   const std::string base = AttachmentBaseName(name);
   const std::string ext = ExtractFileExt(base);
   const std::string stem = base.substr(0, base.size() - ext.size());
   int& next = next_suffix_.try_emplace(base, -1).first->second;
   // Names known to be taken count as tried: an abort ends the search before the next one.
   if (next >= 0 && ScanAborted()) return std::nullopt;
-  // Copied once under a partial name, which then takes the first free name: a copy cut short
+  // Written once under a partial name, which then takes the first free name: a copy cut short
   // never has a name of its own.
   const std::string& path_of_folder = folder_.Path();
   TPartialFile copy(folder_.Descriptor(), 0644);
-  const int copy_error = copy.Ok() ? file.CopyToDescriptor(copy.Descriptor()) : copy.ErrorCode();
+  const int copy_error = copy.Ok() ? write(copy.Descriptor()) : copy.ErrorCode();
   if (copy_error != 0) {
     WriteLog("Export: cannot copy " + source + " into " + path_of_folder + ": " + std::strerror(copy_error));
     folder_.NoteNotSaved(base, copy_error);

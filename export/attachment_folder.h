@@ -1,6 +1,7 @@
 #pragma once
 // Copies of attachments beside an exported page: one folder, names taken from the records
 // reduced to safe base names, and a name that is taken never overwritten.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class TAttachmentFolder {
   // at its place) is noted in the folder as not saved because its file is missing (ENOENT),
   // counted in Missing(), and `missing`, when given, is set.
   std::optional<std::string> Copy(const std::string& source, std::string_view name, bool* missing = nullptr);
+  // Writes bytes of the page's own making (a picture made from an attachment) into the folder
+  // under `name` made safe, named as Copy names its copies. The file name written, or nullopt
+  // (the folder cannot be made, a write failed: logged and counted, or an abort).
+  std::optional<std::string> Write(std::string_view bytes, std::string_view name);
 
   // The folder (made or not yet): its path, and its name as made (the name asked for until then).
   const std::string& Folder() const { return folder_.Ok() ? folder_.Path() : planned_path_; }
@@ -57,6 +62,11 @@ class TAttachmentFolder {
   std::string planned_path_;
   TTargetFolder folder_;
   std::vector<std::string> reserved_;
+  // Writes the content once under a partial name and gives it the first free name made of
+  // `name`; `source` names it in the log.
+  std::optional<std::string> Publish(std::string_view name, const std::string& source,
+                                     const std::function<int(int fd)>& write);
+
   bool tried_ = false;
   int failures_ = 0;
   int missing_ = 0;

@@ -2,8 +2,11 @@
 
 #include <optional>
 
+#include "device/backup_file.h"
 #include "export/export_language.h"
+#include "foundation/log.h"
 #include "foundation/flags.h"
+#include "platform/base/checked_file.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "recovery/parser_helpers.h"
@@ -15,12 +18,13 @@ constexpr const char* kAttachmentFolder = "Messages";
 constexpr const char* kVideoIcon = "video.png";
 constexpr const char* kAudioIcon = "amr.png";
 
-enum class TAttachmentKind { Picture, Video, Audio, Other };
+enum class TAttachmentKind { Picture, HeifPicture, Video, Audio, Other };
 
 TAttachmentKind KindOf(const std::string& name) {
   const std::string ext = ExtractFileExt(name);
   auto is = [&ext](std::string_view e) { return ext.size() == e.size() && StartsText(e, ext); };
   if (is(".jpg") || is(".png") || is(".jpeg")) return TAttachmentKind::Picture;
+  if (is(".heic") || is(".heif")) return TAttachmentKind::HeifPicture;
   if (is(".mov") || is(".mp4") || is(".m4v")) return TAttachmentKind::Video;
   if (is(".amr") || is(".m4a")) return TAttachmentKind::Audio;
   return TAttachmentKind::Other;
@@ -49,6 +53,7 @@ TMessageExport::TMessageExport(const std::string& device_name, const TTargetFold
       attachments_(dest_folder, kAttachmentFolder, {kVideoIcon, kAudioIcon}) {
   const std::string messages = Language->GetMsg("M_Messages", "Messages");
   missing_caption_ = Language->GetMsg("M_AttachMissing", kAttachmentMissingText);
+  unshown_caption_ = Language->GetMsg("M_AttachUnshown", kAttachmentUnshownText);
   CreateChatPage(messages);
   if (device_name.empty()) {
     AddText(HeadingElement, messages);
@@ -63,26 +68,50 @@ void TMessageExport::AddConversation(const std::string& name, std::span<const TD
   for (const TDisplaySMSRecord* row : rows) {
     if (!row) continue;
     std::optional<std::string> copied;
+    std::optional<std::string> shown;
     bool missing = false;
     if (!row->IsText) copied = attachments_.Copy(row->AttachFile, row->AttachName, &missing);
-    AddMessage(conversation, *row, copied ? &*copied : nullptr, missing);
+    // A picture a browser does not show (HEIC) gets a JPEG of it beside the copy.
+    if (copied && KindOf(row->AttachName) == TAttachmentKind::HeifPicture) shown = AddShownPicture(*row, *copied);
+    AddMessage(conversation, *row, copied ? &*copied : nullptr, missing, shown ? &*shown : nullptr);
   }
 }
 
+std::optional<std::string> TMessageExport::AddShownPicture(const TDisplaySMSRecord& row, const std::string& copied_name) {
+  if (!MakeJpeg) return std::nullopt;
+  std::string bytes;
+  {
+    // The backup's file once more, checked and bounded as any picture read for showing.
+    const TCheckedFile file = OpenBackupFile(row.AttachFile, kMaxShownPictureBytes);
+    if (!file.Ok()) return std::nullopt;
+    bytes = file.ReadAll();
+  }
+  const std::string jpeg = MakeJpeg(bytes);
+  if (jpeg.empty()) {
+    WriteLog("Export: the picture " + row.AttachName + " cannot be shown: it could not be decoded");
+    return std::nullopt;
+  }
+  const std::string stem = copied_name.substr(0, copied_name.size() - ExtractFileExt(copied_name).size());
+  return attachments_.Write(jpeg, stem + ".jpg");
+}
+
 void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSRecord& row,
-                                const std::string* copied_name, bool missing) {
+                                const std::string* copied_name, bool missing, const std::string* shown_name) {
   // A carved message whose date is unknown shows none.
   AddDateLine(conversation,
               (row.Unknown & kUnknownDate) != 0 ? std::string() : FormatAppleTime("yyyy-m-d h:mm:ss", false, row.Date));
   TXmlElement* bubble = AddBubble(conversation, BubbleClass(row));
   if (!row.IsText) {
-    AddAttachmentMarkup(bubble, row, copied_name);
-    // A part whose file the backup does not hold is said to be missing, not just left unlinked.
-    if (missing) {
+    AddAttachmentMarkup(bubble, row, copied_name, shown_name);
+    // A part whose file the backup does not hold is said to be missing, not just left unlinked;
+    // a picture that cannot be shown is said to be so.
+    const bool unshown = copied_name != nullptr && shown_name == nullptr &&
+                         KindOf(row.AttachName) == TAttachmentKind::HeifPicture;
+    if (missing || unshown) {
       AddElement(bubble, "br");
       TXmlElement* note = AddElement(bubble, "em");
-      SetAttribute(note, "class", "missing");
-      AddText(note, missing_caption_);
+      SetAttribute(note, "class", missing ? "missing" : "unshown");
+      AddText(note, missing ? missing_caption_ : unshown_caption_);
     }
     return;
   }
@@ -102,7 +131,7 @@ std::string TMessageExport::AttachmentUrl(const std::string& name) const {
 }
 
 void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSRecord& row,
-                                         const std::string* copied_name) {
+                                         const std::string* copied_name, const std::string* shown_name) {
   auto icon = [this](TXmlNode* parent, const std::string& src, int size) {
     TXmlElement* img = AddElement(parent, "img");
     SetAttribute(img, "src", src);
@@ -122,6 +151,17 @@ void TMessageExport::AddAttachmentMarkup(TXmlElement* bubble, const TDisplaySMSR
       } else {
         AddText(bubble, row.AttachName);
       }
+      break;
+    case TAttachmentKind::HeifPicture:
+      // The JPEG made of it shows (and links) the picture; the name links the original as saved.
+      if (shown_name) {
+        const std::string url = AttachmentUrl(*shown_name);
+        TXmlElement* link = AddElement(bubble, "a");
+        SetAttribute(link, "href", url);
+        icon(link, url, 160);
+        AddElement(bubble, "br");
+      }
+      AddAttachmentName(bubble, row, copied_name);
       break;
     case TAttachmentKind::Video:
       icon(bubble, AttachmentUrl(kVideoIcon), 100);

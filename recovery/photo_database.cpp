@@ -26,8 +26,9 @@ std::string_view TrimSlashes(std::string_view text) {
 }
 
 // The columns in the order of TPhotoAssetColumn.
-constexpr std::array<const char*, 7> kAssetColumns = {"ZDIRECTORY",    "ZFILENAME",       "ZTHUMBNAILINDEX", "ZKIND",
-                                                      "ZTRASHEDSTATE", "ZSAVEDASSETTYPE", "ZVISIBILITYSTATE"};
+constexpr std::array<const char*, 8> kAssetColumns = {
+    "ZDIRECTORY",      "ZFILENAME",        "ZTHUMBNAILINDEX",       "ZKIND", "ZTRASHEDSTATE",
+    "ZSAVEDASSETTYPE", "ZVISIBILITYSTATE", "ZUNIFORMTYPEIDENTIFIER"};
 
 // A number's column as TPhotoAsset reads it; `unreadable` is set for a value that is no number.
 std::optional<std::int64_t> AssetNumber(const TSQLiteTable& rows, int index, bool& unreadable) {
@@ -158,6 +159,7 @@ bool ReadPhotoAssets(TSQLiteDatabase& database, std::initializer_list<TPhotoAsse
     row.TrashedState = number(TPhotoAssetColumn::TrashedState);
     row.SavedAssetType = number(TPhotoAssetColumn::SavedAssetType);
     row.VisibilityState = number(TPhotoAssetColumn::VisibilityState);
+    row.UniformTypeIdentifier = rows->FieldAsString(7);
     if (row.Unreadable) ++unreadable_rows;
     asset(row);
   }

@@ -83,6 +83,7 @@ struct TPhotoAsset {
   std::optional<std::int64_t> SavedAssetType;   // ZSAVEDASSETTYPE: 0 deleted before iOS 8
   std::optional<std::int64_t> VisibilityState;  // ZVISIBILITYSTATE: 1 hidden before iOS 8
   bool Unreadable = false;                      // a number's column holds something else
+  std::string UniformTypeIdentifier;            // ZUNIFORMTYPEIDENTIFIER: "public.heic" ...
 };
 
 // The columns of the asset table that a reader relies on.
@@ -93,7 +94,8 @@ enum class TPhotoAssetColumn {
   Kind,
   TrashedState,
   SavedAssetType,
-  VisibilityState
+  VisibilityState,
+  UniformTypeIdentifier
 };
 
 // The asset table the database has: "ZASSET" (iOS 14 and later) when it is there, else

@@ -5,6 +5,7 @@
 #include "device/backup_file.h"
 #include "foundation/target_folder.h"
 #include "platform/base/files.h"
+#include "platform/base/text.h"
 #include "recovery/media_files.h"
 
 int TRePhoto::SaveToFolder(const std::string& folder) const { return SaveToFolder(TTargetFolder::Open(folder)); }
@@ -21,5 +22,19 @@ int TRePhoto::SaveToFolder(const TTargetFolder& folder) const {
     // A deleted photo whose bytes could not be read has nothing to save.
     write = [this](int fd) { return Data.empty() ? ENODATA : WriteAllToDescriptor(fd, Data.data(), Data.size()); };
   }
-  return SaveUnderFreeName(folder, FileName, "photo", write) == TMediaSaveResult::Saved ? 0 : -1;
+  // A photo saved from the phone's JPEG thumbnail of it is named as the JPEG it is.
+  std::string name = FileName;
+  if (HasThumbnail && !EndsText(".jpg", name) && !EndsText(".jpeg", name))
+    name = name.substr(0, name.size() - ExtractFileExt(name).size()) + ".JPG";
+  std::string saved;
+  if (SaveUnderFreeName(folder, name, "photo", write, &saved) != TMediaSaveResult::Saved) return -1;
+  if (LiveMovieName.empty()) return 0;
+  // The movie takes the name the picture got: IMG_0011_0.HEIC goes with IMG_0011_0.MOV.
+  const std::string picture = ExtractFileName(saved);
+  const std::string movie_name =
+      picture.substr(0, picture.size() - ExtractFileExt(picture).size()) + ExtractFileExt(LiveMovieName);
+  TCheckedFile movie;
+  if (!LiveMovieFile.empty()) movie = OpenBackupFile(LiveMovieFile, kMaxMediaFileBytes);
+  const auto copy = [&movie](int fd) { return movie.CopyToDescriptor(fd); };
+  return SaveUnderFreeName(folder, movie_name, "video", copy) == TMediaSaveResult::Saved ? 0 : -1;
 }

@@ -36,6 +36,13 @@ class TRePhoto : public TObject {
   // A deleted photo whose own file is still in the backup (a regular file of at most a photo's
   // size, not empty): it is shown and saved from that file.
   bool HasOwnFile = false;
+  // The phone's own small picture of it (a V2 thumbnail), shown in its place where there is one;
+  // "" when none is used.
+  std::string ThumbnailFile;
+  // The movie of a Live Photo (kept beside the picture under the same name): its file in the
+  // backup and its name; both "" for other photos.
+  std::string LiveMovieFile;
+  std::string LiveMovieName;
   // The photos page has not checked yet that it is a picture (a stop came first): it is listed
   // and saved as it is, and its thumbnail says it was not checked. Set by the page's load thread
   // while the window's may read it.
@@ -47,9 +54,12 @@ class TRePhoto : public TObject {
 
   // Saves the photo into the folder under FileName (made a safe base name), or, while that is
   // taken, FileName_0, FileName_1 ... before the extension; an existing file is never replaced.
-  // The content is the copy of BackupFile (holes kept) when FromBackupFile(), otherwise Data.
-  // 0 when saved; -1 when the folder is missing, the source is missing or empty,
-  // the write fails, or ScanAbortFlag stopped the name search.
+  // The content is the copy of BackupFile (holes kept) when FromBackupFile(), otherwise Data; a
+  // V2 thumbnail saved in place of a photo of another kind (HEIC, PNG) is named ".JPG".
+  // A Live Photo's movie goes beside it under the name the picture got, with the movie's
+  // extension (or the next free one). 0 when saved (the movie too); -1 when the folder is
+  // missing, a source is missing or empty, a write fails, or ScanAbortFlag stopped the name
+  // search.
   int SaveToFolder(const TTargetFolder& folder) const;
   int SaveToFolder(const std::string& folder) const;
 };

@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/camera_roll_files.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/photo_database.h"
 #include "recovery/scan_database.h"
@@ -52,6 +53,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
   PhotoDbWalPath.clear();
   PhotoDbShmPath.clear();
   MissingFiles = 0;
+  roll_files_.clear();
   Total = manifest.GetCount();
   Prefixes = PhotoPrefixes(IsManifestDbKind(manifest));
   const TPhotoPrefixes& p = Prefixes;
@@ -63,12 +65,18 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
     const std::string name = DevicePathName(path);
     const bool has_file = !node->BackupFileName.empty();
     const bool in_stream_or_sync = path.starts_with(p.StreamThumbs) || path.starts_with(p.SyncThumbs);
-    if (has_file && path.starts_with(p.CameraRoll) && (EndsText(".jpg", name) || EndsText(".png", name))) {
+    const bool in_roll = path.starts_with(p.CameraRoll);
+    // Every kind of picture the phone keeps in its camera roll, by its name; the roll's other
+    // files wait for the library's word on what they are (and the movies of Live Photos).
+    const bool roll_picture = in_roll && IsCameraRollPictureName(name);
+    if (has_file && roll_picture) {
       auto photo = std::make_unique<TRePhoto>();
       photo->FileName = name;
       photo->BackupFile = node->BackupFileName;
       photo->DevicePath = path;
       Items.push_back(std::move(photo));
+    } else if (in_roll && !roll_picture && !name.empty()) {
+      roll_files_.push_back({name, std::string(node->BackupFileName), std::string(path), IsListedFileMissing(*node)});
     }
     if (has_file && in_stream_or_sync) {
       if (!IsV2ThumbnailName(name)) continue;  // passed over, without a progress call
@@ -92,7 +100,7 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
       PhotoDbShmPath = node->BackupFileName;
     }
     // A file of the photos that the manifest names and the backup's folder lacks is counted.
-    const bool wanted = (path.starts_with(p.CameraRoll) && (EndsText(".jpg", name) || EndsText(".png", name))) ||
+    const bool wanted = roll_picture ||
                         ((path.starts_with(p.CameraRollThumbs) || in_stream_or_sync) && IsV2ThumbnailName(name)) ||
                         (path.starts_with(p.Thumbnails) && path.find(".ithmb", 1) != std::string::npos) ||
                         SameText(path, p.PhotoDatabase);
@@ -123,24 +131,44 @@ std::int64_t TRecover_Photo::Scan(const TManifestFile& manifest, const std::stri
 }
 
 void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
-  if (database_copy.empty()) return;
-  const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
-  // iOS 8 and later keep a deleted photo in Recently Deleted (trashed state 1); before, a
-  // deleted photo is one of saved asset type 0.
-  const bool trash = IsPhotoLibraryVersion8OrLater(version);
   TAssetPaths deleted;
-  try {
-    TSQLiteDatabase database(database_copy, TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
-    using C = TPhotoAssetColumn;
-    ReadPhotoAssets(database, {C::Directory, C::FileName, C::Kind, trash ? C::TrashedState : C::SavedAssetType}, Damage,
-                    [&](const TPhotoAsset& asset) {
-                      if (asset.Kind != 0) return;
-                      if (trash ? asset.TrashedState == 1 : asset.SavedAssetType == 0)
-                        deleted.Add(asset.Directory, asset.FileName);
-                    });
-  } catch (const Exception& e) {
-    WriteLog(std::string("MarkDeletedPhotos: ") + e.what());
-    Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
+  TAssetPaths photos;  // the assets the library names as photos
+  TAssetPaths assets;  // every asset it lists
+  bool read = false;
+  if (!database_copy.empty()) {
+    const std::string version = GetManifestProductVersion(BackupFolder + "Manifest.plist");
+    // iOS 8 and later keep a deleted photo in Recently Deleted (trashed state 1); before, a
+    // deleted photo is one of saved asset type 0.
+    const bool trash = IsPhotoLibraryVersion8OrLater(version);
+    try {
+      TSQLiteDatabase database(database_copy, TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
+      using C = TPhotoAssetColumn;
+      read = ReadPhotoAssets(database, {C::Directory, C::FileName, C::Kind, trash ? C::TrashedState : C::SavedAssetType},
+                             Damage, [&](const TPhotoAsset& asset) {
+                               assets.Add(asset.Directory, asset.FileName);
+                               if (!IsPhotoAsset(asset)) return;
+                               photos.Add(asset.Directory, asset.FileName);
+                               if (trash ? asset.TrashedState == 1 : asset.SavedAssetType == 0)
+                                 deleted.Add(asset.Directory, asset.FileName);
+                             });
+    } catch (const Exception& e) {
+      WriteLog(std::string("MarkDeletedPhotos: ") + e.what());
+      Damage.NoteUnread(UnreadReasonOf(std::current_exception()));
+    }
+  }
+  // A camera-roll file that the library names as a photo is one, whatever its name says.
+  if (photos.Count() != 0) {
+    for (const TRollFile& file : roll_files_) {
+      if (ScanAborted()) return;
+      if (IsMovieName(file.Name) || !photos.Matches(file.DevicePath)) continue;
+      if (file.Missing) ++MissingFiles;
+      if (file.BackupFile.empty()) continue;
+      auto photo = std::make_unique<TRePhoto>();
+      photo->FileName = file.Name;
+      photo->BackupFile = file.BackupFile;
+      photo->DevicePath = file.DevicePath;
+      Items.push_back(std::move(photo));
+    }
   }
   for (const auto& photo : Items) {
     if (ScanAborted()) return;
@@ -151,6 +179,27 @@ void TRecover_Photo::MarkDeletedPhotos(const std::string& database_copy) {
     // thumbnail.
     const TCheckedFile file = OpenBackupFile(photo->BackupFile, kMaxPhotoFileBytes);
     photo->HasOwnFile = file.Ok() && file.Size() > 0;
+  }
+  PairLiveMovies(read ? &assets : nullptr);
+}
+
+void TRecover_Photo::PairLiveMovies(const TAssetPaths* assets) {
+  std::unordered_map<std::string, const TRollFile*> movies;
+  for (const TRollFile& file : roll_files_) {
+    // A movie the backup lacks goes with no photo (the video finder counts it missing).
+    if (file.BackupFile.empty() || file.Missing || !IsLivePhotoMovieName(file.Name)) continue;
+    // A movie the library lists as an asset of its own is a video, not a Live Photo's.
+    if (assets != nullptr && assets->Matches(file.DevicePath)) continue;
+    movies.emplace(LivePhotoKey(file.DevicePath), &file);
+  }
+  if (movies.empty()) return;
+  for (const auto& photo : Items) {
+    if (ScanAborted()) return;
+    if (photo->FromThumbnailCache || !photo->DevicePath.starts_with(Prefixes.CameraRoll)) continue;
+    const auto found = movies.find(LivePhotoKey(photo->DevicePath));
+    if (found == movies.end()) continue;
+    photo->LiveMovieFile = found->second->BackupFile;
+    photo->LiveMovieName = found->second->Name;
   }
 }
 
@@ -178,6 +227,7 @@ void TRecover_Photo::MatchV2Thumbnails() {
   std::unordered_map<std::string, const TThmbInfo*> by_name;
   for (const TThmbInfo& thumb : V2Thumbs) by_name[AsciiLower(thumb.Name)] = &thumb;
   if (by_name.empty()) return;
+  ShowHeifPhotosByTheirThumbnails();
   for (const auto& photo : Items) {
     if (ScanAborted()) return;
     // A deleted photo whose own file is there keeps it: its thumbnail would be a smaller
@@ -187,5 +237,25 @@ void TRecover_Photo::MatchV2Thumbnails() {
     if (found == by_name.end()) continue;
     photo->HasThumbnail = true;
     photo->BackupFile = found->second->BackupPath;
+  }
+}
+
+void TRecover_Photo::ShowHeifPhotosByTheirThumbnails() {
+  // The camera roll's V2 thumbnails by the place of their photo below DCIM ("100apple/img_0011.heic"),
+  // the larger 5005 before a 5003.
+  std::unordered_map<std::string, const TThmbInfo*> by_place;
+  for (const TThmbInfo& thumb : V2Thumbs) {
+    if (!thumb.DevicePath.starts_with(Prefixes.CameraRollThumbs)) continue;
+    const std::string place = AsciiLower(DevicePathFolder(thumb.DevicePath).substr(Prefixes.CameraRollThumbs.size()));
+    auto [at, added] = by_place.emplace(place, &thumb);
+    if (!added && SameText(DevicePathName(thumb.DevicePath), "5005.jpg")) at->second = &thumb;
+  }
+  for (const auto& photo : Items) {
+    if (ScanAborted()) return;
+    if (photo->FromThumbnailCache || !photo->FromBackupFile() || photo->HasThumbnail ||
+        !IsHeifPictureName(photo->FileName) || !photo->DevicePath.starts_with(Prefixes.CameraRoll))
+      continue;
+    const auto found = by_place.find(AsciiLower(photo->DevicePath.substr(Prefixes.CameraRoll.size())));
+    if (found != by_place.end()) photo->ThumbnailFile = found->second->BackupPath;
   }
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The photo finder of the photo page: one walk over a backup's manifest collects the
-// camera-roll photos, the small V2 thumbnails the photo library keeps per photo, the thumbnail
-// cache files and Photos.sqlite; then the photos the database lists as deleted are marked, one
-// deleted photo is added per thumbnail-cache slot that stands for a deleted photo, and deleted
-// photos without their own file take a V2 thumbnail of the same name when there is one.
+// camera-roll photos (every kind of picture a phone keeps there, by its name), the small V2
+// thumbnails the photo library keeps per photo, the thumbnail cache files and Photos.sqlite;
+// then the camera-roll files the database names as photos are added whatever their names, the
+// photos it lists as deleted are marked, each Live Photo takes its movie, one deleted photo is
+// added per thumbnail-cache slot that stands for a deleted photo, deleted photos without their
+// own file take a V2 thumbnail of the same name when there is one, and HEIC photos are shown by
+// their own V2 thumbnail.
 //
 // The scan runs on the page's worker thread; OnProgress is called on that thread.
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "recovery/photo_thumbnails.h"
 #include "recovery/scan_budget.h"
 
+class TAssetPaths;
 class TManifestFile;
 
 // (Percent, device path, flag): the photo page's progress handler; the finder always passes
@@ -69,12 +73,29 @@ class TRecover_Photo : public TObject {
   int MissingFiles = 0;
 
  private:
-  // Marks the items that the database copy lists as deleted and notes which of them still have
-  // their own file (read only when shown or saved).
+  // A camera-roll file that is no picture by its name (a movie, or a file whose kind only the
+  // photo library tells).
+  struct TRollFile {
+    std::string Name;
+    std::string BackupFile;  // "" when the manifest names none
+    std::string DevicePath;
+    bool Missing = false;  // the manifest lists it with content the backup's folder lacks
+  };
+  // Adds the camera-roll files the database copy names as photos, marks the items it lists as
+  // deleted and notes which of them still have their own file (read only when shown or saved),
+  // then gives each Live Photo its movie.
   void MarkDeletedPhotos(const std::string& database_copy);
+  // Each camera-roll picture takes the movie beside it of the same name, unless the library (when
+  // `assets` were read from it) lists that movie as an asset of its own.
+  void PairLiveMovies(const TAssetPaths* assets);
   // Runs the thumbnail work item over the caches, then MatchV2Thumbnails.
   void ScanDeletePta(const std::string& database_copy);
   void MatchV2Thumbnails();
+  // A HEIC or HEIF photo of the camera roll is shown by the phone's own V2 thumbnail of it
+  // (ThumbnailFile) where there is one: decoding the picture takes far longer.
+  void ShowHeifPhotosByTheirThumbnails();
+
+  std::vector<TRollFile> roll_files_;
 
   // Created with the finder: keeps the analyser of the latest scan (the work copies of the
   // caches) until the next scan or the finder's end.

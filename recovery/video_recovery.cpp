@@ -13,6 +13,7 @@
 #include "platform/base/files.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
+#include "recovery/camera_roll_files.h"
 #include "recovery/manifest_helpers.h"
 #include "recovery/media_files.h"
 #include "recovery/photo_database.h"
@@ -20,12 +21,6 @@
 #include "recovery/unread_reason.h"
 
 namespace {
-
-bool IsVideoExtension(const std::string& extension) {
-  for (const char* video : {".mp4", ".mov", ".m4v"})
-    if (SameText(extension, video)) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -57,8 +52,11 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
   Items.clear();
   Thumbs.clear();
   MissingFiles = 0;
+  roll_pictures_.clear();
+  live_movies_.clear();
   Total = manifest.GetCount();
   Paths = VideoPaths(IsManifestDbKind(manifest));
+  camera_roll_ = PhotoPrefixes(IsManifestDbKind(manifest)).CameraRoll;
   std::string database, wal;
 
   for (int i = 0; i < manifest.GetCount(); ++i) {
@@ -69,7 +67,9 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
       if (path.starts_with(Paths.Attachments)) continue;  // passed over, without a progress call
       const std::string name = DevicePathName(path);
       // A file that is there but no regular file (a link, a FIFO, a device) is not listed.
-      if (IsVideoExtension(ExtractFileExt(name)) && IsBackupFilePresent(std::string(node->BackupFileName))) {
+      if (path.starts_with(camera_roll_) && IsCameraRollPictureName(name))
+        roll_pictures_.emplace(LivePhotoKey(path), std::string(path));
+      if (IsMovieName(name) && IsBackupFilePresent(std::string(node->BackupFileName))) {
         auto video = std::make_unique<TReVideo>();
         video->FileName = name;
         video->BackupFile = node->BackupFileName;
@@ -87,7 +87,7 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
       }
     }
     // A video the manifest names and the backup's folder lacks is counted.
-    if (!path.starts_with(Paths.Attachments) && IsVideoExtension(ExtractFileExt(DevicePathName(path))) &&
+    if (!path.starts_with(Paths.Attachments) && IsMovieName(DevicePathName(path)) &&
         IsListedFileMissing(*node))
       ++MissingFiles;
     Percent = 10 + static_cast<int>(ScaleProgress(ProgressTotal{50}, ProgressPart{i + 1}, ProgressWhole{Total}));
@@ -96,10 +96,22 @@ int TRecover_Video::Scan(const TManifestFile& manifest, const std::string& folde
   }
   if (MissingFiles > 0)
     WriteLog("Videos: " + std::to_string(MissingFiles) + " files listed by the manifest are missing from the backup");
+  FindLivePhotoMovies();
   AttachThumbnails();
   if (ScanAborted()) return 0;
   MarkDeletedVideos(database, wal);
   return 0;
+}
+
+void TRecover_Video::FindLivePhotoMovies() {
+  if (roll_pictures_.empty()) return;
+  for (const auto& video : Items) {
+    if (!video->DevicePath.starts_with(camera_roll_) || !IsLivePhotoMovieName(video->FileName)) continue;
+    const auto found = roll_pictures_.find(LivePhotoKey(video->DevicePath));
+    if (found == roll_pictures_.end()) continue;
+    video->LivePhotoOf = DevicePathName(found->second);
+    live_movies_.emplace_back(video.get(), found->second);
+  }
 }
 
 void TRecover_Video::AttachThumbnails() {
@@ -140,12 +152,14 @@ void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::s
   // deleted video is a hidden one (visibility state 1).
   const bool trash = IsPhotoLibraryVersion8OrLater(version);
   TAssetPaths deleted;
+  TAssetPaths assets;  // every asset the library lists
   try {
     TSQLiteDatabase database(copy.Path(), TSQLiteOpenMode::ReadOnlyWithWal, ScanInterrupt());
     using C = TPhotoAssetColumn;
     const bool complete =
         ReadPhotoAssets(database, {C::Directory, C::FileName, trash ? C::TrashedState : C::VisibilityState}, Damage,
                         [&](const TPhotoAsset& asset) {
+                          if (!live_movies_.empty()) assets.Add(asset.Directory, asset.FileName);
                           if (trash ? asset.TrashedState == 1 : asset.VisibilityState == 1)
                             deleted.Add(asset.Directory, asset.FileName);
                         });
@@ -156,4 +170,12 @@ void TRecover_Video::MarkDeletedVideos(const std::string& database, const std::s
   }
   for (const auto& video : Items)
     if (deleted.Matches(video->DevicePath)) video->Deleted = true;
+  // A Live Photo's movie has no asset of its own: it goes where its picture went.
+  for (const auto& [video, picture] : live_movies_) {
+    if (assets.Matches(video->DevicePath)) {
+      video->LivePhotoOf.clear();
+    } else if (deleted.Matches(picture)) {
+      video->Deleted = true;
+    }
+  }
 }

@@ -2,12 +2,16 @@
 // The video finder of the video page: one walk over a backup's manifest collects the video
 // files outside the message attachments, the small thumbnails the photo library keeps per
 // video and Photos.sqlite; then each video gets its thumbnail, and the videos the database lists
-// as deleted (trashed; below iOS 8 hidden) are marked.
+// as deleted (trashed; below iOS 8 hidden) are marked. A movie of the camera roll kept beside a
+// picture of the same name, with no asset of its own in the library, is that Live Photo's: it is
+// named as such, and deleted when its picture is.
 //
 // The scan runs on the page's worker thread; OnProgress is called on that thread.
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/tobject.h"
@@ -31,6 +35,10 @@ class TReVideo : public TObject {
   std::string ThumbnailFile;  // the backup file of its thumbnail picture
   bool Deleted = false;
   bool Checked = true;
+  // The picture whose Live Photo movie this is (its file name); "" for other videos.
+  std::string LivePhotoOf;
+  // What the page shows for it in place of FileName ("" for FileName).
+  std::string Caption;
 
   // Copies BackupFile into the folder under FileName (made a safe base name), or, while that is
   // taken, FileName_0, FileName_1 ... before the extension; an existing file is never replaced.
@@ -84,6 +92,17 @@ class TRecover_Video : public TObject {
 
  private:
   void AttachThumbnails();
-  // Marks the videos that a private copy of the database lists as deleted.
+  // Names the movies of the camera roll that lie beside a picture of the same name as its Live
+  // Photo's (LivePhotoOf).
+  void FindLivePhotoMovies();
+  // Marks the videos that a private copy of the database lists as deleted, and the Live Photo
+  // movies whose picture it lists as deleted; a movie it lists as an asset of its own is no
+  // Live Photo's.
   void MarkDeletedVideos(const std::string& database, const std::string& wal);
+
+  std::string camera_roll_;  // the camera roll's device-path prefix
+  // The camera-roll pictures by their Live Photo key (their device paths).
+  std::unordered_map<std::string, std::string> roll_pictures_;
+  // The Live Photo movies with the device path of their picture.
+  std::vector<std::pair<TReVideo*, std::string>> live_movies_;
 };

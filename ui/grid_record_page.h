@@ -35,6 +35,9 @@ class TGridRecordPage : public TRecordPage<Record, TThumbnailGridPage> {
  private:
   static TGridRecord Describe(Record& record) {
     TGridRecord described{&record.FileName, &record.ImageIndex, &record.Checked, record.Deleted};
+    // A record that says what its cell shows (a Live Photo's movie).
+    if constexpr (requires { record.Caption; })
+      if (!record.Caption.empty()) described.Caption = &record.Caption;
     if constexpr (requires { record.NotChecked; }) described.NotChecked = record.NotChecked;
     return described;
   }

@@ -1,13 +1,24 @@
 #pragma once
 // Saving message rows as "Messages.html" with their attachments: one conversation after the
 // other, in the order the rows come.
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 
+#include "foundation/gui/picture_decode.h"
 #include "recovery/display_records.h"
 
 class TTargetFolder;
+
+// The JPEG a page shows of a HEIC or HEIF attachment: at the picture's own size, or fitted to
+// kMaxPageJpegSide on its longer side; decoded through DecodePicture under kPageJpegBudget (one
+// picture at a time, on the save's thread: a 48-megapixel photo fits it).
+inline constexpr int kMaxPageJpegSide = 4096;
+inline constexpr TDecodeBudget kPageJpegBudget{100, 16, std::uint64_t{512} << 20};
+inline constexpr int kPageJpegQuality = 85;
+// The JPEG bytes, "" when the picture cannot be decoded within the budget (the reason logged).
+std::string HeifPictureAsJpeg(const std::string& picture);
 
 // The conversation a message belongs to: its name, else its address, else "unknown".
 std::string MessageConversation(const TDisplaySMSRecord& record);

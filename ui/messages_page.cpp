@@ -68,7 +68,8 @@ std::unique_ptr<TBitmap> AtScreenScale(TGraphic* graphic, int width, int height,
 
 TAttachmentKind AttachmentKindOf(const std::string& name) {
   const std::string ext = AsciiLower(ExtractFileExt(name));
-  if (ext == ".jpg" || ext == ".png" || ext == ".jpeg") return TAttachmentKind::Picture;
+  if (ext == ".jpg" || ext == ".png" || ext == ".jpeg" || ext == ".heic" || ext == ".heif")
+    return TAttachmentKind::Picture;
   if (ext == ".mov" || ext == ".mp4" || ext == ".m4v") return TAttachmentKind::Video;
   if (ext == ".amr" || ext == ".m4a") return TAttachmentKind::Audio;
   return TAttachmentKind::Other;

@@ -1,11 +1,17 @@
 #include "ui/photos_page.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "device/backup_file.h"
 #include "foundation/flags.h"
 #include "foundation/log.h"
+#include "platform/base/checked_file.h"
+#include "platform/base/files.h"
 #include "platform/base/main_queue.h"
+#include "platform/vcl/jpeg_image.h"
 #include "recovery/photo_recovery.h"
 
 namespace {
@@ -30,13 +36,38 @@ TRePhoto* TFrameRePhoto::RecordAt(int index) const { return PhotoFinder_->GetIte
 TThumbnailSource TFrameRePhoto::ThumbnailSource(const TRePhoto& photo) const {
   if (photo.FromBackupFile()) {
     if (photo.BackupFile.empty()) return {};
-    return [file = photo.BackupFile, budget = LoadBudget](const TPictureRequest& request) {
-      return DecodeThumbnailPicture(file, {}, budget.get(), request);
+    return [file = photo.BackupFile, thumbnail = photo.ThumbnailFile, budget = LoadBudget](const TPictureRequest& request) {
+      return PhotoThumbnail(file, thumbnail, budget.get(), request);
     };
   }
   return [bytes = std::string(photo.Data.begin(), photo.Data.end()), budget = LoadBudget](const TPictureRequest& request) {
     return DecodeThumbnailPicture({}, bytes, budget.get(), request);
   };
+}
+
+TDecodedPicture TFrameRePhoto::PhotoThumbnail(const std::string& file, const std::string& thumbnail,
+                                              TBudgetAccount* budget, const TPictureRequest& request) {
+  // The phone's own thumbnail of a picture that takes long to decode, where it fills the box;
+  // else the picture (a HEIC file's own thumbnail where that fills it).
+  if (!thumbnail.empty() && ThumbnailFillsBox(thumbnail, request)) {
+    TDecodedPicture shown = DecodeThumbnailPicture(thumbnail, {}, budget, request);
+    if (shown.Outcome == TPictureOutcome::Shown || shown.Outcome == TPictureOutcome::Interrupted) return shown;
+  }
+  return DecodeThumbnailPicture(file, {}, budget, request);
+}
+
+bool TFrameRePhoto::ThumbnailFillsBox(const std::string& thumbnail, const TPictureRequest& request) {
+  // A JPEG's size is in its first bytes (a phone's thumbnail keeps no large block before it).
+  const TCheckedFile file = OpenBackupFile(thumbnail, kMaxPhotoFileBytes);
+  if (!file.Ok()) return false;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), 64 * 1024)));
+  std::size_t got = 0;
+  if (ReadAllFromDescriptorAt(file.Descriptor(), head.data(), head.size(), 0, got) != 0) return false;
+  head.resize(got);
+  int width = 0;
+  int height = 0;
+  const int scale = std::max(1, request.Scale);
+  return ReadJpegSize(head, width, height) && width >= request.Width * scale && height >= request.Height * scale;
 }
 
 bool TFrameRePhoto::SaveRecord(const TRePhoto& photo, const TTargetFolder& folder) const {

@@ -22,6 +22,11 @@ class TFrameRePhoto : public TGridRecordPage<TRePhoto> {
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
   // The finder of the last scan.
   TRecover_Photo* PhotoFinder() const { return PhotoFinder_.get(); }
+  // The thumbnail of a photo whose content is the backup file `file` (DecodeThumbnailPicture):
+  // from the phone's own `thumbnail` of it (a V2 thumbnail, "" for none) where that is large
+  // enough to fill the request's box, else from the photo. Any thread.
+  static TDecodedPicture PhotoThumbnail(const std::string& file, const std::string& thumbnail, TBudgetAccount* budget,
+                                        const TPictureRequest& request);
 
  protected:
   void LoadData() override;
@@ -36,6 +41,8 @@ class TFrameRePhoto : public TGridRecordPage<TRePhoto> {
 
  private:
   void PhotoScanProgress(int percent, const std::string& path, bool flag);
+  // Whether the JPEG thumbnail file's shorter side fills the request's box.
+  static bool ThumbnailFillsBox(const std::string& thumbnail, const TPictureRequest& request);
   // The photo check, over the page's photos (the load hands them to the page before it): marks
   // each photo checked and notes those that are no picture. It waits while the results page
   // asks whether to stop, and ends at a stop.

@@ -242,7 +242,7 @@ void TThumbnailGridPage::ApplyFilter(std::uint8_t mode, const std::string& searc
     const int index = FillIndex(count, n);
     const TGridRecord r = DescribeRecord(index);
     if (!FilterShows(mode, r.Deleted)) continue;
-    if (!needle.empty() && AsciiUpper(*r.Name).find(needle) == std::string::npos) continue;
+    if (!needle.empty() && AsciiUpper(r.Shown()).find(needle) == std::string::npos) continue;
     shown.push_back(index);
   }
   const std::size_t rows = shown.size();
@@ -264,7 +264,7 @@ bool TThumbnailGridPage::Kept(int n) const { return kept_rows_ < 0 || n < kept_r
 TListItem* TThumbnailGridPage::AddGridRow(int index, const TGridRecord& record) {
   Filling = true;
   TListItem* item = lv->Items()->Add();
-  item->SetCaption(OneLineCellText(*record.Name));
+  item->SetCaption(OneLineCellText(record.Shown()));
   item->SetImageIndex(std::max(0, *record.ImageIndex));
   CarryRecord(*item, index);
   SetItemChecked(item, *record.Checked);

@@ -49,6 +49,10 @@ struct TGridRecord {
   // A record a stop came before the check of: it shows the tile that says so, and no thumbnail
   // is read for it.
   bool NotChecked = false;
+  // What the cell shows under the picture, and what a search looks in, where it is not the name.
+  const std::string* Caption = nullptr;
+
+  const std::string& Shown() const { return Caption != nullptr ? *Caption : *Name; }
 
   bool SameRecord(const TGridRecord& other) const { return ImageIndex == other.ImageIndex; }
 };

@@ -1,6 +1,7 @@
 #include "ui/videos_page.h"
 
 #include "platform/base/main_queue.h"
+#include "platform/base/text.h"
 #include "recovery/scan_budget.h"
 #include "recovery/video_recovery.h"
 #include "ui/video_frames.h"
@@ -65,6 +66,12 @@ void TFrameVideo::LoadData() {
   NoteMissingFiles(finder->MissingFiles);
   finder->SortItems();
   // The last load's videos go with `finder`, on this thread, not the window's.
-  ReplaceRecords([&] { VideoFinder_.swap(finder); });
+  ReplaceRecords([&] {
+    VideoFinder_.swap(finder);
+    // A Live Photo's movie says so under its picture ("%s" is its name).
+    const std::string live = PageText("LivePhotoMovie");
+    for (const auto& video : VideoFinder_->Items)
+      if (!video->LivePhotoOf.empty()) video->Caption = ReplaceAll(live, "%s", video->FileName);
+  });
   SetProgress(70);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The picture formats behind DecodePicture and CheckPictureHead (picture_decode.h). A format
 // is one TPictureCodec: a file of its own defines it (picture_codec_jpeg.cpp,
-// picture_codec_classic.cpp) and one line of the table in picture_codecs.cpp lists it; nothing
+// picture_codec_heif.cpp, picture_codec_classic.cpp) and one line of the table in picture_codecs.cpp lists it; nothing
 // else changes for a new format. A codec decodes outside bytes: it checks every length against
 // what is there, refuses pictures larger than kMaxPicturePixels before it allocates their
 // pixels, honours the request's budget (what its format can cost: scans, passes, memory) and

@@ -2,9 +2,9 @@
 // Decoding a picture of outside bytes for the screen: the one way for every format. A decode is
 // asked for the box the picture is shown in (a thumbnail's 100 x 100, a contact's 61 x 61) and
 // decodes at the smallest scale the format allows that still fills it (JPEG: 1/2, 1/4 or 1/8 of
-// its size, or the small picture of its Exif block); it is held to a work budget and given up
-// past it, so that no picture, however crafted, holds a thread for longer than a real one of its
-// size takes. A picture given up is "cannot be shown": the caller shows a plain picture that
+// its size, or the small picture of its Exif block; HEIC and HEIF: the file's own thumbnail); it
+// is held to a work budget and given up past it, so that no picture, however crafted, holds a
+// thread for longer than a real one of its size takes. A picture given up is "cannot be shown": the caller shows a plain picture that
 // says so, and keeps and saves the file as it is.
 //
 // Each format's decoder sits behind the same entry (TPictureCodec, picture_codec.h): the first

@@ -32,7 +32,12 @@ TGPImage DrawScaled(TBitmap& source, int sx, int sy, int sw, int sh, int width, 
 
 }  // namespace
 
-void LoadGPImageFromStream(TStream& stream, TGPImage& image) {
+namespace {
+
+// LoadGPImageFromStream, also telling the whole picture's size (before any smaller one that
+// covers the size wanted took its place).
+void LoadPicture(TStream& stream, TGPImage& image, int wanted_width, int wanted_height, int& full_width,
+                 int& full_height) {
   image.reset();
   try {
     stream.SetPosition(0);
@@ -47,13 +52,25 @@ void LoadGPImageFromStream(TStream& stream, TGPImage& image) {
     TPicture picture;
     picture.LoadFromStream(copy);
     TGraphic* graphic = picture.Graphic();
-    if (graphic == nullptr || graphic->Empty() || !PictureSizeAllowed(graphic->Width(), graphic->Height())) return;
+    if (graphic == nullptr || graphic->Empty()) return;
+    full_width = graphic->Width();
+    full_height = graphic->Height();
+    if (wanted_width > 0 && wanted_height > 0) graphic->SetSizeWanted(wanted_width, wanted_height);
+    if (!PictureSizeAllowed(graphic->Width(), graphic->Height())) return;
     TGPImage bitmap = NewImage(graphic->Width(), graphic->Height());
     bitmap->Canvas()->Draw(0, 0, graphic);
     image = std::move(bitmap);
   } catch (const std::exception&) {
     image.reset();
   }
+}
+
+}  // namespace
+
+void LoadGPImageFromStream(TStream& stream, TGPImage& image, int wanted_width, int wanted_height) {
+  int full_width = 0;
+  int full_height = 0;
+  LoadPicture(stream, image, wanted_width, wanted_height, full_width, full_height);
 }
 
 bool IsImageStream(TStream& stream) {
@@ -97,19 +114,23 @@ void ScaleImage(const TGPImage& image, int width, int height, TGPImage& result, 
 }
 
 bool ResizeImageToJpeg(TStream& source, int width, int height, TStream& target) {
-  TGPImage image;
-  LoadGPImageFromStream(source, image);
-  if (image == nullptr) return false;
   if (width < 0 || height < 0 || (width == 0) != (height == 0)) return false;
+  // The whole picture's size tells whether the bytes can stay as they are; what is decoded to
+  // scale may be a smaller picture that still covers the size asked for.
+  int full_width = 0;
+  int full_height = 0;
+  TGPImage image;
+  LoadPicture(source, image, width, height, full_width, full_height);
+  if (image == nullptr) return false;
   target.SetSize(0);
   target.SetPosition(0);
-  if (width == image->Width() && height == image->Height()) {
+  if (width == full_width && height == full_height) {
     source.SetPosition(0);
     target.CopyFrom(source, source.GetSize());
   } else {
     if (width == 0 && height == 0) {
-      width = image->Width();
-      height = image->Height();
+      width = full_width;
+      height = full_height;
     }
     TGPImage scaled;
     ScaleImage(image, width, height, scaled, true);

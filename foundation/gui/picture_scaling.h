@@ -1,6 +1,6 @@
 #pragma once
 // Loading pictures of any format the class library reads (PNG once the skinned controls are
-// linked, JPEG, GIF, BMP) from a stream, cutting and scaling them to a wanted size, and writing
+// linked, JPEG, GIF, BMP, HEIC and HEIF) from a stream, cutting and scaling them to a wanted size, and writing
 // them out as JPEG.
 //
 // Streams larger than kMaxPictureStreamBytes and pictures above kMaxPicturePixels are refused
@@ -18,8 +18,9 @@ inline constexpr std::int64_t kMaxPictureStreamBytes = std::int64_t{64} << 20;
 using TGPImage = std::shared_ptr<TBitmap>;
 
 // Reads the stream whole from position 0 and decodes it; any failure leaves image null. The
-// stream is left at its end.
-void LoadGPImageFromStream(TStream& stream, TGPImage& image);
+// stream is left at its end. With a size wanted (both above 0), a format that can give a smaller
+// picture of the same look that still covers it gives that (a HEIF file's own thumbnail).
+void LoadGPImageFromStream(TStream& stream, TGPImage& image, int wanted_width = 0, int wanted_height = 0);
 // Whether a picture can be loaded from the stream.
 bool IsImageStream(TStream& stream);
 // Opens the file and tests it (an error opening the file is raised to the caller).

@@ -8,6 +8,7 @@
 #include "platform/base/streams.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/gif_image.h"
+#include "platform/vcl/heif_image.h"
 #include "platform/vcl/jpeg_image.h"
 
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
@@ -73,6 +74,8 @@ std::vector<TPicture::TFileFormat>& Formats() {
     }
     auto gif = [](const std::uint8_t* d, std::size_t n) { return n >= 6 && std::memcmp(d, "GIF8", 4) == 0; };
     f.push_back({"gif", "GIF Image", typeid(TGIFImage), [] { return std::make_unique<TGIFImage>(); }, gif});
+    for (const char* ext : {"heic", "heif"})
+      f.push_back({ext, "HEIF Image", typeid(THEIFImage), [] { return std::make_unique<THEIFImage>(); }, IsHeifSignature});
     return f;
   }();
   return formats;

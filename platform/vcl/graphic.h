@@ -57,6 +57,10 @@ class TGraphic : public TPersistent {
   // How many of its own pixels the picture holds across and down for each logical pixel: 2 for
   // a picture made for a screen of scale 2 (its Width() and Height() stay logical).
   virtual int PictureScale() const { return 1; }
+  // Asks for a picture of at least width x height where the format can give a smaller one of the
+  // same look than the whole (a HEIF file's own thumbnail): Width() and Height() then tell what
+  // it gives. 0 x 0 asks for the whole picture again. The default always gives the whole.
+  virtual void SetSizeWanted(int width, int height) {}
   bool Modified() const { return modified_; }
   void SetModified(bool modified);
 

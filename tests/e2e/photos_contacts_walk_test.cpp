@@ -92,11 +92,8 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   if (HasFatalFailure()) return;
 
   // The message after the scan names the photos the folder lacks; answered by keyboard.
-  ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log();
-  ASSERT_TRUE(WaitForLog("Not all was read; the user is told: ")) << Log();
-  const std::vector<unsigned> with_box = SteadyWindow();
-  Shot("photos_contacts_missing_files_named");
-  std::string log = Log().substr(log_start_);
+  const std::string log = AnswerTheScanNotice(input, "photos_contacts_missing_files_named");
+  if (HasFailure()) return;
   EXPECT_NE(log.find("Photos: " + std::to_string(kMissingPhotos) +
                      " files listed by the backup are missing from its folder."),
             std::string::npos)
@@ -104,8 +101,6 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   // The library of iOS 14 is read whole: no category read in part, none unread.
   EXPECT_NE(log.find(", 0 categories unread, 0 damaged, 0 past the scan's budget, 0 read in part"), std::string::npos)
       << log;
-  input.Press("Return");
-  ASSERT_TRUE(WaitFor([&] { return PixelsIn(0, 0, 900, 615) != with_box; }, "the message closing")) << Log();
 
   // Photos: those there are listed, the trashed ones among them deleted.
   const int photos = NumberAfter(log, "Loaded FrameRePhoto: ", true);

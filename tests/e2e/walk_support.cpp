@@ -615,6 +615,24 @@ void ProgramWalk::ScanFromTheBackupList(TServerInput& input) {
   ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
 }
 
+std::string ProgramWalk::AnswerTheScanNotice(TServerInput& input, const std::string& shot) {
+  EXPECT_TRUE(WaitForLog("Scan ended: ")) << Log();
+  EXPECT_TRUE(WaitForLog("Not all was read; the user is told: ")) << Log();
+  const std::vector<unsigned> with_box = SteadyWindow();
+  Shot(shot);
+  std::string log = Log().substr(log_start_);
+  input.Press("Return");
+  EXPECT_TRUE(WaitFor([&] { return PixelsIn(0, 0, 900, 615) != with_box; }, "the notice closing")) << Log();
+  return log;
+}
+
+void ProgramWalk::ShowCategoryPage(TServerInput& input, int label_y) {
+  const unsigned unmarked = PixelAt(150, label_y);
+  input.Click(61, label_y);
+  ASSERT_TRUE(WaitFor([&] { return PixelAt(150, label_y) != unmarked; }, "the page's row marked"));
+  input.Move(400, 10);
+}
+
 void ProgramWalk::StopWhileAListFills(TServerInput& input, const std::string& page, const std::string& shots,
                                       const std::function<void()>& meanwhile) {
   constexpr int kScanStopX = 823, kScanStopY = 59;  // STOP on the scanning view, and the face of it

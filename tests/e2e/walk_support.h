@@ -204,6 +204,13 @@ class ProgramWalk : public ::testing::Test {
   void WaitForResultsPage();
   // Picks the first backup in the start page's backup list and scans it, up to the scan's start.
   void ScanFromTheBackupList(TServerInput& input);
+  // After a scan that could not read everything: waits for the notice that says so, takes its
+  // screenshot (`shot`), answers it by keyboard (Return) and waits for it to close. Answers the
+  // log since the walk began, the notice's words in it.
+  std::string AnswerTheScanNotice(TServerInput& input, const std::string& shot);
+  // Shows a category's page from its label in the results page's left column (`label_y`: the
+  // label's middle) and moves the pointer off the page.
+  void ShowCategoryPage(TServerInput& input, int label_y);
   // Stops the scan while the list of the page `page` (its name in the log) fills a slice at a
   // time: once the fill has begun `meanwhile` runs, the pointer on STOP gives it its hover look (the
   // window takes input and paints), STOP asks at once with no more rows listed meanwhile, and OK

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "export/message_export.h"
 #include "export/whatsapp_export.h"
@@ -437,4 +438,86 @@ TEST(WhatsAppExport, AppleTimeToLocalUsesTheStandardOffset) {
   // Midsummer: daylight saving is ignored, the offset stays one hour.
   const double seconds = AppleSeconds(2020, 7, 1, 12, 0, 0);
   EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", AppleTimeToLocal(seconds)), "2020-07-01 13:00");
+}
+
+// A HEIC picture (which browsers do not show) is copied as it is and shown by a JPEG made of it
+// beside the copy, named after the copy's name however it was numbered; the name under it links
+// the original. One that does not decode, or with no way to decode it, says so under its name.
+TEST_F(MessageExport, HeicPicturesAreShownByAJpegBesideTheOriginal) {
+  TMessageExport page("", dest_.Path(), language_.Make());
+  std::vector<std::string> decoded;
+  page.MakeJpeg = [&decoded](const std::string& picture) {
+    decoded.push_back(picture);
+    return picture.starts_with("heic") ? "jpeg of " + picture : std::string();
+  };
+  std::vector<TDisplaySMSRecord> rows = {
+      Attachment("IMG_0066.HEIC", Source("a.heic", "heic one")),
+      Attachment("IMG_0066.HEIC", Source("b.heic", "heic two")),  // the same name again
+      Attachment("IMG_0066.jpg", Source("c.jpg", "a real jpeg")),   // takes a name after the made ones
+      Attachment("IMG_0067.heif", Source("d.heif", "cut")),        // does not decode
+      Attachment("IMG_0068.HEIC", sources_.Path() + "gone.heic"),  // not in the backup
+  };
+  page.AddConversation("Bob", Pointers(rows));
+  EXPECT_EQ(page.AttachmentFailures(), 0);
+  EXPECT_EQ(decoded, (std::vector<std::string>{"heic one", "heic two", "cut"}));
+  const std::string messages = dest_.Path() + "Messages/";
+  const std::map<std::string, std::string> written = {
+      {"IMG_0066.HEIC", "heic one"},      {"IMG_0066.jpg", "jpeg of heic one"},
+      {"IMG_0066_0.HEIC", "heic two"},    {"IMG_0066_0.jpg", "jpeg of heic two"},
+      {"IMG_0066_1.jpg", "a real jpeg"},  {"IMG_0067.heif", "cut"},
+  };
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(messages)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, written.size());
+  for (const auto& [name, content] : written) EXPECT_EQ(ReadFileToString(messages + name), content) << name;
+
+  const TPage parsed = ParsePage(page.ToHtml());
+  const auto bubbles = Bubbles(parsed);
+  ASSERT_EQ(bubbles.size(), rows.size());
+  struct Shown {
+    const char* picture;  // the JPEG the bubble shows and links, or none
+    const char* name;     // the file its name links, or none
+    const char* note;     // what is said under it
+  } const shown[] = {
+      {"Messages/IMG_0066.jpg", "Messages/IMG_0066.HEIC", nullptr},
+      {"Messages/IMG_0066_0.jpg", "Messages/IMG_0066_0.HEIC", nullptr},
+      {"Messages/IMG_0066_1.jpg", nullptr, nullptr},  // a JPEG is its own picture
+      {nullptr, "Messages/IMG_0067.heif", kAttachmentUnshownText},
+      {nullptr, nullptr, kAttachmentMissingText},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto images = FindAll(bubbles[i], "img");
+    const auto links = FindAll(bubbles[i], "a");
+    const tinyxml2::XMLElement* note = bubbles[i]->FirstChildElement("em");
+    if (shown[i].picture != nullptr) {
+      ASSERT_EQ(images.size(), 1u);
+      EXPECT_STREQ(images[0]->Attribute("src"), shown[i].picture);
+      EXPECT_STREQ(images[0]->Attribute("width"), "160");
+      EXPECT_STREQ(links[0]->Attribute("href"), shown[i].picture);
+    } else {
+      EXPECT_TRUE(images.empty());
+    }
+    if (shown[i].name != nullptr) {
+      ASSERT_FALSE(links.empty());
+      EXPECT_STREQ(links.back()->Attribute("href"), shown[i].name);
+      EXPECT_EQ(TextOf(links.back()), rows[i].AttachName);
+    }
+    if (shown[i].note != nullptr) {
+      ASSERT_NE(note, nullptr);
+      EXPECT_EQ(TextOf(note), shown[i].note);
+    } else {
+      EXPECT_EQ(note, nullptr);
+    }
+  }
+
+  // Without a way to decode pictures the original is still copied, and said not shown.
+  const ScopedTempFolder other;
+  TMessageExport plain("", other.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> one = {Attachment("IMG_0069.HEIC", Source("e.heic", "heic three"))};
+  plain.AddConversation("Bob", Pointers(one));
+  EXPECT_EQ(ReadFileToString(other.Path() + "Messages/IMG_0069.HEIC"), "heic three");
+  const TPage plain_page = ParsePage(plain.ToHtml());
+  ASSERT_EQ(Bubbles(plain_page).size(), 1u);
+  EXPECT_EQ(TextOf(Bubbles(plain_page)[0]->FirstChildElement("em")), kAttachmentUnshownText);
 }

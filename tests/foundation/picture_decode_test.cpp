@@ -12,6 +12,7 @@
 #include "foundation/gui/picture_decode.h"
 #include "platform/vcl/jpeg_exif.h"
 #include "platform/vcl/jpeg_image.h"
+#include "tools/picturegen/heic_writer.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
 
@@ -236,4 +237,122 @@ TEST(PictureDecode, ThePhotoCheckReadsHeadersOnly) {
   }
   EXPECT_EQ(CheckPictureHead(Bytes(huge), true), TPictureCheck::Picture);
   EXPECT_EQ(DecodePicture(Bytes(huge), Thumbnail()).Outcome, TPictureOutcome::CannotBeShown);
+}
+
+namespace {
+
+std::string QuarterHeic(int width, int height, THeicOptions options = {}) {
+  const std::vector<std::uint8_t> file = EncodeHeic(width, height, QuarterColoursRgb(width, height), options);
+  return {file.begin(), file.end()};
+}
+
+// Every 'ispe' box (the declared size of a picture item) of the file says width x height.
+std::string WithDeclaredSize(std::string file, std::uint32_t width, std::uint32_t height) {
+  for (std::size_t at = 0; at + 16 <= file.size(); ++at) {
+    if (file.compare(at, 4, "ispe") != 0) continue;
+    for (int i = 0; i < 4; ++i) {
+      file[at + 8 + static_cast<std::size_t>(i)] = static_cast<char>(width >> (24 - 8 * i));
+      file[at + 12 + static_cast<std::size_t>(i)] = static_cast<char>(height >> (24 - 8 * i));
+    }
+  }
+  return file;
+}
+
+// The colours in the middles of a picture's four quarters are those of QuarterColoursRgb.
+void ExpectQuarters(const TGPImage& image) {
+  const int w = image->PixelWidth(), h = image->PixelHeight();
+  for (int q = 0; q < 4; ++q) {
+    const unsigned pixel = image->ScanLine(q / 2 == 0 ? h / 4 : h * 3 / 4)[q % 2 == 0 ? w / 4 : w * 3 / 4] & 0xFFFFFFu;
+    EXPECT_TRUE(Near(pixel, kQuarterColours[q])) << "quarter " << q << ": " << std::hex << pixel;
+  }
+}
+
+}  // namespace
+
+// A HEIC photo is shown from its own thumbnail where that covers the box, else from the picture,
+// decoded whole and reduced; its memory is judged from its structure before a pixel is decoded.
+TEST(PictureDecode, AHeicPictureIsShownFromItsThumbnailOrReducedWithinItsMemory) {
+  const std::string with_thumbnail = QuarterHeic(640, 480, THeicOptions{320, true});
+  const std::string without = QuarterHeic(640, 480);
+  // The whole picture takes 640 x 480 x 6 bytes while libheif decodes it (1.8 MB); its
+  // thumbnail a quarter of that.
+  struct Case {
+    const char* what;
+    const std::string& file;
+    int scale;
+    std::uint64_t memory;
+    TPictureOutcome outcome;
+  } const cases[] = {
+      {"thumbnail", with_thumbnail, 1, 1 << 20, TPictureOutcome::Shown},
+      {"thumbnail at scale 2", with_thumbnail, 2, 1 << 20, TPictureOutcome::Shown},
+      {"no thumbnail", without, 1, 1 << 20, TPictureOutcome::CannotBeShown},
+      {"no thumbnail, room enough", without, 2, 4 << 20, TPictureOutcome::Shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPictureRequest request = Thumbnail(c.scale);
+    request.Budget.MaxMemoryBytes = c.memory;
+    const TDecodedPicture shown = DecodePicture(Bytes(c.file), request);
+    ASSERT_EQ(shown.Outcome, c.outcome) << shown.Why;
+    if (c.outcome != TPictureOutcome::Shown) {
+      EXPECT_NE(shown.Why.find("memory"), std::string::npos) << shown.Why;
+      continue;
+    }
+    ASSERT_NE(shown.Image, nullptr);
+    EXPECT_EQ(shown.Image->PixelWidth(), 100 * c.scale);
+    EXPECT_EQ(shown.Image->PixelHeight(), 100 * c.scale);
+    ExpectQuarters(shown.Image);
+  }
+  // Fitted into a box of a fifth of its size: decoded whole, given at a quarter (each pixel the
+  // mean of 16), then fitted; the quarters keep their colours.
+  TPictureRequest fitted;
+  fitted.Width = 128;
+  fitted.Height = 128;
+  fitted.Fill = false;
+  const TDecodedPicture small = DecodePicture(Bytes(without), fitted);
+  ASSERT_EQ(small.Outcome, TPictureOutcome::Shown) << small.Why;
+  EXPECT_EQ(small.Image->Width(), 128);
+  EXPECT_EQ(small.Image->Height(), 96);
+  ExpectQuarters(small.Image);
+
+  TPictureRequest asked = Thumbnail();
+  asked.Interrupted = [] { return true; };
+  EXPECT_EQ(DecodePicture(Bytes(without), asked).Outcome, TPictureOutcome::Interrupted);
+}
+
+// The photo check of a HEIC file reads its boxes up to the end of its 'meta' box (its pictures'
+// layout) and none of their data: a file cut short in its data, or whose picture is larger than
+// we decode, is a picture that cannot be shown; one without its layout is none.
+TEST(PictureDecode, TheHeicPhotoCheckReadsTheFilesLayoutOnly) {
+  const std::string heic = QuarterHeic(320, 240, THeicOptions{160, false});
+  const std::size_t mdat = heic.find("mdat");
+  ASSERT_NE(mdat, std::string::npos);
+  ASSERT_GT(heic.find("meta"), 0u);
+  ASSERT_LT(heic.find("meta"), mdat) << "the writer puts the layout before the data";
+  const std::string cut = heic.substr(0, mdat + 100);
+  const std::string panorama = WithDeclaredSize(heic, 16000, 3000);
+  std::string no_layout = heic.substr(0, heic.find("meta") - 4);
+  struct Case {
+    const char* what;
+    std::string head;
+    bool whole;
+    TPictureCheck check;
+    TPictureOutcome shown;
+  } const cases[] = {
+      {"whole", heic, true, TPictureCheck::Picture, TPictureOutcome::Shown},
+      {"up to its data", cut, false, TPictureCheck::Picture, TPictureOutcome::CannotBeShown},
+      {"cut in its data", cut, true, TPictureCheck::Picture, TPictureOutcome::CannotBeShown},
+      {"first box", heic.substr(0, 40), false, TPictureCheck::NeedMore, TPictureOutcome::CannotBeShown},
+      {"no layout", no_layout, true, TPictureCheck::NotPicture, TPictureOutcome::CannotBeShown},
+      {"wider than we decode", panorama, true, TPictureCheck::Picture, TPictureOutcome::CannotBeShown},
+      {"an 'ftyp' box and text", heic.substr(0, 24) + "no boxes here, only words", true, TPictureCheck::NotPicture,
+       TPictureOutcome::CannotBeShown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CheckPictureHead(Bytes(c.head), c.whole), c.check);
+    if (c.whole) {
+      EXPECT_EQ(DecodePicture(Bytes(c.head), Thumbnail()).Outcome, c.shown);
+    }
+  }
 }

@@ -4,6 +4,7 @@
 #include "controls/png_image.h"
 #include "foundation/gui/picture_scaling.h"
 #include "platform/vcl/jpeg_image.h"
+#include "tools/picturegen/heic_writer.h"
 
 namespace {
 
@@ -170,4 +171,42 @@ TEST(PictureScaling, ResizeToJpeg) {
   auto png_stream = StreamOf(png);
   EXPECT_TRUE(IsImageStream(png_stream));
   EXPECT_THROW(IsImageFile("/nonexistent/picture.png"), Exception);
+}
+
+// A HEIC photo as a phone writes it (stored turned, with its own thumbnail): a size its thumbnail
+// covers (three quarters of it at least) is made from the thumbnail, a larger one from the
+// picture; at its own size it becomes a JPEG of the picture as shown.
+TEST(PictureScaling, HeicPicturesGiveTheirThumbnailWhereItCovers) {
+  const std::vector<std::uint8_t> heic = EncodeHeic(160, 240, QuarterColoursRgb(160, 240), THeicOptions{96, true});
+  struct {
+    int wanted;
+    int decoded_width, decoded_height;
+  } const cases[] = {{50, 64, 96}, {64, 64, 96}, {85, 64, 96}, {86, 160, 240}, {0, 160, 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    auto source = StreamOf(heic);
+    TGPImage image;
+    LoadGPImageFromStream(source, image, c.wanted, c.wanted);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), c.decoded_width);
+    EXPECT_EQ(image->Height(), c.decoded_height);
+  }
+  auto source = StreamOf(heic);
+  TMemoryStream target;
+  ASSERT_TRUE(ResizeImageToJpeg(source, 0, 0, target));
+  TJPEGImage jpeg;
+  jpeg.LoadFromBytes({target.Memory(), static_cast<std::size_t>(target.GetSize())});
+  ASSERT_EQ(jpeg.Width(), 160);
+  ASSERT_EQ(jpeg.Height(), 240);
+  // Upright as shown: red at the top left, white at the bottom right.
+  TBitmap* shown = jpeg.Bitmap();
+  EXPECT_EQ(shown->ScanLine(40)[30] & 0xC0C0C0u, 0xC00000u);
+  EXPECT_EQ(shown->ScanLine(200)[130] & 0xC0C0C0u, 0xC0C0C0u);
+  // A thumbnail-sized JPEG of it.
+  auto again = StreamOf(heic);
+  ASSERT_TRUE(ResizeImageToJpeg(again, 40, 40, target));
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadJpegSize({target.Memory(), static_cast<std::size_t>(target.GetSize())}, w, h));
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 40);
 }

@@ -1,6 +1,6 @@
 // Pictures of a backup as the pages decode them: the photo check of a file's first bytes, then
 // the decode for a thumbnail under its budget of scans, passes and memory (any format: JPEG with
-// its Exif picture, and the class library's BMP, GIF and PNG).
+// its Exif picture, HEIC with its own thumbnail, and the class library's BMP, GIF and PNG).
 #include <cstddef>
 #include <cstdint>
 #include <span>

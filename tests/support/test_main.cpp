@@ -11,8 +11,12 @@
 
 // Leaks that are not ours: fontconfig keeps its caches (reached through the per-thread font maps
 // of pango) until the process ends; the SRT library that FFmpeg brings in (when the media
-// thumbnail library loads it) keeps a block from its load until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libsrt-gnutls.so\n"; }
+// thumbnail library loads it) keeps a block from its load until the process ends; the HEVC
+// encoder x265 (libheif's, which writes the tests' HEIC pictures) keeps a block of every encoder
+// it opened.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libsrt-gnutls.so\nleak:libx265.so\n";
+}
 
 int main(int argc, char** argv) {
   EndWithStarter();

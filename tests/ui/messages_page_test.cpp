@@ -23,11 +23,13 @@
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
 #include "foundation/language.h"
+#include "foundation/target_folder.h"
 #include "listview/list_columns.h"
 #include "listview/list_groups.h"
 #include "listview/list_item.h"
 #include "listview/skin_parts.h"
 #include "platform/vcl/img_list.h"
+#include "platform/vcl/jpeg_image.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
@@ -46,6 +48,7 @@
 #include "tools/mediagen/image_files.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "ui/chat_bubble.h"
+#include "ui/message_export_save.h"
 
 namespace {
 
@@ -349,7 +352,8 @@ TEST(MessageRows, TextsSearchesAndAttachmentKinds) {
     const char* name;
     TAttachmentKind kind;
   } kinds[] = {{"a.JPG", TAttachmentKind::Picture}, {"a.png", TAttachmentKind::Picture},
-               {"a.jpeg", TAttachmentKind::Picture}, {"a.MOV", TAttachmentKind::Video},
+               {"a.jpeg", TAttachmentKind::Picture}, {"a.HEIC", TAttachmentKind::Picture},
+               {"a.heif", TAttachmentKind::Picture}, {"a.MOV", TAttachmentKind::Video},
                {"a.mp4", TAttachmentKind::Video}, {"a.m4v", TAttachmentKind::Video},
                {"a.amr", TAttachmentKind::Audio}, {"a.M4A", TAttachmentKind::Audio},
                {"a.pdf", TAttachmentKind::Other}, {"noext", TAttachmentKind::Other}};
@@ -472,6 +476,10 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
   ASSERT_TRUE(FileExists(picture));
   const std::string video = root_.Path() + "clip.mov";
   WriteStringToFile(video, "not really a clip");
+  const std::string heic = root_.Path() + "IMG_3.HEIC";
+  WriteStringToFile(heic, MakePatternHeic(640, 480, 3, 320, true));
+  const std::string cut_heic = root_.Path() + "IMG_4.HEIC";
+  WriteStringToFile(cut_heic, ReadFileToString(heic).substr(0, 900));
   // A photo of thousands of empty scans: given up at its budget, the pane shows the plain picture.
   const std::string slow = root_.Path() + "slow.jpg";
   WriteStringToFile(slow, MakeManyScanJpeg(1600, 1200, 5000));
@@ -495,6 +503,9 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
       {"picture", false, false, false, "IMG_1.PNG", picture, "IMG_1.PNG", &TFrameSMS::img_1},
       {"picture past its budget", false, false, false, "IMG_3.JPG", slow, "IMG_3.JPG", &TFrameSMS::img_1},
       {"missing picture", false, false, false, "IMG_2.jpg", root_.Path() + "gone.jpg", "IMG_2.jpg", nullptr},
+      {"HEIC picture", false, true, false, "IMG_3.HEIC", heic, "IMG_3.HEIC", &TFrameSMS::img_1},
+      // A cut one shows the attachment icon in the picture's place, with its name.
+      {"cut HEIC picture", false, false, false, "IMG_4.HEIC", cut_heic, "IMG_4.HEIC", &TFrameSMS::img_1},
       {"video", false, true, false, "clip.mov", video, "clip.mov", &TFrameSMS::img_default},
       {"missing video", false, false, false, "gone.mp4", root_.Path() + "gone.mp4", "gone.mp4", &TFrameSMS::img_default},
       {"audio", false, false, false, "voice.amr", "", "voice.amr", &TFrameSMS::img_amr},
@@ -521,6 +532,18 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
     }
     if (c.picture != nullptr) {
       EXPECT_GT((page_->*c.picture)->Picture()->Width(), 0);
+      // A picture that decodes shows itself, one that does not (cut short, past its budget) the
+      // attachment icon.
+      if (c.picture == &TFrameSMS::img_1) {
+        TBitmap shown;
+        shown.Assign((page_->*c.picture)->Picture()->Graphic());
+        TBitmap icon;
+        icon.Assign(page_->img_amr->Picture()->Graphic());
+        const bool is_icon = shown.Width() == icon.Width() && shown.Height() == icon.Height() &&
+                             shown.ScanLine(shown.Height() / 2)[shown.Width() / 2] ==
+                                 icon.ScanLine(icon.Height() / 2)[icon.Width() / 2];
+        EXPECT_EQ(is_icon, c.attach_file == cut_heic || c.attach_file == slow);
+      }
       // The bubble holds the picture and the name below it, in its middle: the same room above
       // the picture as below the name.
       const TSkImageButton* bubble = c.from_me ? page_->skbtn_bg2 : page_->Image_bg;
@@ -640,6 +663,10 @@ class ScaledMessagesPageTest : public MessagesPageTest {
 TEST_F(ScaledMessagesPageTest, AttachmentPicturesAreShownAtTheScreensResolution) {
   const std::string picture = root_.Path() + "pattern.jpg";
   WriteStringToFile(picture, MakePatternJpeg(640, 480, 7));
+  // A camera's HEIC photo: shown from its own thumbnail (320 x 240), three quarters of the box at
+  // scale 2, without decoding its twelve megapixels.
+  const std::string heic = root_.Path() + "pattern.HEIC";
+  WriteStringToFile(heic, MakePatternHeic(640, 480, 7, 320));
   const std::string video = root_.Path() + "clip.mov";
   WriteStringToFile(video, "not really a clip");
   page_->SetVideoStillCutter([](const std::string&, const std::string&) { return MakePatternPng(320, 240, 9); });
@@ -647,7 +674,9 @@ TEST_F(ScaledMessagesPageTest, AttachmentPicturesAreShownAtTheScreensResolution)
     const char* attach_name;
     std::string attach_file;
     TImage* TFrameSMS::*box;
-  } cases[] = {{"pattern.jpg", picture, &TFrameSMS::img_1}, {"clip.mov", video, &TFrameSMS::img_default}};
+  } cases[] = {{"pattern.jpg", picture, &TFrameSMS::img_1},
+               {"pattern.HEIC", heic, &TFrameSMS::img_1},
+               {"clip.mov", video, &TFrameSMS::img_default}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.attach_name);
     TDisplaySMSRecord r;
@@ -710,6 +739,32 @@ TEST_F(MessagesPageTest, AllAttachmentsOfTheBackupAreCopiedAndAMissingFolderFail
 
   EXPECT_EQ(Export(root_.Path() + "missing/"), page_->GetCheckedCount());
   EXPECT_FALSE(FileExists(root_.Path() + "missing/Messages.html"));
+}
+
+// A HEIC attachment is saved as it is, with a JPEG of the whole picture (as it is shown, turned
+// upright) beside it; the page shows and links that JPEG.
+TEST_F(MessagesPageTest, AHeicAttachmentIsSavedAsItIsWithAJpegOfItBeside) {
+  const std::string heic = root_.Path() + "IMG_0066.HEIC";
+  WriteStringToFile(heic, MakePatternHeic(640, 480, 5, 320, true));
+  TDisplaySMSRecord r;
+  r.Name = "Anna";
+  r.IsText = false;
+  r.Text = "\xEF\xBF\xBC";
+  r.AttachName = "IMG_0066.HEIC";
+  r.AttachFile = heic;
+  const TDisplaySMSRecord* rows[] = {&r};
+  const std::string folder = root_.Path() + "saved/";
+  ForceDirectories(folder);
+  EXPECT_EQ(SaveMessagesHtml(TTargetFolder::Open(folder), "", rows), 0);
+  EXPECT_EQ(ReadFileToString(folder + "Messages/IMG_0066.HEIC"), ReadFileToString(heic));
+  const std::string jpeg = ReadFileToString(folder + "Messages/IMG_0066.jpg");
+  int width = 0, height = 0;
+  ASSERT_TRUE(ReadJpegSize({reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()}, width, height));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  const std::string html = ReadFileToString(folder + "Messages.html");
+  EXPECT_NE(html.find("src=\"Messages/IMG_0066.jpg\""), std::string::npos) << html;
+  EXPECT_NE(html.find("href=\"Messages/IMG_0066.HEIC\""), std::string::npos) << html;
 }
 
 TEST_F(MessagesPageTest, AStoppedExportWritesNoPage) {

@@ -56,15 +56,18 @@ std::set<std::string> FilesIn(const std::string& folder) {
 }
 
 // A backup holding only the sample photo library (with `extra_videos` more videos in the camera
-// roll), or nothing but the basic files.
+// roll; the camera roll of a current phone with `current_phone`), or nothing but the basic files.
 struct TPhotoBackup {
   // `not_pictures`: camera-roll files of that many lines of text named like photos;
   // `lying_movies`: movies whose tables claim a thousand million frames more than they hold.
-  explicit TPhotoBackup(bool with_photos, int extra_videos = 0, int not_pictures = 0, int lying_movies = 0) {
+  explicit TPhotoBackup(bool with_photos, int extra_videos = 0, int not_pictures = 0, int lying_movies = 0,
+                        bool current_phone = false) {
     TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
+    if (current_phone) builder.Device().ProductVersion = "14.3";
     AddBasicContent(builder);
     if (with_photos) {
-      TCameraRollPlan plan = StandardCameraRollPlan(builder.ProductVersion());
+      TCameraRollPlan plan = current_phone ? CurrentCameraRollPlan(builder.ProductVersion())
+                                           : StandardCameraRollPlan(builder.ProductVersion());
       for (int i = 0; i < extra_videos; ++i) {
         TMediaAsset clip;
         clip.FileName = "CLIP_" + std::to_string(1000 + i) + ".MP4";
@@ -248,6 +251,62 @@ TEST_F(PhotosPageTest, DecodesPicturesAndRefusesWhatIsNoPicture) {
       EXPECT_EQ(image->Width(), kThumbnailSize);
       EXPECT_EQ(image->Height(), kThumbnailSize);
     }
+  }
+}
+
+// The camera roll of a current phone: every kind of picture it keeps is listed with a thumbnail of
+// its own (a HEIC photo's from the phone's V2 thumbnail where there is one, else from the
+// picture), those in Recently Deleted among the deleted; a HEIC photo cut short is listed, its
+// thumbnail the plain picture that says it cannot be shown.
+TEST_F(PhotosPageTest, EveryPictureOfACurrentPhoneShowsItsThumbnail) {
+  const TPhotoBackup backup(true, 0, 0, 0, true);
+  Load(backup);
+  EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.HEIC", "IMG_0002.HEIC", "IMG_0003.PNG", "IMG_0004.JPG",
+                                               "IMG_0005.GIF", "IMG_0006.jpeg", "IMG_0007.HEIC", "IMG_0008.HEIC",
+                                               "IMG_0009.HIF", "IMG_0011.heif", "IMG_0012.HEIC"}));
+  EXPECT_EQ(page_->GetDeletedCount(), 2);
+  for (TListItem* item : Rows())
+    EXPECT_EQ(item->ImageIndex() == kCannotBeShownTile, item->Caption() == "IMG_0012.HEIC") << item->Caption();
+  for (TListItem* item : Rows()) EXPECT_GT(item->ImageIndex(), kDefaultTile) << item->Caption();
+  // A HEIC photo shown by its V2 thumbnail is still shown by its own picture when that thumbnail
+  // is no picture: the thumbnail is tried first.
+  for (const auto& photo : page_->PhotoFinder()->Items) {
+    if (photo->FileName != "IMG_0001.HEIC") continue;
+    ASSERT_FALSE(photo->ThumbnailFile.empty());
+    EXPECT_NE(TThumbnailGridPage::DecodeThumbnail(photo->ThumbnailFile, {}), nullptr);
+    EXPECT_NE(TThumbnailGridPage::DecodeThumbnail(photo->BackupFile, {}), nullptr);
+  }
+}
+
+// A photo's thumbnail comes from the phone's own (V2) thumbnail of it where that fills the cell at
+// the screen's scale, else from the photo itself.
+TEST(PhotoThumbnail, ThePhonesThumbnailIsTakenWhereItFillsTheCell) {
+  const ScopedTempFolder dir;
+  const auto file = [&](const std::string& name, const std::string& bytes) {
+    WriteStringToFile(dir.Path() + name, bytes);
+    return dir.Path() + name;
+  };
+  const std::string heic = file("heic", MakePatternHeic(640, 480, 1, 320));
+  const std::string junk = file("junk", "a photo's file that is no picture");
+  const std::string large = file("large", MakePatternJpeg(256, 192, 2));
+  const std::string small = file("small", MakePatternJpeg(32, 24, 3));
+  struct Case {
+    std::string photo, thumbnail;
+    int scale;
+    bool picture;
+  } const cases[] = {
+      {junk, large, 1, true},    // the phone's thumbnail, which fills the cell
+      {junk, large, 2, false},   // too small for the cell at scale 2: the photo's (none)
+      {junk, small, 1, false},
+      {heic, small, 2, true},    // the photo's
+      {heic, "", 1, true},
+      {junk, junk, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ExtractFileName(c.photo) + " " + ExtractFileName(c.thumbnail) + " at " + std::to_string(c.scale));
+    const TDecodedPicture shown =
+        TFrameRePhoto::PhotoThumbnail(c.photo, c.thumbnail, nullptr, TThumbnailGridPage::ThumbnailRequest(c.scale));
+    EXPECT_EQ(shown.Outcome == TPictureOutcome::Shown && shown.Image != nullptr, c.picture) << shown.Why;
   }
 }
 
@@ -525,6 +584,20 @@ TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
   EXPECT_EQ(page_->ImgListIco->Count(), kNotCheckedTile + 1 + 4);
   // A thumbnail file of the backup is read, never removed.
   EXPECT_TRUE(FileExists(VideoNamed("IMG_0008.MOV")->ThumbnailFile));
+}
+
+// A Live Photo's movie says whose it is under its still, is found by that, and is deleted with
+// its picture; it is saved under its own name.
+TEST_F(VideosPageTest, ALivePhotosMovieIsNamedAsTheLivePhotos) {
+  const TPhotoBackup backup(true, 0, 0, 0, true);
+  Load(backup);
+  EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.MOV (Live Photo)", "IMG_0007.MOV (Live Photo)",
+                                               "IMG_0010.MOV", "trip.m4v"}));
+  EXPECT_EQ(Rows().front()->Caption(), "IMG_0007.MOV (Live Photo)");
+  EXPECT_EQ(page_->GetDeletedCount(), 1);
+  Filter(0, "live photo");
+  EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.MOV (Live Photo)", "IMG_0007.MOV (Live Photo)"}));
+  EXPECT_EQ(VideoNamed("IMG_0001.MOV (Live Photo)")->FileName, "IMG_0001.MOV");
 }
 
 TEST_F(VideosPageTest, AMovieWhoseTablesLieIsListedWithAStillOrThePictureThatSaysItCannotBeShown) {

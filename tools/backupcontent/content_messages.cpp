@@ -7,6 +7,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
+#include "tools/mediagen/image_files.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ TBackupFileSpot CallHistorySpotFor(const std::string& version) {
 }
 
 std::string AttachmentContent(const std::string& device_path) {
+  // A HEIC photo is a real one (a camera's, with its own thumbnail), for a page to show.
+  if (device_path.ends_with(".HEIC"))
+    return MakePatternHeic(640, 480, static_cast<std::uint32_t>(device_path.size() * 31 + device_path.back()), 320);
   return "attachment " + device_path + "\n";
 }
 

@@ -139,6 +139,11 @@ using TAttachmentNaming = std::string (*)(int n);
 
 std::string CameraName(int n) { return "IMG_" + std::to_string(1000 + n) + ".JPG"; }
 
+// Every other attachment a photo of a current phone's camera (HEIC), the others JPEG.
+std::string HeicOrCameraName(int n) {
+  return (n / 17) % 2 == 0 ? "IMG_" + std::to_string(1000 + n) + ".HEIC" : CameraName(n);
+}
+
 // Names a FAT or exFAT stick (or Windows) refuses, one of each kind, and two that a portable
 // form makes one; then names it takes, among them "unlucky.jpg", the one the walks make fail.
 std::string NameFatRefuses(int n) {
@@ -212,10 +217,12 @@ TFixtureRecipe SmsRecipe(const TFixtureOptions& options, int default_rows, doubl
     std::mt19937_64 random(static_cast<std::uint64_t>(n) * 104729 + 3);
     const std::string guid = "at_0_" + FixtureGuid(random);
     const std::string name = attachment_name(n);
+    const bool heic = name.ends_with(".HEIC");
     const std::int64_t attachment =
         db.Insert("attachment", {std::monostate{}, guid, std::int64_t{400000000 + n}, std::int64_t{0},
                                  "~/Library/SMS/Attachments/" + guid.substr(5, 2) + "/" + guid + "/" + name,
-                                 std::string("public.jpeg"), std::string("image/jpeg"), std::int64_t{5},
+                                 std::string(heic ? "public.heic" : "public.jpeg"),
+                                 std::string(heic ? "image/heic" : "image/jpeg"), std::int64_t{5},
                                  std::int64_t{n % 2}, std::monostate{}, name, std::int64_t{40000 + n}});
     TFixtureStatement join(db.Handle(), "INSERT INTO message_attachment_join VALUES(?1, ?2)");
     join.Bind(1, row_id);
@@ -309,6 +316,11 @@ TFixtureRecipe SmsFixture51(const TFixtureOptions& options) {
 TFixtureRecipe SmsFatNamesFixture(const TFixtureOptions& options) {
   // Every message kept (a few hundred): each attachment's file is one a recovery must save.
   return SmsRecipe(options, 340, 0.0, TDeletionPlan(), TSmsTexts{}, NameFatRefuses);
+}
+
+TFixtureRecipe SmsHeicFixture(const TFixtureOptions& options) {
+  // Every message kept (a few hundred); every other attachment a HEIC photo.
+  return SmsRecipe(options, 340, 0.0, TDeletionPlan(), TSmsTexts{}, HeicOrCameraName);
 }
 
 TFixtureRecipe SmsHistoryRecipe(const TFixtureOptions& options, int rows) {

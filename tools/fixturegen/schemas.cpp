@@ -126,6 +126,8 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
       {"sms-51", "sms.db of iOS 8-10: message grown from 38 to 51 columns (old rows keep 38)", SmsFixture51, {}},
       {"sms-fat-names", "sms.db of iOS 8-10 whose attachments have names a FAT stick refuses (\":\", \"?\", \"CON\" ...)",
        SmsFatNamesFixture, {}},
+      {"sms-heic", "sms.db of iOS 8-10 whose picture attachments are in part HEIC photos of a current phone's camera",
+       SmsHeicFixture, {}},
       {"sms-ios5", "sms.db of iOS 5: message with addresses, SMS, MMS (msg_pieces) and iMessages (madrid_*)",
        SmsFixtureIos5, {}},
       {"sms-ios5-many-parts", "sms.db of iOS 5 holding one MMS of 3,000 text parts and 3,000 pictures",

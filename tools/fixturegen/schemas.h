@@ -42,6 +42,8 @@ TFixtureRecipe SmsFixture38(const TFixtureOptions& options);
 TFixtureRecipe SmsFixture51(const TFixtureOptions& options);
 // sms.db of iOS 8-10 whose attachments have names a FAT stick refuses.
 TFixtureRecipe SmsFatNamesFixture(const TFixtureOptions& options);
+// sms.db of iOS 8-10 whose picture attachments are in part HEIC photos (IMG_1005.HEIC).
+TFixtureRecipe SmsHeicFixture(const TFixtureOptions& options);
 TFixtureRecipe SmsBenchFixture(const TFixtureOptions& options);
 TFixtureRecipe SmsPhoneFixture(const TFixtureOptions& options);
 TFixtureRecipe CalendarFixture7(const TFixtureOptions& options);

@@ -7,15 +7,16 @@
 // --name "Device Name", --name-file FILE (the device name is the file's text, for names too long
 // for a command line), --version 12.4, --messages SCHEMA (the message database is the fixturegen
 // schema's, with a file for each attachment it names, in place of the sample's), --photos (the
-// sample's photo library, without the rest of the sample), --missing-photos N (the photo library
-// with N more camera-roll photos that the manifest lists and the folder lacks), --slow-photos N
-// (the photo library with N more camera-roll photos, each a progressive JPEG of 8000 x 4000
-// followed by 30,000 empty scans: 513 kB that a decoder reading every scan works on for minutes),
-// --extra-photos N (the photo library with N more plain camera-roll photos),
-// --contact-pictures N:MB (the address book with an image database of N pictures of MB megabytes
-// each, mostly zeros kept as holes, in place of the sample's contacts). Without --folder
-// the backup goes to the default backup folder under the device id. --if-missing does nothing
-// when that folder is a backup already.
+// sample's photo library, without the rest of the sample), --heic-photos (in its place the
+// camera roll of a current phone: HEIC photos, Live Photos, every kind of picture a phone keeps),
+// --missing-photos N (the photo library with N more camera-roll photos that the manifest lists
+// and the folder lacks), --slow-photos N (the photo library with N more camera-roll photos, each
+// a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans: 513 kB that a decoder reading
+// every scan works on for minutes), --extra-photos N (the photo library with N more plain
+// camera-roll photos), --contact-pictures N:MB (the address book with an image database of N
+// pictures of MB megabytes each, mostly zeros kept as holes, in place of the sample's contacts).
+// Without --folder the backup goes to the default backup folder under the device id.
+// --if-missing does nothing when that folder is a backup already.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "tools/backupcontent/table_content.h"
 #include "tools/fixturegen/schemas.h"
 #include "tools/mediagen/camera_roll.h"
+#include "tools/picturegen/x265_leak.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ struct TOptions {
   std::string version;
   std::string messages;
   bool photos = false;
+  bool heic_photos = false;
   int missing_photos = 0;
   int slow_photos = 0;
   int extra_photos = 0;
@@ -61,8 +64,8 @@ int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
-      "                  [--photos] [--missing-photos N] [--slow-photos N] [--extra-photos N]\n"
-      "                  [--contact-pictures N:MB]\n"
+      "                  [--photos] [--heic-photos] [--missing-photos N] [--slow-photos N]\n"
+      "                  [--extra-photos N] [--contact-pictures N:MB]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -109,6 +112,9 @@ int main(int argc, char** argv) {
       if (!value(o.messages)) return Usage();
     } else if (arg == "--photos") {
       o.photos = true;
+    } else if (arg == "--heic-photos") {
+      o.photos = true;
+      o.heic_photos = true;
     } else if (arg == "--missing-photos") {
       if (!value(text)) return Usage();
       o.photos = true;
@@ -170,7 +176,8 @@ int main(int argc, char** argv) {
         WriteFixtureDatabase(o.messages, dir.Path() + "sms.db");
         AddMessagesDatabase(b, dir.Path() + "sms.db");
       } else if (content.name == "photos" && o.photos) {
-        TCameraRollPlan plan = StandardCameraRollPlan(b.ProductVersion());
+        TCameraRollPlan plan =
+            o.heic_photos ? CurrentCameraRollPlan(b.ProductVersion()) : StandardCameraRollPlan(b.ProductVersion());
         plan.MissingPhotos = o.missing_photos;
         plan.SlowPhotos = o.slow_photos;
         plan.ExtraPhotos = o.extra_photos;

@@ -23,10 +23,23 @@ TMediaAsset Asset(const char* name, int kind, std::int64_t index) {
 }
 
 std::string AssetFile(const TMediaAsset& asset, std::uint32_t seed) {
-  const std::string extension = ExtractFileExt(asset.FileName);
+  const std::string type = AssetTypeIdentifier(asset);
   if (asset.Kind != 0) return MakeRawQuickTimeClip(8, 6);
-  if (extension == ".PNG" || extension == ".png") return MakePatternPng(48, 36, seed);
+  if (type == "public.png") return MakePatternPng(48, 36, seed);
+  if (type == "com.compuserve.gif") return MakePatternGif(40, 30, seed);
+  // A camera's size kept small: its own thumbnail (320 x 240) is what a grid cell takes.
+  if (type == "public.heic" || type == "public.heif") {
+    const std::string heic = MakePatternHeic(640, 480, seed, asset.PictureThumbnail ? 320 : 0, asset.StoredTurned);
+    if (!asset.FileCut) return heic;
+    const std::size_t data = heic.find("mdat");
+    return heic.substr(0, data == std::string::npos ? heic.size() / 2 : data + 60);
+  }
   return MakePatternJpeg(64, 48, seed);
+}
+
+// The name of a Live Photo's movie: the picture's name with ".MOV".
+std::string LiveMovieName(const std::string& picture) {
+  return picture.substr(0, picture.size() - ExtractFileExt(picture).size()) + ".MOV";
 }
 
 }  // namespace
@@ -70,6 +83,36 @@ TCameraRollPlan StandardCameraRollPlan(const std::string& version) {
   return plan;
 }
 
+TCameraRollPlan CurrentCameraRollPlan(const std::string& version) {
+  TCameraRollPlan plan;
+  plan.Version = version;
+  auto& a = plan.Assets;
+  a.push_back(Asset("IMG_0001.HEIC", 0, -1));  // a Live Photo with its V2 thumbnail
+  a.back().LiveMovie = true;
+  a.back().V2Thumbnail = true;
+  a.push_back(Asset("IMG_0002.HEIC", 0, -1));  // a photo taken upright, shown by its own thumbnail
+  a.back().StoredTurned = true;
+  a.push_back(Asset("IMG_0003.PNG", 0, -1));  // a screenshot
+  a.push_back(Asset("IMG_0004.JPG", 0, -1));  // saved from a message
+  a.push_back(Asset("IMG_0005.GIF", 0, -1));  // saved from the web
+  a.push_back(Asset("IMG_0006.jpeg", 0, -1));  // saved by an app, its name in lower case
+  a.push_back(Asset("IMG_0007.HEIC", 0, -1));  // a Live Photo in Recently Deleted, file and movie there
+  a.back().LiveMovie = true;
+  a.back().Deleted = true;
+  a.push_back(Asset("IMG_0008.HEIC", 0, -1));  // in Recently Deleted, shown by its V2 thumbnail
+  a.back().Deleted = true;
+  a.back().V2Thumbnail = true;
+  a.push_back(Asset("IMG_0009.HIF", 0, -1));  // a camera's HEIF picture: only the library says it is one
+  a.push_back(Asset("IMG_0010.MOV", 1, -1));  // a video of its own
+  a.push_back(Asset("IMG_0011.heif", 0, -1));  // a HEIF picture without a thumbnail of its own
+  a.back().PictureThumbnail = false;
+  a.push_back(Asset("IMG_0012.HEIC", 0, -1));  // a copy cut short: listed, and said it cannot be shown
+  a.back().FileCut = true;
+  plan.SideFiles = {"IMG_0002.AAE"};
+  plan.MissingPhotoExtension = ".HEIC";
+  return plan;
+}
+
 void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
   b.AddFolder(kDomain, "Media");
   b.AddFolder(kDomain, "Media/DCIM");
@@ -79,19 +122,33 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
     ++seed;
     const std::string file = "Media/" + asset.Directory + "/" + asset.FileName;
     if (asset.FileInBackup) b.AddFile(kDomain, file, AssetFile(asset, seed));
+    if (asset.LiveMovie && asset.LiveMovieInBackup) {
+      b.AddFile(kDomain, "Media/" + asset.Directory + "/" + LiveMovieName(asset.FileName), MakeRawQuickTimeClip(6, 8));
+    } else if (asset.LiveMovie) {
+      // Listed with content the backup's folder lacks.
+      TBackupRecord missing;
+      missing.Domain = kDomain;
+      missing.RelativePath = "Media/" + asset.Directory + "/" + LiveMovieName(asset.FileName);
+      missing.Size = 2400000;
+      b.AddRecord(std::move(missing));
+    }
+    // The V2 thumbnail of a current phone's HEIC photo is larger (it fills a grid's cell).
+    const bool heif = AssetTypeIdentifier(asset) == "public.heic" || AssetTypeIdentifier(asset) == "public.heif";
     if (asset.V2Thumbnail)
       b.AddFile(kDomain, "Media/PhotoData/Thumbnails/V2/" + asset.Directory + "/" + asset.FileName + "/5005.jpg",
-                MakePatternJpeg(32, 24, seed));
+                heif ? MakePatternJpeg(256, 192, seed + 100) : MakePatternJpeg(32, 24, seed));
   }
   for (int k = 0; k < plan.MissingPhotos; ++k) {
     char name[32];
-    std::snprintf(name, sizeof name, "IMG_%04d.JPG", 1000 + k);
+    std::snprintf(name, sizeof name, "IMG_%04d%s", 1000 + k, plan.MissingPhotoExtension.c_str());
     TBackupRecord missing;
     missing.Domain = kDomain;
     missing.RelativePath = std::string("Media/DCIM/100APPLE/") + name;
     missing.Size = 1843200 + static_cast<std::uint64_t>(k) * 4096;  // a photo's size: its record says it has content
     b.AddRecord(std::move(missing));
   }
+  for (const std::string& side : plan.SideFiles)
+    b.AddFile(kDomain, "Media/DCIM/100APPLE/" + side, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>\n");
   for (int k = 0; k < plan.ExtraPhotos; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "IMG_%04d.JPG", 3000 + k);

@@ -23,8 +23,12 @@ struct TCameraRollPlan {
   bool WithPhotoDatabase = true;
   bool WithOtherVideos = true;  // a video among the message attachments and one in an app
   // Camera-roll photos the manifest lists whose files the backup's folder lacks (a backup
-  // copied in part): IMG_1000.JPG, IMG_1001.JPG ... in DCIM/100APPLE.
+  // copied in part): IMG_1000.JPG, IMG_1001.JPG ... in DCIM/100APPLE (with this extension).
   int MissingPhotos = 0;
+  std::string MissingPhotoExtension = ".JPG";
+  // Files of the camera roll that are neither pictures nor movies nor assets (the edits' side
+  // files a phone keeps, "IMG_0012.AAE"), by name in DCIM/100APPLE.
+  std::vector<std::string> SideFiles;
   // Camera-roll photos that are slow to decode: IMG_2000.JPG, IMG_2001.JPG ... in DCIM/100APPLE,
   // each a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans (about 330 kB; a
   // decoder that reads every scan passes over its 500,000 luma blocks 30,000 times).
@@ -36,6 +40,11 @@ struct TCameraRollPlan {
 
 // The plan of the sample backup (see camera_roll.cpp for what each asset stands for).
 TCameraRollPlan StandardCameraRollPlan(const std::string& version);
+// The camera roll of a current phone (iOS 11 and later): HEIC photos (Live Photos with their
+// movies, some in Recently Deleted), pictures saved from elsewhere in every kind a phone keeps
+// (JPEG, PNG, GIF, names in either case), a camera's HEIF picture named only by the library, a
+// video; see camera_roll.cpp.
+TCameraRollPlan CurrentCameraRollPlan(const std::string& version);
 
 // Adds the plan's files to the builder (the device paths as a device of the builder's kind keeps
 // them).

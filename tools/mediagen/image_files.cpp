@@ -1,5 +1,6 @@
 #include "tools/mediagen/image_files.h"
 
+#include <gif_lib.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "tools/fixturegen/fixture_media.h"
+#include "tools/picturegen/heic_writer.h"
 
 namespace {
 
@@ -67,4 +69,38 @@ std::string MakePatternPng(int width, int height, std::uint32_t seed) {
   PngChunk(out, "IDAT", packed);
   PngChunk(out, "IEND", "");
   return out;
+}
+
+std::string MakePatternGif(int width, int height, std::uint32_t seed) {
+  // Eight colours of the seed's hue; each pixel takes the nearest of its pattern colour's red.
+  const std::vector<std::uint8_t> rgb = PatternRgb(width, height, seed);
+  GifColorType colours[8];
+  for (int i = 0; i < 8; ++i)
+    colours[i] = {static_cast<GifByteType>(i * 36), static_cast<GifByteType>(seed * 53),
+                  static_cast<GifByteType>(255 - i * 36)};
+  std::string out;
+  int error = 0;
+  auto write = [](GifFileType* gif, const GifByteType* data, int length) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    return length;
+  };
+  GifFileType* gif = EGifOpen(&out, write, &error);
+  if (gif == nullptr) throw std::runtime_error("giflib cannot open a writer");
+  ColorMapObject* map = GifMakeMapObject(8, colours);
+  EGifPutScreenDesc(gif, width, height, 3, 0, map);
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = rgb[(static_cast<std::size_t>(y) * width + x) * 3] / 32;
+    EGifPutLine(gif, line.data(), width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+std::string MakePatternHeic(int width, int height, std::uint32_t seed, int thumbnail, bool stored_turned) {
+  const std::vector<std::uint8_t> heic =
+      EncodeHeic(width, height, PatternRgb(width, height, seed), THeicOptions{thumbnail, stored_turned});
+  return std::string(heic.begin(), heic.end());
 }

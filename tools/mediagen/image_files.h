@@ -1,8 +1,13 @@
 #pragma once
 // Small pictures for generated backups: a colour pattern that differs by seed, as JPEG (through
-// libjpeg) or PNG (stored through zlib), so the program's picture loading has real files to read.
+// libjpeg), PNG (stored through zlib), GIF (through giflib) or HEIC (through libheif, as a phone's
+// camera writes it), so the program's picture loading has real files to read.
 #include <cstdint>
 #include <string>
 
 std::string MakePatternJpeg(int width, int height, std::uint32_t seed);
 std::string MakePatternPng(int width, int height, std::uint32_t seed);
+std::string MakePatternGif(int width, int height, std::uint32_t seed);
+// `thumbnail`: the longer side of the file's own thumbnail (0: none); `stored_turned`: kept a
+// quarter turn round with the file saying how to show it (a photo taken upright).
+std::string MakePatternHeic(int width, int height, std::uint32_t seed, int thumbnail, bool stored_turned = false);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/base/files.h"
@@ -68,12 +69,8 @@ bool IsVersion14OrLater(const std::string& version) {
   return !version.empty() && std::atoi(version.c_str()) >= 14;
 }
 
-std::string TypeIdentifier(const TMediaAsset& asset) {
-  if (asset.Kind != 0) return "com.apple.quicktime-movie";
-  const std::string& name = asset.FileName;
-  const bool png = name.size() >= 4 &&
-                   (name.compare(name.size() - 4, 4, ".PNG") == 0 || name.compare(name.size() - 4, 4, ".png") == 0);
-  return png ? "public.png" : "public.jpeg";
+bool IsVersion11OrLater(const std::string& version) {
+  return !version.empty() && std::atoi(version.c_str()) >= 11;
 }
 
 void InsertAsset(TFixtureDb& db, const TMediaAsset& asset, std::int64_t pk) {
@@ -89,11 +86,11 @@ void InsertAsset(TFixtureDb& db, const TMediaAsset& asset, std::int64_t pk) {
                   std::int64_t{asset.Kind == 0 ? 4032 : 1920},
                   std::int64_t{asset.Kind == 0 ? 3024 : 1080}, created,
                   trashed == 1 ? TFixtureValue{kTrashed} : TFixtureValue{std::monostate{}}, asset.Kind == 0 ? 0.0 : 8.5,
-                  asset.Directory, asset.FileName, TypeIdentifier(asset), std::string(uuid)});
+                  asset.Directory, asset.FileName, AssetTypeIdentifier(asset), std::string(uuid)});
   insert.Step();
 }
 
-std::vector<TFixtureValue> AssetRow(const TMediaAsset& asset, std::int64_t pk, bool version8) {
+std::vector<TFixtureValue> AssetRow(const TMediaAsset& asset, std::int64_t pk, bool version8, bool version11) {
   const std::int64_t trashed = asset.TrashedState.value_or(asset.Deleted ? 1 : 0);
   const std::int64_t saved = asset.SavedAssetType.value_or(!version8 && asset.Deleted ? 0 : 3);
   const std::int64_t visibility = asset.VisibilityState.value_or(!version8 && asset.Deleted ? 1 : 0);
@@ -104,10 +101,23 @@ std::vector<TFixtureValue> AssetRow(const TMediaAsset& asset, std::int64_t pk, b
   row.insert(row.end(), {Number(asset, saved), Number(asset, visibility), index, asset.Directory, asset.FileName});
   if (version8) row.push_back(trashed == 1 ? TFixtureValue{kTrashed} : TFixtureValue{std::monostate{}});
   row.push_back(kCreated + static_cast<double>(pk) * 60);
+  if (version11) row.push_back(AssetTypeIdentifier(asset));
   return row;
 }
 
 }  // namespace
+
+std::string AssetTypeIdentifier(const TMediaAsset& asset) {
+  if (!asset.TypeIdentifier.empty()) return asset.TypeIdentifier;
+  if (asset.Kind != 0) return "com.apple.quicktime-movie";
+  std::string extension = ExtractFileExt(asset.FileName);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".png") return "public.png";
+  if (extension == ".gif") return "com.compuserve.gif";
+  if (extension == ".heic") return "public.heic";
+  if (extension == ".heif" || extension == ".hif") return "public.heif";
+  return "public.jpeg";
+}
 
 bool IsVersion8OrLater(const std::string& version) {
   return version.empty() || std::atoi(version.c_str()) >= 8;
@@ -136,7 +146,8 @@ void WritePhotosDb(const std::string& path, const std::string& version, const st
                     (version8 ? "ZTRASHEDSTATE INTEGER, " : "") +
                     "ZSAVEDASSETTYPE INTEGER, ZVISIBILITYSTATE INTEGER, ZTHUMBNAILINDEX INTEGER, ZDIRECTORY VARCHAR, "
                     "ZFILENAME VARCHAR, " +
-                    (version8 ? "ZTRASHEDDATE TIMESTAMP, " : "") + "ZDATECREATED TIMESTAMP)"));
+                    (version8 ? "ZTRASHEDDATE TIMESTAMP, " : "") + "ZDATECREATED TIMESTAMP" +
+                    (IsVersion11OrLater(version) ? ", ZUNIFORMTYPEIDENTIFIER VARCHAR)" : ")")));
       db.Exec("CREATE INDEX ZGENERICASSET_ZTHUMBNAILINDEX ON ZGENERICASSET (ZTHUMBNAILINDEX)");
     }
     std::int64_t pk = 0;
@@ -153,7 +164,7 @@ void WritePhotosDb(const std::string& path, const std::string& version, const st
         if (version14) {
           InsertAsset(db, asset, pk);
         } else {
-          db.Insert("ZGENERICASSET", AssetRow(asset, pk, version8));
+          db.Insert("ZGENERICASSET", AssetRow(asset, pk, version8, IsVersion11OrLater(version)));
         }
       }
     }

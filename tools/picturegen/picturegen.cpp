@@ -1,7 +1,8 @@
 // Writes tiny pictures in the formats the class library reads, small enough to serve as seed
-// inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, and GIF files
-// (plain and interlaced, with a transparent colour); and JPEG pictures of the shapes a decoder
-// must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail.
+// inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, GIF files (plain
+// and interlaced, with a transparent colour), and HEIC files (one plain, one with a thumbnail and
+// stored turned, as a phone writes a photo taken upright); and JPEG pictures of the shapes a
+// decoder must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail.
 //   picturegen <output folder>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,10 @@
 #include "platform/base/streams.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/jpeg_image.h"
+#include "tools/picturegen/heic_writer.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
+#include "tools/picturegen/x265_leak.h"
 
 namespace {
 
@@ -70,6 +73,9 @@ int main(int argc, char** argv) {
     WriteJpeg(JoinPath(folder, "grey.jpg"), true);
     WriteBytes(JoinPath(folder, "frame.gif"), MakeSampleGif(false));
     WriteBytes(JoinPath(folder, "interlaced.gif"), MakeSampleGif(true));
+    WriteBytes(JoinPath(folder, "plain.heic"), EncodeHeic(64, 48, QuarterColoursRgb(64, 48)));
+    WriteBytes(JoinPath(folder, "turned_thumbnail.heic"),
+               EncodeHeic(64, 96, QuarterColoursRgb(64, 96), THeicOptions{32, true}));
     const std::string progressive = MakeShapedJpeg(48, 40, 3, true);
     WriteFileAtomic(JoinPath(folder, "progressive.jpg"), progressive);
     WriteFileAtomic(JoinPath(folder, "many_scans.jpg"), MakeManyScanJpeg(64, 48, 400));
