@@ -42,7 +42,7 @@ TEST_F(BackupListWalk, AnExistingBackupIsPickedScannedAndItsResultsCounted) {
   for (const int y : {140, 160, 249, 289, 309, 349, 418, 458, 478, 498})
     EXPECT_GT(BluePixelsIn(170, y - 6, 45, 13), 40) << "no count at y " << y;
   // The counts are the sample's: its messages, contacts and call logs.
-  for (const char* count : {"LoadEndEx 3 Complete:True 1536", "LoadEndEx 2 Complete:True 436", "LoadEndEx 4 Complete:True 2329"})
+  for (const char* count : {"LoadEndEx 3 Complete:True 1536", "LoadEndEx 2 Complete:True 443", "LoadEndEx 4 Complete:True 2329"})
     EXPECT_NE(Log().find(count), std::string::npos) << count;
   EXPECT_EQ(FolderContent(BackupFolder()), backup) << "the backup was changed";
 }

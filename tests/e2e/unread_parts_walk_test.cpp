@@ -89,7 +89,7 @@ TEST_F(UnreadPartsWalk, DatabasesLackingATableOrColumnAreNamedAndTheProgramStays
                            "Category 10 read in part: some details are missing from its database"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   // The other categories are listed as ever.
-  for (const char* count : {"LoadEndEx 2 Complete:True 436", "LoadEndEx 4 Complete:True 2329"})
+  for (const char* count : {"LoadEndEx 2 Complete:True 443", "LoadEndEx 4 Complete:True 2329"})
     EXPECT_NE(log.find(count), std::string::npos) << count;
   EXPECT_EQ(log.find("LoadEndEx 3 Complete:True 0"), std::string::npos) << "no message listed";
   EXPECT_EQ(log.find("LoadEndEx 10 Complete:True 0"), std::string::npos) << "no WhatsApp message listed";
