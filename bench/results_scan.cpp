@@ -126,11 +126,12 @@ class TScanCost {
     for (const TMainSlice& slice : longest_)
       std::fprintf(stderr,
                    "%s: a slice of %.1f ms (%.1f ms of processor), begun in [%s], ended in [%s], its longest unit %s "
-                   "(%.1f ms)\n",
+                   "(%.1f ms); it ran %s\n",
                    what, static_cast<double>(slice.length.count()) / 1000.0,
                    static_cast<double>(slice.processor.count()) / 1000.0, slice.began_in.c_str(),
                    slice.ended_in.c_str(), slice.longest.c_str(),
-                   static_cast<double>(slice.longest_length.count()) / 1000.0);
+                   static_cast<double>(slice.longest_length.count()) / 1000.0,
+                   slice.units.empty() ? "no whole unit" : slice.units.c_str());
   }
 
  private:

@@ -221,11 +221,17 @@ class TSkImageButton : public TGraphicButton {
   // Measures the caption and, with AutoSizeByText, sizes the button; then lays it out once
   // without showing anything (FoundTextEllipsis and the check box's place follow).
   void RecalcLayout();
+  // The width the caption may take in the button as it is (inside its margins, beside its icon
+  // and check box).
+  int CaptionRoom();
   // Whether the point lies on the icon.
   bool IconHitTest(int x, int y);
   // Around the face of a button drawn on a picture; around the whole button, clear of its edges,
   // where the caption, its icon or its check box stand on the parent's background.
+  // A face whose picture leaves its sides to its neighbours (a tab overlapping the next) keeps
+  // its mark that far inside its edges (left, top, right, bottom).
   TRect FocusMarkRect() override;
+  void SetFocusMarkInset(const TRect& inset) { focus_mark_inset_ = inset; }
   // Whether the point lies on the check box; unless test_only, a click there (or anywhere with
   // CheckBoxFullClick) toggles it.
   bool CheckBoxClick(int x, int y, bool test_only);
@@ -325,6 +331,7 @@ class TSkImageButton : public TGraphicButton {
   int check_box_offset_ = 10;
   int check_box_offset_y_ = 0;
   TRect check_box_reference_;
+  TRect focus_mark_inset_;
 
   std::string sub_caption_;
   int sub_caption_offset_ = 50;

@@ -2,6 +2,7 @@
 // and ellipsis, the icon and the check box.
 #include <algorithm>
 
+#include "controls/caption_fit.h"
 #include "controls/html_text.h"
 #include "controls/png_image.h"
 #include "controls/sk_image_button.h"
@@ -59,6 +60,10 @@ TRect TSkImageButton::GetIconRect(int w, int h) {
 }
 
 TRect TSkImageButton::FocusMarkRect() {
+  if (focus_mark_inset_ != TRect{}) {
+    return {focus_mark_inset_.Left, focus_mark_inset_.Top, Width() - focus_mark_inset_.Right,
+            Height() - focus_mark_inset_.Bottom};
+  }
   if (!show_check_box_ && HasSkinGraphic(image_normal_)) return ClientRect();
   return FocusMarkOutside(*this);
 }
@@ -158,6 +163,21 @@ void TSkImageButton::RecalcLayout() {
   Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc.get()), 0);
 }
 
+int TSkImageButton::CaptionRoom() {
+  const TDCHandle dc(CreateCompatibleDC(nullptr));
+  if (!dc) return Width();
+  TCanvas canvas;
+  canvas.SetHandle(dc.get());
+  canvas.SetFont(Font());
+  TRect area = ClientRect();
+  UINT flags = 0;
+  TPicture* icon = nullptr;
+  TRect text;
+  CalcTextRect(&canvas, area, false, flags, icon, text);
+  canvas.SetHandle(nullptr);
+  return std::max(0, static_cast<int>(area.Width()));
+}
+
 TGraphic* TSkImageButton::FacePicture() {
   if (state_ == StateDown && hover_ && image_down_.Width() > 0) return image_down_.Graphic();
   if (hover_ && over_copy_ != nullptr && !over_copy_->Empty() && Enabled() && state_ != StateSelected) {
@@ -251,13 +271,18 @@ void TSkImageButton::Paint() {
   canvas->Brush()->SetStyle(bsClear);
   SetBkMode(canvas->Handle(), TRANSPARENT);
   flags |= AlignmentFlag(text_warp_align_);
+  // A one-line caption wider than its room (a longer translation) is drawn smaller until it fits,
+  // down to a size still read with ease; only past that it is cut with "…".
+  const bool smaller = !word_wrap_ && !Caption().empty() && FitFontToWidth(canvas, Caption(), text.Width());
+  if (smaller) flags |= DT_VCENTER;
   TRect drawn = text;
   DrawText(canvas->Handle(), Caption(), &drawn, flags | DT_END_ELLIPSIS);
 
   TRect one_line = text;
   DrawText(canvas->Handle(), Caption(), &one_line, (flags & ~static_cast<UINT>(DT_WORDBREAK)) | DT_CALCRECT | DT_NOCLIP);
   if (!word_wrap_ && one_line.Width() > text.Width()) found_text_ellipsis_ = true;
-  found_text_word_break_ = one_line.Height() < text.Height();
+  // (Drawn smaller, one line is lower than the box measured at the button's size, unbroken.)
+  found_text_word_break_ = !smaller && one_line.Height() < text.Height();
 
   DrawIcon(canvas, icon);
   DrawCheckBox(canvas, text);

@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "controls/hidden_scroll_bars.h"
+#include "platform/gfx/text.h"
+#include "platform/vcl/bitmap.h"
 #include "platform/vcl/hook_points.h"
 #include "platform/win/screen.h"
 
@@ -49,6 +51,24 @@ TSkScrollBox::TSkScrollBox(TComponent* owner) : TScrollBox(owner) {
   hscroll_->ScrollBar()->ScrollHook = [this](TObject*, bool, TIScrollCode code, TScrollMode, int) {
     BarScrolled(sbHorizontal, code);
   };
+}
+
+void TSkScrollBox::SetTextFont(TFont* font) {
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  bitmap.Canvas()->SetFont(font);
+  TEXTMETRIC metrics{};
+  GetTextMetrics(bitmap.Canvas()->Handle(), &metrics);
+  const int line = std::max(1, static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading));
+  VertScrollBar()->SetIncrement(line);
+  HorzScrollBar()->SetIncrement(line);
+  // The wheel over a bar scrolls as over the text (a bar's own wheel step is a share of the page).
+  for (TSkScrollBar* bar : {vscroll_, hscroll_}) {
+    if (bar == nullptr) continue;
+    bar->OnMouseWheel = [this](TObject*, TShiftState shift, int delta, TPoint at, bool& handled) {
+      handled = TScrollingWinControl::DoMouseWheel(shift, delta, at);
+    };
+  }
 }
 
 TSkScrollBar* TSkScrollBox::MakeBar(const char* name, TScrollBarKind kind) {

@@ -26,6 +26,13 @@ class TSkScrollBox : public TScrollBox {
   // The box never scrolls a focused control into view by itself.
   void AutoScrollInView(TControl* control) override {}
 
+  // The box shows text in this font: a line of it is the step of the box's arrows, and a notch of
+  // the wheel scrolls three lines (the desktop's wheel lines), over the content and over the bars
+  // alike. (Without it a notch over a bar moves that bar by two of its small steps.)
+  void SetTextFont(TFont* font);
+  // The step in pixels (the class library's 8 until a text font is set).
+  int LineStep() { return VertScrollBar()->Increment(); }
+
   // A scroll bar's state as the class library hands it to the window (SB_HORZ or SB_VERT).
   void ScrollInfoChanged(int bar, const SCROLLINFO& info);
 

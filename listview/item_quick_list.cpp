@@ -60,6 +60,7 @@ void TkItemQuickList::SetCapacity(int capacity) {
 }
 
 int TkItemQuickList::Add(TkListItem* item, bool* already) {
+  ++version_;
   if (stamping_) {
     item->Stamp = ++stamp_counter_;
     if (item->Stamp == 0) item->Stamp = ++stamp_counter_;
@@ -80,6 +81,7 @@ int TkItemQuickList::Add(TkListItem* item, bool* already) {
 }
 
 int TkItemQuickList::Remove(TkListItem* item) {
+  ++version_;
   int index = 0;
   if (!QuickFind(list_, item, index, compare_)) return -1;
   // Keys are unique (the address breaks ties where needed), but stay safe with equal keys.
@@ -102,6 +104,7 @@ bool TkItemQuickList::Contains(const TkListItem* item) const {
 }
 
 void TkItemQuickList::FreeAll() {
+  ++version_;
   // Each item may take itself out of this list while it is freed.
   while (!list_.empty()) {
     TkListItem* item = list_.back();

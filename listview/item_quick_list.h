@@ -41,7 +41,13 @@ class TkItemQuickList : public TObject {
   int Remove(TkListItem* item);
   bool Contains(const TkListItem* item) const;
   // Empties the list; the items stay.
-  void Clear() { list_.clear(); }
+  void Clear() {
+    list_.clear();
+    ++version_;
+  }
+  // Changes whenever an item comes into the list or leaves it: a count of the items taken at one
+  // value holds while it stays.
+  std::uint64_t Version() const { return version_; }
   // Frees every item from the last to the first, then empties the list.
   void FreeAll();
 
@@ -53,6 +59,7 @@ class TkItemQuickList : public TObject {
 
  private:
   std::vector<TkListItem*> list_;
+  std::uint64_t version_ = 0;
   TSkListView* view_;
   std::uint32_t stamp_counter_ = 0;
   TItemCompare compare_;

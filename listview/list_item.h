@@ -101,6 +101,9 @@ class TkListItem : public TListItem {
 
 // The check mark: a hidden TkListItem answers SavedChecked. Null answers false.
 bool GetItemChecked(TListItem* item);
+// The same for a row known to be the view's own (no look at its type: a walk of 100,000 rows
+// asks it once a row).
+inline bool GetItemChecked(const TkListItem& item) { return item.Hidden ? item.SavedChecked : item.Checked(); }
 // Sets the check mark with the view's checked counts and its item-checked event.
 void SetItemChecked(TListItem* item, bool checked);
 std::string GetItemCaption(TListItem* item);

@@ -7,6 +7,8 @@
 #include "listview/sub_items.h"
 
 void TSkListView::UpdateCheckedCounts(TListItem* item, bool checked, bool notify) {
+  // A kept mark (of a hidden row) changed, or a row's own.
+  NoteChecksChanged();
   const bool counting = !Recreating() && !InDeleteAll() && FLifeState == 0;
   if (counting) {
     if (checked && item != nullptr) {

@@ -116,6 +116,7 @@ TFormContactFrame::TFormContactFrame(TComponent* owner)
   SkSB->SetBounds(412, lv->Top(), Width() - 412 - 17, lv->Height());
   SkSB->SetAnchors({akTop, akRight, akBottom});
   SkSB->HorzScrollBar()->SetVisible(false);
+  ScrollByDetailLines(*SkSB);
   SkSB->OnClick = [this](TObject* sender) { SkSBClick(sender); };
   if (TSkScrollBar* bar = SkSB->VScroll(); bar != nullptr && lv->AllSkinVertScroll() != nullptr)
     bar->SetAllSkinImage(lv->AllSkinVertScroll());

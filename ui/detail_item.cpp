@@ -21,6 +21,18 @@ void FixWidth(TSkLabel& label, int width) {
 
 }  // namespace
 
+void SetDetailTextFont(TFont* font, bool caption) {
+  font->SetName("Tahoma");
+  font->SetHeight(-13);
+  font->SetColor(static_cast<TColor>(caption ? 0x808080 : 0xF5F5F5));
+}
+
+void ScrollByDetailLines(TSkScrollBox& box) {
+  TFont font;
+  SetDetailTextFont(&font);
+  box.SetTextFont(&font);
+}
+
 TContactDetailItem::TContactDetailItem(TSkScrollBox* box) : Box(box) {}
 
 TContactDetailItem::~TContactDetailItem() = default;
@@ -33,9 +45,7 @@ TComponentPtr<TSkLabel> TContactDetailItem::MakeLabel(bool caption) {
   label->SetShowAccelChar(false);
   label->SetWordWrap(true);
   label->SetAlignment(caption ? taRightJustify : taLeftJustify);
-  label->Font()->SetName("Tahoma");
-  label->Font()->SetHeight(-13);
-  label->Font()->SetColor(static_cast<TColor>(caption ? 0x808080 : 0xF5F5F5));
+  SetDetailTextFont(label->Font(), caption);
   label->OnClick = [this](TObject* sender) { LabelClick(sender); };
   return label;
 }

@@ -5,8 +5,15 @@
 
 #include "platform/vcl/classes.h"
 
+class TFont;
 class TSkLabel;
 class TSkScrollBox;
+
+// The font of the pairs' texts (the caption's grey or the value's white): the panes scroll by its
+// lines.
+void SetDetailTextFont(TFont* font, bool caption = false);
+// Has the box scroll by lines of the pairs' text.
+void ScrollByDetailLines(TSkScrollBox& box);
 
 class TContactDetailItem {
  public:

@@ -2,6 +2,7 @@
 // open, the language-change message and the captions of the pages' big buttons.
 #include <atomic>
 
+#include "controls/caption_fit.h"
 #include "controls/sk_image_button.h"
 #include "controls/sk_mask_layer.h"
 #include "controls/sk_skin_menu.h"
@@ -235,6 +236,8 @@ void PaintHintCaption(TSkImageButton& button, const TRect& box, int size, std::a
     canvas->Brush()->SetStyle(bsClear);
     TRect area = box;
     std::string text = button.Hint();
+    // A longer translation is drawn a little smaller rather than cut.
+    FitFontToWidth(canvas, text, area.Width());
     canvas->TextRect(area, text, TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine, tfWordEllipsis, tfNoPrefix});
   } catch (...) {
     WriteLog("Paint scan failed [0x00000000]" + CurrentExceptionMessage());

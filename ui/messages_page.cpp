@@ -192,6 +192,8 @@ void TFrameSMS::BuildDetailPane() {
   Image_bg = MakeChatBubble(this, skscrlbxText, skin, "Image_bg", 9, 43, 243, 197);
   skbtn_bg2 = MakeChatBubble(this, skscrlbxText, skin, "skbtn_bg2", 9, 43, 243, 210);
   Label_content = MakeBubbleTextLabel(this, skscrlbxText, "Label_content", 27, 55, kPaneWidth - 30);
+  // A notch of the wheel scrolls three lines of the message.
+  skscrlbxText->SetTextFont(Label_content->Font());
 
   const auto picture = [&](TImage*& image, const char* name, int left, int size, bool visible) {
     image = MakeComponent<TImage>(this);

@@ -72,6 +72,7 @@ TFormNoteFrame::TFormNoteFrame(TComponent* owner)
   SkSB->SetBounds(408, lv->Top(), Width() - 408 - 17, lv->Height());
   SkSB->SetAnchors({akTop, akRight, akBottom});
   SkSB->HorzScrollBar()->SetVisible(false);
+  ScrollByDetailLines(*SkSB);
   if (TSkScrollBar* bar = SkSB->VScroll(); bar != nullptr && lv->AllSkinVertScroll() != nullptr)
     bar->SetAllSkinImage(lv->AllSkinVertScroll());
   lblBottom = MakeComponent<TSkLabel>(this);

@@ -130,6 +130,8 @@ void TRestoreFrameTemplate::Build() {
     e.SetBounds(541, 6, 105, 15);
     e.SetAnchors({akTop, akRight});
     e.SetBorderStyle(bsNone);
+    // A hint longer than the box ends in "…" (a language's may be).
+    e.SetEndEllipsis(true);
     e.SetColor(kSearchBoxColor);
     e.Font()->SetName("Tahoma");
     e.Font()->SetHeight(-12);
@@ -575,16 +577,37 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
   Application().ProcessMessages();
 }
 
-int TRestoreFrameTemplate::GetCheckedCount() { return emptying_ ? 0 : CountCheckedRowsInBatches(lv); }
+TRestoreFrameTemplate::TRowCounts& TRestoreFrameTemplate::RowCounts() {
+  // Counted anew only when a row came or went or a check mark changed since the last count: the
+  // results page asks for the counts several times each time a page ends its load.
+  const std::uint64_t rows = lv->AllItems.Version(), checks = lv->ChecksVersion();
+  if (!row_counts_.valid || row_counts_.rows_version != rows || row_counts_.checks_version != checks) {
+    row_counts_.checked = CountCheckedRowsInBatches(lv);
+    row_counts_.items = CountDataItems(lv);
+    row_counts_.rows_version = rows;
+    row_counts_.checks_version = checks;
+    row_counts_.valid = true;
+  }
+  return row_counts_;
+}
 
-int TRestoreFrameTemplate::GetItemCount() { return emptying_ ? 0 : CountDataItems(lv); }
+int TRestoreFrameTemplate::GetCheckedCount() {
+  if (emptying_) return 0;
+  // Workers (a recovery) count for themselves, a batch at a time on the window's thread.
+  return IsMainThread() ? RowCounts().checked : CountCheckedRowsInBatches(lv);
+}
+
+int TRestoreFrameTemplate::GetItemCount() {
+  if (emptying_) return 0;
+  return IsMainThread() ? RowCounts().items : CountDataItems(lv);
+}
 
 int TRestoreFrameTemplate::GetCheckedDeletedCount() {
   int count = 0;
   if (emptying_) return count;
   for (int i = 0; i < lv->AllItems.GetCount(); ++i) {
     TkListItem* item = lv->AllItems.GetItem(i);
-    if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(item)) continue;
+    if (item->GroupItem || item->Data() == nullptr || !GetItemChecked(*item)) continue;
     if (RowRecordDeleted(*item)) ++count;
   }
   return count;
@@ -606,7 +629,7 @@ void TRestoreFrameTemplate::CheckedRecordRows(const std::function<void(TListItem
   // Taken on the window's thread a few milliseconds at a time: between the batches it repaints and
   // takes input however long the list.
   VisitRowsInBatches(lv, [&take](TkListItem& row) {
-    if (!row.GroupItem && row.Data() != nullptr && GetItemChecked(&row)) take(row);
+    if (!row.GroupItem && row.Data() != nullptr && GetItemChecked(row)) take(row);
   });
 }
 

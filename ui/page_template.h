@@ -365,6 +365,17 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // Whether an emptying of the list is under way (written on the main thread; the counts read it
   // on any), and the owner of its queued slices.
   std::atomic<bool> emptying_{false};
+  // The rows' counts as last taken, with the versions of the rows and check marks they hold for
+  // (main thread only).
+  struct TRowCounts {
+    bool valid = false;
+    std::uint64_t rows_version = 0;
+    std::uint64_t checks_version = 0;
+    int checked = 0;
+    int items = 0;
+  };
+  TRowCounts& RowCounts();
+  TRowCounts row_counts_;
   const char empty_slices_owner_ = 0;
   // Adds rows of the row fill until all are there (true, the fill ends) or `until` has passed.
   bool AddFillRows(std::chrono::steady_clock::time_point until);

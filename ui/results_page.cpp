@@ -37,6 +37,7 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/main_slices.h"
 #include "platform/base/temp_folder.h"
 #include "platform/os/backup_location.h"
 #include "platform/vcl/form_builder.h"
@@ -360,7 +361,7 @@ void TFrameHoardexShowForm::Build() {
     link->FontHover()->Assign(link->Font());
   });
   btnRecover = b.Add<TSkImageButton>("btnRecover", pnlBottom, [&](TSkImageButton& c) {
-    c.SetBounds(898 - 148 - 20, 10, 148, 44);
+    c.SetBounds(898 - kRecoverWidth - 20, 10, kRecoverWidth, 44);
     c.SetAnchors({akTop, akRight});
     LoadFaces(c, "btnRecover");
     c.ImageOption()->SetMargins(40, 0, 8, 0);
@@ -753,6 +754,8 @@ void TFrameHoardexShowForm::PostProgressData(int kind, bool value, const std::st
 }
 
 void TFrameHoardexShowForm::HandleProgressData(int kind, bool value, const std::string& text, TObject* sender) {
+  // Named for the watch of the window's slices (benchmarks, tests).
+  const TMainSliceUnit unit(kind == pkProgress ? "ShowProgress" : kind == pkLoadEnd ? "LoadEndEx" : "ShowRecoveryResult");
   switch (kind) {
     case pkProgress: ShowProgress(sender, text); break;
     case pkLoadEnd: LoadEndEx(sender, value); break;
@@ -816,6 +819,7 @@ void TFrameHoardexShowForm::ShowProgress(TObject* sender, const std::string& sta
 }
 
 void TFrameHoardexShowForm::SetBarPosition(int target, TSkProgressBar* bar, bool to_the_end) {
+  const TMainSliceUnit unit("SetBarPosition");
   while (target > bar->Position()) {
     if (!to_the_end && ScanAbortFlag != 0) return;
     bar->SetPosition(bar->Position() + 1);
@@ -860,6 +864,7 @@ void TFrameHoardexShowForm::LoadEndEx(TObject* sender, bool completed) {
 }
 
 void TFrameHoardexShowForm::ShowResultView() {
+  const TMainSliceUnit unit("ShowResultView");
   TSaveFrameItem* shown = FindCategory(dcMessage);
   if (shown == nullptr || shown->Frame == nullptr || shown->Frame->GetCheckedCount() <= 0) {
     shown = nullptr;
@@ -1075,6 +1080,7 @@ void TFrameHoardexShowForm::SetMenuState(TSaveFrameItem& item, bool enabled, boo
 }
 
 void TFrameHoardexShowForm::UpdateCounts(TSaveFrameItem& item, bool enable_recover) {
+  const TMainSliceUnit unit("UpdateCounts");
   item.MenuLabel->SetCaption(item.Title);
   const int n = item.Frame != nullptr ? item.Frame->GetCheckedCount() : 0;
   item.CountButton->SetVisible(n != 0);
@@ -1201,7 +1207,17 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
                                 ? ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted))
                                 : Msg("M_SCanResult1"));
   ShowScanEnd();
+  FitRecoverButton();
   btnRecover->Invalidate();
+}
+
+void TFrameHoardexShowForm::FitRecoverButton() {
+  // The button grows to the left (its right edge stays where the window keeps it) until its text
+  // (drawn from its hint, right of its icon) fits in this language.
+  const int text = TextWidthOf(btnRecover->Font(), btnRecover->Hint());
+  const int width = std::max(kRecoverWidth, kRecoverCaptionLeft + text + kRecoverCaptionRight + 2);
+  const int right = btnRecover->Left() + btnRecover->Width();
+  btnRecover->SetBounds(right - width, btnRecover->Top(), width, btnRecover->Height());
 }
 
 void TFrameHoardexShowForm::FitCountBadge(TSaveFrameItem& item) {

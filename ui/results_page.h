@@ -217,6 +217,8 @@ class TFrameHoardexShowForm : public TFrame {
   void UpdateCounts(TSaveFrameItem& item, bool enable_recover);
   // The count badge as wide as its number needs, and the category's name beside it.
   void FitCountBadge(TSaveFrameItem& item);
+  // RECOVER as wide as its text needs in the language.
+  void FitRecoverButton();
   bool ConfirmStop();
   bool IsToRecover(TSaveFrameItem& item);
   // Whether a category with that many checked records takes part in the running recovery.

@@ -14,6 +14,11 @@ struct TResultsAlive {
 enum TProgressKind { pkProgress = 0, pkLoadEnd = 1, pkRecoveryResult = 2 };
 
 inline constexpr char kResultsSection[] = "Velmora_Show_M";
+// The RECOVER button: its least width, and where its text (its hint, drawn over its pictures)
+// stands: from 43 pixels (right of its icon) to 17 pixels from its right edge.
+inline constexpr int kRecoverWidth = 148;
+inline constexpr int kRecoverCaptionLeft = 43;
+inline constexpr int kRecoverCaptionRight = 17;
 
 // Every "%s", whatever its case, replaced by the argument.
 inline std::string ReplaceEveryS(const std::string& text, const std::string& argument) {

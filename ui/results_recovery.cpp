@@ -46,7 +46,8 @@ bool TFrameHoardexShowForm::TakesPart(const TSaveFrameItem& item, int checked) c
 void TFrameHoardexShowForm::btnRecoverPaintEnd(TObject* sender) {
   auto* button = dynamic_cast<TSkImageButton*>(sender);
   if (button == nullptr) return;
-  PaintHintCaption(*button, Rect(43, 8, 43 + 88, 8 + 25), 0, recover_paint_failed_);
+  PaintHintCaption(*button, Rect(kRecoverCaptionLeft, 8, button->Width() - kRecoverCaptionRight, 8 + 25), 0,
+                   recover_paint_failed_);
 }
 
 void TFrameHoardexShowForm::btnRecoverClick(TObject*) {

@@ -37,7 +37,7 @@ void VisitRowsInBatches(TSkListView* view, const std::function<void(TkListItem& 
 int CountCheckedRowsInBatches(TSkListView* view) {
   int count = 0;
   VisitRowsInBatches(view, [&count](TkListItem& row) {
-    if (!row.GroupItem && GetItemChecked(&row)) ++count;
+    if (!row.GroupItem && GetItemChecked(row)) ++count;
   });
   return count;
 }

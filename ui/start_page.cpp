@@ -385,8 +385,10 @@ void TFrameHalfPageForm::LayoutRepairTitles() {
 
 void TFrameHalfPageForm::FrameResize(TObject*) {
   if (PageNote == nullptr) return;
-  LayoutRepairTitles();
+  LayoutTabs(*this);
   ApplyResizeLayout(*this, FDesignWidth, FDesignHeight);
+  // The texts below the repair titles follow them where the layout put them.
+  LayoutRepairTitles();
 }
 
 bool TFrameHalfPageForm::ShowsProgress() const { return PageNote != nullptr && PageNote->ActivePage() == ptBackupDev; }

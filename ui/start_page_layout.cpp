@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controls/sk_htm_label.h"
 #include "controls/sk_image_button.h"
@@ -10,6 +11,7 @@
 #include "controls/sk_progress_bar.h"
 #include "listview/sk_list_view.h"
 #include "foundation/gui/text_measure.h"
+#include "platform/gfx/draw_text.h"
 #include "platform/vcl/bitmap.h"
 #include "ui/start_page.h"
 
@@ -30,9 +32,14 @@ int TextWidthOf(TFont* font, const std::string& text) {
 }
 
 std::vector<TControl*> DesignTopControls(TFrameHalfPageForm& p) {
-  return {p.ImgConnDevIcon, p.lblConnDevName,   p.btnBackupDev,   p.ImgBakDevICO,     p.btnBackupStop,
-          p.PB,             p.ImgFixOSICO,      p.btnFixOSNext,   p.lblFixOSDesc,     p.lblFixOSDevName,
-          p.lblBakDevName,  p.lblNoBackupTitle, p.lblImportBackup, p.ImgFixOSNoiTunesICO, p.ImgNoiTunesICO};
+  // Every picture, text and button of the pages moves, so that what stands together stays
+  // together (a device's name below the text that introduces it); the texts right below the two
+  // repair titles follow their title's height (LayoutRepairTitles).
+  return {p.ImgConnDevIcon, p.lblConnDevName,   p.btnBackupDev,    p.ImgBakDevICO,        p.btnBackupStop,
+          p.PB,             p.ImgFixOSICO,      p.btnFixOSNext,    p.lblFixOSDesc,        p.lblFixOSDevName,
+          p.lblBakDevName,  p.lblNoBackupTitle, p.lblImportBackup, p.ImgFixOSNoiTunesICO, p.ImgNoiTunesICO,
+          p.ImgNoDevICO,    p.lblNoDevTitle,    p.lblNoDevTip,     p.lblConnDevTitle,     p.lblNoiTunesTitle,
+          p.SkHtmLabel1,    p.lblBakDevTitle,   p.lblFixOSTitle,   p.SkLabel1,            p.SkLabel3};
 }
 
 std::vector<TControl*> CentredTexts(TFrameHalfPageForm& p) {
@@ -41,28 +48,89 @@ std::vector<TControl*> CentredTexts(TFrameHalfPageForm& p) {
           p.lblFixOSDevName, p.lblFixOSDesc, p.SkLabel1,        p.SkLabel4,       p.SkLabel3};
 }
 
-int TabWidth(TSkImageButton& tab, int spare, int most) {
-  const int text = TextWidthOf(tab.Font(), tab.Caption());
-  // A caption that wraps breaks between words only: the widest word fits inside the margins.
-  int widest_word = 0;
-  std::size_t start = 0;
+namespace {
+
+// How far the tabs overlap: each lies 70 pixels over the one before it.
+constexpr int kTabOverlap = 70;
+// The strip of tabs takes this share of the frame's width (830 of the design's 898), the top line
+// the rest.
+constexpr int kStripOfDesign = 830;
+constexpr int kDesignFrameWidth = 898;
+// The least room right of a caption within its tab.
+constexpr int kLeastCaptionRoom = 4;
+
+// The least width at which the caption, wrapped between words as the tab wraps it, takes at most
+// `lines` lines (the tab's own measure: DrawText's word break).
+int WrapWidth(TSkImageButton& tab, int lines) {
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->SetFont(tab.Font());
   const std::string& caption = tab.Caption();
-  while (start <= caption.size()) {
-    const std::size_t end = std::min(caption.find(' ', start), caption.size());
-    if (end > start) widest_word = std::max(widest_word, TextWidthOf(tab.Font(), caption.substr(start, end - start)));
-    start = end + 1;
+  const auto height_at = [&](int width) {
+    TRect box{0, 0, width, 0};
+    DrawText(canvas->Handle(), caption, &box, DT_WORDBREAK | DT_EDITCONTROL | DT_NOCLIP | DT_CALCRECT);
+    return box.Height();
+  };
+  TRect line{0, 0, 0, 0};
+  DrawText(canvas->Handle(), caption, &line, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
+  const int most = line.Width() + 1;
+  if (line.Height() <= 0) return most;
+  int low = 1, high = most;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (height_at(mid) <= lines * line.Height()) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
   }
-  return std::max(std::min(text + spare, most), widest_word + tab.TextLeftMargin() + tab.TextRightMargin());
+  return high;
 }
 
+// What a tab's caption needs across: on one line, and on two lines of about equal width (for
+// two lines, the least width is the split between words that makes the longer line shortest).
+struct TCaptionWidths {
+  int one_line = 0;
+  int balanced = 0;
+};
+
+TCaptionWidths CaptionWidths(TSkImageButton& tab) { return {WrapWidth(tab, 1), WrapWidth(tab, 2)}; }
+
+}  // namespace
+
 void LayoutTabs(TFrameHalfPageForm& p) {
-  p.btnFixiOSPage->SetWidth(TabWidth(*p.btnFixiOSPage, 200, kTabDesignWidth));
-  p.btnFromBackupPage->SetWidth(TabWidth(*p.btnFromBackupPage, 200, kTabDesignWidth));
-  p.btnFromDevicePage->SetWidth(
-      TabWidth(*p.btnFromDevicePage, 160, p.Width() - p.btnFixiOSPage->Width() - p.btnFromBackupPage->Width() + 140));
-  p.btnFromBackupPage->SetLeft(p.btnFromDevicePage->Left() + p.btnFromDevicePage->Width() - 70);
-  p.btnFixiOSPage->SetLeft(p.btnFromBackupPage->Left() + p.btnFromBackupPage->Width() - 70);
-  const int line_left = p.btnFixiOSPage->Left() + p.btnFixiOSPage->Width() - 10;
+  TSkImageButton* const tabs[] = {p.btnFromDevicePage, p.btnFromBackupPage, p.btnFixiOSPage};
+  // What a tab takes besides its caption: its icon and margins.
+  int chrome[3];
+  TCaptionWidths captions[3];
+  for (int i = 0; i < 3; ++i) {
+    tabs[i]->SetTextRightMargin(kTabTextRightMargin);
+    chrome[i] = tabs[i]->Width() - tabs[i]->CaptionRoom();
+    captions[i] = CaptionWidths(*tabs[i]);
+  }
+  // The strip grows with the frame; each tab gets the same room right of its caption. The
+  // captions stand on one line each when the strip has room for that, else each on two lines of
+  // about equal width (a lone word never hangs on a line of its own).
+  const int strip = std::max(0, p.Width() * kStripOfDesign / kDesignFrameWidth);
+  const auto room_for = [&](bool one_line) {
+    int taken = -2 * kTabOverlap;
+    for (int i = 0; i < 3; ++i) taken += chrome[i] + (one_line ? captions[i].one_line : captions[i].balanced);
+    return (strip - taken) / 3;
+  };
+  const bool one_line = room_for(true) >= kLeastCaptionRoom;
+  const int room = std::max(kLeastCaptionRoom, room_for(one_line));
+  int left = 0;
+  for (int i = 0; i < 3; ++i) {
+    // The room lies right of the caption's box, which is as wide as the caption: a wrapped
+    // caption breaks where it balances.
+    const int caption = one_line ? captions[i].one_line : captions[i].balanced;
+    tabs[i]->SetTextRightMargin(kTabTextRightMargin + room);
+    tabs[i]->SetBounds(left, tabs[i]->Top(), chrome[i] + caption + room, tabs[i]->Height());
+    left += tabs[i]->Width() - kTabOverlap;
+  }
+  TSkImageButton* last = tabs[2];
+  const int line_left = last->Left() + last->Width() - 10;
   p.ImgTopLine->SetBounds(line_left, p.ImgTopLine->Top(), std::max(0, p.Width() - line_left), p.ImgTopLine->Height());
 }
 
@@ -105,6 +173,13 @@ void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_heigh
     return;
   }
   for (TControl* c : DesignTopControls(p)) c->SetTop(static_cast<int>(std::ceil(c->Tag() * q)));
+  // The texts under a page's first text keep their design distance from it: they read as one
+  // block (a device's name right below the text that introduces it), however tall the window.
+  const std::pair<TControl*, TControl*> below[] = {
+      {p.lblNoDevTip, p.lblNoDevTitle},       {p.lblConnDevName, p.lblConnDevTitle}, {p.SkHtmLabel1, p.lblNoiTunesTitle},
+      {p.lblBakDevName, p.lblBakDevTitle},    {p.lblFixOSDevName, p.lblFixOSTitle},  {p.lblFixOSDesc, p.lblFixOSTitle},
+      {p.SkLabel3, p.SkLabel1}};
+  for (const auto& [text, first] : below) text->SetTop(first->Top() + (text->Tag() - first->Tag()));
   p.lblBakProgress->SetTop(p.PB->Top() - 5);
 
   const TTrustItem items[] = {{p.img1, 120, 55},         {p.Label_title, 184, 59}, {p.Label_step_1, 184, 124},

@@ -113,6 +113,8 @@ void TFrameWhatsApp::BuildChatPane() {
   skbtn_msg = MakeChatBubble(this, skscrlbxMsg, skin, "skbtn_msg", kBubbleLeftMargin, 54, 233, 42);
   skbtn_bg2 = MakeChatBubble(this, skscrlbxMsg, skin, "skbtn_bg2", kBubbleLeftMargin, 54, 233, 42);
   sklbl_msg = MakeBubbleTextLabel(this, skscrlbxMsg, "sklbl_msg", kBubbleLeftMargin + 12, 62, 210);
+  // A notch of the wheel scrolls three lines of the message.
+  skscrlbxMsg->SetTextFont(sklbl_msg->Font());
   // A click on what the pane shows gives it the keyboard, so that the wheel and the keys scroll it.
   for (TControl* control : std::initializer_list<TControl*>{skscrlbxMsg, sklbl_date, skbtn_msg, skbtn_bg2, sklbl_msg}) {
     control->OnClick = [this](TObject*) {

@@ -37,8 +37,10 @@ class CallQueue {
     return std::erase_if(calls_, [owner](const Entry& entry) { return entry.owner == owner; });
   }
 
-  std::size_t Pump(const std::function<bool()>& enough) {
+  std::size_t Pump(const std::function<bool()>& enough,
+                   std::chrono::steady_clock::duration budget = std::chrono::steady_clock::duration::max()) {
     MainSliceBoundary();
+    const auto began = std::chrono::steady_clock::now();
     std::uint64_t count;
     if (fd_ >= 0) {
       [[maybe_unused]] const ssize_t n = read(fd_, &count, sizeof count);
@@ -70,7 +72,7 @@ class CallQueue {
           throw;
         }
       }
-      if (pending > 1 && enough && enough()) {
+      if (pending > 1 && ((enough && enough()) || std::chrono::steady_clock::now() - began >= budget)) {
         Signal();
         break;
       }
@@ -152,12 +154,16 @@ std::size_t PumpMainThreadQueue() { return TheQueue().Pump(nullptr); }
 
 std::size_t PumpMainThreadQueue(const std::function<bool()>& enough) { return TheQueue().Pump(enough); }
 
+std::size_t PumpMainThreadQueueFor(std::chrono::steady_clock::duration turn, const std::function<bool()>& enough) {
+  return TheQueue().Pump(enough, turn);
+}
+
 std::size_t WaitAndPumpMainThreadQueue(int timeout_ms) {
   pollfd pfd{TheQueue().Fd(), POLLIN, 0};
   MainSliceWaitBegins();
   poll(&pfd, 1, timeout_ms);
   MainSliceWaitEnds();
-  return TheQueue().Pump(nullptr);
+  return TheQueue().Pump(nullptr, kMainQueueTurn);
 }
 
 int MainThreadQueueFd() { return TheQueue().Fd(); }

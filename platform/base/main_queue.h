@@ -1,6 +1,7 @@
 #pragma once
 // Calls handed to the main thread: the queue that thread synchronisation posts to and that
 // the main thread's message loop (or a test) pumps.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -27,7 +28,16 @@ std::size_t PumpMainThreadQueue();
 // the next pump.
 std::size_t PumpMainThreadQueue(const std::function<bool()>& enough);
 
-// Waits up to timeout_ms for a queued call (or forever with -1) and pumps. Main thread only.
+// The same, except that it also stops after a call once it has run for `turn`: a run of queued
+// calls gives the window its turn back by the clock, however many calls wait (what is left runs
+// at the next pump, which the queue's descriptor asks for). The first call always runs.
+std::size_t PumpMainThreadQueueFor(std::chrono::steady_clock::duration turn, const std::function<bool()>& enough = {});
+// How long a pump of the window's loop runs queued calls at most before the window paints and
+// takes input again (less than a frame).
+inline constexpr std::chrono::milliseconds kMainQueueTurn{8};
+
+// Waits up to timeout_ms for a queued call (or forever with -1) and pumps for one turn
+// (kMainQueueTurn), as the window's loop does. Main thread only.
 std::size_t WaitAndPumpMainThreadQueue(int timeout_ms);
 
 // A descriptor that polls readable while calls wait in the queue (for the message loop).

@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -57,6 +59,8 @@ struct TWatch {
   std::vector<TOpenUnit> open;
   std::vector<TOpenUnit> open_at_start;
   TOpenUnit longest;
+  // The units closed within the slice at its own level, with their lengths.
+  std::vector<std::pair<TOpenUnit, Clock::duration>> done;
   // Kept at the clock's own resolution: a unit and the one it encloses can last the same
   // microseconds, and the enclosing one is then the longest.
   Clock::duration longest_length{0};
@@ -69,6 +73,7 @@ struct TWatch {
     open_at_start = open;
     longest = TOpenUnit{};
     longest_length = Clock::duration{0};
+    done.clear();
   }
 
   void End() {
@@ -82,6 +87,15 @@ struct TWatch {
     slice.ended_in = Readable(open);
     if (longest.what != nullptr) slice.longest = Readable(longest);
     slice.longest_length = std::chrono::duration_cast<std::chrono::microseconds>(longest_length);
+    std::sort(done.begin(), done.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    constexpr std::size_t kNamedUnits = 6;
+    for (std::size_t i = 0; i < done.size() && i < kNamedUnits; ++i) {
+      char length_text[32];
+      std::snprintf(length_text, sizeof length_text, " (%.1f ms)",
+                    std::chrono::duration<double, std::milli>(done[i].second).count());
+      slice.units += (i == 0 ? "" : ", ") + Readable(done[i].first) + length_text;
+    }
+    if (done.size() > kNamedUnits) slice.units += ", and " + std::to_string(done.size() - kNamedUnits) + " more";
     reporting = true;
     watcher(slice);
     reporting = false;
@@ -141,6 +155,9 @@ TMainSliceUnit::~TMainSliceUnit() {
   watch.open.pop_back();
   if (unit.start < watch.start) return;
   const Clock::duration length = Clock::now() - unit.start;
+  // A unit at the slice's own level, or outside the units it began in once they ended: what the
+  // slice ran, one after the other.
+  if (watch.open.size() <= watch.open_at_start.size() && watch.done.size() < 4096) watch.done.emplace_back(unit, length);
   if (length >= watch.longest_length) {
     watch.longest = unit;
     watch.longest_length = length;

@@ -15,6 +15,9 @@ struct TMainSlice {
   std::string ended_in;                    // the units running when it ended
   std::string longest;                     // the longest unit begun and ended within it
   std::chrono::microseconds longest_length{0};
+  // The units that ran whole within it at its own level (not inside another unit begun within
+  // it), longest first, as "name (n.n ms)": what the slice was made of.
+  std::string units;
 };
 
 using TMainSliceWatcher = std::function<void(const TMainSlice&)>;

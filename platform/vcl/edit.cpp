@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "platform/base/utf8_walk.h"
+#include "platform/gfx/draw_text.h"
 #include "platform/gfx/text.h"
 #include "platform/gfx/text_face.h"
 #include "platform/vcl/clipbrd.h"
@@ -98,6 +99,12 @@ std::string TCustomEdit::DisplayText() const {
   const std::string mark = EncodeUtf8(password_char_);
   for (int i = 0; i < Length(); ++i) shown += mark;
   return shown;
+}
+
+void TCustomEdit::SetEndEllipsis(bool on) {
+  if (on == end_ellipsis_) return;
+  end_ellipsis_ = on;
+  Invalidate();
 }
 
 TRect TCustomEdit::TextArea() {
@@ -303,9 +310,14 @@ void TCustomEdit::Change() {
 void TCustomEdit::DoEnter() {
   if (auto_select_ && !control_state_.Contains(csLButtonDown)) SelectAll();
   TWinControl::DoEnter();
+  // The whole text shows while the keyboard is in the box.
+  if (end_ellipsis_) Invalidate();
 }
 
-void TCustomEdit::DoExit() { TWinControl::DoExit(); }
+void TCustomEdit::DoExit() {
+  TWinControl::DoExit();
+  if (end_ellipsis_) Invalidate();
+}
 
 void TCustomEdit::Dispatch(TMessage& m) {
   switch (m.Msg) {
@@ -479,6 +491,12 @@ void TCustomEdit::PaintWindow(HDC dc) {
   const int saved = SaveDC(canvas->Handle());
   IntersectClipRect(canvas->Handle(), area.Left, area.Top, area.Right, area.Bottom);
   canvas->Brush()->SetStyle(bsClear);
+  if (end_ellipsis_ && !Focused() && offsets.back() > area.Width()) {
+    TRect line{area.Left, y0, area.Right, y0 + metrics.tmHeight};
+    DrawText(canvas->Handle(), shown, &line, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    RestoreDC(canvas->Handle(), saved);
+    return;
+  }
   canvas->TextOut(x0, y0, shown);
   const bool show_selection = anchor_ != caret_ && (Focused() || !hide_selection_);
   if (show_selection) {

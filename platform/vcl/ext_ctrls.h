@@ -86,6 +86,12 @@ class TImage : public TGraphicControl {
 
  private:
   void PictureChanged();
+  // An opaque picture stretched over the image is drawn at its size once, and that copy is what
+  // each paint shows (a page's large stretched backgrounds are painted many times a second while
+  // its list fills); made anew when the picture, its place or the screen's scale changes.
+  bool PaintStretchedCopy(TCanvas* canvas, const TRect& dest, TGraphic* graphic);
+  struct TStretchedCopy;
+  std::unique_ptr<TStretchedCopy> stretched_;
   TPicture picture_;
   bool stretch_ = false;
   bool center_ = false;

@@ -78,7 +78,8 @@ class TScrollingWinControl : public TWinControl {
   void AlignControls(TControl* control, TRect& rect) override;
   void AdjustClientRect(TRect& rect) override;
   void Dispatch(TMessage& message) override;
-  // The wheel scrolls the content (vertically, else horizontally) when OnMouseWheel did not.
+  // The wheel scrolls the content (vertically, else horizontally) when OnMouseWheel did not: a
+  // notch by the desktop's wheel lines (three), each the bar's Increment.
   bool DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_pos) override;
 
  protected:

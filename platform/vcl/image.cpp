@@ -1,7 +1,27 @@
 #include <algorithm>
 
+#include "platform/gfx/blit.h"
+#include "platform/gfx/dc.h"
+#include "platform/gfx/gdi_objects.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/ext_ctrls.h"
+
+namespace {
+
+// Copies larger than this (logical pixels) are not kept: such a picture is drawn each time.
+constexpr long long kMostCopiedPixels = 4096LL * 4096;
+
+}  // namespace
+
+struct TImage::TStretchedCopy {
+  TGdiHandle<HBITMAP> bitmap;
+  TDCHandle dc;
+  HGDIOBJ old = nullptr;
+  int width = 0, height = 0, scale = 0;
+  ~TStretchedCopy() {
+    if (dc && old) SelectObject(dc.get(), old);
+  }
+};
 
 TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
   control_style_ += TControlStyle{csReplicatable};
@@ -10,6 +30,37 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner) {
 }
 
 TImage::~TImage() { picture_.OnChange = nullptr; }
+
+bool TImage::PaintStretchedCopy(TCanvas* canvas, const TRect& dest, TGraphic* graphic) {
+  const int w = dest.Width(), h = dest.Height();
+  // Only a picture drawn whole over its box, opaque, and one no canvas may change behind the
+  // image's back (a bitmap's may).
+  if (w <= 0 || h <= 0 || (w == graphic->Width() && h == graphic->Height()) || graphic->GetTransparent() ||
+      graphic->GetSupportsPartialTransparency() || dynamic_cast<TBitmap*>(graphic) != nullptr ||
+      static_cast<long long>(w) * h > kMostCopiedPixels) {
+    return false;
+  }
+  const int scale = GetDCScale(canvas->Handle());
+  if (!stretched_ || stretched_->width != w || stretched_->height != h || stretched_->scale != scale) {
+    stretched_.reset();
+    auto copy = std::make_unique<TStretchedCopy>();
+    copy->bitmap.reset(CreateScaledBitmap32(w, h, scale));
+    if (!copy->bitmap) return false;
+    copy->dc.reset(CreateCompatibleDC(nullptr));
+    if (!copy->dc) return false;
+    copy->old = SelectObject(copy->dc.get(), copy->bitmap.get());
+    copy->width = w;
+    copy->height = h;
+    copy->scale = scale;
+    TCanvas copy_canvas;
+    copy_canvas.SetHandle(copy->dc.get());
+    copy_canvas.StretchDraw(Rect(0, 0, w, h), graphic);
+    copy_canvas.SetHandle(nullptr);
+    stretched_ = std::move(copy);
+  }
+  BitBlt(canvas->Handle(), dest.Left, dest.Top, w, h, stretched_->dc.get(), 0, 0, SRCCOPY);
+  return true;
+}
 
 void TImage::SetStretch(bool on) {
   if (on == stretch_) return;
@@ -76,6 +127,7 @@ bool TImage::CanAutoSize(int& new_width, int& new_height) {
 }
 
 void TImage::PictureChanged() {
+  stretched_.reset();
   if (AutoSize() && picture_.Width() > 0 && picture_.Height() > 0) SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
   TGraphic* graphic = picture_.Graphic();
   bool opaque = false;
@@ -115,7 +167,8 @@ void TImage::Paint() {
   if (graphic == nullptr || graphic->Empty()) return;
   drawing_ = true;
   try {
-    canvas->StretchDraw(DestRect(), graphic);
+    const TRect dest = DestRect();
+    if (!PaintStretchedCopy(canvas, dest, graphic)) canvas->StretchDraw(dest, graphic);
   } catch (...) {
     drawing_ = false;
     throw;

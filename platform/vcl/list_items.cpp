@@ -148,8 +148,13 @@ void TListItem::SetIndent(int indent) {
 
 void TListItem::SetChecked(bool checked) {
   if (checked == checked_) return;
-  checked_ = checked;
+  SetCheckedField(checked);
   RedrawRow();
+}
+
+void TListItem::SetCheckedField(bool checked) {
+  checked_ = checked;
+  if (TCustomListView* view = ListView()) view->NoteChecksChanged();
 }
 
 void TListItem::SetGroupID(int id) { group_id_ = id; }
@@ -220,7 +225,7 @@ void TListItem::Assign(TPersistent* source) {
   overlay_index_ = other->overlay_index_;
   state_index_ = other->state_index_;
   indent_ = other->indent_;
-  checked_ = other->checked_;
+  SetCheckedField(other->checked_);
   data_ = other->data_;
   group_id_ = other->group_id_;
 }

@@ -20,6 +20,7 @@
 // them again), the row count, the images, colours and extended styles. A press on a row waits in
 // the control until the button comes up; when the control reports the click, the view handles
 // the release itself (OnMouseUp, OnClick) before the press returns.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -193,7 +194,7 @@ class TListItem : public TPersistent {
   // The fields behind the properties, for descendants that keep them in step themselves.
   int& IndexField() { return index_; }
   int& GroupIDField() { return group_id_; }
-  void SetCheckedField(bool checked) { checked_ = checked; }
+  void SetCheckedField(bool checked);
   void SetDeleting(bool on) { deleting_ = on; }
   // Whether freeing has begun (a descendant that frees the item its own way marks it so that
   // the base's destructor leaves the store alone).
@@ -422,6 +423,11 @@ class TCustomListView : public TWinControl {
   ~TCustomListView() override;
   void BeforeDestruction() override;
 
+  // Changes whenever an item's check mark is set (its own or one a descendant keeps for it): a
+  // count of the checked rows taken at one value holds while it stays (and the rows stay).
+  std::uint64_t ChecksVersion() const { return checks_version_; }
+  void NoteChecksChanged() { ++checks_version_; }
+
   // Collections (made on first use by the factories below).
   TListItems* Items();
   void SetItems(TListItems* items) { Items()->Assign(items); }
@@ -631,6 +637,7 @@ class TCustomListView : public TWinControl {
   void WMLButtonDown(TMessage& m);
 
  private:
+  std::uint64_t checks_version_ = 0;
   void StyleChanged();
   void SetWindowStyle(DWORD bits, bool on);
   void ApplyImageList(WPARAM which, TCustomImageList* images);

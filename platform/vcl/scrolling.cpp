@@ -2,6 +2,7 @@
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/hook_points.h"
+#include "platform/win/screen.h"
 
 // TControlScrollBar
 
@@ -210,8 +211,11 @@ bool TScrollingWinControl::DoMouseWheel(TShiftState shift, int wheel_delta, TPoi
   if (TWinControl::DoMouseWheel(shift, wheel_delta, mouse_pos)) return true;
   TControlScrollBar& bar = vert_.IsScrollBarVisible() ? vert_ : horz_;
   if (!bar.IsScrollBarVisible()) return false;
+  // A notch scrolls as many steps (lines) as the desktop says.
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
   const int before = bar.position_;
-  bar.SetPosition(bar.position_ - wheel_delta * bar.increment_ * 3 / WHEEL_DELTA);
+  bar.SetPosition(bar.position_ - wheel_delta * bar.increment_ * static_cast<int>(lines) / WHEEL_DELTA);
   return bar.position_ != before;
 }
 

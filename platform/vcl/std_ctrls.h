@@ -301,6 +301,10 @@ class TCustomEdit : public TWinControl {
   void SetHideSelection(bool on);
   TBorderStyle BorderStyle() const { return border_style_; }
   void SetBorderStyle(TBorderStyle style);
+  // Without the keyboard, a text wider than the box ends in "…" at the last character that fits
+  // (the text itself stays whole): a hint shown in the box is never cut silently.
+  bool EndEllipsis() const { return end_ellipsis_; }
+  void SetEndEllipsis(bool on);
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
 
@@ -354,6 +358,7 @@ class TCustomEdit : public TWinControl {
   bool hide_selection_ = true;
   TBorderStyle border_style_ = bsSingle;
   bool modified_ = false;
+  bool end_ellipsis_ = false;
   int anchor_ = 0;  // selection from anchor_ to caret_ (characters)
   int caret_ = 0;
   int scroll_ = 0;  // pixels the text is moved left by

@@ -203,10 +203,12 @@ bool TakeLateTimerOrHover(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max,
 // What a call or an input changed reaches the screen as one frame before the next queued calls
 // run: while a window waits for painting, a loop that paints leaves the queue alone, a pump
 // stops after the call that gave a window something to paint, and what was painted is presented
-// before the queue runs. After kPaintFirstAtMost the queue takes its turn whole.
+// before the queue runs. After kPaintFirstAtMost the queue takes its turn regardless.
 void PumpQueueAroundPaint(bool paints) {
+  // Each pump runs the queued calls for one turn at most (kMainQueueTurn): the window paints and
+  // takes input between the turns however many calls wait.
   if (!paints) {
-    CountCallsRun(PumpMainThreadQueue());
+    CountCallsRun(PumpMainThreadQueueFor(kMainQueueTurn));
     return;
   }
   std::chrono::steady_clock::time_point& since = Sys().queue_held_since;
@@ -214,7 +216,7 @@ void PumpQueueAroundPaint(bool paints) {
   const bool held = since != std::chrono::steady_clock::time_point{};
   if (held && now - since >= kPaintFirstAtMost) {
     since = {};
-    CountCallsRun(PumpMainThreadQueue());
+    CountCallsRun(PumpMainThreadQueueFor(kMainQueueTurn));
     return;
   }
   if (FindPaintWindow(nullptr) != nullptr) {
@@ -224,7 +226,7 @@ void PumpQueueAroundPaint(bool paints) {
   since = {};
   // A frame painted in full goes to the screen before the queue runs.
   FlushPresents();
-  CountCallsRun(PumpMainThreadQueue([] { return FindPaintWindow(nullptr) != nullptr; }));
+  CountCallsRun(PumpMainThreadQueueFor(kMainQueueTurn, [] { return FindPaintWindow(nullptr) != nullptr; }));
 }
 
 }  // namespace

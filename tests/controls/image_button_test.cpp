@@ -11,6 +11,7 @@
 #include "controls/png_image.h"
 #include "controls/sk_image_button.h"
 #include "tests/controls/painted_control.h"
+#include "tests/controls/pattern_picture.h"
 #include "tests/controls/scroll_bar_fixture.h"
 #include "tests/platform/vcl/vcl_test_support.h"
 
@@ -28,20 +29,7 @@ constexpr COLORREF kText = RGB(250, 250, 0);
 // A PNG picture of w x h whose pixels come from `color_at` (0x00BBGGRR).
 template <class F>
 void PatternPicture(TPicture& picture, int w, int h, F color_at) {
-  auto png = std::make_unique<TPngImage>();
-  png->CreateEmptyImage(2, 8, w, h);
-  TChunkIHDR* header = png->Header();
-  for (int y = 0; y < h; ++y) {
-    // Rows are stored bottom row first.
-    std::uint8_t* row = header->Rows() + static_cast<std::size_t>(h - 1 - y) * header->RowSize();
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = color_at(x, y);
-      row[3 * x] = GetBValue(c);
-      row[3 * x + 1] = GetGValue(c);
-      row[3 * x + 2] = GetRValue(c);
-    }
-  }
-  picture.SetGraphic(std::move(png));
+  picture.SetGraphic(PatternPng(w, h, color_at));
 }
 
 class ImageButtonTest : public VclTest {
@@ -220,6 +208,22 @@ TEST_F(ImageButtonTest, CaptionStartsAtTheTextOffsetOrRightOfALeftIcon) {
   button->SetIconVisible(false);
   button->SetButtonCaptionAlignment(taRightJustify);
   EXPECT_EQ(TPainted(button).Extent(kText).Right, 120 - 20 - 1);
+}
+
+// A caption a little wider than its room (a longer translation) is drawn a little smaller and
+// whole, in the button; one far too wide still ends cut (next test).
+TEST_F(ImageButtonTest, CaptionALittleTooWideIsDrawnSmallerAndWhole) {
+  TSkImageButton* button = NewButton(10, 10, 100, 30);
+  const std::string caption(21, 'M');  // 105 pixels at the button's size
+  button->SetCaption(caption);
+  TPainted painted(button);
+  EXPECT_FALSE(button->FoundTextEllipsis());
+  const TRect text = painted.Extent(kText);
+  EXPECT_GE(text.Left, 0);
+  EXPECT_LT(text.Right, 100);
+  EXPECT_GT(text.Width(), 80) << "drawn smaller, not cut short";
+  EXPECT_LT(text.Height(), 10);
+  EXPECT_EQ(button->Font()->Height(), -10) << "the button's own font stays";
 }
 
 TEST_F(ImageButtonTest, CaptionWiderThanTheButtonOnOneLineIsFoundCut) {

@@ -92,6 +92,44 @@ TEST_F(ScrollBoxTest, BarsFollowContentScrollingAndScrollIt) {
   EXPECT_EQ(content_->Left(), -120);
 }
 
+// A box that shows text scrolls by its lines: a notch of the wheel three of them, over the text
+// and over the bar alike, whatever the box's page (a long message no longer takes dozens of
+// notches); an arrow of the bar one.
+TEST_F(ScrollBoxTest, AWheelNotchScrollsThreeLinesOfTheText) {
+  TFont font;
+  font.SetName("Tahoma");
+  font.SetHeight(-13);
+  box_->SetTextFont(&font);
+  const int line = box_->LineStep();
+  EXPECT_GE(line, 13);
+  EXPECT_LE(line, 20);
+  TSkScrollBar* v = box_->VScroll();
+  struct TCase {
+    const char* where;
+    TPoint at;
+    int delta;
+    int position;
+  };
+  const TCase cases[] = {
+      {"a notch down over the text", content_->ClientToScreen({50, 50}), -120, 3 * line},
+      {"another over the bar", v->ClientToScreen({8, 60}), -120, 6 * line},
+      {"a notch up over the text", content_->ClientToScreen({50, 50}), 120, 3 * line},
+      {"a half notch (a fine wheel) down", content_->ClientToScreen({50, 50}), -60, 3 * line + 3 * line / 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    InjectMouseWheel(c.delta, c.at);
+    Pump();
+    EXPECT_EQ(box_->VertScrollBar()->Position(), c.position);
+    EXPECT_EQ(v->Position(), c.position);
+    EXPECT_EQ(content_->Top(), -c.position);
+  }
+  // The bar's arrow: one line.
+  const int before = box_->VertScrollBar()->Position();
+  Click(v, 8, 95);
+  EXPECT_EQ(box_->VertScrollBar()->Position(), before + line);
+}
+
 TEST_F(ScrollBoxTest, BarsHideWithTheBoxAndWhenTheContentFits) {
   TSkScrollBar* v = box_->VScroll();
   TSkScrollBar* h = box_->HScroll();

@@ -6,6 +6,7 @@
 // text rested on shows whole in a tip drawn in the skin's hint colours, which stays while the
 // pointer rests on it; after a wheel step the row now under the resting pointer takes the hover
 // look and the tip. Each step leaves a screenshot.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ constexpr int kHeaderY = 128, kHeaderHeight = 12, kHeaderWidth = 390, kFirstCapt
 constexpr int kDividerX = 629, kBarRoom = 18, kTextRoom = 6;
 // The search box of the page's top bar: a strip across its left edge, and a point of its text.
 constexpr int kSearchStripX = 720, kSearchStripY = 104, kSearchTextX = 800, kSearchTextY = 104;
+// A line of the bubbles' text (13 pixels high) takes this much room at the least and the most.
+constexpr int kLeastLine = 13, kMostLine = 20;
 // The fixture's marker of a WhatsApp message of thousands of characters.
 constexpr char kLongMessageMarker[] = "wa#000033";
 // The skin's colours (0xRRGGBB): a sent bubble, and the cell tip with its frame.
@@ -63,6 +66,29 @@ class BubbleWalk : public ProgramWalk {
     const unsigned p = static_cast<unsigned>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
     return p;
+  }
+
+  // How far the pane's content moved up between two looks (the server's pixels): the shift that
+  // makes the most rows left of the bar alike, of all up to half the pane's height.
+  int ScrolledBy(const std::vector<unsigned>& before, const std::vector<unsigned>& after) const {
+    const int width = (kPaneRight - kPaneLeft) * scale_;
+    const int height = kPaneHeight * scale_;
+    const int compared = width - kBarRoom * scale_;
+    if (before.size() != after.size() || static_cast<int>(before.size()) != width * height) return -1;
+    int best = -1, best_rows = 0;
+    for (int shift = 1; shift < height / 2; ++shift) {
+      int rows = 0;
+      for (int y = 0; y + shift < height; ++y) {
+        const unsigned* a = after.data() + static_cast<std::size_t>(y) * width;
+        const unsigned* b = before.data() + static_cast<std::size_t>(y + shift) * width;
+        rows += std::equal(a, a + compared, b) ? 1 : 0;
+      }
+      if (rows > best_rows) {
+        best_rows = rows;
+        best = shift;
+      }
+    }
+    return best;
   }
 
   // Shows a category's page from its label in the left column.
@@ -201,11 +227,16 @@ class BubbleWalk : public ProgramWalk {
     // Nothing else moved.
     EXPECT_EQ(PixelsIn(kDividerX, kPaneTop, 3, kPaneHeight), divider) << "the divider beside the list moved";
     EXPECT_EQ(search_box_left(), search_box) << "the search box moved";
-    // The wheel over the pane scrolls the message, with nothing light beside it either.
+    // The wheel over the pane scrolls the message, with nothing light beside it either: a notch
+    // by three lines of its text.
     const std::vector<unsigned> top = Pane();
     input.Move(kPaneLeft + 100, kPaneTop + 150);
-    input.Wheel(-3);
+    input.Wheel(-1);
     EXPECT_TRUE(WaitFor([&] { return Pane() != top; }, "the pane to scroll"));
+    const int moved = ScrolledBy(top, SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight));
+    EXPECT_GE(moved, 3 * kLeastLine * scale_) << "a notch scrolls three lines of the message";
+    EXPECT_LE(moved, 3 * kMostLine * scale_) << "a notch scrolls three lines of the message";
+    input.Wheel(-2);
     input.Move(400, 10);
     SteadyShot("bubble_long_message_scrolled");
     light = 0;

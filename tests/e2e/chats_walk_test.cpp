@@ -1,8 +1,11 @@
 // A backup of 100,000 WhatsApp chats, a message each, as a user meets it in the real program, at
-// scale 1 and 2: while the WhatsApp list fills the window keeps answering (the pointer on STOP
-// gives it its hover look, a category's hint shows in the program's look), STOP asks at once,
-// and a stop keeps the chats listed so far: the result view, headed by the stopped scan's own
-// badge (no green tick), shows them, a row rested on lights up, and the program stays up.
+// scale 1 and 2: while the scan runs the window keeps answering (the pointer on STOP gives it its
+// hover look, a category's hint shows in the program's look), STOP clicked while the WhatsApp list
+// fills asks at once, and a stop keeps the chats listed so far: the result view, headed by the
+// stopped scan's own badge (no green tick), shows them, a row rested on lights up, and the
+// program stays up. The walk holds the scan before the chats are read and their list after its
+// first slice (the walks' hold points), so a fast build on an idle machine cannot end either
+// before the walk's step.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -51,6 +54,7 @@ class ChatsWalk : public ProgramWalk {
     ASSERT_FALSE(chats.empty()) << "fixturegen could not make the chat database";
     CopySampleBackup();
     ReplaceSampleBackupFile(kWhatsappId, chats);
+    HoldWhileAListFills("FrameWhatsApp", kWhatsappId);
     if (HasFatalFailure()) return;
     StartProgram();
     TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
@@ -58,12 +62,12 @@ class ChatsWalk : public ProgramWalk {
     ScanFromTheBackupList(input);
     if (HasFatalFailure()) return;
 
-    // The chats are read; their list fills a slice at a time. Meanwhile a category's hint shows in
-    // the program's own look, STOP takes its hover look and asks at once; the stop keeps the chats
+    // While the scan runs a category's hint shows in the program's own look and STOP takes its
+    // hover look; clicked while the chats' list fills, it asks at once; the stop keeps the chats
     // listed so far, in the result view.
     StopWhileAListFills(input, "FrameWhatsApp", "chats", [&] {
       ExpectHintInOwnLook(WaitForHint(input, kWhatsappLabelX, kWhatsappLabelY, ""), "a category's hint during the scan");
-      Shot("chats_filling_category_hint");
+      Shot("chats_scanning_category_hint");
     });
     if (HasFatalFailure()) return;
     // "Scan stopped." is headed by a badge of its own, not the green tick of a scan completed.

@@ -1,7 +1,8 @@
 // A backup of many contacts as a user meets it in the real program: while the contacts' list
 // fills the window keeps answering (the pointer on STOP gives it its hover look), STOP asks at
 // once, and a stop keeps the contacts listed so far: the result view shows them and the program
-// stays up. Every wait is for a state of the program (a log line, a look of the screen).
+// stays up. Every wait is for a state of the program (a log line, a look of the screen, a hold
+// point where the walk keeps it).
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +37,7 @@ TEST_F(ContactsFillWalk, StopWhileManyContactsFillKeepsTheWindowAnsweringAndWhat
   ASSERT_FALSE(contacts.empty()) << "fixturegen could not make the address book";
   CopySampleBackup();
   ReplaceSampleBackupFile(kAddressBookId, contacts);
+  HoldWhileAListFills("FormContactFrame", kAddressBookId);
   if (HasFatalFailure()) return;
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
@@ -43,8 +45,8 @@ TEST_F(ContactsFillWalk, StopWhileManyContactsFillKeepsTheWindowAnsweringAndWhat
   ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
 
-  // The contacts are read; their list fills a slice at a time. Meanwhile STOP takes its hover
-  // look and asks at once; the stop keeps the contacts listed so far, in the result view.
+  // While the scan runs STOP takes its hover look; clicked while the contacts' list fills a slice
+  // at a time, it asks at once; the stop keeps the contacts listed so far, in the result view.
   StopWhileAListFills(input, "FormContactFrame", "contacts");
   if (HasFatalFailure()) return;
   const std::string log = Log().substr(log_start_);

@@ -22,6 +22,8 @@ constexpr int kScanStopX = 823, kScanStopY = 59;   // Stop on the results page's
 // A question's two buttons (OK at the left, Cancel at the right) and a message's one.
 constexpr int kAskOkX = 473, kAskCancelX = 585, kAskY = 392;
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
+// The backup file id of WhatsApp's chat database in the sample backup.
+constexpr char kWhatsappId[] = "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
 
 class StopQuitWalk : public ProgramWalk {
  protected:
@@ -163,18 +165,31 @@ TEST_F(StopQuitWalk, ADamagedCategoryIsNamedAndTheScanNotCalledCompleted) {
 
 TEST_F(StopQuitWalk, StopInTheMiddleOfTheScanLeavesEveryPageInOneState) {
   CopySampleBackup();
+  // The scan is held before WhatsApp's chats are read (the walks' hold point): it cannot end
+  // before STOP is answered, however fast the build.
+  ArmHold("open", kWhatsappId);
+  if (HasFatalFailure()) return;
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
   ScanFromTheBackupList(input);
   if (HasFatalFailure()) return;
-  // Some pages are loading: stop.
+  // Some pages are loading, one waits: stop.
   ASSERT_TRUE(WaitForLog("LoadStart 2")) << Log();
+  ASSERT_TRUE(WaitUntilHeld("open")) << Log();
   Shot("46_scan_before_stop");
   input.Click(kScanStopX, kScanStopY);
   ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
   input.Click(kAskOkX, kAskY);
   ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log();
+  {
+    // (Once stopped, the scan may end while the held page still waits.)
+    const std::string log = Log();
+    const size_t over = log.find("Scan all over.", log_start_);
+    EXPECT_TRUE(over == std::string::npos || over > log.find("Scan stopped by the user", log_start_))
+        << "the scan ended before the stop";
+  }
+  ReleaseHold("open");
   // Every page the scan asked for ends its load: filled before the stop, dropped after it, or
   // never begun.
   ASSERT_TRUE(WaitFor([&] {

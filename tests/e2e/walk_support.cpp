@@ -27,6 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The preloaded library that offers the hold points.
+constexpr char kHoldLibrary[] = "libtovalin_enospc_shim.so";
+
 // The bright blue of the big buttons, the boxes' OK buttons and the count badges.
 bool Blue(unsigned p) {
   return p != 0xFFFFFFFFu && (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60;
@@ -309,7 +312,37 @@ std::unique_ptr<TChildProcess> ProgramWalk::LaunchProgram() {
   const ScopedEnv bridge("NO_AT_BRIDGE", "1");
   const ScopedEnv device("TOVALIN_VIRTUAL_DEVICE", device_root_);
   const ScopedEnv scale("GDK_SCALE", scale_ > 1 ? std::optional<std::string>(std::to_string(scale_)) : std::nullopt);
+  // The hold points, through the preloaded library (a walk that preloads it for its own ends
+  // keeps its setting).
+  std::optional<ScopedEnv> preload, hold_dir;
+  std::vector<std::unique_ptr<ScopedEnv>> hold_texts;
+  if (!holds_.empty()) {
+    if (std::getenv("LD_PRELOAD") == nullptr) preload.emplace("LD_PRELOAD", TestBinDir() + kHoldLibrary);
+    hold_dir.emplace("TOVALIN_TEST_HOLD_DIR", HoldFolder());
+    for (const auto& [point, text] : holds_)
+      hold_texts.push_back(std::make_unique<ScopedEnv>(point == "open" ? "TOVALIN_TEST_HOLD_OPEN" : "TOVALIN_TEST_HOLD_LOG", text));
+  }
   return StartTestChild({ProgramFolder() + "tovalin"});
+}
+
+void ProgramWalk::ArmHold(const std::string& point, const std::string& text) {
+  ASSERT_TRUE(point == "open" || point == "log") << point;
+  ASSERT_TRUE(FileExists(TestBinDir() + kHoldLibrary)) << kHoldLibrary;
+  ForceDirectories(HoldFolder());
+  std::error_code ignored;
+  std::filesystem::remove(HoldFolder() + point + ".reached", ignored);
+  WriteStringToFile(HoldFolder() + point, "");
+  holds_[point] = text;
+}
+
+bool ProgramWalk::WaitUntilHeld(const std::string& point) {
+  return WaitFor([&] { return FileExists(HoldFolder() + point + ".reached"); }, "the program held at its " + point +
+                                                                                   " point (" + holds_[point] + ")");
+}
+
+void ProgramWalk::ReleaseHold(const std::string& point) {
+  std::error_code ignored;
+  std::filesystem::remove(HoldFolder() + point, ignored);
 }
 
 std::string ProgramWalk::Log() const {
@@ -639,18 +672,26 @@ void ProgramWalk::StopWhileAListFills(TServerInput& input, const std::string& pa
   constexpr int kStopFaceX = 784, kStopFaceY = 46, kStopFaceWidth = 78, kStopFaceHeight = 26;
   constexpr int kAskOkX = 473, kAskY = 392;        // the stop question's OK
   constexpr int kRecoverX = 870, kRecoverY = 570;  // RECOVER on the result view
-  ASSERT_TRUE(WaitForLog("Filling " + page + " in slices")) << Log().substr(log_start_);
+  // The scan waits before the page's database is opened: it cannot end while the window is
+  // looked at. Meanwhile the window takes input and paints.
+  ASSERT_TRUE(WaitUntilHeld("open")) << Log().substr(log_start_);
   if (meanwhile) meanwhile();
   if (HasFatalFailure()) return;
   const auto stop_face = [&] { return PixelsIn(kStopFaceX, kStopFaceY, kStopFaceWidth, kStopFaceHeight); };
   const std::vector<unsigned> plain = stop_face();
   input.Move(kScanStopX, kScanStopY);
   input.Move(kScanStopX + 1, kScanStopY);
-  ASSERT_TRUE(WaitFor([&] { return stop_face() != plain; }, "STOP's hover look while " + page + " fills"))
+  ASSERT_TRUE(WaitFor([&] { return stop_face() != plain; }, "STOP's hover look while the scan runs"))
       << Log().substr(log_start_);
-  Shot(shots + "_filling_stop_hovered");
-  // While STOP asks the list takes no more rows.
+  Shot(shots + "_scanning_stop_hovered");
+  ReleaseHold("open");
+  // The list's fill waits after its first slice; STOP's click waits in the X server meanwhile,
+  // and the window takes it once let go, after another slice of rows at most.
+  ASSERT_TRUE(WaitUntilHeld("log")) << Log().substr(log_start_);
+  ASSERT_EQ(Log().find("Loaded " + page, log_start_), std::string::npos) << Log().substr(log_start_);
   input.Click(kScanStopX, kScanStopY);
+  ReleaseHold("log");
+  // While STOP asks the list takes no more rows.
   ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log().substr(log_start_);
   EXPECT_EQ(Log().find("Loaded " + page, log_start_), std::string::npos)
       << "the rows were all listed before STOP was answered: nothing left to stop";
@@ -659,6 +700,11 @@ void ProgramWalk::StopWhileAListFills(TServerInput& input, const std::string& pa
   ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log().substr(log_start_);
   ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
   ASSERT_TRUE(WaitForButton(kRecoverX, kRecoverY)) << Log().substr(log_start_);
+}
+
+void ProgramWalk::HoldWhileAListFills(const std::string& page, const std::string& database_id) {
+  ArmHold("open", database_id);
+  ArmHold("log", "Filling " + page + " in slices");
 }
 
 void ProgramWalk::Recover(TServerInput& input, int choice_x, int choice_y) {

@@ -128,6 +128,20 @@ class ProgramWalk : public ::testing::Test {
   // The folder the program's device variable names (a walk can point it elsewhere first).
   std::string device_root_;
 
+  // Hold points (the walks' preloaded library, tests/e2e/enospc): the program started after one
+  // was armed waits where it reaches it, until the walk lets it go on, so that a walk's next step
+  // always finds the state it needs however fast the build and idle the machine (a scan that
+  // cannot end before STOP, a list that cannot fill further before STOP's click arrives). Armed
+  // before StartProgram: "open" holds the thread that opens a path holding `text` (before it
+  // opens it, as often as it does while armed); "log" holds the thread that writes a log line
+  // holding `text` (after it wrote it; while it waits, other threads that log wait for it).
+  void ArmHold(const std::string& point, const std::string& text);
+  // Waits until the program waits at the point; false (with a failure) when it hung elsewhere.
+  bool WaitUntilHeld(const std::string& point);
+  // Lets the program go on from the point (and past it from now on).
+  void ReleaseHold(const std::string& point);
+  std::string HoldFolder() const { return dir_.Path() + "hold/"; }
+
   // What the program logged since the test began (its log lies beside it, in UTF-16LE).
   std::string Log() const;
   // The waits of a walk wait for a state, never for a time: a real program answers in its own
@@ -212,9 +226,14 @@ class ProgramWalk : public ::testing::Test {
   // label's middle) and moves the pointer off the page.
   void ShowCategoryPage(TServerInput& input, int label_y);
   // Stops the scan while the list of the page `page` (its name in the log) fills a slice at a
-  // time: once the fill has begun `meanwhile` runs, the pointer on STOP gives it its hover look (the
-  // window takes input and paints), STOP asks at once with no more rows listed meanwhile, and OK
-  // ends the scan with the result view (RECOVER shown). `shots` begins the shots' names.
+  // time. Before StartProgram the walk armed HoldWhileAListFills with the page's name and the
+  // backup file id of its database. The scan is held before that database is opened (it cannot
+  // end): meanwhile `meanwhile` runs and the pointer on STOP gives it its hover look (the window
+  // takes input and paints). Then the list's fill is held after its first slice while STOP's
+  // click is given; let go, the window takes the click after a slice at most, STOP asks with no
+  // more rows listed meanwhile, and OK ends the scan with the result view (RECOVER shown).
+  // `shots` begins the shots' names.
+  void HoldWhileAListFills(const std::string& page, const std::string& database_id);
   void StopWhileAListFills(TServerInput& input, const std::string& page, const std::string& shots,
                            const std::function<void()>& meanwhile = {});
   // On the results page: RECOVER, the destination chosen in its dialog (one of the points
@@ -237,4 +256,6 @@ class ProgramWalk : public ::testing::Test {
   std::string shots_;
   std::unique_ptr<TChildProcess> program_;
   size_t log_start_ = 0;
+  // The armed hold points and their texts.
+  std::map<std::string, std::string> holds_;
 };

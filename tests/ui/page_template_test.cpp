@@ -17,6 +17,7 @@
 #include "controls/sk_combo_box_panel.h"
 #include "controls/sk_combobox_list_form.h"
 #include "controls/sk_image_button.h"
+#include "foundation/check_helpers.h"
 #include "foundation/flags.h"
 #include "listview/items_bracket.h"
 #include "listview/sk_list_view.h"
@@ -312,6 +313,35 @@ TEST_F(PageTemplateTest, CheckAllAndCountsOfCheckedDeletedRows) {
   SetItemChecked(page_->lv->AllItems.GetItem(1), false);
   EXPECT_EQ(page_->GetCheckedCount(), 3);
   EXPECT_EQ(page_->GetCheckedDeletedCount(), 1);
+}
+
+// The counts the results page asks for again and again are taken once for each state of the
+// rows: every way a mark or a row changes shows in the next count.
+TEST_F(PageTemplateTest, CountsFollowEveryChangeOfTheRowsAndTheirMarks) {
+  Load();
+  ASSERT_EQ(page_->GetCheckedCount(), 5);
+  ASSERT_EQ(page_->GetItemCount(), 5);
+  // The row's own mark, set past the view's check routine.
+  page_->lv->AllItems.GetItem(0)->SetChecked(false);
+  EXPECT_EQ(page_->GetCheckedCount(), 4);
+  // A mark set by the routine, twice on one row.
+  SetItemChecked(page_->lv->AllItems.GetItem(1), false);
+  EXPECT_EQ(page_->GetCheckedCount(), 3);
+  SetItemChecked(page_->lv->AllItems.GetItem(1), true);
+  EXPECT_EQ(page_->GetCheckedCount(), 4);
+  // The filter keeps the deleted rows only; the marks go with their rows.
+  page_->skCombox->SetItemIndex(1);
+  page_->skComboxChange(page_->skCombox);
+  EXPECT_EQ(page_->GetItemCount(), 2);
+  EXPECT_EQ(page_->GetCheckedCount(), CountCheckedItems(page_->lv));
+  page_->skCombox->SetItemIndex(0);
+  page_->skComboxChange(page_->skCombox);
+  EXPECT_EQ(page_->GetItemCount(), 5);
+  EXPECT_EQ(page_->GetCheckedCount(), CountCheckedItems(page_->lv));
+  // A row freed.
+  page_->lv->AllItems.GetItem(4)->Free();
+  EXPECT_EQ(page_->GetItemCount(), 4);
+  EXPECT_EQ(page_->GetCheckedCount(), CountCheckedItems(page_->lv));
 }
 
 TEST_F(PageTemplateTest, ResetDisablesTheControlsUntilTheNextLoadEnds) {

@@ -20,6 +20,7 @@
 #include "controls/sk_image_button.h"
 #include "controls/sk_label.h"
 #include "controls/sk_progress_bar.h"
+#include "controls/sk_bitmap.h"
 #include "controls/sk_hint_hooks.h"
 #include "controls/sk_skin_hint.h"
 #include "controls/sk_skin_hint_window.h"
@@ -45,6 +46,7 @@
 #include "tests/support/hang_limit.h"
 #include "tests/support/test_support.h"
 #include "tools/backupbuilder/backup_builder.h"
+#include "tools/langgen/longer_language.h"
 #include "ui/exit_cleanup.h"
 #include "ui/key_stops.h"
 #include "ui/main_form.h"
@@ -715,6 +717,104 @@ TEST_F(StartPageTest, TrustPageFollowsTheSizeAndComesBackToItsDesignPositions) {
 }  // namespace
 
 namespace {
+
+// The tabs lay their captions out alike: each on one line while the strip has room for that
+// (English at the design size and maximised), else each on two lines of about equal width (a
+// language half as long again); the strip grows with the frame, the top line beside it; a
+// device's name stays below the text that introduces it when the frame grows.
+TEST_F(StartPageTest, TheTabsLayTheirCaptionsOutAlikeAndFollowTheFrame) {
+  page_->SetAlign(alNone);
+  TSkImageButton* const tabs[] = {page_->btnFromDevicePage, page_->btnFromBackupPage, page_->btnFixiOSPage};
+  // The lines of a tab's caption, painted: each line's text width. Ink is what is lighter than
+  // the tab's dark face, right of its icon, below the selected face's light top edge; the rows of
+  // one line lie a few pixels apart at most.
+  const auto lines = [](TSkImageButton* tab) {
+    TSkBitmap bitmap(tab->Width(), tab->Height());
+    tab->Perform(WM_PAINT, reinterpret_cast<WPARAM>(bitmap.Canvas()->Handle()), 0);
+    const auto ink = [&](int x, int y) {
+      const COLORREF p = bitmap.Canvas()->Pixels(x, y);
+      return std::max({GetRValue(p), GetGValue(p), GetBValue(p)}) > 0x70;
+    };
+    const int text_left = tab->IconOffset() + 40;
+    std::vector<std::pair<int, int>> rows;  // per row with ink: its first and last column
+    std::vector<int> ys;
+    for (int y = 12; y < tab->Height(); ++y) {
+      int first = -1, last = -1;
+      for (int x = text_left; x < tab->Width(); ++x) {
+        if (!ink(x, y)) continue;
+        if (first < 0) first = x;
+        last = x;
+      }
+      if (first < 0) continue;
+      rows.emplace_back(first, last);
+      ys.push_back(y);
+    }
+    std::vector<int> widths;
+    int first = 0, last = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i == 0 || ys[i] - ys[i - 1] > 3) {
+        if (i > 0) widths.push_back(last - first + 1);
+        first = rows[i].first;
+        last = rows[i].second;
+      } else {
+        first = std::min(first, rows[i].first);
+        last = std::max(last, rows[i].second);
+      }
+    }
+    if (!rows.empty()) widths.push_back(last - first + 1);
+    return widths;
+  };
+  const auto expect_layout = [&](int width, bool one_line) {
+    SCOPED_TRACE(std::to_string(width) + (one_line ? " one line" : " balanced"));
+    page_->SetBounds(0, 0, width, 589);
+    Pump();
+    int strip_right = 0;
+    for (TSkImageButton* tab : tabs) {
+      SCOPED_TRACE(tab->Caption());
+      const std::vector<int> widths = lines(tab);
+      ASSERT_FALSE(widths.empty());
+      EXPECT_FALSE(tab->FoundTextEllipsis());
+      if (one_line) {
+        EXPECT_EQ(widths.size(), 1u);
+      } else if (widths.size() == 2) {
+        // About equal lines: the longer one far shorter than the caption on one line (a lone
+        // short word below a long line is not).
+        EXPECT_LE(4 * std::max(widths[0], widths[1]), 3 * TextWidthOf(tab->Font(), tab->Caption()));
+      } else {
+        EXPECT_EQ(widths.size(), 1u) << "a caption of one word keeps one line";
+      }
+      strip_right = tab->Left() + tab->Width();
+    }
+    // The strip takes the frame's width less the top line's share, as at the design size.
+    EXPECT_GE(strip_right, width * 830 / 898 - 10);
+    EXPECT_LE(strip_right, width);
+    EXPECT_EQ(page_->ImgTopLine->Left(), strip_right - 10);
+    EXPECT_EQ(page_->ImgTopLine->Left() + page_->ImgTopLine->Width(), width);
+    EXPECT_EQ(tabs[1]->Left(), tabs[0]->Left() + tabs[0]->Width() - 70);
+    EXPECT_EQ(tabs[2]->Left(), tabs[1]->Left() + tabs[1]->Width() - 70);
+  };
+  expect_layout(898, true);
+  expect_layout(1280, true);
+  // A language half as long again.
+  std::vector<std::string> english;
+  for (TSkImageButton* tab : tabs) {
+    english.push_back(tab->Caption());
+    tab->SetCaption(LongerText(tab->Caption(), 50));
+  }
+  LayoutTabs(*page_);
+  expect_layout(898, false);
+  expect_layout(1280, true);
+  for (int i = 0; i < 3; ++i) tabs[i]->SetCaption(english[static_cast<std::size_t>(i)]);
+  expect_layout(898, true);
+
+  // Maximised, the device's name keeps below its text as at the design size.
+  page_->SetBounds(0, 0, 898, 589);
+  const int gap = page_->lblConnDevName->Top() - page_->lblConnDevTitle->Top();
+  page_->SetBounds(0, 0, 1280, 771);
+  const int grown = page_->lblConnDevName->Top() - page_->lblConnDevTitle->Top();
+  EXPECT_EQ(grown, gap) << "the name drifts away from its text";
+  EXPECT_GT(page_->lblConnDevTitle->Top(), page_->ImgConnDevIcon->Top() + page_->ImgConnDevIcon->Height() - 20);
+}
 
 TEST_F(StartPageTest, UnknownEncryptionAsksAndOnlyContinueStartsTheBackup) {
   Plug([](TVirtualDeviceBuilder& b) { b.AddFault("CopyValue", 1, 100, std::string("WillEncrypt")); });

@@ -6,7 +6,14 @@
  *    file system of the tests shows one (tests/support/fat_disk): a new entry whose name FAT
  *    refuses fails with EINVAL (or ENAMETOOLONG), a rename with flags with EINVAL, a hard or
  *    symbolic link with EPERM; a new name holding the text TOVALIN_TEST_FAT_FAIL names fails
- *    with EIO.
+ *    with EIO;
+ *  - hold points, where a walk keeps the program waiting in a state that cannot end before its
+ *    next step (a scan that cannot end, a list that cannot fill further): with
+ *    TOVALIN_TEST_HOLD_DIR naming a folder, the point P is armed while the file "<folder>/P"
+ *    exists; a thread that reaches an armed point makes "<folder>/P.reached" and waits until
+ *    "<folder>/P" is gone. The points: "open", an open of a path holding the text
+ *    TOVALIN_TEST_HOLD_OPEN (before it is opened); "log", a write of the program's log (UTF-16LE)
+ *    holding the text TOVALIN_TEST_HOLD_LOG (after it is written).
  * Everything else goes to the C library unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -18,6 +25,7 @@
 #include <sys/types.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "tests/support/fat_disk/fat_names.h"
@@ -35,6 +43,41 @@ static int IsInFullFolder(int fd) {
   return strncmp(path, folder, prefix) == 0 && (path[prefix] == '/' || path[prefix] == '\0');
 }
 
+/* Waits at the hold point `point` while it is armed (see above). */
+static void HoldAt(const char* point) {
+  const char* dir = getenv("TOVALIN_TEST_HOLD_DIR");
+  if (dir == NULL || *dir == '\0') return;
+  char armed[PATH_MAX];
+  char reached[PATH_MAX];
+  snprintf(armed, sizeof armed, "%s/%s", dir, point);
+  snprintf(reached, sizeof reached, "%s/%s.reached", dir, point);
+  if (access(armed, F_OK) != 0) return;
+  typedef int (*open_at_t)(int, const char*, int, ...);
+  open_at_t real_open = (open_at_t)dlsym(RTLD_NEXT, "openat");
+  const int fd = real_open(AT_FDCWD, reached, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+  const struct timespec pause = {0, 5 * 1000 * 1000};
+  while (access(armed, F_OK) == 0) nanosleep(&pause, NULL);
+}
+
+/* Whether the bytes hold the ASCII text written as UTF-16LE (as the program's log is). */
+static int HoldsWideText(const void* bytes, size_t count, const char* text) {
+  const size_t length = strlen(text);
+  if (length == 0 || length > 256 || count < 2 * length) return 0;
+  char wide[512];
+  for (size_t i = 0; i < length; ++i) {
+    wide[2 * i] = text[i];
+    wide[2 * i + 1] = 0;
+  }
+  return memmem(bytes, count, wide, 2 * length) != NULL;
+}
+
+/* After a write: the "log" hold point when the write held its text. */
+static void HoldAfterWrite(const void* buffer, size_t count) {
+  const char* text = getenv("TOVALIN_TEST_HOLD_LOG");
+  if (text != NULL && count > 0 && HoldsWideText(buffer, count, text)) HoldAt("log");
+}
+
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*real)(int, const void*, size_t);
   if (real == NULL) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
@@ -42,7 +85,9 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     errno = ENOSPC;
     return -1;
   }
-  return real(fd, buffer, count);
+  const ssize_t written = real(fd, buffer, count);
+  if (written > 0) HoldAfterWrite(buffer, (size_t)written);
+  return written;
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
@@ -52,7 +97,9 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     errno = ENOSPC;
     return -1;
   }
-  return real(fd, buffer, count, offset);
+  const ssize_t written = real(fd, buffer, count, offset);
+  if (written > 0) HoldAfterWrite(buffer, (size_t)written);
+  return written;
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
@@ -62,7 +109,9 @@ ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
     errno = ENOSPC;
     return -1;
   }
-  return real(fd, buffer, count, offset);
+  const ssize_t written = real(fd, buffer, count, offset);
+  if (written > 0) HoldAfterWrite(buffer, (size_t)written);
+  return written;
 }
 
 ssize_t copy_file_range(int in, loff_t* in_offset, int out, loff_t* out_offset, size_t count, unsigned flags) {
@@ -143,6 +192,8 @@ typedef int (*symlinkat_t)(const char*, int, const char*);
 static int OpenAt(const char* which, int dirfd, const char* path, int flags, mode_t mode) {
   typedef int (*open_at_t)(int, const char*, int, ...);
   open_at_t real = (open_at_t)dlsym(RTLD_NEXT, which);
+  const char* held = getenv("TOVALIN_TEST_HOLD_OPEN");
+  if (held != NULL && *held != '\0' && path != NULL && strstr(path, held) != NULL) HoldAt("open");
   if ((flags & O_CREAT) != 0) {
     const int refused = FatRefusal(dirfd, path);
     /* A name that is there already is opened as it is (or refused by O_EXCL). */

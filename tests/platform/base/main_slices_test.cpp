@@ -59,6 +59,30 @@ TEST_F(MainSlicesTest, ASliceNamesTheCallsThatRanInItAndTheUnitsAroundIt) {
   EXPECT_EQ(slices_.back().began_in, "outer work > inner work 7");
 }
 
+// A slice names what it was made of: the units that ran whole in it, longest first, not those
+// inside them.
+TEST_F(MainSlicesTest, ASliceNamesTheUnitsItRanLongestFirst) {
+  QueueOnMainThread([] {
+    const TMainSliceUnit unit("short work");
+    std::this_thread::sleep_for(milliseconds(1));
+  });
+  QueueOnMainThread([] {
+    const TMainSliceUnit unit("long work");
+    const TMainSliceUnit inner("inner work");
+    std::this_thread::sleep_for(milliseconds(4));
+  });
+  PumpMainThreadQueue();
+  MainSliceBoundary();
+  ASSERT_FALSE(slices_.empty());
+  const std::string& units = slices_.back().units;
+  // The queued calls are units of their own, named by their types, around the named work.
+  EXPECT_EQ(units.find("inner work"), std::string::npos) << units;
+  const std::size_t first = units.find("ms)");
+  ASSERT_NE(first, std::string::npos) << units;
+  const std::size_t second = units.find("ms)", first + 1);
+  ASSERT_NE(second, std::string::npos) << "two calls ran: " << units;
+}
+
 TEST_F(MainSlicesTest, WaitingForWorkIsNoSlice) {
   // Nothing is queued: the pump waits its whole second, and no slice holds that second.
   const auto before = std::chrono::steady_clock::now();

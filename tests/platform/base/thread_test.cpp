@@ -150,6 +150,24 @@ TEST(Thread, QueuedCallsRunWhenTheMainThreadPumps) {
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }
 
+// A pump for one turn stops once the turn is over: the window paints and takes input between
+// runs of queued calls by the clock, however many wait; what is left runs at the next pump. The
+// first call always runs, however long it takes.
+TEST(Thread, APumpForATurnLeavesWhatIsLeftForTheNextPump) {
+  PumpMainThreadQueue();
+  int ran = 0;
+  for (int i = 0; i < 5; ++i) QueueOnMainThread([&ran] { ++ran; });
+  // A turn that is over at once: one call, and the queue asks for the next pump.
+  EXPECT_EQ(PumpMainThreadQueueFor(std::chrono::milliseconds(0)), 1u);
+  EXPECT_EQ(ran, 1);
+  // The queue asks for the next pump: the waits find the rest at once.
+  for (int pumps = 0; ran < 5 && pumps < 4; ++pumps) WaitAndPumpMainThreadQueue(-1);
+  EXPECT_EQ(ran, 5);
+  // A long turn runs every call queued when it began.
+  for (int i = 0; i < 3; ++i) QueueOnMainThread([&ran] { ++ran; });
+  EXPECT_EQ(PumpMainThreadQueueFor(std::chrono::hours(1)), 3u);
+}
+
 TEST(Thread, FreeingAThreadDropsItsQueuedCalls) {
   PumpMainThreadQueue();
   bool ran = false;

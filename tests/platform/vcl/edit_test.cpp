@@ -1,6 +1,9 @@
 // The edit control: typing, caret and selection by keys and mouse, clipboard, undo, limits.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/std_ctrls.h"
@@ -176,4 +179,34 @@ TEST_F(EditTest, FocusByTabSelectsAllAndTheCaretIsDrawn) {
   const COLORREF caret = PixelAt(edit_, 1 + 15, 10);
   EXPECT_EQ(caret, ColorToRGB(edit_->Font()->Color()) & 0xFFFFFF);
   EXPECT_EQ(PixelAt(edit_, 1 + 15 + 3, 10), ColorToRGB(clWindow) & 0xFFFFFF);
+}
+
+// A box that ends its text in "…" when it has no keyboard (a search box showing its hint): a text
+// too wide for it is drawn cut with the ellipsis; with the keyboard in it, or fitting, or without
+// the setting, the text is drawn as it is.
+TEST_F(EditTest, WithoutTheKeyboardATextTooWideEndsInAnEllipsis) {
+  TEdit* other = MakeComponent<TEdit>(form_);
+  other->SetParent(form_);
+  other->SetTop(40);
+  const auto row = [&] {
+    Pump();
+    std::vector<COLORREF> pixels;
+    // The caret's columns (the box's first) are left out: it blinks.
+    for (int x = 4; x < edit_->Width(); ++x)
+      for (int y = 2; y < 14; ++y) pixels.push_back(PixelAt(edit_, x, y));
+    return pixels;
+  };
+  const auto shown = [&](const std::string& text, bool ellipsis, bool focused) {
+    edit_->SetEndEllipsis(ellipsis);
+    edit_->SetText(text);
+    (focused ? static_cast<TWinControl*>(edit_) : other)->SetFocus();
+    edit_->SetSelStart(0);
+    return row();
+  };
+  const std::string wide(60, 'w');  // 300 pixels in a box of 200
+  EXPECT_NE(shown(wide, true, false), shown(wide, false, false)) << "a text too wide is cut with an ellipsis";
+  EXPECT_EQ(shown(wide, true, true), shown(wide, false, true)) << "the keyboard in the box shows the text itself";
+  EXPECT_EQ(shown("narrow", true, false), shown("narrow", false, false)) << "a text that fits stays as it is";
+  shown(wide, true, false);
+  EXPECT_EQ(edit_->Text(), wide) << "the text itself stays whole";
 }
