@@ -260,12 +260,6 @@ void THEIFImage::DIBNeeded() {
   bitmap_ = std::move(bitmap);
 }
 
-TBitmap* THEIFImage::Bitmap() {
-  DIBNeeded();
-  if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
-  return bitmap_.get();
-}
-
 void THEIFImage::Assign(TPersistent* source) {
   if (source == this) return;
   if (auto* other = dynamic_cast<THEIFImage*>(source)) {
@@ -280,30 +274,3 @@ void THEIFImage::Assign(TPersistent* source) {
   TGraphic::Assign(source);
 }
 
-void THEIFImage::AssignTo(TPersistent* dest) {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-    DIBNeeded();
-    if (bitmap_) {
-      bitmap->Assign(bitmap_.get());
-    } else {
-      bitmap->Assign(nullptr);
-    }
-    return;
-  }
-  TGraphic::AssignTo(dest);
-}
-
-void THEIFImage::Draw(TCanvas* canvas, const TRect& rect) {
-  DIBNeeded();
-  if (bitmap_) canvas->StretchDraw(rect, bitmap_.get());
-}
-
-void THEIFImage::DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) {
-  DIBNeeded();
-  if (!bitmap_ || opacity == 0) return;
-  if (opacity == 255) {
-    canvas->StretchDraw(rect, bitmap_.get());
-    return;
-  }
-  canvas->Draw(rect.Left, rect.Top, bitmap_.get(), opacity);
-}

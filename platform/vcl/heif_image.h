@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/vcl/bitmap.h"
+#include "platform/vcl/decoded_graphic.h"
 
 class EHEIF : public EInvalidGraphic {
  public:
@@ -56,7 +56,7 @@ THeifStructure ReadHeifStructure(std::span<const std::uint8_t> bytes, int max_si
 // picture of many megapixels): its index in Thumbnails, -1 for none (or for 0 x 0).
 int ChooseHeifThumbnail(const THeifStructure& structure, int width, int height);
 
-class THEIFImage : public TGraphic {
+class THEIFImage : public TDecodedGraphic {
  public:
   THEIFImage();
   // With a longest side below kMaxHeifSide for every picture item (a fuzz target's quick inputs).
@@ -71,9 +71,7 @@ class THEIFImage : public TGraphic {
   // now on, else the picture itself; 0 x 0: the picture itself.
   void SetSizeWanted(int width, int height) override;
   // Decodes now (EHEIF when the data cannot be decoded).
-  void DIBNeeded();
-  // The decoded pixels (pf24bit, opaque).
-  TBitmap* Bitmap();
+  void DIBNeeded() override;
 
   // The size of the picture itself, whatever is given.
   int FullWidth() const { return structure_.Width; }
@@ -92,14 +90,9 @@ class THEIFImage : public TGraphic {
   // Only a picture read from a file can be written (its bytes as they were).
   void SaveToStream(TStream& stream) override;
 
- protected:
-  void AssignTo(TPersistent* dest) override;
-  void Draw(TCanvas* canvas, const TRect& rect) override;
-  void DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) override;
 
  private:
   std::vector<std::uint8_t> data_;
-  std::unique_ptr<TBitmap> bitmap_;
   THeifStructure structure_;
   int chosen_ = -1;  // the thumbnail given (index in structure_.Thumbnails), -1: the picture itself
   int max_side_ = kMaxHeifSide;

@@ -457,12 +457,6 @@ void TJPEGImage::JPEGNeeded() {
   height_ = bitmap_->Height();
 }
 
-TBitmap* TJPEGImage::Bitmap() {
-  DIBNeeded();
-  if (!bitmap_) bitmap_ = std::make_unique<TBitmap>();
-  return bitmap_.get();
-}
-
 void TJPEGImage::Assign(TPersistent* source) {
   if (source == this) return;
   if (auto* other = dynamic_cast<TJPEGImage*>(source)) {
@@ -495,30 +489,3 @@ void TJPEGImage::Assign(TPersistent* source) {
   TGraphic::Assign(source);
 }
 
-void TJPEGImage::AssignTo(TPersistent* dest) {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-    DIBNeeded();
-    if (bitmap_) {
-      bitmap->Assign(bitmap_.get());
-    } else {
-      bitmap->Assign(nullptr);
-    }
-    return;
-  }
-  TGraphic::AssignTo(dest);
-}
-
-void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
-  DIBNeeded();
-  if (bitmap_) canvas->StretchDraw(rect, bitmap_.get());
-}
-
-void TJPEGImage::DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) {
-  DIBNeeded();
-  if (!bitmap_ || opacity == 0) return;
-  if (opacity == 255) {
-    canvas->StretchDraw(rect, bitmap_.get());
-    return;
-  }
-  canvas->Draw(rect.Left, rect.Top, bitmap_.get(), opacity);
-}

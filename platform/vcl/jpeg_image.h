@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/vcl/bitmap.h"
+#include "platform/vcl/decoded_graphic.h"
 
 class EJPEG : public EInvalidGraphic {
  public:
@@ -18,7 +18,7 @@ class EJPEG : public EInvalidGraphic {
 
 enum TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
 
-class TJPEGImage : public TGraphic {
+class TJPEGImage : public TDecodedGraphic {
  public:
   TJPEGImage();
   ~TJPEGImage() override;
@@ -30,12 +30,10 @@ class TJPEGImage : public TGraphic {
   void SetScale(TJPEGScale scale);
   bool Grayscale() const { return grayscale_; }
   // Decodes the pixels now (EJPEG when the data cannot be decoded).
-  void DIBNeeded();
+  void DIBNeeded() override;
   // Compresses the pixels now when there are no compressed bytes.
   void JPEGNeeded();
   void Compress() { JPEGNeeded(); }
-  // The decoded pixels.
-  TBitmap* Bitmap();
 
   bool GetEmpty() const override;
   int GetWidth() const override;
@@ -48,14 +46,9 @@ class TJPEGImage : public TGraphic {
   // Reads the compressed bytes (checks the header and the size; no pixels yet).
   void LoadFromBytes(std::span<const std::uint8_t> bytes);
 
- protected:
-  void AssignTo(TPersistent* dest) override;
-  void Draw(TCanvas* canvas, const TRect& rect) override;
-  void DrawTransparent(TCanvas* canvas, const TRect& rect, BYTE opacity) override;
 
  private:
   std::vector<std::uint8_t> data_;
-  std::unique_ptr<TBitmap> bitmap_;
   int width_ = 0;   // of the full-size picture
   int height_ = 0;
   int quality_ = 90;
