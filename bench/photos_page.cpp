@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_form.h"
+#include "bench/bench_page.h"
 #include "foundation/flags.h"
 #include "device/manifest_file.h"
 #include "listview/sk_list_view.h"
@@ -87,57 +87,25 @@ const TBenchBackup& Backup(TPictures pictures = TPictures::Jpeg) {
   return *backup;
 }
 
-class TBenchPage {
- public:
-  TBenchPage() {
-    form_ = ShowBenchForm(676, 455);
-    page_ = MakeComponent<TFrameRePhoto>(form_);
-    page_->SetParent(form_);
-    page_->SetAlign(alClient);
-    page_->SetEvents([](TObject*) {}, [this](TObject*, bool) { loaded_ = true; }, [](TObject*) {},
-                     [](TObject*, const std::string&) {});
-    Application().ProcessMessages();
-  }
-  ~TBenchPage() {
-    form_->Free();
-    Application().ProcessMessages();
-  }
-  TBenchPage(const TBenchPage&) = delete;
-  TBenchPage& operator=(const TBenchPage&) = delete;
+using TBenchPhotosPage = TBenchPage<TFrameRePhoto>;
 
-  TFrameRePhoto* Page() const { return page_; }
-  bool loaded_ = false;
-  template <class Done>
-  void PumpUntil(Done done) {
-    while (!done()) {
-      WaitAndPumpMainThreadQueue(1);
-      Application().ProcessMessages();
-    }
-  }
-  // Whether every row of the first screen shows its own thumbnail.
-  bool FirstScreenShown() const {
-    TSkListView* list = page_->GetListView();
-    const int rows = std::min(list->Items()->Count(), kFirstThumbnails);
-    for (int i = 0; i < rows; ++i)
-      if (list->Items()->Item(i)->ImageIndex() <= 0) return false;
-    return rows > 0;
-  }
+// Whether every row of the first screen shows its own thumbnail.
+bool FirstScreenShown(const TBenchPhotosPage& bench) {
+  TSkListView* list = bench->GetListView();
+  const int rows = std::min(list->Items()->Count(), kFirstThumbnails);
+  for (int i = 0; i < rows; ++i)
+    if (list->Items()->Item(i)->ImageIndex() <= 0) return false;
+  return rows > 0;
+}
 
- private:
-  TForm* form_ = nullptr;
-  TFrameRePhoto* page_ = nullptr;
-};
-
-void Load(TBenchPage& bench, TPictures pictures = TPictures::Jpeg) {
+void Load(TBenchPhotosPage& bench, TPictures pictures = TPictures::Jpeg) {
   const TBenchBackup& backup = Backup(pictures);
-  bench.loaded_ = false;
-  bench.Page()->StartScan(backup.folder, backup.manifest);
-  bench.PumpUntil([&] { return bench.loaded_; });
+  bench.Load(backup.folder, backup.manifest);
 }
 
 void FirstScreen(benchmark::State& state, TPictures pictures) {
   Backup(pictures);  // written before the first load is timed
-  TBenchPage bench;
+  TBenchPhotosPage bench;
   int rows = 0;
   double load_ms = 0;
   for (auto _ : state) {
@@ -145,10 +113,10 @@ void FirstScreen(benchmark::State& state, TPictures pictures) {
     const auto start = std::chrono::steady_clock::now();
     Load(bench, pictures);
     load_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    rows = bench.Page()->GetListView()->Items()->Count();
+    rows = bench->GetListView()->Items()->Count();
     state.ResumeTiming();
     // Load end: the grid holds every row with the default picture; the thumbnails follow.
-    bench.PumpUntil([&] { return bench.FirstScreenShown(); });
+    bench.PumpUntil([&] { return FirstScreenShown(bench); });
   }
   state.counters["rows"] = rows;
   state.counters["load_ms"] = benchmark::Counter(load_ms, benchmark::Counter::kAvgIterations);
@@ -184,9 +152,9 @@ void BM_HeicDecode(benchmark::State& state) {
 BENCHMARK(BM_HeicDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageDown(benchmark::State& state) {
-  TBenchPage bench;
+  TBenchPhotosPage bench;
   Load(bench);
-  TSkListView* list = bench.Page()->GetListView();
+  TSkListView* list = bench->GetListView();
   const int rows = list->Items()->Count();
   const auto top = [list] {
     TListItem* item = list->Items()->Item(0);

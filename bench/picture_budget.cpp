@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_form.h"
+#include "bench/bench_page.h"
 #include "bench/peak_memory.h"
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
@@ -111,51 +111,11 @@ const TBenchBackup& BackupOf(int which) {
   return *backup;
 }
 
-// A page on a form of its own, loaded from a backup.
-template <class Page>
-class TBenchPage {
- public:
-  TBenchPage() {
-    form_ = ShowBenchForm(676, 455);
-    page_ = MakeComponent<Page>(form_);
-    page_->SetParent(form_);
-    page_->SetAlign(alClient);
-    page_->SetEvents([](TObject*) {}, [this](TObject*, bool) { loaded_ = true; }, [](TObject*) {},
-                     [](TObject*, const std::string&) {});
-    Application().ProcessMessages();
-  }
-  ~TBenchPage() {
-    form_->Free();
-    Application().ProcessMessages();
-  }
-  TBenchPage(const TBenchPage&) = delete;
-  TBenchPage& operator=(const TBenchPage&) = delete;
-
-  Page* operator->() const { return page_; }
-  template <class Done>
-  void PumpUntil(Done done) {
-    while (!done()) {
-      WaitAndPumpMainThreadQueue(1);
-      Application().ProcessMessages();
-    }
-  }
-  void Load(const TBenchBackup& backup) {
-    loaded_ = false;
-    page_->StartScan(backup.folder, backup.manifest);
-    PumpUntil([&] { return loaded_; });
-  }
-
- private:
-  TForm* form_ = nullptr;
-  Page* page_ = nullptr;
-  bool loaded_ = false;
-};
-
 void BM_PhotosLoad(benchmark::State& state) {
   const TBenchBackup& backup = BackupOf(static_cast<int>(state.range(0)));
   TBenchPage<TFrameRePhoto> page;
   const TPeakFromHere peak;
-  for (auto _ : state) page.Load(backup);
+  for (auto _ : state) page.Load(backup.folder, backup.manifest);
   state.counters["rows"] = page->GetItemCount();
   state.counters["peak_MB"] = peak.Megabytes();
 }
@@ -185,7 +145,7 @@ void BM_ContactsLoad(benchmark::State& state) {
   int pictured = 0;
   int shown = 0;
   for (auto _ : state) {
-    page.Load(backup);
+    page.Load(backup.folder, backup.manifest);
     // The card of every contact with a picture, one after the other, each until its picture shows.
     pictured = 0;
     shown = 0;
