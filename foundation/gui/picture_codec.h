@@ -30,6 +30,9 @@ std::span<const TPictureCodec* const> PictureCodecs();
 // The device pixels a request needs across and down.
 int RequestPixelsWide(const TPictureRequest& request);
 int RequestPixelsHigh(const TPictureRequest& request);
+// Whether a picture of width x height fills the request: cut to the box's ratio, it keeps its
+// shorter side (relative to the box); fitted inside the box, its longer one.
+bool FillsRequest(std::int64_t width, std::int64_t height, const TPictureRequest& request);
 // The largest of 8, 4, 2 and 1 by which a picture of width x height can be reduced and still
 // fill the request (cut to its ratio, or fitted, as the request says): 1 for a picture smaller
 // than the box.

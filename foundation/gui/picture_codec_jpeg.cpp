@@ -82,9 +82,7 @@ bool SameShape(const TJpegHeader& a, const TJpegHeader& b) {
 bool ExifPictureFills(std::span<const std::uint8_t> thumbnail, const TJpegHeader& photo, const TPictureRequest& request,
                       TJpegHeader& header) {
   if (thumbnail.empty() || ReadJpegHeaderOf(thumbnail, true, header) != TJpegHeaderRead::Read) return false;
-  if (!SameShape(header, photo)) return false;
-  const std::int64_t wide = RequestPixelsWide(request), high = RequestPixelsHigh(request);
-  return request.Fill ? header.Width >= wide && header.Height >= high : header.Width >= wide || header.Height >= high;
+  return SameShape(header, photo) && FillsRequest(header.Width, header.Height, request);
 }
 
 TDecodedPicture DecodeJpegPicture(std::span<const std::uint8_t> bytes, const TPictureRequest& request) {

@@ -47,16 +47,17 @@ TPictureCheck CheckPictureHead(std::span<const std::uint8_t> head, bool whole) {
 int RequestPixelsWide(const TPictureRequest& request) { return request.Width * std::max(1, request.Scale); }
 int RequestPixelsHigh(const TPictureRequest& request) { return request.Height * std::max(1, request.Scale); }
 
-int ReductionFor(int width, int height, const TPictureRequest& request) {
+bool FillsRequest(std::int64_t width, std::int64_t height, const TPictureRequest& request) {
   const std::int64_t wide = RequestPixelsWide(request);
   const std::int64_t high = RequestPixelsHigh(request);
+  return request.Fill ? (width >= wide && height >= high) : (width >= wide || height >= high);
+}
+
+int ReductionFor(int width, int height, const TPictureRequest& request) {
   for (const int d : {8, 4, 2}) {
     const std::int64_t w = (static_cast<std::int64_t>(width) + d - 1) / d;
     const std::int64_t h = (static_cast<std::int64_t>(height) + d - 1) / d;
-    // Cut to the box's ratio the picture keeps its shorter side (relative to the box); fitted
-    // inside the box, its longer one.
-    const bool enough = request.Fill ? (w >= wide && h >= high) : (w >= wide || h >= high);
-    if (enough) return d;
+    if (FillsRequest(w, h, request)) return d;
   }
   return 1;
 }
