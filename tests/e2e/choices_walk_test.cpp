@@ -109,23 +109,47 @@ class ChoicesWalk : public ProgramWalk {
     // The box's left part, where its sign stands (right of the category column, below the banner
     // and its own sign).
     constexpr int kLeft = 224, kTop = 150, kWidth = 160, kHeight = 330;
-    ASSERT_TRUE(WaitFor([&] { return PixelsNear(kLeft, kTop, kWidth, kHeight, kWarning) > 60 * scale_ * scale_; },
-                        "the notice's amber sign"));
-    SteadyWindow();
-    // The sign: the box of its amber pixels, as large as the box's sign, with nothing blue in it.
     const int s = scale_;
-    const std::vector<unsigned> pixels = PixelsIn(kLeft, kTop, kWidth, kHeight);
     const auto near = [](unsigned p, unsigned colour) {
       for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 0x20)
           return false;
       return true;
     };
-    TBox sign{kWidth * s, kHeight * s, -1, -1};
-    for (int y = 0; y < kHeight * s; ++y)
-      for (int x = 0; x < kWidth * s; ++x)
-        if (near(pixels[static_cast<std::size_t>(y) * kWidth * s + x], kWarning))
-          sign = {std::min(sign.left, x), std::min(sign.top, y), std::max(sign.right, x), std::max(sign.bottom, y)};
+    // The sign: the box of the largest band of amber rows of the region. Deleted rows of the page
+    // behind, above and below the box, have amber marks of their own, in bands apart from it.
+    const auto amber_box = [&](const std::vector<unsigned>& pixels, int* amber = nullptr) {
+      TBox best{kWidth * s, kHeight * s, -1, -1}, band = best;
+      int best_count = 0, band_count = 0, gap = 0;
+      for (int y = 0; y <= kHeight * s; ++y) {
+        int row = 0;
+        for (int x = 0; y < kHeight * s && x < kWidth * s; ++x)
+          if (near(pixels[static_cast<std::size_t>(y) * kWidth * s + x], kWarning)) {
+            ++row;
+            band = {std::min(band.left, x), std::min(band.top, y), std::max(band.right, x), std::max(band.bottom, y)};
+          }
+        band_count += row;
+        gap = row > 0 ? 0 : gap + 1;
+        if (gap > 2 * s || y == kHeight * s) {
+          if (band_count > best_count) best = band, best_count = band_count;
+          band = {kWidth * s, kHeight * s, -1, -1};
+          band_count = 0;
+        }
+      }
+      if (amber != nullptr) *amber = best_count;
+      return best;
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          int amber = 0;
+          const TBox box = amber_box(PixelsIn(kLeft, kTop, kWidth, kHeight), &amber);
+          return amber > 60 * s * s && box.bottom - box.top + 1 >= 16 * s;
+        },
+        "the notice's amber sign"));
+    SteadyWindow();
+    // The sign: the box of its amber pixels, as large as the box's sign, with nothing blue in it.
+    const std::vector<unsigned> pixels = PixelsIn(kLeft, kTop, kWidth, kHeight);
+    const TBox sign = amber_box(pixels);
     ASSERT_FALSE(sign.Empty());
     EXPECT_GE(sign.right - sign.left + 1, 16 * s) << "the sign's width";
     EXPECT_GE(sign.bottom - sign.top + 1, 16 * s) << "the sign's height";
