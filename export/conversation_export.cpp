@@ -1,6 +1,7 @@
 #include "export/conversation_export.h"
 
 #include "export/style_sheets.h"
+#include "recovery/parser_helpers.h"
 
 TConversationExportBase::TConversationExportBase(std::unique_ptr<TLanguage> language) : Language(std::move(language)) {
   date_caption_ = Language->GetMsg("M_Date", "Date");
@@ -40,6 +41,10 @@ void TConversationExportBase::AddDateLine(TXmlElement* conversation, std::string
   text += date_text;
   TXmlElement* line = AddTextElement(conversation, "p", text);
   SetAttribute(line, "class", "date");
+}
+
+void TConversationExportBase::AddMessageText(TXmlElement* bubble, std::string_view text) {
+  AddLines(bubble, RemoveControlCharsKeepingLines(text));
 }
 
 TXmlElement* TConversationExportBase::AddBubble(TXmlElement* conversation, const char* bubble_class) {

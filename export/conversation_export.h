@@ -30,6 +30,9 @@ class TConversationExportBase : public TInfoExportBase {
   void AddDateLine(TXmlElement* conversation, std::string_view date_text);
   // Appends the bubble paragraph of one message.
   TXmlElement* AddBubble(TXmlElement* conversation, const char* bubble_class);
+  // Appends a message's text to its bubble as the detail panes show it: each line apart (a line
+  // break between), the other control characters removed (RemoveControlCharsKeepingLines).
+  void AddMessageText(TXmlElement* bubble, std::string_view text);
 
  private:
   std::string date_caption_;

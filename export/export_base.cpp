@@ -88,15 +88,19 @@ TXmlElement* TInfoExportBase::AddTextElement(TXmlNode* parent, const char* name,
 
 TXmlElement* TInfoExportBase::AddLinesElement(TXmlNode* parent, const char* name, std::string_view text) {
   TXmlElement* element = AddElement(parent, name);
-  if (text.empty()) AddText(element, text);
+  AddLines(element, text);
+  return element;
+}
+
+void TInfoExportBase::AddLines(TXmlNode* parent, std::string_view text) {
+  if (text.empty()) AddText(parent, text);
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) AddText(element, text.substr(start, end - start));
+    if (end > start) AddText(parent, text.substr(start, end - start));
     if (end == text.size()) break;
-    AddElement(element, "br");
+    AddElement(parent, "br");
     start = end + 1;
   }
-  return element;
 }
 
 TXmlElement* TInfoExportBase::AddElement(TXmlNode* parent, const char* name) {

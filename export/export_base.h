@@ -59,6 +59,8 @@ class TInfoExportBase : public TObject {
   // lines as text nodes, an empty line as nothing between two breaks (the empty text when the
   // whole text is empty).
   TXmlElement* AddLinesElement(TXmlNode* parent, const char* name, std::string_view text);
+  // Appends the text's lines as AddLinesElement does, into `parent` itself.
+  void AddLines(TXmlNode* parent, std::string_view text);
   // Appends an element without content.
   TXmlElement* AddElement(TXmlNode* parent, const char* name);
   // Appends a text node.

@@ -99,7 +99,7 @@ void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSReco
                                 const std::string* copied_name, bool missing, const std::string* shown_name) {
   // A carved message whose date is unknown shows none.
   AddDateLine(conversation,
-              (row.Unknown & kUnknownDate) != 0 ? std::string() : FormatAppleTime("yyyy-m-d h:mm:ss", false, row.Date));
+              FormatRecordDate("yyyy-m-d h:mm:ss", false, row.Date, (row.Unknown & kUnknownDate) != 0));
   TXmlElement* bubble = AddBubble(conversation, BubbleClass(row));
   if (!row.IsText) {
     AddAttachmentMarkup(bubble, row, copied_name, shown_name);
@@ -123,7 +123,7 @@ void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSReco
     AddText(bubble, sender + ":");
     AddElement(bubble, "br");
   }
-  AddText(bubble, text);
+  AddMessageText(bubble, text);
 }
 
 std::string TMessageExport::AttachmentUrl(const std::string& name) const {

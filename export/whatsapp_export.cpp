@@ -9,7 +9,8 @@ namespace {
 
 // The date of a message as the page shows it; empty when the time stamp is garbage.
 std::string MessageDateText(double seconds) {
-  if (!std::isfinite(seconds) || std::fabs(seconds) > kLargestDateSeconds) return {};
+  // A date the store does not have (a NULL column reads as 0) shows none.
+  if (seconds == 0 || !std::isfinite(seconds) || std::fabs(seconds) > kLargestDateSeconds) return {};
   return DateTimeToStr(AppleTimeToLocal(seconds));
 }
 
@@ -43,6 +44,6 @@ void TWhatsAppExport::AddConversation(const TContactInfo& partner) {
         (item->Unknown & (sent ? TZwamessage::kSentDateUnknown : TZwamessage::kMessageDateUnknown)) != 0;
     AddDateLine(conversation, unknown ? std::string() : MessageDateText(sent ? item->SentDate : item->MessageDate));
     TXmlElement* bubble = AddBubble(conversation, item->IsFromMe != 0 ? "triangle-isosceles-map2" : "triangle-isosceles");
-    AddText(bubble, item->Text);
+    AddMessageText(bubble, Trim(item->Text));
   }
 }

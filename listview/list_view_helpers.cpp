@@ -3,6 +3,7 @@
 #include "listview/list_item.h"
 #include "listview/sk_list_view.h"
 #include "platform/base/debug_output.h"
+#include "platform/base/text.h"
 #include "platform/gfx/drawable_text.h"
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
@@ -76,15 +77,6 @@ std::string OutsideCellText(std::string_view text) {
 
 namespace {
 
-// The length of the line break at `at` (0 when there is none).
-std::size_t LineBreakAt(std::string_view text, std::size_t at) {
-  if (text[at] == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
-  if (text[at] == '\n') return 1;
-  // U+2028 (line separator) and U+2029 (paragraph separator).
-  if (text.compare(at, 3, "\xE2\x80\xA8") == 0 || text.compare(at, 3, "\xE2\x80\xA9") == 0) return 3;
-  return 0;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
@@ -94,7 +86,7 @@ std::string OneLineCellText(std::string_view text) {
   line.reserve(text.size());
   bool broken = false;  // a line break since the last character kept
   for (std::size_t at = 0; at < text.size();) {
-    if (const std::size_t length = LineBreakAt(text, at); length > 0) {
+    if (const std::size_t length = LineBreakLength(text, at); length > 0) {
       while (!line.empty() && IsBlank(line.back())) line.pop_back();
       broken = true;
       at += length;

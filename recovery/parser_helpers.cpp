@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/base/datetime.h"
+#include "platform/base/text.h"
 
 std::string FormatAppleTime(std::string_view format, bool is_unix_time, double seconds) {
   const std::optional<std::int64_t> whole = WholeDateSeconds(seconds);
@@ -18,6 +19,11 @@ std::string FormatAppleTime(std::string_view format, bool is_unix_time, double s
   } catch (const std::exception&) {
     return {};
   }
+}
+
+std::string FormatRecordDate(std::string_view format, bool is_unix_time, double seconds, bool unknown) {
+  if (unknown || seconds == 0) return {};
+  return FormatAppleTime(format, is_unix_time, seconds);
 }
 
 std::string RemoveObjectReplacementChar(std::string_view text) {
@@ -48,6 +54,21 @@ std::string RemoveControlChars(std::string_view text) {
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (u > 10 && u != 13) result += c;
+  }
+  return result;
+}
+
+std::string RemoveControlCharsKeepingLines(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (const std::size_t length = LineBreakLength(text, at); length > 0) {
+      result += '\n';
+      at += length;
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(text[at++]);
+    if (u > 10 && u != 13) result += static_cast<char>(u);
   }
   return result;
 }

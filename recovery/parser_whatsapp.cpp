@@ -37,11 +37,13 @@ const std::array<TColumnKind, kColumns>& Kinds() {
 
 constexpr TSerialTypePair kPairs[] = {{0x01, 0x01}, {0x01, 0x09}};
 
-// The characters 1 to 31.
+// The characters 1 to 31 but the line feed and the carriage return: a message's line breaks
+// are part of its text.
 const std::string& ControlCharacters() {
   static const std::string characters = [] {
     std::string c;
-    for (char i = 1; i < 32; ++i) c += i;
+    for (char i = 1; i < 32; ++i)
+      if (i != '\n' && i != '\r') c += i;
     return c;
   }();
   return characters;

@@ -479,9 +479,7 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
   Label_Date->SetWidth(pane - 10);
   for (TImage* image : {img_1, img_amr, img_default, img_defaul2})
     image->SetLeft(kBubbleLeft + (bubble_width - image->Width()) / 2);
-  Label_Date->SetCaption((record->Unknown & kUnknownDate) || record->Date == 0
-                             ? std::string()
-                             : FormatAppleTime(kBubbleDateFormat, false, record->Date));
+  Label_Date->SetCaption(FormatRecordDate(kBubbleDateFormat, false, record->Date, (record->Unknown & kUnknownDate) != 0));
   if (record->IsText) {
     Label_content->SetTop(BubbleContentTop(BubbleTop()));
     std::string text;
@@ -491,7 +489,7 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
       text = (sender.empty() ? record->Address : sender) + ":\r";
     }
     SetBubbleText(Label_content, BubbleTextArea(kBubbleLeft, bubble_width, from_me),
-                  text + Trim(RemoveObjectReplacementChar(RemoveControlChars(record->Text))));
+                  text + Trim(RemoveObjectReplacementChar(RemoveControlCharsKeepingLines(record->Text))));
     PlaceChatBubble(Image_bg, kBubbleLeft, BubbleTop(), bubble_width, Label_content->Top() + Label_content->Height());
     for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
   } else {

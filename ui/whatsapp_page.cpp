@@ -19,6 +19,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/vcl/img_list.h"
+#include "recovery/parser_helpers.h"
 #include "ui/chat_bubble.h"
 #include "ui/record_rows.h"
 
@@ -305,7 +306,8 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
   const int bubble_width = std::max(0, ClientWidth() - kBubbleRightMargin - skscrlbxMsg->Left() - bubble_left);
   sklbl_date->SetCaption(WhatsappDateText(*message));
   sklbl_msg->SetTop(BubbleContentTop(skbtn_msg->Top()));
-  SetBubbleText(sklbl_msg, BubbleTextArea(bubble_left, bubble_width, from_me), message->Text);
+  SetBubbleText(sklbl_msg, BubbleTextArea(bubble_left, bubble_width, from_me),
+                RemoveControlCharsKeepingLines(message->Text));
   PlaceChatBubble(skbtn_msg, bubble_left, skbtn_msg->Top(), bubble_width, sklbl_msg->Top() + sklbl_msg->Height());
   ShowChatBubble(skbtn_msg, skbtn_bg2, from_me);
 }

@@ -32,6 +32,13 @@ void TrimInPlace(std::string& text) {
   text.erase(0, first);
 }
 
+std::size_t LineBreakLength(std::string_view text, std::size_t at) {
+  if (text[at] == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+  if (text[at] == '\n') return 1;
+  if (text.compare(at, 3, "\xE2\x80\xA8") == 0 || text.compare(at, 3, "\xE2\x80\xA9") == 0) return 3;
+  return 0;
+}
+
 std::string TrimLeft(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsTrimmed(text[i])) ++i;

@@ -1,5 +1,6 @@
 #pragma once
 // Small text routines used all over the system.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ int StrToIntDef(std::string_view text, int fallback);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Text for an XML element body: "&", "<" and ">" as entities.
 std::string XmlEscape(std::string_view text);
+// The length of the line break at byte `at` of the text: CR LF 2, CR or LF 1, U+2028 (line
+// separator) or U+2029 (paragraph separator) 3; 0 when none starts there.
+std::size_t LineBreakLength(std::string_view text, std::size_t at);
 // Upper-case hexadecimal digits of the value, padded with zeros to at least `digits`.
 std::string IntToHex(std::uint64_t value, int digits);
 

@@ -147,6 +147,39 @@ TEST_F(MessageExport, GroupChatsNameTheSender) {
   EXPECT_EQ(ChildNames(bubbles[1]), (std::vector<std::string>{"#text"}));
 }
 
+// A message of several lines keeps each line apart in its bubble (a line break between, an empty
+// line as two), on both pages; other control characters go; a date the store does not have
+// (0, as NULL reads) shows none.
+TEST_F(MessageExport, MessagesOfSeveralLinesKeepTheirLinesAndADateOfZeroShowsNone) {
+  const std::string lines = "one\r\ntwo\x01\n\nthree\xE2\x80\xA8" "four\t";
+  const std::vector<std::string> shown = {"#text", "br", "#text", "br", "br", "#text", "br", "#text"};
+  TMessageExport messages("", dest_.Path(), language_.Make());
+  std::vector<TDisplaySMSRecord> rows = {Text(lines, 0)};
+  rows[0].Date = 0;
+  messages.AddConversation("Bob", Pointers(rows));
+  const TPage m = ParsePage(messages.ToHtml());
+  ASSERT_EQ(Bubbles(m).size(), 1u);
+  EXPECT_EQ(ChildNames(Bubbles(m)[0]), shown);
+  EXPECT_EQ(TextOf(Bubbles(m)[0]), "onetwothreefour");
+  const auto message_dates = FindAll(m.Root(), "p", "date");
+  ASSERT_EQ(message_dates.size(), 2u);
+  EXPECT_EQ(TextOf(message_dates[1]), "Date: ");
+
+  TWhatsAppExport whatsapp(language_.Make());
+  TItemInfo item;
+  item.Text = lines;
+  TContactInfo partner("Carol", "carol@s.whatsapp.net");
+  partner.Items = {&item};
+  whatsapp.AddConversation(partner);
+  const TPage w = ParsePage(whatsapp.ToHtml());
+  ASSERT_EQ(Bubbles(w).size(), 1u);
+  EXPECT_EQ(ChildNames(Bubbles(w)[0]), shown);
+  EXPECT_EQ(TextOf(Bubbles(w)[0]), "onetwothreefour");
+  const auto whatsapp_dates = FindAll(w.Root(), "p", "date");
+  ASSERT_EQ(whatsapp_dates.size(), 2u);
+  EXPECT_EQ(TextOf(whatsapp_dates[1]), "Date: ");
+}
+
 TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {
   const std::string first = Source("one.jpg", "first picture");
   const std::string second = Source("two.jpg", "second picture");

@@ -177,10 +177,44 @@ TEST(ParserHelpers, FormatAppleTimeShiftsByTheBaseBiasAllYear) {
     }
 }
 
+TEST(ParserHelpers, ARecordDateTheStoreDoesNotHaveShowsNone) {
+  ScopedTimeZone zone("UTC");
+  struct Case {
+    bool unix_time;
+    double seconds;
+    bool unknown;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, 0, false, ""},  // a NULL column reads as 0: no 2001-01-01
+      {true, 0, false, ""},   // nor 1970-01-01
+      {false, 1, false, "2001-01-01 00:00:01"},
+      {true, -1, false, "1969-12-31 23:59:59"},
+      {false, 15638400, true, ""},  // a carved record that lost its date
+      {false, std::numeric_limits<double>::quiet_NaN(), false, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatRecordDate("yyyy-mm-dd hh:nn:ss", c.unix_time, c.seconds, c.unknown), c.expected) << c.seconds;
+}
+
 TEST(ParserHelpers, CleaningTexts) {
   EXPECT_EQ(RemoveObjectReplacementChar("a\xEF\xBF\xBC" "b\xEF\xBF\xBC"), "ab");
   EXPECT_EQ(RemoveControlChars(std::string("a\0b\tc\nd\re\x0b\x1f", 12)), "abcde\x0b\x1f");
   EXPECT_EQ(RemoveNulChars(std::string("\0a\0b\0", 5)), "ab");
+  // Text shown on several lines keeps each line break as one line feed; the other controls go.
+  const struct {
+    std::string text;
+    std::string lines;
+  } kLineCases[] = {
+      {"one\ntwo", "one\ntwo"},
+      {"one\r\ntwo\rthree", "one\ntwo\nthree"},
+      {"one\xE2\x80\xA8two\xE2\x80\xA9three", "one\ntwo\nthree"},
+      {"one\n\ntwo\n", "one\n\ntwo\n"},
+      {std::string("a\0b\tc\x01\nd\x0b\x1f", 10), "abc\nd\x0b\x1f"},
+      {"\r\n\r\n", "\n\n"},
+      {"\xE2\x80", "\xE2\x80"},  // a separator cut short is no line break
+  };
+  for (const auto& c : kLineCases) EXPECT_EQ(RemoveControlCharsKeepingLines(c.text), c.lines) << c.text;
   // The quick test agrees with what the removal leaves, placeholders cut short included.
   for (const std::string_view text : {"", "\xEF\xBF\xBC", "\xEF\xBF\xBC\xEF\xBF\xBC", "a", " ", "\xEF\xBF",
                                       "\xEF\xBF\xBC\xEF", "\xEF\xBF\xBC" "a", "a\xEF\xBF\xBC", "\xBF\xBC\xEF"}) {

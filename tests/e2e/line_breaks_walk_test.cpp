@@ -1,0 +1,140 @@
+// Messages of several lines as a user meets them, at scale 1 and 2: a sent message of three lines
+// on the Messages page and one of two lines on the WhatsApp page, each found through the page's
+// search box, show each line apart in the detail pane's bubble (bands of the bubble's light text
+// with room between them), not one run of words. Each step leaves a screenshot.
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/walk_support.h"
+
+namespace {
+
+// The message databases of the sample backup.
+constexpr char kMessagesId[] = "3d0d7e5fb2ce288813306e4d4636395e047a3d28";
+constexpr char kWhatsappId[] = "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
+// The texts given to a sent message of each: lines short enough that all of them would stand on
+// one line of the bubble if the breaks were lost, and without letters that reach below the line.
+// The word that starts each line is one no fixture text holds; the search finds the message by it.
+constexpr char kSearchWord[] = "Kwxz";
+constexpr char kThreeLines[] = "Kwxz one\nKwxz two\r\nKwxz ten";
+constexpr char kTwoLines[] = "Kwxz one\nKwxz two";
+// Points of the main window (logical pixels): the categories' labels, the search box's text, the
+// detail pane and the room at its right edge where its bar stands.
+constexpr int kMessagesLabelY = 249, kWhatsappLabelY = 349;
+constexpr int kSearchTextX = 800, kSearchTextY = 104;
+constexpr int kPaneLeft = 632, kPaneTop = 160, kPaneRight = 898, kPaneHeight = 360, kBarRoom = 18;
+
+struct TDatabaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+// Gives the first sent message of the database the text; "" when done, else what failed.
+std::string GiveTextToASentMessage(const std::string& path, const std::string& update, const std::string& text) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  const std::unique_ptr<sqlite3, TDatabaseCloser> db(raw);
+  if (opened != SQLITE_OK) return "cannot open " + path;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db.get(), update.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db.get());
+  sqlite3_bind_text(statement, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  const int stepped = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (stepped != SQLITE_DONE) return sqlite3_errmsg(db.get());
+  return sqlite3_changes(db.get()) == 1 ? std::string() : "no sent message with a text";
+}
+
+class LineBreaksWalk : public ProgramWalk {
+ protected:
+  LineBreaksWalk() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+  }
+
+  // The sample backup with the two messages of several lines.
+  void PrepareBackup() {
+    CopySampleBackup();
+    const struct {
+      const char* id;
+      const char* update;
+      const char* text;
+    } kChanges[] = {
+        {kMessagesId,
+         "UPDATE message SET text = ?1 WHERE ROWID = (SELECT MIN(ROWID) FROM message WHERE is_from_me = 1 AND "
+         "length(text) > 0)",
+         kThreeLines},
+        {kWhatsappId,
+         "UPDATE ZWAMESSAGE SET ZTEXT = ?1 WHERE Z_PK = (SELECT MIN(Z_PK) FROM ZWAMESSAGE WHERE ZISFROMME = 1 AND "
+         "length(ZTEXT) > 0)",
+         kTwoLines},
+    };
+    for (const auto& change : kChanges) {
+      const std::string file = SampleBackupFile(change.id);
+      ASSERT_FALSE(file.empty()) << change.id;
+      ASSERT_EQ(GiveTextToASentMessage(file, change.update, change.text), "") << change.id;
+    }
+  }
+
+  std::vector<unsigned> Pane() { return PixelsIn(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight); }
+
+  // The bands of rows of the pane (left of its bar) that show the bubble's light text, each
+  // apart from the next by at least one row without it.
+  int TextBands(const std::vector<unsigned>& pane) const {
+    const int width = (kPaneRight - kPaneLeft) * scale_;
+    const int height = width > 0 ? static_cast<int>(pane.size()) / width : 0;
+    int bands = 0;
+    bool in_band = false;
+    for (int y = 0; y < height; ++y) {
+      bool light = false;
+      for (int x = 0; x < width - kBarRoom * scale_ && !light; ++x)
+        light = LightPixel(pane[static_cast<std::size_t>(y) * width + x]);
+      if (light && !in_band) ++bands;
+      in_band = light;
+    }
+    return bands;
+  }
+
+  // Shows the page, finds the message by the search word and counts its lines in the pane.
+  void SeeLinesApart(TServerInput& input, int label_y, int lines, const std::string& shot) {
+    ShowCategoryPage(input, label_y);
+    if (HasFatalFailure()) return;
+    const std::vector<unsigned> before = SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight);
+    input.Click(kSearchTextX, kSearchTextY);
+    input.Type(kSearchWord);
+    input.Move(400, 10);
+    ASSERT_TRUE(WaitFor([&] { return Pane() != before; }, "the pane to show the message found"));
+    SteadyShot(shot);
+    const std::vector<unsigned> pane = SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight);
+    EXPECT_EQ(TextBands(pane), lines) << "each line of the message apart in its bubble";
+  }
+
+  void Walk(int scale) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    scale_ = scale;
+    PrepareBackup();
+    if (HasFatalFailure()) return;
+    StartProgram();
+    TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    ASSERT_TRUE(input.Open());
+    ScanFromTheBackupList(input);
+    if (HasFatalFailure()) return;
+    WaitForResultsPage();
+    if (HasFatalFailure()) return;
+    SeeLinesApart(input, kMessagesLabelY, 3, "lines_messages");
+    if (HasFatalFailure()) return;
+    SeeLinesApart(input, kWhatsappLabelY, 2, "lines_whatsapp");
+  }
+};
+
+TEST_F(LineBreaksWalk, MessagesOfSeveralLinesShowEachLineApartAtScale1And2) {
+  Walk(1);
+  if (HasFatalFailure()) return;
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  Walk(2);
+}
+
+}  // namespace
