@@ -63,8 +63,7 @@ void TCalendarAndRemiderExport::AddRow(const TDisplayCalendar& item) {
     AddCell(row, start_known ? EventDateText(item.StartDate, item.AllDay) : std::string());
     AddCell(row, (item.Unknown & kUnknownEndDate) == 0 ? EventDateText(item.EndDate, item.AllDay) : std::string());
   } else {
-    AddCell(row, start_known && item.StartDate != 0 ? FormatAppleTime("yyyy-m-d hh:nn", false, item.StartDate)
-                                                    : std::string());
+    AddCell(row, FormatRecordDate("yyyy-m-d hh:nn", false, item.StartDate, !start_known));
     AddCell(row, item.CompletionDate != 0 && (item.Unknown & kUnknownCompletion) == 0 ? completed_caption_
                                                                                         : std::string());
     AddMultilineCell(row, item.Description);

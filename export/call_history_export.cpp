@@ -40,7 +40,7 @@ void TCallHistoryExport::AddRow(const TDisplayCallHistory& call) {
   AddCell(row, call.Name);
   AddCell(row, call.Number);
   // What a carved call does not know is left empty.
-  AddCell(row, (call.Unknown & kUnknownDate) != 0 ? std::string() : FormatAppleTime("yyyy-m-d h:mm:ss", UnixTime, call.Date));
+  AddCell(row, FormatRecordDate("yyyy-m-d h:mm:ss", UnixTime, call.Date, (call.Unknown & kUnknownDate) != 0));
   AddCell(row, (call.Unknown & kUnknownDirection) != 0 ? std::string()
                : call.Outgoing != 0                    ? outgoing_caption_
                                                        : incoming_caption_);

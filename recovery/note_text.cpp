@@ -123,6 +123,37 @@ std::string NoteStoreShownText(std::string_view text, std::span<const TNoteObjec
   return shown;
 }
 
+namespace {
+
+// Whether no text holds the character (broken bytes decode as U+FFFD).
+bool IsBrokenCharacter(char32_t code) {
+  if (code == '\t' || code == '\n' || code == '\r') return false;
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xFFFD || (code >= 0xFDD0 && code <= 0xFDEF) ||
+         (code & 0xFFFE) == 0xFFFE;
+}
+
+}  // namespace
+
+std::string WithoutOverwrittenTail(std::string_view text) {
+  const bool marked = text.ends_with(kFragmentMark);
+  if (marked) text.remove_suffix(kFragmentMark.size());
+  std::size_t whole = 0;  // the end of the last character a text holds
+  for (std::size_t at = 0; at < text.size();) {
+    const TUtf8Char c = Utf8CharAt(text, at);
+    at += c.length;
+    if (!IsBrokenCharacter(c.code)) whole = at;
+  }
+  std::string_view kept = text;
+  if (whole < text.size() || marked) {
+    kept = text.substr(0, whole);
+    const std::size_t open = kept.rfind('<');
+    if (open != std::string_view::npos && kept.find('>', open) == std::string_view::npos) kept = kept.substr(0, open);
+  }
+  std::string result(kept);
+  if (marked) result += kFragmentMark;
+  return result;
+}
+
 std::string HtmlToPlainText(std::string_view text) {
   std::string plain = StripControlCharacters(text);
   plain = ReplaceAll(plain, "<div>", "\r");

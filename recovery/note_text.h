@@ -67,6 +67,14 @@ std::string HtmlToPlainText(std::string_view text);
 // around the whole text are trimmed.
 std::string HtmlToPlainLines(std::string_view text);
 
+// The text of a note body carved out of free space without the tail that was written over after
+// the note was deleted: the characters no text holds at its end (controls other than tab and
+// line breaks, U+FFFD, noncharacters, bytes that are no UTF-8) go, and with them the tag they
+// cut short (a "<" at the end without a later ">"). A text that ends with the fragment mark (its
+// record cut off) loses the tag cut short there too and keeps the mark after what is left. A text
+// whose end is whole stays as it is.
+std::string WithoutOverwrittenTail(std::string_view text);
+
 // Splits the text into lines at every character of code 10 or less (a carriage return stays
 // inside its line); lines of more than 3 characters are added to the list, the last one only
 // when the list does not hold it yet.

@@ -217,10 +217,13 @@ void TNotesParase::ConvertNoteDates(TNotesObject& note) const {
       note.CreationDate = 0;  // no calendar date
     }
   }
-  if (note.ModificationDate != 0) {
-    TDateTime utc = 0;
-    if (WholeSecondsToDateTime(note.ModificationDate, kAppleEpochUnixSeconds, utc))
-      note.LocalModificationDate = utc - shift;
+  // A date the store does not have (NULL reads as 0) or one beyond any calendar is unknown:
+  // shown and saved as none.
+  TDateTime utc = 0;
+  if (note.ModificationDate != 0 && WholeSecondsToDateTime(note.ModificationDate, kAppleEpochUnixSeconds, utc)) {
+    note.LocalModificationDate = utc - shift;
+  } else {
+    note.DateUnknown = true;
   }
 }
 
@@ -445,7 +448,11 @@ void TNotesParase::LoadCarvedNotes(TParserNotes& notes, TParserNoteBody& bodies)
   };
 
   // A body whose content is no text holds nothing to show: it joins its note without one.
-  for (TNoteBodyRecord& body : bodies.Records()) KeepReadableTexts({&body.Content});
+  // What was written over a body's tail after its note was deleted is no part of its text.
+  for (TNoteBodyRecord& body : bodies.Records()) {
+    body.Content = WithoutOverwrittenTail(body.Content);
+    KeepReadableTexts({&body.Content});
+  }
   for (const TNoteRecord& record : notes.Records()) {
     std::string title = record.Title;
     std::string author = record.Author;

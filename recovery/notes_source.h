@@ -31,9 +31,10 @@ class TNotesObject : public TObject {
   std::string Title;
   bool Deleted = false;  // recovered from free space, or kept by the device as recently deleted
   bool Checked = false;  // the notes page's check mark
-  // A note recovered from free space whose record gives no date (its bytes are gone, or hold
-  // no time these devices can have written): the local dates are the time of the scan, and
-  // no date is shown or saved for it.
+  // A note whose store gives no modification date (NULL or 0, or no calendar date), or one
+  // recovered from free space whose record gives none (its bytes are gone, or hold no time these
+  // devices can have written; its local dates are then the time of the scan): no date is shown
+  // or saved for it.
   bool DateUnknown = false;
   // A note of the note store: Content and Title are plain text, lines separated by line feeds,
   // and each object of the text stands there as U+FFFC, described by Objects in the order they

@@ -116,9 +116,7 @@ void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string&
       row.SubItems()->Add((record.Unknown & kUnknownEndDate) == 0 ? EventDateText(record.EndDate, record.AllDay)
                                                                    : std::string());
     } else {
-      row.SubItems()->Add(start_known && record.StartDate != 0
-                              ? FormatAppleTime("yyyy-m-d hh:nn", false, record.StartDate)
-                              : std::string());
+      row.SubItems()->Add(FormatRecordDate("yyyy-m-d hh:nn", false, record.StartDate, !start_known));
       row.SubItems()->Add(StatusText(record));
       row.SubItems()->Add(RemoveControlChars(OneLineCellText(record.Description)));
     }

@@ -92,9 +92,7 @@ void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_tex
   ShowRows(shown, [this](TListItem& item, const TDisplayCallHistory& call) {
     item.SetCaption(RemoveControlChars(OneLineCellText(call.Name)));
     item.SubItems()->Add(RemoveControlChars(OneLineCellText(call.Number)));
-    item.SubItems()->Add((call.Unknown & kUnknownDate) || call.Date == 0
-                             ? std::string()
-                             : FormatAppleTime(kCallDateFormat, unix_time_, call.Date));
+    item.SubItems()->Add(FormatRecordDate(kCallDateFormat, unix_time_, call.Date, (call.Unknown & kUnknownDate) != 0));
     item.SubItems()->Add(TypeText(call));
     item.SubItems()->Add(FormatCallDuration(call.Duration));
   });

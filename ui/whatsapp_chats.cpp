@@ -262,8 +262,8 @@ int SaveWhatsappHtml(const TTargetFolder& folder, const std::string& device_name
 }
 
 std::string WhatsappDateText(const TItemInfo& message) {
-  if (ShownDateLost(message.IsFromMe, message.Unknown)) return {};
-  return FormatAppleTime(kBubbleDateFormat, false, ShownDate(message.IsFromMe, message.MessageDate, message.SentDate));
+  return FormatRecordDate(kBubbleDateFormat, false, ShownDate(message.IsFromMe, message.MessageDate, message.SentDate),
+                          ShownDateLost(message.IsFromMe, message.Unknown));
 }
 
 bool WhatsappMatchesSearch(const TItemInfo& message, const std::string& search_text) {

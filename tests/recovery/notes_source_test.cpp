@@ -247,6 +247,27 @@ TEST(NoteText, NotesOfTheOldDatabaseShowAsEver) {
   EXPECT_EQ(NoteShownTitle(store), "Trip #travel to <Oslo>");
 }
 
+TEST(NoteText, TheOverwrittenTailOfACarvedBodyIsNoPartOfItsText) {
+  const struct {
+    std::string carved;
+    std::string text;
+  } cases[] = {
+      {"<div>Body</div><div>more &lt;and more&gt;</\x05\xEF\xBF\xBD", "<div>Body</div><div>more &lt;and more&gt;"},
+      {"<div>Body</div><div>more</div>\x01\x9F\xFF", "<div>Body</div><div>more</div>"},
+      {"<div>Body</div><div>mo\xEF\xB7\x90\x02", "<div>Body</div><div>mo"},  // a noncharacter
+      {"<div>Body</div><di\xE2\x80\xA6", "<div>Body</div>\xE2\x80\xA6"},  // cut off by the carve
+      {"<div>Body</div>\x03\xE2\x80\xA6", "<div>Body</div>\xE2\x80\xA6"},
+      // A whole end stays, broken characters inside the text too, and line breaks and tabs end it.
+      {"<div>Body</div>", "<div>Body</div>"},
+      {"a \xFF b", "a \xFF b"},
+      {"Body\n\t", "Body\n\t"},
+      {"2 < 3", "2 < 3"},
+      {"\x05\xFF", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutOverwrittenTail(c.carved), c.text) << c.carved;
+}
+
 TEST(NoteText, SplitTextLines) {
   struct Case {
     std::string text;
@@ -626,6 +647,53 @@ TEST(NotesSource, NotesInTheFolderRecentlyDeletedAreDeleted) {
   }
 }
 
+TEST(NotesSource, AModificationDateTheStoreDoesNotHaveIsUnknown) {
+  // NULL (read as 0), 0 and a time beyond any calendar give no date; a real one is kept.
+  struct Case {
+    const char* what;
+    TFixtureValue modified;
+    bool unknown;
+  };
+  const Case cases[] = {
+      {"NULL", std::monostate{}, true},
+      {"zero", 0.0, true},
+      {"beyond any calendar", 1e300, true},
+      {"a real date", 600000100.0, false},
+  };
+  for (const bool store : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (store ? " in the note store" : " in the old database"));
+      const ScopedTempFolder dir;
+      const std::string path = dir.Path() + (store ? SourceOf(dcNotes).CompanionFileId : SourceOf(dcNotes).FileId);
+      {
+        TFixtureDb db(path);
+        if (store) {
+          db.Exec("CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)");
+          db.Exec("INSERT INTO Z_PRIMARYKEY VALUES (9, 'ICNote', 1, 0)");
+          db.Exec("CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZNOTEDATA INTEGER, "
+                  "ZMODIFICATIONDATE1 TIMESTAMP, ZTITLE1 VARCHAR)");
+          db.Exec("CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, ZDATA BLOB)");
+          db.Insert("ZICCLOUDSYNCINGOBJECT",
+                    {std::int64_t{1}, std::int64_t{9}, std::int64_t{1}, c.modified, std::string("Groceries")});
+          db.Insert("ZICNOTEDATA", {std::int64_t{1}, MakeNoteStoreBody("Groceries\nmilk")});
+        } else {
+          db.Exec("CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY, ZAUTHOR VARCHAR, ZTITLE VARCHAR, "
+                  "ZCREATIONDATE TIMESTAMP, ZMODIFICATIONDATE TIMESTAMP, ZCONTENTTYPE INTEGER)");
+          db.Exec("CREATE TABLE ZNOTEBODY (Z_PK INTEGER PRIMARY KEY, ZOWNER INTEGER, ZCONTENT VARCHAR)");
+          db.Insert("ZNOTE", {std::int64_t{1}, std::string("me"), std::string("Groceries"), std::monostate{},
+                              c.modified, std::monostate{}});
+          db.Insert("ZNOTEBODY", {std::int64_t{1}, std::int64_t{1}, std::string("milk")});
+        }
+      }
+      TNotesParase source;
+      source.LoadFromFile(store ? "" : path, store ? path : "");
+      ASSERT_EQ(source.GetCount(), 1);
+      EXPECT_EQ(source.Notes()[0]->DateUnknown, c.unknown);
+      EXPECT_FALSE(source.Notes()[0]->Deleted);
+    }
+  }
+}
+
 TEST(NotesSource, LiveNotesAreNeverCopiedAsDeleted) {
   // Six live notes give six notes, none of them deleted.
   const ScopedTempFolder dir;
@@ -722,3 +790,4 @@ TEST(NotesSource, RunsThatNameOneInlineTextShareItAndTheNoteStopsAtItsBudget) {
   EXPECT_TRUE(shown.starts_with("Runs of one inline text\n#xxx"));
   EXPECT_TRUE(shown.ends_with(cut));
 }
+
