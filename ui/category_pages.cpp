@@ -35,7 +35,7 @@ constexpr TMessageText kPhotoTexts[] = {
 constexpr TMessageText kVideoTexts[] = {
     {"Tovalin_M", "SearchVideo", "Search videos"},
     {"Tovalin_M", "NO_Video", "No Videos Found"},
-    {"Tovalin_M", "LivePhotoMovie", "Live Photo · %s"},
+    {"Tovalin_M", "LivePhotoMovie", "%s · Live Photo"},
 };
 constexpr TMessageText kContactTexts[] = {
     {"Velmora_FormContactFrame_M", "Searchedit", "Search contacts"},

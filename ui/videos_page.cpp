@@ -68,8 +68,8 @@ void TFrameVideo::LoadData() {
   // The last load's videos go with `finder`, on this thread, not the window's.
   ReplaceRecords([&] {
     VideoFinder_.swap(finder);
-    // A Live Photo's movie says so under its picture, before its name ("%s"), so that a caption
-    // cut to its cell still says it.
+    // A Live Photo's movie says so under its picture after its name ("%s"): a caption cut to its
+    // cell still shows the name, which is what tells the movies apart.
     const std::string live = PageText("LivePhotoMovie");
     for (const auto& video : VideoFinder_->Items)
       if (!video->LivePhotoOf.empty()) video->Caption = ReplaceAll(live, "%s", video->FileName);

@@ -586,19 +586,19 @@ TEST_F(VideosPageTest, ListsTheCameraRollVideosDeletedFirstEachWithAPicture) {
   EXPECT_TRUE(FileExists(VideoNamed("IMG_0008.MOV")->ThumbnailFile));
 }
 
-// A Live Photo's movie says whose it is under its still, before its name (so a caption cut to its
-// cell still says it), is found by that, and is deleted with its picture; it is saved under its own
-// name.
+// A Live Photo's movie says whose it is under its still, after its name (so a caption cut to its
+// cell still shows the name, which tells the movies apart), is found by that, and is deleted with
+// its picture; it is saved under its own name.
 TEST_F(VideosPageTest, ALivePhotosMovieIsNamedAsTheLivePhotos) {
   const TPhotoBackup backup(true, 0, 0, 0, true);
   Load(backup);
-  EXPECT_EQ(Captions(), (std::set<std::string>{"Live Photo · IMG_0001.MOV", "Live Photo · IMG_0007.MOV",
+  EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.MOV · Live Photo", "IMG_0007.MOV · Live Photo",
                                                "IMG_0010.MOV", "trip.m4v"}));
-  EXPECT_EQ(Rows().front()->Caption(), "Live Photo · IMG_0007.MOV");
+  EXPECT_EQ(Rows().front()->Caption(), "IMG_0007.MOV · Live Photo");
   EXPECT_EQ(page_->GetDeletedCount(), 1);
   Filter(0, "live photo");
-  EXPECT_EQ(Captions(), (std::set<std::string>{"Live Photo · IMG_0001.MOV", "Live Photo · IMG_0007.MOV"}));
-  EXPECT_EQ(VideoNamed("Live Photo · IMG_0001.MOV")->FileName, "IMG_0001.MOV");
+  EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.MOV · Live Photo", "IMG_0007.MOV · Live Photo"}));
+  EXPECT_EQ(VideoNamed("IMG_0001.MOV · Live Photo")->FileName, "IMG_0001.MOV");
 }
 
 TEST_F(VideosPageTest, AMovieWhoseTablesLieIsListedWithAStillOrThePictureThatSaysItCannotBeShown) {
