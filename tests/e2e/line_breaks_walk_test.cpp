@@ -21,9 +21,9 @@ constexpr char kWhatsappId[] = "1b6b187a1b60b9ae8b720c79e2c67f472bab09c0";
 constexpr char kSearchWord[] = "Kwxz";
 constexpr char kThreeLines[] = "Kwxz one\nKwxz two\r\nKwxz ten";
 constexpr char kTwoLines[] = "Kwxz one\nKwxz two";
-// Points of the main window (logical pixels): the categories' labels, the search box's text, the
+// Points of the main window (logical pixels): the WhatsApp label, the search box's text, the
 // detail pane and the room at its right edge where its bar stands.
-constexpr int kMessagesLabelY = 249, kWhatsappLabelY = 349;
+constexpr int kWhatsappLabelY = 349;
 constexpr int kSearchTextX = 800, kSearchTextY = 104;
 constexpr int kPaneLeft = 632, kPaneTop = 160, kPaneRight = 898, kPaneHeight = 360, kBarRoom = 18;
 
@@ -97,9 +97,10 @@ class LineBreaksWalk : public ProgramWalk {
     return bands;
   }
 
-  // Shows the page, finds the message by the search word and counts its lines in the pane.
+  // Shows the page (from its label, unless it shows already), finds the message by the search
+  // word and counts its lines in the pane.
   void SeeLinesApart(TServerInput& input, int label_y, int lines, const std::string& shot) {
-    ShowCategoryPage(input, label_y);
+    if (label_y >= 0) ShowCategoryPage(input, label_y);
     if (HasFatalFailure()) return;
     const std::vector<unsigned> before = SteadyPixels(kPaneLeft, kPaneTop, kPaneRight - kPaneLeft, kPaneHeight);
     input.Click(kSearchTextX, kSearchTextY);
@@ -123,7 +124,8 @@ class LineBreaksWalk : public ProgramWalk {
     if (HasFatalFailure()) return;
     WaitForResultsPage();
     if (HasFatalFailure()) return;
-    SeeLinesApart(input, kMessagesLabelY, 3, "lines_messages");
+    // The results page opens on Messages.
+    SeeLinesApart(input, -1, 3, "lines_messages");
     if (HasFatalFailure()) return;
     SeeLinesApart(input, kWhatsappLabelY, 2, "lines_whatsapp");
   }
