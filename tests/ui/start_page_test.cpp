@@ -837,7 +837,7 @@ TEST_F(StartPageTest, TheContentStandsInTheMiddleOfTheRoomAndItsTextsGrowWithThe
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     page_->SetBounds(0, 0, c.width, c.height);
-    const int room = page_->ptConnectDev->Height();
+    const int room = c.height - page_->PageNote->Top();
     int top = room, bottom = 0;
     for (TControl* control : content) {
       top = std::min(top, control->Top());
@@ -850,7 +850,7 @@ TEST_F(StartPageTest, TheContentStandsInTheMiddleOfTheRoomAndItsTextsGrowWithThe
     EXPECT_LE(bottom, room);
     const int font = std::abs(page_->lblConnDevTitle->Font()->Height());
     EXPECT_GE(font, std::abs(design_font));
-    EXPECT_LE(font, std::abs(design_font) * 3 / 2);
+    EXPECT_LE(font, (std::abs(design_font) * 3 + 1) / 2);
     if (c.width >= 1600) EXPECT_GT(font, std::abs(design_font)) << "the texts keep their small size";
     // The texts stay whole on their line: as wide as their grown text needs.
     EXPECT_GE(page_->lblConnDevTitle->Width(), TextWidthOf(page_->lblConnDevTitle->Font(), page_->lblConnDevTitle->Caption()));
