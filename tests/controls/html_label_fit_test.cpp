@@ -68,7 +68,11 @@ TEST_F(HtmlLabelFitTest, ALineThenFurtherLinesThenASmallerSizeThenTheCutLine) {
     EXPECT_LE(Size(label), c.most_size);
     EXPECT_EQ(label->WordWrap(), c.whole);
     EXPECT_LE(label->Height(), room);
-    if (c.lines > 0) EXPECT_EQ(label->Height(), c.lines * line);
-    if (c.whole) EXPECT_EQ(label->Height(), HtmlTextHeight(*label, Size(label)));
+    if (c.lines > 0) {
+      EXPECT_EQ(label->Height(), c.lines * line);
+    }
+    if (c.whole) {
+      EXPECT_EQ(label->Height(), HtmlTextHeight(*label, Size(label)));
+    }
   }
 }

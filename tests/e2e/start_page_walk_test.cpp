@@ -1,8 +1,9 @@
 // The start page as a user meets it, at scale 1 and 2, restored and maximised (bare and under a
 // window manager): the tabs' captions each stand on one line; maximised, the strip of tabs spreads
-// over the wider window and the device's name stays right below the text that introduces it;
-// the focus mark of the selected tab, reached by Tab, keeps clear of the other tabs' icons and
-// captions. Each step leaves a screenshot.
+// over the wider window, the page's content stands in the middle of the room under the tabs, its
+// texts grown, and the device's name stays right below the text that introduces it;
+// the focus mark of each tab, reached by Tab, keeps clear of the other tabs' icons and captions
+// and inside the tab's own outline. Each step leaves a screenshot.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -129,13 +130,15 @@ class StartPageWalk : public ProgramWalk {
       for (int x = 0; x < w; ++x) n += Near(texts[static_cast<std::size_t>(y) * w + x], colour) ? 1 : 0;
       return n;
     };
-    int title_bottom = -1, name_top = -1;
+    int title_top = -1, title_bottom = -1, name_top = -1;
     bool in_title = false;
     for (int y = 0; y < height * scale_; ++y) {
       const bool title_row = count(y, kPageText) >= 3 * scale_;
       if (title_row) {
+        if (!in_title) title_top = y;
         in_title = true;
         title_bottom = y;
+        title_height_ = title_bottom - title_top + 1;
       } else if (in_title && name_top < 0 && count(y, kNameInk) >= 3 * scale_) {
         name_top = y;
         break;
@@ -177,6 +180,9 @@ class StartPageWalk : public ProgramWalk {
     EXPECT_LE(middle_y, 2 * h / 3) << "content rows " << top << ".." << bottom << " of " << h;
   }
 
+  // The height of the text above the device's name (the server's pixels), as NameGap last saw it.
+  int title_height_ = 0;
+
   // Maximises the window (its title bar's button) and waits until the page has spread over it.
   void Maximise(TServerInput& input) {
     input.Click(861, 18);
@@ -208,6 +214,7 @@ class StartPageWalk : public ProgramWalk {
     SteadyShot("start_page_restored_scale" + std::to_string(scale));
     ExpectOneLineCaptions(900, "restored");
     const int gap = NameGap(900, 615);
+    const int title_height = title_height_;
 
     // Maximised: the window lies at the screen's top left corner, as wide as the screen.
     Maximise(input);
@@ -216,9 +223,12 @@ class StartPageWalk : public ProgramWalk {
     Shot("start_page_maximised_scale" + std::to_string(scale));
     ExpectOneLineCaptions(width, "maximised");
     ExpectContentInTheMiddle("maximised");
+    // The texts grow with the larger window: the room between them grows as they do, no more.
     const int grown = NameGap(width, screen_height_ / scale_);
+    const int kept = title_height > 0 ? gap * title_height_ / title_height : gap;
     EXPECT_GE(grown, gap - 2) << "the device's name runs into its text";
-    EXPECT_LE(grown, gap + 2) << "the device's name drifts away from its text (restored " << gap << ")";
+    EXPECT_LE(grown, kept + 2) << "the device's name drifts away from its text (restored " << gap << ", the text "
+                               << title_height << " then " << title_height_ << " pixels high)";
 
     // Restored, the window shows its page as before.
     input.Click(LogicalWidth() - 39 - dx_, 18 - dy_);

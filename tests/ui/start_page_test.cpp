@@ -851,7 +851,9 @@ TEST_F(StartPageTest, TheContentStandsInTheMiddleOfTheRoomAndItsTextsGrowWithThe
     const int font = std::abs(page_->lblConnDevTitle->Font()->Height());
     EXPECT_GE(font, std::abs(design_font));
     EXPECT_LE(font, (std::abs(design_font) * 3 + 1) / 2);
-    if (c.width >= 1600) EXPECT_GT(font, std::abs(design_font)) << "the texts keep their small size";
+    if (c.width >= 1600) {
+      EXPECT_GT(font, std::abs(design_font)) << "the texts keep their small size";
+    }
     // The texts stay whole on their line: as wide as their grown text needs.
     EXPECT_GE(page_->lblConnDevTitle->Width(), TextWidthOf(page_->lblConnDevTitle->Font(), page_->lblConnDevTitle->Caption()));
   }
