@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/design_rect.h"
 #include "platform/vcl/graphic.h"
@@ -230,8 +231,12 @@ class TSkImageButton : public TGraphicButton {
   // where the caption, its icon or its check box stand on the parent's background.
   // A face whose picture leaves its sides to its neighbours (a tab overlapping the next) keeps
   // its mark that far inside its edges (left, top, right, bottom).
+  // A face whose visible part is no rectangle (a tab with slanted sides, partly under its
+  // neighbours) has its mark follow the outline its owner gives (client coordinates; empty: none).
   TRect FocusMarkRect() override;
   void SetFocusMarkInset(const TRect& inset) { focus_mark_inset_ = inset; }
+  std::vector<TPoint> FocusMarkOutline() override { return focus_mark_outline_; }
+  void SetFocusMarkOutline(std::vector<TPoint> outline);
   // Whether the point lies on the check box; unless test_only, a click there (or anywhere with
   // CheckBoxFullClick) toggles it.
   bool CheckBoxClick(int x, int y, bool test_only);
@@ -332,6 +337,7 @@ class TSkImageButton : public TGraphicButton {
   int check_box_offset_y_ = 0;
   TRect check_box_reference_;
   TRect focus_mark_inset_;
+  std::vector<TPoint> focus_mark_outline_;
 
   std::string sub_caption_;
   int sub_caption_offset_ = 50;

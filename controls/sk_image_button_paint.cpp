@@ -1,6 +1,7 @@
 // The image button's layout and painting: the face, the caption box with its offsets, margins
 // and ellipsis, the icon and the check box.
 #include <algorithm>
+#include <utility>
 
 #include "controls/caption_fit.h"
 #include "controls/html_text.h"
@@ -59,7 +60,26 @@ TRect TSkImageButton::GetIconRect(int w, int h) {
   return {x, y, x + w, y + h};
 }
 
+void TSkImageButton::SetFocusMarkOutline(std::vector<TPoint> outline) {
+  if (outline == focus_mark_outline_) return;
+  // Where the last mark stood and where the new one stands.
+  Invalidate();
+  focus_mark_outline_ = std::move(outline);
+  Invalidate();
+}
+
 TRect TSkImageButton::FocusMarkRect() {
+  if (!focus_mark_outline_.empty()) {
+    TRect bounds{focus_mark_outline_[0].X, focus_mark_outline_[0].Y, focus_mark_outline_[0].X,
+                 focus_mark_outline_[0].Y};
+    for (const TPoint& p : focus_mark_outline_) {
+      bounds.Left = std::min(bounds.Left, p.X);
+      bounds.Top = std::min(bounds.Top, p.Y);
+      bounds.Right = std::max(bounds.Right, p.X);
+      bounds.Bottom = std::max(bounds.Bottom, p.Y);
+    }
+    return bounds;
+  }
   if (focus_mark_inset_ != TRect{}) {
     return {focus_mark_inset_.Left, focus_mark_inset_.Top, Width() - focus_mark_inset_.Right,
             Height() - focus_mark_inset_.Bottom};

@@ -72,6 +72,13 @@ bool Matches(const std::string& needle, const TContactObject& c) {
 constexpr int kCardPhotoSize = 61;
 // The small pictures kept at most: each 61 x 61 (4 times the pixels on a screen of scale 2).
 constexpr std::size_t kKeptCardPhotos = 512;
+// The card's pairs: their left edge, the width of caption, gap and value together, the gap, the
+// least width of the captions' column and the least room a value keeps beside it.
+constexpr int kCardLeft = 10;
+constexpr int kCardTextWidth = 230;
+constexpr int kCardGap = 5;
+constexpr int kCardCaptionWidth = 75;
+constexpr int kCardLeastValueWidth = 110;
 
 // A request for a contact's picture, made on the window's thread from copies of what it needs.
 class TPhotoWork : public TWorkDataObj {
@@ -405,12 +412,26 @@ void TFormContactFrame::HideCard() {
   photo_wanted_->store(nullptr);
 }
 
-void TFormContactFrame::AddDetailRow(const std::string& value, const std::string& caption, int& top,
-                                     bool space_after) {
-  if (rows_used_ == detail_rows_.size()) detail_rows_.push_back(std::make_unique<TContactDetailItem>(SkSB));
-  TContactDetailItem& row = *detail_rows_[rows_used_++];
-  row.SetValues(value, top, caption, 75, 10, 150, 5);
-  top = row.GetBottom() + 5 + (space_after ? 5 : 0);
+void TFormContactFrame::AddDetailRow(const std::string& value, const std::string& caption, bool space_after) {
+  card_rows_.push_back({value, caption, space_after});
+}
+
+int TFormContactFrame::PlaceDetailRows(int top) {
+  // The captions' column is as wide as the widest caption on one line needs (a value keeps room
+  // of its own; a caption longer than that wraps); the values wrap in the rest of the card.
+  std::vector<std::string> captions;
+  for (const TCardRow& row : card_rows_) captions.push_back(row.caption);
+  const int caption_width =
+      DetailCaptionWidth(captions, kCardCaptionWidth, kCardTextWidth - kCardGap - kCardLeastValueWidth);
+  for (const TCardRow& row : card_rows_) {
+    if (rows_used_ == detail_rows_.size()) detail_rows_.push_back(std::make_unique<TContactDetailItem>(SkSB));
+    TContactDetailItem& item = *detail_rows_[rows_used_++];
+    item.SetValues(row.value, top, row.caption, caption_width, kCardLeft, kCardTextWidth - caption_width - kCardGap,
+                   kCardGap);
+    top = item.GetBottom() + 5 + (row.space_after ? 5 : 0);
+  }
+  card_rows_.clear();
+  return top;
 }
 
 std::vector<std::pair<std::string, std::string>> TFormContactFrame::CardRows() const {
@@ -433,39 +454,41 @@ void TFormContactFrame::ShowCard() {
   TListItem* item = lv->Selected();
   if (item == nullptr || item->Data() == nullptr) return;
   const auto& c = *static_cast<const TContactObject*>(item->Data());
+  card_rows_.clear();
   SetLabelText(*lblUserName, item->Caption());
   lblCompany->SetTop(lblUserName->Top() + lblUserName->Height() + 10);
   SetLabelText(*lblCompany, Joined({&c.Organization, &c.Department, &c.JobTitle}, '\r'));
   ShowCardPhoto(c);
   int top = std::max(ImgHead->Top() + ImgHead->Height(), lblCompany->Top() + lblCompany->Height()) + 10;
-  for (const std::string& name : c.EarlierNames) AddDetailRow(name, earlier_name_caption_, top);
+  for (const std::string& name : c.EarlierNames) AddDetailRow(name, earlier_name_caption_);
   for (const auto& phone : c.Phones) {
     if (!phone.Value.empty())
-      AddDetailRow(phone.Value, SameText(phone.Label, "iPhone") ? phone.Label : AppendPhoneLabel(phone.Label), top);
+      AddDetailRow(phone.Value, SameText(phone.Label, "iPhone") ? phone.Label : AppendPhoneLabel(phone.Label));
   }
   for (const auto& email : c.Emails) {
-    if (!email.Value.empty()) AddDetailRow(email.Value, AppendEmailLabel(email.Label), top);
+    if (!email.Value.empty()) AddDetailRow(email.Value, AppendEmailLabel(email.Label));
   }
   for (const auto& a : c.Addresses) {
     const std::string lines = Joined({&a.Street, &a.City, &a.State, &a.Country}, '\r');
-    if (!lines.empty()) AddDetailRow(lines, AppendAddressLabel(a.Label), top);
-    if (!a.ZIP.empty()) AddDetailRow(a.ZIP, zip_caption_, top, false);
+    if (!lines.empty()) AddDetailRow(lines, AppendAddressLabel(a.Label));
+    if (!a.ZIP.empty()) AddDetailRow(a.ZIP, zip_caption_, false);
   }
   for (const auto& d : c.Dates) {
-    if (d.Date != 0) AddDetailRow(FormatContactDate(d.Date), d.Label, top);
+    if (d.Date != 0) AddDetailRow(FormatContactDate(d.Date), d.Label);
   }
   for (const auto& im : c.IMs) {
-    if (!im.UserName.empty()) AddDetailRow(im.UserName, im.Service, top);
+    if (!im.UserName.empty()) AddDetailRow(im.UserName, im.Service);
   }
   for (const auto& r : c.RelatedNames) {
-    if (!r.Value.empty()) AddDetailRow(r.Value, r.Label, top);
+    if (!r.Value.empty()) AddDetailRow(r.Value, r.Label);
   }
   for (const auto& url : c.URLs) {
-    if (!url.Value.empty()) AddDetailRow(url.Value, url.Label, top);
+    if (!url.Value.empty()) AddDetailRow(url.Value, url.Label);
   }
-  if (c.Birthday != 0) AddDetailRow(FormatContactDate(c.Birthday), birthday_caption_, top);
-  if (!c.Nickname.empty()) AddDetailRow(c.Nickname, nickname_caption_, top);
-  if (!c.Note.empty()) AddDetailRow(c.Note, note_caption_, top);
+  if (c.Birthday != 0) AddDetailRow(FormatContactDate(c.Birthday), birthday_caption_);
+  if (!c.Nickname.empty()) AddDetailRow(c.Nickname, nickname_caption_);
+  if (!c.Note.empty()) AddDetailRow(c.Note, note_caption_);
+  top = PlaceDetailRows(top);
   lblBottom->SetHeight(top + 30);
   card_contact_ = &c;
   card_shown_ = true;

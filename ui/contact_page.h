@@ -93,7 +93,16 @@ class TFormContactFrame : public TRecordPage<TContactObject> {
   void QueuePhoto(const TContactObject& contact);
   // The pictures of the last load's contacts go (a new load, a Reset).
   void ForgetPhotos();
-  void AddDetailRow(const std::string& value, const std::string& caption, int& top, bool space_after = true);
+  // The card's caption and value pairs are gathered first, then placed together below `top`
+  // (their captions' column as wide as they need); answers where the next text may begin.
+  void AddDetailRow(const std::string& value, const std::string& caption, bool space_after = true);
+  int PlaceDetailRows(int top);
+  struct TCardRow {
+    std::string value;
+    std::string caption;
+    bool space_after = true;
+  };
+  std::vector<TCardRow> card_rows_;
 
   std::unique_ptr<TContactParase> source_;
   std::shared_ptr<const TContactNameIndex> names_;  // built with the records

@@ -4,6 +4,8 @@
 
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
+#include "platform/gfx/draw_text.h"
+#include "platform/vcl/bitmap.h"
 
 namespace {
 
@@ -25,6 +27,21 @@ void SetDetailTextFont(TFont* font, bool caption) {
   font->SetName("Tahoma");
   font->SetHeight(-13);
   font->SetColor(static_cast<TColor>(caption ? 0x808080 : 0xF5F5F5));
+}
+
+int DetailCaptionWidth(const std::vector<std::string>& captions, int least, int most) {
+  // Measured as the captions' labels draw them (DrawText, "&" no accelerator).
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  TCanvas* canvas = bitmap.Canvas();
+  SetDetailTextFont(canvas->Font(), true);
+  int width = least;
+  for (const std::string& caption : captions) {
+    TRect line{0, 0, 0, 0};
+    DrawText(canvas->Handle(), caption, &line, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_CALCRECT);
+    width = std::max(width, line.Width() + 1);
+  }
+  return std::min(width, std::max(least, most));
 }
 
 void ScrollByDetailLines(TSkScrollBox& box) {

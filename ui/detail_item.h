@@ -2,6 +2,7 @@
 // One caption and value pair of a page's detail pane: two word-wrapping labels placed side by
 // side in a scroll box, the caption right-aligned in grey, the value left-aligned in white.
 #include <string>
+#include <vector>
 
 #include "platform/vcl/classes.h"
 
@@ -12,6 +13,9 @@ class TSkScrollBox;
 // The font of the pairs' texts (the caption's grey or the value's white): the panes scroll by its
 // lines.
 void SetDetailTextFont(TFont* font, bool caption = false);
+// The width of a column of captions: as wide as the widest of them on one line, between `least`
+// and `most` (a caption wider than that wraps).
+int DetailCaptionWidth(const std::vector<std::string>& captions, int least, int most);
 // Has the box scroll by lines of the pairs' text.
 void ScrollByDetailLines(TSkScrollBox& box);
 

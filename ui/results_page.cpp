@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "controls/form_translators.h"
+#include "controls/html_label_fit.h"
 #include "controls/html_text.h"
 #include "controls/image_note.h"
 #include "controls/page_note.h"
@@ -70,6 +71,8 @@ constexpr int kCountBadgeWidth = 32;
 constexpr int kCountBadgeGap = 4;
 constexpr int kMenuLabelRight = kCountBadgeRight - kCountBadgeWidth - kCountBadgeGap;
 constexpr TColor kHeadingColor = static_cast<TColor>(0x5D5950);
+// The banner's line under its heading: its top, height and letters' size.
+constexpr int kScanResultTop = 31, kScanResultHeight = 22, kScanResultPixels = 13;
 constexpr TColor kWhiteText = static_cast<TColor>(0xF5F5F5);
 constexpr int kBarMax = 1000;
 constexpr int kUserProfileFolder = 11;
@@ -232,10 +235,11 @@ void TFrameHoardexShowForm::Build() {
     l.SetShowAccelChar(false);
   });
   lblScanResult = b.Add<TSkHtmLabel>("lblScanResult", ptResultShowTop, [&](TSkHtmLabel& l) {
-    l.SetBounds(80, 31, 689, 22);
+    l.SetBounds(80, kScanResultTop, 689, kScanResultHeight);
     l.SetTransparent(true);
-    SetTextFont(l, 13, static_cast<TColor>(0xC8C8C8));
-    // One line: a text wider than the label ends in "...".
+    SetTextFont(l, kScanResultPixels, static_cast<TColor>(0xC8C8C8));
+    // One line (ShowScanResult wraps a longer text): a text that no size shows whole ends in
+    // "...".
     l.SetWordWrap(false);
     l.SetEllipsisPosition(epPathEllipsis);
     // Resting on a cut text shows it whole as a tool tip.
@@ -910,7 +914,7 @@ void TFrameHoardexShowForm::ShowResultView() {
       }
     }
   }
-  lblScanResult->SetCaption(ScanResultText());
+  ShowScanResult(ScanResultText());
   ShowScanEnd();
   PageNote->SetActivePage(ptResultShowTop);
   btnBackHome->SetVisible(true);
@@ -957,6 +961,18 @@ int TFrameHoardexShowForm::ScanEndIcon() const {
     case TScanEnd::Completed: break;
   }
   return MsgBoxSuccessIcon;
+}
+
+void TFrameHoardexShowForm::ShowScanResult(const std::string& text) {
+  // Under the heading, in the rest of the band: one line at the banner's size when the text fits
+  // on it; else wrapped onto a further line, drawn smaller where two lines need it.
+  lblScanResult->SetCaption(text);
+  const int room_top = lblScanComplete->Top() + lblScanComplete->Height();
+  const int room = PageNote->Height() - 1 - room_top;
+  FitHtmlLabel(*lblScanResult, kScanResultPixels, room);
+  lblScanResult->SetTop(lblScanResult->Height() <= kScanResultHeight
+                            ? kScanResultTop
+                            : std::max(room_top, room_top + room - lblScanResult->Height()));
 }
 
 void TFrameHoardexShowForm::ShowScanEnd() {
@@ -1202,10 +1218,9 @@ void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
     UpdateCounts(*item, true);
   }
   const int deleted = TotalDeleted();
-  lblScanResult->SetCaption(ShowsResults() ? ScanResultText()
-                            : AllLoaded() && deleted > 0
-                                ? ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted))
-                                : Msg("M_SCanResult1"));
+  ShowScanResult(ShowsResults()                ? ScanResultText()
+                 : AllLoaded() && deleted > 0 ? ReplaceFirst(Msg("M_SCanResult"), "%d", std::to_string(deleted))
+                                              : Msg("M_SCanResult1"));
   ShowScanEnd();
   FitRecoverButton();
   btnRecover->Invalidate();

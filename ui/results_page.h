@@ -206,6 +206,8 @@ class TFrameHoardexShowForm : public TFrame {
   int ScanEndIcon() const;
   // The heading and the badge beside it, from how the scan ended.
   void ShowScanEnd();
+  // The banner's line under its heading: the text whole in the band where it can be.
+  void ShowScanResult(const std::string& text);
   // The result view's second line: the categories not read whole, with why, then what was found.
   std::string ScanResultText();
   // The titles of the categories, in table order, each with its reason in brackets when

@@ -49,6 +49,7 @@ TFrameHalfPageForm::TFrameHalfPageForm(TComponent* owner)
   FDesignWidth = Width();
   FDesignHeight = Height();
   for (TControl* c : DesignTopControls(*this)) c->SetTag(c->Top());
+  FDesignTexts = DesignTexts(*this);
   LayoutTabs(*this);
   // Passive labels and pictures drag the borderless window.
   if (FormTovalinMain != nullptr) FormTovalinMain->MakeDraggable(this);
@@ -162,6 +163,8 @@ void TFrameHalfPageForm::SelectModeButton(TSkImageButton* b) {
     btnFromBackupPage->BringToFront();
   }
   SetModeButtonLook(b, 3);
+  // The tab on top covers its neighbours' sides: their marks follow what shows of them.
+  OutlineTabFocusMarks(*this);
 }
 
 void TFrameHalfPageForm::EnableModeButtons(bool enabled) {
@@ -386,7 +389,7 @@ void TFrameHalfPageForm::LayoutRepairTitles() {
 void TFrameHalfPageForm::FrameResize(TObject*) {
   if (PageNote == nullptr) return;
   LayoutTabs(*this);
-  ApplyResizeLayout(*this, FDesignWidth, FDesignHeight);
+  ApplyResizeLayout(*this, FDesignWidth, FDesignHeight, FDesignTexts);
   // The texts below the repair titles follow them where the layout put them.
   LayoutRepairTitles();
 }

@@ -21,10 +21,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/datetime.h"
 #include "platform/vcl/ext_ctrls.h"
 #include "platform/vcl/forms.h"
+#include "ui/start_page_layout.h"
 
 class TAMoblieDevice;
 class TARestoreModeDevice;
@@ -274,6 +276,7 @@ class TFrameHalfPageForm : public TFrame {
   std::string FFixProductType;
   int FDesignWidth = 0;
   int FDesignHeight = 0;
+  std::vector<TDesignText> FDesignTexts;
   bool FShownOnce = false;
   bool FBackupListLoaded = false;
   // The folder the list shows ("" the default one) and what it held when it was read.

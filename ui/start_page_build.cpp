@@ -186,7 +186,6 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
     c.SetIconOffset(56);
     c.SetTextLeftMargin(96);
     c.SetTextRightMargin(kTabTextRightMargin);
-    c.SetFocusMarkInset(Rect(kTabFocusInsetX, 4, kTabFocusInsetX, 2));
     c.SetButtonCaptionAlignment(taLeftJustify);
     c.SetDnNormalIcon(ImgNote_Tab_Ico->Items()->Items(tag * 4)->Picture());
     c.OnMouseEnter = [this](TObject* s) { btnFromDevicePageMouseEnter(s); };

@@ -97,7 +97,73 @@ struct TCaptionWidths {
 
 TCaptionWidths CaptionWidths(TSkImageButton& tab) { return {WrapWidth(tab, 1), WrapWidth(tab, 2)}; }
 
+// The tabs' faces (the skin's tab): the top edge this far below the tab's top, each side a curve
+// that rises over kTabSlant pixels from the tab's bottom corner to that edge.
+constexpr int kTabFaceTop = 6;
+constexpr double kTabSlant = 26;
+// Points along a side: the curve's x (from the corner) and y at each step.
+constexpr int kSideSteps = 8;
+
+struct TSidePoint {
+  double x;
+  double y;
+};
+
+// The face's left side from its bottom corner up to its top edge (the skin draws it as this
+// Bezier curve).
+std::vector<TSidePoint> FaceSide(int height) {
+  const double x0 = 0, x1 = kTabSlant * 0.35, x2 = kTabSlant * 0.55, x3 = kTabSlant;
+  const double y0 = height, y1 = height, y2 = kTabFaceTop, y3 = kTabFaceTop;
+  std::vector<TSidePoint> side;
+  for (int i = 0; i <= kSideSteps; ++i) {
+    const double t = static_cast<double>(i) / kSideSteps, u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    side.push_back({a * x0 + b * x1 + c * x2 + d * x3, a * y0 + b * y1 + c * y2 + d * y3});
+  }
+  return side;
+}
+
 }  // namespace
+
+std::vector<TPoint> TabOutline(int width, int height, int over_left, int over_right, int inset) {
+  const std::vector<TSidePoint> side = FaceSide(height);
+  // Within the face's top edge (and the selected tab's accent line along it) and its bottom.
+  const int top = kTabFaceTop + 2 + inset, bottom = height - inset;
+  const auto clamp_y = [&](double y) { return std::clamp(static_cast<int>(std::lround(y)), top, bottom); };
+  std::vector<TPoint> left, right;
+  for (const TSidePoint& s : side) {
+    // The tab's own side, or the neighbour's side that lies over it, whichever reaches further in.
+    double l = s.x, r = width - s.x;
+    if (over_left > 0) l = std::max(l, over_left - s.x);
+    if (over_right > 0) r = std::min(r, width - over_right + s.x);
+    left.push_back({static_cast<int>(std::ceil(l)) + inset, clamp_y(s.y)});
+    right.push_back({static_cast<int>(std::floor(r)) - inset, clamp_y(s.y)});
+  }
+  // Up the left side, down the right one.
+  std::vector<TPoint> outline = left;
+  outline.insert(outline.end(), right.rbegin(), right.rend());
+  return outline;
+}
+
+void OutlineTabFocusMarks(TFrameHalfPageForm& p) {
+  TSkImageButton* const tabs[] = {p.btnFromDevicePage, p.btnFromBackupPage, p.btnFixiOSPage};
+  TWinControl* parent = tabs[0]->Parent();
+  // Which of two tabs lies over the other: the later one in their parent's order.
+  const auto order = [&](const TControl* c) {
+    for (int i = 0; parent != nullptr && i < parent->ControlCount(); ++i)
+      if (parent->Controls(i) == c) return i;
+    return -1;
+  };
+  for (int i = 0; i < 3; ++i) {
+    TSkImageButton* tab = tabs[i];
+    int over_left = 0, over_right = 0;
+    if (i > 0 && order(tabs[i - 1]) > order(tab))
+      over_left = std::max(0, tabs[i - 1]->Left() + tabs[i - 1]->Width() - tab->Left());
+    if (i < 2 && order(tabs[i + 1]) > order(tab))
+      over_right = std::max(0, tab->Left() + tab->Width() - tabs[i + 1]->Left());
+    tab->SetFocusMarkOutline(TabOutline(tab->Width(), tab->Height(), over_left, over_right, kTabFocusInset));
+  }
+}
 
 void LayoutTabs(TFrameHalfPageForm& p) {
   TSkImageButton* const tabs[] = {p.btnFromDevicePage, p.btnFromBackupPage, p.btnFixiOSPage};
@@ -132,6 +198,7 @@ void LayoutTabs(TFrameHalfPageForm& p) {
   TSkImageButton* last = tabs[2];
   const int line_left = last->Left() + last->Width() - 10;
   p.ImgTopLine->SetBounds(line_left, p.ImgTopLine->Top(), std::max(0, p.Width() - line_left), p.ImgTopLine->Height());
+  OutlineTabFocusMarks(p);
 }
 
 void LayoutBackupList(TFrameHalfPageForm& p) {
@@ -153,7 +220,25 @@ void LayoutBackupList(TFrameHalfPageForm& p) {
                              p.lblImportMore->Width(), p.lblImportMore->Height());
 }
 
-void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_height) {
+std::vector<TDesignText> DesignTexts(TFrameHalfPageForm& p) {
+  std::vector<TDesignText> texts;
+  for (TControl* c : CentredTexts(p)) texts.push_back({c, c->Font()->Height(), c->Width(), c->Height()});
+  return texts;
+}
+
+void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_height,
+                       const std::vector<TDesignText>& texts) {
+  const double r = design_height > 0 ? static_cast<double>(p.Height()) / design_height : 1;
+  // The gaps between a page's pictures, texts and buttons grow with half the height's growth;
+  // the texts grow with them, up to a bound.
+  const double q = r > 1 ? (r - 1) * 0.5 + 1 : 1;
+  const double s = std::min(q, kMostTextScale);
+  for (const TDesignText& t : texts) {
+    const int font = static_cast<int>(std::lround(t.font_height * s));
+    if (t.control->Font()->Height() != font) t.control->Font()->SetHeight(font);
+    t.control->SetWidth(std::min(static_cast<int>(std::lround(t.width * s)), std::max(t.width, p.Width() - 20)));
+    t.control->SetHeight(static_cast<int>(std::lround(t.height * s)));
+  }
   for (TControl* c : {static_cast<TControl*>(p.ImgNoDevICO), static_cast<TControl*>(p.ImgConnDevIcon),
                       static_cast<TControl*>(p.btnBackupDev), static_cast<TControl*>(p.ImgBakDevICO),
                       static_cast<TControl*>(p.btnBackupStop), static_cast<TControl*>(p.ImgFixOSICO),
@@ -164,24 +249,30 @@ void ApplyResizeLayout(TFrameHalfPageForm& p, int design_width, int design_heigh
   for (TControl* c : CentredTexts(p)) c->SetLeft((p.Width() - c->Width()) / 2);
   LayoutBackupList(p);
   if (p.ImgConnDevIcon->Tag() == 0 || design_height <= 0 || design_width <= 0) return;
+  if (r < 0.8) return;
 
-  const double r = static_cast<double>(p.Height()) / design_height;
-  double q = 1;
-  if (r > 1) {
-    q = (r - 1) * 0.5 + 1;
-  } else if (r < 0.8) {
-    return;
-  }
-  for (TControl* c : DesignTopControls(p)) c->SetTop(static_cast<int>(std::ceil(c->Tag() * q)));
-  // The texts under a page's first text keep their design distance from it: they read as one
+  // Each design top keeps its distance from the middle of the room under the tabs, grown: the
+  // content stands where it stood at the design size, around that middle, however tall the frame.
+  const double design_middle = (design_height - p.PageNote->Top()) / 2.0;
+  const double middle = (p.Height() - p.PageNote->Top()) / 2.0;
+  for (TControl* c : DesignTopControls(p))
+    c->SetTop(static_cast<int>(std::lround(middle + (c->Tag() - design_middle) * q)));
+  // The texts under a page's first text keep their design distance below it: they read as one
   // block (a device's name right below the text that introduces it), however tall the window.
   const std::pair<TControl*, TControl*> below[] = {
       {p.lblNoDevTip, p.lblNoDevTitle},       {p.lblConnDevName, p.lblConnDevTitle}, {p.SkHtmLabel1, p.lblNoiTunesTitle},
       {p.lblBakDevName, p.lblBakDevTitle},    {p.lblFixOSDevName, p.lblFixOSTitle},  {p.lblFixOSDesc, p.lblFixOSTitle},
       {p.SkLabel3, p.SkLabel1}};
-  for (const auto& [text, first] : below) text->SetTop(first->Top() + (text->Tag() - first->Tag()));
+  const auto design_height_of = [&](const TControl* c) {
+    for (const TDesignText& t : texts)
+      if (t.control == c) return t.height;
+    return c->Height();
+  };
+  for (const auto& [text, first] : below)
+    text->SetTop(first->Top() + first->Height() + (text->Tag() - first->Tag() - design_height_of(first)));
   p.lblBakProgress->SetTop(p.PB->Top() - 5);
 
+  // The trust page's items from their own design positions.
   const TTrustItem items[] = {{p.img1, 120, 55},         {p.Label_title, 184, 59}, {p.Label_step_1, 184, 124},
                               {p.Label_step_2, 184, 142}, {p.Image_trust, 184, 182}, {p.Label_tip, 184, 368},
                               {p.Label_tip_1, 184, 390},  {p.Label_tip_2, 184, 411}};

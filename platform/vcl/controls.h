@@ -376,6 +376,10 @@ class TControl : public TComponent {
   // reach past its edges (the parent draws it over its graphic controls, clipped to its client
   // area); a window's lies within its own client area.
   virtual TRect FocusMarkRect();
+  // The outline a graphic control's mark follows when its face is no rectangle (a closed polygon
+  // in client coordinates, within FocusMarkRect): the mark runs along its inside. Empty: the mark
+  // is the frame of FocusMarkRect.
+  virtual std::vector<TPoint> FocusMarkOutline() { return {}; }
   virtual void Update();
   void Refresh() { Repaint(); }
   // Paints the control (and what it holds) into a context with its top-left corner at (x, y).

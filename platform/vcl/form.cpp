@@ -242,6 +242,9 @@ TModalResult TCustomForm::ShowModal() {
       disabled.push_back(hwnd);
     }
   }
+  // The windows below take no pointer while the dialog is up: what the pointer lit up there (the
+  // button that opened it) goes back to its plain look.
+  Application().SetMouseControl(nullptr);
   Application().ModalStarted();
   modal_result_ = mrNone;
   auto finish = [&] {

@@ -310,6 +310,8 @@ class TCustomForm : public TScrollingWinControl {
 // Draws a focus mark on a device context: a frame in the colour along the inside of `frame`,
 // `width` pixels wide.
 void DrawFocusMark(HDC dc, const TRect& frame, int width, TColor color);
+// The same along the inside of a closed polygon (`outline`).
+void DrawFocusMarkOutline(HDC dc, const std::vector<TPoint>& outline, int width, TColor color);
 
 class TForm : public TCustomForm {
  public:

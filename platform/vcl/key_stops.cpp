@@ -4,6 +4,9 @@
 // focus mark on the control that holds the keyboard.
 #include <algorithm>
 
+#include <cairo.h>
+
+#include "platform/gfx/cairo_dc.h"
 #include "platform/gfx/gdi_objects.h"
 #include "platform/gfx/shapes.h"
 #include "platform/vcl/forms.h"
@@ -47,6 +50,22 @@ void DrawFocusMark(HDC dc, const TRect& frame, int width, TColor color) {
     FrameRect(dc, r, brush.get());
     InflateRect(r, -1, -1);
   }
+}
+
+void DrawFocusMarkOutline(HDC dc, const std::vector<TPoint>& outline, int width, TColor color) {
+  if (color == clNone || outline.size() < 3 || width <= 0) return;
+  const TCairoDC cairo(dc, false);
+  if (!cairo) return;
+  cairo_t* cr = cairo.get();
+  // The points are pixels' corners; a line twice the mark's width along the outline, clipped to
+  // what it encloses, leaves the mark's width inside it.
+  for (const TPoint& p : outline) cairo_line_to(cr, p.X, p.Y);
+  cairo_close_path(cr);
+  cairo_clip_preserve(cr);
+  cairo_set_line_width(cr, 2.0 * width);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo.SetColor(ColorToRGB(color));
+  cairo_stroke(cr);
 }
 
 TControl* TCustomForm::KeyboardControl() const {

@@ -948,9 +948,15 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
   // Over every graphic control, as the mark may reach past the one it marks.
   TControl* marked = form != nullptr ? form->KeyStopControl() : nullptr;
   if (marked != nullptr && marked->Parent() == this && marked->Visible() && form->ShowsFocusMark(marked)) {
-    TRect mark = marked->FocusMarkRect();
-    OffsetRect(mark, marked->Left(), marked->Top());
-    DrawFocusMark(dc, mark, FocusMarkWidth(*marked), form->FocusMarkColor());
+    std::vector<TPoint> outline = marked->FocusMarkOutline();
+    if (!outline.empty()) {
+      for (TPoint& p : outline) p = {p.X + marked->Left(), p.Y + marked->Top()};
+      DrawFocusMarkOutline(dc, outline, FocusMarkWidth(*marked), form->FocusMarkColor());
+    } else {
+      TRect mark = marked->FocusMarkRect();
+      OffsetRect(mark, marked->Left(), marked->Top());
+      DrawFocusMark(dc, mark, FocusMarkWidth(*marked), form->FocusMarkColor());
+    }
   }
   // The mark that stands around a child window.
   auto* focused = form != nullptr ? dynamic_cast<TWinControl*>(form->KeyboardControl()) : nullptr;

@@ -25,15 +25,25 @@ class MaximiseWalk : public ProgramWalk {
   unsigned ScreenAt(int x, int y) { return PixelAt(x - kWindowLeft, y - kWindowTop); }
 
   // Maximises with the title bar's button, waits for the layout that fills the screen (blue at
-  // the screen point `blue_when_maximised`), shoots it, restores and answers whether the window
-  // then shows what it showed before.
+  // the screen point (blue_x, blue_y); with blue_y -1 anywhere down the column in the screen's
+  // middle third), shoots it, restores and answers whether the window then shows what it showed
+  // before.
   void MaximiseAndRestore(TServerInput& input, const std::string& name, int blue_x, int blue_y) {
     SCOPED_TRACE(name);
     // The pointer rests on the title bar, where it lights nothing up.
     input.Move(400, 10);
     const std::vector<unsigned> before = SteadyWindow();
     input.Click(861, 18);  // Maximize
-    ASSERT_TRUE(WaitFor([&] { return Blue(ScreenAt(blue_x, blue_y)); }, "the maximised layout"));
+    // Without a row: blue somewhere down the column in the screen's middle third, the window over
+    // the whole screen (its corner no longer the desktop's black).
+    const auto maximised = [&] {
+      if (blue_y >= 0) return Blue(ScreenAt(blue_x, blue_y));
+      if (ScreenAt(2, kScreenHeight - 2) == 0) return false;
+      for (int y = kScreenHeight / 3; y < 2 * kScreenHeight / 3; y += 4)
+        if (Blue(ScreenAt(blue_x, y))) return true;
+      return false;
+    };
+    ASSERT_TRUE(WaitFor(maximised, "the maximised layout"));
     input.Move(400, 10);
     SteadyScreen();
     Shot("maximised_" + name);
@@ -90,8 +100,9 @@ TEST_F(MaximiseWalk, EveryPageFillsTheScreenAndComesBackAsItWas) {
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
   ASSERT_TRUE(WaitForButton(448, 431)) << Log().substr(log_start_);
-  // The start page: SCAN in the middle of the screen (its face left of the caption).
-  MaximiseAndRestore(input, "start_page", kScreenWidth / 2 - 80, 485);
+  // The start page: SCAN in the middle of the screen (its face left of the caption), the page's
+  // content around the middle of the room under the tabs.
+  MaximiseAndRestore(input, "start_page", kScreenWidth / 2 - 80, -1);
   if (HasFatalFailure()) return;
   ScanToResultsPage(input, false);
   if (HasFatalFailure()) return;

@@ -1,10 +1,12 @@
 // The start page as a user meets it, at scale 1 and 2, restored and maximised (bare and under a
 // window manager): the tabs' captions each stand on one line; maximised, the strip of tabs spreads
-// over the wider window and the device's name stays right below the text that introduces it;
-// the focus mark of the selected tab, reached by Tab, keeps clear of the other tabs' icons and
-// captions. Each step leaves a screenshot.
+// over the wider window, the page's content stands in the middle of the room under the tabs, its
+// texts grown, and the device's name stays right below the text that introduces it;
+// the focus mark of each tab, reached by Tab, keeps clear of the other tabs' icons and captions
+// and inside the tab's own outline. Each step leaves a screenshot.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,14 @@ namespace {
 constexpr int kStripTop = 48, kStripHeight = 42;
 // The tabs' caption and icon tones (0xRRGGBB): a tab's and the selected tab's.
 constexpr unsigned kTabInk = 0xBFBFC0, kSelectedInk = 0x34AFFF;
+// The tabs' edges: a tab's and the selected tab's.
+constexpr unsigned kTabEdge = 0x272D33, kSelectedTabEdge = 0x343C45;
 // The text above a device's name, and the name's tone.
 constexpr unsigned kPageText = 0xDCDCDC, kNameInk = 0x34AFFF;
 // Where the page's texts stand (window rows): below the page's picture, above SCAN's middle.
 constexpr int kTextsTop = 200;
+// The room under the tabs begins at this window row.
+constexpr int kRoomTop = 96;
 // A one-line caption is at most this high (logical pixels); an icon at most this wide; no icon or
 // caption is higher than kTallestMark; the gap between an icon and its caption, or between two
 // tabs, is at least kGroupGap (wider than a space between words).
@@ -124,13 +130,15 @@ class StartPageWalk : public ProgramWalk {
       for (int x = 0; x < w; ++x) n += Near(texts[static_cast<std::size_t>(y) * w + x], colour) ? 1 : 0;
       return n;
     };
-    int title_bottom = -1, name_top = -1;
+    int title_top = -1, title_bottom = -1, name_top = -1;
     bool in_title = false;
     for (int y = 0; y < height * scale_; ++y) {
       const bool title_row = count(y, kPageText) >= 3 * scale_;
       if (title_row) {
+        if (!in_title) title_top = y;
         in_title = true;
         title_bottom = y;
+        title_height_ = title_bottom - title_top + 1;
       } else if (in_title && name_top < 0 && count(y, kNameInk) >= 3 * scale_) {
         name_top = y;
         break;
@@ -139,6 +147,41 @@ class StartPageWalk : public ProgramWalk {
     if (title_bottom < 0 || name_top < 0) return -1;
     return (name_top - title_bottom) / scale_;
   }
+
+  // The page's content (its picture, texts and SCAN: whatever differs from the page's own colour
+  // in the room under the tabs) has its middle within the middle third of that room, both ways.
+  void ExpectContentInTheMiddle(const std::string& what) {
+    SCOPED_TRACE(what);
+    const int width = LogicalWidth(), height = screen_height_ / scale_ - kRoomTop;
+    const std::vector<unsigned> room = Window(0, kRoomTop, width, height);
+    const int w = width * scale_, h = height * scale_;
+    ASSERT_EQ(room.size(), static_cast<std::size_t>(w) * h);
+    // The page's own colour: the commonest in the room.
+    std::map<unsigned, int> counts;
+    for (unsigned p : room) ++counts[p];
+    unsigned page = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+      if (count > most) most = count, page = colour;
+    int left = w, right = 0, top = h, bottom = 0;
+    // Clear of the window's edges (its frame lines).
+    const int edge = 4 * scale_;
+    for (int y = 0; y < h - edge; ++y)
+      for (int x = edge; x < w - edge; ++x) {
+        const unsigned p = room[static_cast<std::size_t>(y) * w + x];
+        if (p == page || Close(p, page)) continue;
+        left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    ASSERT_LT(left, right) << "no content";
+    const int middle_x = (left + right) / 2, middle_y = (top + bottom) / 2;
+    EXPECT_GE(middle_x, w / 3) << "content " << left << ".." << right << " of " << w;
+    EXPECT_LE(middle_x, 2 * w / 3) << "content " << left << ".." << right << " of " << w;
+    EXPECT_GE(middle_y, h / 3) << "content rows " << top << ".." << bottom << " of " << h;
+    EXPECT_LE(middle_y, 2 * h / 3) << "content rows " << top << ".." << bottom << " of " << h;
+  }
+
+  // The height of the text above the device's name (the server's pixels), as NameGap last saw it.
+  int title_height_ = 0;
 
   // Maximises the window (its title bar's button) and waits until the page has spread over it.
   void Maximise(TServerInput& input) {
@@ -171,6 +214,7 @@ class StartPageWalk : public ProgramWalk {
     SteadyShot("start_page_restored_scale" + std::to_string(scale));
     ExpectOneLineCaptions(900, "restored");
     const int gap = NameGap(900, 615);
+    const int title_height = title_height_;
 
     // Maximised: the window lies at the screen's top left corner, as wide as the screen.
     Maximise(input);
@@ -178,9 +222,13 @@ class StartPageWalk : public ProgramWalk {
     const int width = LogicalWidth();
     Shot("start_page_maximised_scale" + std::to_string(scale));
     ExpectOneLineCaptions(width, "maximised");
+    ExpectContentInTheMiddle("maximised");
+    // The texts grow with the larger window: the room between them grows as they do, no more.
     const int grown = NameGap(width, screen_height_ / scale_);
+    const int kept = title_height > 0 ? gap * title_height_ / title_height : gap;
     EXPECT_GE(grown, gap - 2) << "the device's name runs into its text";
-    EXPECT_LE(grown, gap + 2) << "the device's name drifts away from its text (restored " << gap << ")";
+    EXPECT_LE(grown, kept + 2) << "the device's name drifts away from its text (restored " << gap << ", the text "
+                               << title_height << " then " << title_height_ << " pixels high)";
 
     // Restored, the window shows its page as before.
     input.Click(LogicalWidth() - 39 - dx_, 18 - dy_);
@@ -226,9 +274,96 @@ class StartPageWalk : public ProgramWalk {
         }
     }
     EXPECT_EQ(crossed, 0) << "the focus mark crosses another tab's icon or caption";
+    ExpectMarkInsideTheOutline(plain, marked, width, "the selected tab");
 
+    // Tab on to the other tabs (each lying under a neighbour): each one's mark follows what shows
+    // of it, inside its slanted sides and its neighbours'.
+    std::vector<unsigned> before = marked;
+    for (const char* tab : {"the second tab", "the third tab"}) {
+      input.Press("Tab");
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            marked = Window(0, kStripTop, width, kStripHeight);
+            return marked != before;
+          },
+          "the focus mark on " + std::string(tab)));
+      marked = SteadyPixels(-dx_, kStripTop - dy_, width, kStripHeight);
+      Shot("start_page_maximised_tab_focus_" + std::string(tab == std::string("the second tab") ? "2" : "3") +
+           "_scale" + std::to_string(scale));
+      ExpectMarkInsideTheOutline(plain, marked, width, tab);
+      before = marked;
+    }
+  }
+
+  // The pixels a tab's focus mark changed in the strip lie inside that tab's outline: none was a
+  // pixel of a tab's edge (its slanted sides and top, or the selected tab's), none lies above the
+  // tabs' top edge.
+  void ExpectMarkInsideTheOutline(const std::vector<unsigned>& plain, const std::vector<unsigned>& marked, int width,
+                                  const std::string& what) {
+    SCOPED_TRACE(what);
+    const int w = width * scale_, h = kStripHeight * scale_;
+    const auto edge = [](unsigned p) { return Close(p, kTabEdge) || Close(p, kSelectedTabEdge); };
+    int changed = 0, on_edges = 0, first_x = -1, first_y = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (marked[i] == plain[i]) continue;
+        ++changed;
+        if (!edge(plain[i])) continue;
+        if (on_edges++ == 0) first_x = x, first_y = y;
+      }
+    EXPECT_GT(changed, 0) << "no focus mark";
+    EXPECT_EQ(on_edges, 0) << "the focus mark runs over a tab's edge, first at (" << first_x << ", " << first_y
+                           << ") of the strip";
+  }
+  static bool Close(unsigned p, unsigned colour) {
+    if (p == 0xFFFFFFFFu) return false;
+    for (int k = 0; k < 3; ++k) {
+      const int a = static_cast<int>((p >> (8 * k)) & 0xFF), b = static_cast<int>((colour >> (8 * k)) & 0xFF);
+      if (std::abs(a - b) > 3) return false;
+    }
+    return true;
   }
 };
+
+// A screen (the server's pixels) and the scale the program draws at.
+struct TScreen {
+  int width, height, scale;
+};
+
+// The start page maximised on a screen of 1600 x 900 (logical pixels, at scale 1 and 2): its
+// content stands in the middle of the room under the tabs, as on the larger screen of the walk
+// above.
+class StartPageOnAScreen : public StartPageWalk, public ::testing::WithParamInterface<TScreen> {
+ protected:
+  StartPageOnAScreen() {
+    screen_width_ = GetParam().width;
+    screen_height_ = GetParam().height;
+  }
+};
+
+TEST_P(StartPageOnAScreen, TheContentStandsInTheMiddleOfTheRoomUnderTheTabs) {
+  scale_ = GetParam().scale;
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  WaitForStartPage();
+  if (HasFatalFailure()) return;
+  input.Move(400, 10);
+  ASSERT_TRUE(WaitFor([&] { return NameGap(900, 615) >= 0; }, "the device's name below its text"));
+  Maximise(input);
+  if (HasFatalFailure()) return;
+  const std::string screen = std::to_string(screen_width_) + "x" + std::to_string(screen_height_);
+  Shot("start_page_maximised_" + screen + "_scale" + std::to_string(scale_));
+  ExpectContentInTheMiddle("maximised on " + screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StartPageOnAScreen,
+                         ::testing::Values(TScreen{1600, 900, 1}, TScreen{3200, 1800, 2}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                                  "AtScale" + std::to_string(info.param.scale);
+                         });
 
 TEST_F(StartPageWalk, TabsAndDeviceNameFollowTheWindowAtScale1And2) {
   Walk(1);

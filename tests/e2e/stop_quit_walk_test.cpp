@@ -18,6 +18,7 @@ constexpr int kScanX = 448, kScanY = 448;          // SCAN on the start page
 constexpr int kBackupStopX = 448, kBackupStopY = 463;  // STOP below the backup's bar
 constexpr int kBackupBarY = 402;                   // the backup's bar (x 150 to 749)
 constexpr int kCloseX = 882, kCloseY = 18;         // the title bar's close button
+constexpr unsigned kDangerTone = 0xC42B1C;           // its face under the pointer
 constexpr int kScanStopX = 823, kScanStopY = 59;   // Stop on the results page's scanning view
 // A question's two buttons (OK at the left, Cancel at the right) and a message's one.
 constexpr int kAskOkX = 473, kAskCancelX = 585, kAskY = 392;
@@ -77,8 +78,15 @@ TEST_F(StopQuitWalk, QuittingDuringTheBackupEndsItAndPutsTheEarlierBackupBack) {
   TServerInput input(xvfb_.Display());
   StartSlowBackup(input);
   if (HasFatalFailure()) return;
+  // The close button lights up red under the pointer; while the Quit question it opened is up,
+  // the window below takes no pointer and the button shows its plain look.
+  const auto red = [&] { return PixelsNear(kCloseX - 10, kCloseY - 10, 20, 20, kDangerTone); };
+  input.Move(kCloseX, kCloseY);
+  ASSERT_TRUE(WaitFor([&] { return red() > 40; }, "the close button's red hover look")) << Log();
   input.Click(kCloseX, kCloseY);
   ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
+  SteadyPixels(kCloseX - 10, kCloseY - 10, 20, 20);
+  EXPECT_EQ(red(), 0) << "the close button keeps its hover look under the question";
   Shot("40_quit_question_during_backup");
   input.Click(kAskOkX, kAskY);
   // Gone within five seconds of the answer.

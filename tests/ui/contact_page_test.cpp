@@ -223,6 +223,52 @@ TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {
   EXPECT_GT(page_->lblBottom->Height(), page_->lblCompany->Top() + 30 * static_cast<int>(page_->CardRows().size()) / 2);
 }
 
+// The card's captions take the room they need on one line ("Mobile Phone", "Work Email"); the
+// values wrap beside them within the card.
+TEST_F(ContactPageTest, TheCardsCaptionsStandOnOneLineAndItsValuesWrap) {
+  Load(page_, Backup());
+  ASSERT_GT(page_->lv->Items()->Count(), 1);
+  TContactObject& c = *ContactOf(0);
+  const auto pair = [](const char* label, const char* value) {
+    TContactKeyValueObject p;
+    p.Label = label;
+    p.Value = value;
+    return p;
+  };
+  c.Phones.assign(1, pair("Mobile", "+47 912 34 567"));
+  c.Emails.assign(1, pair("Work", "a.long.address.that.needs.more.than.one.line.of.the.card@example.com"));
+  c.Note = "A note long enough to take more than one line beside its caption in the card.";
+  page_->HideCard();
+  page_->lv->SetSelected(page_->lv->Items()->Item(0));
+  page_->lvClick(page_->lv);
+  ASSERT_EQ(page_->CardContact(), &c);
+  const auto label = [&](const std::string& caption) -> TSkLabel* {
+    for (int i = 0; i < page_->SkSB->ControlCount(); ++i) {
+      auto* l = dynamic_cast<TSkLabel*>(page_->SkSB->Controls(i));
+      if (l != nullptr && l->Visible() && l->Caption() == caption) return l;
+    }
+    return nullptr;
+  };
+  TSkLabel* const phone = label("Mobile Phone");
+  TSkLabel* const mail = label("Work Email");
+  TSkLabel* const note = label("note");
+  TSkLabel* const number = label("+47 912 34 567");
+  TSkLabel* const address = label(c.Emails[0].Value);
+  TSkLabel* const note_text = label(c.Note);
+  for (TSkLabel* l : {phone, mail, note, number, address, note_text}) ASSERT_NE(l, nullptr);
+  // One line: as high as a one-line value.
+  EXPECT_EQ(phone->Height(), number->Height()) << "the caption breaks onto two lines";
+  EXPECT_EQ(mail->Height(), number->Height()) << "the caption breaks onto two lines";
+  EXPECT_GT(address->Height(), number->Height()) << "the value does not wrap";
+  EXPECT_GT(note_text->Height(), number->Height()) << "the value does not wrap";
+  // The values stand right of their captions, within the card.
+  for (TSkLabel* l : {phone, mail, note}) {
+    EXPECT_LE(l->Left() + l->Width(), number->Left());
+    EXPECT_EQ(l->Width(), phone->Width()) << "the captions' column is one";
+  }
+  EXPECT_LE(address->Left() + address->Width(), page_->SkSB->Width());
+}
+
 TEST_F(ContactPageTest, TheCardShowsTextsAsTheyAre) {
   Load(page_, Backup());
   ASSERT_GT(page_->lv->Items()->Count(), 1);

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <thread>
@@ -807,13 +809,57 @@ TEST_F(StartPageTest, TheTabsLayTheirCaptionsOutAlikeAndFollowTheFrame) {
   for (int i = 0; i < 3; ++i) tabs[i]->SetCaption(english[static_cast<std::size_t>(i)]);
   expect_layout(898, true);
 
-  // Maximised, the device's name keeps below its text as at the design size.
+  // Maximised, the device's name keeps right below its text (grown with it) as at the design size.
+  const auto name_gap = [&] {
+    return page_->lblConnDevName->Top() - (page_->lblConnDevTitle->Top() + page_->lblConnDevTitle->Height());
+  };
   page_->SetBounds(0, 0, 898, 589);
-  const int gap = page_->lblConnDevName->Top() - page_->lblConnDevTitle->Top();
+  const int gap = name_gap();
   page_->SetBounds(0, 0, 1280, 771);
-  const int grown = page_->lblConnDevName->Top() - page_->lblConnDevTitle->Top();
-  EXPECT_EQ(grown, gap) << "the name drifts away from its text";
+  EXPECT_EQ(name_gap(), gap) << "the name drifts away from its text";
   EXPECT_GT(page_->lblConnDevTitle->Top(), page_->ImgConnDevIcon->Top() + page_->ImgConnDevIcon->Height() - 20);
+}
+
+// In a frame of any size the device page's content (picture, texts, SCAN) stands around the
+// middle of the room under the tabs, as at the design size, and its texts grow with a larger
+// frame, to half as large again at most; back at the design size all is as designed.
+TEST_F(StartPageTest, TheContentStandsInTheMiddleOfTheRoomAndItsTextsGrowWithTheFrame) {
+  page_->SetAlign(alNone);
+  page_->SetBounds(0, 0, 898, 589);
+  TControl* const content[] = {page_->ImgConnDevIcon, page_->lblConnDevTitle, page_->lblConnDevName,
+                               page_->btnBackupDev};
+  std::vector<TRect> designed;
+  for (TControl* c : content) designed.push_back(c->BoundsRect());
+  const int design_font = page_->lblConnDevTitle->Font()->Height();
+  struct TCase {
+    int width, height;
+  } cases[] = {{898, 589}, {1000, 700}, {1600, 874}, {2560, 1574}, {3840, 2134}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    page_->SetBounds(0, 0, c.width, c.height);
+    const int room = c.height - page_->PageNote->Top();
+    int top = room, bottom = 0;
+    for (TControl* control : content) {
+      top = std::min(top, control->Top());
+      bottom = std::max(bottom, control->Top() + control->Height());
+    }
+    const int middle = (top + bottom) / 2;
+    EXPECT_GE(middle, room / 3);
+    EXPECT_LE(middle, room * 2 / 3);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(bottom, room);
+    const int font = std::abs(page_->lblConnDevTitle->Font()->Height());
+    EXPECT_GE(font, std::abs(design_font));
+    EXPECT_LE(font, (std::abs(design_font) * 3 + 1) / 2);
+    if (c.width >= 1600) {
+      EXPECT_GT(font, std::abs(design_font)) << "the texts keep their small size";
+    }
+    // The texts stay whole on their line: as wide as their grown text needs.
+    EXPECT_GE(page_->lblConnDevTitle->Width(), TextWidthOf(page_->lblConnDevTitle->Font(), page_->lblConnDevTitle->Caption()));
+  }
+  page_->SetBounds(0, 0, 898, 589);
+  for (std::size_t i = 0; i < std::size(content); ++i) EXPECT_EQ(content[i]->BoundsRect(), designed[i]) << content[i]->Name();
+  EXPECT_EQ(page_->lblConnDevTitle->Font()->Height(), design_font);
 }
 
 TEST_F(StartPageTest, UnknownEncryptionAsksAndOnlyContinueStartsTheBackup) {

@@ -93,6 +93,39 @@ TEST_F(FormTest, ShowModalAnswersTheResultAndDisablesTheOtherForms) {
       EInvalidOperation);
 }
 
+// A graphic control that counts the pointer's leaving it.
+class TLeaveCounter : public TGraphicControl {
+ public:
+  explicit TLeaveCounter(TComponent* owner) : TGraphicControl(owner) {}
+  int leaves = 0;
+
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_MOUSELEAVE) ++leaves;
+    TGraphicControl::Dispatch(m);
+  }
+};
+
+TEST_F(FormTest, AModalDialogTakesThePointerFromTheWindowsBelow) {
+  // The control the pointer lit up (the button that opened the dialog) is left while the dialog
+  // is up, as the window it lies in takes no pointer then.
+  TForm* main = MainForm();
+  auto* button = MakeComponent<TLeaveCounter>(main);
+  button->SetParent(main);
+  button->SetBounds(10, 10, 40, 20);
+  Application().SetMouseControl(button);
+  TComponentPtr<TDialog> dialog = MakeOwned<TDialog>();
+  TControl* over_inside = button;
+  int leaves_inside = 0;
+  dialog->on_shown = [&] {
+    over_inside = Application().MouseControl();
+    leaves_inside = button->leaves;
+    PostMessage(dialog->Handle(), WM_TEST_RESULT, mrOk, 0);
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(over_inside, nullptr);
+  EXPECT_EQ(leaves_inside, 1);
+}
+
 TEST_F(FormTest, ModalDialogsNest) {
   MainForm();
   TComponentPtr<TDialog> outer = MakeOwned<TDialog>();
