@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -335,16 +336,18 @@ TBytes WriteHeifFile(const THeifFileSpec& spec) {
   for (const std::string& brand : spec.Brands) PutType(ftyp_content, brand);
   const TBytes ftyp = Box("ftyp", ftyp_content);
 
-  // The properties, each item's own, in the order of the items.
+  // The properties in the order the items first name them, each written once (the tiles of a
+  // grid share theirs, as a camera writes them).
   TBytes ipco_content, ipma_content;
   Put(ipma_content, spec.Items.size(), 4);
-  std::uint32_t index = 0;
+  std::map<TBytes, std::uint32_t> written;
   for (const THeifItemSpec& item : spec.Items) {
     Put(ipma_content, item.Id, 2);
     ipma_content.push_back(static_cast<std::uint8_t>(item.Properties.size()));
     for (const TBytes& property : item.Properties) {
-      Append(ipco_content, property);
-      Put(ipma_content, 0x8000 | ++index, 2);
+      const auto [at, added] = written.try_emplace(property, static_cast<std::uint32_t>(written.size() + 1));
+      if (added) Append(ipco_content, property);
+      Put(ipma_content, 0x8000 | at->second, 2);
     }
   }
   TBytes iprp_content = Box("ipco", ipco_content);
@@ -530,8 +533,9 @@ TBytes MakeDeclaredHeic(std::uint32_t width, std::uint32_t height, const THevcPi
 TBytes MakeOneTileGridHeic(std::uint32_t canvas_width, std::uint32_t canvas_height, std::uint32_t width,
                            std::uint32_t height, const THevcPicture& tile) {
   THeifFileSpec spec;
+  // The tile declares the canvas's size (so that it covers it), whatever it is coded at.
   spec.Items = {{1, "grid", GridData(1, 1, canvas_width, canvas_height), true, false, {IspeBox(width, height)}},
-                HevcItem(2, tile, true)};
+                DeclaredItem(2, tile, canvas_width, canvas_height, true)};
   spec.References.push_back({"dimg", 1, {2}});
   return WriteHeifFile(spec);
 }

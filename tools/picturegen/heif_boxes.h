@@ -79,7 +79,7 @@ TBytes MakeIos18Heic(int width, int height, int thumbnail, std::span<const std::
 // coded at.
 TBytes MakeDeclaredHeic(std::uint32_t width, std::uint32_t height, const THevcPicture& picture);
 // A file whose primary picture is a grid of one tile on a canvas of canvas_width x canvas_height,
-// the grid declaring width x height.
+// the grid declaring width x height, the tile the canvas's size (whatever it is coded at).
 TBytes MakeOneTileGridHeic(std::uint32_t canvas_width, std::uint32_t canvas_height, std::uint32_t width,
                            std::uint32_t height, const THevcPicture& tile);
 
