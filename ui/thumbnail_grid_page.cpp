@@ -86,9 +86,9 @@ void TThumbnailGridPage::BeforeDestruction() {
   alive_.reset();
   RemoveQueuedCalls(this);
   ThumbnailPool.reset();
-  // No decode starts any more; the one running is waited for, so none is left running into
-  // the program's end (where it would read what the end has already freed).
-  const std::lock_guard finished(*decoding_);
+  // No decode starts any more; those running are waited for, so none is left running into the
+  // program's end (where it would read what the end has already freed).
+  const std::unique_lock finished(*decoding_);
 }
 
 int TThumbnailGridPage::CountDeleted() {
@@ -128,7 +128,7 @@ void TThumbnailGridPage::EnsurePool() {
   std::weak_ptr<TToken> alive = alive_;
   pool->SetWorkEnv([this, alive, decoding = decoding_, live = live_generation_](TQuickThreadPool*, TWorkDataObj* data,
                                                                                 TPoolThread*) {
-    const std::lock_guard running(*decoding);
+    const std::shared_lock running(*decoding);
     if (alive.expired()) return;
     // Decoding gives way to the window's thread, so the grid scrolls smoothly while it runs.
     static thread_local const bool lowered = (LowerCurrentThreadPriority(), true);
@@ -158,8 +158,16 @@ void TThumbnailGridPage::EnsurePool() {
         },
         this);
   });
-  pool->SetThreadCount(1);
+  pool->SetThreadCount(ThumbnailThreads());
   ThumbnailPool = std::move(pool);
+}
+
+int TThumbnailGridPage::ThumbnailThreads() {
+  // One for each processor, as many as the memory of the decodes allows: each may take the
+  // budget of a picture shown small, and together they take no more than kThumbnailDecodesBytes.
+  const std::uint64_t each = std::max<std::uint64_t>(ThumbnailRequest(1).Budget.MaxMemoryBytes, 1);
+  const auto by_memory = static_cast<int>(std::clamp<std::uint64_t>(kThumbnailDecodesBytes / each, 1, 64));
+  return std::clamp(UsableProcessorCount(), 1, by_memory);
 }
 
 void TThumbnailGridPage::NextGeneration() {
@@ -358,7 +366,7 @@ bool TThumbnailGridPage::CarriesRecord(const TListItem* item) {
   return item != nullptr && item->Data() != nullptr;
 }
 
-void TThumbnailGridPage::QueueThumbnail(TListItem& row) {
+void TThumbnailGridPage::QueueThumbnail(TListItem& row, bool drawn) {
   if (!ThumbnailPool || !CarriesRecord(&row)) return;
   const TGridRecord record = DescribeRow(row);
   if (*record.ImageIndex > 0) return;
@@ -379,7 +387,8 @@ void TThumbnailGridPage::QueueThumbnail(TListItem& row) {
     return;
   }
   try {
-    if (ThumbnailPool->AddWork(std::move(work))) ++pending_;
+    // A cell being drawn is on the screen: its picture goes before those queued as rows came.
+    if (ThumbnailPool->AddWork(std::move(work), 0, drawn)) ++pending_;
   } catch (...) {
     WriteLog("A thumbnail request was refused: " + CurrentExceptionMessage());
   }
@@ -410,7 +419,7 @@ void TThumbnailGridPage::DrawGridItem(TCustomListView* sender, TListItem* item, 
                                       TCustomDrawStage stage, bool& default_draw) {
   if (!CarriesRecord(item) || stage != cdPrePaint) return;
   const TGridRecord record = DescribeRow(*item);
-  if (!Filling && ThumbnailsOnDemand() && *record.ImageIndex <= 0) QueueThumbnail(*item);
+  if (!Filling && ThumbnailsOnDemand() && *record.ImageIndex <= 0) QueueThumbnail(*item, true);
   auto* view = dynamic_cast<TSkListView*>(sender);
   if (view == nullptr || view->ViewStyle() != vsIcon) return;
   default_draw = false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_set>
 
@@ -27,6 +28,10 @@ class TQuickThreadPool;
 // pages that ask for thumbnails on demand; the others ask for every row's when the grid fills).
 inline constexpr int kFirstThumbnails = 24;
 inline constexpr int kThumbnailSize = 100;
+// The most memory the thumbnail decodes of a page take together (the least budget of a scan):
+// the page decodes on as many threads as that allows for the budget of each, at most one a
+// processor.
+inline constexpr std::uint64_t kThumbnailDecodesBytes = std::uint64_t{2} << 30;
 // The pictures the image list begins with: the default picture (a thumbnail not read yet), the
 // plain one that says a picture cannot be shown (past its budget, damaged, no picture after
 // all), and the one that says a photo was not checked (a stop came first). Thumbnails follow.
@@ -167,7 +172,10 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   int kept_rows_ = -1;
   // Whether a row carries a record.
   static bool CarriesRecord(const TListItem* item);
-  void QueueThumbnail(TListItem& row);
+  // Queues the row's thumbnail (`drawn`: its cell is on the screen, and goes first).
+  void QueueThumbnail(TListItem& row, bool drawn = false);
+  // The threads the thumbnails are decoded on.
+  static int ThumbnailThreads();
   void ShowThumbnail(const TGridRecord& record, const TDecodedPicture& picture);
   void DrawGridItem(TCustomListView* sender, TListItem* item, TCustomDrawState state, TCustomDrawStage stage,
                     bool& default_draw);
@@ -187,8 +195,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   std::shared_ptr<std::atomic<std::uint64_t>> live_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   void NextGeneration();
   std::shared_ptr<TToken> alive_ = std::make_shared<TToken>();
-  // Held by the pool's thread while it decodes; shared, so a late worker may still take it.
-  std::shared_ptr<std::mutex> decoding_ = std::make_shared<std::mutex>();
+  // Held (shared) by each of the pool's threads while it decodes, and whole by the page's end,
+  // which waits for every decode; shared, so a late worker may still take it.
+  std::shared_ptr<std::shared_mutex> decoding_ = std::make_shared<std::shared_mutex>();
   // The export's folder of the category's files, made in the export's folder.
   TTargetFolder export_target_;
   TPreviewFiles Previews;

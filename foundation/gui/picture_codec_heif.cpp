@@ -3,7 +3,8 @@
 // scale to decode at) and given at the smallest reduction that still fills the box. The budget
 // is their memory, told by the file's structure before a pixel is decoded: its pictures' sizes
 // are held to kMaxPicturePixels and kMaxHeifSide a side (tiles and canvases of tiled pictures
-// included).
+// included), and what the decode really allocates (the sizes its items are coded at) to the
+// budget. A decode no longer wanted stops between its tiles.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -106,14 +107,21 @@ TDecodedPicture DecodeHeifWithin(std::span<const std::uint8_t> bytes, const TPic
   if (request.Budget.MaxMemoryBytes > 0 && bytes_needed > request.Budget.MaxMemoryBytes)
     return PictureNotShown(TPictureOutcome::CannotBeShown, "past the memory a picture may take");
   if (request.Interrupted && request.Interrupted()) return PictureNotShown(TPictureOutcome::Interrupted, "no longer wanted");
+  // The declared sizes passed; what the decode really takes is told again from the sizes its items
+  // are coded at, and held to the same budget, before a pixel is decoded.
+  THeifDecodeLimits limits;
+  limits.MaxMemoryBytes = request.Budget.MaxMemoryBytes;
+  limits.Cancelled = request.Interrupted;
   TBitmap decoded;
-  DecodeHeif(bytes, thumbnail != nullptr ? thumbnail->Id : 0, decoded, kMaxHeifSide, reduction);
+  DecodeHeif(bytes, thumbnail != nullptr ? thumbnail->Id : 0, decoded, limits, reduction);
   return FitToRequest(decoded, request);
 }
 
 TDecodedPicture DecodeHeifPicture(std::span<const std::uint8_t> bytes, const TPictureRequest& request) {
   try {
     return DecodeHeifWithin(bytes, request);
+  } catch (const EHEIFCancelled&) {
+    return PictureNotShown(TPictureOutcome::Interrupted, "no longer wanted");
   } catch (const EHEIF& e) {
     // Refused by its structure (too large, no picture) or damaged in its data.
     return PictureNotShown(TPictureOutcome::CannotBeShown, e.what());

@@ -1,12 +1,16 @@
 #include "platform/vcl/heif_image.h"
 
 #include <libheif/heif.h>
+#include <libheif/heif_items.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/base/streams.h"
+#include "platform/vcl/heif_item_properties.h"
+#include "platform/vcl/hevc_coded_size.h"
 
 namespace {
 
@@ -52,16 +56,26 @@ void CheckSize(const heif_image_handle* handle, const char* what) {
                 std::to_string(height) + ")");
 }
 
-// The file parsed (its boxes; no pixels), with the limits of outside data. The bytes must
-// outlive it: they are read where they lie.
-THeifContext Parse(std::span<const std::uint8_t> bytes, int max_side) {
+// The file parsed (its boxes; no pixels), with the limits of outside data: libheif's own security
+// limits held to what a picture may take (its pixels, its tiles, its blocks of data read into
+// memory). The bytes must outlive it: they are read where they lie.
+THeifContext Parse(std::span<const std::uint8_t> bytes, int max_side, std::uint64_t max_memory) {
   if (!IsHeifSignature(bytes.data(), bytes.size())) throw EHEIF("HEIF error: not a HEIF picture");
   InitHeif();
   THeifContext context(heif_context_alloc());
   if (!context) throw EHEIF("HEIF error: out of memory");
+  heif_security_limits limits = *heif_get_global_security_limits();
+  // A decoded pixel takes 6 bytes at least on its way to the screen (its planes, then its RGB).
+  std::uint64_t pixels = static_cast<std::uint64_t>(kMaxPicturePixels);
+  if (max_memory > 0) pixels = std::min(pixels, std::max<std::uint64_t>(max_memory / 6, 1));
+  limits.max_image_size_pixels = std::min<std::uint64_t>(limits.max_image_size_pixels, pixels);
+  limits.max_number_of_tiles = std::min<std::uint64_t>(limits.max_number_of_tiles, kMaxHeifTiles);
+  limits.max_memory_block_size = std::min<std::uint64_t>(limits.max_memory_block_size, kMaxHeifFileBytes);
+  Check(heif_context_set_security_limits(context.get(), &limits), "cannot set the limits");
   // libheif refuses a side of the limit itself: one more lets kMaxHeifSide through.
   heif_context_set_maximum_image_size_limit(context.get(), std::clamp(max_side, 1, kMaxHeifSide) + 1);
-  // Tiles are decoded on the calling thread, one after the other.
+  // Tiles are decoded on the calling thread, one after the other (the pages decode many pictures
+  // at once, one on each thread).
   heif_context_set_max_decoding_threads(context.get(), 0);
   Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr),
         "cannot read the file");
@@ -76,6 +90,107 @@ THeifHandle PrimaryImage(heif_context* context) {
   return primary;
 }
 
+constexpr std::uint32_t kHevcItem = heif_fourcc('h', 'v', 'c', '1');
+constexpr std::uint32_t kGridItem = heif_fourcc('g', 'r', 'i', 'd');
+
+struct TItemDataFree {
+  const heif_context* Context;
+  void operator()(std::uint8_t* data) const { heif_release_item_data(Context, &data); }
+};
+
+// A side rounded up to the largest coding block (64): a picture is coded on whole blocks.
+std::int64_t CodedSide(std::int64_t side) { return (side + 63) / 64 * 64; }
+
+// What an HEVC-coded item is really coded at, told by the parameter sets of its configuration
+// and of its data (a decoder reads both) before a pixel is decoded; EHEIF when it is coded
+// larger than the `width` x `height` the file declares, or cannot be told.
+THevcCodedSize CodedItem(heif_context* context, heif_item_id id, const THvcCOfItems& configurations, int width,
+                         int height) {
+  if (heif_item_get_item_type(context, id) != kHevcItem) throw EHEIF("HEIF error: a picture not coded in HEVC");
+  const auto found = configurations.find(id);
+  if (found == configurations.end()) throw EHEIF("HEIF error: a picture without its coding's configuration");
+  THevcCodedSize size;
+  int length_bytes = 4;
+  for (const std::span<const std::uint8_t> configuration : found->second)
+    if (!ReadHvcCCodedSize(configuration, size, length_bytes))
+      throw EHEIF("HEIF error: a picture whose coding's configuration cannot be read");
+  std::uint8_t* raw = nullptr;
+  std::size_t length = 0;
+  Check(heif_item_get_item_data(context, id, nullptr, &raw, &length), "cannot read a picture's data");
+  const std::unique_ptr<std::uint8_t, TItemDataFree> data(raw, TItemDataFree{context});
+  if (!ReadNalUnitsCodedSize({data.get(), data ? length : 0}, length_bytes, size))
+    throw EHEIF("HEIF error: a picture whose coding cannot be read");
+  if (size.Width == 0) throw EHEIF("HEIF error: a picture without the size it is coded at");
+  if (size.Width > CodedSide(width) || size.Height > CodedSide(height))
+    throw EHEIF("HEIF error: the decoded picture is not what the file declares (coded " + std::to_string(size.Width) +
+                " x " + std::to_string(size.Height) + ", declared " + std::to_string(width) + " x " +
+                std::to_string(height) + ")");
+  return size;
+}
+
+std::uint64_t Pixels(std::int64_t width, std::int64_t height) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0)) *
+         static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
+}
+
+// The bytes decoding the picture of `handle` takes at most, told by what its items are really
+// coded at (a tiled picture's canvas and every one of its tiles, its alpha) before a pixel is
+// decoded: the decoder's picture of an item and libheif's copy of it, the canvas's planes, its RGB
+// and the bitmap made of it at the reduction. EHEIF when an item is coded larger than it declares,
+// or the canvas or a tile is larger than kMaxPicturePixels.
+std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle, const THvcCOfItems& configurations,
+                          int reduction, bool with_alpha = true) {
+  heif_image_tiling tiling{};
+  Check(heif_image_handle_get_image_tiling(handle, 0, &tiling), "cannot tell how the picture is laid out");
+  const heif_item_id id = heif_image_handle_get_item_id(handle);
+  std::uint64_t canvas = std::max(Pixels(tiling.image_width, tiling.image_height),
+                                  Pixels(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)));
+  std::uint64_t decoder = 0;  // an item's picture in the decoder and in libheif (at once)
+  int quarters = 6;           // quarter bytes of a pixel of the planes
+  const auto take = [&](const THevcCodedSize& coded) {
+    const std::uint64_t pixels = Pixels(coded.Width, coded.Height);
+    if (pixels > static_cast<std::uint64_t>(kMaxPicturePixels)) throw EHEIF("HEIF error: a tile too large");
+    decoder = std::max(decoder, pixels * static_cast<std::uint64_t>(coded.QuarterBytesPerPixel) / 2);
+    quarters = std::max(quarters, coded.QuarterBytesPerPixel);
+  };
+  if (heif_item_get_item_type(context, id) == kGridItem) {
+    const std::uint64_t tiles = std::uint64_t{tiling.num_columns} * tiling.num_rows;
+    if (tiles == 0 || tiles > kMaxHeifTiles) throw EHEIF("HEIF error: a picture of " + std::to_string(tiles) + " tiles");
+    // Every tile the grid names is checked once (a grid may name one tile many times).
+    std::set<heif_item_id> checked;
+    for (std::uint32_t y = 0; y < tiling.num_rows; ++y) {
+      for (std::uint32_t x = 0; x < tiling.num_columns; ++x) {
+        heif_item_id tile = 0;
+        Check(heif_image_handle_get_grid_image_tile_id(handle, 0, x, y, &tile), "no tile");
+        if (checked.insert(tile).second)
+          take(CodedItem(context, tile, configurations, static_cast<int>(tiling.tile_width),
+                         static_cast<int>(tiling.tile_height)));
+      }
+    }
+  } else {
+    // The size declared for the item as coded (its 'ispe', before it is cropped or turned).
+    const THevcCodedSize coded = CodedItem(context, id, configurations, heif_image_handle_get_ispe_width(handle),
+                                           heif_image_handle_get_ispe_height(handle));
+    take(coded);
+    canvas = std::max(canvas, Pixels(coded.Width, coded.Height));
+  }
+  if (canvas > static_cast<std::uint64_t>(kMaxPicturePixels)) throw EHEIF("HEIF error: a canvas too large");
+  std::uint64_t alpha = 0;
+  if (with_alpha && heif_image_handle_has_alpha_channel(handle)) {
+    // The auxiliary pictures decoded with the picture (its alpha) are held to the same rule.
+    heif_item_id ids[8] = {};
+    const int count = heif_image_handle_get_list_of_auxiliary_image_IDs(handle, 0, ids, 8);
+    for (int i = 0; i < count && i < 8; ++i) {
+      heif_image_handle* raw = nullptr;
+      if (heif_image_handle_get_auxiliary_image_handle(handle, ids[i], &raw).code != heif_error_Ok) continue;
+      const THeifHandle auxiliary(raw);
+      alpha = std::max(alpha, DecodeBytes(context, auxiliary.get(), configurations, 1, false));
+    }
+  }
+  const std::uint64_t r = static_cast<std::uint64_t>(reduction);
+  return canvas * static_cast<std::uint64_t>(quarters) / 4 + decoder + canvas * 3 + canvas / (r * r) * 4 + alpha;
+}
+
 }  // namespace
 
 bool IsHeifSignature(const std::uint8_t* data, std::size_t size) {
@@ -87,7 +202,7 @@ bool IsHeifSignature(const std::uint8_t* data, std::size_t size) {
 
 bool ReadHeifSize(std::span<const std::uint8_t> bytes, int& width, int& height) {
   try {
-    const THeifContext context = Parse(bytes, kMaxHeifSide);
+    const THeifContext context = Parse(bytes, kMaxHeifSide, 0);
     const THeifHandle primary = PrimaryImage(context.get());
     width = heif_image_handle_get_width(primary.get());
     height = heif_image_handle_get_height(primary.get());
@@ -99,13 +214,14 @@ bool ReadHeifSize(std::span<const std::uint8_t> bytes, int& width, int& height) 
 
 THeifStructure ReadHeifStructure(std::span<const std::uint8_t> bytes, int max_side) {
   THeifStructure structure;
-  const THeifContext context = Parse(bytes, max_side);
+  const THeifContext context = Parse(bytes, max_side, 0);
   const THeifHandle primary = PrimaryImage(context.get());
   structure.Width = heif_image_handle_get_width(primary.get());
   structure.Height = heif_image_handle_get_height(primary.get());
   const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
   if (count <= 0) return structure;
   std::vector<heif_item_id> ids(static_cast<std::size_t>(std::min(count, 16)));
+  THvcCOfItems configurations;
   const int listed =
       heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(), static_cast<int>(ids.size()));
   for (int i = 0; i < listed && i < static_cast<int>(ids.size()); ++i) {
@@ -115,7 +231,15 @@ THeifStructure ReadHeifStructure(std::span<const std::uint8_t> bytes, int max_si
     const THeifHandle held(thumbnail);
     const int w = heif_image_handle_get_width(held.get());
     const int h = heif_image_handle_get_height(held.get());
-    if (PictureSizeAllowed(w, h)) structure.Thumbnails.push_back({id, w, h});
+    if (!PictureSizeAllowed(w, h)) continue;
+    // A thumbnail coded larger than it declares is not one (the picture is decoded instead).
+    if (configurations.empty()) ReadHvcCOfItems(bytes, configurations);
+    try {
+      DecodeBytes(context.get(), held.get(), configurations, 1);
+    } catch (const EHEIF&) {
+      continue;
+    }
+    structure.Thumbnails.push_back({id, w, h});
   }
   return structure;
 }
@@ -138,9 +262,16 @@ int ChooseHeifThumbnail(const THeifStructure& structure, int width, int height) 
 
 void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out, int max_side,
                 int reduction) {
+  THeifDecodeLimits limits;
+  limits.MaxSide = max_side;
+  DecodeHeif(bytes, thumbnail_id, out, limits, reduction);
+}
+
+void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out,
+                const THeifDecodeLimits& limits, int reduction) {
   if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
     throw EHEIF("HEIF error: a reduction of " + std::to_string(reduction));
-  const THeifContext context = Parse(bytes, max_side);
+  const THeifContext context = Parse(bytes, limits.MaxSide, limits.MaxMemoryBytes);
   THeifHandle handle = PrimaryImage(context.get());
   if (thumbnail_id != 0) {
     heif_image_handle* thumbnail = nullptr;
@@ -150,21 +281,39 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
   }
   const int width = heif_image_handle_get_width(handle.get());
   const int height = heif_image_handle_get_height(handle.get());
+  // What the decode takes, told by what the items are really coded at, before a pixel is decoded.
+  THvcCOfItems configurations;
+  if (!ReadHvcCOfItems(bytes, configurations)) throw EHEIF("HEIF error: the properties of the pictures cannot be read");
+  const std::uint64_t needed = DecodeBytes(context.get(), handle.get(), configurations, reduction);
+  if (limits.MaxMemoryBytes > 0 && needed > limits.MaxMemoryBytes)
+    throw EHEIF("HEIF error: past the memory a picture may take (" + std::to_string(needed >> 20) + " MB)");
   const std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
   if (!options) throw EHEIF("HEIF error: out of memory");
   options->ignore_transformations = 0;
   options->convert_hdr_to_8bit = 1;
+  // Asked between the tiles and pictures of the decode: the picture no longer wanted stops it.
+  if (limits.Cancelled) {
+    options->progress_user_data = const_cast<std::function<bool()>*>(&limits.Cancelled);
+    options->cancel_decoding = [](void* cancelled) {
+      return (*static_cast<const std::function<bool()>*>(cancelled))() ? 1 : 0;
+    };
+  }
   heif_image* decoded = nullptr;
-  Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get()),
-        "cannot decode the picture");
+  const heif_error error =
+      heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get());
+  if (error.code == heif_error_Canceled || (error.code != heif_error_Ok && limits.Cancelled && limits.Cancelled()))
+    throw EHEIFCancelled("HEIF error: no longer wanted");
+  Check(error, "cannot decode the picture");
   const THeifPixels pixels(decoded);
   // What came out must be the size the file declared, in rows of at least that many pixels.
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(pixels.get(), heif_channel_interleaved, &stride);
-  if (plane == nullptr || heif_image_get_width(pixels.get(), heif_channel_interleaved) != width ||
-      heif_image_get_height(pixels.get(), heif_channel_interleaved) != height ||
+  const int got_width = heif_image_get_width(pixels.get(), heif_channel_interleaved);
+  const int got_height = heif_image_get_height(pixels.get(), heif_channel_interleaved);
+  if (plane == nullptr || got_width != width || got_height != height ||
       heif_image_get_bits_per_pixel_range(pixels.get(), heif_channel_interleaved) != 8 || stride < width * 3)
-    throw EHEIF("HEIF error: the decoded picture is not what the file declares");
+    throw EHEIF("HEIF error: the decoded picture is not what the file declares (" + std::to_string(got_width) + " x " +
+                std::to_string(got_height) + ", declared " + std::to_string(width) + " x " + std::to_string(height) + ")");
   const auto row_of = [plane, stride](int y) {
     return plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y);
   };

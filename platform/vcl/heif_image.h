@@ -12,6 +12,7 @@
 // together on included (whose size the file may give otherwise than the picture's), so no picture
 // allocated is larger than kMaxPicturePixels. Decoding runs on the calling thread alone.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -22,6 +23,15 @@ class EHEIF : public EInvalidGraphic {
  public:
   using EInvalidGraphic::EInvalidGraphic;
 };
+
+// A decode given up because the picture is no longer wanted.
+class EHEIFCancelled : public EHEIF {
+ public:
+  using EHEIF::EHEIF;
+};
+
+// The most tiles a tiled picture may have: a phone's 48-megapixel photo has 192 of 512 x 512.
+inline constexpr std::uint64_t kMaxHeifTiles = 4096;
 
 // The longest side of any picture item a file may declare (the tiles of a picture and its canvas
 // included): kMaxHeifSide squared is kMaxPicturePixels. A phone's largest photos (8064 x 6048)
@@ -109,3 +119,21 @@ bool ReadHeifSize(std::span<const std::uint8_t> bytes, int& width, int& height);
 // (the whole picture is decoded all the same; only the bitmap given is smaller).
 void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out,
                 int max_side = kMaxHeifSide, int reduction = 1);
+
+// What one decode may take, and when it is given up.
+struct THeifDecodeLimits {
+  int MaxSide = kMaxHeifSide;
+  // The memory the decode may take (0: held to kMaxPicturePixels alone): what it really allocates,
+  // told before a pixel is decoded by the size each item is coded at (a tiled picture's canvas and
+  // every tile of it, its alpha), not by the sizes the file declares. libheif's own limits are set
+  // from it.
+  std::uint64_t MaxMemoryBytes = 0;
+  // Asked between the tiles and pictures of the decode: true gives it up (EHEIFCancelled).
+  std::function<bool()> Cancelled;
+};
+
+// The same within `limits`: EHEIF past them, before anything is decoded; refused as well is an
+// item coded larger than it declares (a picture whose decoded size would differ from its
+// declaration).
+void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out,
+                const THeifDecodeLimits& limits, int reduction = 1);

@@ -170,6 +170,66 @@ class HeicPhotosWalk : public ProgramWalk {
   }
 };
 
+// The camera roll of an iPhone on iOS 18: each HEIC photo a grid of tiles with an HDR gain map
+// (its 'tmap' item), a depth map and an Exif block, two with a thumbnail of their own. Every
+// photo shows its own picture at scale 1 and 2 (none the picture that says it cannot be shown),
+// and is recovered byte for byte.
+class Ios18PhotosWalk : public HeicPhotosWalk {
+ protected:
+  void Walk(int scale) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    scale_ = scale;
+    device_root_ = dir_.Path() + "no_device/";
+    ForceDirectories(device_root_);
+    ASSERT_EQ(RunProgram({TestBinDir() + "makebackup", "--folder", BackupFolder() + kUdid, "--version", "18.5",
+                          "--name", "iOS 18 iPhone", "--ios18-photos"}),
+              0);
+    ForceDirectories(SettingsFolder());
+    WriteStringToFile(SettingsFolder() + "Main.ini", "[Recover]\r\nPath=" + dir_.Path() + "recovered\r\n");
+    StartProgram();
+    TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    ASSERT_TRUE(input.Open());
+    ScanFromTheBackupList(input);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log();
+    // Photos is the first category with records: the results show its page already.
+    ASSERT_TRUE(WaitForLog("Load of FrameRePhoto ended")) << Log();
+    input.Move(400, 10);
+    const std::string log = Log().substr(log_start_);
+    EXPECT_EQ(NumberAfter(log, "Loaded FrameRePhoto: ", true), 6) << log;
+    // Every thumbnail decoded (its own, or the picture's tiles): none cannot be shown.
+    ASSERT_TRUE(WaitFor([&] { return Count(Log().substr(log_start_), "A thumbnail cannot be shown") == 0 &&
+                                     Colours(SteadyPixels(kGridLeft, kGridTop, kGridWidth, kGridHeight)) > 1500; },
+                        "the six photos' thumbnails"))
+        << Log().substr(log_start_);
+    SteadyShot("ios18_photos_page");
+    Recover(input, kToPcX, kToPcY);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
+    EXPECT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
+    input.Click(kMessageOkX, kMessageOkY);
+    EXPECT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
+    std::set<std::string> originals;
+    for (const auto& [path, bytes] : FolderContent(BackupFolder() + kUdid + "/")) originals.insert(bytes);
+    std::set<std::string> photos;
+    for (const auto& [path, bytes] : FolderContent(dir_.Path() + "recovered/")) {
+      if (!path.ends_with(".HEIC")) continue;
+      photos.insert(std::filesystem::path(path).filename().string());
+      EXPECT_EQ(originals.count(bytes), 1u) << path << " is not the backup's file byte for byte";
+    }
+    EXPECT_EQ(photos.size(), 6u);
+    EXPECT_EQ(Count(Log().substr(log_start_), "A thumbnail cannot be shown"), 0) << Log().substr(log_start_);
+  }
+};
+
+TEST_F(Ios18PhotosWalk, TiledPhotosWithGainAndDepthMapsShowTheirPicturesAtScale1And2) {
+  Walk(1);
+  if (HasFatalFailure()) return;
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  Walk(2);
+}
+
 TEST_F(HeicPhotosWalk, HeicPhotosLivePhotosAndAttachmentsAtScale1And2) {
   Walk(1);
   if (HasFatalFailure()) return;

@@ -13,6 +13,7 @@
 #include "platform/vcl/jpeg_exif.h"
 #include "platform/vcl/jpeg_image.h"
 #include "tools/picturegen/heic_writer.h"
+#include "tools/picturegen/heif_boxes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
 
@@ -355,4 +356,37 @@ TEST(PictureDecode, TheHeicPhotoCheckReadsTheFilesLayoutOnly) {
       EXPECT_EQ(DecodePicture(Bytes(c.head), Thumbnail()).Outcome, c.shown);
     }
   }
+}
+
+// An iPhone's photo of iOS 18 (a grid of tiles, a gain map and its 'tmap' item, a depth map):
+// shown by its own thumbnail where that fills the box, else from its tiles, at scale 1 and 2.
+TEST(PictureDecode, AnIos18PhotoIsShownAtScale1And2) {
+  const std::vector<std::uint8_t> with_thumbnail = MakeIos18Heic(320, 240, 160);
+  const std::vector<std::uint8_t> without = MakeIos18Heic(320, 240, 0);
+  for (const auto* file : {&with_thumbnail, &without}) {
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(std::string(file == &without ? "tiles" : "thumbnail") + " at scale " + std::to_string(scale));
+      const TDecodedPicture shown = DecodePicture(*file, Thumbnail(scale));
+      ASSERT_EQ(shown.Outcome, TPictureOutcome::Shown) << shown.Why;
+      EXPECT_EQ(shown.Image->PixelWidth(), 100 * scale);
+      ExpectQuarters(shown.Image);
+    }
+  }
+}
+
+// The hostile shapes through the one entry of every page (camera-roll photos, attachments,
+// contact pictures): none is shown but the two whose picture is honest, none allocates what it
+// does not declare, and a decode no longer wanted stops.
+TEST(PictureDecode, HostileHeicFilesAreNotShownAndAllocateNoMoreThanTheBudget) {
+  for (const THostileHeic& file : MakeHostileHeics()) {
+    SCOPED_TRACE(file.Name);
+    const bool honest = file.Name == "lying_exif" || file.Name == "thumbnail_declares_160x120_holds_8192";
+    for (const int scale : {1, 2}) {
+      const TDecodedPicture shown = DecodePicture(file.Bytes, Thumbnail(scale));
+      EXPECT_EQ(shown.Outcome, honest ? TPictureOutcome::Shown : TPictureOutcome::CannotBeShown) << shown.Why;
+    }
+  }
+  TPictureRequest asked = Thumbnail();
+  asked.Interrupted = [] { return true; };
+  EXPECT_EQ(DecodePicture(MakeIos18Heic(256, 192, 0), asked).Outcome, TPictureOutcome::Interrupted);
 }

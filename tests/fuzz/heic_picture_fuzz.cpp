@@ -1,17 +1,30 @@
 // HEIC pictures: the brand check, the file's structure and its size limits (a size read is one we
 // decode), then decoding of the picture and of the thumbnail a small size asks for, with every
 // picture item (tiles and the canvases of tiled pictures included) below 2048 pixels a side, so
-// each input stays quick.
+// each input stays quick; and the decode within a memory budget, told by the sizes the items are
+// really coded at (their parameter sets, read from the file's boxes), given up after a few tiles.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "platform/vcl/heif_image.h"
+#include "platform/vcl/heif_item_properties.h"
+#include "platform/vcl/hevc_coded_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   int width = 0, height = 0;
   if (ReadHeifSize(bytes, width, height) && !PictureSizeAllowed(width, height)) __builtin_trap();
+  THvcCOfItems items;
+  if (ReadHvcCOfItems(bytes, items)) {
+    for (const auto& [id, configurations] : items) {
+      for (const std::span<const std::uint8_t> configuration : configurations) {
+        THevcCodedSize coded;
+        int length_bytes = 0;
+        if (ReadHvcCCodedSize(configuration, coded, length_bytes) && coded.Width < 0) __builtin_trap();
+      }
+    }
+  }
   try {
     THEIFImage heif(2047);
     heif.LoadFromBytes(bytes);
@@ -19,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (heif.GivesThumbnail()) heif.DIBNeeded();
     heif.SetSizeWanted(0, 0);
     heif.DIBNeeded();
+  } catch (const Exception&) {
+  }
+  try {
+    int asked = 0;
+    THeifDecodeLimits limits;
+    limits.MaxSide = 2047;
+    limits.MaxMemoryBytes = std::uint64_t{64} << 20;
+    limits.Cancelled = [&asked] { return ++asked > 8; };
+    TBitmap out;
+    DecodeHeif(bytes, 0, out, limits, 2);
   } catch (const Exception&) {
   }
   return 0;

@@ -28,6 +28,7 @@
 #include "tools/backupcontent/personal_content.h"
 #include "tools/fixturegen/fixture_build.h"
 #include "tools/fixturegen/personal_schemas.h"
+#include "tools/picturegen/heif_boxes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "ui/category_records.h"
 #include "ui/contact_write.h"
@@ -292,6 +293,15 @@ TEST_F(ContactPageTest, TheCardShowsTheContactsPictureAndSaysWhatCannotBeShown) 
   // bytes of no picture, one of thousands of empty scans (past what decoding may cost), and one
   // larger than a contact's picture may be (a picture followed by zeros the file keeps as holes).
   const std::string whole = MakeShapedJpeg(640, 480, 3, false);
+  const std::vector<std::uint8_t> ios18_bytes = MakeIos18Heic(320, 240, 0);
+  const std::string ios18(ios18_bytes.begin(), ios18_bytes.end());
+  const std::vector<THostileHeic> hostile = MakeHostileHeics();
+  const auto Hostile = [&hostile](const std::string& name) {
+    for (const THostileHeic& h : hostile)
+      if (h.Name == name) return std::string(h.Bytes.begin(), h.Bytes.end());
+    ADD_FAILURE() << name;
+    return std::string();
+  };
   const struct {
     const char* what;
     std::string head;
@@ -304,6 +314,16 @@ TEST_F(ContactPageTest, TheCardShowsTheContactsPictureAndSaysWhatCannotBeShown) 
       {"a picture of 3,000 empty scans", MakeManyScanJpeg(1200, 900, 3000), 0,
        TFormContactFrame::TCardPhoto::CannotBeShown},
       {"a picture of 17 MB", whole, kMaxContactPhotoShownBytes + (1 << 20), TFormContactFrame::TCardPhoto::TooLarge},
+      // HEIC pictures: an iPhone's of iOS 18 (a grid of tiles), one whose thumbnail declares
+      // 160 x 120 and is coded at 8192 x 8192 (the picture itself is shown), one whose picture
+      // does so, one whose grid asks a canvas of 8192 x 8192 in a few hundred bytes.
+      {"an iPhone's HEIC of iOS 18", ios18, ios18.size(), TFormContactFrame::TCardPhoto::Shown},
+      {"a HEIC whose thumbnail lies about its size", Hostile("thumbnail_declares_160x120_holds_8192"), 0,
+       TFormContactFrame::TCardPhoto::Shown},
+      {"a HEIC that lies about its size", Hostile("picture_declares_160x120_holds_8192"), 0,
+       TFormContactFrame::TCardPhoto::CannotBeShown},
+      {"a HEIC grid that asks 8192 x 8192", Hostile("grid_of_64_on_canvas_of_8192"), 0,
+       TFormContactFrame::TCardPhoto::CannotBeShown},
   };
   const ScopedTempFolder dir;
   TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);

@@ -46,6 +46,7 @@
 #include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/image_files.h"
+#include "tools/picturegen/heif_boxes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "ui/chat_bubble.h"
 #include "ui/message_export_save.h"
@@ -765,6 +766,38 @@ TEST_F(MessagesPageTest, AHeicAttachmentIsSavedAsItIsWithAJpegOfItBeside) {
   const std::string html = ReadFileToString(folder + "Messages.html");
   EXPECT_NE(html.find("src=\"Messages/IMG_0066.jpg\""), std::string::npos) << html;
   EXPECT_NE(html.find("href=\"Messages/IMG_0066.HEIC\""), std::string::npos) << html;
+}
+
+// HEIC attachments of an iPhone on iOS 18 and of the hostile shapes: each saved as it is; the
+// JPEG beside it made only of a picture that is what it declares, within the page's budget (a
+// grid that asks a canvas of 8192 x 8192 in a few hundred bytes, a picture coded larger than it
+// declares are refused before their pixels are allocated).
+TEST_F(MessagesPageTest, HostileHeicAttachmentsAreSavedAsTheyAreWithAJpegOnlyOfAnHonestPicture) {
+  std::vector<THostileHeic> files = MakeHostileHeics();
+  files.push_back({"ios18", MakeIos18Heic(320, 240, 160)});
+  std::vector<TDisplaySMSRecord> records(files.size());
+  std::vector<const TDisplaySMSRecord*> rows;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = "IMG_" + std::to_string(100 + i) + ".HEIC";
+    WriteStringToFile(root_.Path() + name, std::string(files[i].Bytes.begin(), files[i].Bytes.end()));
+    records[i].Name = "Anna";
+    records[i].IsText = false;
+    records[i].Text = "\xEF\xBF\xBC";
+    records[i].AttachName = name;
+    records[i].AttachFile = root_.Path() + name;
+    rows.push_back(&records[i]);
+  }
+  const std::string folder = root_.Path() + "saved/";
+  ForceDirectories(folder);
+  SaveMessagesHtml(TTargetFolder::Open(folder), "", rows);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].Name);
+    const std::string stem = folder + "Messages/IMG_" + std::to_string(100 + i);
+    EXPECT_EQ(ReadFileToString(stem + ".HEIC"), std::string(files[i].Bytes.begin(), files[i].Bytes.end()));
+    const bool honest = files[i].Name == "ios18" || files[i].Name == "lying_exif" ||
+                        files[i].Name == "thumbnail_declares_160x120_holds_8192";
+    EXPECT_EQ(FileExists(stem + ".jpg"), honest);
+  }
 }
 
 TEST_F(MessagesPageTest, AStoppedExportWritesNoPage) {

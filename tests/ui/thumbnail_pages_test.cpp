@@ -39,6 +39,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/camera_roll.h"
 #include "tools/mediagen/image_files.h"
+#include "tools/picturegen/heif_boxes.h"
 #include "tools/movclip/mov_clip.h"
 
 namespace {
@@ -118,9 +119,10 @@ class GridPageTest : public VclTest {
     ScanAbortFlag = 0;
     VclTest::TearDown();
   }
-  void Load(const TPhotoBackup& backup) {
+  void Load(const TPhotoBackup& backup) { Load(backup.folder, backup.manifest); }
+  void Load(const std::string& folder, const std::shared_ptr<const TManifestFile>& manifest) {
     ended_ = false;
-    grid_->StartScan(backup.folder, backup.manifest);
+    grid_->StartScan(folder, manifest);
     const auto hung = std::chrono::steady_clock::now() + kHungAfter;
     while (!ended_ && std::chrono::steady_clock::now() < hung) WaitAndPumpMainThreadQueue(10);
     ASSERT_TRUE(ended_) << "the scan of the photos never ended";
@@ -276,6 +278,50 @@ TEST_F(PhotosPageTest, EveryPictureOfACurrentPhoneShowsItsThumbnail) {
     EXPECT_NE(TThumbnailGridPage::DecodeThumbnail(photo->ThumbnailFile, {}), nullptr);
     EXPECT_NE(TThumbnailGridPage::DecodeThumbnail(photo->BackupFile, {}), nullptr);
   }
+}
+
+// The camera roll of an iPhone on iOS 18 (HEIC photos of tiles with a gain map and a depth map)
+// with the hostile HEIC shapes among it: every photo of the phone shows its picture; every hostile
+// file the photo check lists shows the picture that says it cannot be shown (but the two whose
+// picture is honest), and stays listed to be saved as it is.
+TEST_F(PhotosPageTest, AnIos18RollShowsEveryPhotoAndTheHostileShapesCannotBeShown) {
+  const ScopedTempFolder dir;
+  TBackupBuilder builder(dir.Path() + "backup", TManifestKind::ManifestDb);
+  builder.Device().ProductVersion = "18.5";
+  AddBasicContent(builder);
+  AddCameraRoll(builder, Ios18CameraRollPlan(builder.ProductVersion()));
+  std::map<std::string, std::string> hostile;  // file name -> shape
+  int n = 0;
+  for (const THostileHeic& file : MakeHostileHeics()) {
+    const std::string name = "IMG_" + std::to_string(2000 + n++) + ".HEIC";
+    hostile[name] = file.Name;
+    builder.AddFile("CameraRollDomain", "Media/DCIM/100APPLE/" + name, std::string(file.Bytes.begin(), file.Bytes.end()));
+  }
+  builder.Write();
+  auto manifest = std::make_shared<TManifestFile>();
+  manifest->LoadFromManifestDb(builder.Folder() + "Manifest.db");
+  Load(builder.Folder(), manifest);
+  int phone = 0;
+  std::set<std::string> listed;
+  for (TListItem* item : Rows()) {
+    const std::string caption = item->Caption();
+    SCOPED_TRACE(caption);
+    const auto shape = hostile.find(caption);
+    if (shape == hostile.end()) {
+      ++phone;
+      EXPECT_GT(item->ImageIndex(), kNotCheckedTile) << "a photo of the phone shows its picture";
+      continue;
+    }
+    listed.insert(shape->second);
+    const bool honest = shape->second == "lying_exif" || shape->second == "thumbnail_declares_160x120_holds_8192";
+    EXPECT_EQ(item->ImageIndex() > kNotCheckedTile, honest) << shape->second;
+    EXPECT_NE(item->ImageIndex(), kDefaultTile) << shape->second;
+  }
+  EXPECT_EQ(phone, 6);
+  // Files whose layout ('meta') is whole and describes pictures are photos, whatever their data.
+  for (const char* shape : {"declares_65535_square", "grid_of_64_on_canvas_of_8192", "picture_declares_160x120_holds_8192",
+                            "one_tile_named_10000_times", "noise_grid_40_by_40", "cut_mdat", "iloc_past_the_file"})
+    EXPECT_EQ(listed.count(shape), 1u) << shape;
 }
 
 // A photo's thumbnail comes from the phone's own (V2) thumbnail of it where that fills the cell at

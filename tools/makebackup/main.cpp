@@ -9,6 +9,8 @@
 // schema's, with a file for each attachment it names, in place of the sample's), --photos (the
 // sample's photo library, without the rest of the sample), --heic-photos (in its place the
 // camera roll of a current phone: HEIC photos, Live Photos, every kind of picture a phone keeps),
+// --ios18-photos (in its place the camera roll of an iPhone on iOS 18: HEIC photos of tiles with a
+// gain map and a depth map),
 // --missing-photos N (the photo library with N more camera-roll photos that the manifest lists
 // and the folder lacks), --slow-photos N (the photo library with N more camera-roll photos, each
 // a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans: 513 kB that a decoder reading
@@ -47,6 +49,7 @@ struct TOptions {
   std::string messages;
   bool photos = false;
   bool heic_photos = false;
+  bool ios18_photos = false;
   int missing_photos = 0;
   int slow_photos = 0;
   int extra_photos = 0;
@@ -64,7 +67,7 @@ int Usage() {
   std::fputs(
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
-      "                  [--photos] [--heic-photos] [--missing-photos N] [--slow-photos N]\n"
+      "                  [--photos] [--heic-photos] [--ios18-photos] [--missing-photos N] [--slow-photos N]\n"
       "                  [--extra-photos N] [--contact-pictures N:MB]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
@@ -115,6 +118,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--heic-photos") {
       o.photos = true;
       o.heic_photos = true;
+    } else if (arg == "--ios18-photos") {
+      o.photos = true;
+      o.ios18_photos = true;
     } else if (arg == "--missing-photos") {
       if (!value(text)) return Usage();
       o.photos = true;
@@ -177,7 +183,9 @@ int main(int argc, char** argv) {
         AddMessagesDatabase(b, dir.Path() + "sms.db");
       } else if (content.name == "photos" && o.photos) {
         TCameraRollPlan plan =
-            o.heic_photos ? CurrentCameraRollPlan(b.ProductVersion()) : StandardCameraRollPlan(b.ProductVersion());
+            o.ios18_photos  ? Ios18CameraRollPlan(b.ProductVersion())
+            : o.heic_photos ? CurrentCameraRollPlan(b.ProductVersion())
+                            : StandardCameraRollPlan(b.ProductVersion());
         plan.MissingPhotos = o.missing_photos;
         plan.SlowPhotos = o.slow_photos;
         plan.ExtraPhotos = o.extra_photos;

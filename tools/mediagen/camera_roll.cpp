@@ -28,6 +28,9 @@ std::string AssetFile(const TMediaAsset& asset, std::uint32_t seed) {
   if (type == "public.png") return MakePatternPng(48, 36, seed);
   if (type == "com.compuserve.gif") return MakePatternGif(40, 30, seed);
   // A camera's size kept small: its own thumbnail (320 x 240) is what a grid cell takes.
+  if (asset.Ios18Shape) {
+    return MakePatternIos18Heic(640, 480, seed, asset.PictureThumbnail ? 320 : 0);
+  }
   if (type == "public.heic" || type == "public.heif") {
     const std::string heic = MakePatternHeic(640, 480, seed, asset.PictureThumbnail ? 320 : 0, asset.StoredTurned);
     if (!asset.FileCut) return heic;
@@ -110,6 +113,23 @@ TCameraRollPlan CurrentCameraRollPlan(const std::string& version) {
   a.back().FileCut = true;
   plan.SideFiles = {"IMG_0002.AAE"};
   plan.MissingPhotoExtension = ".HEIC";
+  return plan;
+}
+
+TCameraRollPlan Ios18CameraRollPlan(const std::string& version) {
+  TCameraRollPlan plan;
+  plan.Version = version;
+  auto& a = plan.Assets;
+  for (int i = 1; i <= 6; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.HEIC", i);
+    a.push_back(Asset(name, 0, -1));
+    a.back().Ios18Shape = true;
+    // The first two with their own thumbnail, the others decoded from their tiles.
+    a.back().PictureThumbnail = i <= 2;
+  }
+  a[1].LiveMovie = true;  // a Live Photo
+  a[4].Deleted = true;    // in Recently Deleted
   return plan;
 }
 

@@ -46,6 +46,11 @@ TCameraRollPlan StandardCameraRollPlan(const std::string& version);
 // video; see camera_roll.cpp.
 TCameraRollPlan CurrentCameraRollPlan(const std::string& version);
 
+// The camera roll of an iPhone on iOS 18: six HEIC photos of the shape it writes (a grid of
+// tiles, a gain map, a depth map; two with their own thumbnail), a Live Photo and a deleted one
+// among them.
+TCameraRollPlan Ios18CameraRollPlan(const std::string& version);
+
 // Adds the plan's files to the builder (the device paths as a device of the builder's kind keeps
 // them).
 void AddCameraRoll(TBackupBuilder& builder, const TCameraRollPlan& plan);

@@ -9,6 +9,7 @@
 
 #include "tools/fixturegen/fixture_media.h"
 #include "tools/picturegen/heic_writer.h"
+#include "tools/picturegen/heif_boxes.h"
 
 namespace {
 
@@ -97,6 +98,11 @@ std::string MakePatternGif(int width, int height, std::uint32_t seed) {
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+std::string MakePatternIos18Heic(int width, int height, std::uint32_t seed, int thumbnail) {
+  const std::vector<std::uint8_t> heic = MakeIos18Heic(width, height, thumbnail, PatternRgb(width, height, seed));
+  return std::string(heic.begin(), heic.end());
 }
 
 std::string MakePatternHeic(int width, int height, std::uint32_t seed, int thumbnail, bool stored_turned) {

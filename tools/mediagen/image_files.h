@@ -11,3 +11,5 @@ std::string MakePatternGif(int width, int height, std::uint32_t seed);
 // `thumbnail`: the longer side of the file's own thumbnail (0: none); `stored_turned`: kept a
 // quarter turn round with the file saying how to show it (a photo taken upright).
 std::string MakePatternHeic(int width, int height, std::uint32_t seed, int thumbnail, bool stored_turned = false);
+// The same pattern in a HEIC photo of the shape an iPhone on iOS 18 writes (MakeIos18Heic).
+std::string MakePatternIos18Heic(int width, int height, std::uint32_t seed, int thumbnail);

@@ -35,6 +35,8 @@ struct TMediaAsset {
   // upright).
   bool PictureThumbnail = true;
   bool StoredTurned = false;
+  // A HEIC photo as an iPhone on iOS 18 writes it: a grid of tiles, a gain map, a depth map.
+  bool Ios18Shape = false;
   // Its file ends a little into its pictures' data (a copy cut short): its description of its
   // pictures is whole, no picture of it can be decoded.
   bool FileCut = false;

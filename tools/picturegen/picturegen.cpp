@@ -1,7 +1,8 @@
 // Writes tiny pictures in the formats the class library reads, small enough to serve as seed
 // inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, GIF files (plain
 // and interlaced, with a transparent colour), and HEIC files (one plain, one with a thumbnail and
-// stored turned, as a phone writes a photo taken upright); and JPEG pictures of the shapes a
+// stored turned, as a phone writes a photo taken upright, one of the shape an iPhone on iOS 18
+// writes, built box by box, and the small ones of the hostile shapes a reader must bear); and JPEG pictures of the shapes a
 // decoder must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail.
 //   picturegen <output folder>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/jpeg_image.h"
 #include "tools/picturegen/heic_writer.h"
+#include "tools/picturegen/heif_boxes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
 #include "tools/picturegen/x265_leak.h"
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
     WriteBytes(JoinPath(folder, "plain.heic"), EncodeHeic(64, 48, QuarterColoursRgb(64, 48)));
     WriteBytes(JoinPath(folder, "turned_thumbnail.heic"),
                EncodeHeic(64, 96, QuarterColoursRgb(64, 96), THeicOptions{32, true}));
+    WriteBytes(JoinPath(folder, "ios18_grid.heic"), MakeIos18Heic(160, 120, 64));
+    // The hostile shapes of a few KiB (the larger ones are as well made by the tests).
+    for (const THostileHeic& hostile : MakeHostileHeics())
+      if (hostile.Bytes.size() <= (std::size_t{16} << 10)) WriteBytes(JoinPath(folder, hostile.Name + ".heic"), hostile.Bytes);
     const std::string progressive = MakeShapedJpeg(48, 40, 3, true);
     WriteFileAtomic(JoinPath(folder, "progressive.jpg"), progressive);
     WriteFileAtomic(JoinPath(folder, "many_scans.jpg"), MakeManyScanJpeg(64, 48, 400));

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/heif_image.h"
 #include "tools/picturegen/heic_writer.h"
+#include "tools/picturegen/heif_boxes.h"
 
 namespace {
 
@@ -40,38 +42,6 @@ void ExpectQuarters(TBitmap& bitmap) {
 
 std::vector<std::uint8_t> Quarters(int width, int height, THeicOptions options = {}) {
   return EncodeHeic(width, height, QuarterColoursRgb(width, height), options);
-}
-
-// Every 'ispe' box (the declared size of a picture item) of the file says width x height.
-std::vector<std::uint8_t> WithDeclaredSize(std::vector<std::uint8_t> file, std::uint32_t width, std::uint32_t height) {
-  int patched = 0;
-  for (std::size_t at = 0; at + 16 <= file.size(); ++at) {
-    if (std::memcmp(&file[at], "ispe", 4) != 0) continue;
-    for (int i = 0; i < 4; ++i) {
-      file[at + 8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
-      file[at + 12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
-    }
-    ++patched;
-  }
-  EXPECT_GT(patched, 0);
-  return file;
-}
-
-// The canvas of the file's tiled picture (the writer puts each picture on one, in the file's
-// 'idat' box: version, flags, rows and columns less one, then width and height in 16 bits) says
-// width x height, whatever the picture's declared size says.
-std::vector<std::uint8_t> WithCanvas(std::vector<std::uint8_t> file, std::uint16_t width, std::uint16_t height) {
-  for (std::size_t at = 4; at + 16 <= file.size(); ++at) {
-    if (std::memcmp(&file[at], "idat", 4) != 0) continue;
-    EXPECT_EQ(file[at + 5], 0) << "a canvas of 16-bit sides";
-    file[at + 8] = static_cast<std::uint8_t>(width >> 8);
-    file[at + 9] = static_cast<std::uint8_t>(width);
-    file[at + 10] = static_cast<std::uint8_t>(height >> 8);
-    file[at + 11] = static_cast<std::uint8_t>(height);
-    return file;
-  }
-  ADD_FAILURE() << "no tiled picture in the file";
-  return file;
 }
 
 }  // namespace
@@ -158,6 +128,7 @@ TEST(Heif, WhatIsNoPictureCutOrTooLargeIsRefused) {
   std::memcpy(&avif[8], "avif", 4);
   std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
   std::vector<std::uint8_t> header_only(good.begin(), good.begin() + 40);
+  const THevcPicture tile = CodeHevcPicture(64, 64, QuarterColoursRgb(64, 64));
   struct {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -166,13 +137,13 @@ TEST(Heif, WhatIsNoPictureCutOrTooLargeIsRefused) {
       {"another brand", avif},
       {"only the first box", header_only},
       {"cut", cut},
-      {"a side above the limit", WithDeclaredSize(good, kMaxHeifSide + 1, 48)},
-      {"more pixels than the limit", WithDeclaredSize(good, 12000, 12000)},
-      {"a size other than its pixels", WithDeclaredSize(good, 640, 480)},
+      {"a side above the limit", MakeDeclaredHeic(kMaxHeifSide + 1, 48, tile)},
+      {"more pixels than the limit", MakeDeclaredHeic(12000, 12000, tile)},
+      {"a size other than its pixels", MakeDeclaredHeic(640, 480, tile)},
       // A tiled picture's canvas is what is allocated: one larger than the limit is refused
       // before, one larger than the picture it declares is never given out.
-      {"a canvas of a side above the limit", WithCanvas(good, kMaxHeifSide + 1, 48)},
-      {"a canvas larger than the picture", WithCanvas(good, 2000, 1500)},
+      {"a canvas of a side above the limit", MakeOneTileGridHeic(kMaxHeifSide + 1, 48, 64, 48, tile)},
+      {"a canvas larger than the picture", MakeOneTileGridHeic(2000, 1500, 64, 48, tile)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,4 +182,94 @@ TEST(Heif, APictureIsGivenReducedToAHalfAQuarterOrAnEighth) {
   }
   TBitmap out;
   EXPECT_THROW(DecodeHeif(file, 0, out, kMaxHeifSide, 3), EInvalidGraphic);
+}
+
+// An iPhone's photo of iOS 18: its primary picture a grid of tiles (the grid cropping the tiles
+// at its right and bottom edges), an HDR gain map joined to it by a 'tmap' item, a depth map, a
+// thumbnail and an Exif block. Shown whole, reduced, and by its thumbnail.
+TEST(Heif, AnIos18PhotoShowsItsTiledPictureAndItsOwnThumbnail) {
+  const TBytes file = MakeIos18Heic(200, 150, 64);
+  THEIFImage heif;
+  heif.LoadFromBytes(file);
+  EXPECT_EQ(heif.FullWidth(), 200);
+  EXPECT_EQ(heif.FullHeight(), 150);
+  ExpectQuarters(*heif.Bitmap());
+  EXPECT_EQ(heif.Bitmap()->Width(), 200);
+  heif.SetSizeWanted(48, 36);
+  ASSERT_TRUE(heif.GivesThumbnail());
+  EXPECT_EQ(heif.Width(), 64);
+  EXPECT_EQ(heif.Height(), 48);
+  ExpectQuarters(*heif.Bitmap());
+  for (const int reduction : {2, 4}) {
+    TBitmap out;
+    THeifDecodeLimits limits;
+    limits.MaxMemoryBytes = std::uint64_t{64} << 20;
+    DecodeHeif(file, 0, out, limits, reduction);
+    EXPECT_EQ(out.Width(), (200 + reduction - 1) / reduction);
+    ExpectQuarters(out);
+  }
+}
+
+// A decode no longer wanted stops between the tiles of the picture.
+TEST(Heif, ADecodeNoLongerWantedStopsBetweenItsTiles) {
+  const TBytes file = MakeIos18Heic(256, 192, 0);
+  int asked = 0;
+  THeifDecodeLimits limits;
+  limits.Cancelled = [&asked] { return ++asked > 2; };
+  TBitmap out;
+  EXPECT_THROW(DecodeHeif(file, 0, out, limits), EHEIFCancelled);
+  EXPECT_GT(asked, 2);
+  limits.Cancelled = [] { return false; };
+  DecodeHeif(file, 0, out, limits);
+  ExpectQuarters(out);
+}
+
+// The hostile shapes: what the decode would really allocate (each item's coded size, a grid's
+// canvas and every tile of it) is told before a pixel is decoded and held to the budget; a
+// picture coded larger than it declares is refused before its pixels are allocated; a thumbnail
+// that lies is passed over for the picture itself.
+TEST(Heif, HostileFilesAreRefusedBeforeTheirPixelsAreAllocated) {
+  struct TExpected {
+    bool shown;
+    const char* why;  // a part of the refusal's words
+  };
+  const std::map<std::string, TExpected> expected = {
+      {"declares_65535_square", {false, "Security limit"}},
+      {"one_tile_named_10000_times", {false, ""}},
+      {"noise_grid_40_by_40", {false, ""}},
+      {"grid_of_64_on_canvas_of_8192", {false, "past the memory"}},
+      {"dimg_cycle", {false, ""}},
+      {"thumbnail_cycle", {false, ""}},
+      {"thumbnail_declares_160x120_holds_8192", {true, ""}},
+      {"picture_declares_160x120_holds_8192", {false, "not what the file declares"}},
+      {"box_past_the_file", {false, ""}},
+      {"box_of_4_GB", {false, ""}},
+      {"box_of_2_to_the_62", {false, ""}},
+      {"iloc_past_the_file", {false, ""}},
+      {"meta_nested_100000_deep", {false, ""}},
+      {"cut_mdat", {false, ""}},
+      {"lying_exif", {true, ""}},
+  };
+  const std::vector<THostileHeic> files = MakeHostileHeics();
+  ASSERT_EQ(files.size(), expected.size());
+  for (const THostileHeic& file : files) {
+    SCOPED_TRACE(file.Name);
+    const TExpected& e = expected.at(file.Name);
+    THeifDecodeLimits limits;
+    limits.MaxMemoryBytes = std::uint64_t{256} << 20;
+    TBitmap out;
+    std::string why;
+    try {
+      const THeifStructure structure = ReadHeifStructure(file.Bytes);
+      // A thumbnail coded larger than it declares is none.
+      for (const THeifThumbnail& t : structure.Thumbnails) EXPECT_LE(t.Width, structure.Width);
+      if (file.Name == "thumbnail_declares_160x120_holds_8192") EXPECT_TRUE(structure.Thumbnails.empty());
+      DecodeHeif(file.Bytes, 0, out, limits);
+    } catch (const EHEIF& error) {
+      why = error.what();
+    }
+    EXPECT_EQ(why.empty(), e.shown) << why;
+    EXPECT_NE(why.find(e.why), std::string::npos) << why;
+    if (e.shown) EXPECT_EQ(out.Width(), 320);
+  }
 }
