@@ -3,6 +3,7 @@
 // its text lies over the cell's text; with the view's tip colours set, the view paints the tip.
 #include <algorithm>
 
+#include "foundation/log.h"
 #include "listview/canvas_state_scope.h"
 #include "listview/cell_painters.h"
 #include "listview/icon_caption.h"
@@ -57,8 +58,13 @@ bool TSkListView::CellTipNotify(TMessage& m) {
     case TTN_GETDISPINFOW: TipDispInfo(*reinterpret_cast<NMTTDISPINFO*>(header)); return true;
     case TTN_SHOW:
       if (TipPosition(header->hwndFrom)) m.Result = 1;
+      // When a tip showed and hid, as detail lines (never its text, which is a record's).
+      WriteLog("A cell tip shows", true);
       return true;
-    case TTN_POP: FLastMouseMoveTick = 0; return true;
+    case TTN_POP:
+      FLastMouseMoveTick = 0;
+      WriteLog("A cell tip hides", true);
+      return true;
     case NM_CUSTOMDRAW: {
       auto& draw = *reinterpret_cast<NMTTCUSTOMDRAW*>(header);
       if (draw.nmcd.dwDrawStage == CDDS_PREPAINT && PaintTip(draw)) m.Result = CDRF_SKIPDEFAULT;

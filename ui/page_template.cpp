@@ -45,8 +45,11 @@ constexpr TColor kRecordAreaColor = static_cast<TColor>(0x29241E);
 constexpr TColor kSearchBoxColor = static_cast<TColor>(0x2C2720);
 // How often a held fill looks whether it may go on.
 constexpr std::chrono::milliseconds kHeldFillLook{10};
-// A slice of a fill or of an emptying looks at the clock every so many rows.
-constexpr std::size_t kRowsBetweenLooks = 128;
+// A slice of a fill or of an emptying looks at the clock every so many rows. A row of a long
+// text costs tens of microseconds (more on a busy machine, where the heap's new pages come
+// slowly), so a look every few rows keeps the slice within its time; a look costs a fraction
+// of a microsecond.
+constexpr std::size_t kRowsBetweenLooks = 16;
 // Rows the update bracket of a fill's slice prepares for.
 constexpr std::size_t kFillPreparedRows = 5000;
 // How long a Reset may spend on the rows itself before it leaves them to later turns.

@@ -7,9 +7,11 @@
 // pointer rests on it; after a wheel step the row now under the resting pointer takes the hover
 // look and the tip. Each step leaves a screenshot.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
 
 // The X headers come last: their macros (None, Bool, Status ...) would rename what follows.
@@ -43,6 +45,9 @@ constexpr int kLeastLine = 13, kMostLine = 20;
 constexpr char kLongMessageMarker[] = "wa#000033";
 // The skin's colours (0xRRGGBB): a sent bubble, and the cell tip with its frame.
 constexpr unsigned kSentBubble = 0x1E5A96, kTipColour = 0x2A3139, kTipFrame = 0x343C45;
+// A list's cell tip hides by itself this long after it showed (ten times its showing delay of
+// 500 ms, as a tool tip's times go by default).
+constexpr long kTipHidesAfterMs = 5000;
 
 class BubbleWalk : public ProgramWalk {
  protected:
@@ -245,10 +250,45 @@ class BubbleWalk : public ProgramWalk {
     EXPECT_EQ(PixelsIn(kDividerX, kPaneTop, 3, kPaneHeight), divider) << "the divider beside the list moved";
   }
 
+  // The time (milliseconds of the day) a line of the log was written ("yyyy-mm-dd hh:nn:ss.zzz
+  // message"), the first line from `from` on that holds `text`; -1 without one.
+  static long LoggedAt(const std::string& log, std::size_t from, const std::string& text, std::size_t* at) {
+    const std::size_t found = log.find(text, from);
+    if (found == std::string::npos) return -1;
+    const std::size_t line = log.rfind('\n', found);
+    const std::size_t start = line == std::string::npos ? 0 : line + 1;
+    int hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
+    if (std::sscanf(log.c_str() + start, "%*d-%*d-%*d %d:%d:%d.%d", &hours, &minutes, &seconds, &milliseconds) != 4)
+      return -1;
+    if (at != nullptr) *at = found + text.size();
+    return ((hours * 60L + minutes) * 60L + seconds) * 1000L + milliseconds;
+  }
+
+  // The tip stays while the pointer rests: it shows still, or else it hid after its own hiding
+  // time, by the program's own clock (a busy machine may take longer than that to come here, and
+  // what the walk checks is that nothing else hides it, as the pointer going into the tip once
+  // did, at once). The program's detail lines tell when the tip showed and when it hid.
+  void TipStaysWhileThePointerRests(const TShownTip& tip, std::size_t tips_from) {
+    if (ShownTip().text == tip.text) return;
+    ASSERT_TRUE(WaitFor([&] { return Log().find("A cell tip hides", tips_from) != std::string::npos; },
+                        "the log line of the tip's hiding"));
+    const std::string log = Log();
+    std::size_t shown_at = 0;
+    const long shown = LoggedAt(log, tips_from, "A cell tip shows", &shown_at);
+    const long hidden = LoggedAt(log, shown_at, "A cell tip hides", nullptr);
+    ASSERT_GE(shown, 0) << "the tip's showing logged";
+    ASSERT_GE(hidden, 0) << "the tip's hiding logged";
+    // Across midnight the day's milliseconds begin again.
+    const long stayed = hidden >= shown ? hidden - shown : hidden + 24L * 3600 * 1000 - shown;
+    EXPECT_GE(stayed, kTipHidesAfterMs) << "the tip stays while the pointer rests: it hid after " << stayed << " ms";
+  }
+
   void Walk(int scale) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     scale_ = scale;
     StartProgram();
+    // The program writes its detail lines (when a cell tip shows and hides among them).
+    WriteStringToFile(ProgramFolder() + "detaillog.ldt", "");
     TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
     ASSERT_TRUE(input.Open());
     ScanToResultsPage(input, false);
@@ -282,6 +322,7 @@ class BubbleWalk : public ProgramWalk {
     const int pointer_row = CutRowBeforeAnotherOne();
     ASSERT_GE(pointer_row, 0) << "no two cut texts a wheel step apart";
     const int pointer_y = kFirstRowY + pointer_row * kRowHeight;
+    const std::size_t tips_from = Log().size();
     input.Move(kListLeft + 60, pointer_y);
     input.Move(kListLeft + 62, pointer_y + 1);
     TShownTip tip;
@@ -308,7 +349,7 @@ class BubbleWalk : public ProgramWalk {
     const unsigned hovered = PixelAt(kRowBlankX, pointer_y);
     const unsigned plain = PixelAt(kRowBlankX, pointer_y + kRowHeight);
     EXPECT_NE(hovered, plain) << "the row under the pointer has its hover look";
-    EXPECT_EQ(ShownTip().text, tip.text) << "the tip stays while the pointer rests";
+    TipStaysWhileThePointerRests(tip, tips_from);
     // A wheel step moves the rows under the resting pointer: the row now there takes the hover
     // look and, as the pointer rests on it, the tip with its own text.
     input.Wheel(-1);

@@ -208,7 +208,9 @@ class ChoicesWalk : public ProgramWalk {
     Shot("choices_one_tab_to_the_filter");
     input.Press("ISO_Left_Tab");
     EXPECT_TRUE(WaitFor([&] { return CategoryFramed(kMessagesTop); }, "Messages framed after Shift+Tab"));
-    EXPECT_FALSE(AccentIn(kFilterLeft, kFilterTop, kFilterWidth, kFilterHeight));
+    // The filter's frame goes in a paint of its own, which a busy machine may give later.
+    EXPECT_TRUE(WaitFor([&] { return !AccentIn(kFilterLeft, kFilterTop, kFilterWidth, kFilterHeight); },
+                        "the filter's frame gone after Shift+Tab"));
     const int contacts_y = kContactsTop + kLabelHeight / 2;
     const unsigned contacts_before = PixelAt(150, contacts_y);
     input.Press("Down");
@@ -229,6 +231,8 @@ class ChoicesWalk : public ProgramWalk {
     Shot("choices_settings_opens_framed");
     DropDownShowsTheSkinsChoice(input, 480, 282, {420, 300, 560, 318}, "choices_settings_language_list");
     input.Click(620, 417);  // Cancel
+    // The dialog gone (RECOVER, beside it, shows all along).
+    EXPECT_TRUE(WaitFor([&] { return !ButtonShows(520, 408); }, "the settings dialog closed"));
     EXPECT_TRUE(WaitForButton(870, 570));
   }
 
@@ -292,6 +296,7 @@ class ChoicesWalk : public ProgramWalk {
     ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
     ASSERT_TRUE(WaitForButton(585, 380)) << Log().substr(log_start_);
     input.Press("Return");
+    EXPECT_TRUE(WaitFor([&] { return !ButtonShows(585, 380); }, "the recovery's message closed"));
     EXPECT_TRUE(WaitForButton(870, 570));
   }
 
@@ -312,9 +317,9 @@ class ChoicesWalk : public ProgramWalk {
         },
         "the maximised layout"));
     const int window_x = WindowLeft() / s;
-    std::vector<int> wide;
-    {
-      // The maximised window starts at the screen's corner: its header row from there.
+    // The maximised window starts at the screen's corner: its header row from there.
+    const auto wide_captions = [&] {
+      std::vector<int> captions;
       const std::vector<unsigned> pixels = ScreenPixels(222 * s, kHeaderTop * s, (screen_width_ / s - 230) * s,
                                                         kHeaderHeight * s);
       const int width = screen_width_ / s - 230;
@@ -323,10 +328,23 @@ class ChoicesWalk : public ProgramWalk {
         bool ink = false;
         for (int y = 0; y < kHeaderHeight * s && !ink; ++y) ink = Ink(pixels[static_cast<std::size_t>(y) * width * s + x]);
         if (!ink) continue;
-        if (x / s - last > 12) wide.push_back(222 + x / s);
+        if (x / s - last > 12) captions.push_back(222 + x / s);
         last = x / s;
       }
-    }
+      return captions;
+    };
+    // The columns take the new width in a paint of their own, which a busy machine may give after
+    // the window's frame: the header is read once Date has moved right and its captions stand still.
+    std::vector<int> wide = wide_captions();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          std::vector<int> now = wide_captions();
+          const bool steady = now == wide && now.size() >= 3 && now[now.size() - 2] > date + 60;
+          wide = std::move(now);
+          return steady;
+        },
+        "the header of the maximised window"));
     Shot("choices_notes_maximised");
     ASSERT_GE(wide.size(), 3u);
     const int wide_date = wide[wide.size() - 2], wide_content = wide.back();
@@ -336,8 +354,15 @@ class ChoicesWalk : public ProgramWalk {
     const int window_y = WindowTop() / s;
     input.Click(screen_width_ / s - 39 - window_x, 18 - window_y);  // Restore
     EXPECT_TRUE(WaitForButton(870, 570));
-    SteadyWindow();
-    EXPECT_EQ(HeaderCaptions(), restored) << "restored, the columns are as before";
+    // As maximised, the columns come back in a paint of their own.
+    std::vector<int> back;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          back = HeaderCaptions();
+          return back == restored;
+        },
+        "the header of the restored window"));
+    EXPECT_EQ(back, restored) << "restored, the columns are as before";
   }
 
   void Walk(int scale, const std::string& expected_chooser_folder) {
