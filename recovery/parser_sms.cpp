@@ -73,7 +73,12 @@ bool TakeAttributedBodyText(TMessage& message, std::span<const std::uint8_t> bod
   // text a row shows stays empty rather than taken for the message's words).
   if (read.Read == TAttributedBodyText::TRead::Unreadable ||
       (read.Read == TAttributedBodyText::TRead::Cut && read.Text.empty())) {
-    if (message.Text.empty()) message.Unknown |= TMessage::kTextUnknown;
+    if (message.Text.empty()) {
+      message.Unknown |= TMessage::kTextUnknown;
+      // All of the body is there and still holds no string: its words cannot be read, which the
+      // message's row says (a body cut off is only unknown).
+      if (whole && read.Read == TAttributedBodyText::TRead::Unreadable) message.Unknown |= TMessage::kTextUnreadable;
+    }
     return false;
   }
   if (read.Read == TAttributedBodyText::TRead::Cut) {
