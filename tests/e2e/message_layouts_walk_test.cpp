@@ -281,8 +281,9 @@ class MessageBodiesWalk : public MessageLayoutsWalk {
     if (HasFatalFailure()) return;
     if (read_in_part) {
       const std::string notice = AnswerTheScanNotice(*input_, shots + "_notice");
-      EXPECT_NE(notice.find("Read in part: Messages."), std::string::npos) << notice;
-      EXPECT_NE(notice.find("some of its records hold values that cannot be read"), std::string::npos) << notice;
+      EXPECT_NE(notice.find("Messages could be read only in part: some of its records hold values that cannot be read."),
+                std::string::npos)
+          << notice;
       ASSERT_TRUE(WaitForButton(870, 570)) << Log();
     }
     input_->Move(400, 10);

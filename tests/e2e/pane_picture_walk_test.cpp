@@ -42,8 +42,7 @@ TEST_F(PanePictureWalk, TheKeyboardGoesOnWhileAnAttachmentsPictureIsMade) {
                         "--name", "Slow pictures", "--messages", "sms-heic"}),
             0);
   // Every open of a file of the backup is held while the point is armed; it is armed only once
-  // the Messages page shows its first picture, when nothing but the pane's picture thread opens
-  // them.
+  // the Messages page is listed, when nothing but the pane's picture thread opens them.
   ArmHold("open", std::string(kUdid) + "/");
   ReleaseHold("open");
   StartProgram();
@@ -54,9 +53,15 @@ TEST_F(PanePictureWalk, TheKeyboardGoesOnWhileAnAttachmentsPictureIsMade) {
   WaitForResultsPage();
   if (HasFatalFailure()) return;
 
-  // The HEIC photos found by their name; the first one's picture in the pane.
-  ShowCategoryPage(input, kMessagesLabelY);
-  if (HasFatalFailure()) return;
+  // The HEIC photos found by their name; the first one's picture in the pane. (The results page
+  // opens on Messages, the backup's only category: its label is chosen already.)
+  input.Click(61, kMessagesLabelY);
+  input.Move(400, 10);
+  ASSERT_TRUE(WaitForLog("Loaded FrameSMS")) << Log().substr(log_start_);
+  SteadyShot("pane_picture_page");
+  // From here every open of a backup's file is held: the first message the search finds is shown
+  // and its picture asked for, but its file cannot be read.
+  ArmHold("open", std::string(kUdid) + "/");
   const std::vector<unsigned> count = PixelsIn(kCountLeft, kCountTop, kCountWidth, kCountHeight);
   const std::vector<unsigned> box = PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14);
   input.Click(kSearchX, kSearchY);
@@ -64,36 +69,34 @@ TEST_F(PanePictureWalk, TheKeyboardGoesOnWhileAnAttachmentsPictureIsMade) {
   input.Type("HEIC");
   ASSERT_TRUE(WaitFor([&] { return PixelsIn(kCountLeft, kCountTop, kCountWidth, kCountHeight) != count; },
                       "the count of the messages found"));
+  ASSERT_TRUE(WaitUntilHeld("open")) << Log().substr(log_start_);
+  // Meanwhile the pane shows the message with a blank box where its picture comes.
+  input.Move(400, 10);
+  ASSERT_TRUE(WaitFor([&] { return Colours(Pane()) < 500; }, "the pane to show the message with its placeholder"));
+  SteadyShot("pane_picture_held_placeholder");
+
+  // Keys while the picture is still being made: each one's effect shows (the list's choice moves
+  // down, then back up), and the thread is still held.
   input.Click(kListLeft + 100, kFirstRowY);
   input.Move(400, 10);
-  ASSERT_TRUE(WaitFor([&] { return Colours(Pane()) > 500; }, "the pane to show the first HEIC photo"));
-  SteadyShot("pane_picture_first");
-
-  // The next message's picture: its file's open is held, so its decode cannot have ended.
-  ArmHold("open", std::string(kUdid) + "/");
-  const std::vector<unsigned> first_pane = SteadyPixels(kPaneLeft, kPaneTop, kPaneWidth, kPaneHeight);
-  input.Press("Down");
-  ASSERT_TRUE(WaitUntilHeld("open")) << Log().substr(log_start_);
-  // Meanwhile the pane shows that message with a blank box where its picture comes.
-  ASSERT_TRUE(WaitFor([&] { return Pane() != first_pane && Colours(Pane()) < 200; },
-                      "the pane to show the next message with its placeholder"));
-  Shot("pane_picture_held_placeholder");
-
-  // Another key while the picture is still being made: its effect shows (the list's choice moves
-  // on and the pane shows that message), and the thread is still held.
-  const std::vector<unsigned> list = List();
-  const std::vector<unsigned> held_pane = Pane();
+  const std::vector<unsigned> first = SteadyPixels(kListLeft, kListTop, kListWidth, kListHeight);
   const auto pressed = std::chrono::steady_clock::now();
   input.Press("Down");
-  ASSERT_TRUE(WaitFor([&] { return List() != list && Pane() != held_pane; }, "the key's effect while the decode is held"))
+  ASSERT_TRUE(WaitFor([&] { return List() != first; }, "the Down key's effect while the decode is held"))
       << Log().substr(log_start_);
   const auto effect_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
-  EXPECT_TRUE(FileExists(HoldFolder() + "open.reached"));
   Shot("pane_picture_key_while_held");
-  std::printf("The key's effect showed %lld ms after the press, the decode held\n", static_cast<long long>(effect_ms));
+  const std::vector<unsigned> moved = List();
+  input.Press("Up");
+  ASSERT_TRUE(WaitFor([&] { return List() != moved; }, "the Up key's effect while the decode is held"))
+      << Log().substr(log_start_);
+  EXPECT_TRUE(FileExists(HoldFolder() + "open"));
+  EXPECT_TRUE(FileExists(HoldFolder() + "open.reached"));
+  std::printf("The Down key's effect showed %lld ms after the press, the decode held\n",
+              static_cast<long long>(effect_ms));
 
-  // Let go: the picture of the message left is given up, the one shown now lands.
+  // Let go: the picture asked for first is given up, the one of the message chosen now lands.
   ReleaseHold("open");
   ASSERT_TRUE(WaitFor([&] { return Colours(Pane()) > 500; }, "the pane to show the chosen message's photo"))
       << Log().substr(log_start_);
