@@ -170,7 +170,7 @@ std::string MessageRowText(const TDisplaySMSRecord& record, const std::string& u
 // The text a message's bubble in the pane shows: the cleaned text, of a long one its first
 // kMessageBubbleTextBytes and then `saved_whole` with its "%s" the text's whole size ("… 52 MB,
 // saved whole"); `unreadable` for a message whose text cannot be read.
-inline constexpr std::size_t kMessageBubbleTextBytes = 16384;
+inline constexpr std::size_t kMessageBubbleTextBytes = 4096;
 std::string MessageBubbleText(const TDisplaySMSRecord& record, const std::string& unreadable,
                               const std::string& saved_whole);
 // Whether a message matches a search text: an empty text, or the text (letters compared without
