@@ -74,10 +74,13 @@ bool TakeAttributedBodyText(TMessage& message, std::span<const std::uint8_t> bod
   if (read.Read == TAttributedBodyText::TRead::Unreadable ||
       (read.Read == TAttributedBodyText::TRead::Cut && read.Text.empty())) {
     if (message.Text.empty()) {
+      // All of the body is there and still holds no string, beside a text known to be empty: its
+      // words cannot be read, which the message's row says (a body cut off, or beside a text that
+      // is itself unknown, is only unknown).
+      if (whole && read.Read == TAttributedBodyText::TRead::Unreadable &&
+          (message.Unknown & TMessage::kTextUnknown) == 0)
+        message.Unknown |= TMessage::kTextUnreadable;
       message.Unknown |= TMessage::kTextUnknown;
-      // All of the body is there and still holds no string: its words cannot be read, which the
-      // message's row says (a body cut off is only unknown).
-      if (whole && read.Read == TAttributedBodyText::TRead::Unreadable) message.Unknown |= TMessage::kTextUnreadable;
     }
     return false;
   }
