@@ -54,6 +54,7 @@ TMessageExport::TMessageExport(const std::string& device_name, const TTargetFold
   const std::string messages = Language->GetMsg("M_Messages", "Messages");
   missing_caption_ = Language->GetMsg("M_AttachMissing", kAttachmentMissingText);
   unshown_caption_ = Language->GetMsg("M_AttachUnshown", kAttachmentUnshownText);
+  unreadable_caption_ = Language->GetMsg("M_TextUnreadable", kTextUnreadableText);
   CreateChatPage(messages);
   if (device_name.empty()) {
     AddText(HeadingElement, messages);
@@ -122,6 +123,12 @@ void TMessageExport::AddMessage(TXmlElement* conversation, const TDisplaySMSReco
     LookupContactName(nullptr, row.Address, sender);
     AddText(bubble, sender + ":");
     AddElement(bubble, "br");
+  }
+  if ((row.Unknown & kUnreadableText) != 0 && text.empty()) {
+    TXmlElement* note = AddElement(bubble, "em");
+    SetAttribute(note, "class", "unreadable");
+    AddText(note, unreadable_caption_);
+    return;
   }
   AddMessageText(bubble, text);
 }

@@ -6,7 +6,8 @@
 // "IMG_0066.HEIC"); one that cannot be decoded says so under its name (M_AttachUnshown). The
 // page writes the two icons "Messages/video.png" and "Messages/amr.png"; an attachment of either
 // name is copied under another. An attachment whose file the backup does not hold shows its
-// name and says it is missing (M_AttachMissing).
+// name and says it is missing (M_AttachMissing). A message whose text cannot be read says so in
+// its bubble (M_TextUnreadable).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,11 @@
 inline constexpr char kAttachmentMissingText[] = "(missing from the backup)";
 // The default of M_AttachUnshown: said under a picture attachment that cannot be decoded.
 inline constexpr char kAttachmentUnshownText[] = "(this picture cannot be shown; the file is saved as it is)";
+// The default of M_TextUnreadable: the bubble of a message whose text is there but cannot be read.
+inline constexpr char kTextUnreadableText[] = "[this message's text cannot be read]";
+// The default of M_TextSavedWhole: after the start of a long text the messages pane shows, with
+// its whole size.
+inline constexpr char kTextSavedWholeText[] = "\u2026 %s, saved whole";
 // The largest picture attachment read to be shown.
 inline constexpr std::uint64_t kMaxShownPictureBytes = std::uint64_t{64} << 20;
 
@@ -67,4 +73,5 @@ class TMessageExport final : public TConversationExportBase {
   TAttachmentFolder attachments_;
   std::string missing_caption_;
   std::string unshown_caption_;
+  std::string unreadable_caption_;
 };

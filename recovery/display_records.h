@@ -26,6 +26,9 @@ enum TUnknownField : std::uint32_t {
   // A message's text: the table has no text column (renamed or dropped), so the row is listed
   // with the rest of what is known of the message.
   kUnknownText = 1 << 8,
+  // A message's text: its attributed body is there but cannot be read (a damaged or hostile
+  // archive), kept or deleted; the row is listed, saying its text cannot be read.
+  kUnreadableText = 1 << 9,
 };
 
 // One row of the messages page: a message text or one attachment of a message.

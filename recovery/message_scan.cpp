@@ -9,6 +9,7 @@
 
 #include "device/manifest_file.h"
 #include "foundation/flags.h"
+#include "foundation/log.h"
 #include "platform/base/utf.h"
 #include "platform/sqlite/sqlite_table.h"
 #include "recovery/carved_text.h"
@@ -23,6 +24,7 @@
 #include "recovery/scan_rows.h"
 #include "recovery/sms_readers.h"
 #include "recovery/sms_readers_ios5.h"
+#include "recovery/unread_reason.h"
 
 namespace {
 
@@ -68,8 +70,14 @@ TDisplaySMSRecord RowOf(const TMessage& message) {
 }
 
 // A row whose text is still empty where the message's text is unknown says so.
+// One whose body is there but cannot be read says that instead.
 void NoteUnknownText(TDisplaySMSRecord& row, const TMessage& message) {
-  if ((message.Unknown & TMessage::kTextUnknown) != 0 && row.Text.empty()) row.Unknown |= kUnknownText;
+  if (!row.Text.empty()) return;
+  if ((message.Unknown & TMessage::kTextUnreadable) != 0) {
+    row.Unknown |= kUnreadableText;
+  } else if ((message.Unknown & TMessage::kTextUnknown) != 0) {
+    row.Unknown |= kUnknownText;
+  }
 }
 
 struct TMessageTables {
@@ -272,7 +280,8 @@ struct TRowAttachment {
 // its attachments (`attachments_of`), then its text row; for a carved one its text row. A text
 // row is left out where the message has no text but its attachments (or, carved, none at all);
 // an existing message whose text is unknown (a table without its text column) is listed with
-// what is known of it.
+// what is known of it, and any message whose body cannot be read (kUnreadableText) is listed
+// saying so.
 template <typename TRowOfMessage, typename TAttachmentsOf>
 void AppendMessageRows(const std::vector<TMessage>& messages, TDisplaySMSList& records, std::size_t attachment_room,
                        TRowOfMessage row_of, TAttachmentsOf attachments_of) {
@@ -293,21 +302,23 @@ void AppendMessageRows(const std::vector<TMessage>& messages, TDisplaySMSList& r
     std::string key = row.Deleted ? MessageRepeatKey(row) : std::string();
     if (row.Deleted && deleted_rows.contains(key)) continue;
     const bool has_text = HasTextBesideObjectReplacement(row.Text);
+    const bool unreadable = (row.Unknown & kUnreadableText) != 0;
     if (!message.Deleted) {
       attachments.clear();
       attachments_of(message, attachments);
       for (TRowAttachment& attachment : attachments) {
         TDisplaySMSRecord attachment_row = row;
         attachment_row.IsText = false;
-        attachment_row.Unknown &= ~kUnknownText;
+        attachment_row.Unknown &= ~(kUnknownText | kUnreadableText);
         attachment_row.AttachName = std::move(attachment.name);
         attachment_row.AttachFile = std::move(attachment.file);
         records.push_back(std::move(attachment_row));
       }
-      const bool unknown_text_alone = (row.Unknown & kUnknownText) != 0 && attachments.empty();
+      const bool unknown_text_alone = (row.Unknown & (kUnknownText | kUnreadableText)) != 0 && attachments.empty();
       if (!has_text && (message.HasAttachments == 1 || !attachments.empty()) && !unknown_text_alone) continue;
     }
-    if (!has_text && message.Deleted) continue;
+    // A carved message whose body is whole but cannot be read is listed as such.
+    if (!has_text && !unreadable && message.Deleted) continue;
     if (row.Deleted) deleted_rows.insert(std::move(key));
     records.push_back(std::move(row));
   }
@@ -400,10 +411,19 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   if (!copy.Ok()) return;
   found = TDatabaseDamage();
   TSQLiteDatabase db(copy.Path(), ScanInterrupt());
+  const std::size_t first_row = records.size();
   if (parser.Layout == TMessageLayout::Addresses) {
     AppendAddressedMessages(parser, db, copy.Path(), manifest, found, budget, records);
   } else {
     AppendHandleMessages(parser, db, manifest, found, budget, records);
+  }
+  // Messages listed whose words cannot be read leave the category read in part.
+  const auto unreadable =
+      std::count_if(records.begin() + static_cast<std::ptrdiff_t>(first_row), records.end(),
+                    [](const TDisplaySMSRecord& row) { return (row.Unknown & kUnreadableText) != 0; });
+  if (unreadable > 0) {
+    WriteLog("Messages whose text cannot be read: " + std::to_string(unreadable));
+    found.NoteUnread(kUnreadableValuesReason);
   }
   if (damage != nullptr) damage->Merge(found);
 }

@@ -73,7 +73,15 @@ bool TakeAttributedBodyText(TMessage& message, std::span<const std::uint8_t> bod
   // text a row shows stays empty rather than taken for the message's words).
   if (read.Read == TAttributedBodyText::TRead::Unreadable ||
       (read.Read == TAttributedBodyText::TRead::Cut && read.Text.empty())) {
-    if (message.Text.empty()) message.Unknown |= TMessage::kTextUnknown;
+    if (message.Text.empty()) {
+      // All of the body is there and still holds no string, beside a text known to be empty: its
+      // words cannot be read, which the message's row says (a body cut off, or beside a text that
+      // is itself unknown, is only unknown).
+      if (whole && read.Read == TAttributedBodyText::TRead::Unreadable &&
+          (message.Unknown & TMessage::kTextUnknown) == 0)
+        message.Unknown |= TMessage::kTextUnreadable;
+      message.Unknown |= TMessage::kTextUnknown;
+    }
     return false;
   }
   if (read.Read == TAttributedBodyText::TRead::Cut) {

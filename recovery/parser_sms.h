@@ -12,8 +12,9 @@
 // From iOS 15/16 on the phone often leaves message.text NULL or "" and keeps the words only in
 // message.attributedBody (attributed_body.h): a message whose text holds no words has those of its
 // body, kept and carved alike; where both hold words, the text stands. A body that cannot be read
-// leaves such a message's text unknown (kTextUnknown); one a carved record holds only the start of
-// gives the start of its words, marked as a fragment (kTextCut).
+// leaves such a message's text unknown (kTextUnknown), and where the body is whole says so
+// (kTextUnreadable); one a carved record holds only the start of gives the start of its words,
+// marked as a fragment (kTextCut).
 //
 // Before iOS 6 the database had another layout (parser_sms_ios5.h): each message names its
 // other party's address itself, in conversations of msg_group; SMS are dated in seconds since
@@ -47,6 +48,10 @@ struct TMessage {
     kRoomNamesUnknown = 1 << 9,
     kAddressUnknown = 1 << 10,
     kGroupUnknown = 1 << 11,
+    // The attributed body is there, whole, but holds no string that can be read (a hostile or
+    // damaged archive) and the text has none: the message is listed as one whose text cannot be
+    // read.
+    kTextUnreadable = 1 << 12,
   };
 
   std::int64_t RowId = 0;  // carved: the engine's row id (0 unknown, -1 on its retry)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "export/message_export.h"
 #include "platform/base/errors.h"
 #include "platform/vcl/classes.h"
 #include "ui/bookmark_page.h"
@@ -53,6 +54,8 @@ constexpr TMessageText kMessageTexts[] = {
     {"Tovalin_M", "SearchMessage", "Search messages"},
     {"Tovalin_M", "NO_Message", "No Messages Found"},
     {"Tovalin_M", "M_Unknown", "unknown"},
+    {"Tovalin_M", "M_TextUnreadable", kTextUnreadableText},
+    {"Tovalin_M", "M_TextSavedWhole", kTextSavedWholeText},
 };
 constexpr TMessageText kCallTexts[] = {
     {"Tovalin_M", "SearchCallLog", "Search call logs"},

@@ -66,6 +66,7 @@ constexpr TMessageText kMessages[] = {
     {"Velmora_Show_M", "M_FilesMissing", "Files missing from the backup, so not recovered: %d."},
     {"Tovalin_Export_M", "M_AttachMissing", kAttachmentMissingText},
     {"Tovalin_Export_M", "M_AttachUnshown", kAttachmentUnshownText},
+    {"Tovalin_Export_M", "M_TextUnreadable", kTextUnreadableText},
     {"Velmora_Show_M", "M_NoFolder", "Cannot create the folder %s. Please choose another folder and recover again."},
     {"Velmora_Show_M", "M_BackupUnread",
      "This backup could not be read. It may be incomplete or damaged. Please choose another backup, or make a new "

@@ -12,6 +12,7 @@
 #include "foundation/language.h"
 #include "foundation/log.h"
 #include "foundation/target_folder.h"
+#include "foundation/thread_pool.h"
 #include "platform/base/errors.h"
 #include "foundation/gui/picture_decode.h"
 #include "foundation/gui/picture_scaling.h"
@@ -32,6 +33,7 @@
 #include "recovery/parser_helpers.h"
 #include "recovery/scan_budget.h"
 #include "recovery/scan_thread.h"
+#include "recovery/unread_reason.h"
 #include "ui/category_records.h"
 #include "ui/chat_bubble.h"
 #include "ui/video_still.h"
@@ -93,22 +95,56 @@ int CompareMessageRows(const TDisplaySMSRecord& a, const TDisplaySMSRecord& b) {
   return a.Date < b.Date ? -1 : a.Date > b.Date ? 1 : 0;
 }
 
-std::string MessageRowText(const TDisplaySMSRecord& record) {
+namespace {
+
+// The first `bytes` of a text, cut before a character the cut would split.
+std::string_view TextStart(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+bool IsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+// Whether `needle` (upper case) lies in `text`, ASCII letters compared without case; nothing copied.
+bool ContainsNoCase(std::string_view text, std::string_view needle) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                     [&](char a, char b) { return upper(a) == b; }) != text.end();
+}
+
+}  // namespace
+
+std::string MessageRowText(const TDisplaySMSRecord& record, const std::string& unreadable) {
   if (!record.IsText) return record.AttachName;
-  if (Trim(record.Text).empty()) {
+  const std::string_view start = TextStart(record.Text, kMessageRowTextBytes);
+  if ((record.Unknown & kUnreadableText) != 0 && IsBlank(start)) return unreadable;
+  if (IsBlank(start)) {
     // A message whose text is unknown is told by its date, as its bubble shows it.
     const bool dated = (record.Unknown & kUnknownDate) == 0 && record.Date != 0;
     return (record.Unknown & kUnknownText) != 0 && dated ? FormatAppleTime(kBubbleDateFormat, false, record.Date)
                                                          : std::string();
   }
-  return RemoveObjectReplacementChar(Trim(RemoveControlChars(OneLineCellText(record.Text))));
+  return RemoveObjectReplacementChar(Trim(RemoveControlChars(OneLineCellText(start))));
+}
+
+std::string MessageBubbleText(const TDisplaySMSRecord& record, const std::string& unreadable,
+                              const std::string& saved_whole) {
+  const std::string_view start = TextStart(record.Text, kMessageBubbleTextBytes);
+  if ((record.Unknown & kUnreadableText) != 0 && IsBlank(start)) return unreadable;
+  std::string text = Trim(RemoveObjectReplacementChar(RemoveControlCharsKeepingLines(std::string(start))));
+  if (start.size() < record.Text.size()) text += "\r" + ReplaceAll(saved_whole, "%s", SizeText(record.Text.size()));
+  return text;
 }
 
 bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& search_text) {
   if (search_text.empty()) return true;
   const std::string needle = AsciiUpper(search_text);
   for (const std::string* field : {&record.Name, &record.Address, &record.Text.str(), &record.AttachName}) {
-    if (AsciiUpper(*field).find(needle) != std::string::npos) return true;
+    if (ContainsNoCase(*field, needle)) return true;
   }
   return false;
 }
@@ -320,7 +356,7 @@ bool TFrameSMS::FillRows(std::chrono::steady_clock::time_point until) {
         TDisplaySMSRecord& record = records[conversations_[c].begin + m];
         if (!Shows(fill.mode, record) || !MessageMatchesSearch(record, fill.search)) return nullptr;
         TkListItem* item = lv->Items()->AddToGroup(group().GroupID());
-        item->SetCaption(OutsideCellText(MessageRowText(record)));
+        item->SetCaption(OutsideCellText(MessageRowText(record, unreadable_text_)));
         item->SetData(&record);
         ShowRecordIcon(item);
         SetItemChecked(item, record.Checked);
@@ -352,6 +388,7 @@ bool TFrameSMS::FillRows(std::chrono::steady_clock::time_point until) {
 }
 
 void TFrameSMS::ClearRows() {
+  CancelPanePicture();
   fill_.reset();
   current_record_ = nullptr;
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
@@ -389,6 +426,8 @@ void TFrameSMS::SetLanguage(const std::string& language_name) {
     return;
   }
   TRestoreFrameTemplate::SetLanguage(language_name);
+  unreadable_text_ = PageText("M_TextUnreadable");
+  saved_whole_text_ = PageText("M_TextSavedWhole");
   for (int i = 0; i < lv->Groups()->Count(); ++i) {
     TkListGroup* group = lv->Groups()->Items(i);
     if (group->GroupID() == unknown_group_) group->SetHeader(PageText("M_Unknown"));
@@ -426,7 +465,9 @@ void TFrameSMS::lvMouseDown(int y) {
 int TFrameSMS::CountDeleted() {
   const std::span<const TDisplaySMSRecord> records = Records();
   return static_cast<int>(std::count_if(records.begin(), records.end(),
-                                        [](const TDisplaySMSRecord& r) { return r.Deleted && !Trim(r.Text).empty(); }));
+                                        [](const TDisplaySMSRecord& r) {
+                                          return r.Deleted && (!IsBlank(r.Text) || (r.Unknown & kUnreadableText) != 0);
+                                        }));
 }
 
 void TFrameSMS::Reset() {
@@ -435,6 +476,7 @@ void TFrameSMS::Reset() {
   // The rows go a slice at a time (the template's emptying); the load clears the groups after.
   fill_.reset();
   current_record_ = nullptr;
+  CancelPanePicture();
   Label_content->SetCaption("");
   Label_Date->SetCaption("");
   ShowDetailLabels(false);
@@ -468,8 +510,15 @@ void TFrameSMS::LayoutCaption(const std::string& text, bool from_me, TImage* pic
   PlaceChatBubble(Image_bg, kBubbleLeft, BubbleTop(), bubble_width, Label_content->Top() + Label_content->Height());
 }
 
+void TFrameSMS::CancelPanePicture() {
+  picture_wanted_->store(0);
+  picture_pending_ = false;
+  picture_landed_ = nullptr;
+}
+
 void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
   if (record == nullptr) return;
+  CancelPanePicture();
   // Laid out afresh for the pane's width, less the room of its scroll bar, which shows when a
   // long message needs it: the bubble stays whole and its text keeps its place either way.
   const int pane = PaneWidth();
@@ -489,7 +538,7 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
       text = (sender.empty() ? record->Address : sender) + ":\r";
     }
     SetBubbleText(Label_content, BubbleTextArea(kBubbleLeft, bubble_width, from_me),
-                  text + Trim(RemoveObjectReplacementChar(RemoveControlCharsKeepingLines(record->Text))));
+                  text + MessageBubbleText(*record, unreadable_text_, saved_whole_text_));
     PlaceChatBubble(Image_bg, kBubbleLeft, BubbleTop(), bubble_width, Label_content->Top() + Label_content->Height());
     for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
   } else {
@@ -499,55 +548,28 @@ void TFrameSMS::ShowRecord(const TDisplaySMSRecord* record) {
 }
 
 void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
-  // The picture of the bytes at the box's size (cut to its shape around the middle) loaded into
-  // the box; false when the bytes hold no picture that can be shown (none, a damaged one, one past
-  // what decoding it may cost), or when the scan's budget cannot give what the decode holds (the
-  // bytes, and the decoder's copy of a picture of the class library's formats).
-  const auto load_scaled = [this](const std::string& bytes, TImage* box) {
-    try {
-      TBudgetCharge charge;
-      if (LoadBudget != nullptr) charge = LoadBudget->Charge(3 * bytes.size(), "the picture of a message");
-      // At the screen's resolution: on a scaled screen the picture is made that many times
-      // larger and shown at the box's size, sharp instead of doubled. Decoded at the smallest
-      // scale that fills the box, and given up past its budget.
-      TPictureRequest request;
-      request.Width = box->Width();
-      request.Height = box->Height();
-      request.Scale = ScreenDeviceScale();
-      const TDecodedPicture picture =
-          DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, request);
-      if (picture.Outcome != TPictureOutcome::Shown) {
-        WriteLog("An attachment's picture cannot be shown: " + picture.Why);
-        return false;
-      }
-      box->Picture()->SetGraphic(AtScreenScale(picture.Image.get(), box->Width(), box->Height(), request.Scale));
-      return true;
-    } catch (const std::exception& e) {
-      WriteLog("Showing an attachment failed: " + std::string(e.what()));
-      return false;
-    }
-  };
   switch (AttachmentKindOf(record.AttachName)) {
     case TAttachmentKind::Picture: {
-      std::string bytes;
-      if (record.AttachFile.empty() ||
-          ReadFileBounded(record.AttachFile, kMaxPaneImageBytes, bytes) != TFileReadResult::kOk) {
+      if (record.AttachFile.empty() || !FileExists(record.AttachFile)) {
         // A missing picture: its name in the bubble, no picture.
         LayoutCaption(record.AttachName, record.IsFromMe != 0, nullptr);
         for (TImage* image : {img_1, img_default, img_amr, img_defaul2}) image->SetVisible(false);
         return;
       }
-      if (!load_scaled(bytes, img_1)) img_1->Picture()->Assign(img_amr->Picture());
+      // Blank until the picture thread has made it.
+      img_1->Picture()->Assign(nullptr);
+      QueuePanePicture(record.AttachFile, std::string(), img_1, img_amr);
       LayoutCaption(record.AttachName, record.IsFromMe != 0, img_1);
       for (TImage* image : {img_default, img_amr, img_defaul2}) image->SetVisible(false);
       img_1->SetVisible(true);
       return;
     }
     case TAttachmentKind::Video: {
-      const std::string format = AsciiLower(ExtractFileExt(record.AttachName)).substr(1);
-      const std::string still =
-          record.AttachFile.empty() || !cut_still_ ? std::string() : cut_still_(record.AttachFile, format);
-      if (still.empty() || !load_scaled(still, img_default)) img_default->Picture()->Assign(img_defaul2->Picture());
+      // The default video picture until the still is cut (and where none can be).
+      img_default->Picture()->Assign(img_defaul2->Picture());
+      if (!record.AttachFile.empty())
+        QueuePanePicture(record.AttachFile, AsciiLower(ExtractFileExt(record.AttachName)).substr(1), img_default,
+                         img_defaul2);
       LayoutCaption(record.AttachName, record.IsFromMe != 0, img_default);
       for (TImage* image : {img_1, img_amr, img_defaul2}) image->SetVisible(false);
       img_default->SetVisible(true);
@@ -560,6 +582,122 @@ void TFrameSMS::ShowAttachment(const TDisplaySMSRecord& record) {
       img_amr->SetVisible(true);
       return;
   }
+}
+
+namespace {
+
+// A request for the pane's picture, made on the window's thread from copies of what it needs.
+class TPanePictureWork : public TWorkDataObj {
+ public:
+  std::uint64_t Serial = 0;
+  std::string File;
+  std::string VideoFormat;  // "" for a picture
+  TVideoStillCutter CutStill;
+  std::shared_ptr<TBudgetAccount> Budget;
+  TPictureRequest Request;
+};
+
+// The picture of the request at its box's size; null when it cannot be shown (none, a damaged
+// one, one past what decoding it may cost, or past what the scan's budget can give for the bytes
+// and the decoder's copy).
+TGPImage MakePanePicture(const TPanePictureWork& work, bool& interrupted) {
+  try {
+    std::string bytes;
+    if (!work.VideoFormat.empty()) {
+      bytes = work.CutStill(work.File, work.VideoFormat);
+    } else if (ReadFileBounded(work.File, kMaxPaneImageBytes, bytes) != TFileReadResult::kOk) {
+      WriteLog("An attachment's picture cannot be read");
+      return nullptr;
+    }
+    if (bytes.empty()) return nullptr;
+    TBudgetCharge charge;
+    if (work.Budget != nullptr) charge = work.Budget->Charge(3 * bytes.size(), "the picture of a message");
+    const TDecodedPicture picture =
+        DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, work.Request);
+    interrupted = picture.Outcome == TPictureOutcome::Interrupted;
+    if (picture.Outcome != TPictureOutcome::Shown) {
+      if (!interrupted) WriteLog("An attachment's picture cannot be shown: " + picture.Why);
+      return nullptr;
+    }
+    return picture.Image;
+  } catch (const std::exception& e) {
+    WriteLog("Showing an attachment failed: " + std::string(e.what()));
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void TFrameSMS::EnsurePicturePool() {
+  if (picture_pool_) return;
+  auto pool = std::make_unique<TQuickThreadPool>();
+  pool->SetWorkEnv([this, alive = std::weak_ptr<TToken>(picture_alive_), wanted = picture_wanted_,
+                    decoding = picture_decoding_](TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
+    const std::lock_guard running(*decoding);
+    auto* work = dynamic_cast<TPanePictureWork*>(data);
+    if (work == nullptr) return;
+    const std::uint64_t serial = work->Serial;
+    const auto gone = [alive, wanted, serial] { return alive.expired() || wanted->load() != serial; };
+    // A record left meanwhile (the keyboard runs down the list) needs no picture any more.
+    if (gone()) return;
+    work->Request.Interrupted = gone;
+    bool interrupted = false;
+    TGPImage picture = MakePanePicture(*work, interrupted);
+    if (interrupted || gone()) return;
+    QueueOnMainThread(
+        [this, alive, wanted, serial, picture] {
+          if (alive.expired() || wanted->load() != serial || !picture_pending_) return;
+          picture_pending_ = false;
+          picture_landed_(picture);
+        },
+        this);
+  });
+  pool->SetThreadCount(1);
+  picture_pool_ = std::move(pool);
+}
+
+void TFrameSMS::QueuePanePicture(const std::string& file, const std::string& video_format, TImage* box,
+                                 TImage* fallback) {
+  EnsurePicturePool();
+  auto work = std::make_unique<TPanePictureWork>();
+  work->Serial = ++picture_serial_;
+  work->File = file;
+  work->VideoFormat = video_format;
+  work->CutStill = cut_still_ ? cut_still_ : [budget = LoadBudget](const std::string& f, const std::string& format) {
+    return CutVideoStill(f, format, budget.get());
+  };
+  work->Budget = LoadBudget;
+  // At the screen's resolution: on a scaled screen the picture is made that many times larger and
+  // shown at the box's size, sharp instead of doubled. Decoded at the smallest scale that fills
+  // the box, and given up past its budget.
+  work->Request.Width = box->Width();
+  work->Request.Height = box->Height();
+  work->Request.Scale = ScreenDeviceScale();
+  const int scale = work->Request.Scale;
+  picture_wanted_->store(work->Serial);
+  picture_pending_ = true;
+  picture_landed_ = [box, fallback, scale](const TGPImage& picture) {
+    if (picture == nullptr) {
+      box->Picture()->Assign(fallback->Picture());
+    } else {
+      box->Picture()->SetGraphic(AtScreenScale(picture.get(), box->Width(), box->Height(), scale));
+    }
+  };
+  try {
+    picture_pool_->AddWork(std::move(work));
+  } catch (const std::exception& e) {
+    WriteLog("An attachment's picture request was refused: " + std::string(e.what()));
+    picture_pending_ = false;
+    box->Picture()->Assign(fallback->Picture());
+  }
+}
+
+void TFrameSMS::BeforeDestruction() {
+  TRecordPage::BeforeDestruction();
+  picture_alive_.reset();
+  RemoveQueuedCalls(this);
+  picture_pool_.reset();
+  const std::lock_guard finished(*picture_decoding_);
 }
 
 // ---- Export -------------------------------------------------------------------------------------------

@@ -3,20 +3,25 @@
 // group of rows per conversation, the selected row shown in a detail pane beside the list (a
 // speech bubble with the date, the text, a picture, a video still or an attachment icon), and the
 // checked rows saved as "Messages.html" with copies of their attachments.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "export/message_export.h"
 #include "recovery/display_records.h"
 #include "ui/grouped_fill.h"
 #include "ui/message_export_save.h"
 #include "ui/record_page.h"
 
+class TQuickThreadPool;
 class TSkImageButton;
 class TSkLabel;
 class TSkScrollBox;
@@ -51,8 +56,12 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   int CountDeleted() override;
   int RestoreToDevice(TAMoblieDevice*) override { return 0; }
 
-  // Fills the detail pane for a record (nothing for none).
+  // Fills the detail pane for a record (nothing for none). An attachment's picture or a video's
+  // still is read and decoded off the window's thread: its box shows a placeholder (blank, or the
+  // default video picture) until it comes; choosing another record gives it up.
   void ShowRecord(const TDisplaySMSRecord* record);
+  // Whether the pane waits for a picture.
+  bool PanePicturePending() const { return picture_pending_; }
   // Shows or hides the pane's labels; hiding also hides the bubbles and pictures.
   void ShowDetailLabels(bool visible);
   const TDisplaySMSRecord* CurrentRecord() const { return current_record_; }
@@ -63,10 +72,12 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   // The loaded records the page holds, conversation by conversation in the order of their
   // groups (a stop during the list's fill keeps those of the rows it listed).
   std::span<const TDisplaySMSRecord> Records() const { return {records_->data(), kept_}; }
-  // Replaces how video stills are made (the media thumbnail library by default).
+  // Replaces how video stills are made (the media thumbnail library by default). Called on the
+  // pane's picture thread.
   void SetVideoStillCutter(TVideoStillCutter cutter) { cut_still_ = std::move(cutter); }
 
  protected:
+  void BeforeDestruction() override;
   void LoadData() override;
   void FillList() override;
   bool FillListSlice(std::chrono::steady_clock::time_point until) override;
@@ -103,6 +114,14 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   bool FillRows(std::chrono::steady_clock::time_point until);
   void SelectRow(TListItem* item, bool selected);
   void ShowAttachment(const TDisplaySMSRecord& record);
+  // Asks the picture thread for the picture of an attachment's file (a video's still when
+  // `video_format` is given) at the box's size; it lands in the box if the pane still waits for
+  // it, else the attachment icon (`fallback` the picture of) when it cannot be shown.
+  void QueuePanePicture(const std::string& file, const std::string& video_format, TImage* box, TImage* fallback);
+  void EnsurePicturePool();
+  // The page's words for a text that cannot be read and for the end of a long one.
+  std::string unreadable_text_ = kTextUnreadableText;
+  std::string saved_whole_text_ = kTextSavedWholeText;
   // The bubble's top: below the date.
   int BubbleTop() const;
   // An attachment's picture (null: none) and its name below it centred on the bubble, and the
@@ -123,15 +142,37 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   std::optional<TGroupedFill> fill_;
   const TDisplaySMSRecord* current_record_ = nullptr;
   TVideoStillCutter cut_still_;
+  // The pane's picture thread and the request the pane waits for (0: none); a request made before
+  // no longer decodes. The token is gone once the page is being freed.
+  struct TToken {};
+  std::unique_ptr<TQuickThreadPool> picture_pool_;
+  std::shared_ptr<TToken> picture_alive_ = std::make_shared<TToken>();
+  std::shared_ptr<std::atomic<std::uint64_t>> picture_wanted_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::shared_ptr<std::mutex> picture_decoding_ = std::make_shared<std::mutex>();
+  std::uint64_t picture_serial_ = 0;
+  bool picture_pending_ = false;
+  // Puts what the thread made (null: none) into the box of the request the pane waits for.
+  std::function<void(const TGPImage&)> picture_landed_;
+  // Gives up the picture the pane waits for.
+  void CancelPanePicture();
   std::vector<const TDisplaySMSRecord*> export_rows_;
   bool export_video_ = false;
   bool export_audio_ = false;
 };
 
-// The text a message row shows: the cleaned text of a text record, the attachment's name of an
-// attachment record, the date of a message whose text is unknown (the table had no text column);
-// empty for a message with a blank text (which has no row).
-std::string MessageRowText(const TDisplaySMSRecord& record);
+// The text a message row shows: the cleaned text of a text record (of its first
+// kMessageRowTextBytes: a text of any size is listed from its start), the attachment's name of an
+// attachment record, the date of a message whose text is unknown (the table had no text column),
+// `unreadable` for one whose text cannot be read; empty for a message with a blank text (which
+// has no row).
+inline constexpr std::size_t kMessageRowTextBytes = 4096;
+std::string MessageRowText(const TDisplaySMSRecord& record, const std::string& unreadable = kTextUnreadableText);
+// The text a message's bubble in the pane shows: the cleaned text, of a long one its first
+// kMessageBubbleTextBytes and then `saved_whole` with its "%s" the text's whole size ("… 52 MB,
+// saved whole"); `unreadable` for a message whose text cannot be read.
+inline constexpr std::size_t kMessageBubbleTextBytes = 4096;
+std::string MessageBubbleText(const TDisplaySMSRecord& record, const std::string& unreadable,
+                              const std::string& saved_whole);
 // Whether a message matches a search text: an empty text, or the text (letters compared without
 // case) within its name, address, text or attachment name.
 bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& search_text);

@@ -270,7 +270,8 @@ class MessageBodiesWalk : public MessageLayoutsWalk {
   // Scans a backup of iOS 16 with the schema's database (made anew: a walk's start forgets the
   // folders of the one before) and looks at the Messages page: `rows` listed, nothing said to be
   // read in part.
-  void ScanAndLook(const std::string& schema, const std::string& shots, int rows) {
+  // `read_in_part`: the scan's notice says Messages were read in part; answered by keyboard.
+  void ScanAndLook(const std::string& schema, const std::string& shots, int rows, bool read_in_part = false) {
     MakeBackupWith(schema, "db", "16.5");
     if (HasFatalFailure()) return;
     StartProgram();
@@ -278,11 +279,22 @@ class MessageBodiesWalk : public MessageLayoutsWalk {
     ASSERT_TRUE(input_->Open());
     ScanTheBackup(*input_);
     if (HasFatalFailure()) return;
+    if (read_in_part) {
+      const std::string notice = AnswerTheScanNotice(*input_, shots + "_notice");
+      EXPECT_NE(notice.find("Messages could be read only in part: some of its records hold values that cannot be read."),
+                std::string::npos)
+          << notice;
+      ASSERT_TRUE(WaitForButton(870, 570)) << Log();
+    }
     input_->Move(400, 10);
     SteadyShot(shots + "_messages_page");
     const std::string log = Log().substr(log_start_);
-    EXPECT_EQ(log.find("Category 3 "), std::string::npos) << log;
-    EXPECT_EQ(MessageRows(), rows) << log;
+    if (read_in_part) {
+      EXPECT_NE(log.find("Category 3 read in part"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("Category 3 "), std::string::npos) << log;
+    }
+    if (rows >= 0) EXPECT_EQ(MessageRows(), rows) << log;
   }
 
   std::unique_ptr<TServerInput> input_;
@@ -331,21 +343,31 @@ TEST_F(MessageBodiesWalk, AnIos16BackupShowsTheWordsOfItsAttributedBodiesAtScale
   LongMessageWholeInItsBubble(*input_, "msgbody_s2");
 }
 
-// Bodies damaged in every way among readable ones: the scan reads on past each; a kept message
-// whose body cannot be read is listed by its date with its text unknown (saved as an empty
-// bubble), a deleted one has nothing to show; every readable message keeps its words.
+// Bodies damaged in every way among readable ones (lengths past the value, 0xFFFFFFFF, a class
+// chain of 100,000, 100,000 nested objects ...): the scan reads on past each; a message whose body
+// cannot be read, kept or deleted, is listed saying so and saved saying so, and the notice counts
+// Messages as read in part; every readable message keeps its words.
 TEST_F(MessageBodiesWalk, DamagedBodiesStopNothing) {
-  int listed = 0, unknown = 0;
+  ScanAndLook("sms-16-hostile", "msgbody_damaged", -1, true);
+  if (HasFatalFailure()) return;
+  // Every message is listed but a deleted one whose record is not whole (a freed cell's header
+  // took its start): it may be.
+  const TFixtureOracle oracle = Oracle("sms-16-hostile");
+  const auto surely_listed = [&](int n) {
+    return !FixtureIos16Message(true, n).deleted || oracle.rows[static_cast<std::size_t>(n)].record_intact;
+  };
+  int at_least = 0, unreadable_at_least = 0;
   for (int n = 0; n < FixtureIos16Rows(true); ++n) {
-    const TIos16Message m = FixtureIos16Message(true, n);
-    listed += m.deleted && m.Shown().empty() ? 0 : 1;
-    unknown += !m.deleted && m.Shown().empty() ? 1 : 0;
+    at_least += surely_listed(n) ? 1 : 0;
+    unreadable_at_least += surely_listed(n) && FixtureIos16Message(true, n).Shown().empty() ? 1 : 0;
   }
-  ScanAndLook("sms-16-hostile", "msgbody_damaged", listed);
+  const int listed = MessageRows();
+  EXPECT_GE(listed, at_least) << Log().substr(log_start_);
+  EXPECT_LE(listed, FixtureIos16Rows(true));
   if (HasFatalFailure()) return;
   TServerInput& input = *input_;
-  // Further down the first conversation, past its deleted messages: the kept ones whose bodies
-  // cannot be read, each listed by its date.
+  // Further down the first conversation: the messages whose bodies cannot be read, each listed
+  // saying so.
   const std::vector<unsigned> list = PixelsIn(232, 200, 390, 340);
   input.Move(400, 400);
   input.Wheel(-2);
@@ -357,10 +379,15 @@ TEST_F(MessageBodiesWalk, DamagedBodiesStopNothing) {
   EXPECT_EQ(Count(page, "Date: "), listed);
   for (int n = 0; n < FixtureIos16Rows(true); ++n) {
     const TIos16Message m = FixtureIos16Message(true, n);
-    if (m.deleted && m.Shown().empty()) continue;
+    if (!surely_listed(n) && BubbleAt(page, m.date).empty()) continue;
+    if (m.Shown().empty()) {
+      EXPECT_NE(BubbleAt(page, m.date).find("class=\"unreadable\">[this message"), std::string::npos) << "message " << n;
+      continue;
+    }
     EXPECT_EQ(BubbleAt(page, m.date), m.Shown()) << "message " << n;
   }
-  EXPECT_EQ(Count(page, "\"></p>"), unknown) << "the bubbles of the texts not known";
+  EXPECT_GE(Count(page, "class=\"unreadable\""), unreadable_at_least);
+  EXPECT_EQ(Count(page, "\"></p>"), 0) << "no empty bubble";
 }
 
 }  // namespace

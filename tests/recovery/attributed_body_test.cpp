@@ -103,7 +103,9 @@ TEST(AttributedBody, ReadsAValueWrittenOutByteByByte) {
 
 TEST(AttributedBody, ValuesDamagedInAnyWayAreUnreadable) {
   const std::string words = "Lsms#000001 words of a damaged body";
-  for (const TBodyFault fault : UnreadableBodyFaults()) {
+  std::vector<TBodyFault> faults = UnreadableBodyFaults();
+  faults.insert(faults.end(), GiantBodyFaults().begin(), GiantBodyFaults().end());
+  for (const TBodyFault fault : faults) {
     SCOPED_TRACE(BodyFaultName(fault));
     const std::vector<std::uint8_t> value = MakeAttributedBody(words, {}, false, fault);
     for (const bool whole : {true, false}) {

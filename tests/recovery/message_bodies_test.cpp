@@ -1,7 +1,8 @@
 // Message databases of iOS 16, whose texts are often only in attributedBody: every message is
 // listed with its words, kept and deleted alike, whatever form the length of its string takes;
 // where text and body both hold words the text stands; bodies damaged in any way make their own
-// message's text unknown (a kept one is still listed, by its date) and stop nothing else.
+// message's text one that cannot be read (kept and deleted alike listed saying so, the category
+// read in part) and stop nothing else.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +14,7 @@
 #include "recovery/database_damage.h"
 #include "recovery/message_scan.h"
 #include "recovery/parser_sms.h"
+#include "recovery/unread_reason.h"
 #include "tests/recovery/support/table_fixtures.h"
 #include "tools/fixturegen/sms_ios16.h"
 
@@ -106,38 +108,47 @@ TEST(MessageBodies, TheParserGivesTheBodysWordsAsTheMessagesText) {
   for (const int n : {2, 5, 8}) EXPECT_GE(carved[n], 1) << "deleted message " << n << " not carved";
 }
 
-TEST(MessageBodies, DamagedBodiesMakeOnlyTheirOwnMessagesTextsUnknown) {
+TEST(MessageBodies, DamagedBodiesMakeOnlyTheirOwnMessagesTextsUnreadable) {
   const TTableFixture& fixture = TableFixture("sms-16-hostile");
   TDisplaySMSList records;
   TDatabaseDamage damage;
   ScanMessageRecords(TManifestFile(), fixture.path, records, &damage);
-  EXPECT_FALSE(damage.AnyUnread()) << testing::PrintToString(damage.Unread);
+  // Read in part: some records hold values that cannot be read.
+  EXPECT_EQ(damage.Unread, std::vector<std::string>{kUnreadableValuesReason});
+  EXPECT_FALSE(damage.Damaged);
   const TScanned scanned = ByMessage(fixture, records, true);
-  int unknown = 0;
+  int unreadable = 0, deleted_unreadable = 0, deleted_unreadable_intact = 0;
   for (int n = 0; n < FixtureIos16Rows(true); ++n) {
     const TIos16Message m = FixtureIos16Message(true, n);
     SCOPED_TRACE("message " + std::to_string(n) + " " + BodyFaultName(m.fault));
     const auto it = scanned.rows.find(n);
     const bool readable = !m.Shown().empty();
-    if (m.deleted && !readable) {
-      // A deleted message whose words cannot be read has nothing of its own to show.
-      EXPECT_EQ(it, scanned.rows.end()) << it->second->Text.substr(0, 40);
-      continue;
-    }
-    // (Every deleted record with words of this file lies whole in its page's free space.)
-    if (m.deleted) EXPECT_TRUE(fixture.oracle.rows[static_cast<std::size_t>(n)].record_intact);
+    const bool intact = !m.deleted || fixture.oracle.rows[static_cast<std::size_t>(n)].record_intact;
+    // (Every deleted record with words of this file lies whole in its page's free space; of the
+    // others a freed cell's header may have taken the start.)
+    if (m.deleted && readable) EXPECT_TRUE(intact);
+    if (m.deleted && !readable && intact) ++deleted_unreadable_intact;
+    if (!intact && it == scanned.rows.end()) continue;
     ASSERT_NE(it, scanned.rows.end()) << "not listed";
     const TDisplaySMSRecord& r = *it->second;
     EXPECT_EQ(r.Deleted, m.deleted);
     if (readable) {
       EXPECT_EQ(r.Text.str(), m.Shown());
       EXPECT_EQ(r.Unknown & kUnknownText, 0u);
+      EXPECT_EQ(r.Unknown & kUnreadableText, 0u);
     } else {
-      // Listed, its text said to be unknown (the page shows it by its date).
+      // Listed, its text said to be one that cannot be read.
       EXPECT_EQ(r.Text.str(), "");
-      EXPECT_NE(r.Unknown & kUnknownText, 0u);
-      ++unknown;
+      EXPECT_NE(r.Unknown & kUnreadableText, 0u);
+      EXPECT_EQ(r.Unknown & kUnknownText, 0u);
+      ++unreadable;
+      deleted_unreadable += m.deleted ? 1 : 0;
     }
   }
-  EXPECT_EQ(unknown, static_cast<int>(UnreadableBodyFaults().size()));
+  // Every kept one (the giant faults among them), and every deleted one whose record lies whole
+  // (more than half of them).
+  EXPECT_GT(2 * deleted_unreadable_intact, static_cast<int>(UnreadableBodyFaults().size()));
+  EXPECT_GE(deleted_unreadable, deleted_unreadable_intact);
+  EXPECT_EQ(unreadable - deleted_unreadable,
+            static_cast<int>(UnreadableBodyFaults().size() + GiantBodyFaults().size()));
 }

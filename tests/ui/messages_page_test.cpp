@@ -6,11 +6,14 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <span>
 #include <thread>
@@ -34,6 +37,7 @@
 #include "platform/base/files.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/temp_folder.h"
+#include "platform/base/utf.h"
 #include "platform/base/text.h"
 #include "platform/win/paint.h"
 #include "recovery/scan_budget.h"
@@ -342,6 +346,31 @@ TEST(MessageRows, TextsSearchesAndAttachmentKinds) {
   EXPECT_EQ(MessageRowText(unknown_text), "2012-1-1\xE3\x80\x80" "12:00:00");
   unknown_text.Unknown |= kUnknownDate;
   EXPECT_EQ(MessageRowText(unknown_text), "");
+  // A message whose body cannot be read says so, in the page's words, in its row and its bubble.
+  TDisplaySMSRecord unreadable = text;
+  unreadable.Text.clear();
+  unreadable.Unknown = kUnreadableText | kUnknownDate;
+  EXPECT_EQ(MessageRowText(unreadable), "[this message's text cannot be read]");
+  EXPECT_EQ(MessageRowText(unreadable, "[unlesbar]"), "[unlesbar]");
+  EXPECT_EQ(MessageBubbleText(unreadable, "[unlesbar]", kTextSavedWholeText), "[unlesbar]");
+  // A text of tens of megabytes: its row and its bubble show its start alone (never a character
+  // cut in two), the bubble then its whole size; a search still looks through all of it.
+  TDisplaySMSRecord huge = text;
+  std::string words = "Begins here ";
+  while (words.size() < (std::size_t{52} << 20)) words += "\xC3\xA9t\xC3\xA9 line\n";
+  words += "the very end";
+  huge.Text = words;
+  const std::string row = MessageRowText(huge);
+  EXPECT_TRUE(row.starts_with("Begins here ")) << row.substr(0, 40);
+  EXPECT_LE(row.size(), kMessageRowTextBytes);
+  EXPECT_TRUE(IsValidUtf8(row));
+  const std::string bubble = MessageBubbleText(huge, "", kTextSavedWholeText);
+  EXPECT_TRUE(bubble.starts_with("Begins here ")) << bubble.substr(0, 40);
+  EXPECT_LE(bubble.size(), kMessageBubbleTextBytes + 40);
+  EXPECT_TRUE(bubble.ends_with("\r\xE2\x80\xA6 52.0 MB, saved whole")) << bubble.substr(bubble.size() - 40);
+  EXPECT_TRUE(IsValidUtf8(bubble));
+  EXPECT_TRUE(MessageMatchesSearch(huge, "THE VERY END"));
+  EXPECT_EQ(MessageBubbleText(text, "", kTextSavedWholeText), "Dinner at eight?");
 
   struct TSearch {
     const char* text;
@@ -524,6 +553,8 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
     r.AttachFile = c.attach_file;
     page_->ShowRecord(&r);
     page_->ShowDetailLabels(true);
+    // A picture or a still is made off the window's thread and lands when ready.
+    PumpUntil([&] { return !page_->PanePicturePending(); });
     EXPECT_EQ(page_->Label_Date->Caption(), "2016-11-5\xE3\x80\x80" "0:53:20");
     EXPECT_EQ(page_->Label_content->Caption(), c.content);
     EXPECT_EQ(page_->skbtn_bg2->Visible(), c.from_me);
@@ -560,6 +591,53 @@ TEST_F(MessagesPageTest, TheDetailPaneShowsEachKindOfMessage) {
   EXPECT_FALSE(page_->Label_content->Visible());
   EXPECT_FALSE(page_->Image_bg->Visible());
   EXPECT_FALSE(page_->img_default->Visible());
+}
+
+// A picture that takes long to make never holds the window: the pane shows its message at once
+// with a placeholder, a message chosen meanwhile shows at once, and the picture made for the one
+// left never lands in the pane. The still is held until the second choice was shown.
+TEST_F(MessagesPageTest, APictureBeingMadeHoldsNeitherThePaneNorTheNextChoice) {
+  std::mutex gate_lock;
+  std::condition_variable gate;
+  bool open = false;
+  std::atomic<int> cuts{0};
+  page_->SetVideoStillCutter([&](const std::string&, const std::string&) {
+    ++cuts;
+    std::unique_lock lock(gate_lock);
+    gate.wait(lock, [&] { return open; });
+    return MakePatternPng(320, 240, 9);
+  });
+  TDisplaySMSRecord video;
+  video.Address = "+4930100";
+  video.IsText = false;
+  video.Text = "\xEF\xBF\xBC";
+  video.AttachName = "clip.mov";
+  video.AttachFile = root_.Path() + "clip.mov";
+  TDisplaySMSRecord text = video;
+  text.IsText = true;
+  text.Text = "The next one";
+  page_->ShowRecord(&video);
+  page_->ShowDetailLabels(true);
+  EXPECT_TRUE(page_->PanePicturePending());
+  ASSERT_TRUE(page_->img_default->Visible());
+  EXPECT_EQ(page_->img_default->Picture()->Width(), page_->img_defaul2->Picture()->Width()) << "the placeholder";
+  PumpUntil([&] { return cuts.load() == 1; });
+  page_->ShowRecord(&text);
+  EXPECT_FALSE(page_->PanePicturePending());
+  EXPECT_EQ(page_->Label_content->Caption(), "The next one");
+  EXPECT_FALSE(page_->img_default->Visible());
+  {
+    const std::lock_guard lock(gate_lock);
+    open = true;
+  }
+  gate.notify_all();
+  // The video again: its still is made anew (the thread made the first one's before it) and lands.
+  page_->ShowRecord(&video);
+  PumpUntil([&] { return !page_->PanePicturePending(); });
+  EXPECT_EQ(cuts.load(), 2);
+  EXPECT_EQ(page_->Label_content->Caption(), "clip.mov");
+  EXPECT_NE(page_->img_default->Picture()->Graphic(), nullptr);
+  EXPECT_EQ(page_->img_default->Picture()->Width(), page_->img_default->Width()) << "the still at the box's size";
 }
 
 // The pane lays each message out afresh for its own width: shown again after other messages
@@ -687,6 +765,7 @@ TEST_F(ScaledMessagesPageTest, AttachmentPicturesAreShownAtTheScreensResolution)
     r.AttachName = c.attach_name;
     r.AttachFile = c.attach_file;
     page_->ShowRecord(&r);
+    PumpUntil([&] { return !page_->PanePicturePending(); });
     TImage* box = page_->*c.box;
     ASSERT_TRUE(box->Visible());
     TGraphic* graphic = box->Picture()->Graphic();

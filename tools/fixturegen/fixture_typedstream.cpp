@@ -205,6 +205,23 @@ TFixtureBlob MakeAttributedBody(std::string_view text, const std::vector<TBodyAt
       w.Number(0);
     }
     w.Byte(kTagNil);
+  } else if (fault == TBodyFault::ChainOf100000) {
+    // Three bytes a class: new, its name (shared once, then referred to), its version.
+    w.Byte(kTagNew);
+    for (int i = 0; i < 100000; ++i) {
+      w.Byte(kTagNew);
+      w.SharedString("NSAttributedString");
+      w.Number(0);
+    }
+    w.Byte(kTagNil);
+  } else if (fault == TBodyFault::Nested100000) {
+    // An attributed string whose first value is an object of its class, whose first value is one
+    // of its class, and so on: three bytes an object after the first.
+    w.NewObject(kAttributedString);
+    for (int i = 0; i < 100000; ++i) {
+      w.SharedString("@");
+      w.NewObject(kAttributedString);
+    }
   } else {
     w.NewObject(fault == TBodyFault::NotAttributed ? kArray : kAttributedString);
   }
@@ -268,6 +285,11 @@ const std::vector<TBodyFault>& UnreadableBodyFaults() {
   return faults;
 }
 
+const std::vector<TBodyFault>& GiantBodyFaults() {
+  static const std::vector<TBodyFault> faults = {TBodyFault::ChainOf100000, TBodyFault::Nested100000};
+  return faults;
+}
+
 const char* BodyFaultName(TBodyFault fault) {
   switch (fault) {
     case TBodyFault::None: return "none";
@@ -277,6 +299,8 @@ const char* BodyFaultName(TBodyFault fault) {
     case TBodyFault::UndefinedRecord: return "reference to no record";
     case TBodyFault::UndefinedString: return "reference to no shared string";
     case TBodyFault::EndlessChain: return "endless class chain";
+    case TBodyFault::ChainOf100000: return "class chain of 100,000";
+    case TBodyFault::Nested100000: return "100,000 nested objects";
     case TBodyFault::NotAString: return "string of another class";
     case TBodyFault::NotAttributed: return "object of another class";
     case TBodyFault::WrongSignature: return "wrong signature";

@@ -31,6 +31,8 @@ enum class TBodyFault {
   UndefinedRecord,    // a superclass named by a reference to no record read
   UndefinedString,    // the string's type given by a reference to no shared string
   EndlessChain,       // the attributed string's class has hundreds of superclasses
+  ChainOf100000,      // ... 100,000 superclasses, each named by a reference to one shared name
+  Nested100000,       // 100,000 objects, each the first value of the one before
   NotAString,         // the attributed string's string is an NSNumber
   NotAttributed,      // the archived object is an NSArray
   WrongSignature,     // the header says "streamtypes"
@@ -43,8 +45,11 @@ enum class TBodyFault {
 TFixtureBlob MakeAttributedBody(std::string_view text, const std::vector<TBodyAttribute>& attributes = {},
                                 bool mutable_string = false, TBodyFault fault = TBodyFault::None);
 
-// The faults that leave no string to read (all but BrokenUtf8), in a fixed order.
+// The faults that leave no string to read (all but BrokenUtf8 and the giant ones), in a fixed order.
 const std::vector<TBodyFault>& UnreadableBodyFaults();
+// Those of hundreds of kilobytes that leave no string either: a chain of 100,000 classes, 100,000
+// nested objects.
+const std::vector<TBodyFault>& GiantBodyFaults();
 const char* BodyFaultName(TBodyFault fault);
 
 // The length of UTF-8 text in UTF-16 units.

@@ -180,11 +180,20 @@ const std::vector<TBodyFault>& HostileFaults() {
 
 // Rows 2i (kept, readable) and 2i + 1 (kept, fault i); then five rows 5i: kept, deleted with
 // fault i, kept, deleted and readable, kept; then kept ones (so that no page empties or merges
-// with another, and every deleted record stays in its page's free space).
+// with another, and every deleted record stays in its page's free space); then a kept one for each
+// giant fault.
 constexpr int kTrailingRows = 12;
 
 TIos16Message Hostile(int n) {
   const int faults = static_cast<int>(HostileFaults().size());
+  // Last, kept ones whose bodies hold hundreds of kilobytes of a giant fault each.
+  if (const int giant = n - (7 * faults + kTrailingRows); giant >= 0) {
+    TIos16Message m = Common(false, n, true);
+    m.has_body = true;
+    m.body_words = WordsOf(Marker(false, n), 60, static_cast<std::uint64_t>(n) + 100);
+    m.fault = GiantBodyFaults()[static_cast<std::size_t>(giant)];
+    return m;
+  }
   const bool second = n >= 2 * faults && n < 7 * faults;
   const int k = second ? n - 2 * faults : n >= 7 * faults ? 0 : n;
   const int fault = second ? k / 5 : k / 2;
@@ -213,7 +222,9 @@ std::string TIos16Message::Shown() const {
 }
 
 int FixtureIos16Rows(bool hostile) {
-  return hostile ? 7 * static_cast<int>(HostileFaults().size()) + kTrailingRows : kEverydayRows;
+  return hostile ? 7 * static_cast<int>(HostileFaults().size()) + kTrailingRows +
+                       static_cast<int>(GiantBodyFaults().size())
+                 : kEverydayRows;
 }
 
 TIos16Message FixtureIos16Message(bool hostile, int n) { return hostile ? Hostile(n) : Everyday(n); }

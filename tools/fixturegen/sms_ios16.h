@@ -12,7 +12,7 @@
 //
 // "sms-16-hostile" holds, between messages whose bodies read, bodies damaged in every way a
 // reader must survive (TBodyFault), kept and deleted, and one whose string holds bytes that are
-// no UTF-8.
+// no UTF-8; last, kept messages whose bodies hold a giant fault each (GiantBodyFaults).
 //
 // Each row's marker starts the words a reader shows (the body's where the text has none); a row
 // whose body cannot be read keeps its marker where its string's bytes would be. Every row has a
