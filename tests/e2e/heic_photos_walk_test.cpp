@@ -197,11 +197,22 @@ class Ios18PhotosWalk : public HeicPhotosWalk {
     input.Move(400, 10);
     const std::string log = Log().substr(log_start_);
     EXPECT_EQ(NumberAfter(log, "Loaded FrameRePhoto: ", true), 6) << log;
-    // Every thumbnail decoded (its own, or the picture's tiles): none cannot be shown.
-    ASSERT_TRUE(WaitFor([&] { return Count(Log().substr(log_start_), "A thumbnail cannot be shown") == 0 &&
-                                     Colours(SteadyPixels(kGridLeft, kGridTop, kGridWidth, kGridHeight)) > 1500; },
-                        "the six photos' thumbnails"))
-        << Log().substr(log_start_);
+    // Every thumbnail decoded (its own, or the picture's tiles): each of the six cells (five in
+    // the first row, one in the second) shows a picture (thousands of colours), not the default one
+    // (about 150).
+    constexpr int kCellTop = 124, kCellStepX = 120, kCellStepY = 136;
+    const auto pictures_shown = [&] {
+      int shown = 0;
+      for (int cell = 0; cell < 6; ++cell)
+        shown += Colours(PixelsIn(kGridLeft + (cell % 5) * kCellStepX + 10, kCellTop + (cell / 5) * kCellStepY + 10, 80,
+                                  80)) > 1000
+                     ? 1
+                     : 0;
+      return shown;
+    };
+    ASSERT_TRUE(WaitFor([&] { return pictures_shown() == 6; }, "the six photos' thumbnails"))
+        << pictures_shown() << " shown\n" << Log().substr(log_start_);
+    EXPECT_EQ(Count(Log().substr(log_start_), "A thumbnail cannot be shown"), 0) << Log().substr(log_start_);
     SteadyShot("ios18_photos_page");
     Recover(input, kToPcX, kToPcY);
     if (HasFatalFailure()) return;
