@@ -1,0 +1,30 @@
+#pragma once
+// What the live contacts hold now, to tell a carved contact's values that are a live person's
+// current ones: a number by its digits, an e-mail address, URL or related name by its text, a
+// date, an address by all its fields, an account by its user name and service.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "recovery/contact_object.h"
+
+// The values of the contact, each as a text of its kind and what names it (sorted).
+std::vector<std::string> ContactValueKeys(const TContactObject& contact);
+
+class TLiveHeldValues {
+ public:
+  explicit TLiveHeldValues(const std::vector<const TContactObject*>& live);
+
+  // Whether the deleted contact adds nothing to the live ones: it has values, and each of them is
+  // a current value of a live person; and, where it has names or other texts, one live person of
+  // its name holds them all (its texts, birthday and every value).
+  bool HoldsAll(const TContactObject& deleted) const;
+
+ private:
+  std::unordered_set<std::string> keys_;
+  std::unordered_multimap<std::string, const TContactObject*> by_name_;
+};
+
+// Removes from a live person's row of deleted values the values the live person holds now.
+void DropHeldValues(TContactObject& row, const TContactObject& live);
