@@ -89,6 +89,7 @@ class TBuilder {
   std::unordered_map<std::int64_t, const TContactObject*> live_by_id_;
   std::unordered_map<std::string, std::int64_t> live_by_guid_;
   std::unordered_map<std::int64_t, TLiveIdentity> live_identity_;
+  std::unordered_multimap<std::int64_t, std::int64_t> live_by_created_;  // creation date: row id
   // Live row ids that a deleted person had before (the table gave them again): their values
   // the live person does not hold stay apart.
   std::unordered_set<std::int64_t> reused_ids_;
@@ -148,6 +149,7 @@ void TBuilder::ReadLive() {
       if (record.Complete(18)) {
         times.emplace_back(row_id, record.Integer(18));
         identity.created = record.Integer(18);
+        if (identity.created > 0) live_by_created_.emplace(identity.created, row_id);
       }
     });
     person_space_.SetWriteTimes(std::move(times));
@@ -190,6 +192,15 @@ void TBuilder::GroupPersons() {
         live_id = it->second;
         ++counts_.by_live_guid;
         break;
+      }
+    }
+    // Else its creation date, where one live person's alone is that and its row id is no other's.
+    if (live_id == 0 && part.created > 0 && (part.row_id <= 0 || live_by_id_.count(part.row_id) == 0)) {
+      const auto [first, last] = live_by_created_.equal_range(part.created);
+      if (first != last && std::next(first) == last && !NamesAnother(part, first->second) &&
+          (part.row_id <= 0 || part.row_id == first->second)) {
+        live_id = first->second;
+        ++counts_.by_live_created;
       }
     }
     if (live_id == 0 && part.row_id > 0 && live_by_id_.count(part.row_id) != 0) {
@@ -734,12 +745,9 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
       }
       MergeAttached(*contact, person.row_id);
     }
-    // A record of no guid or ExternalUUID of its own that a live person of its name holds all of
-    // is that person's copy, not a deleted person.
-    const bool own_identity = std::any_of(person.parts.begin(), person.parts.end(), [&](std::size_t i) {
-      return !parts_[i].guid.empty() || !parts_[i].uuid.empty();
-    });
-    if (!own_identity && held_.HoldsAll(*contact)) {
+    // A person of a live person's name whose texts and values that live person holds all of adds
+    // nothing to the live card.
+    if (held_.HoldsAll(*contact)) {
       ++counts_.held_by_live;
       continue;
     }
@@ -989,7 +997,8 @@ std::string TContactJoinCounts::Text() const {
   };
   phrase("deleted persons: ", {{"listed", persons}, {"further copies", copies}, {"earlier versions", versions},
                                {"with values of their row id", persons_with_values}});
-  phrase("older versions of live persons by ", {{"row id", by_live_row_id}, {"guid or ExternalUUID", by_live_guid}});
+  phrase("older versions of live persons by ",
+         {{"row id", by_live_row_id}, {"guid or ExternalUUID", by_live_guid}, {"creation date", by_live_created}});
   phrase("", {{"live persons listed with deleted values", live_persons_with_lost_values}});
   phrase("row ids of deleted persons: ",
          {{"read", row_id_read},

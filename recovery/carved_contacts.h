@@ -5,9 +5,10 @@
 //
 // Parts are joined only on evidence the file holds, never by a likeness:
 //  - A carved person is an older version of a live person when its guid or ExternalUUID (or the
-//    guid a cut ExternalUUID begins with) is the live person's, or its own row id is, where its
-//    guid, ExternalUUID and creation date name no other person (a table without AUTOINCREMENT
-//    gives a deleted person's row id again). It is no deleted person: what it holds that the live
+//    guid a cut ExternalUUID begins with) is the live person's; or its creation date is one live
+//    person's alone; or its own row id is the live person's, where its guid, ExternalUUID and
+//    creation date name no other person (a table without AUTOINCREMENT gives a deleted person's
+//    row id again). It is no deleted person: what it holds that the live
 //    person no longer has (an earlier name, another company ...) is listed as that person's
 //    deleted value, under the live person's name, with the values of the live person's row id
 //    the live person no longer has (a number removed or changed). A shared name, company or
@@ -35,9 +36,9 @@
 //  - Nothing a live person holds now is listed as deleted: the phone writes an edited person's
 //    values anew under new row ids, so a live person's freed values and entries are its own, and
 //    only what differs from what it holds now is its deleted value; a group of values, an address
-//    or an account joined to no person, or a person of no guid of its own under a live person's
-//    name, that holds nothing but a live person's current values is not listed; nor is a further
-//    copy of what a row lists.
+//    or an account joined to no person, or a person under a live person's name, that holds
+//    nothing but that live person's (or, without a name, live persons') current values and texts
+//    is not listed; nor is a further copy of what a row lists.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,7 @@ struct TContactJoinCounts {
   int older_versions = 0;     // records of live persons' older versions
   int by_live_row_id = 0;     //   of them told by their row id
   int by_live_guid = 0;       //   by their guid or ExternalUUID
+  int by_live_created = 0;    //   by their creation date (one live person's alone)
   int row_id_given_again = 0; // records of a live row id whose guid or creation date names another
   int live_persons_with_lost_values = 0;  // live persons listed with deleted values
   int row_id_read = 0;        // deleted persons whose row id their cell kept

@@ -1,7 +1,8 @@
 #pragma once
 // What the live contacts hold now, to tell a carved contact's values that are a live person's
 // current ones: a number by its digits, an e-mail address, URL or related name by its text, a
-// date, an address by all its fields, an account by its user name and service.
+// date; an address or an account whose every field it has (its entries are carved one by one,
+// some may be gone) is the live one's.
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,13 +17,17 @@ class TLiveHeldValues {
  public:
   explicit TLiveHeldValues(const std::vector<const TContactObject*>& live);
 
-  // Whether the deleted contact adds nothing to the live ones: it has values, and each of them is
-  // a current value of a live person; and, where it has names or other texts, one live person of
-  // its name holds them all (its texts, birthday and every value).
+  // Whether the deleted contact adds nothing to the live ones: it has values, each of them a
+  // current value of a live person; where it has names or other texts, one live person of its
+  // name holds them all (its texts, birthday and every value).
   bool HoldsAll(const TContactObject& deleted) const;
 
  private:
   std::unordered_set<std::string> keys_;
+  // The live addresses by their street, by their ZIP and by their city; the accounts by their
+  // user name.
+  std::unordered_multimap<std::string, const TContactAddressObject*> addresses_;
+  std::unordered_multimap<std::string, const TContactIMObject*> accounts_;
   std::unordered_multimap<std::string, const TContactObject*> by_name_;
 };
 

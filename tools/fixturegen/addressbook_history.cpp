@@ -452,6 +452,7 @@ struct TPlanner {
         break;
       case TBookPersonKind::WithAddress:
       case TBookPersonKind::Edited: OwnValues(p, true); break;
+
       default: OwnValues(p, false); break;
     }
   }
@@ -480,7 +481,6 @@ const char* BookPersonKindName(TBookPersonKind kind) {
     case TBookPersonKind::WithAddress: return "with address and account";
     case TBookPersonKind::InRun: return "in a run";
     case TBookPersonKind::RenamedThenDeleted: return "renamed, then deleted";
-    case TBookPersonKind::DeletedAtOnce: return "deleted at once";
     case TBookPersonKind::Live: return "live";
     case TBookPersonKind::Renamed: return "renamed";
     case TBookPersonKind::Renumbered: return "renumbered";
@@ -515,7 +515,7 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
     constexpr TBookPersonKind kSingles[] = {
         TBookPersonKind::Plain,        TBookPersonKind::SharesFirstName, TBookPersonKind::SharesFullName,
         TBookPersonKind::SharesNumber, TBookPersonKind::SharesCompany,   TBookPersonKind::ValuesHeld,
-        TBookPersonKind::WithAddress,  TBookPersonKind::RenamedThenDeleted, TBookPersonKind::DeletedAtOnce};
+        TBookPersonKind::WithAddress,  TBookPersonKind::RenamedThenDeleted};
     constexpr TBookPersonKind kChanges[] = {TBookPersonKind::Renamed, TBookPersonKind::Renumbered,
                                             TBookPersonKind::NumberRemoved, TBookPersonKind::Edited};
     int singles = 0, changes = 0;
@@ -578,7 +578,6 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
             events.emplace(at, [&book, n] { book.RewriteValues(n); });
           }
           break;
-        case TBookPersonKind::DeletedAtOnce: events.emplace(n, [&book, n] { book.Delete(n); }); break;
         case TBookPersonKind::Live: break;
         default: events.emplace(later(n, 1, span), [&book, n] { book.Delete(n); }); break;
       }

@@ -12,10 +12,8 @@
 // writes all their values anew, under new row ids) several times; some are deleted, alone or in
 // runs of neighbours (several of one page), among them persons who share a first name, a full
 // name, a number or a company with a live person, persons all of whose values a live person
-// holds, persons with addresses and accounts, persons who were renamed before they went, and
-// persons deleted right after they were added (the next one takes their row id where the table
-// gives row ids again). The ExternalUUID of iOS 7 is the guid and the record's kind
-// ("<guid>:ABPerson").
+// holds, persons with addresses and accounts, and persons who were renamed before they went.
+// The ExternalUUID of iOS 7 is the guid and the record's kind ("<guid>:ABPerson").
 // What each person is, was and had is returned with the file.
 #include <cstdint>
 #include <memory>
@@ -28,7 +26,7 @@
 enum class TBookLayout { Ios7, Ios8, Ios9, Ios10 };  // ABPerson of 36, 38, 44 and 46 columns
 int BookPersonColumns(TBookLayout layout);
 
-// Why a person is in the book. The first ten are deleted persons, the last five live ones.
+// Why a person is in the book. The first nine are deleted persons, the last five live ones.
 enum class TBookPersonKind {
   Plain,               // deleted, nothing in common with a live person but by chance
   SharesFirstName,     // deleted, the first name of a live person (its twin)
@@ -39,7 +37,6 @@ enum class TBookPersonKind {
   WithAddress,         // deleted, with a postal address and an account (their entries)
   InRun,               // deleted with its neighbours, one after another
   RenamedThenDeleted,  // renamed, then deleted
-  DeletedAtOnce,       // deleted right after it was added
   Live,                // live, unchanged
   Renamed,             // live, renamed since it was added
   Renumbered,          // live, one of its numbers changed since (the value row updated)

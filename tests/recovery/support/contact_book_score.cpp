@@ -140,6 +140,7 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
                       !contact.Addresses.empty() || !contact.IMs.empty();
     if (earlier_name || (name.empty() && lost == 0)) {
       ++score.older_versions_as_deleted;
+      if (score.faults.size() < 20) score.faults.push_back("an older version as deleted: " + Describe(contact));
     } else if (name == p.FullName() && lost == 0 && !held) {
       ++score.live_as_deleted;
       if (score.faults.size() < 20) score.faults.push_back("live listed as deleted: " + Describe(contact));
@@ -154,13 +155,24 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     const std::string name = Name(contact.FirstName, contact.LastName);
     const std::set<std::string> keys = Keys(contact);
     // Nothing but what live persons hold now, under a live person's name or none.
-    if (!keys.empty() && contact.EarlierNames.empty() && (name.empty() || live_names.count(name) != 0) &&
-        std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return live_current.count(key) != 0; })) {
+    // (A deleted person's own row, under its row id and name, is its own, whoever shares them.)
+    const bool own_row = contact.RowId > 0 && std::any_of(persons.begin(), persons.end(), [&](const TBookPerson& p) {
+      return p.deleted && p.row_id == contact.RowId && p.FullName() == name;
+    });
+    const bool only_live_values =
+        !own_row && !keys.empty() && contact.EarlierNames.empty() && (name.empty() || live_names.count(name) != 0) &&
+        std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return live_current.count(key) != 0; });
+    const auto live_values = [&] {
       ++score.live_values_as_deleted;
       if (name.empty() && contact.Phones.empty() && contact.Emails.empty()) ++score.live_entries_as_deleted;
-      if (score.faults.size() < 20) score.faults.push_back("live persons' current values as deleted: " + Describe(contact));
-      continue;
-    }
+      std::string of;
+      for (const TBookPerson& p : persons)
+        if (contact.RowId > 0 && p.row_id == contact.RowId)
+          of = std::string(" (the row id of ") + BookPersonKindName(p.kind) + " " + p.FullName() + ")";
+      if (score.faults.size() < 20)
+        score.faults.push_back("live persons' current values as deleted: " + Describe(contact) + " " +
+                               contact.Organization + of);
+    };
     std::set<int> unique_owners;
     for (const std::string& key : keys) {
       const auto it = owners.find(key);
@@ -173,10 +185,16 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
       if (it != persons.end() && !it->deleted) {
         if (std::any_of(unique_owners.begin(), unique_owners.end(), [&](int n) { return n != it->number; }))
           fault("a live person's row holds another person's values", contact);
+        else if (only_live_values)
+          live_values();
         else
           live_row(*it, contact, name, keys);
         continue;
       }
+    }
+    if (only_live_values) {
+      live_values();
+      continue;
     }
     if (unique_owners.size() >= 2) {
       fault("values of several persons in one row", contact);
@@ -282,6 +300,7 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
         rows_of[static_cast<std::size_t>(deleted_earlier.front())].push_back(row);
       } else if (!live_earlier.empty()) {
         ++score.older_versions_as_deleted;
+        if (score.faults.size() < 20) score.faults.push_back("an older version's name as deleted: " + Describe(*row));
       } else if (live_now && row->EarlierNames.empty()) {
         ++score.live_as_deleted;
         if (score.faults.size() < 20) score.faults.push_back("live listed as deleted: " + Describe(*row));
