@@ -1,6 +1,7 @@
 #include "recovery/carved_contacts.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -41,6 +42,8 @@ std::string Digits(std::string_view text) {
   return digits;
 }
 
+std::size_t TextHash(const std::string& text) { return std::hash<std::string>{}(text) | 1; }
+
 // A text that names something whole: read as text, not cut off.
 bool WholeText(const std::string& text) { return !text.empty() && !IsFragmentText(text) && ReadsAsText(text); }
 
@@ -79,7 +82,7 @@ class TBuilder {
 
   // What names a live person: its guid, ExternalUUID and creation date.
   struct TLiveIdentity {
-    std::string guid, uuid;
+    std::size_t guid = 0, uuid = 0;  // the hashes of the texts (0: none)
     std::int64_t created = 0;
   };
   // Whether the part's guid, ExternalUUID or creation date names another person than the live
@@ -115,7 +118,7 @@ class TBuilder {
   std::vector<std::int64_t> lost_order_;
   std::vector<std::unique_ptr<TContactObject>> apart_;  // addresses and accounts on their own
   const TLiveHeldValues held_;
-  std::unordered_set<std::string> apart_keys_;  // what the groups of values listed apart hold
+  std::unordered_set<std::size_t> apart_keys_;  // the hashes of what the groups listed apart hold
 };
 
 bool HasLostContent(const TContactObject& row);
@@ -138,14 +141,19 @@ void TBuilder::ReadLive() {
     engine->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord& record) {
       if (live_by_id_.count(row_id) == 0) return;
       TLiveIdentity& identity = live_identity_[row_id];
+      std::string guid, uuid;
       for (const int column : {23, 34}) {
         const std::string text = record.Complete(column) ? record.Text(column) : std::string();
         if (!WholeText(text)) continue;
         live_by_guid_.emplace(std::to_string(column) + ':' + text, row_id);
-        (column == 34 ? identity.guid : identity.uuid) = text;
+        (column == 34 ? guid : uuid) = text;
       }
-      if (identity.guid.empty()) identity.guid = GuidOfExternalUUID(identity.uuid);
-      if (!identity.guid.empty()) live_by_guid_.emplace("34:" + identity.guid, row_id);
+      if (guid.empty()) {
+        guid = GuidOfExternalUUID(uuid);
+        if (!guid.empty()) live_by_guid_.emplace("34:" + guid, row_id);
+      }
+      identity.guid = guid.empty() ? 0 : TextHash(guid);
+      identity.uuid = uuid.empty() ? 0 : TextHash(uuid);
       if (record.Complete(18)) {
         times.emplace_back(row_id, record.Integer(18));
         identity.created = record.Integer(18);
@@ -171,8 +179,8 @@ bool TBuilder::NamesAnother(const TCarvedPart& part, std::int64_t live_id) const
   const auto it = live_identity_.find(live_id);
   if (it == live_identity_.end()) return false;
   const TLiveIdentity& live = it->second;
-  return (!part.guid.empty() && !live.guid.empty() && part.guid != live.guid) ||
-         (!part.uuid.empty() && !live.uuid.empty() && part.uuid != live.uuid) ||
+  return (!part.guid.empty() && live.guid != 0 && TextHash(part.guid) != live.guid) ||
+         (!part.uuid.empty() && live.uuid != 0 && TextHash(part.uuid) != live.uuid) ||
          (part.created > 0 && live.created > 0 && part.created != live.created);
 }
 
@@ -824,9 +832,10 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
   contacts.reserve(found.size() + lost_.size() + apart_.size());
   // What a row lists, so that an address or account on its own that a row lists already is a
   // copy.
-  std::unordered_set<std::string> listed;
+  std::unordered_set<std::size_t> listed;  // the hashes of their keys
   const auto list = [&](std::unique_ptr<TContactObject> contact) {
-    for (std::string& key : ContactValueKeys(*contact)) listed.insert(std::move(key));
+    if (!apart_.empty())
+      for (const std::string& key : ContactValueKeys(*contact)) listed.insert(std::hash<std::string>{}(key));
     contacts.push_back(std::move(contact));
   };
   for (auto& [order, contact] : found) list(std::move(contact));
@@ -839,7 +848,8 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
   }
   for (auto& contact : apart_) {
     const std::vector<std::string> keys = ContactValueKeys(*contact);
-    if (std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return listed.count(key) != 0; })) {
+    if (std::all_of(keys.begin(), keys.end(),
+                    [&](const std::string& key) { return listed.count(std::hash<std::string>{}(key)) != 0; })) {
       ++counts_.copies_apart;
       continue;
     }
@@ -859,7 +869,7 @@ void TBuilder::ListApart(std::unique_ptr<TContactObject> contact, std::size_t or
   // Copies of one group (its values written under another record id): listed once.
   std::string key = ContactFullName(*contact) + '\x1E' + contact->Organization;
   for (const std::string& value : ContactValueKeys(*contact)) key += '\x1E' + value;
-  if (!apart_keys_.insert(std::move(key)).second) {
+  if (!apart_keys_.insert(std::hash<std::string>{}(key)).second) {
     ++counts_.copies_apart;
     return;
   }

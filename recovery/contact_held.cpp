@@ -1,11 +1,14 @@
 #include "recovery/contact_held.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/base/utf.h"
 #include "recovery/carved_persons.h"
 
 namespace {
+
+std::size_t Hash(const std::string& text) { return std::hash<std::string>{}(text); }
 
 std::string Digits(const std::string& text) {
   std::string digits;
@@ -105,13 +108,13 @@ std::vector<std::string> ContactValueKeys(const TContactObject& contact) {
 
 TLiveHeldValues::TLiveHeldValues(const std::vector<const TContactObject*>& live) {
   for (const TContactObject* contact : live) {
-    VisitPlainKeys(*contact, [&](std::string key) { keys_.insert(std::move(key)); });
+    VisitPlainKeys(*contact, [&](const std::string& key) { keys_.insert(Hash(key)); });
     for (const auto& address : contact->Addresses)
       for (const std::string& lookup : {"S" + address.Street, "Z" + address.ZIP, "C" + address.City})
-        if (lookup.size() > 1) addresses_.emplace(lookup, &address);
-    for (const auto& account : contact->IMs) accounts_.emplace(account.UserName, &account);
+        if (lookup.size() > 1) addresses_.emplace(Hash(lookup), &address);
+    for (const auto& account : contact->IMs) accounts_.emplace(Hash(account.UserName), &account);
     const std::string name = ContactFullName(*contact);
-    if (!name.empty()) by_name_.emplace(name, contact);
+    if (!name.empty()) by_name_.emplace(Hash(name), contact);
   }
 }
 
@@ -119,13 +122,13 @@ bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
   if (!HasValues(deleted)) return false;
   if (!HasTexts(deleted)) {
     bool all = true;
-    VisitPlainKeys(deleted, [&](const std::string& key) { all = all && keys_.count(key) != 0; });
+    VisitPlainKeys(deleted, [&](const std::string& key) { all = all && keys_.count(Hash(key)) != 0; });
     const auto address_held = [&](const TContactAddressObject& address) {
-      const auto [first, last] = addresses_.equal_range(AddressLookup(address));
+      const auto [first, last] = addresses_.equal_range(Hash(AddressLookup(address)));
       return std::any_of(first, last, [&](const auto& it) { return AddressWithin(address, *it.second); });
     };
     const auto account_held = [&](const TContactIMObject& account) {
-      const auto [first, last] = accounts_.equal_range(account.UserName);
+      const auto [first, last] = accounts_.equal_range(Hash(account.UserName));
       return std::any_of(first, last, [&](const auto& it) { return AccountWithin(account, *it.second); });
     };
     return all && std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(), address_held) &&
@@ -133,9 +136,9 @@ bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
   }
   const std::string name = ContactFullName(deleted);
   if (name.empty()) return false;
-  const auto [first, last] = by_name_.equal_range(name);
+  const auto [first, last] = by_name_.equal_range(Hash(name));
   return std::any_of(first, last, [&](const auto& it) {
-    return HoldsTexts(*it.second, deleted) && HoldsValues(*it.second, deleted);
+    return ContactFullName(*it.second) == name && HoldsTexts(*it.second, deleted) && HoldsValues(*it.second, deleted);
   });
 }
 

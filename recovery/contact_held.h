@@ -3,6 +3,7 @@
 // current ones: a number by its digits, an e-mail address, URL or related name by its text, a
 // date; an address or an account whose every field it has (its entries are carved one by one,
 // some may be gone) is the live one's.
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,12 +24,14 @@ class TLiveHeldValues {
   bool HoldsAll(const TContactObject& deleted) const;
 
  private:
-  std::unordered_set<std::string> keys_;
-  // The live addresses by their street, by their ZIP and by their city; the accounts by their
-  // user name.
-  std::unordered_multimap<std::string, const TContactAddressObject*> addresses_;
-  std::unordered_multimap<std::string, const TContactIMObject*> accounts_;
-  std::unordered_multimap<std::string, const TContactObject*> by_name_;
+  // By the hashes of their texts (a book's live values take little room): the values that are a
+  // text or a date (a hash that stands for two texts at once being far less likely than a
+  // misread byte); the live addresses by their street, by their ZIP and by their city, the
+  // accounts by their user name and the persons by their name, each then compared whole.
+  std::unordered_set<std::size_t> keys_;
+  std::unordered_multimap<std::size_t, const TContactAddressObject*> addresses_;
+  std::unordered_multimap<std::size_t, const TContactIMObject*> accounts_;
+  std::unordered_multimap<std::size_t, const TContactObject*> by_name_;
 };
 
 // Removes from a live person's row of deleted values the values the live person holds now.
