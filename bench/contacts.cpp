@@ -6,8 +6,10 @@
 // listed, listed whole (one row with their names and values), listed in several rows; older
 // versions of live persons listed as deleted persons; a live person's lost numbers listed and,
 // of them, under its name; deleted persons' addresses listed and in all; and the faults (live
-// persons listed as deleted, rows joining two persons), which must stay 0.
-//   bench_contacts   (the books are generated into a temporary folder: a minute or two)
+// persons listed as deleted, rows of nothing but live persons' current values, rows joining two
+// persons, persons listed twice), which must stay 0. The second benchmark adds the figures up
+// over books of every layout, with row ids given again or not.
+//   bench_contacts   (the books are generated into a temporary folder: several minutes)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,9 +65,69 @@ void BM_ContactsLoad(benchmark::State& state) {
   state.counters["addresses_all"] = score.addresses_total;
   state.counters["live_as_deleted"] = score.live_as_deleted;
   state.counters["wrong_joins"] = score.wrong_joins;
+  state.counters["live_values_as_deleted"] = score.live_values_as_deleted;
+  state.counters["listed_twice"] = score.listed_twice;
   std::fprintf(stderr, "%s%s\n", score.Table().c_str(), joins.Text().c_str());
 }
-BENCHMARK(BM_ContactsLoad)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ContactsLoad)->Arg(3000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the load lists of books of each layout (iOS 7 to 10), with and without AUTOINCREMENT (row
+// ids given again), added up over a few seeds: the figures of the scores above.
+void BM_ContactsBooks(benchmark::State& state) {
+  const bool autoincrement = state.range(0) != 0;
+  TBookScore total;
+  const auto add = [&](const TBookScore& s) {
+    total.deleted_persons += s.deleted_persons;
+    total.with_anything += s.with_anything;
+    total.named += s.named;
+    total.whole += s.whole;
+    total.split += s.split;
+    total.older_versions_as_deleted += s.older_versions_as_deleted;
+    total.lost_values_listed += s.lost_values_listed;
+    total.lost_values_under_name += s.lost_values_under_name;
+    total.addresses += s.addresses;
+    total.addresses_total += s.addresses_total;
+    total.addresses_in_file += s.addresses_in_file;
+    total.live_as_deleted += s.live_as_deleted;
+    total.wrong_joins += s.wrong_joins;
+    total.live_values_as_deleted += s.live_values_as_deleted;
+    total.live_entries_as_deleted += s.live_entries_as_deleted;
+    total.listed_twice += s.listed_twice;
+    total.faults.insert(total.faults.end(), s.faults.begin(), s.faults.end());
+  };
+  static const ScopedTempFolder folder("tl_bench_books_");
+  for (auto _ : state) {
+    for (const TBookLayout layout : {TBookLayout::Ios7, TBookLayout::Ios8, TBookLayout::Ios9, TBookLayout::Ios10})
+      for (const std::uint64_t seed : {1, 2, 3}) {
+        TBookOptions options;
+        options.layout = layout;
+        options.persons = 2000;
+        options.seed = seed;
+        options.autoincrement = autoincrement;
+        const TBookHistory book = BuildAddressBookHistory(options, folder.Path() + "book.sqlitedb");
+        TContactParase source;
+        source.LoadFromFile(book.path, book.path + ".no-images");
+        const TBookScore score = ScoreBook(book, source.Contacts);
+        std::fprintf(stderr, "%d columns, seed %d%s:\n%s%s\n", BookPersonColumns(layout), static_cast<int>(seed),
+                     autoincrement ? "" : ", row ids given again", score.Table().c_str(),
+                     source.JoinCounts.Text().c_str());
+        add(score);
+      }
+  }
+  state.counters["deleted_persons"] = total.deleted_persons;
+  state.counters["with_anything"] = total.with_anything;
+  state.counters["whole"] = total.whole;
+  state.counters["nothing_listed"] = total.deleted_persons - total.with_anything;
+  state.counters["older_versions_as_deleted"] = total.older_versions_as_deleted;
+  state.counters["live_as_deleted"] = total.live_as_deleted;
+  state.counters["live_values_as_deleted"] = total.live_values_as_deleted;
+  state.counters["live_entries_as_deleted"] = total.live_entries_as_deleted;
+  state.counters["wrong_joins"] = total.wrong_joins;
+  state.counters["listed_twice"] = total.listed_twice;
+  state.counters["lost_numbers"] = total.lost_values_listed;
+  state.counters["lost_numbers_under_name"] = total.lost_values_under_name;
+}
+BENCHMARK(BM_ContactsBooks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

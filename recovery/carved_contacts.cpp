@@ -1,6 +1,7 @@
 #include "recovery/carved_contacts.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "recovery/carved_persons.h"
 #include "recovery/carved_record.h"
 #include "recovery/carved_values.h"
+#include "recovery/contact_held.h"
 #include "recovery/carved_text.h"
 #include "recovery/contact_fields.h"
 #include "recovery/contacts_source.h"
@@ -40,13 +42,15 @@ std::string Digits(std::string_view text) {
   return digits;
 }
 
+std::size_t TextHash(const std::string& text) { return std::hash<std::string>{}(text) | 1; }
+
 // A text that names something whole: read as text, not cut off.
 bool WholeText(const std::string& text) { return !text.empty() && !IsFragmentText(text) && ReadsAsText(text); }
 
 class TBuilder {
  public:
   TBuilder(TCarvedBook& book, const std::vector<const TContactObject*>& live, TContactJoinCounts& counts)
-      : book_(book), live_(live), counts_(counts) {}
+      : book_(book), live_(live), counts_(counts), held_(live) {}
 
   std::vector<std::unique_ptr<TContactObject>> Build();
 
@@ -67,13 +71,31 @@ class TBuilder {
   void Mark(std::int64_t parent) { used_parents_.insert(parent); }
   // The addresses and accounts whose value was not found that joined the row id's person.
   void MergeAttached(TContactObject& contact, std::int64_t row_id);
+  // Lists a group of values whose person was not found, unless it adds nothing to the live
+  // persons or to a group listed before.
+  void ListApart(std::unique_ptr<TContactObject> contact, std::size_t order,
+                 std::vector<std::pair<std::size_t, std::unique_ptr<TContactObject>>>& found);
 
   TCarvedBook& book_;
   const std::vector<const TContactObject*>& live_;
   TContactJoinCounts& counts_;
 
+  // What names a live person: its guid, ExternalUUID and creation date.
+  struct TLiveIdentity {
+    std::size_t guid = 0, uuid = 0;  // the hashes of the texts (0: none)
+    std::int64_t created = 0;
+  };
+  // Whether the part's guid, ExternalUUID or creation date names another person than the live
+  // one of its row id.
+  bool NamesAnother(const TCarvedPart& part, std::int64_t live_id) const;
+
   std::unordered_map<std::int64_t, const TContactObject*> live_by_id_;
   std::unordered_map<std::string, std::int64_t> live_by_guid_;
+  std::unordered_map<std::int64_t, TLiveIdentity> live_identity_;
+  std::unordered_multimap<std::int64_t, std::int64_t> live_by_created_;  // creation date: row id
+  // Live row ids that a deleted person had before (the table gave them again): their values
+  // the live person does not hold stay apart.
+  std::unordered_set<std::int64_t> reused_ids_;
   TRowIdSpace person_space_, value_space_;
   std::vector<TCarvedPart> parts_;
   std::vector<TCarvedPerson> persons_;
@@ -95,6 +117,8 @@ class TBuilder {
   std::map<std::int64_t, std::unique_ptr<TContactObject>> lost_;
   std::vector<std::int64_t> lost_order_;
   std::vector<std::unique_ptr<TContactObject>> apart_;  // addresses and accounts on their own
+  const TLiveHeldValues held_;
+  std::unordered_set<std::size_t> apart_keys_;  // the hashes of what the groups listed apart hold
 };
 
 bool HasLostContent(const TContactObject& row);
@@ -116,11 +140,25 @@ void TBuilder::ReadLive() {
     std::vector<std::pair<std::int64_t, std::int64_t>> times;
     engine->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord& record) {
       if (live_by_id_.count(row_id) == 0) return;
+      TLiveIdentity& identity = live_identity_[row_id];
+      std::string guid, uuid;
       for (const int column : {23, 34}) {
         const std::string text = record.Complete(column) ? record.Text(column) : std::string();
-        if (WholeText(text)) live_by_guid_.emplace(std::to_string(column) + ':' + text, row_id);
+        if (!WholeText(text)) continue;
+        live_by_guid_.emplace(std::to_string(column) + ':' + text, row_id);
+        (column == 34 ? guid : uuid) = text;
       }
-      if (record.Complete(18)) times.emplace_back(row_id, record.Integer(18));
+      if (guid.empty()) {
+        guid = GuidOfExternalUUID(uuid);
+        if (!guid.empty()) live_by_guid_.emplace("34:" + guid, row_id);
+      }
+      identity.guid = guid.empty() ? 0 : TextHash(guid);
+      identity.uuid = uuid.empty() ? 0 : TextHash(uuid);
+      if (record.Complete(18)) {
+        times.emplace_back(row_id, record.Integer(18));
+        identity.created = record.Integer(18);
+        if (identity.created > 0) live_by_created_.emplace(identity.created, row_id);
+      }
     });
     person_space_.SetWriteTimes(std::move(times));
     person_space_.SetLeaves(engine->LiveLeaves());
@@ -137,25 +175,49 @@ void TBuilder::ReadLive() {
   }
 }
 
+bool TBuilder::NamesAnother(const TCarvedPart& part, std::int64_t live_id) const {
+  const auto it = live_identity_.find(live_id);
+  if (it == live_identity_.end()) return false;
+  const TLiveIdentity& live = it->second;
+  return (!part.guid.empty() && live.guid != 0 && TextHash(part.guid) != live.guid) ||
+         (!part.uuid.empty() && live.uuid != 0 && TextHash(part.uuid) != live.uuid) ||
+         (part.created > 0 && live.created > 0 && part.created != live.created);
+}
+
 void TBuilder::GroupPersons() {
   // Older versions of live persons: their own row id, or their guid or ExternalUUID, is a live
   // person's. What they hold that the live person lacks is the live person's deleted value.
   std::vector<std::size_t> deleted;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     TCarvedPart& part = parts_[i];
+    // Its guid or ExternalUUID names the live person; else its row id does, where neither they
+    // nor its creation date name another (a table without AUTOINCREMENT gives row ids again).
     std::int64_t live_id = 0;
-    if (part.row_id > 0 && live_by_id_.count(part.row_id) != 0) {
-      live_id = part.row_id;
-      ++counts_.by_live_row_id;
-    } else {
-      for (const std::string& key : {part.guid.empty() ? std::string() : "34:" + part.guid,
-                                     part.uuid.empty() ? std::string() : "23:" + part.uuid}) {
-        const auto it = key.empty() ? live_by_guid_.end() : live_by_guid_.find(key);
-        if (it != live_by_guid_.end()) {
-          live_id = it->second;
-          ++counts_.by_live_guid;
-          break;
-        }
+    for (const std::string& key : {part.guid.empty() ? std::string() : "34:" + part.guid,
+                                   part.uuid.empty() ? std::string() : "23:" + part.uuid}) {
+      const auto it = key.empty() ? live_by_guid_.end() : live_by_guid_.find(key);
+      if (it != live_by_guid_.end()) {
+        live_id = it->second;
+        ++counts_.by_live_guid;
+        break;
+      }
+    }
+    // Else its creation date, where one live person's alone is that and its row id is no other's.
+    if (live_id == 0 && part.created > 0 && (part.row_id <= 0 || live_by_id_.count(part.row_id) == 0)) {
+      const auto [first, last] = live_by_created_.equal_range(part.created);
+      if (first != last && std::next(first) == last && !NamesAnother(part, first->second) &&
+          (part.row_id <= 0 || part.row_id == first->second)) {
+        live_id = first->second;
+        ++counts_.by_live_created;
+      }
+    }
+    if (live_id == 0 && part.row_id > 0 && live_by_id_.count(part.row_id) != 0) {
+      if (NamesAnother(part, part.row_id)) {
+        reused_ids_.insert(part.row_id);
+        ++counts_.row_id_given_again;
+      } else {
+        live_id = part.row_id;
+        ++counts_.by_live_row_id;
       }
     }
     if (live_id == 0) {
@@ -224,6 +286,12 @@ void TBuilder::FindRowIds() {
     if (person.row_id != 0) continue;
     TRowIdRange range;
     bool leaf = false;
+    // A record that keeps no guid, ExternalUUID or creation date may be an older version of a
+    // live row of its leaf: its place gives it no row id.
+    const bool named = std::any_of(person.parts.begin(), person.parts.end(), [&](std::size_t i) {
+      return !parts_[i].guid.empty() || !parts_[i].uuid.empty() || parts_[i].created > 0;
+    });
+    if (!named) continue;
     // A row freed on a live leaf whose freeblock still stands there was freed since the page
     // was last laid out anew: its row id lay in the leaf's range. (Bytes in a page's unused gap
     // may be left from an older layout of the page, whose range was another.)
@@ -674,7 +742,9 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
           std::find(contact->EarlierNames.begin(), contact->EarlierNames.end(), earlier) == contact->EarlierNames.end())
         contact->EarlierNames.push_back(earlier);
     }
-    if (person.row_id > 0 && person_by_id_.at(person.row_id) == static_cast<std::size_t>(&person - persons_.data())) {
+    // The values of a row id a live person has now are not told apart from the live person's.
+    if (person.row_id > 0 && live_by_id_.count(person.row_id) == 0 &&
+        person_by_id_.at(person.row_id) == static_cast<std::size_t>(&person - persons_.data())) {
       const auto it = values_of_.find(person.row_id);
       if (it != values_of_.end()) {
         for (const std::size_t i : it->second) MergeValue(*contact, values[i], parent_of_[i]);
@@ -682,6 +752,12 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
         ++counts_.persons_with_values;
       }
       MergeAttached(*contact, person.row_id);
+    }
+    // A person of a live person's name whose texts and values that live person holds all of adds
+    // nothing to the live card.
+    if (held_.HoldsAll(*contact)) {
+      ++counts_.held_by_live;
+      continue;
     }
     ++counts_.persons;
     found.emplace_back(person.order, std::move(contact));
@@ -695,14 +771,26 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
     if (merged_groups.count(record_id) != 0) continue;
     const auto live = live_by_id_.find(record_id);
     if (live != live_by_id_.end()) {
+      // A row id the table gave again: the values the live person does not hold may be the
+      // deleted person's who had it before, and stay apart.
+      std::unique_ptr<TContactObject> earlier;
       for (const std::size_t i : indexes) {
         if (LiveContactHolds(*live->second, values[i])) {
           if (parent_of_[i] > 0) Mark(parent_of_[i]);
           continue;
         }
+        if (reused_ids_.count(record_id) != 0) {
+          if (!earlier) {
+            earlier = std::make_unique<TContactObject>();
+            earlier->Deleted = true;
+          }
+          MergeValue(*earlier, values[i], parent_of_[i]);
+          continue;
+        }
         TContactObject& row = LostRow(*live->second);
         MergeValue(row, values[i], parent_of_[i]);
       }
+      if (earlier) ListApart(std::move(earlier), after_persons + indexes.front(), found);
       continue;
     }
     auto contact = std::make_unique<TContactObject>();
@@ -736,22 +824,57 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
         ++counts_.values_named_by_full_text;
       }
     }
-    ++counts_.values_apart;
-    found.emplace_back(after_persons + indexes.front(), std::move(contact));
+    ListApart(std::move(contact), after_persons + indexes.front(), found);
   }
   ListEntriesApart();
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::unique_ptr<TContactObject>> contacts;
   contacts.reserve(found.size() + lost_.size() + apart_.size());
-  for (auto& [order, contact] : found) contacts.push_back(std::move(contact));
+  // What a row lists, so that an address or account on its own that a row lists already is a
+  // copy.
+  std::unordered_set<std::size_t> listed;  // the hashes of their keys
+  const auto list = [&](std::unique_ptr<TContactObject> contact) {
+    if (!apart_.empty())
+      for (const std::string& key : ContactValueKeys(*contact)) listed.insert(std::hash<std::string>{}(key));
+    contacts.push_back(std::move(contact));
+  };
+  for (auto& [order, contact] : found) list(std::move(contact));
   for (const std::int64_t id : lost_order_) {
     auto& row = lost_[id];
+    DropHeldValues(*row, *live_by_id_.at(id));
     if (!HasLostContent(*row)) continue;
     ++counts_.live_persons_with_lost_values;
-    contacts.push_back(std::move(row));
+    list(std::move(row));
   }
-  for (auto& contact : apart_) contacts.push_back(std::move(contact));
+  for (auto& contact : apart_) {
+    const std::vector<std::string> keys = ContactValueKeys(*contact);
+    if (std::all_of(keys.begin(), keys.end(),
+                    [&](const std::string& key) { return listed.count(std::hash<std::string>{}(key)) != 0; })) {
+      ++counts_.copies_apart;
+      continue;
+    }
+    ++counts_.entries_apart;
+    list(std::move(contact));
+  }
   return contacts;
+}
+
+void TBuilder::ListApart(std::unique_ptr<TContactObject> contact, std::size_t order,
+                         std::vector<std::pair<std::size_t, std::unique_ptr<TContactObject>>>& found) {
+  if (IsEmptyDeletedContact(*contact)) return;
+  if (held_.HoldsAll(*contact)) {
+    ++counts_.held_by_live;
+    return;
+  }
+  // Copies of one group (its values written under another record id): listed once.
+  std::string key = ContactFullName(*contact) + '\x1E' + contact->Organization;
+  for (const std::string& value : ContactValueKeys(*contact)) key += '\x1E' + value;
+  if (!apart_keys_.insert(std::hash<std::string>{}(key)).second) {
+    ++counts_.copies_apart;
+    return;
+  }
+  ++counts_.values_apart;
+  found.emplace_back(order, std::move(contact));
 }
 
 void TBuilder::ListEntriesApart() {
@@ -831,7 +954,12 @@ void TBuilder::ListEntriesApart() {
     } else {
       contact->Addresses.push_back(std::move(address));
     }
-    ++counts_.entries_apart;
+    // A live person's current address or account (its value written anew since, under another
+    // row id) is no deleted one.
+    if (held_.HoldsAll(*contact)) {
+      ++counts_.held_by_live;
+      continue;
+    }
     apart_.push_back(std::move(contact));
   }
 }
@@ -879,7 +1007,8 @@ std::string TContactJoinCounts::Text() const {
   };
   phrase("deleted persons: ", {{"listed", persons}, {"further copies", copies}, {"earlier versions", versions},
                                {"with values of their row id", persons_with_values}});
-  phrase("older versions of live persons by ", {{"row id", by_live_row_id}, {"guid or ExternalUUID", by_live_guid}});
+  phrase("older versions of live persons by ",
+         {{"row id", by_live_row_id}, {"guid or ExternalUUID", by_live_guid}, {"creation date", by_live_created}});
   phrase("", {{"live persons listed with deleted values", live_persons_with_lost_values}});
   phrase("row ids of deleted persons: ",
          {{"read", row_id_read},
@@ -892,5 +1021,7 @@ std::string TContactJoinCounts::Text() const {
                                                {"the row id their value's leaf leaves", entries_by_leaf_range},
                                                {"their person's full-text row", entries_by_full_text}});
   phrase("", {{"addresses and accounts apart", entries_apart}});
+  phrase("", {{"records of a live row id that name another person", row_id_given_again}});
+  phrase("not listed: ", {{"a live person's current values", held_by_live}, {"copies of listed ones", copies_apart}});
   return text;
 }

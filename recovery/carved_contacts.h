@@ -4,14 +4,22 @@
 // (ABMultiValueEntry) and the rows of the full-text table.
 //
 // Parts are joined only on evidence the file holds, never by a likeness:
-//  - A carved person is an older version of a live person when its own row id, or its guid or
-//    ExternalUUID, is the live person's. It is no deleted person: what it holds that the live
+//  - A carved person is an older version of a live person when its guid or ExternalUUID (or the
+//    guid a cut ExternalUUID begins with) is the live person's; or its creation date is one live
+//    person's alone; or its own row id is the live person's, where its guid, ExternalUUID and
+//    creation date name no other person (a table without AUTOINCREMENT gives a deleted person's
+//    row id again). It is no deleted person: what it holds that the live
 //    person no longer has (an earlier name, another company ...) is listed as that person's
 //    deleted value, under the live person's name, with the values of the live person's row id
 //    the live person no longer has (a number removed or changed). A shared name, company or
 //    number is no evidence.
-//  - Copies of one record (the same texts, dates and guid) are one person; records of the same
-//    guid are versions of one person (the newest is shown, the earlier names kept).
+//  - Copies of one record (the same texts, dates and guid, or a copy cut short that kept nothing
+//    but the whole one's columns) are one person, with the row id a copy's cell kept, before any
+//    row id is inferred; records of the same guid are versions of one person (the newest is
+//    shown, the earlier names kept).
+//  - A row id is inferred only for a person whose record keeps a guid, an ExternalUUID or a
+//    creation date (else it may be an older version of a live row of its leaf), and never one a
+//    copy of another person holds.
 //  - A deleted person's row id is its cell's where that survived; else the row id of its
 //    full-text row (whose texts are the person's); else the one row id its place in the b-tree
 //    leaves free: the row ids between the live neighbours of its leaf page (the person table
@@ -25,6 +33,12 @@
 //    takes are listed as an address (or account) of their own.
 //  - What no evidence joins stays apart: a person's names in one contact, the values of a row id
 //    whose person was not found in another.
+//  - Nothing a live person holds now is listed as deleted: the phone writes an edited person's
+//    values anew under new row ids, so a live person's freed values and entries are its own, and
+//    only what differs from what it holds now is its deleted value; a group of values, an address
+//    or an account joined to no person, or a person under a live person's name, that holds
+//    nothing but that live person's (or, without a name, live persons') current values and texts
+//    is not listed; nor is a further copy of what a row lists.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +61,8 @@ struct TContactJoinCounts {
   int older_versions = 0;     // records of live persons' older versions
   int by_live_row_id = 0;     //   of them told by their row id
   int by_live_guid = 0;       //   by their guid or ExternalUUID
+  int by_live_created = 0;    //   by their creation date (one live person's alone)
+  int row_id_given_again = 0; // records of a live row id whose guid or creation date names another
   int live_persons_with_lost_values = 0;  // live persons listed with deleted values
   int row_id_read = 0;        // deleted persons whose row id their cell kept
   int row_id_full_text = 0;   // ... whose full-text row kept it
@@ -60,6 +76,8 @@ struct TContactJoinCounts {
   int entries_by_leaf_range = 0;    // ... by the one row id their value's leaf leaves free
   int entries_by_full_text = 0;     // ... by their person's full-text row
   int entries_apart = 0;            // addresses and accounts listed on their own
+  int held_by_live = 0;             // rows not listed: all they hold a live person holds now
+  int copies_apart = 0;             // rows not listed: copies of what a row lists
 
   std::string Text() const;
 };

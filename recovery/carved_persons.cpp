@@ -19,7 +19,40 @@ constexpr std::size_t kMaxCarvedNameLength = 50;
 // A text that names something whole: read as text, not cut off.
 bool WholeText(const std::string& text) { return !text.empty() && !IsFragmentText(text) && ReadsAsText(text); }
 
+// The columns of a person's names and company: a part cut before them does not say who it is.
+constexpr std::uint64_t kNameColumns = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 7);
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Whether the part cut short holds nothing but what the whole record holds: every column it kept
+// the same, its cut text the start of the other's.
+bool CutCopyOf(const TABPersonRecord& cut, const TABPersonRecord& whole) {
+  for (std::size_t column = 1; column < cut.Texts.size(); ++column) {
+    const bool unknown = column < 64 && (cut.UnknownColumns >> column & 1) != 0;
+    const std::string& text = cut.Texts[column];
+    if (unknown) {
+      if (IsFragmentText(text) && !whole.Texts[column].starts_with(WithoutFragmentMark(text))) return false;
+      continue;
+    }
+    if (text != whole.Texts[column] || cut.Integers[column] != whole.Integers[column]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string GuidOfExternalUUID(std::string_view uuid) {
+  // 8-4-4-4-12 hexadecimal digits, then the record's kind after a colon (or the cut).
+  constexpr std::size_t kGuidLength = 36;
+  if (uuid.size() <= kGuidLength) return {};
+  const std::string_view rest = uuid.substr(kGuidLength);
+  if (rest.front() != ':' && rest != kFragmentMark) return {};
+  for (std::size_t i = 0; i < kGuidLength; ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? uuid[i] != '-' : !IsHexDigit(uuid[i])) return {};
+  }
+  return std::string(uuid.substr(0, kGuidLength));
+}
 
 std::string ContactFullName(const TContactObject& contact) {
   std::string name;
@@ -66,8 +99,12 @@ std::vector<TCarvedPart> ReadCarvedParts(const std::vector<TABPersonRecord>& rec
     contact->Deleted = true;
     TCarvedPart part;
     part.row_id = person.RowId > 0 ? person.RowId : 0;
+    part.record = &person;
     if (WholeText(person.Guid())) part.guid = person.Guid();
     if (WholeText(person.ExternalUUID())) part.uuid = person.ExternalUUID();
+    // An ExternalUUID of the person's guid and its kind tells the guid where the guid's own
+    // column is gone.
+    if (part.guid.empty()) part.guid = GuidOfExternalUUID(person.ExternalUUID());
     part.created = person.CreationDate();
     part.modified = person.ModificationDate();
     part.place = person.Place;
@@ -92,11 +129,19 @@ std::vector<TCarvedPart> ReadCarvedParts(const std::vector<TABPersonRecord>& rec
 std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& parts, const std::vector<std::size_t>& members,
                                             int& copies, int& versions) {
   std::vector<TCarvedPerson> persons;
-  // Copies of one record are one person (also a copy cut short: the same write time and names);
-  // records of one guid are versions of one person (each with the row id its cell kept, which
-  // must agree).
+  // Copies of one record are one person (also a copy cut short: the same write time and names,
+  // or every column it kept the whole record's); records of one guid are versions of one person
+  // (each with the row id its cell kept, which must agree). Whole records go first, so that a
+  // part cut short finds the whole one it is a copy of, wherever it lies.
   std::unordered_map<std::string, std::size_t> by_copy, by_guid, by_time;
-  for (const std::size_t i : members) {
+  std::unordered_multimap<std::string, std::size_t> whole_by_text;  // part indexes
+  std::vector<std::size_t> person_of(parts.size(), 0);
+  std::vector<std::size_t> ordered;
+  ordered.reserve(members.size());
+  for (const bool cut : {false, true})
+    for (const std::size_t i : members)
+      if (parts[i].cut == cut) ordered.push_back(i);
+  for (const std::size_t i : ordered) {
     const TCarvedPart& part = parts[i];
     std::size_t person = persons.size();
     bool copy = false;
@@ -117,6 +162,24 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
         }
       }
     }
+    // A part cut short whose names it kept whole: the one person whose whole record of those
+    // names holds all it kept.
+    if (person == persons.size() && part.cut && part.record != nullptr && !part.text_key.empty() &&
+        (part.record->UnknownColumns & kNameColumns) == 0) {
+      std::size_t found = persons.size();
+      bool several = false;
+      const auto [first, last] = whole_by_text.equal_range(part.text_key);
+      for (auto it = first; it != last; ++it) {
+        if (!CutCopyOf(*part.record, *parts[it->second].record)) continue;
+        const std::size_t of = person_of[it->second];
+        several = several || (found != persons.size() && found != of);
+        found = of;
+      }
+      if (!several && found != persons.size()) {
+        person = found;
+        copy = true;
+      }
+    }
     if (person < persons.size() && part.row_id != 0 && persons[person].row_id != 0 &&
         persons[person].row_id != part.row_id)
       person = persons.size();  // two rows of one person cannot have two row ids
@@ -129,12 +192,18 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
     }
     TCarvedPerson& p = persons[person];
     p.parts.push_back(i);
+    p.order = std::min(p.order, part.order);
+    person_of[i] = person;
     if (part.row_id != 0) p.row_id = part.row_id;
     by_copy.emplace(part.copy_key, person);
     if (!part.time_key.empty()) by_time.emplace(part.time_key, person);
     if (!part.guid.empty()) by_guid.emplace("34:" + part.guid, person);
     if (!part.uuid.empty()) by_guid.emplace("23:" + part.uuid, person);
+    if (!part.cut && part.record != nullptr && !part.text_key.empty()) whole_by_text.emplace(part.text_key, i);
   }
+  // In the order of their first part.
+  std::stable_sort(persons.begin(), persons.end(),
+                   [](const TCarvedPerson& a, const TCarvedPerson& b) { return a.order < b.order; });
   // The newest version first (by its modification time), a whole record before one cut short.
   for (TCarvedPerson& person : persons)
     std::stable_sort(person.parts.begin(), person.parts.end(), [&](std::size_t a, std::size_t b) {

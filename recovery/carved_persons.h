@@ -1,11 +1,13 @@
 #pragma once
 // The address book's carved person records (ABPerson) read as contacts, and the persons they
-// are: copies of one record (also one cut short: the same write time and names) are one person,
-// and records of one guid or ExternalUUID are versions of one person.
+// are: copies of one record (also one cut short: the same write time and names, or every column
+// it kept the other's) are one person, and records of one guid or ExternalUUID are versions of
+// one person. The guid a cut ExternalUUID begins with ("<guid>:ABPerson") counts as the guid.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recovery/contact_object.h"
@@ -15,8 +17,9 @@
 // One carved person record as a contact, with what ties it to others.
 struct TCarvedPart {
   std::unique_ptr<TContactObject> contact;
+  const TABPersonRecord* record = nullptr;
   std::int64_t row_id = 0;
-  std::string guid, uuid;  // whole texts, or empty
+  std::string guid, uuid;  // whole texts, or empty (the guid also as a cut ExternalUUID holds it)
   std::int64_t created = 0, modified = 0;
   TCarvedPlace place;
   std::string copy_key;  // every text and time: copies have the same
@@ -46,9 +49,14 @@ std::vector<TCarvedPart> ReadCarvedParts(const std::vector<TABPersonRecord>& rec
 
 // The persons that the parts `members` (indexes into `parts`) are, in the order of their first
 // part; each person's parts the newest version first (a whole record before one cut short).
-// Counts the further copies and versions.
+// A part cut short joins the one person of its names whose whole record holds every column it
+// kept (and no row id of another). Counts the further copies and versions.
 std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& parts, const std::vector<std::size_t>& members,
                                             int& copies, int& versions);
+
+// The guid a person's ExternalUUID begins with ("<guid>:ABPerson", whole or cut after the
+// guid), or "".
+std::string GuidOfExternalUUID(std::string_view uuid);
 
 // The contact's first, middle and last name, trimmed and joined by blanks.
 std::string ContactFullName(const TContactObject& contact);

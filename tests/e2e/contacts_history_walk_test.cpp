@@ -4,7 +4,9 @@
 // Contacts page (all, then only the deleted), recovers everything and reads Contacts.html: the
 // deleted persons stand there with their names and numbers in one block, none under a name
 // that is not theirs, and a renamed live person's earlier name stands under its present name.
-// Then it finds those two in the page by searching and looks at their cards.
+// Then it finds those two in the page by searching and looks at their cards. A second walk
+// shows only the deleted contacts and recovers them: no live person's current address or
+// account (written anew under new row ids by the phone's edits) stands among them.
 #include <map>
 #include <set>
 #include <string>
@@ -77,6 +79,20 @@ class ContactsHistoryWalk : public ProgramWalk {
  protected:
   TBookHistory book_;
 
+  // Recovers to the folder what the page shows and returns Contacts.html.
+  std::string RecoverShown(TServerInput& input) {
+    Recover(input, kToPcX, kToPcY);
+    if (HasFatalFailure()) return {};
+    EXPECT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
+    EXPECT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
+    input.Click(kMessageOkX, kMessageOkY);
+    EXPECT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
+    std::string html;
+    for (const auto& [path, bytes] : FolderContent(dir_.Path() + "recovered/"))
+      if (path.ends_with("/Contacts.html")) html = bytes;
+    return html;
+  }
+
   void MakeBackup() {
     const std::string work = dir_.Path() + "fixtures/";
     ForceDirectories(work);
@@ -142,15 +158,8 @@ TEST_F(ContactsHistoryWalk, DeletedPersonsWholeAndEarlierNamesUnderTheLiveName) 
   if (HasFatalFailure()) return;
 
   // Everything recovered to the folder.
-  Recover(input, kToPcX, kToPcY);
+  const std::string html = RecoverShown(input);
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
-  EXPECT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
-  input.Click(kMessageOkX, kMessageOkY);
-  EXPECT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
-  std::string html;
-  for (const auto& [path, bytes] : FolderContent(dir_.Path() + "recovered/"))
-    if (path.ends_with("/Contacts.html")) html = bytes;
   ASSERT_FALSE(html.empty()) << "no Contacts.html";
   WriteStringToFile(TestBinDir() + "../e2e_shots/contacts_history_Contacts.html", html);
 
@@ -215,6 +224,48 @@ TEST_F(ContactsHistoryWalk, DeletedPersonsWholeAndEarlierNamesUnderTheLiveName) 
   Search(input, earlier_name);
   if (HasFatalFailure()) return;
   SteadyShot("contacts_history_earlier_name");
+  EXPECT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log().substr(log_start_);
+}
+
+TEST_F(ContactsHistoryWalk, OnlyTheDeletedHoldNoLivePersonsCurrentValues) {
+  device_root_ = dir_.Path() + "no_device/";
+  ForceDirectories(device_root_);
+  MakeBackup();
+  if (HasFatalFailure()) return;
+  // The live persons' current streets and account names (every person's are its own).
+  std::set<std::string> live_values;
+  int edited = 0;
+  for (const TBookPerson& p : book_.persons) {
+    if (p.deleted) continue;
+    edited += p.kind == TBookPersonKind::Edited ? 1 : 0;
+    for (const TBookValue& v : p.values)
+      for (const auto& [key, text] : v.entries)
+        if (key == "Street" || key == "username") live_values.insert(text);
+  }
+  ASSERT_GT(edited, 5);
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanFromTheBackupList(input);
+  if (HasFatalFailure()) return;
+  WaitForResultsPage();
+  if (HasFatalFailure()) return;
+  Filter(input, kOnlyDeletedY, "the list to show only the deleted contacts");
+  if (HasFatalFailure()) return;
+  SteadyShot("contacts_history_only_deleted_no_live");
+  const std::string html = RecoverShown(input);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(html.empty()) << "no Contacts.html";
+  WriteStringToFile(TestBinDir() + "../e2e_shots/contacts_history_only_deleted_Contacts.html", html);
+  const std::vector<TBlock> blocks = Blocks(html);
+  int addresses = 0;
+  for (const TBlock& block : blocks)
+    for (const auto& [caption, value] : block.rows) {
+      EXPECT_EQ(live_values.count(value), 0u) << value << " under " << block.heading;
+      addresses += value.find("traße") != std::string::npos || value.starts_with("Am Markt") ? 1 : 0;
+    }
+  EXPECT_GT(blocks.size(), 40u);
+  EXPECT_GT(addresses, 0) << "no deleted person's address in Contacts.html";
   EXPECT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log().substr(log_start_);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/base/temp_folder.h"
 #include "recovery/carved_contacts.h"
+#include "recovery/carved_persons.h"
 #include "recovery/contacts_source.h"
 #include "recovery/parser_contact.h"
 #include "tests/recovery/support/contact_book_score.h"
@@ -217,6 +218,160 @@ TEST(ContactCarve, ASmallFreedPersonIsReadAndListedOnce) {
   for (const char* name : {"Person2 Lastname2", "Xaver4 Lastname4", "Person5 Lastname5"})
     EXPECT_EQ(Deleted(source.Contacts, name).size(), 1u) << name;
   for (const auto& contact : source.Contacts) EXPECT_LE(contact->FirstName.size(), 10u) << contact->FirstName;
+}
+
+// The phone writes an edited person's values anew under new row ids: the values and entries
+// freed by each edit are the person's, and those it still holds are listed nowhere; what it
+// no longer holds comes back under its name.
+TEST(ContactEdits, ValuesWrittenAnewAreTheLivePersons) {
+  const ScopedTempFolder dir;
+  const std::string path = dir.Path() + "AddressBook.sqlitedb";
+  TBookHistory book;
+  {
+    TAddressBookWriter writer(path, TBookLayout::Ios7);
+    for (int i = 0; i < 6; ++i)
+      writer.Add(Person("Live" + std::to_string(i), "Keeper", {Phone("+49 170 20000" + std::to_string(10 + i))}));
+    const int edith = writer.Add(Person("Edith", "Brandt",
+                                        {Phone("+49 170 5550001"), Address("Seeufer 3", "Kiel", "24105"),
+                                         Account("edith.b")}));
+    const int otto = writer.Add(Person("Otto", "Lenz", {Phone("+49 170 5550002"), Address("Am Markt 9", "Bremen", "28195")}));
+    for (int i = 6; i < 12; ++i)
+      writer.Add(Person("Live" + std::to_string(i), "Keeper", {Phone("+49 170 20000" + std::to_string(10 + i))}));
+    for (int edit = 0; edit < 3; ++edit) writer.RewriteValues(edith);
+    writer.RewriteValues(otto);
+    writer.ChangeNumber(otto, "+49 171 55500033");  // longer: written apart from the old text
+    book.path = path;
+    book.persons = writer.TakePersons();
+    writer.Close();
+  }
+  TContactParase source;
+  source.LoadFromFile(path, dir.Path() + "no-images");
+  for (const auto& contact : source.Contacts) {
+    if (!contact->Deleted) continue;
+    for (const auto& address : contact->Addresses)
+      EXPECT_TRUE(address.Street != "Seeufer 3" && address.Street != "Am Markt 9") << contact->GetDisplayName();
+    for (const auto& account : contact->IMs) EXPECT_NE(account.UserName, "edith.b") << contact->GetDisplayName();
+    EXPECT_FALSE(HasPhone(*contact, "+49 170 5550001")) << contact->GetDisplayName();
+  }
+  // Otto's number before the change, under his name.
+  const auto otto = Deleted(source.Contacts, "Otto Lenz");
+  ASSERT_EQ(otto.size(), 1u);
+  EXPECT_TRUE(HasPhone(*otto.front(), "+49 170 5550002"));
+  const TBookScore score = ScoreBook(book, source.Contacts);
+  EXPECT_EQ(score.live_values_as_deleted, 0) << score.Table();
+  EXPECT_EQ(score.wrong_joins, 0) << score.Table();
+}
+
+// A table without AUTOINCREMENT gives a deleted person's row id to the next person added: the
+// record of that row id whose guid and creation date are another's is a deleted person, listed
+// on its own, never an older version of the new one.
+TEST(ContactEdits, ARowIdGivenAgainJoinsNoLivePerson) {
+  struct Case {
+    const char* what;
+    TBookPerson deleted, next;
+  };
+  TBookPerson company = Person("", "", {Phone("+49 40 7000001")}, "Stadtwerke Kiel und Umgebung");
+  company.note = "Zentrale, Kundendienst und Störungsannahme rund um die Uhr";
+  TBookPerson hannah = Person("Hannah", "Lindqvist-Bergström", {Phone("+49 170 6000001")});
+  hannah.note = "Kennengelernt beim Segeln in Kiel, Sommer zweitausendzehn";
+  TBookPerson sophie = Person("Sophie", "Roow", {Phone("+49 170 6000002")});
+  sophie.note = "Nachbarin";
+  TBookPerson karl = Person("Karl", "Wend", {Phone("+49 170 6000003")});
+  karl.note = "Arbeit";
+  const Case cases[] = {{"a person after a person", sophie, hannah}, {"a company card after a person", karl, company}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedTempFolder dir;
+    const std::string path = dir.Path() + "AddressBook.sqlitedb";
+    std::int64_t deleted_row = 0, next_row = 0;
+    {
+      TAddressBookWriter writer(path, TBookLayout::Ios9, 4096, 1, false);
+      for (int i = 0; i < 4; ++i)
+        writer.Add(Person("Live" + std::to_string(i), "Keeper", {Phone("+49 170 30000" + std::to_string(10 + i))}));
+      const int gone = writer.Add(c.deleted);
+      writer.Delete(gone);
+      const int next = writer.Add(c.next);
+      deleted_row = writer.Persons()[static_cast<std::size_t>(gone)].row_id;
+      next_row = writer.Persons()[static_cast<std::size_t>(next)].row_id;
+      writer.Close();
+    }
+    ASSERT_EQ(deleted_row, next_row) << "the row id is given again";
+    TContactParase source;
+    source.LoadFromFile(path, dir.Path() + "no-images");
+    const std::string gone_name = c.deleted.first + " " + c.deleted.last;
+    for (const auto& contact : source.Contacts) {
+      if (!contact->Deleted) continue;
+      const bool theirs = Name(*contact) == gone_name;
+      EXPECT_TRUE(theirs || contact->EarlierNames.empty()) << contact->GetDisplayName();
+      EXPECT_TRUE(theirs || !HasPhone(*contact, c.deleted.values.front().value)) << contact->GetDisplayName();
+      EXPECT_TRUE(theirs || contact->Note != c.deleted.note) << contact->GetDisplayName();
+    }
+    EXPECT_LE(Deleted(source.Contacts, gone_name).size(), 1u);
+  }
+}
+
+// Parts of carved person records: the guid a cut ExternalUUID holds, and a copy cut short joined
+// to the one whole record whose columns it kept (taking the row id its cell kept).
+TEST(ContactCarve, TheGuidOfACutExternalUUID) {
+  const std::string guid = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+  const std::pair<std::string, std::string> cases[] = {
+      {guid + ":ABPerson", guid},
+      {guid + ":ABPers\xE2\x80\xA6", guid},
+      {guid + "\xE2\x80\xA6", guid},
+      {guid, ""},
+      {guid.substr(0, 30) + "\xE2\x80\xA6", ""},
+      {"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FZ:ABPerson", ""},
+      {"0A1B2C3D_4E5F-6071-8293-A4B5C6D7E8F9:ABPerson", ""},
+  };
+  for (const auto& [uuid, expected] : cases) EXPECT_EQ(GuidOfExternalUUID(uuid), expected) << uuid;
+}
+
+TEST(ContactCarve, ACopyCutShortIsThePersonWhoseColumnsItKept) {
+  const auto record = [](const std::string& note, const std::string& guid, std::int64_t row_id) {
+    // Each guid its own creation date.
+    TABPersonRecord r;
+    r.RowId = row_id;
+    r.Texts[1] = "Lea";
+    r.Texts[2] = "Brandt";
+    r.Texts[9] = note;
+    r.Integers[18] = 400000000 + static_cast<std::int64_t>(guid[0]);
+    r.Integers[19] = r.Integers[18];
+    r.Texts[34] = guid;
+    return r;
+  };
+  // Cut after its note: the creation date and guid are gone.
+  const auto cut = [](TABPersonRecord r) {
+    for (int column = 10; column < 44; ++column) {
+      r.Texts[static_cast<std::size_t>(column)].clear();
+      r.Integers[static_cast<std::size_t>(column)] = 0;
+      r.UnknownColumns |= std::uint64_t{1} << column;
+    }
+    return r;
+  };
+  const std::string g1 = "11111111-1111-1111-1111-111111111111", g2 = "22222222-2222-2222-2222-222222222222";
+  struct Case {
+    const char* what;
+    std::vector<TABPersonRecord> records;
+    std::size_t persons;
+    std::int64_t row_id;  // of the person of the first record
+  };
+  const Case cases[] = {
+      {"the cut copy with its row id, the whole one in a freeblock", {record("Nachbarin", g1, 0), cut(record("Nachbarin", g1, 17))}, 1, 17},
+      {"the cut copy first", {cut(record("Nachbarin", g1, 17)), record("Nachbarin", g1, 0)}, 1, 17},
+      {"another person of the name", {record("Nachbarin", g1, 0), cut(record("Kollegin", g2, 17))}, 2, 0},
+      {"two persons it can be a copy of", {record("Nachbarin", g1, 0), record("Nachbarin", g2, 0), cut(record("Nachbarin", g1, 17))}, 3, 0},
+      {"two row ids", {record("Nachbarin", g1, 12), cut(record("Nachbarin", g1, 17))}, 2, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TCarvedPart> parts = ReadCarvedParts(c.records);
+    std::vector<std::size_t> members(parts.size());
+    for (std::size_t i = 0; i < members.size(); ++i) members[i] = i;
+    int copies = 0, versions = 0;
+    const std::vector<TCarvedPerson> persons = GroupCarvedParts(parts, members, copies, versions);
+    ASSERT_EQ(persons.size(), c.persons);
+    EXPECT_EQ(persons.front().row_id, c.row_id);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Address books as a phone's use leaves them (iOS 8, 9 and 10 and later; each change a
-// transaction of its own), read whole: every deleted person comes back, most in one row with
-// their names and values; no person is hidden for a name, company or number a live one shares;
-// no older version of a live person is a deleted person (what it held is the live person's
-// deleted value, under its name); no row joins two persons; no live person is listed deleted.
+// Address books as a phone's use leaves them (iOS 7, 8, 9 and 10 and later, with AUTOINCREMENT
+// or giving row ids again; each change a transaction of its own), read whole: every deleted
+// person comes back, most in one row with their names and values, and once; no person is hidden
+// for a name, company or number a live one shares; no older version of a live person is a
+// deleted person (what it held is the live person's deleted value, under its name); no row joins
+// two persons; no live person, and none of the values a live person holds now (written anew
+// under new row ids by an edit), is listed deleted.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,11 +19,15 @@ namespace {
 
 TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
   const ScopedTempFolder dir;
-  for (const TBookLayout layout : {TBookLayout::Ios8, TBookLayout::Ios9, TBookLayout::Ios10}) {
-    SCOPED_TRACE(BookPersonColumns(layout));
+  const std::pair<TBookLayout, bool> books[] = {{TBookLayout::Ios7, true},  {TBookLayout::Ios8, true},
+                                                {TBookLayout::Ios9, true},  {TBookLayout::Ios10, true},
+                                                {TBookLayout::Ios7, false}, {TBookLayout::Ios10, false}};
+  for (const auto& [layout, autoincrement] : books) {
+    SCOPED_TRACE(std::to_string(BookPersonColumns(layout)) + (autoincrement ? "" : ", row ids given again"));
     TBookOptions options;
     options.layout = layout;
     options.persons = 800;
+    options.autoincrement = autoincrement;
     const TBookHistory book = BuildAddressBookHistory(options, dir.Path() + "AddressBook.sqlitedb");
     TContactParase source;
     source.LoadFromFile(book.path, dir.Path() + "no-images");
@@ -33,6 +39,8 @@ TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
     EXPECT_EQ(score.wrong_joins, 0) << table;
     EXPECT_EQ(score.live_as_deleted, 0) << table;
     EXPECT_EQ(score.older_versions_as_deleted, 0) << table;
+    EXPECT_EQ(score.live_values_as_deleted, 0) << table;
+    EXPECT_EQ(score.listed_twice, 0) << table;
     // A live person's lost numbers, under its name.
     EXPECT_GT(score.lost_values_listed, 20) << table;
     EXPECT_EQ(score.lost_values_under_name, score.lost_values_listed) << table;

@@ -68,6 +68,7 @@ struct TAddressBookWriter::TImpl {
   std::vector<TFixtureRow> rows;
   std::int64_t clock = 410000000;  // seconds since 2001: 2013
   int columns = 44;
+  bool autoincrement = true;
 
   // The clock moves on by half a minute to two days between changes.
   std::int64_t Tick() {
@@ -83,7 +84,12 @@ struct TAddressBookWriter::TImpl {
 
   void Setup() {
     db.Begin();
-    db.Exec(AddressBookPersonTableSql(columns));
+    std::string persons_sql = AddressBookPersonTableSql(columns);
+    if (!autoincrement) {
+      const std::string kAuto = " AUTOINCREMENT";
+      persons_sql.erase(persons_sql.find(kAuto), kAuto.size());
+    }
+    db.Exec(persons_sql);
     db.Exec("CREATE TABLE ABMultiValue (UID INTEGER PRIMARY KEY, record_id INTEGER, property INTEGER, identifier "
             "INTEGER, label INTEGER, value TEXT, guid TEXT)");
     db.Exec("CREATE INDEX ABMultiValueRecordIDIndex ON ABMultiValue(record_id)");
@@ -218,6 +224,8 @@ struct TAddressBookWriter::TImpl {
     person.number = n;
     if (person.guid.empty()) person.guid = FixtureGuid(random);
     if (person.external_uuid.empty()) person.external_uuid = FixtureGuid(random);
+    // iOS 7 keeps the guid and the record's kind there.
+    if (columns == BookPersonColumns(TBookLayout::Ios7)) person.external_uuid = person.guid + ":ABPerson";
     persons.push_back(std::move(person));
     TBookPerson& p = persons.back();
     TFixtureRow row;
@@ -276,6 +284,18 @@ struct TAddressBookWriter::TImpl {
     db.Commit();
   }
 
+  void RewriteValues(int n) {
+    TBookPerson& p = persons[static_cast<std::size_t>(n)];
+    TFixtureRow& row = rows[static_cast<std::size_t>(n)];
+    db.Begin();
+    for (const TBookValue& value : p.values) Exec("DELETE FROM ABMultiValue WHERE UID = ?1", {value.uid});
+    for (std::size_t i = 0; i < p.values.size(); ++i) InsertValue(p, p.values[i], static_cast<int>(i));
+    row.values[19] = Tick();
+    Exec("UPDATE ABPerson SET ModificationDate = ?2 WHERE ROWID = ?1", {p.row_id, row.values[19]});
+    WriteFts(p, true);
+    db.Commit();
+  }
+
   void Delete(int n) {
     TBookPerson& p = persons[static_cast<std::size_t>(n)];
     p.deleted = true;
@@ -287,13 +307,15 @@ struct TAddressBookWriter::TImpl {
   }
 };
 
-TAddressBookWriter::TAddressBookWriter(const std::string& path, TBookLayout layout, int page_size, std::uint64_t seed)
+TAddressBookWriter::TAddressBookWriter(const std::string& path, TBookLayout layout, int page_size, std::uint64_t seed,
+                                       bool autoincrement)
     : impl_(std::make_unique<TImpl>(path, page_size)) {
   // Each change is a transaction of its own; none needs to reach the disk before the next.
   impl_->db.Exec("PRAGMA synchronous=OFF");
   impl_->db.Exec("PRAGMA journal_mode=MEMORY");
   impl_->random.seed(seed);
   impl_->columns = BookPersonColumns(layout);
+  impl_->autoincrement = autoincrement;
   impl_->Setup();
 }
 
@@ -302,6 +324,7 @@ TAddressBookWriter::~TAddressBookWriter() = default;
 int TAddressBookWriter::Add(TBookPerson person) { return impl_->Add(std::move(person)); }
 void TAddressBookWriter::Rename(int n, const std::string& first, const std::string& last) { impl_->Rename(n, first, last); }
 void TAddressBookWriter::ChangeNumber(int n, const std::string& number) { impl_->ChangeNumber(n, number); }
+void TAddressBookWriter::RewriteValues(int n) { impl_->RewriteValues(n); }
 void TAddressBookWriter::Delete(int n) { impl_->Delete(n); }
 const std::vector<TBookPerson>& TAddressBookWriter::Persons() const { return impl_->persons; }
 std::vector<TFixtureRow> TAddressBookWriter::TakeRows() { return std::move(impl_->rows); }
@@ -427,7 +450,9 @@ struct TPlanner {
           OwnValues(p, false);
         }
         break;
-      case TBookPersonKind::WithAddress: OwnValues(p, true); break;
+      case TBookPersonKind::WithAddress:
+      case TBookPersonKind::Edited: OwnValues(p, true); break;
+
       default: OwnValues(p, false); break;
     }
   }
@@ -437,6 +462,7 @@ struct TPlanner {
 
 int BookPersonColumns(TBookLayout layout) {
   switch (layout) {
+    case TBookLayout::Ios7: return 36;
     case TBookLayout::Ios8: return 38;
     case TBookLayout::Ios9: return 44;
     case TBookLayout::Ios10: return 46;
@@ -459,13 +485,14 @@ const char* BookPersonKindName(TBookPersonKind kind) {
     case TBookPersonKind::Renamed: return "renamed";
     case TBookPersonKind::Renumbered: return "renumbered";
     case TBookPersonKind::NumberRemoved: return "number removed";
+    case TBookPersonKind::Edited: return "edited";
   }
   return "";
 }
 
 bool IsDeletedKind(TBookPersonKind kind) {
   return kind != TBookPersonKind::Live && kind != TBookPersonKind::Renamed && kind != TBookPersonKind::Renumbered &&
-         kind != TBookPersonKind::NumberRemoved;
+         kind != TBookPersonKind::NumberRemoved && kind != TBookPersonKind::Edited;
 }
 
 std::string TBookPerson::FullName() const {
@@ -490,7 +517,7 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
         TBookPersonKind::SharesNumber, TBookPersonKind::SharesCompany,   TBookPersonKind::ValuesHeld,
         TBookPersonKind::WithAddress,  TBookPersonKind::RenamedThenDeleted};
     constexpr TBookPersonKind kChanges[] = {TBookPersonKind::Renamed, TBookPersonKind::Renumbered,
-                                            TBookPersonKind::NumberRemoved};
+                                            TBookPersonKind::NumberRemoved, TBookPersonKind::Edited};
     int singles = 0, changes = 0;
     std::vector<std::pair<int, int>> runs;  // first person and length
     for (int n = 0; n < count;) {
@@ -512,7 +539,7 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
       ++n;
     }
 
-    TAddressBookWriter book(work, options.layout, options.page_size, options.seed);
+    TAddressBookWriter book(work, options.layout, options.page_size, options.seed, options.autoincrement);
     // When each change happens: after the person added at that step (later ones at the end).
     // Changes and deletions come at any time after a person was added, many of them after the
     // last one was (what a deletion frees is then seldom written over).
@@ -544,6 +571,13 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
           events.emplace(later(renamed, 1, span / 2), [&book, n] { book.Delete(n); });
           break;
         }
+        case TBookPersonKind::Edited:
+          // Edited two to four times (the values of each edit freed, the last ones live).
+          for (int edits = plan.Random(2, 4), at = n; edits > 0; --edits) {
+            at = later(at, 1, span / 3);
+            events.emplace(at, [&book, n] { book.RewriteValues(n); });
+          }
+          break;
         case TBookPersonKind::Live: break;
         default: events.emplace(later(n, 1, span), [&book, n] { book.Delete(n); }); break;
       }

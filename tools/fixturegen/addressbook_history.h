@@ -1,16 +1,19 @@
 #pragma once
-// Address books as a phone's use leaves them (AddressBook.sqlitedb of iOS 8, of iOS 9 and of
-// iOS 10 and later): the persons (ABPerson, its row id an INTEGER PRIMARY KEY AUTOINCREMENT),
+// Address books as a phone's use leaves them (AddressBook.sqlitedb of iOS 7, of iOS 8, of iOS 9
+// and of iOS 10 and later): the persons (ABPerson, its row id an INTEGER PRIMARY KEY
+// AUTOINCREMENT, or, where asked, without AUTOINCREMENT: a deleted person's row id given again),
 // their values (ABMultiValue) and the entries of their addresses and accounts
 // (ABMultiValueEntry), the labels and entry keys, the full-text table the phone keeps of every
 // person (ABPersonFullTextSearch, its row the person's row id), the table of the numbers' last
 // four digits, and the triggers that delete a person's values, entries and rows with it.
 //
 // Every change is a transaction of its own, with secure_delete off: persons are added one at a
-// time; some are renamed or renumbered later, some lose a number; some are deleted, alone or in
+// time; some are renamed or renumbered later, some lose a number, some are edited (the phone
+// writes all their values anew, under new row ids) several times; some are deleted, alone or in
 // runs of neighbours (several of one page), among them persons who share a first name, a full
 // name, a number or a company with a live person, persons all of whose values a live person
 // holds, persons with addresses and accounts, and persons who were renamed before they went.
+// The ExternalUUID of iOS 7 is the guid and the record's kind ("<guid>:ABPerson").
 // What each person is, was and had is returned with the file.
 #include <cstdint>
 #include <memory>
@@ -20,10 +23,10 @@
 
 #include "tools/fixturegen/fixture_build.h"
 
-enum class TBookLayout { Ios8, Ios9, Ios10 };  // ABPerson of 38, 44 and 46 columns
+enum class TBookLayout { Ios7, Ios8, Ios9, Ios10 };  // ABPerson of 36, 38, 44 and 46 columns
 int BookPersonColumns(TBookLayout layout);
 
-// Why a person is in the book. The first nine are deleted persons, the last four live ones.
+// Why a person is in the book. The first nine are deleted persons, the last five live ones.
 enum class TBookPersonKind {
   Plain,               // deleted, nothing in common with a live person but by chance
   SharesFirstName,     // deleted, the first name of a live person (its twin)
@@ -38,6 +41,7 @@ enum class TBookPersonKind {
   Renamed,             // live, renamed since it was added
   Renumbered,          // live, one of its numbers changed since (the value row updated)
   NumberRemoved,       // live, one of its numbers removed since
+  Edited,              // live, its values written anew (under new row ids) several times since
 };
 const char* BookPersonKindName(TBookPersonKind kind);
 bool IsDeletedKind(TBookPersonKind kind);
@@ -73,7 +77,9 @@ struct TBookPerson {
 class TAddressBookWriter {
  public:
   // Creates the file anew with the tables, labels, entry keys and triggers of the layout.
-  TAddressBookWriter(const std::string& path, TBookLayout layout, int page_size = 4096, std::uint64_t seed = 1);
+  // Without `autoincrement` the person table gives the row id of the newest person deleted again.
+  TAddressBookWriter(const std::string& path, TBookLayout layout, int page_size = 4096, std::uint64_t seed = 1,
+                     bool autoincrement = true);
   ~TAddressBookWriter();
   TAddressBookWriter(const TAddressBookWriter&) = delete;
   TAddressBookWriter& operator=(const TAddressBookWriter&) = delete;
@@ -86,6 +92,8 @@ class TAddressBookWriter {
   void Rename(int n, const std::string& first, const std::string& last);
   // Changes the text of the person's last number, or removes that number (an empty text).
   void ChangeNumber(int n, const std::string& number);
+  // The phone's edit: the person's values deleted and written anew, the same, under new row ids.
+  void RewriteValues(int n);
   // Deletes the person (its values, entries and full-text row go with it).
   void Delete(int n);
   const std::vector<TBookPerson>& Persons() const;
@@ -103,6 +111,7 @@ struct TBookOptions {
   int persons = 800;
   int page_size = 4096;
   std::uint64_t seed = 1;
+  bool autoincrement = true;
 };
 
 struct TBookHistory {

@@ -115,6 +115,13 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
               bytes.find(Entry(value, "Street")) != std::string::npos)
             ++score.addresses_in_file;
   }
+  // The live persons' current values and names.
+  std::set<std::string> live_current, live_names;
+  for (const TBookPerson& p : persons)
+    if (!p.deleted) {
+      live_current.insert(keys_of[static_cast<std::size_t>(p.number)].begin(), keys_of[static_cast<std::size_t>(p.number)].end());
+      live_names.insert(p.FullName());
+    }
   std::vector<std::vector<const TContactObject*>> rows_of(persons.size());
   std::map<std::string, std::vector<const TContactObject*>> names_only;
   const auto fault = [&](const std::string& what, const TContactObject& contact) {
@@ -133,6 +140,7 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
                       !contact.Addresses.empty() || !contact.IMs.empty();
     if (earlier_name || (name.empty() && lost == 0)) {
       ++score.older_versions_as_deleted;
+      if (score.faults.size() < 20) score.faults.push_back("an older version as deleted: " + Describe(contact));
     } else if (name == p.FullName() && lost == 0 && !held) {
       ++score.live_as_deleted;
       if (score.faults.size() < 20) score.faults.push_back("live listed as deleted: " + Describe(contact));
@@ -146,6 +154,25 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     if (!contact.Deleted) continue;
     const std::string name = Name(contact.FirstName, contact.LastName);
     const std::set<std::string> keys = Keys(contact);
+    // Nothing but what live persons hold now, under a live person's name or none.
+    // (A deleted person's own row, under its row id and name, is its own, whoever shares them.)
+    const bool own_row = contact.RowId > 0 && std::any_of(persons.begin(), persons.end(), [&](const TBookPerson& p) {
+      return p.deleted && p.row_id == contact.RowId && p.FullName() == name;
+    });
+    const bool only_live_values =
+        !own_row && !keys.empty() && contact.EarlierNames.empty() && (name.empty() || live_names.count(name) != 0) &&
+        std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return live_current.count(key) != 0; });
+    const auto live_values = [&] {
+      ++score.live_values_as_deleted;
+      if (name.empty() && contact.Phones.empty() && contact.Emails.empty()) ++score.live_entries_as_deleted;
+      std::string of;
+      for (const TBookPerson& p : persons)
+        if (contact.RowId > 0 && p.row_id == contact.RowId)
+          of = std::string(" (the row id of ") + BookPersonKindName(p.kind) + " " + p.FullName() + ")";
+      if (score.faults.size() < 20)
+        score.faults.push_back("live persons' current values as deleted: " + Describe(contact) + " " +
+                               contact.Organization + of);
+    };
     std::set<int> unique_owners;
     for (const std::string& key : keys) {
       const auto it = owners.find(key);
@@ -158,10 +185,16 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
       if (it != persons.end() && !it->deleted) {
         if (std::any_of(unique_owners.begin(), unique_owners.end(), [&](int n) { return n != it->number; }))
           fault("a live person's row holds another person's values", contact);
+        else if (only_live_values)
+          live_values();
         else
           live_row(*it, contact, name, keys);
         continue;
       }
+    }
+    if (only_live_values) {
+      live_values();
+      continue;
     }
     if (unique_owners.size() >= 2) {
       fault("values of several persons in one row", contact);
@@ -267,6 +300,7 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
         rows_of[static_cast<std::size_t>(deleted_earlier.front())].push_back(row);
       } else if (!live_earlier.empty()) {
         ++score.older_versions_as_deleted;
+        if (score.faults.size() < 20) score.faults.push_back("an older version's name as deleted: " + Describe(*row));
       } else if (live_now && row->EarlierNames.empty()) {
         ++score.live_as_deleted;
         if (score.faults.size() < 20) score.faults.push_back("live listed as deleted: " + Describe(*row));
@@ -286,6 +320,10 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
         }))
       ++score.named;
     if (rows.size() > 1) ++score.split;
+    if (std::count_if(rows.begin(), rows.end(), [&](const TContactObject* row) {
+          return NameOf(Name(row->FirstName, row->LastName), names_of[static_cast<std::size_t>(p.number)]);
+        }) > 1)
+      ++score.listed_twice;
     const std::set<std::string>& own = keys_of[static_cast<std::size_t>(p.number)];
     std::set<std::string> listed;
     for (const TContactObject* row : rows)
@@ -312,9 +350,11 @@ std::string TBookScore::Table() const {
                 "older versions of live persons listed as deleted persons %d\n"
                 "live persons' lost numbers listed %d, under the live person's name %d\n"
                 "addresses of deleted persons listed %d of %d (their street in the file: %d)\n"
-                "live persons listed as deleted %d, rows joining two persons %d\n",
+                "live persons listed as deleted %d, rows joining two persons %d\n"
+                "rows of live persons' current values %d (an address or account alone %d), persons listed twice %d\n",
                 deleted_persons, with_anything, named, whole, split, older_versions_as_deleted, lost_values_listed,
-                lost_values_under_name, addresses, addresses_total, addresses_in_file, live_as_deleted, wrong_joins);
+                lost_values_under_name, addresses, addresses_total, addresses_in_file, live_as_deleted, wrong_joins,
+                live_values_as_deleted, live_entries_as_deleted, listed_twice);
   std::string out = text;
   for (const auto& [kind, counts] : by_kind)
     out += "  " + kind + ": whole " + std::to_string(counts.first) + " of " + std::to_string(counts.second) + "\n";

@@ -4,7 +4,8 @@
 // values (a value only one person ever had names that person) and its names, and the figures
 // of a load: deleted persons with anything listed, persons listed whole (one row with their
 // names and their values), older versions of live persons listed as deleted persons, addresses
-// listed, and the faults (a live person listed as deleted, a row that joins two persons).
+// listed, and the faults (a live person listed as deleted, a row of nothing but live persons'
+// current values, a row that joins two persons, a person listed twice).
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct TBookScore {
   int addresses_in_file = 0;          // of them, whose street the file still holds
   int live_as_deleted = 0;            // a deleted row that holds a live person and nothing it lost
   int wrong_joins = 0;                // a row holding two persons' values, or one's values under another's name
+  int live_values_as_deleted = 0;     // deleted rows of a live person's name, or none, holding only live
+                                      // persons' current values
+  int live_entries_as_deleted = 0;    //   of them rows of an address or account alone
+  int listed_twice = 0;               // deleted persons listed in more than one row of their name
   std::map<std::string, std::pair<int, int>> by_kind;  // deleted persons listed whole / all, by kind
   std::vector<std::string> faults;    // what the wrong rows hold, for the messages
 
