@@ -162,12 +162,12 @@ void TThumbnailGridPage::EnsurePool() {
   ThumbnailPool = std::move(pool);
 }
 
-int TThumbnailGridPage::ThumbnailThreads() {
+int TThumbnailGridPage::ThumbnailThreads() const {
   // One for each processor, as many as the memory of the decodes allows: each may take the
   // budget of a picture shown small, and together they take no more than kThumbnailDecodesBytes.
   const std::uint64_t each = std::max<std::uint64_t>(ThumbnailRequest(1).Budget.MaxMemoryBytes, 1);
   const auto by_memory = static_cast<int>(std::clamp<std::uint64_t>(kThumbnailDecodesBytes / each, 1, 64));
-  return std::clamp(UsableProcessorCount(), 1, by_memory);
+  return std::clamp(UsableProcessorCount(), 1, std::clamp(DecodesAtOnce(), 1, by_memory));
 }
 
 void TThumbnailGridPage::NextGeneration() {

@@ -129,6 +129,8 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   virtual bool ListsBackwards() const { return false; }
   // Whether a press on a picture toggles its check mark (else only one on its caption does).
   virtual bool PictureTogglesCheck() const { return true; }
+  // The most decodes the page runs at once (besides the memory of each and the processors).
+  virtual int DecodesAtOnce() const { return 64; }
   // Whether thumbnails are asked for as cells are drawn and rows refiltered; else every row's is
   // asked for once, when the grid is filled after a load, and never while filtering or drawing.
   virtual bool ThumbnailsOnDemand() const { return true; }
@@ -175,7 +177,7 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // Queues the row's thumbnail (`drawn`: its cell is on the screen, and goes first).
   void QueueThumbnail(TListItem& row, bool drawn = false);
   // The threads the thumbnails are decoded on.
-  static int ThumbnailThreads();
+  int ThumbnailThreads() const;
   void ShowThumbnail(const TGridRecord& record, const TDecodedPicture& picture);
   void DrawGridItem(TCustomListView* sender, TListItem* item, TCustomDrawState state, TCustomDrawStage stage,
                     bool& default_draw);

@@ -40,6 +40,9 @@ class TFrameVideo : public TGridRecordPage<TReVideo> {
   bool SaveRecord(const TReVideo& video, const TTargetFolder& folder) const override;
   bool PictureTogglesCheck() const override { return false; }
   bool ThumbnailsOnDemand() const override { return false; }
+  // A still's cut holds kStillDecodeBytes of the scan's budget while it runs: two at once leave
+  // half of a scan's least budget to the other categories (which stop when it runs out).
+  int DecodesAtOnce() const override { return 2; }
 
  private:
   std::unique_ptr<TRecover_Video> VideoFinder_;

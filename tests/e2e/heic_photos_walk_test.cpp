@@ -82,6 +82,8 @@ class HeicPhotosWalk : public ProgramWalk {
                        " files listed by the backup are missing from its folder."),
               std::string::npos)
         << log;
+    // Four videos' stills cut at once take no more of the scan's budget than it can give.
+    EXPECT_EQ(log.find("could not be read completely"), std::string::npos) << log;
 
     // Photos: every picture of the camera roll, the two of Recently Deleted among them, each with
     // a thumbnail of its own (the one cut short with the picture that says it cannot be shown):
