@@ -1,9 +1,12 @@
 #pragma once
 // A category page on a bench form of its own, loaded from a backup folder and its manifest as
 // the scan loads it: the window's queue is pumped until the page says it is loaded.
+#include <benchmark/benchmark.h>
+
 #include <string>
 
 #include "bench/bench_form.h"
+#include "foundation/flags.h"
 #include "platform/base/main_queue.h"
 #include "platform/vcl/forms.h"
 
@@ -49,3 +52,12 @@ class TBenchPage {
   Page* page_ = nullptr;
   bool loaded_ = false;
 };
+
+// The main of a page's benchmarks: no scan is stopped when they start.
+inline int RunPageBenchmarks(int argc, char** argv) {
+  ScanAbortFlag = 0;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

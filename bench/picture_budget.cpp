@@ -169,10 +169,4 @@ BENCHMARK(BM_ContactsLoad)->ArgName("large")->Arg(0)->Arg(1)->Arg(2)->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ScanAbortFlag = 0;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunPageBenchmarks(argc, argv); }
