@@ -128,7 +128,9 @@ std::string MessageRowText(const TDisplaySMSRecord& record, const std::string& u
     return (record.Unknown & kUnknownText) != 0 && dated ? FormatAppleTime(kBubbleDateFormat, false, record.Date)
                                                          : std::string();
   }
-  return RemoveObjectReplacementChar(Trim(RemoveControlChars(OneLineCellText(start))));
+  // The lines joined by their separator may run past the start taken: the row holds no more.
+  return std::string(TextStart(RemoveObjectReplacementChar(Trim(RemoveControlChars(OneLineCellText(start)))),
+                               kMessageRowTextBytes));
 }
 
 std::string MessageBubbleText(const TDisplaySMSRecord& record, const std::string& unreadable,
