@@ -160,8 +160,8 @@ std::vector<std::uint8_t> Region(std::span<const std::uint8_t> rgb, int width, i
 }
 
 // An item of the picture as it is (declaring the size it is coded at, cropped to its own).
-THeifItemSpec HevcItem(std::uint32_t id, const THevcPicture& picture, bool hidden) {
-  THeifItemSpec item;
+THeifItemLayout HevcItem(std::uint32_t id, const THevcPicture& picture, bool hidden) {
+  THeifItemLayout item;
   item.Id = id;
   item.Type = "hvc1";
   item.Data = picture.Data;
@@ -174,9 +174,9 @@ THeifItemSpec HevcItem(std::uint32_t id, const THevcPicture& picture, bool hidde
 }
 
 // An item of the picture that declares width x height, whatever it is coded at.
-THeifItemSpec DeclaredItem(std::uint32_t id, const THevcPicture& picture, std::uint32_t width, std::uint32_t height,
+THeifItemLayout DeclaredItem(std::uint32_t id, const THevcPicture& picture, std::uint32_t width, std::uint32_t height,
                            bool hidden) {
-  THeifItemSpec item = HevcItem(id, picture, hidden);
+  THeifItemLayout item = HevcItem(id, picture, hidden);
   item.Properties = {HvcCBox(picture), IspeBox(width, height)};
   return item;
 }
@@ -329,19 +329,19 @@ TBytes GridData(int rows, int columns, std::uint32_t width, std::uint32_t height
   return out;
 }
 
-TBytes WriteHeifFile(const THeifFileSpec& spec) {
+TBytes WriteHeifFile(const THeifFileLayout& layout) {
   TBytes ftyp_content;
-  PutType(ftyp_content, spec.Brands.front());
+  PutType(ftyp_content, layout.Brands.front());
   Put(ftyp_content, 0, 4);
-  for (const std::string& brand : spec.Brands) PutType(ftyp_content, brand);
+  for (const std::string& brand : layout.Brands) PutType(ftyp_content, brand);
   const TBytes ftyp = Box("ftyp", ftyp_content);
 
   // The properties in the order the items first name them, each written once (the tiles of a
   // grid share theirs, as a camera writes them).
   TBytes ipco_content, ipma_content;
-  Put(ipma_content, spec.Items.size(), 4);
+  Put(ipma_content, layout.Items.size(), 4);
   std::map<TBytes, std::uint32_t> written;
-  for (const THeifItemSpec& item : spec.Items) {
+  for (const THeifItemLayout& item : layout.Items) {
     Put(ipma_content, item.Id, 2);
     ipma_content.push_back(static_cast<std::uint8_t>(item.Properties.size()));
     for (const TBytes& property : item.Properties) {
@@ -354,8 +354,8 @@ TBytes WriteHeifFile(const THeifFileSpec& spec) {
   Append(iprp_content, FullBox("ipma", 0, 1, ipma_content));
 
   TBytes iinf_content;
-  Put(iinf_content, spec.Items.size(), 2);
-  for (const THeifItemSpec& item : spec.Items) {
+  Put(iinf_content, layout.Items.size(), 2);
+  for (const THeifItemLayout& item : layout.Items) {
     TBytes infe;
     Put(infe, item.Id, 2);
     Put(infe, 0, 2);
@@ -365,7 +365,7 @@ TBytes WriteHeifFile(const THeifFileSpec& spec) {
   }
 
   TBytes iref_content;
-  for (const THeifReference& reference : spec.References) {
+  for (const THeifReference& reference : layout.References) {
     TBytes content;
     Put(content, reference.From, 2);
     Put(content, reference.To.size(), 2);
@@ -375,7 +375,7 @@ TBytes WriteHeifFile(const THeifFileSpec& spec) {
 
   TBytes idat_content, mdat_content;
   std::vector<std::pair<std::uint64_t, bool>> offsets;  // each item's data: where, in 'idat'
-  for (const THeifItemSpec& item : spec.Items) {
+  for (const THeifItemLayout& item : layout.Items) {
     TBytes& into = item.InIdat ? idat_content : mdat_content;
     offsets.emplace_back(into.size(), item.InIdat);
     Append(into, item.Data);
@@ -386,32 +386,32 @@ TBytes WriteHeifFile(const THeifFileSpec& spec) {
   hdlr_content.resize(hdlr_content.size() + 12, 0);
   hdlr_content.push_back(0);
   TBytes pitm_content;
-  Put(pitm_content, spec.Primary, 2);
+  Put(pitm_content, layout.Primary, 2);
 
   const auto meta = [&](std::uint64_t mdat_data_at) {
     TBytes iloc_content{0x44, 0x00};  // offsets and lengths of 4 bytes, no base offset or index
-    Put(iloc_content, spec.Items.size(), 2);
-    for (std::size_t i = 0; i < spec.Items.size(); ++i) {
-      const THeifItemSpec& item = spec.Items[i];
+    Put(iloc_content, layout.Items.size(), 2);
+    for (std::size_t i = 0; i < layout.Items.size(); ++i) {
+      const THeifItemLayout& item = layout.Items[i];
       Put(iloc_content, item.Id, 2);
       Put(iloc_content, offsets[i].second ? 1 : 0, 2);  // construction method: the file, or 'idat'
       Put(iloc_content, 0, 2);
       Put(iloc_content, 1, 2);
       const std::uint64_t at = offsets[i].second ? offsets[i].first : mdat_data_at + offsets[i].first;
-      Put(iloc_content, at + spec.DataOffsetShift, 4);
+      Put(iloc_content, at + layout.DataOffsetShift, 4);
       Put(iloc_content, item.Data.size(), 4);
     }
     TBytes content = FullBox("hdlr", 0, 0, hdlr_content);
     Append(content, FullBox("pitm", 0, 0, pitm_content));
     Append(content, FullBox("iloc", 1, 0, iloc_content));
     Append(content, FullBox("iinf", 0, 0, iinf_content));
-    if (!spec.References.empty()) Append(content, FullBox("iref", 0, 0, iref_content));
+    if (!layout.References.empty()) Append(content, FullBox("iref", 0, 0, iref_content));
     Append(content, Box("iprp", iprp_content));
     if (!idat_content.empty()) Append(content, Box("idat", idat_content));
-    if (!spec.Alternatives.empty()) {
+    if (!layout.Alternatives.empty()) {
       TBytes grpl;
       std::uint32_t group = 1000;
-      for (const auto& ids : spec.Alternatives) {
+      for (const auto& ids : layout.Alternatives) {
         TBytes altr;
         Put(altr, group++, 4);
         Put(altr, ids.size(), 4);
@@ -434,28 +434,28 @@ namespace {
 // The parts of an iOS 18 photo, numbered as below.
 constexpr std::uint32_t kPrimary = 1, kThumbnail = 2, kDepth = 3, kGainMap = 4, kToneMap = 5, kExif = 6, kFirstTile = 10;
 
-THeifFileSpec Ios18Spec(int width, int height, int thumbnail, std::span<const std::uint8_t> rgb) {
-  THeifFileSpec spec;
-  spec.Brands = {"heic", "mif1", "MiHB", "MiHE", "MiPr", "miaf", "heic", "tmap"};
-  spec.Primary = kPrimary;
+THeifFileLayout Ios18Layout(int width, int height, int thumbnail, std::span<const std::uint8_t> rgb) {
+  THeifFileLayout layout;
+  layout.Brands = {"heic", "mif1", "MiHB", "MiHE", "MiPr", "miaf", "heic", "tmap"};
+  layout.Primary = kPrimary;
   const int columns = (width + 63) / 64;
   const int rows = (height + 63) / 64;
-  THeifItemSpec grid;
+  THeifItemLayout grid;
   grid.Id = kPrimary;
   grid.Type = "grid";
   grid.Data = GridData(rows, columns, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   grid.InIdat = true;
   grid.Properties = {IspeBox(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))};
-  spec.Items.push_back(grid);
+  layout.Items.push_back(grid);
   THeifReference tiles{"dimg", kPrimary, {}};
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < columns; ++x) {
       const std::uint32_t id = kFirstTile + static_cast<std::uint32_t>(y * columns + x);
       const THevcPicture tile = CodeHevcPicture(64, 64, Region(rgb, width, height, x * 64, y * 64, 64, 64));
-      spec.Items.push_back(HevcItem(id, tile, true));
+      layout.Items.push_back(HevcItem(id, tile, true));
       tiles.To.push_back(id);
     }
-  spec.References.push_back(tiles);
+  layout.References.push_back(tiles);
   if (thumbnail > 0) {
     const int tw = width >= height ? thumbnail : std::max(1, thumbnail * width / height);
     const int th = width >= height ? std::max(1, thumbnail * height / width) : thumbnail;
@@ -468,46 +468,46 @@ THeifFileSpec Ios18Spec(int width, int height, int thumbnail, std::span<const st
         std::memcpy(&small[(static_cast<std::size_t>(y) * cw + x) * 3],
                     &rgb[(static_cast<std::size_t>(std::min(height - 1, y * height / ch)) * width +
                           static_cast<std::size_t>(std::min(width - 1, x * width / cw))) * 3], 3);
-    spec.Items.push_back(HevcItem(kThumbnail, CodeHevcPicture(cw, ch, small), false));
-    spec.References.push_back({"thmb", kThumbnail, {kPrimary}});
+    layout.Items.push_back(HevcItem(kThumbnail, CodeHevcPicture(cw, ch, small), false));
+    layout.References.push_back({"thmb", kThumbnail, {kPrimary}});
   }
   // A depth map and a gain map of a quarter of the picture's size, both grey.
   const int aw = std::max(8, (width / 4 + 7) / 8 * 8), ah = std::max(8, (height / 4 + 7) / 8 * 8);
   const std::vector<std::uint8_t> grey(static_cast<std::size_t>(aw) * ah * 3, 0x80);
-  THeifItemSpec depth = HevcItem(kDepth, CodeHevcPicture(aw, ah, grey), true);
+  THeifItemLayout depth = HevcItem(kDepth, CodeHevcPicture(aw, ah, grey), true);
   depth.Properties.push_back(AuxCBox("urn:mpeg:hevc:2015:auxid:2"));
-  spec.Items.push_back(depth);
-  spec.References.push_back({"auxl", kDepth, {kPrimary}});
-  spec.Items.push_back(HevcItem(kGainMap, CodeHevcPicture(aw, ah, grey), true));
-  THeifItemSpec tone_map;
+  layout.Items.push_back(depth);
+  layout.References.push_back({"auxl", kDepth, {kPrimary}});
+  layout.Items.push_back(HevcItem(kGainMap, CodeHevcPicture(aw, ah, grey), true));
+  THeifItemLayout tone_map;
   tone_map.Id = kToneMap;
   tone_map.Type = "tmap";
   tone_map.Data = ToneMapData();
   tone_map.Properties = {IspeBox(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))};
-  spec.Items.push_back(tone_map);
-  spec.References.push_back({"dimg", kToneMap, {kPrimary, kGainMap}});
-  spec.Alternatives.push_back({kToneMap, kPrimary});
-  THeifItemSpec exif;
+  layout.Items.push_back(tone_map);
+  layout.References.push_back({"dimg", kToneMap, {kPrimary, kGainMap}});
+  layout.Alternatives.push_back({kToneMap, kPrimary});
+  THeifItemLayout exif;
   exif.Id = kExif;
   exif.Type = "Exif";
   exif.Data = ExifData(0);
-  spec.Items.push_back(exif);
-  spec.References.push_back({"cdsc", kExif, {kPrimary}});
-  return spec;
+  layout.Items.push_back(exif);
+  layout.References.push_back({"cdsc", kExif, {kPrimary}});
+  return layout;
 }
 
 // A file of one picture declaring width x height.
-THeifFileSpec OnePicture(std::uint32_t width, std::uint32_t height, const THevcPicture& picture) {
-  THeifFileSpec spec;
-  spec.Items.push_back(DeclaredItem(1, picture, width, height, false));
-  return spec;
+THeifFileLayout OnePicture(std::uint32_t width, std::uint32_t height, const THevcPicture& picture) {
+  THeifFileLayout layout;
+  layout.Items.push_back(DeclaredItem(1, picture, width, height, false));
+  return layout;
 }
 
 // A file of one picture as it is.
-THeifFileSpec OnePicture(const THevcPicture& picture) {
-  THeifFileSpec spec;
-  spec.Items.push_back(HevcItem(1, picture, false));
-  return spec;
+THeifFileLayout OnePicture(const THevcPicture& picture) {
+  THeifFileLayout layout;
+  layout.Items.push_back(HevcItem(1, picture, false));
+  return layout;
 }
 
 TBytes WithMetaSize(TBytes file, std::uint64_t size) {
@@ -532,18 +532,18 @@ TBytes MakeDeclaredHeic(std::uint32_t width, std::uint32_t height, const THevcPi
 
 TBytes MakeOneTileGridHeic(std::uint32_t canvas_width, std::uint32_t canvas_height, std::uint32_t width,
                            std::uint32_t height, const THevcPicture& tile) {
-  THeifFileSpec spec;
+  THeifFileLayout layout;
   // The tile declares the canvas's size (so that it covers it), whatever it is coded at.
-  spec.Items = {{1, "grid", GridData(1, 1, canvas_width, canvas_height), true, false, {IspeBox(width, height)}},
+  layout.Items = {{1, "grid", GridData(1, 1, canvas_width, canvas_height), true, false, {IspeBox(width, height)}},
                 DeclaredItem(2, tile, canvas_width, canvas_height, true)};
-  spec.References.push_back({"dimg", 1, {2}});
-  return WriteHeifFile(spec);
+  layout.References.push_back({"dimg", 1, {2}});
+  return WriteHeifFile(layout);
 }
 
 TBytes MakeIos18Heic(int width, int height, int thumbnail, std::span<const std::uint8_t> rgb) {
-  if (rgb.empty()) return WriteHeifFile(Ios18Spec(width, height, thumbnail, QuarterColoursRgb(width, height)));
+  if (rgb.empty()) return WriteHeifFile(Ios18Layout(width, height, thumbnail, QuarterColoursRgb(width, height)));
   if (rgb.size() != static_cast<std::size_t>(width) * height * 3) throw std::runtime_error("HEIF writer: the pixels do not match the size");
-  return WriteHeifFile(Ios18Spec(width, height, thumbnail, rgb));
+  return WriteHeifFile(Ios18Layout(width, height, thumbnail, rgb));
 }
 
 std::vector<THostileHeic> MakeHostileHeics() {
@@ -552,44 +552,44 @@ std::vector<THostileHeic> MakeHostileHeics() {
   const THevcPicture honest = CodeHevcPicture(320, 240, QuarterColoursRgb(320, 240));
   out.push_back({"declares_65535_square", WriteHeifFile(OnePicture(65535, 65535, flat))});
   {
-    THeifFileSpec spec;
-    THeifItemSpec grid{1, "grid", GridData(100, 100, 6400, 6400), true, false, {IspeBox(6400, 6400)}};
-    spec.Items = {grid, HevcItem(2, flat, true)};
-    spec.References.push_back({"dimg", 1, std::vector<std::uint32_t>(10000, 2)});
-    out.push_back({"one_tile_named_10000_times", WriteHeifFile(spec)});
+    THeifFileLayout layout;
+    THeifItemLayout grid{1, "grid", GridData(100, 100, 6400, 6400), true, false, {IspeBox(6400, 6400)}};
+    layout.Items = {grid, HevcItem(2, flat, true)};
+    layout.References.push_back({"dimg", 1, std::vector<std::uint32_t>(10000, 2)});
+    out.push_back({"one_tile_named_10000_times", WriteHeifFile(layout)});
   }
   {
-    THeifFileSpec spec;
-    spec.Items.push_back({1, "grid", GridData(40, 40, 2560, 2560), true, false, {IspeBox(2560, 2560)}});
+    THeifFileLayout layout;
+    layout.Items.push_back({1, "grid", GridData(40, 40, 2560, 2560), true, false, {IspeBox(2560, 2560)}});
     THeifReference tiles{"dimg", 1, {}};
     std::vector<THevcPicture> noise;
     for (std::uint32_t seed = 1; seed <= 4; ++seed) noise.push_back(CodeHevcPicture(64, 64, NoiseRgb(64, 64, seed), 90));
     for (std::uint32_t i = 0; i < 1600; ++i) {
-      spec.Items.push_back(HevcItem(10 + i, noise[i % 4], true));
+      layout.Items.push_back(HevcItem(10 + i, noise[i % 4], true));
       tiles.To.push_back(10 + i);
     }
-    spec.References.push_back(tiles);
-    out.push_back({"noise_grid_40_by_40", WriteHeifFile(spec)});
+    layout.References.push_back(tiles);
+    out.push_back({"noise_grid_40_by_40", WriteHeifFile(layout)});
   }
   out.push_back({"grid_of_64_on_canvas_of_8192", MakeOneTileGridHeic(8192, 8192, 64, 64, flat)});
   {
-    THeifFileSpec spec;
-    spec.Items = {{1, "grid", GridData(1, 1, 64, 64), true, false, {IspeBox(64, 64)}},
+    THeifFileLayout layout;
+    layout.Items = {{1, "grid", GridData(1, 1, 64, 64), true, false, {IspeBox(64, 64)}},
                   {2, "grid", GridData(1, 1, 64, 64), true, true, {IspeBox(64, 64)}}};
-    spec.References = {{"dimg", 1, {2}}, {"dimg", 2, {1}}};
-    out.push_back({"dimg_cycle", WriteHeifFile(spec)});
+    layout.References = {{"dimg", 1, {2}}, {"dimg", 2, {1}}};
+    out.push_back({"dimg_cycle", WriteHeifFile(layout)});
   }
   {
-    THeifFileSpec spec;
-    spec.Items = {HevcItem(1, flat, false), HevcItem(2, flat, false)};
-    spec.References = {{"thmb", 1, {2}}, {"thmb", 2, {1}}};
-    out.push_back({"thumbnail_cycle", WriteHeifFile(spec)});
+    THeifFileLayout layout;
+    layout.Items = {HevcItem(1, flat, false), HevcItem(2, flat, false)};
+    layout.References = {{"thmb", 1, {2}}, {"thmb", 2, {1}}};
+    out.push_back({"thumbnail_cycle", WriteHeifFile(layout)});
   }
   {
-    THeifFileSpec spec = OnePicture(honest);
-    spec.Items.push_back(DeclaredItem(2, WithCodedSize(flat, 8192, 8192), 160, 120, false));
-    spec.References.push_back({"thmb", 2, {1}});
-    out.push_back({"thumbnail_declares_160x120_holds_8192", WriteHeifFile(spec)});
+    THeifFileLayout layout = OnePicture(honest);
+    layout.Items.push_back(DeclaredItem(2, WithCodedSize(flat, 8192, 8192), 160, 120, false));
+    layout.References.push_back({"thmb", 2, {1}});
+    out.push_back({"thumbnail_declares_160x120_holds_8192", WriteHeifFile(layout)});
   }
   out.push_back({"picture_declares_160x120_holds_8192", WriteHeifFile(OnePicture(160, 120, WithCodedSize(flat, 8192, 8192)))});
   const TBytes plain = WriteHeifFile(OnePicture(honest));
@@ -597,9 +597,9 @@ std::vector<THostileHeic> MakeHostileHeics() {
   out.push_back({"box_of_4_GB", WithMetaSize(plain, std::uint64_t{1} << 32)});
   out.push_back({"box_of_2_to_the_62", WithMetaSize(plain, std::uint64_t{1} << 62)});
   {
-    THeifFileSpec spec = OnePicture(honest);
-    spec.DataOffsetShift = 1u << 30;
-    out.push_back({"iloc_past_the_file", WriteHeifFile(spec)});
+    THeifFileLayout layout = OnePicture(honest);
+    layout.DataOffsetShift = 1u << 30;
+    out.push_back({"iloc_past_the_file", WriteHeifFile(layout)});
   }
   {
     // 100,000 'meta' boxes, each in the one before, first in the file's 'meta'.
@@ -614,9 +614,9 @@ std::vector<THostileHeic> MakeHostileHeics() {
       std::copy(header.begin(), header.end(), nest.begin() + static_cast<std::ptrdiff_t>(i) * 12);
     }
     // The data moved on by the nest: every offset of 'iloc' with it.
-    THeifFileSpec spec = OnePicture(honest);
-    spec.DataOffsetShift = static_cast<std::uint32_t>(nest.size());
-    TBytes shifted = WriteHeifFile(spec);
+    THeifFileLayout layout = OnePicture(honest);
+    layout.DataOffsetShift = static_cast<std::uint32_t>(nest.size());
+    TBytes shifted = WriteHeifFile(layout);
     const std::size_t at = BigEndian32(shifted, 0);
     const std::uint64_t meta = BigEndian32(shifted, at) + nest.size();
     shifted.insert(shifted.begin() + static_cast<std::ptrdiff_t>(at + 12), nest.begin(), nest.end());
@@ -625,14 +625,14 @@ std::vector<THostileHeic> MakeHostileHeics() {
   }
   out.push_back({"cut_mdat", TBytes(plain.begin(), plain.end() - static_cast<std::ptrdiff_t>(honest.Data.size() / 2))});
   {
-    THeifFileSpec spec = OnePicture(honest);
-    THeifItemSpec exif;
+    THeifFileLayout layout = OnePicture(honest);
+    THeifItemLayout exif;
     exif.Id = 2;
     exif.Type = "Exif";
     exif.Data = ExifData(0xFFFFFFF0);
-    spec.Items.push_back(exif);
-    spec.References.push_back({"cdsc", 2, {1}});
-    out.push_back({"lying_exif", WriteHeifFile(spec)});
+    layout.Items.push_back(exif);
+    layout.References.push_back({"cdsc", 2, {1}});
+    out.push_back({"lying_exif", WriteHeifFile(layout)});
   }
   return out;
 }

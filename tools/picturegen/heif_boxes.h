@@ -39,7 +39,7 @@ TBytes ClapBox(int width, int height, int coded_width, int coded_height);
 // A grid's description (an item's data): rows x columns tiles on a canvas of width x height.
 TBytes GridData(int rows, int columns, std::uint32_t width, std::uint32_t height);
 
-struct THeifItemSpec {
+struct THeifItemLayout {
   std::uint32_t Id = 0;
   std::string Type;  // "hvc1", "grid", "tmap", "Exif"
   TBytes Data;
@@ -54,10 +54,10 @@ struct THeifReference {
   std::vector<std::uint32_t> To;
 };
 
-struct THeifFileSpec {
+struct THeifFileLayout {
   std::vector<std::string> Brands{"mif1", "heic"};  // the first is the major brand
   std::uint32_t Primary = 1;
-  std::vector<THeifItemSpec> Items;
+  std::vector<THeifItemLayout> Items;
   std::vector<THeifReference> References;
   // Entity groups of alternatives ('altr'), each a list of item ids.
   std::vector<std::vector<std::uint32_t>> Alternatives;
@@ -65,7 +65,7 @@ struct THeifFileSpec {
   std::uint32_t DataOffsetShift = 0;
 };
 
-TBytes WriteHeifFile(const THeifFileSpec& spec);
+TBytes WriteHeifFile(const THeifFileLayout& layout);
 
 // An iPhone's photo of iOS 18 in small: a primary picture of width x height (a multiple of 64
 // down and across, less a little, as the grid crops its tiles) on a grid of 64 x 64 tiles, an
