@@ -144,9 +144,7 @@ TEST_F(ContactsHistoryWalk, DeletedPersonsWholeAndEarlierNamesUnderTheLiveName) 
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
   ASSERT_TRUE(input.Open());
-  ScanFromTheBackupList(input);
-  if (HasFatalFailure()) return;
-  WaitForResultsPage();
+  ScanTheBackupToItsResults(input);
   if (HasFatalFailure()) return;
   // The results page opens on the contacts, the first category with records: the deleted ones
   // first, marked.
@@ -246,9 +244,7 @@ TEST_F(ContactsHistoryWalk, OnlyTheDeletedHoldNoLivePersonsCurrentValues) {
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
   ASSERT_TRUE(input.Open());
-  ScanFromTheBackupList(input);
-  if (HasFatalFailure()) return;
-  WaitForResultsPage();
+  ScanTheBackupToItsResults(input);
   if (HasFatalFailure()) return;
   Filter(input, kOnlyDeletedY, "the list to show only the deleted contacts");
   if (HasFatalFailure()) return;

@@ -69,9 +69,7 @@ class FatDiskWalk : public ProgramWalk {
 
   // Scan, RECOVER to the computer, and the recovery's end.
   void ScanAndRecover(TServerInput& input) {
-    ScanFromTheBackupList(input);
-    if (HasFatalFailure()) return;
-    WaitForResultsPage();
+    ScanTheBackupToItsResults(input);
     if (HasFatalFailure()) return;
     Recover(input, kToPcX, kToPcY);
     if (HasFatalFailure()) return;

@@ -130,9 +130,7 @@ TEST_F(LanguageWalk, AfterALanguageChangeTheResultsAndStartPagesSpeakIt) {
   StartProgram();
   TServerInput input(xvfb_.Display());
   ASSERT_TRUE(input.Open());
-  ScanFromTheBackupList(input);
-  if (HasFatalFailure()) return;
-  WaitForResultsPage();
+  ScanTheBackupToItsResults(input);
   if (HasFatalFailure()) return;
   // The photos and videos pages' search boxes, then the messages page again.
   const auto search_box = [&] { return PixelsIn(760, 100, 120, 14); };

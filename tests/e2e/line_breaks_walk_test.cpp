@@ -120,9 +120,7 @@ class LineBreaksWalk : public ProgramWalk {
     StartProgram();
     TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
     ASSERT_TRUE(input.Open());
-    ScanFromTheBackupList(input);
-    if (HasFatalFailure()) return;
-    WaitForResultsPage();
+    ScanTheBackupToItsResults(input);
     if (HasFatalFailure()) return;
     // The results page opens on Messages.
     SeeLinesApart(input, -1, 3, "lines_messages");

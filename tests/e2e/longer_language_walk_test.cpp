@@ -146,9 +146,7 @@ class LongerLanguageWalk : public ProgramWalk {
     WaitForStartPage();
     if (HasFatalFailure()) return;
     SteadyShot("longer_language_start_page_scale" + std::to_string(scale));
-    ScanFromTheBackupList(input);
-    if (HasFatalFailure()) return;
-    WaitForResultsPage();
+    ScanTheBackupToItsResults(input);
     if (HasFatalFailure()) return;
     // The messages page (the first shown) with its search box's hint.
     input.Move(400, 10);

@@ -60,9 +60,7 @@ class MessageLayoutsWalk : public ProgramWalk {
 
   // Scans the backup up to the results page, which opens on the Messages page.
   void ScanTheBackup(TServerInput& input) {
-    ScanFromTheBackupList(input);
-    if (HasFatalFailure()) return;
-    WaitForResultsPage();
+    ScanTheBackupToItsResults(input);
   }
 
   // How many rows the Messages page listed, as the program logged it.

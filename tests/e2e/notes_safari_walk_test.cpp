@@ -222,9 +222,7 @@ class NotesSafariWalk : public ProgramWalk {
   // Scans the backup from the backup list up to the results page: every note of the store listed,
   // those in "Recently Deleted" among the deleted ones.
   void ScanTheBackup(TServerInput& input, const TExpected& expected) {
-    ScanFromTheBackupList(input);
-    if (HasFatalFailure()) return;
-    WaitForResultsPage();
+    ScanTheBackupToItsResults(input);
     if (HasFatalFailure()) return;
     const std::string log = Log().substr(log_start_);
     EXPECT_NE(log.find("Loaded FormNoteFrame: " + std::to_string(expected.notes) + " rows, " +

@@ -48,9 +48,7 @@ TEST_F(PanePictureWalk, TheKeyboardGoesOnWhileAnAttachmentsPictureIsMade) {
   StartProgram();
   TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
   ASSERT_TRUE(input.Open());
-  ScanFromTheBackupList(input);
-  if (HasFatalFailure()) return;
-  WaitForResultsPage();
+  ScanTheBackupToItsResults(input);
   if (HasFatalFailure()) return;
 
   // The HEIC photos found by their name; the first one's picture in the pane. (The results page

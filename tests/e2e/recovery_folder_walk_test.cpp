@@ -40,9 +40,7 @@ class RecoveryFolderWalk : public ProgramWalk {
  protected:
   // The sample backup picked in the backup list and scanned, up to the results page.
   void ScanTheSampleBackup(TServerInput& input) {
-    ScanFromTheBackupList(input);
-    if (HasFatalFailure()) return;
-    WaitForResultsPage();
+    ScanTheBackupToItsResults(input);
   }
 
   // Closes the window and clicks a button of the quit question at once when it shows (its OK's

@@ -648,6 +648,12 @@ void ProgramWalk::ScanFromTheBackupList(TServerInput& input) {
   ASSERT_TRUE(WaitForLog("ScanPath ")) << Log().substr(log_start_);
 }
 
+void ProgramWalk::ScanTheBackupToItsResults(TServerInput& input) {
+  ScanFromTheBackupList(input);
+  if (HasFatalFailure()) return;
+  WaitForResultsPage();
+}
+
 std::string ProgramWalk::AnswerTheScanNotice(TServerInput& input, const std::string& shot) {
   EXPECT_TRUE(WaitForLog("Scan ended: ")) << Log();
   EXPECT_TRUE(WaitForLog("Not all was read; the user is told: ")) << Log();

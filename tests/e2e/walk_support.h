@@ -218,6 +218,8 @@ class ProgramWalk : public ::testing::Test {
   void WaitForResultsPage();
   // Picks the first backup in the start page's backup list and scans it, up to the scan's start.
   void ScanFromTheBackupList(TServerInput& input);
+  // Scans the first backup of the start page's backup list and waits for the results page.
+  void ScanTheBackupToItsResults(TServerInput& input);
   // After a scan that could not read everything: waits for the notice that says so, takes its
   // screenshot (`shot`), answers it by keyboard (Return) and waits for it to close. Answers the
   // log since the walk began, the notice's words in it.
