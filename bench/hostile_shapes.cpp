@@ -1,21 +1,34 @@
-// What shapes of outside data that multiply a text cost in memory, from generated files: an MMS
-// of iOS 5 of 3,000 text parts and 3,000 picture parts (each picture a row of its own, every row
-// holding the message's text), and a note whose 10,000 attribute runs all name one inline text
-// of a megabyte. Figures: the peak resident memory above what the process held before (peak_MB),
-// the rows listed, and the bytes of what the note shows.
-// Goals: each stays within a few times what its file holds (tens of megabytes, not gigabytes).
+// What shapes of outside data cost in memory and time, from generated files:
+//   BM_MmsOfManyParts   an MMS of iOS 5 of 3,000 text parts and 3,000 picture parts (each picture a
+//                       row of its own, every row holding the message's text);
+//   BM_NoteOfManyRuns   a note whose 10,000 attribute runs all name one inline text of a megabyte;
+//   BM_HostileHeic      each hostile HEIC shape of the picture generator (built box by box), and
+//                       beside them two honest tiled photos (one of iOS 18 at 1024 x 768 on tiles
+//                       of 64, one of 4032 x 3024 on tiles of 512), decoded through DecodePicture
+//                       with the shown picture's budget for a thumbnail (100 x 100, /size:0) and
+//                       for the message pane's picture on a screen of scale 2 (160 x 160 at 2,
+//                       /size:1); the label names the shape.
+// Figures: the peak resident memory above what the process held before (peak_MB), the rows
+// listed, the bytes of what the note shows, whether the picture was shown (1) or not (0).
+// Goals: each stays within a few times what its file holds (tens of megabytes, not gigabytes); a
+// picture takes about what its tiles and the picture made of them take, whatever its file
+// declares, and a hostile one is refused in milliseconds.
 //   bench_hostile_shapes
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/peak_memory.h"
 #include "device/manifest_file.h"
+#include "foundation/gui/picture_decode.h"
 #include "platform/base/temp_folder.h"
 #include "recovery/data_category.h"
 #include "recovery/message_scan.h"
 #include "recovery/notes_source.h"
 #include "tools/fixturegen/schemas.h"
+#include "tools/picturegen/heic_writer.h"
+#include "tools/picturegen/heif_boxes.h"
 
 namespace {
 
@@ -65,6 +78,58 @@ void BM_NoteOfManyRuns(benchmark::State& state) {
   state.counters["peak_MB"] = peak.Megabytes();
 }
 BENCHMARK(BM_NoteOfManyRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A photo of 4032 x 3024 as a phone lays it out: 8 x 6 tiles of 512 x 512 cropped by the grid
+// (each tile its own item, all of one coded picture: the decode is what is measured).
+TBytes TwelveMegapixelGridHeic() {
+  const THevcPicture tile = CodeHevcPicture(512, 512, QuarterColoursRgb(512, 512));
+  THeifFileLayout layout;
+  layout.Items.push_back({1, "grid", GridData(6, 8, 4032, 3024), true, false, {IspeBox(4032, 3024)}});
+  THeifReference tiles{"dimg", 1, {}};
+  for (std::uint32_t i = 0; i < 48; ++i) {
+    layout.Items.push_back({10 + i, "hvc1", tile.Data, false, true, {HvcCBox(tile), IspeBox(512, 512)}});
+    tiles.To.push_back(10 + i);
+  }
+  layout.References.push_back(tiles);
+  return WriteHeifFile(layout);
+}
+
+const std::vector<THostileHeic>& HeicShapes() {
+  static const std::vector<THostileHeic> shapes = [] {
+    std::vector<THostileHeic> out = MakeHostileHeics();
+    out.push_back({"ios18_grid_1024x768", MakeIos18Heic(1024, 768, 0)});
+    out.push_back({"grid_4032x3024_of_512", TwelveMegapixelGridHeic()});
+    return out;
+  }();
+  return shapes;
+}
+
+constexpr int kHeicShapes = 17;
+
+void BM_HostileHeic(benchmark::State& state) {
+  const std::vector<THostileHeic>& shapes = HeicShapes();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  if (index >= shapes.size()) {
+    state.SkipWithError("no such shape");
+    return;
+  }
+  const THostileHeic& shape = shapes[index];
+  TPictureRequest request;
+  request.Width = request.Height = state.range(1) == 0 ? 100 : 160;
+  request.Scale = state.range(1) == 0 ? 1 : 2;
+  request.Budget = kShownPictureBudget;
+  const TPeakFromHere peak;
+  bool shown = false;
+  for (auto _ : state) shown = DecodePicture(shape.Bytes, request).Outcome == TPictureOutcome::Shown;
+  state.SetLabel(shape.Name);
+  state.counters["shown"] = shown ? 1 : 0;
+  state.counters["peak_MB"] = peak.Megabytes();
+}
+BENCHMARK(BM_HostileHeic)
+    ->ArgNames({"shape", "size"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kHeicShapes - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 
