@@ -2,6 +2,7 @@
 
 #include <libheif/heif.h>
 #include <libheif/heif_items.h>
+#include <libheif/heif_properties.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "platform/base/streams.h"
 #include "platform/vcl/heif_item_properties.h"
+#include "platform/vcl/heif_tiles.h"
 #include "platform/vcl/hevc_coded_size.h"
 
 namespace {
@@ -136,20 +138,23 @@ std::uint64_t Pixels(std::int64_t width, std::int64_t height) {
 // The bytes decoding the picture of `handle` takes at most, told by what its items are really
 // coded at (a tiled picture's canvas and every one of its tiles, its alpha) before a pixel is
 // decoded: the decoder's picture of an item and libheif's copy of it, the canvas's planes, its RGB
-// and the bitmap made of it at the reduction. EHEIF when an item is coded larger than it declares,
-// or the canvas or a tile is larger than kMaxPicturePixels.
+// and the bitmap made of it at the reduction; decoded tile by tile (`by_tiles`, a grid without
+// alpha), one tile's planes and RGB and the smaller picture they are added to. EHEIF when an item
+// is coded larger than it declares, or the canvas or a tile is larger than kMaxPicturePixels.
 std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle, const THvcCOfItems& configurations,
-                          int reduction, bool with_alpha = true) {
+                          int reduction, bool with_alpha = true, const THeifPlacement* by_tiles = nullptr) {
   heif_image_tiling tiling{};
   Check(heif_image_handle_get_image_tiling(handle, 0, &tiling), "cannot tell how the picture is laid out");
   const heif_item_id id = heif_image_handle_get_item_id(handle);
   std::uint64_t canvas = std::max(Pixels(tiling.image_width, tiling.image_height),
                                   Pixels(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)));
   std::uint64_t decoder = 0;  // an item's picture in the decoder and in libheif (at once)
+  std::uint64_t largest = 0;  // the pixels of the largest item as coded
   int quarters = 6;           // quarter bytes of a pixel of the planes
   const auto take = [&](const THevcCodedSize& coded) {
     const std::uint64_t pixels = Pixels(coded.Width, coded.Height);
     if (pixels > static_cast<std::uint64_t>(kMaxPicturePixels)) throw EHEIF("HEIF error: a tile too large");
+    largest = std::max(largest, pixels);
     decoder = std::max(decoder, pixels * static_cast<std::uint64_t>(coded.QuarterBytesPerPixel) / 2);
     quarters = std::max(quarters, coded.QuarterBytesPerPixel);
   };
@@ -175,6 +180,9 @@ std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle
     canvas = std::max(canvas, Pixels(coded.Width, coded.Height));
   }
   if (canvas > static_cast<std::uint64_t>(kMaxPicturePixels)) throw EHEIF("HEIF error: a canvas too large");
+  if (by_tiles != nullptr)
+    return largest * static_cast<std::uint64_t>(quarters) / 4 + decoder + largest * 3 +
+           THeifReducedPicture::BytesFor(*by_tiles, reduction);
   std::uint64_t alpha = 0;
   if (with_alpha && heif_image_handle_has_alpha_channel(handle)) {
     // The auxiliary pictures decoded with the picture (its alpha) are held to the same rule.
@@ -189,6 +197,31 @@ std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle
   }
   const std::uint64_t r = static_cast<std::uint64_t>(reduction);
   return canvas * static_cast<std::uint64_t>(quarters) / 4 + decoder + canvas * 3 + canvas / (r * r) * 4 + alpha;
+}
+
+// Whether the picture of `handle` is decoded tile by tile, and where its tiles' pixels land: a
+// grid without alpha (an alpha picture is decoded with each tile by libheif, and need not be laid
+// out as the grid is), whose tiles are HEVC pictures without turns, mirrors or crops of their own,
+// and whose own are ones the placement follows. Else it is decoded whole.
+bool DecodedByTiles(heif_context* context, const heif_image_handle* handle, THeifPlacement& placement) {
+  const heif_item_id id = heif_image_handle_get_item_id(handle);
+  if (heif_item_get_item_type(context, id) != kGridItem || heif_image_handle_has_alpha_channel(handle)) return false;
+  heif_image_tiling tiling{};
+  if (heif_image_handle_get_image_tiling(handle, 0, &tiling).code != heif_error_Ok) return false;
+  const std::uint64_t tiles = std::uint64_t{tiling.num_columns} * tiling.num_rows;
+  if (tiles == 0 || tiles > kMaxHeifTiles) return false;
+  std::set<heif_item_id> checked;
+  for (std::uint32_t y = 0; y < tiling.num_rows; ++y) {
+    for (std::uint32_t x = 0; x < tiling.num_columns; ++x) {
+      heif_item_id tile = 0;
+      if (heif_image_handle_get_grid_image_tile_id(handle, 0, x, y, &tile).code != heif_error_Ok) return false;
+      if (!checked.insert(tile).second) continue;
+      if (heif_item_get_item_type(context, tile) != kHevcItem ||
+          heif_item_get_transformation_properties(context, tile, nullptr, 0) != 0)
+        return false;
+    }
+  }
+  return ReadHeifPlacement(context, handle, placement);
 }
 
 }  // namespace
@@ -284,9 +317,18 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
   // What the decode takes, told by what the items are really coded at, before a pixel is decoded.
   THvcCOfItems configurations;
   if (!ReadHvcCOfItems(bytes, configurations)) throw EHEIF("HEIF error: the properties of the pictures cannot be read");
-  const std::uint64_t needed = DecodeBytes(context.get(), handle.get(), configurations, reduction);
+  THeifPlacement placement(width, height);
+  const bool by_tiles = DecodedByTiles(context.get(), handle.get(), placement);
+  const std::uint64_t needed =
+      DecodeBytes(context.get(), handle.get(), configurations, reduction, true, by_tiles ? &placement : nullptr);
   if (limits.MaxMemoryBytes > 0 && needed > limits.MaxMemoryBytes)
     throw EHEIF("HEIF error: past the memory a picture may take (" + std::to_string(needed >> 20) + " MB)");
+  // A tiled picture is decoded one tile after the other into the picture made smaller: no canvas
+  // of the whole picture is held.
+  if (by_tiles) {
+    DecodeHeifGridByTiles(handle.get(), placement, limits, reduction, out);
+    return;
+  }
   const std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
   if (!options) throw EHEIF("HEIF error: out of memory");
   options->ignore_transformations = 0;

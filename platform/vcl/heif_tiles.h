@@ -1,0 +1,84 @@
+#pragma once
+// A tiled HEIF picture (a 'grid') decoded one tile after the other straight into the picture
+// made smaller: no canvas of the whole picture is allocated, so a decode holds one tile and the
+// smaller picture at once. The picture's rotation, mirroring and cropping (its 'irot', 'imir'
+// and 'clap', in the order the file gives them) are applied to where each tile's pixels land.
+// Used by heif_image.cpp only.
+#include <cstdint>
+#include <vector>
+
+#include "platform/vcl/heif_image.h"
+
+struct heif_context;
+struct heif_image_handle;
+
+// Where each pixel of a canvas of Width x Height lands once it is turned, mirrored and cropped:
+// (x, y) goes to (A x + B y + C, D x + E y + F) when it lies within the kept part of the canvas.
+class THeifPlacement {
+ public:
+  THeifPlacement(int width, int height);
+  // Each step applies to the picture as the steps before left it.
+  void TurnAnticlockwise(int degrees);  // 0, 90, 180 or 270
+  void MirrorLeftRight();
+  void MirrorTopBottom();
+  // Borders cut from the picture as it is now (each at least 0); false when nothing is left.
+  bool Crop(int left, int top, int right, int bottom);
+
+  // The picture's size once placed.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The part of the canvas kept: [KeptLeft, KeptRight) x [KeptTop, KeptBottom).
+  int KeptLeft() const { return kept_left_; }
+  int KeptTop() const { return kept_top_; }
+  int KeptRight() const { return kept_right_; }
+  int KeptBottom() const { return kept_bottom_; }
+  // Where a kept pixel of the canvas lands.
+  int X(int x, int y) const { return a_ * x + b_ * y + c_; }
+  int Y(int x, int y) const { return d_ * x + e_ * y + f_; }
+  // How far one step to the right on the canvas moves it.
+  int StepX() const { return a_; }
+  int StepY() const { return d_; }
+
+ private:
+  // (u, v) -> (p u + q v + r, s u + t v + w) after what is there.
+  void Then(int p, int q, int r, int s, int t, int w);
+
+  int width_, height_;
+  int a_ = 1, b_ = 0, c_ = 0, d_ = 0, e_ = 1, f_ = 0;
+  int kept_left_ = 0, kept_top_ = 0, kept_right_, kept_bottom_;
+};
+
+// The placement of a picture item of the file: its canvas (a grid's, as it declares it) turned,
+// mirrored and cropped as its properties say; false when a property cannot be followed (then
+// the caller decodes the picture whole, through libheif).
+bool ReadHeifPlacement(heif_context* context, const heif_image_handle* handle, THeifPlacement& placement);
+
+// The smaller picture being made: each of its pixels the mean of the reduction x reduction block
+// of the placed picture it stands for (cut at the right and bottom edges), as the tiles come.
+// At a reduction of 1 the pixels go straight into the bitmap.
+class THeifReducedPicture {
+ public:
+  // `out` is made the picture's size (pf24bit) at once.
+  THeifReducedPicture(const THeifPlacement& placement, int reduction, TBitmap& out);
+  // The bytes it holds: the bitmap, and the sums of its pixels' blocks as they come.
+  static std::uint64_t BytesFor(const THeifPlacement& placement, int reduction);
+  // The pixels (3 bytes each, rows `stride` bytes apart) of the canvas's part [left, left +
+  // width) x [top, top + height): those kept are added where they land.
+  void Add(const std::uint8_t* rgb, std::size_t stride, int left, int top, int width, int height);
+  // Once every pixel of the placed picture was added: the bitmap's pixels made of the sums.
+  void Finish();
+
+ private:
+  const THeifPlacement& placement_;
+  int reduction_;
+  TBitmap& out_;
+  int width_, height_;               // of the bitmap
+  std::vector<std::uint16_t> sums_;  // 3 a pixel of the bitmap (at most 8 x 8 x 255 each)
+};
+
+// Decodes the grid of `handle` one tile after the other into `out` (pf24bit, the picture made
+// `reduction` times smaller), asking limits.Cancelled before each tile and libheif within it.
+// Only tiles with a kept part are decoded; each must come out of its declared size (EHEIF
+// otherwise); EHEIFCancelled when given up.
+void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement& placement,
+                           const THeifDecodeLimits& limits, int reduction, TBitmap& out);
