@@ -135,14 +135,20 @@ std::uint64_t Pixels(std::int64_t width, std::int64_t height) {
          static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
 
+// How a picture is decoded: whole (libheif puts a tiled one together on its canvas), or tile by
+// tile into the picture made smaller; and one tile of it alone.
+enum class TDecodeWay { Whole, ByTiles, OneTile };
+
 // The bytes decoding the picture of `handle` takes at most, told by what its items are really
 // coded at (a tiled picture's canvas and every one of its tiles, its alpha) before a pixel is
-// decoded: the decoder's picture of an item and libheif's copy of it, the canvas's planes, its RGB
-// and the bitmap made of it at the reduction; decoded tile by tile (`by_tiles`, a grid without
-// alpha), one tile's planes and RGB and the smaller picture they are added to. EHEIF when an item
-// is coded larger than it declares, or the canvas or a tile is larger than kMaxPicturePixels.
+// decoded: the decoder's picture of an item and libheif's copy of it, then whole the canvas's
+// planes, its RGB and the bitmap made of it at the reduction, or by tiles one tile's planes and
+// RGB (and its alpha's) and the smaller picture they are added to (placed by `placement`). EHEIF
+// when an item is coded larger than it declares, or the canvas or a tile is larger than
+// kMaxPicturePixels.
 std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle, const THvcCOfItems& configurations,
-                          int reduction, bool with_alpha = true, const THeifPlacement* by_tiles = nullptr) {
+                          int reduction, bool with_alpha = true, TDecodeWay way = TDecodeWay::Whole,
+                          const THeifPlacement* placement = nullptr) {
   heif_image_tiling tiling{};
   Check(heif_image_handle_get_image_tiling(handle, 0, &tiling), "cannot tell how the picture is laid out");
   const heif_item_id id = heif_image_handle_get_item_id(handle);
@@ -180,9 +186,8 @@ std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle
     canvas = std::max(canvas, Pixels(coded.Width, coded.Height));
   }
   if (canvas > static_cast<std::uint64_t>(kMaxPicturePixels)) throw EHEIF("HEIF error: a canvas too large");
-  if (by_tiles != nullptr)
-    return largest * static_cast<std::uint64_t>(quarters) / 4 + decoder + largest * 3 +
-           THeifReducedPicture::BytesFor(*by_tiles, reduction);
+  const std::uint64_t one_tile = largest * static_cast<std::uint64_t>(quarters) / 4 + decoder + largest * 3;
+  if (way == TDecodeWay::OneTile) return one_tile;
   std::uint64_t alpha = 0;
   if (with_alpha && heif_image_handle_has_alpha_channel(handle)) {
     // The auxiliary pictures decoded with the picture (its alpha) are held to the same rule.
@@ -192,21 +197,21 @@ std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle
       heif_image_handle* raw = nullptr;
       if (heif_image_handle_get_auxiliary_image_handle(handle, ids[i], &raw).code != heif_error_Ok) continue;
       const THeifHandle auxiliary(raw);
-      alpha = std::max(alpha, DecodeBytes(context, auxiliary.get(), configurations, 1, false));
+      alpha = std::max(alpha, DecodeBytes(context, auxiliary.get(), configurations, 1, false,
+                                          way == TDecodeWay::ByTiles ? TDecodeWay::OneTile : TDecodeWay::Whole));
     }
   }
+  if (way == TDecodeWay::ByTiles && placement != nullptr)
+    return one_tile + alpha + THeifReducedPicture::BytesFor(*placement, reduction);
   const std::uint64_t r = static_cast<std::uint64_t>(reduction);
   return canvas * static_cast<std::uint64_t>(quarters) / 4 + decoder + canvas * 3 + canvas / (r * r) * 4 + alpha;
 }
 
-// Whether the picture of `handle` is decoded tile by tile, and where its tiles' pixels land: a
-// grid without alpha (an alpha picture is decoded with each tile by libheif, and need not be laid
-// out as the grid is), whose tiles are HEVC pictures without turns, mirrors or crops of their own,
-// and whose own are ones the placement follows. Else it is decoded whole.
-bool DecodedByTiles(heif_context* context, const heif_image_handle* handle, THeifPlacement& placement) {
-  const heif_item_id id = heif_image_handle_get_item_id(handle);
-  if (heif_item_get_item_type(context, id) != kGridItem || heif_image_handle_has_alpha_channel(handle)) return false;
-  heif_image_tiling tiling{};
+// The tiles of a grid item as libheif decodes them one by one: HEVC pictures without turns,
+// mirrors or crops of their own (libheif decodes a tile alone as it is coded). Its layout in
+// `tiling`; false when it is no such grid.
+bool PlainGrid(heif_context* context, const heif_image_handle* handle, heif_image_tiling& tiling) {
+  if (heif_item_get_item_type(context, heif_image_handle_get_item_id(handle)) != kGridItem) return false;
   if (heif_image_handle_get_image_tiling(handle, 0, &tiling).code != heif_error_Ok) return false;
   const std::uint64_t tiles = std::uint64_t{tiling.num_columns} * tiling.num_rows;
   if (tiles == 0 || tiles > kMaxHeifTiles) return false;
@@ -218,6 +223,35 @@ bool DecodedByTiles(heif_context* context, const heif_image_handle* handle, THei
       if (!checked.insert(tile).second) continue;
       if (heif_item_get_item_type(context, tile) != kHevcItem ||
           heif_item_get_transformation_properties(context, tile, nullptr, 0) != 0)
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether the picture of `handle` is decoded tile by tile, and where its tiles' pixels land: a
+// plain grid whose turns, mirrors and crops the placement follows, and whose alpha (libheif
+// decodes the alpha's tile of the same place with each tile) is a plain grid laid out as it. Else
+// it is decoded whole.
+bool DecodedByTiles(heif_context* context, const heif_image_handle* handle, THeifPlacement& placement) {
+  heif_image_tiling tiling{};
+  if (!PlainGrid(context, handle, tiling)) return false;
+  if (heif_image_handle_has_alpha_channel(handle)) {
+    // The alpha pictures: the auxiliary ones less those that are not alpha (depth and gain maps).
+    heif_item_id ids[8] = {}, others[8] = {};
+    const int count = heif_image_handle_get_list_of_auxiliary_image_IDs(handle, 0, ids, 8);
+    const int other_count =
+        heif_image_handle_get_list_of_auxiliary_image_IDs(handle, LIBHEIF_AUX_IMAGE_FILTER_OMIT_ALPHA, others, 8);
+    if (heif_image_handle_get_number_of_auxiliary_images(handle, 0) > 8 || count < 1 || other_count < 0) return false;
+    for (int i = 0; i < count; ++i) {
+      if (std::find(others, others + other_count, ids[i]) != others + other_count) continue;
+      heif_image_handle* raw = nullptr;
+      if (heif_image_handle_get_auxiliary_image_handle(handle, ids[i], &raw).code != heif_error_Ok) return false;
+      const THeifHandle auxiliary(raw);
+      heif_image_tiling layout{};
+      if (!PlainGrid(context, auxiliary.get(), layout) || layout.num_columns != tiling.num_columns ||
+          layout.num_rows != tiling.num_rows || layout.tile_width != tiling.tile_width ||
+          layout.tile_height != tiling.tile_height)
         return false;
     }
   }
@@ -319,8 +353,8 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
   if (!ReadHvcCOfItems(bytes, configurations)) throw EHEIF("HEIF error: the properties of the pictures cannot be read");
   THeifPlacement placement(width, height);
   const bool by_tiles = DecodedByTiles(context.get(), handle.get(), placement);
-  const std::uint64_t needed =
-      DecodeBytes(context.get(), handle.get(), configurations, reduction, true, by_tiles ? &placement : nullptr);
+  const std::uint64_t needed = DecodeBytes(context.get(), handle.get(), configurations, reduction, true,
+                                           by_tiles ? TDecodeWay::ByTiles : TDecodeWay::Whole, &placement);
   if (limits.MaxMemoryBytes > 0 && needed > limits.MaxMemoryBytes)
     throw EHEIF("HEIF error: past the memory a picture may take (" + std::to_string(needed >> 20) + " MB)");
   // A tiled picture is decoded one tile after the other into the picture made smaller: no canvas

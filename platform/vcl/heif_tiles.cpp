@@ -77,6 +77,15 @@ bool ReadHeifPlacement(heif_context* context, const heif_image_handle* handle, T
   heif_property_id properties[16] = {};
   const int count = heif_item_get_transformation_properties(context, id, properties, 16);
   if (count < 0 || count > 16) return false;
+  // libheif shows a picture both cropped and turned or mirrored a little otherwise than these
+  // steps in the file's order place it: such a picture is left to libheif (decoded whole).
+  bool crops = false, turns = false;
+  for (int i = 0; i < count; ++i) {
+    const heif_item_property_type type = heif_item_get_property_type(context, id, properties[i]);
+    crops = crops || type == heif_item_property_type_transform_crop;
+    turns = turns || type == heif_item_property_type_transform_rotation || type == heif_item_property_type_transform_mirror;
+  }
+  if (crops && turns) return false;
   for (int i = 0; i < count; ++i) {
     switch (heif_item_get_property_type(context, id, properties[i])) {
       case heif_item_property_type_transform_rotation: {

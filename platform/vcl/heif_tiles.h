@@ -49,8 +49,9 @@ class THeifPlacement {
 };
 
 // The placement of a picture item of the file: its canvas (a grid's, as it declares it) turned,
-// mirrored and cropped as its properties say; false when a property cannot be followed (then
-// the caller decodes the picture whole, through libheif).
+// mirrored and cropped as its properties say; false when a property cannot be followed, or the
+// picture is both cropped and turned or mirrored (then the caller decodes the picture whole,
+// through libheif).
 bool ReadHeifPlacement(heif_context* context, const heif_image_handle* handle, THeifPlacement& placement);
 
 // The smaller picture being made: each of its pixels the mean of the reduction x reduction block

@@ -309,6 +309,21 @@ TBytes IrotBox(int quarter_turns_anticlockwise) {
   return Box("irot", std::span<const std::uint8_t>(&angle, 1));
 }
 
+TBytes ImirBox(int axis) {
+  const std::uint8_t value = static_cast<std::uint8_t>(axis & 1);
+  return Box("imir", std::span<const std::uint8_t>(&value, 1));
+}
+
+TBytes ClapBoxAt(int width, int height, int left, int top, int full_width, int full_height) {
+  TBytes content;
+  // The middle of the part kept, from the middle of the whole, in halves.
+  for (const std::int64_t v : {std::int64_t{width}, std::int64_t{1}, std::int64_t{height}, std::int64_t{1},
+                               std::int64_t{2} * left + width - full_width, std::int64_t{2},
+                               std::int64_t{2} * top + height - full_height, std::int64_t{2}})
+    Put(content, static_cast<std::uint32_t>(v), 4);
+  return Box("clap", content);
+}
+
 TBytes ClapBox(int width, int height, int coded_width, int coded_height) {
   TBytes content;
   // Width and height, then the offsets of the middle from the coded picture's middle, each a
@@ -537,6 +552,55 @@ TBytes MakeOneTileGridHeic(std::uint32_t canvas_width, std::uint32_t canvas_heig
   layout.Items = {{1, "grid", GridData(1, 1, canvas_width, canvas_height), true, false, {IspeBox(width, height)}},
                 DeclaredItem(2, tile, canvas_width, canvas_height, true)};
   layout.References.push_back({"dimg", 1, {2}});
+  return WriteHeifFile(layout);
+}
+
+TBytes MakeGridHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> rgb) {
+  const int width = shape.Width, height = shape.Height, side = shape.Tile;
+  std::vector<std::uint8_t> quarters;
+  if (rgb.empty()) {
+    quarters = QuarterColoursRgb(width, height);
+    rgb = quarters;
+  }
+  if (rgb.size() != static_cast<std::size_t>(width) * height * 3) throw std::runtime_error("HEIF writer: the pixels do not match the size");
+  const int columns = (width + side - 1) / side;
+  const int rows = (height + side - 1) / side;
+  THeifFileLayout layout;
+  THeifItemLayout grid{1, "grid", GridData(rows, columns, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)),
+                       true, false, {IspeBox(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))}};
+  if (shape.Crop > 0)
+    grid.Properties.push_back(ClapBoxAt(width - 3 * shape.Crop, height - 3 * shape.Crop, shape.Crop, shape.Crop, width, height));
+  if ((shape.QuarterTurns & 3) != 0) grid.Properties.push_back(IrotBox(shape.QuarterTurns));
+  if (shape.MirrorAxis >= 0) grid.Properties.push_back(ImirBox(shape.MirrorAxis));
+  layout.Items.push_back(grid);
+  // The tiles of a grid of the picture's layout, from `pixels`, numbered on from `first`.
+  const auto add_grid = [&](std::uint32_t id, std::uint32_t first, std::span<const std::uint8_t> pixels) {
+    THeifReference tiles{"dimg", id, {}};
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < columns; ++x) {
+        const std::uint32_t tile = first + static_cast<std::uint32_t>(y * columns + x);
+        layout.Items.push_back(
+            HevcItem(tile, CodeHevcPicture(side, side, Region(pixels, width, height, x * side, y * side, side, side)), true));
+        tiles.To.push_back(tile);
+      }
+    layout.References.push_back(tiles);
+  };
+  add_grid(1, 10, rgb);
+  if (shape.Alpha) {
+    // Opaque at the top, clear at the bottom.
+    std::vector<std::uint8_t> alpha(rgb.size());
+    for (int y = 0; y < height; ++y)
+      std::fill_n(alpha.begin() + static_cast<std::ptrdiff_t>(y) * width * 3, width * 3,
+                  static_cast<std::uint8_t>(255 - y * 255 / std::max(1, height - 1)));
+    const std::uint32_t alpha_id = 2;
+    THeifItemLayout alpha_grid = grid;
+    alpha_grid.Id = alpha_id;
+    alpha_grid.Hidden = true;
+    alpha_grid.Properties = {grid.Properties.front(), AuxCBox("urn:mpeg:hevc:2015:auxid:1")};
+    layout.Items.push_back(alpha_grid);
+    add_grid(alpha_id, 10 + static_cast<std::uint32_t>(rows * columns), alpha);
+    layout.References.push_back({"auxl", alpha_id, {1}});
+  }
   return WriteHeifFile(layout);
 }
 

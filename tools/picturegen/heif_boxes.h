@@ -34,8 +34,12 @@ TBytes IspeBox(std::uint32_t width, std::uint32_t height);
 TBytes HvcCBox(const THevcPicture& picture);
 TBytes AuxCBox(const std::string& type);
 TBytes IrotBox(int quarter_turns_anticlockwise);
+// Mirrored: axis 0 top to bottom (about a level axis), 1 left to right.
+TBytes ImirBox(int axis);
 // The picture cropped from the top left of the coded one.
 TBytes ClapBox(int width, int height, int coded_width, int coded_height);
+// The picture of width x height cropped from the one of full_width x full_height at left, top.
+TBytes ClapBoxAt(int width, int height, int left, int top, int full_width, int full_height);
 // A grid's description (an item's data): rows x columns tiles on a canvas of width x height.
 TBytes GridData(int rows, int columns, std::uint32_t width, std::uint32_t height);
 
@@ -74,6 +78,23 @@ TBytes WriteHeifFile(const THeifFileLayout& layout);
 // side (0: none) and an Exif block; brands mif1 MiHB MiHE MiPr miaf heic tmap. The picture shows
 // `rgb` (3 bytes a pixel, width x height), else four flat quarters (QuarterColoursRgb).
 TBytes MakeIos18Heic(int width, int height, int thumbnail, std::span<const std::uint8_t> rgb = {});
+
+// A tiled picture as a phone or an editor writes one: Width x Height on tiles of Tile pixels
+// (cropped by the grid), then cut by a 'clap' of Crop pixels off the left and top edges and twice
+// that off the right and bottom ones, turned QuarterTurns anticlockwise ('irot'), mirrored
+// ('imir' of MirrorAxis, -1: not), in that order; with an alpha picture of a grid laid out as
+// the picture's (Alpha). It shows `rgb` (3 bytes a pixel, Width x Height), else four flat
+// quarters.
+struct TGridHeicShape {
+  int Width = 0;
+  int Height = 0;
+  int Tile = 64;
+  int Crop = 0;
+  int QuarterTurns = 0;
+  int MirrorAxis = -1;
+  bool Alpha = false;
+};
+TBytes MakeGridHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> rgb = {});
 
 // A file of one picture that declares width x height (its 'ispe', no cropping), whatever it is
 // coded at.
