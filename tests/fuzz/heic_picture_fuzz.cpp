@@ -2,7 +2,9 @@
 // decode), then decoding of the picture and of the thumbnail a small size asks for, with every
 // picture item (tiles and the canvases of tiled pictures included) below 2048 pixels a side, so
 // each input stays quick; and the decode within a memory budget, told by the sizes the items are
-// really coded at (their parameter sets, read from the file's boxes), given up after a few tiles.
+// really coded at (their parameter sets, read from the file's boxes), given up after a few tiles;
+// a tiled picture decoded tile by tile into the picture made smaller (at its own size and at an
+// eighth, within a budget far below its canvas's).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -43,6 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TBitmap out;
     DecodeHeif(bytes, 0, out, limits, 2);
   } catch (const Exception&) {
+  }
+  for (const int reduction : {1, 8}) {
+    try {
+      THeifDecodeLimits limits;
+      limits.MaxSide = 2047;
+      limits.MaxMemoryBytes = std::uint64_t{4} << 20;
+      TBitmap out;
+      DecodeHeif(bytes, 0, out, limits, reduction);
+      if (out.Width() < 1 || out.Height() < 1) __builtin_trap();
+    } catch (const Exception&) {
+    }
   }
   return 0;
 }

@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
     WriteBytes(JoinPath(folder, "turned_thumbnail.heic"),
                EncodeHeic(64, 96, QuarterColoursRgb(64, 96), THeicOptions{32, true}));
     WriteBytes(JoinPath(folder, "ios18_grid.heic"), MakeIos18Heic(160, 120, 64));
+    // Tiled pictures decoded tile by tile: turned and mirrored; cut, with an alpha grid.
+    WriteBytes(JoinPath(folder, "turned_mirrored_grid.heic"), MakeGridHeic({130, 70, 64, 0, 1, 1, false}));
+    WriteBytes(JoinPath(folder, "cut_grid_with_alpha.heic"), MakeGridHeic({130, 70, 64, 2, 0, -1, true}));
     // The hostile shapes of a few KiB (the larger ones are as well made by the tests).
     for (const THostileHeic& hostile : MakeHostileHeics())
       if (hostile.Bytes.size() <= (std::size_t{16} << 10)) WriteBytes(JoinPath(folder, hostile.Name + ".heic"), hostile.Bytes);
