@@ -28,7 +28,7 @@
 #include "recovery/notes_source.h"
 #include "tools/fixturegen/schemas.h"
 #include "tools/picturegen/heic_writer.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 
 namespace {
 

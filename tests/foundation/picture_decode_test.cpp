@@ -13,7 +13,7 @@
 #include "platform/vcl/jpeg_exif.h"
 #include "platform/vcl/jpeg_image.h"
 #include "tools/picturegen/heic_writer.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
 

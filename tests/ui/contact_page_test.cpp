@@ -28,7 +28,7 @@
 #include "tools/backupcontent/personal_content.h"
 #include "tools/fixturegen/fixture_build.h"
 #include "tools/fixturegen/personal_schemas.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "ui/category_records.h"
 #include "ui/contact_write.h"

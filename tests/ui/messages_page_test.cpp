@@ -50,7 +50,7 @@
 #include "tests/ui/scaled_screen.h"
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/image_files.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "ui/chat_bubble.h"
 #include "ui/message_export_save.h"

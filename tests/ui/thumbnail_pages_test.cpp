@@ -39,7 +39,7 @@
 #include "tools/backupcontent/backup_content.h"
 #include "tools/mediagen/camera_roll.h"
 #include "tools/mediagen/image_files.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 #include "tools/movclip/mov_clip.h"
 
 namespace {

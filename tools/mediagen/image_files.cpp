@@ -9,7 +9,7 @@
 
 #include "tools/fixturegen/fixture_media.h"
 #include "tools/picturegen/heic_writer.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 
 namespace {
 

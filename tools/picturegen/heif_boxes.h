@@ -1,8 +1,7 @@
 #pragma once
-// HEIF files built box by box, around HEVC pictures coded by libheif: the shapes a phone writes
-// that libheif's own writer does not (a tiled primary picture with a gain map, a depth map and a
-// thumbnail, as an iPhone on iOS 18 saves a photo), and the hostile shapes a reader must bear
-// (sizes declared otherwise than coded, tiles named many times, cycles, boxes past the file).
+// HEIF files written box by box, around HEVC pictures coded by libheif: a file's layout (its items,
+// their properties and data, references and groups) written as it is said, so that shapes
+// libheif's own writer does not make can be made (heif_shapes.h makes them).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,6 +25,11 @@ THevcPicture CodeHevcPicture(int width, int height, std::span<const std::uint8_t
 // The picture with its parameter set saying it is coded at width x height (the data stays as it
 // is: a decoder allocates the size the parameter set says before it reads a slice).
 THevcPicture WithCodedSize(THevcPicture picture, int width, int height);
+
+// Big-endian numbers and four-letter types, as boxes hold them.
+void PutBigEndian(TBytes& out, std::uint64_t value, int bytes);
+void AppendBytes(TBytes& out, std::span<const std::uint8_t> bytes);
+void PutFourCC(TBytes& out, const std::string& type);
 
 // Boxes.
 TBytes Box(const char* type, std::span<const std::uint8_t> content);
@@ -71,42 +75,8 @@ struct THeifFileLayout {
 
 TBytes WriteHeifFile(const THeifFileLayout& layout);
 
-// An iPhone's photo of iOS 18 in small: a primary picture of width x height (a multiple of 64
-// down and across, less a little, as the grid crops its tiles) on a grid of 64 x 64 tiles, an
-// HDR gain map of half its size with the derived 'tmap' item that joins it to the picture (the
-// two alternatives of one group), a depth map, a thumbnail of `thumbnail` pixels on its longer
-// side (0: none) and an Exif block; brands mif1 MiHB MiHE MiPr miaf heic tmap. The picture shows
-// `rgb` (3 bytes a pixel, width x height), else four flat quarters (QuarterColoursRgb).
-TBytes MakeIos18Heic(int width, int height, int thumbnail, std::span<const std::uint8_t> rgb = {});
-
-// A tiled picture as a phone or an editor writes one: Width x Height on tiles of Tile pixels
-// (cropped by the grid), then cut by a 'clap' of Crop pixels off the left and top edges and twice
-// that off the right and bottom ones, turned QuarterTurns anticlockwise ('irot'), mirrored
-// ('imir' of MirrorAxis, -1: not), in that order; with an alpha picture of a grid laid out as
-// the picture's (Alpha). It shows `rgb` (3 bytes a pixel, Width x Height), else four flat
-// quarters.
-struct TGridHeicShape {
-  int Width = 0;
-  int Height = 0;
-  int Tile = 64;
-  int Crop = 0;
-  int QuarterTurns = 0;
-  int MirrorAxis = -1;
-  bool Alpha = false;
-};
-TBytes MakeGridHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> rgb = {});
-
-// A file of one picture that declares width x height (its 'ispe', no cropping), whatever it is
-// coded at.
-TBytes MakeDeclaredHeic(std::uint32_t width, std::uint32_t height, const THevcPicture& picture);
-// A file whose primary picture is a grid of one tile on a canvas of canvas_width x canvas_height,
-// the grid declaring width x height, the tile the canvas's size (whatever it is coded at).
-TBytes MakeOneTileGridHeic(std::uint32_t canvas_width, std::uint32_t canvas_height, std::uint32_t width,
-                           std::uint32_t height, const THevcPicture& tile);
-
-// The hostile shapes, each small.
-struct THostileHeic {
-  std::string Name;
-  TBytes Bytes;
-};
-std::vector<THostileHeic> MakeHostileHeics();
+// An item of the picture as it is (declaring the size it is coded at, cropped to its own).
+THeifItemLayout HevcItem(std::uint32_t id, const THevcPicture& picture, bool hidden);
+// An item of the picture that declares width x height, whatever it is coded at.
+THeifItemLayout DeclaredItem(std::uint32_t id, const THevcPicture& picture, std::uint32_t width, std::uint32_t height,
+                             bool hidden);

@@ -16,7 +16,7 @@
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/jpeg_image.h"
 #include "tools/picturegen/heic_writer.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "tools/picturegen/sample_pictures.h"
 #include "tools/picturegen/x265_leak.h"

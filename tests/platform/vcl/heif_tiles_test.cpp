@@ -12,7 +12,7 @@
 
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/heif_image.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 
 namespace {
 

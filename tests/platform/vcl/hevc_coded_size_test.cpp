@@ -8,7 +8,7 @@
 #include "platform/vcl/heif_item_properties.h"
 #include "platform/vcl/hevc_coded_size.h"
 #include "tools/picturegen/heic_writer.h"
-#include "tools/picturegen/heif_boxes.h"
+#include "tools/picturegen/heif_shapes.h"
 
 namespace {
 
