@@ -4,7 +4,8 @@
 //   BM_NoteOfManyRuns   a note whose 10,000 attribute runs all name one inline text of a megabyte;
 //   BM_HostileHeic      each hostile HEIC shape of the picture generator (built box by box), and
 //                       beside them two honest tiled photos (one of iOS 18 at 1024 x 768 on tiles
-//                       of 64, one of 4032 x 3024 on tiles of 512), decoded through DecodePicture
+//                       of 64, one of 4032 x 3024 on 48 tiles of 512, each its own item, all of one
+//                       coded picture), decoded through DecodePicture
 //                       with the shown picture's budget for a thumbnail (100 x 100, /size:0) and
 //                       for the message pane's picture on a screen of scale 2 (160 x 160 at 2,
 //                       /size:1); the label names the shape.
@@ -27,7 +28,6 @@
 #include "recovery/message_scan.h"
 #include "recovery/notes_source.h"
 #include "tools/fixturegen/schemas.h"
-#include "tools/picturegen/heic_writer.h"
 #include "tools/picturegen/heif_shapes.h"
 
 namespace {
@@ -79,26 +79,11 @@ void BM_NoteOfManyRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_NoteOfManyRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A photo of 4032 x 3024 as a phone lays it out: 8 x 6 tiles of 512 x 512 cropped by the grid
-// (each tile its own item, all of one coded picture: the decode is what is measured).
-TBytes TwelveMegapixelGridHeic() {
-  const THevcPicture tile = CodeHevcPicture(512, 512, QuarterColoursRgb(512, 512));
-  THeifFileLayout layout;
-  layout.Items.push_back({1, "grid", GridData(6, 8, 4032, 3024), true, false, {IspeBox(4032, 3024)}});
-  THeifReference tiles{"dimg", 1, {}};
-  for (std::uint32_t i = 0; i < 48; ++i) {
-    layout.Items.push_back({10 + i, "hvc1", tile.Data, false, true, {HvcCBox(tile), IspeBox(512, 512)}});
-    tiles.To.push_back(10 + i);
-  }
-  layout.References.push_back(tiles);
-  return WriteHeifFile(layout);
-}
-
 const std::vector<THostileHeic>& HeicShapes() {
   static const std::vector<THostileHeic> shapes = [] {
     std::vector<THostileHeic> out = MakeHostileHeics();
     out.push_back({"ios18_grid_1024x768", MakeIos18Heic(1024, 768, 0)});
-    out.push_back({"grid_4032x3024_of_512", TwelveMegapixelGridHeic()});
+    out.push_back({"grid_4032x3024_of_512", MakeOneColourGridHeic(4032, 3024, 512, 0x3060A0)});
     return out;
   }();
   return shapes;

@@ -1,10 +1,10 @@
 // HEIC and HEIF pictures (a phone's camera writes them since iOS 11): from the file's own
 // thumbnail where it covers the box, else the picture itself, decoded whole (HEVC has no smaller
-// scale to decode at) and given at the smallest reduction that still fills the box. The budget
-// is their memory, told by the file's structure before a pixel is decoded: its pictures' sizes
-// are held to kMaxPicturePixels and kMaxHeifSide a side (tiles and canvases of tiled pictures
-// included), and what the decode really allocates (the sizes its items are coded at) to the
-// budget. A decode no longer wanted stops between its tiles.
+// scale to decode at; a tiled picture one tile after the other) and given at the smallest
+// reduction that still fills the box. The budget is their memory, told by the file's structure
+// before a pixel is decoded: its pictures' sizes are held to kMaxPicturePixels and kMaxHeifSide a
+// side (tiles and canvases of tiled pictures included), and what the decode really allocates (the
+// sizes its items are coded at) to the budget. A decode no longer wanted stops between its tiles.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -97,20 +97,16 @@ TDecodedPicture DecodeHeifWithin(std::span<const std::uint8_t> bytes, const TPic
   const int width = thumbnail != nullptr ? thumbnail->Width : structure.Width;
   const int height = thumbnail != nullptr ? thumbnail->Height : structure.Height;
   const int reduction = ReductionFor(width, height, request);
-  // The most held at once: while libheif decodes, its planes and their RGB (6 bytes a pixel at
-  // most, for 4:4:4); then the RGB and the bitmap made of it at the reduction; then that bitmap
-  // and the picture fitted to the box (4 bytes a pixel each).
-  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  const std::uint64_t reduced = pixels / (static_cast<std::uint64_t>(reduction) * reduction) * 4;
+  // What the decode takes (a tiled picture one tile and the picture made smaller, any other its
+  // planes, their RGB and that smaller picture) is told by DecodeHeif from the sizes its items are
+  // coded at, before a pixel is decoded; the picture fitted to the box (4 bytes a pixel) comes on
+  // top of it.
   const std::uint64_t box = static_cast<std::uint64_t>(wide) * static_cast<std::uint64_t>(high) * 4;
-  const std::uint64_t bytes_needed = std::max({pixels * 6, pixels * 3 + reduced, reduced + box});
-  if (request.Budget.MaxMemoryBytes > 0 && bytes_needed > request.Budget.MaxMemoryBytes)
+  if (request.Budget.MaxMemoryBytes > 0 && box >= request.Budget.MaxMemoryBytes)
     return PictureNotShown(TPictureOutcome::CannotBeShown, "past the memory a picture may take");
   if (request.Interrupted && request.Interrupted()) return PictureNotShown(TPictureOutcome::Interrupted, "no longer wanted");
-  // The declared sizes passed; what the decode really takes is told again from the sizes its items
-  // are coded at, and held to the same budget, before a pixel is decoded.
   THeifDecodeLimits limits;
-  limits.MaxMemoryBytes = request.Budget.MaxMemoryBytes;
+  limits.MaxMemoryBytes = request.Budget.MaxMemoryBytes > 0 ? request.Budget.MaxMemoryBytes - box : 0;
   limits.Cancelled = request.Interrupted;
   TBitmap decoded;
   DecodeHeif(bytes, thumbnail != nullptr ? thumbnail->Id : 0, decoded, limits, reduction);

@@ -390,3 +390,20 @@ TEST(PictureDecode, HostileHeicFilesAreNotShownAndAllocateNoMoreThanTheBudget) {
   asked.Interrupted = [] { return true; };
   EXPECT_EQ(DecodePicture(MakeIos18Heic(256, 192, 0), asked).Outcome, TPictureOutcome::Interrupted);
 }
+
+// A phone's largest photo (8064 x 6048 on 192 tiles of 512, no thumbnail of its own) is shown
+// for a grid cell and for the message pane within the shown picture's budget: it is decoded tile
+// by tile into the picture made smaller, not put together whole (its canvas alone would take
+// 290 MB of the 256).
+TEST(PictureDecode, ATiledPhotoOf48MegapixelsIsShownWithinTheBudget) {
+  const std::vector<std::uint8_t> photo = MakeOneColourGridHeic(8064, 6048, 512, 0x3060A0);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const TDecodedPicture shown = DecodePicture(photo, Thumbnail(scale));
+    ASSERT_EQ(shown.Outcome, TPictureOutcome::Shown) << shown.Why;
+    EXPECT_EQ(shown.Image->PixelWidth(), 100 * scale);
+    const std::uint32_t middle = shown.Image->ScanLine(50 * scale)[50 * scale];
+    for (const int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), static_cast<int>((0x3060A0u >> shift) & 0xFF), 8) << std::hex << middle;
+  }
+}

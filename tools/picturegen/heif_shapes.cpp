@@ -223,6 +223,24 @@ TBytes MakeGridHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> r
   return WriteHeifFile(layout);
 }
 
+TBytes MakeOneColourGridHeic(int width, int height, int tile, std::uint32_t colour) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(tile) * tile * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(colour >> (16 - 8 * (i % 3)));
+  const THevcPicture coded = CodeHevcPicture(tile, tile, rgb);
+  const int columns = (width + tile - 1) / tile;
+  const int rows = (height + tile - 1) / tile;
+  THeifFileLayout layout;
+  layout.Items.push_back({1, "grid", GridData(rows, columns, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)),
+                          true, false, {IspeBox(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))}});
+  THeifReference tiles{"dimg", 1, {}};
+  for (int i = 0; i < rows * columns; ++i) {
+    layout.Items.push_back(HevcItem(10 + static_cast<std::uint32_t>(i), coded, true));
+    tiles.To.push_back(10 + static_cast<std::uint32_t>(i));
+  }
+  layout.References.push_back(tiles);
+  return WriteHeifFile(layout);
+}
+
 TBytes MakeIos18Heic(int width, int height, int thumbnail, std::span<const std::uint8_t> rgb) {
   if (rgb.empty()) return WriteHeifFile(Ios18Layout(width, height, thumbnail, QuarterColoursRgb(width, height)));
   if (rgb.size() != static_cast<std::size_t>(width) * height * 3) throw std::runtime_error("HEIF writer: the pixels do not match the size");

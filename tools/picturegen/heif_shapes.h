@@ -36,6 +36,10 @@ struct TGridHeicShape {
 };
 TBytes MakeGridHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> rgb = {});
 
+// A large tiled picture made quickly: width x height on tiles of `tile` pixels (cropped by the grid),
+// each tile an item of its own and all of them one coded picture of one colour (0xRRGGBB).
+TBytes MakeOneColourGridHeic(int width, int height, int tile, std::uint32_t colour);
+
 // A file of one picture that declares width x height (its 'ispe', no cropping), whatever it is
 // coded at.
 TBytes MakeDeclaredHeic(std::uint32_t width, std::uint32_t height, const THevcPicture& picture);
