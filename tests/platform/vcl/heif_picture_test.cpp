@@ -263,13 +263,17 @@ TEST(Heif, HostileFilesAreRefusedBeforeTheirPixelsAreAllocated) {
       const THeifStructure structure = ReadHeifStructure(file.Bytes);
       // A thumbnail coded larger than it declares is none.
       for (const THeifThumbnail& t : structure.Thumbnails) EXPECT_LE(t.Width, structure.Width);
-      if (file.Name == "thumbnail_declares_160x120_holds_8192") EXPECT_TRUE(structure.Thumbnails.empty());
+      if (file.Name == "thumbnail_declares_160x120_holds_8192") {
+        EXPECT_TRUE(structure.Thumbnails.empty());
+      }
       DecodeHeif(file.Bytes, 0, out, limits);
     } catch (const EHEIF& error) {
       why = error.what();
     }
     EXPECT_EQ(why.empty(), e.shown) << why;
     EXPECT_NE(why.find(e.why), std::string::npos) << why;
-    if (e.shown) EXPECT_EQ(out.Width(), 320);
+    if (e.shown) {
+      EXPECT_EQ(out.Width(), 320);
+    }
   }
 }
