@@ -8,7 +8,7 @@
 //                       coded picture), decoded through DecodePicture
 //                       with the shown picture's budget for a thumbnail (100 x 100, /size:0) and
 //                       for the message pane's picture on a screen of scale 2 (160 x 160 at 2,
-//                       /size:1); the label names the shape.
+//                       /size:1); the label names the shape (and why it is not shown).
 // Figures: the peak resident memory above what the process held before (peak_MB), the rows
 // listed, the bytes of what the note shows, whether the picture was shown (1) or not (0).
 // Goals: each stays within a few times what its file holds (tens of megabytes, not gigabytes); a
@@ -104,9 +104,10 @@ void BM_HostileHeic(benchmark::State& state) {
   request.Scale = state.range(1) == 0 ? 1 : 2;
   request.Budget = kShownPictureBudget;
   const TPeakFromHere peak;
-  bool shown = false;
-  for (auto _ : state) shown = DecodePicture(shape.Bytes, request).Outcome == TPictureOutcome::Shown;
-  state.SetLabel(shape.Name);
+  TDecodedPicture decoded;
+  for (auto _ : state) decoded = DecodePicture(shape.Bytes, request);
+  const bool shown = decoded.Outcome == TPictureOutcome::Shown;
+  state.SetLabel(shown ? shape.Name : shape.Name + ": " + decoded.Why);
   state.counters["shown"] = shown ? 1 : 0;
   state.counters["peak_MB"] = peak.Megabytes();
 }
