@@ -8,7 +8,10 @@
 //                       coded picture), decoded through DecodePicture
 //                       with the shown picture's budget for a thumbnail (100 x 100, /size:0) and
 //                       for the message pane's picture on a screen of scale 2 (160 x 160 at 2,
-//                       /size:1); the label names the shape (and why it is not shown).
+//                       /size:1); the label names the shape (and why it is not shown);
+//   BM_HostileHeicAsJpeg the same shapes made the JPEG a saved page shows beside a HEIC attachment
+//                       (at the picture's own size up to 4096 on its longer side, under the page
+//                       JPEG's own budget), as RECOVER writes it; jpeg_kB says how large (0: none).
 // Figures: the peak resident memory above what the process held before (peak_MB), the rows
 // listed, the bytes of what the note shows, whether the picture was shown (1) or not (0).
 // Goals: each stays within a few times what its file holds (tens of megabytes, not gigabytes); a
@@ -29,6 +32,7 @@
 #include "recovery/notes_source.h"
 #include "tools/fixturegen/schemas.h"
 #include "tools/picturegen/heif_shapes.h"
+#include "ui/message_export_save.h"
 
 namespace {
 
@@ -114,6 +118,28 @@ void BM_HostileHeic(benchmark::State& state) {
 BENCHMARK(BM_HostileHeic)
     ->ArgNames({"shape", "size"})
     ->ArgsProduct({benchmark::CreateDenseRange(0, kHeicShapes - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_HostileHeicAsJpeg(benchmark::State& state) {
+  const std::vector<THostileHeic>& shapes = HeicShapes();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  if (index >= shapes.size()) {
+    state.SkipWithError("no such shape");
+    return;
+  }
+  const THostileHeic& shape = shapes[index];
+  const std::string picture(shape.Bytes.begin(), shape.Bytes.end());
+  const TPeakFromHere peak;
+  std::size_t jpeg = 0;
+  for (auto _ : state) jpeg = HeifPictureAsJpeg(picture).size();
+  state.SetLabel(shape.Name);
+  state.counters["jpeg_kB"] = static_cast<double>(jpeg) / 1e3;
+  state.counters["peak_MB"] = peak.Megabytes();
+}
+BENCHMARK(BM_HostileHeicAsJpeg)
+    ->ArgName("shape")
+    ->DenseRange(0, kHeicShapes - 1, 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
