@@ -2,7 +2,8 @@
 // iOS 16 it is put into: the scan of the database (goal: within 1.5 times the plain one), and the
 // Messages page loading it from a backup, with the longest stretch the window's thread is busy at
 // a time while the page loads and lists it, and showing that message in the pane (goal: never
-// over 50 ms). Counters: scan_ms, load_ms, longest_slice_ms, pane_ms, rows.
+// over 50 ms); and showing that message again and again. Counters: scan_ms, load_ms,
+// longest_slice_ms, pane_ms, rows, longest_show_ms.
 //   bench_message_body
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -131,6 +132,33 @@ void BM_MessagesPageWithHugeBody(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_MessagesPageWithHugeBody)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The pane showing the huge message, after another message each time (so that its text is laid
+// out afresh): the window's thread for each show, the other message's included.
+void BM_ShowHugeMessage(benchmark::State& state) {
+  TBenchPage<TFrameSMS> page;
+  page.Load(Bodies().backup, Bodies().manifest);
+  const auto records = page->Records();
+  const auto huge = std::find_if(records.begin(), records.end(),
+                                 [](const TDisplaySMSRecord& r) { return r.Text.starts_with(kHugeMarker); });
+  const auto other = std::find_if(records.begin(), records.end(), [](const TDisplaySMSRecord& r) {
+    return r.IsText && !r.Text.empty() && !r.Text.starts_with(kHugeMarker);
+  });
+  if (huge == records.end() || other == records.end()) {
+    state.SkipWithError("the huge message or another is not listed");
+    return;
+  }
+  double longest = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    page->ShowRecord(&*other);
+    page->ShowRecord(&*huge);
+    Application().ProcessMessages();
+    longest = std::max(longest, MillisecondsSince(start));
+  }
+  state.counters["longest_show_ms"] = longest;
+}
+BENCHMARK(BM_ShowHugeMessage)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

@@ -161,9 +161,7 @@ class TTypedStreamReader {
 };
 
 std::string ToText(std::string_view bytes) {
-  std::string text(bytes);
-  if (!IsValidUtf8(text)) text = Utf16ToUtf8(Utf8ToUtf16(text));
-  return text;
+  return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
 }
 
 }  // namespace

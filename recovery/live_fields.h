@@ -5,6 +5,7 @@
 // nanoseconds keep all their digits, and a NULL never stops a read.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ class TLiveRow {
   virtual double FieldAsDouble(int index) const = 0;
   virtual std::string FieldAsString(int index) const = 0;  // "" for NULL
   virtual std::vector<std::uint8_t> FieldAsBlob(int index) const = 0;
+  // A text's or a blob's bytes as stored, without a copy: valid while the row is current. Empty
+  // for any other value.
+  virtual std::span<const std::uint8_t> FieldAsBytes(int index) const = 0;
   bool FieldIsNull(int index) const { return FieldType(index) == TSQLiteFieldType::Null; }
   // False where the value is unknown: the table has no such column, or the record's bytes of it
   // are lost. Such a value reads as NULL, and a reader shows it as unknown, never as the
@@ -37,6 +41,11 @@ class TSQLiteRow final : public TLiveRow {
   double FieldAsDouble(int index) const override { return table_.FieldAsDouble(index + first_); }
   std::string FieldAsString(int index) const override { return table_.FieldAsString(index + first_); }
   std::vector<std::uint8_t> FieldAsBlob(int index) const override { return table_.FieldAsBlob(index + first_); }
+  std::span<const std::uint8_t> FieldAsBytes(int index) const override {
+    const TSQLiteFieldType type = FieldType(index);
+    return type == TSQLiteFieldType::Text || type == TSQLiteFieldType::Blob ? table_.FieldAsBytes(index + first_)
+                                                                            : std::span<const std::uint8_t>();
+  }
 
  private:
   const TSQLiteTable& table_;

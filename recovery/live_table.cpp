@@ -55,6 +55,7 @@ class TKnownColumnsRow final : public TLiveRow {
   double FieldAsDouble(int index) const override { return row_.FieldAsDouble(index); }
   std::string FieldAsString(int index) const override { return row_.FieldAsString(index); }
   std::vector<std::uint8_t> FieldAsBlob(int index) const override { return row_.FieldAsBlob(index); }
+  std::span<const std::uint8_t> FieldAsBytes(int index) const override { return row_.FieldAsBytes(index); }
   bool FieldKnown(int index) const override {
     return index < 0 || static_cast<std::size_t>(index) >= known_.size() || known_[static_cast<std::size_t>(index)];
   }
@@ -124,10 +125,7 @@ class TRecordRow final : public TLiveRow {
       case TSQLiteFieldType::Float: return RealText(FieldAsDouble(index));
       case TSQLiteFieldType::Text:
       case TSQLiteFieldType::Blob: {
-        const TColumnSource* source = Source(index);
-        if (source->from != TColumnSource::TFrom::Column || source->column >= record_.Count())
-          return source->fallback.text;
-        const auto bytes = record_.ColumnBytes(source->column);
+        const auto bytes = FieldAsBytes(index);
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       }
       case TSQLiteFieldType::Null: break;
@@ -138,6 +136,17 @@ class TRecordRow final : public TLiveRow {
   std::vector<std::uint8_t> FieldAsBlob(int index) const override {
     const std::string text = FieldAsString(index);
     return std::vector<std::uint8_t>(text.begin(), text.end());
+  }
+
+  std::span<const std::uint8_t> FieldAsBytes(int index) const override {
+    const TSQLiteFieldType type = FieldType(index);
+    if (type != TSQLiteFieldType::Text && type != TSQLiteFieldType::Blob) return {};
+    const TColumnSource* source = Source(index);
+    if (source->from != TColumnSource::TFrom::Column || source->column >= record_.Count()) {
+      const std::string& text = source->fallback.text;
+      return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    }
+    return record_.ColumnBytes(source->column);
   }
 
   bool FieldKnown(int index) const override {

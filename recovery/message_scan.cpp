@@ -54,10 +54,11 @@ void TitleGroupChats(TParserChat& chats, const TParserHandle& handles, const TPa
 }
 
 // What every row of a message has of it: its text, direction, date, service, and what of
-// these its record could not give.
-TDisplaySMSRecord RowOf(const TMessage& message) {
+// these its record could not give. The text is moved into the row (it may be megabytes); the
+// message is not read for it again.
+TDisplaySMSRecord RowOf(TMessage& message) {
   TDisplaySMSRecord row;
-  row.Text = message.Text;
+  row.Text = std::move(message.Text);
   row.IsFromMe = message.IsFromMe;
   row.Deleted = message.Deleted;
   row.Date = static_cast<double>(message.Date);
@@ -86,7 +87,7 @@ struct TMessageTables {
   const TParserHandle& handles;
 };
 
-TDisplaySMSRecord MessageRow(const TMessage& message, const TMessageTables& tables, TNameCache& names) {
+TDisplaySMSRecord MessageRow(TMessage& message, const TMessageTables& tables, TNameCache& names) {
   TDisplaySMSRecord row = RowOf(message);
   if (message.RowId != -1) {
     if (message.HandleId != -1) {
@@ -210,7 +211,7 @@ struct TIos5Tables {
 // A message of iOS 5 stands in its group's conversation (TIos5Conversations); a conversation of
 // several members is a group, titled with them; an MMS without a text of its own has the text
 // of its text parts.
-TDisplaySMSRecord Ios5MessageRow(const TMessage& message, const TIos5Tables& tables, TNameCache& names,
+TDisplaySMSRecord Ios5MessageRow(TMessage& message, const TIos5Tables& tables, TNameCache& names,
                                  TGroupTitles& titles) {
   TDisplaySMSRecord row = RowOf(message);
   row.Address = message.Address;
@@ -281,9 +282,9 @@ struct TRowAttachment {
 // row is left out where the message has no text but its attachments (or, carved, none at all);
 // an existing message whose text is unknown (a table without its text column) is listed with
 // what is known of it, and any message whose body cannot be read (kUnreadableText) is listed
-// saying so.
+// saying so. Each message's text is moved into its rows.
 template <typename TRowOfMessage, typename TAttachmentsOf>
-void AppendMessageRows(const std::vector<TMessage>& messages, TDisplaySMSList& records, std::size_t attachment_room,
+void AppendMessageRows(std::vector<TMessage>& messages, TDisplaySMSList& records, std::size_t attachment_room,
                        TRowOfMessage row_of, TAttachmentsOf attachments_of) {
   // Deleted rows appended so far, by text, direction and date: a carved message that repeats
   // one of them is another copy of the same deleted message.
@@ -294,7 +295,7 @@ void AppendMessageRows(const std::vector<TMessage>& messages, TDisplaySMSList& r
   // room grow beyond twice the messages).
   records.reserve(records.size() + messages.size() + std::min(attachment_room, messages.size()));
   std::vector<TRowAttachment> attachments;
-  for (const TMessage& message : messages) {
+  for (TMessage& message : messages) {
     if (ScanAborted()) break;
     TDisplaySMSRecord row = row_of(message);
     if (row.Deleted && !KeepCarvedTexts(row)) continue;
@@ -326,7 +327,7 @@ void AppendMessageRows(const std::vector<TMessage>& messages, TDisplaySMSList& r
 
 // The messages of the layout of iOS 6 on: parties by the handle table, conversations by the
 // chat table, attachments through their join.
-void AppendHandleMessages(const TParserSMS& parser, TSQLiteDatabase& db, const TManifestFile& manifest,
+void AppendHandleMessages(TParserSMS& parser, TSQLiteDatabase& db, const TManifestFile& manifest,
                           TDatabaseDamage& found, TBudgetAccount* budget, TDisplaySMSList& records) {
   const TParsercaht_message_join chat_messages(db, &found, budget);
   TParserChat chats(db, &found, budget);
@@ -341,7 +342,7 @@ void AppendHandleMessages(const TParserSMS& parser, TSQLiteDatabase& db, const T
   const TMessageTables tables{chat_messages, chats, handles};
   AppendMessageRows(
       parser.Items, records, message_attachments.Items.size(),
-      [&](const TMessage& message) { return MessageRow(message, tables, names); },
+      [&](TMessage& message) { return MessageRow(message, tables, names); },
       [&](const TMessage& message, std::vector<TRowAttachment>& out) {
         // Where the table does not say whether a message has attachments, the join does.
         if (message.HasAttachments != 1 && (message.Unknown & TMessage::kAttachmentsUnknown) == 0) return;
@@ -354,7 +355,7 @@ void AppendHandleMessages(const TParserSMS& parser, TSQLiteDatabase& db, const T
 // The messages of the layout of iOS 5: parties and conversations on the messages themselves
 // and in group_member, an MMS's text and files in its parts (carved and read from the working
 // copy `copy_path`, which `db` has open), an iMessage's files in madrid_attachment.
-void AppendAddressedMessages(const TParserSMS& parser, TSQLiteDatabase& db, const std::string& copy_path,
+void AppendAddressedMessages(TParserSMS& parser, TSQLiteDatabase& db, const std::string& copy_path,
                              const TManifestFile& manifest, TDatabaseDamage& found, TBudgetAccount* budget,
                              TDisplaySMSList& records) {
   const TParserGroupMember members(db, &found, budget);
@@ -378,7 +379,7 @@ void AppendAddressedMessages(const TParserSMS& parser, TSQLiteDatabase& db, cons
   const TIos5Tables tables{conversations, pieces};
   AppendMessageRows(
       parser.Items, records, part_files.size() + madrid_attachments.Items.size(),
-      [&](const TMessage& message) { return Ios5MessageRow(message, tables, names, titles); },
+      [&](TMessage& message) { return Ios5MessageRow(message, tables, names, titles); },
       [&](const TMessage& message, std::vector<TRowAttachment>& out) {
         for (const TMsgPiece* piece : pieces.AttachmentsOf(message.RowId)) {
           const auto file = file_of_part.find(piece);
@@ -400,7 +401,7 @@ void ScanMessageRecords(const TManifestFile& manifest, const std::string& databa
   if (!IsExistingFile(database_file)) return;
   TDatabaseDamage found;
   const TBudgetCharge read_in = ChargeFileTo(budget, database_file, "reading in sms.db");
-  const TParserSMS parser(database_file);
+  TParserSMS parser(database_file);
   found.Merge(parser.Damage);
   // The join tables are read from a working copy: the backup's file is never opened for them.
   const TDatabaseCopy copy(database_file, "tl_sms_", budget);

@@ -85,8 +85,9 @@ int CarveThreads(std::size_t file_bytes) {
 
 std::int32_t TParserInfo::CountTableColumns() {
   // The backup's file is opened read-only and immutable in place; no working copy is needed.
+  // The statement's columns are counted without reading a row (a first row may hold megabytes).
   TSQLiteDatabase db(FilePath, ScanInterrupt());
-  const auto table = db.GetTable("select * from " + QuoteSQLiteIdentifier(TableName));
+  const auto table = db.GetTable("select * from " + QuoteSQLiteIdentifier(TableName) + " limit 0");
   return table->ColCount();
 }
 

@@ -395,11 +395,10 @@ void TParserSMS::ReadExistingRows(std::vector<TMessage>& existing, std::vector<s
                                             {7, TMessage::kAttachmentsUnknown},
                                             {8, TMessage::kRoomNamesUnknown},
                                             {9, TMessage::kGuidUnknown}});
-    // Only where the text holds no words is the body read (and its bytes copied).
+    // Only where the text holds no words is the body read, in place: only its string is copied.
     if (!HasTextBesideObjectReplacement(message.Text) && row.FieldKnown(10) &&
         (row.FieldType(10) == TSQLiteFieldType::Blob || row.FieldType(10) == TSQLiteFieldType::Text)) {
-      const std::vector<std::uint8_t> body = row.FieldAsBlob(10);
-      if (TakeAttributedBodyText(message, body, true)) TrimInPlace(message.Text);
+      if (TakeAttributedBodyText(message, row.FieldAsBytes(10), true)) TrimInPlace(message.Text);
     }
     guids.push_back(LiveText(row, 9));
     existing.push_back(std::move(message));

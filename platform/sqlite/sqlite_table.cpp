@@ -285,9 +285,15 @@ std::string_view TSQLiteTable::FieldAsText(int index) const {
                          : std::string_view();
 }
 
-std::vector<std::uint8_t> TSQLiteTable::FieldAsBlob(int index) const {
+std::span<const std::uint8_t> TSQLiteTable::FieldAsBytes(int index) const {
   if (!HasField(index)) return {};
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, index));
   const int size = sqlite3_column_bytes(statement_, index);
-  return data != nullptr ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
+  return data != nullptr ? std::span<const std::uint8_t>(data, static_cast<std::size_t>(size))
+                         : std::span<const std::uint8_t>();
+}
+
+std::vector<std::uint8_t> TSQLiteTable::FieldAsBlob(int index) const {
+  const std::span<const std::uint8_t> bytes = FieldAsBytes(index);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -143,6 +144,9 @@ class TSQLiteTable {
   // The same without a copy: valid until the next step or read of this column.
   std::string_view FieldAsText(int index) const;
   std::vector<std::uint8_t> FieldAsBlob(int index) const;
+  // A blob's or a text's bytes as stored, without a copy: valid until the next step or read of
+  // this column.
+  std::span<const std::uint8_t> FieldAsBytes(int index) const;
 
   TSQLiteFieldType FieldType(std::string_view name) const { return FieldType(FieldIndex(name)); }
   bool FieldIsNull(std::string_view name) const { return FieldIsNull(FieldIndex(name)); }

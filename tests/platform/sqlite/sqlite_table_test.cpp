@@ -40,6 +40,12 @@ TEST(SQLiteTable, ColumnsByIndexAndNameTypedByStorageClass) {
   EXPECT_EQ(table->FieldAsString(2), "text");
   EXPECT_EQ(table->FieldType(3), TSQLiteFieldType::Blob);
   EXPECT_EQ(table->FieldAsBlob(3), (std::vector<std::uint8_t>{1, 0, 2}));
+  // The bytes as stored, a text's as much as a blob's, read in place.
+  const auto blob = table->FieldAsBytes(3);
+  EXPECT_EQ(std::vector<std::uint8_t>(blob.begin(), blob.end()), (std::vector<std::uint8_t>{1, 0, 2}));
+  const auto text = table->FieldAsBytes(2);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "text");
+  EXPECT_TRUE(table->FieldAsBytes(4).empty());
   EXPECT_TRUE(table->FieldIsNull(4));
   EXPECT_EQ(table->FieldAsInteger(4, -1), -1);
   EXPECT_EQ(table->FieldAsDouble(4, 7.5), 7.5);
