@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -55,7 +56,7 @@ bool WholeText(const std::string& text) { return !text.empty() && !IsFragmentTex
 class TBuilder {
  public:
   TBuilder(TCarvedBook& book, const std::vector<const TContactObject*>& live, TContactJoinCounts& counts)
-      : book_(book), live_(live), counts_(counts), held_(live) {}
+      : book_(book), live_(live), counts_(counts) {}
 
   std::vector<std::unique_ptr<TContactObject>> Build();
 
@@ -133,7 +134,8 @@ class TBuilder {
   std::map<std::int64_t, std::unique_ptr<TContactObject>> lost_;
   std::vector<std::int64_t> lost_order_;
   std::vector<std::unique_ptr<TContactObject>> apart_;  // addresses and accounts on their own
-  const TLiveHeldValues held_;
+  // Made once the identities of the live persons are told and their room is free again.
+  std::optional<TLiveHeldValues> held_;
   std::unordered_set<std::size_t> apart_keys_;  // the hashes of what the groups listed apart hold
 };
 
@@ -760,7 +762,9 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
   decltype(live_by_guid_)().swap(live_by_guid_);
   decltype(live_identity_)().swap(live_identity_);
   decltype(live_by_created_)().swap(live_by_created_);
+  held_.emplace(live_);
   FindRowIds();
+  person_space_ = TRowIdSpace();  // the persons' row ids are found
   SortValues();
   FindRowIdsByFullTextValues();
   person_by_id_.clear();
@@ -796,7 +800,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
     }
     // A person of a live person's name whose texts and values that live person holds all of adds
     // nothing to the live card.
-    if (held_.HoldsAll(*contact)) {
+    if (held_->HoldsAll(*contact)) {
       ++counts_.held_by_live;
       continue;
     }
@@ -903,7 +907,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
 void TBuilder::ListApart(std::unique_ptr<TContactObject> contact, std::size_t order,
                          std::vector<std::pair<std::size_t, std::unique_ptr<TContactObject>>>& found) {
   if (IsEmptyDeletedContact(*contact)) return;
-  if (held_.HoldsAll(*contact)) {
+  if (held_->HoldsAll(*contact)) {
     ++counts_.held_by_live;
     return;
   }
@@ -997,7 +1001,7 @@ void TBuilder::ListEntriesApart() {
     }
     // A live person's current address or account (its value written anew since, under another
     // row id) is no deleted one.
-    if (held_.HoldsAll(*contact)) {
+    if (held_->HoldsAll(*contact)) {
       ++counts_.held_by_live;
       continue;
     }
