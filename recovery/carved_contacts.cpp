@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -44,13 +45,18 @@ std::string Digits(std::string_view text) {
 
 std::size_t TextHash(const std::string& text) { return std::hash<std::string>{}(text) | 1; }
 
+// Orders pairs by their first member alone; finds a first member among them.
+constexpr auto kByFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
+constexpr auto kFirstBelow = [](const auto& pair, const auto& key) { return pair.first < key; };
+constexpr auto kBelowFirst = [](const auto& key, const auto& pair) { return key < pair.first; };
+
 // A text that names something whole: read as text, not cut off.
 bool WholeText(const std::string& text) { return !text.empty() && !IsFragmentText(text) && ReadsAsText(text); }
 
 class TBuilder {
  public:
   TBuilder(TCarvedBook& book, const std::vector<const TContactObject*>& live, TContactJoinCounts& counts)
-      : book_(book), live_(live), counts_(counts), held_(live) {}
+      : book_(book), live_(live), counts_(counts) {}
 
   std::vector<std::unique_ptr<TContactObject>> Build();
 
@@ -89,10 +95,21 @@ class TBuilder {
   // one of its row id.
   bool NamesAnother(const TCarvedPart& part, std::int64_t live_id) const;
 
-  std::unordered_map<std::int64_t, const TContactObject*> live_by_id_;
-  std::unordered_map<std::string, std::int64_t> live_by_guid_;
-  std::unordered_map<std::int64_t, TLiveIdentity> live_identity_;
-  std::unordered_multimap<std::int64_t, std::int64_t> live_by_created_;  // creation date: row id
+  // The live persons by their row id (sorted).
+  std::vector<std::pair<std::int64_t, const TContactObject*>> live_by_id_;
+  // The live person of the row id, or nullptr.
+  const TContactObject* LiveById(std::int64_t id) const {
+    const auto it = std::lower_bound(live_by_id_.begin(), live_by_id_.end(), id, kFirstBelow);
+    return it != live_by_id_.end() && it->first == id ? it->second : nullptr;
+  }
+  // Sorted lists (a book's live persons take little room): the hashes of the guids ("34:<guid>")
+  // and ExternalUUIDs ("23:<text>") with the row id of the first live person of each, each live
+  // person's identity by its row id, the creation dates with their row ids.
+  std::vector<std::pair<std::size_t, std::int64_t>> live_by_guid_;
+  std::vector<std::pair<std::int64_t, TLiveIdentity>> live_identity_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> live_by_created_;
+  // The live person of a guid ("34:<guid>") or ExternalUUID ("23:<text>"); 0 when none.
+  std::int64_t LiveOfGuid(const std::string& key) const;
   // Live row ids that a deleted person had before (the table gave them again): their values
   // the live person does not hold stay apart.
   std::unordered_set<std::int64_t> reused_ids_;
@@ -117,7 +134,8 @@ class TBuilder {
   std::map<std::int64_t, std::unique_ptr<TContactObject>> lost_;
   std::vector<std::int64_t> lost_order_;
   std::vector<std::unique_ptr<TContactObject>> apart_;  // addresses and accounts on their own
-  const TLiveHeldValues held_;
+  // Made once the identities of the live persons are told and their room is free again.
+  std::optional<TLiveHeldValues> held_;
   std::unordered_set<std::size_t> apart_keys_;  // the hashes of what the groups listed apart hold
 };
 
@@ -131,53 +149,67 @@ std::string TBuilder::Label(std::int64_t number) const {
 void TBuilder::ReadLive() {
   std::vector<std::int64_t> ids;
   for (const TContactObject* contact : live_) {
-    if (contact->RowId > 0) live_by_id_[contact->RowId] = contact;
+    if (contact->RowId > 0) live_by_id_.emplace_back(contact->RowId, contact);
     ids.push_back(contact->RowId);
   }
+  // (Of two live persons of one row id the last one counts.)
+  std::stable_sort(live_by_id_.begin(), live_by_id_.end(), kByFirst);
+  live_by_id_.erase(live_by_id_.begin(), std::unique(live_by_id_.rbegin(), live_by_id_.rend(),
+                                                     [](const auto& a, const auto& b) { return a.first == b.first; })
+                                             .base());
   person_space_.SetLive(ids);
   person_space_.SetHighest(book_.person_sequence);
   if (TParserInfo* engine = book_.persons.Engine()) {
     std::vector<std::pair<std::int64_t, std::int64_t>> times;
     engine->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord& record) {
-      if (live_by_id_.count(row_id) == 0) return;
-      TLiveIdentity& identity = live_identity_[row_id];
+      if (LiveById(row_id) == nullptr) return;
+      TLiveIdentity identity;
       std::string guid, uuid;
       for (const int column : {23, 34}) {
         const std::string text = record.Complete(column) ? record.Text(column) : std::string();
         if (!WholeText(text)) continue;
-        live_by_guid_.emplace(std::to_string(column) + ':' + text, row_id);
+        live_by_guid_.emplace_back(TextHash(std::to_string(column) + ':' + text), row_id);
         (column == 34 ? guid : uuid) = text;
       }
       if (guid.empty()) {
         guid = GuidOfExternalUUID(uuid);
-        if (!guid.empty()) live_by_guid_.emplace("34:" + guid, row_id);
+        if (!guid.empty()) live_by_guid_.emplace_back(TextHash("34:" + guid), row_id);
       }
       identity.guid = guid.empty() ? 0 : TextHash(guid);
       identity.uuid = uuid.empty() ? 0 : TextHash(uuid);
       if (record.Complete(18)) {
         times.emplace_back(row_id, record.Integer(18));
         identity.created = record.Integer(18);
-        if (identity.created > 0) live_by_created_.emplace(identity.created, row_id);
+        if (identity.created > 0) live_by_created_.emplace_back(identity.created, row_id);
       }
+      live_identity_.emplace_back(row_id, identity);
     });
+    // The first live person of a guid keeps it.
+    std::stable_sort(live_by_guid_.begin(), live_by_guid_.end(), kByFirst);
+    std::sort(live_identity_.begin(), live_identity_.end(), kByFirst);
+    std::sort(live_by_created_.begin(), live_by_created_.end());
     person_space_.SetWriteTimes(std::move(times));
     person_space_.SetLeaves(engine->LiveLeaves());
   }
   if (TParserInfo* engine = book_.values.Engine()) {
-    std::vector<std::int64_t> uids;
-    engine->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord&) {
-      uids.push_back(row_id);
-      highest_value_ = std::max(highest_value_, row_id);
-    });
+    // The live values' row ids as the table's leaves hold them (their records are not read).
+    std::vector<std::int64_t> uids = engine->LiveRowIdList();
+    for (const std::int64_t uid : uids) highest_value_ = std::max(highest_value_, uid);
     for (const TABMultiValueRecord& value : book_.values.Records()) highest_value_ = std::max(highest_value_, value.UID);
     value_space_.SetLive(std::move(uids));
     value_space_.SetLeaves(engine->LiveLeaves());
   }
 }
 
+std::int64_t TBuilder::LiveOfGuid(const std::string& key) const {
+  const std::size_t hash = TextHash(key);
+  const auto it = std::lower_bound(live_by_guid_.begin(), live_by_guid_.end(), hash, kFirstBelow);
+  return it != live_by_guid_.end() && it->first == hash ? it->second : 0;
+}
+
 bool TBuilder::NamesAnother(const TCarvedPart& part, std::int64_t live_id) const {
-  const auto it = live_identity_.find(live_id);
-  if (it == live_identity_.end()) return false;
+  const auto it = std::lower_bound(live_identity_.begin(), live_identity_.end(), live_id, kFirstBelow);
+  if (it == live_identity_.end() || it->first != live_id) return false;
   const TLiveIdentity& live = it->second;
   return (!part.guid.empty() && live.guid != 0 && TextHash(part.guid) != live.guid) ||
          (!part.uuid.empty() && live.uuid != 0 && TextHash(part.uuid) != live.uuid) ||
@@ -195,23 +227,23 @@ void TBuilder::GroupPersons() {
     std::int64_t live_id = 0;
     for (const std::string& key : {part.guid.empty() ? std::string() : "34:" + part.guid,
                                    part.uuid.empty() ? std::string() : "23:" + part.uuid}) {
-      const auto it = key.empty() ? live_by_guid_.end() : live_by_guid_.find(key);
-      if (it != live_by_guid_.end()) {
-        live_id = it->second;
+      live_id = key.empty() ? 0 : LiveOfGuid(key);
+      if (live_id != 0) {
         ++counts_.by_live_guid;
         break;
       }
     }
     // Else its creation date, where one live person's alone is that and its row id is no other's.
-    if (live_id == 0 && part.created > 0 && (part.row_id <= 0 || live_by_id_.count(part.row_id) == 0)) {
-      const auto [first, last] = live_by_created_.equal_range(part.created);
+    if (live_id == 0 && part.created > 0 && (part.row_id <= 0 || LiveById(part.row_id) == nullptr)) {
+      const auto first = std::lower_bound(live_by_created_.begin(), live_by_created_.end(), part.created, kFirstBelow);
+      const auto last = std::upper_bound(first, live_by_created_.end(), part.created, kBelowFirst);
       if (first != last && std::next(first) == last && !NamesAnother(part, first->second) &&
           (part.row_id <= 0 || part.row_id == first->second)) {
         live_id = first->second;
         ++counts_.by_live_created;
       }
     }
-    if (live_id == 0 && part.row_id > 0 && live_by_id_.count(part.row_id) != 0) {
+    if (live_id == 0 && part.row_id > 0 && LiveById(part.row_id) != nullptr) {
       if (NamesAnother(part, part.row_id)) {
         reused_ids_.insert(part.row_id);
         ++counts_.row_id_given_again;
@@ -225,7 +257,7 @@ void TBuilder::GroupPersons() {
       continue;
     }
     ++counts_.older_versions;
-    const TContactObject& live = *live_by_id_.at(live_id);
+    const TContactObject& live = *LiveById(live_id);
     const TContactObject& old = *part.contact;
     const std::string old_name = ContactFullName(old);
     std::vector<std::string> earlier;
@@ -269,6 +301,7 @@ void TBuilder::ReadFullText() {
   for (const TContactObject* contact : live_)
     live_keys.insert(PersonTextKey(contact->FirstName, contact->LastName, contact->MiddleName, contact->Organization));
   full_text_.Read(*book_.full_text, live_keys);
+  std::vector<TABFullTextRecord>().swap(book_.full_text->Records());
 }
 
 void TBuilder::FindRowIds() {
@@ -404,18 +437,20 @@ void TBuilder::FindRowIdsByFullTextValues() {
   const std::vector<TABMultiValueRecord>& values = book_.values.Records();
   // The numbers and e-mail addresses live persons have or had: a full-text row that may be a live
   // person's older row is no evidence for values among them.
-  std::unordered_set<std::string> live_held;
+  // (The hashes of their texts: a hash that two texts share only takes evidence away.)
+  std::unordered_set<std::size_t> live_held;
   for (const TContactObject* contact : live_) {
-    for (const auto& phone : contact->Phones) live_held.insert(Digits(phone.Value));
-    for (const auto& email : contact->Emails) live_held.insert(AsciiLower(email.Value));
+    for (const auto& phone : contact->Phones) live_held.insert(TextHash(Digits(phone.Value)));
+    for (const auto& email : contact->Emails) live_held.insert(TextHash(AsciiLower(email.Value)));
   }
   for (const auto& [record_id, indexes] : values_of_)
-    if (live_by_id_.count(record_id) != 0)
+    if (LiveById(record_id) != nullptr)
       for (const std::size_t i : indexes)
-        live_held.insert(values[i].Property == kContactPhone ? Digits(values[i].Value) : AsciiLower(values[i].Value));
+        live_held.insert(
+            TextHash(values[i].Property == kContactPhone ? Digits(values[i].Value) : AsciiLower(values[i].Value)));
   std::map<std::int64_t, std::set<std::string>> keys_of_group;  // record id -> the texts of the rows holding it
   for (const auto& [record_id, indexes] : values_of_) {
-    if (record_id <= 0 || live_by_id_.count(record_id) != 0 || person_by_id_.count(record_id) != 0) continue;
+    if (record_id <= 0 || LiveById(record_id) != nullptr || person_by_id_.count(record_id) != 0) continue;
     std::vector<std::string> numbers, emails;
     for (const std::size_t i : indexes) {
       const TABMultiValueRecord& value = values[i];
@@ -428,8 +463,8 @@ void TBuilder::FindRowIdsByFullTextValues() {
       }
     }
     if (numbers.empty() && emails.empty()) continue;
-    const bool shared = std::any_of(numbers.begin(), numbers.end(), [&](const auto& n) { return live_held.count(n); }) ||
-                        std::any_of(emails.begin(), emails.end(), [&](const auto& e) { return live_held.count(e); });
+    const auto held = [&](const std::string& text) { return live_held.count(TextHash(text)) != 0; };
+    const bool shared = std::any_of(numbers.begin(), numbers.end(), held) || std::any_of(emails.begin(), emails.end(), held);
     // The rows holding every number (as a word of digits) and every e-mail address.
     std::vector<std::size_t> rows;
     bool first = true;
@@ -583,7 +618,7 @@ void TBuilder::ResolveEntryParents() {
   // alone is no evidence: another person of that name, whose row was lost, may have had it).
   std::vector<std::int64_t> person_of_row(full_text_.rows.size(), 0);
   for (std::size_t r = 0; r < full_text_.rows.size(); ++r)
-    if (full_text_.rows[r].row_id > 0 && live_by_id_.count(full_text_.rows[r].row_id) == 0)
+    if (full_text_.rows[r].row_id > 0 && LiveById(full_text_.rows[r].row_id) == nullptr)
       person_of_row[r] = full_text_.rows[r].row_id;
   for (const TCarvedPerson& person : persons_) {
     if (person.row_id <= 0) continue;
@@ -610,10 +645,11 @@ void TBuilder::ResolveEntryParents() {
   }
   // The streets and user names live persons have: a full-text row that may be a live person's
   // older row is no evidence for entries that name one of them.
-  std::unordered_set<std::string> live_held;
+  // (The hashes of their texts: a hash that two texts share only takes evidence away.)
+  std::unordered_set<std::size_t> live_held;
   for (const TContactObject* contact : live_) {
-    for (const auto& address : contact->Addresses) live_held.insert(address.Street);
-    for (const auto& account : contact->IMs) live_held.insert(account.UserName);
+    for (const auto& address : contact->Addresses) live_held.insert(TextHash(address.Street));
+    for (const auto& account : contact->IMs) live_held.insert(TextHash(account.UserName));
   }
   // Which person's rows hold each unclaimed group of entries: one person, and no row that is not
   // known to be that person's.
@@ -621,7 +657,7 @@ void TBuilder::ResolveEntryParents() {
   for (const auto& [parent, indexes] : entries_of_) {
     if (parent <= 0 || claimed.count(parent) != 0 || value_space_.IsLive(parent)) continue;
     const bool shared = std::any_of(indexes.begin(), indexes.end(), [&](std::size_t e) {
-      return !entries[e].Value.empty() && live_held.count(entries[e].Value) != 0;
+      return !entries[e].Value.empty() && live_held.count(TextHash(entries[e].Value)) != 0;
     });
     std::vector<std::pair<const std::string*, bool>> texts;  // text, of an account
     for (const std::size_t e : indexes) {
@@ -715,11 +751,20 @@ void TBuilder::MergeValue(TContactObject& contact, const TABMultiValueRecord& re
 }
 
 std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
-  ReadLive();
-  parts_ = ReadCarvedParts(book_.persons.Records());
-  GroupPersons();
+  // The records go as soon as what matters of them is read: the full-text rows', the persons'.
   ReadFullText();
+  parts_ = ReadCarvedParts(book_.persons.Records());
+  const std::size_t after_persons = book_.persons.Records().size();
+  std::vector<TABPersonRecord>().swap(book_.persons.Records());
+  ReadLive();
+  GroupPersons();
+  // The live persons' identities are told.
+  decltype(live_by_guid_)().swap(live_by_guid_);
+  decltype(live_identity_)().swap(live_identity_);
+  decltype(live_by_created_)().swap(live_by_created_);
+  held_.emplace(live_);
   FindRowIds();
+  person_space_ = TRowIdSpace();  // the persons' row ids are found
   SortValues();
   FindRowIdsByFullTextValues();
   person_by_id_.clear();
@@ -743,7 +788,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
         contact->EarlierNames.push_back(earlier);
     }
     // The values of a row id a live person has now are not told apart from the live person's.
-    if (person.row_id > 0 && live_by_id_.count(person.row_id) == 0 &&
+    if (person.row_id > 0 && LiveById(person.row_id) == nullptr &&
         person_by_id_.at(person.row_id) == static_cast<std::size_t>(&person - persons_.data())) {
       const auto it = values_of_.find(person.row_id);
       if (it != values_of_.end()) {
@@ -755,7 +800,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
     }
     // A person of a live person's name whose texts and values that live person holds all of adds
     // nothing to the live card.
-    if (held_.HoldsAll(*contact)) {
+    if (held_->HoldsAll(*contact)) {
       ++counts_.held_by_live;
       continue;
     }
@@ -763,19 +808,19 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
     found.emplace_back(person.order, std::move(contact));
   }
 
+  // The parts are listed: their memory goes back.
+  std::vector<TCarvedPart>().swap(parts_);
+
   // Values of a live person's row id that it no longer has; values whose person was not found.
-  const std::size_t after_persons = book_.persons.Records().size();
-  std::map<std::int64_t, std::size_t> first_of_group;
   for (const auto& [record_id, indexes] : values_of_) {
     if (ScanAborted()) break;
     if (merged_groups.count(record_id) != 0) continue;
-    const auto live = live_by_id_.find(record_id);
-    if (live != live_by_id_.end()) {
+    if (const TContactObject* live = LiveById(record_id)) {
       // A row id the table gave again: the values the live person does not hold may be the
       // deleted person's who had it before, and stay apart.
       std::unique_ptr<TContactObject> earlier;
       for (const std::size_t i : indexes) {
-        if (LiveContactHolds(*live->second, values[i])) {
+        if (LiveContactHolds(*live, values[i])) {
           if (parent_of_[i] > 0) Mark(parent_of_[i]);
           continue;
         }
@@ -787,7 +832,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
           MergeValue(*earlier, values[i], parent_of_[i]);
           continue;
         }
-        TContactObject& row = LostRow(*live->second);
+        TContactObject& row = LostRow(*live);
         MergeValue(row, values[i], parent_of_[i]);
       }
       if (earlier) ListApart(std::move(earlier), after_persons + indexes.front(), found);
@@ -841,7 +886,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
   for (auto& [order, contact] : found) list(std::move(contact));
   for (const std::int64_t id : lost_order_) {
     auto& row = lost_[id];
-    DropHeldValues(*row, *live_by_id_.at(id));
+    DropHeldValues(*row, *LiveById(id));
     if (!HasLostContent(*row)) continue;
     ++counts_.live_persons_with_lost_values;
     list(std::move(row));
@@ -862,7 +907,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
 void TBuilder::ListApart(std::unique_ptr<TContactObject> contact, std::size_t order,
                          std::vector<std::pair<std::size_t, std::unique_ptr<TContactObject>>>& found) {
   if (IsEmptyDeletedContact(*contact)) return;
-  if (held_.HoldsAll(*contact)) {
+  if (held_->HoldsAll(*contact)) {
     ++counts_.held_by_live;
     return;
   }
@@ -956,7 +1001,7 @@ void TBuilder::ListEntriesApart() {
     }
     // A live person's current address or account (its value written anew since, under another
     // row id) is no deleted one.
-    if (held_.HoldsAll(*contact)) {
+    if (held_->HoldsAll(*contact)) {
       ++counts_.held_by_live;
       continue;
     }

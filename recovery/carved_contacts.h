@@ -87,7 +87,7 @@ struct TCarvedBook {
   TParserAddressbook& persons;
   TParserABMultiValue& values;
   TParserABMultiValueEntry& entries;
-  const TParserABFullText* full_text = nullptr;
+  TParserABFullText* full_text = nullptr;
   // The highest row id the person table ever gave (its AUTOINCREMENT sequence); 0 when unknown.
   std::int64_t person_sequence = 0;
   // The text of a value's label number, and the names of the entry keys by row id.
@@ -98,7 +98,8 @@ struct TCarvedBook {
 // The deleted contacts, in the order their first records were found: deleted persons, values
 // and addresses on their own, and live persons' deleted values (under the live person's name).
 // `live` are the live contacts with their values. Stops between persons when the scan is told
-// to, keeping what it has.
+// to, keeping what it has. Takes the carved person and full-text records: their lists are empty
+// afterwards (their memory goes back once what matters of them is read).
 std::vector<std::unique_ptr<TContactObject>> CarveContacts(TCarvedBook& book,
                                                            const std::vector<const TContactObject*>& live,
                                                            TContactJoinCounts& counts);

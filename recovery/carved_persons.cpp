@@ -67,6 +67,9 @@ std::string ContactFullName(const TContactObject& contact) {
 
 std::vector<TCarvedPart> ReadCarvedParts(const std::vector<TABPersonRecord>& records) {
   std::vector<TCarvedPart> parts;
+  std::vector<const TABPersonRecord*> records_of;  // each part's record
+  parts.reserve(records.size());
+  records_of.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TABPersonRecord& person = records[i];
     auto contact = std::make_unique<TContactObject>();
@@ -99,7 +102,6 @@ std::vector<TCarvedPart> ReadCarvedParts(const std::vector<TABPersonRecord>& rec
     contact->Deleted = true;
     TCarvedPart part;
     part.row_id = person.RowId > 0 ? person.RowId : 0;
-    part.record = &person;
     if (WholeText(person.Guid())) part.guid = person.Guid();
     if (WholeText(person.ExternalUUID())) part.uuid = person.ExternalUUID();
     // An ExternalUUID of the person's guid and its kind tells the guid where the guid's own
@@ -122,6 +124,18 @@ std::vector<TCarvedPart> ReadCarvedParts(const std::vector<TABPersonRecord>& rec
       part.time_key = std::to_string(part.created) + '\x1F' + contact->FirstName + '\x1F' + contact->LastName;
     part.contact = std::move(contact);
     parts.push_back(std::move(part));
+    records_of.push_back(&person);
+  }
+  // The whole records each part cut short whose names it kept whole is a copy of (of its names).
+  std::unordered_multimap<std::string, std::size_t> whole_by_text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (!parts[i].cut && !parts[i].text_key.empty()) whole_by_text.emplace(parts[i].text_key, i);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    TCarvedPart& part = parts[i];
+    if (!part.cut || part.text_key.empty() || (records_of[i]->UnknownColumns & kNameColumns) != 0) continue;
+    const auto [first, last] = whole_by_text.equal_range(part.text_key);
+    for (auto it = first; it != last; ++it)
+      if (CutCopyOf(*records_of[i], *records_of[it->second])) part.copy_of.push_back(it->second);
   }
   return parts;
 }
@@ -134,7 +148,7 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
   // (each with the row id its cell kept, which must agree). Whole records go first, so that a
   // part cut short finds the whole one it is a copy of, wherever it lies.
   std::unordered_map<std::string, std::size_t> by_copy, by_guid, by_time;
-  std::unordered_multimap<std::string, std::size_t> whole_by_text;  // part indexes
+  std::vector<bool> grouped_whole(parts.size(), false);  // whole parts grouped so far
   std::vector<std::size_t> person_of(parts.size(), 0);
   std::vector<std::size_t> ordered;
   ordered.reserve(members.size());
@@ -164,14 +178,12 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
     }
     // A part cut short whose names it kept whole: the one person whose whole record of those
     // names holds all it kept.
-    if (person == persons.size() && part.cut && part.record != nullptr && !part.text_key.empty() &&
-        (part.record->UnknownColumns & kNameColumns) == 0) {
+    if (person == persons.size() && part.cut && !part.copy_of.empty()) {
       std::size_t found = persons.size();
       bool several = false;
-      const auto [first, last] = whole_by_text.equal_range(part.text_key);
-      for (auto it = first; it != last; ++it) {
-        if (!CutCopyOf(*part.record, *parts[it->second].record)) continue;
-        const std::size_t of = person_of[it->second];
+      for (const std::size_t whole : part.copy_of) {
+        if (!grouped_whole[whole]) continue;
+        const std::size_t of = person_of[whole];
         several = several || (found != persons.size() && found != of);
         found = of;
       }
@@ -199,7 +211,7 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
     if (!part.time_key.empty()) by_time.emplace(part.time_key, person);
     if (!part.guid.empty()) by_guid.emplace("34:" + part.guid, person);
     if (!part.uuid.empty()) by_guid.emplace("23:" + part.uuid, person);
-    if (!part.cut && part.record != nullptr && !part.text_key.empty()) whole_by_text.emplace(part.text_key, i);
+    if (!part.cut && !part.text_key.empty()) grouped_whole[i] = true;
   }
   // In the order of their first part.
   std::stable_sort(persons.begin(), persons.end(),

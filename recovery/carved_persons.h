@@ -17,7 +17,6 @@
 // One carved person record as a contact, with what ties it to others.
 struct TCarvedPart {
   std::unique_ptr<TContactObject> contact;
-  const TABPersonRecord* record = nullptr;
   std::int64_t row_id = 0;
   std::string guid, uuid;  // whole texts, or empty (the guid also as a cut ExternalUUID holds it)
   std::int64_t created = 0, modified = 0;
@@ -26,6 +25,9 @@ struct TCarvedPart {
   std::string text_key;  // names and company, as the full-text row holds them
   std::string time_key;  // its write time and names: a copy cut short has the same
   bool cut = false;      // columns of it are unknown
+  // Cut short, its names kept whole: the whole parts of its names whose record holds every
+  // column it kept (indexes into the parts).
+  std::vector<std::size_t> copy_of;
   std::size_t order = 0;
 };
 

@@ -92,6 +92,23 @@ bool HoldsValues(const TContactObject& live, const TContactObject& deleted) {
          std::all_of(deleted.IMs.begin(), deleted.IMs.end(), [&](const auto& a) { return LiveHasAccount(live, a); });
 }
 
+// Sorts a list of (hash, item) by the hashes, items of one hash in the order they came.
+template <typename TList>
+void SortByHash(TList& list) {
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  list.shrink_to_fit();
+}
+
+// The items of a hash in a list sorted by SortByHash.
+template <typename TList>
+auto OfHash(const TList& list, std::size_t hash) {
+  const auto first = std::lower_bound(list.begin(), list.end(), hash,
+                                      [](const auto& item, std::size_t value) { return item.first < value; });
+  const auto last =
+      std::upper_bound(first, list.end(), hash, [](std::size_t value, const auto& item) { return value < item.first; });
+  return std::make_pair(first, last);
+}
+
 }  // namespace
 
 std::vector<std::string> ContactValueKeys(const TContactObject& contact) {
@@ -108,27 +125,35 @@ std::vector<std::string> ContactValueKeys(const TContactObject& contact) {
 
 TLiveHeldValues::TLiveHeldValues(const std::vector<const TContactObject*>& live) {
   for (const TContactObject* contact : live) {
-    VisitPlainKeys(*contact, [&](const std::string& key) { keys_.insert(Hash(key)); });
+    VisitPlainKeys(*contact, [&](const std::string& key) { keys_.push_back(Hash(key)); });
     for (const auto& address : contact->Addresses)
       for (const std::string& lookup : {"S" + address.Street, "Z" + address.ZIP, "C" + address.City})
-        if (lookup.size() > 1) addresses_.emplace(Hash(lookup), &address);
-    for (const auto& account : contact->IMs) accounts_.emplace(Hash(account.UserName), &account);
+        if (lookup.size() > 1) addresses_.emplace_back(Hash(lookup), &address);
+    for (const auto& account : contact->IMs) accounts_.emplace_back(Hash(account.UserName), &account);
     const std::string name = ContactFullName(*contact);
-    if (!name.empty()) by_name_.emplace(Hash(name), contact);
+    if (!name.empty()) by_name_.emplace_back(Hash(name), contact);
   }
+  std::sort(keys_.begin(), keys_.end());
+  keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+  keys_.shrink_to_fit();
+  SortByHash(addresses_);
+  SortByHash(accounts_);
+  SortByHash(by_name_);
 }
 
 bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
   if (!HasValues(deleted)) return false;
   if (!HasTexts(deleted)) {
     bool all = true;
-    VisitPlainKeys(deleted, [&](const std::string& key) { all = all && keys_.count(Hash(key)) != 0; });
+    VisitPlainKeys(deleted, [&](const std::string& key) {
+      all = all && std::binary_search(keys_.begin(), keys_.end(), Hash(key));
+    });
     const auto address_held = [&](const TContactAddressObject& address) {
-      const auto [first, last] = addresses_.equal_range(Hash(AddressLookup(address)));
+      const auto [first, last] = OfHash(addresses_, Hash(AddressLookup(address)));
       return std::any_of(first, last, [&](const auto& it) { return AddressWithin(address, *it.second); });
     };
     const auto account_held = [&](const TContactIMObject& account) {
-      const auto [first, last] = accounts_.equal_range(Hash(account.UserName));
+      const auto [first, last] = OfHash(accounts_, Hash(account.UserName));
       return std::any_of(first, last, [&](const auto& it) { return AccountWithin(account, *it.second); });
     };
     return all && std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(), address_held) &&
@@ -136,7 +161,7 @@ bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
   }
   const std::string name = ContactFullName(deleted);
   if (name.empty()) return false;
-  const auto [first, last] = by_name_.equal_range(Hash(name));
+  const auto [first, last] = OfHash(by_name_, Hash(name));
   return std::any_of(first, last, [&](const auto& it) {
     return ContactFullName(*it.second) == name && HoldsTexts(*it.second, deleted) && HoldsValues(*it.second, deleted);
   });

@@ -5,8 +5,7 @@
 // some may be gone) is the live one's.
 #include <cstddef>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "recovery/contact_object.h"
@@ -24,14 +23,17 @@ class TLiveHeldValues {
   bool HoldsAll(const TContactObject& deleted) const;
 
  private:
-  // By the hashes of their texts (a book's live values take little room): the values that are a
-  // text or a date (a hash that stands for two texts at once being far less likely than a
-  // misread byte); the live addresses by their street, by their ZIP and by their city, the
-  // accounts by their user name and the persons by their name, each then compared whole.
-  std::unordered_set<std::size_t> keys_;
-  std::unordered_multimap<std::size_t, const TContactAddressObject*> addresses_;
-  std::unordered_multimap<std::size_t, const TContactIMObject*> accounts_;
-  std::unordered_multimap<std::size_t, const TContactObject*> by_name_;
+  // By the hashes of their texts, in sorted lists (a book's live values take little room): the
+  // values that are a text or a date (a hash that stands for two texts at once being far less
+  // likely than a misread byte); the live addresses by their street, by their ZIP and by their
+  // city, the accounts by their user name and the persons by their name, each then compared
+  // whole.
+  template <typename T>
+  using THashed = std::vector<std::pair<std::size_t, const T*>>;
+  std::vector<std::size_t> keys_;
+  THashed<TContactAddressObject> addresses_;
+  THashed<TContactIMObject> accounts_;
+  THashed<TContactObject> by_name_;
 };
 
 // Removes from a live person's row of deleted values the values the live person holds now.

@@ -110,7 +110,7 @@ int TContactParase::LoadFromFile(const std::string& address_book_path, const std
   TParserAddressbook carved_persons(address_book_path, VersionText);
   TParserABMultiValue carved_values(address_book_path);
   TParserABMultiValueEntry carved_entries(address_book_path);
-  const TParserABFullText carved_full_text(address_book_path);
+  TParserABFullText carved_full_text(address_book_path);
   std::int64_t person_sequence = 0;
   {
     TLiveTableReader reader(address_book_path);
@@ -189,21 +189,9 @@ std::string TContactParase::LabelText(const std::string& label) const {
 
 void TContactParase::LoadMultiValues(TLiveTableReader& reader, TParserABMultiValue& carved_values,
                                      TParserABMultiValueEntry& carved_entries) {
-  // Every value and entry once, grouped by their person and their value, in table order (the
-  // order a query for one person or value gives).
-  struct TValue {
-    std::string uid, label, value;
-    std::int64_t property;
-  };
-  std::unordered_map<std::int64_t, std::vector<TValue>> values_of;
-  reader.Read(
-      "abmultivalue", kMultiValueColumns,
-      [&](const TLiveRow& row) {
-        if (row.FieldIsNull(1)) return;
-        values_of[row.FieldAsInteger(1)].push_back({Trim(row.FieldAsString(0)), LabelText(Trim(row.FieldAsString(4))),
-                                                    Trim(row.FieldAsString(5)), LiveInteger(row, 2, 0)});
-      },
-      {}, carved_values.Engine());
+  // Every value and entry once, each value added to its person as it is read (a person's values
+  // in table order, the order a query for one person gives), its entries grouped by their value
+  // before.
   std::unordered_map<std::int64_t, std::vector<TEntry>> entries_of;
   reader.Read(
       "abmultivalueentry", kEntryColumns,
@@ -222,48 +210,53 @@ void TContactParase::LoadMultiValues(TLiveTableReader& reader, TParserABMultiVal
       if (name != EntryKeys.end()) set_field(name->second, entry.value);
     }
   };
-  for (const auto& contact : Contacts) {
-    const auto found = values_of.find(contact->RowId);
-    if (found == values_of.end()) continue;
-    for (const TValue& item : found->second) {
-      const std::string& label = item.label;
-      const std::string& value = item.value;
-      switch (item.property) {
-        case kContactPhone: contact->Phones.push_back(KeyValue(kContactPhone, label, value)); break;
-        case kContactEmail: contact->Emails.push_back(KeyValue(kContactEmail, label, value)); break;
-        case kContactURL: contact->URLs.push_back(KeyValue(kContactURL, label, value)); break;
-        case kContactRelatedName: contact->RelatedNames.push_back(KeyValue(kContactRelatedName, label, value)); break;
-        case kContactAddress: {
-          TContactAddressObject address;
-          address.UID = item.uid;
-          address.Label = label;
-          entries(item.uid, [&](const std::string& key, const std::string& text) { SetAddressField(address, key, text); });
-          contact->Addresses.push_back(std::move(address));
-          break;
+  std::unordered_map<std::int64_t, TContactObject*> contact_of;
+  for (const auto& contact : Contacts) contact_of.emplace(contact->RowId, contact.get());
+  reader.Read(
+      "abmultivalue", kMultiValueColumns,
+      [&](const TLiveRow& row) {
+        if (row.FieldIsNull(1)) return;
+        const auto found = contact_of.find(row.FieldAsInteger(1));
+        if (found == contact_of.end()) return;
+        TContactObject& contact = *found->second;
+        const std::string label = LabelText(Trim(row.FieldAsString(4)));
+        const std::string value = Trim(row.FieldAsString(5));
+        switch (LiveInteger(row, 2, 0)) {
+          case kContactPhone: contact.Phones.push_back(KeyValue(kContactPhone, label, value)); break;
+          case kContactEmail: contact.Emails.push_back(KeyValue(kContactEmail, label, value)); break;
+          case kContactURL: contact.URLs.push_back(KeyValue(kContactURL, label, value)); break;
+          case kContactRelatedName: contact.RelatedNames.push_back(KeyValue(kContactRelatedName, label, value)); break;
+          case kContactAddress: {
+            TContactAddressObject address;
+            address.UID = Trim(row.FieldAsString(0));
+            address.Label = label;
+            entries(address.UID, [&](const std::string& key, const std::string& text) { SetAddressField(address, key, text); });
+            contact.Addresses.push_back(std::move(address));
+            break;
+          }
+          case kContactDate: {
+            TContactDateObject date;
+            date.Label = label;
+            date.Date = StoredSecondsToDate(value);
+            contact.Dates.push_back(std::move(date));
+            break;
+          }
+          case kContactIM: {
+            TContactIMObject account;
+            account.UID = Trim(row.FieldAsString(0));
+            account.Label = label;
+            entries(account.UID, [&](const std::string& key, const std::string& text) { SetIMField(account, key, text); });
+            contact.IMs.push_back(std::move(account));
+            break;
+          }
+          default: break;
         }
-        case kContactDate: {
-          TContactDateObject date;
-          date.Label = label;
-          date.Date = StoredSecondsToDate(value);
-          contact->Dates.push_back(std::move(date));
-          break;
-        }
-        case kContactIM: {
-          TContactIMObject account;
-          account.UID = item.uid;
-          account.Label = label;
-          entries(item.uid, [&](const std::string& key, const std::string& text) { SetIMField(account, key, text); });
-          contact->IMs.push_back(std::move(account));
-          break;
-        }
-        default: break;
-      }
-    }
-  }
+      },
+      {}, carved_values.Engine());
 }
 
 void TContactParase::LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values,
-                                        TParserABMultiValueEntry& entries, const TParserABFullText& full_text,
+                                        TParserABMultiValueEntry& entries, TParserABFullText& full_text,
                                         std::int64_t person_sequence) {
   Damage.Merge(persons.Damage());
   Damage.Merge(values.Damage());

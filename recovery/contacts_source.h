@@ -49,7 +49,7 @@ class TContactParase : public TObject {
   void LoadMultiValues(TLiveTableReader& reader, TParserABMultiValue& carved_values,
                        TParserABMultiValueEntry& carved_entries);
   void LoadCarvedContacts(TParserAddressbook& persons, TParserABMultiValue& values, TParserABMultiValueEntry& entries,
-                          const TParserABFullText& full_text, std::int64_t person_sequence);
+                          TParserABFullText& full_text, std::int64_t person_sequence);
   std::int64_t PersonSequence(TLiveTableReader& reader);
   void LoadPhotos(const std::string& images_path);
   // The version whose person layout the live records of a damaged file (its schema lost) fit.

@@ -180,5 +180,13 @@ const std::string& TParserInfo::TableSql() { return tree_->TableSql(); }
 
 void TParserInfo::ReadLiveRecords(const TLiveRecordEvent& row) {
   if (!PrepareTable()) return;
-  tree_->ReadLiveRecords(row);
+  // The memory of the pages read goes back to the system every so many rows and at the end, as
+  // in a carve (they stay readable): a table's pages are never all held at once.
+  constexpr std::size_t kRowsBetweenReleases = 256;
+  std::size_t rows = 0;
+  tree_->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord& record) {
+    row(row_id, record);
+    if (++rows % kRowsBetweenReleases == 0) mapped_.ReleaseRange(0, mapped_.Size());
+  });
+  mapped_.ReleaseRange(0, mapped_.Size());
 }

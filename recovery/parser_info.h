@@ -88,7 +88,8 @@ class TParserInfo : public TObject {
   // Reads the live records of the table from its pages, without SQLite, in row-id order: the
   // cells of its b-tree's readable leaves (and, in a damaged file, of the leaves taken as the
   // table's), each row id once, with their overflow pages. Bounded like the carve; may run
-  // before or after ParseTable, once or more.
+  // before or after ParseTable, once or more. The memory of the pages read goes back to the
+  // system as the rows are read (they stay readable).
   void ReadLiveRecords(const TLiveRecordEvent& row);
 
   // The file is damaged: SQLite refused it, or the table's b-tree is broken. A table parser
@@ -107,6 +108,8 @@ class TParserInfo : public TObject {
     return tree_->LiveRowIds().Contains(static_cast<std::uint64_t>(row_id));
   }
   std::size_t LiveRowCount() const { return tree_->LiveRowIds().Count(); }
+  // After ParseTable: the live rows' row ids, ascending.
+  std::vector<std::int64_t> LiveRowIdList() const { return tree_->LiveRowIds().Ids(); }
   // After ParseTable: the table's live leaves, the lowest row id of each and its page (0-based),
   // in the tree's order.
   const std::vector<std::pair<std::int64_t, std::uint32_t>>& LiveLeaves() const { return tree_->LiveLeaves(); }

@@ -7,6 +7,26 @@ namespace {
 
 constexpr std::int64_t kNoBound = TRowIdRange::kNoBound;
 
+// The first row id a range may hold.
+std::int64_t FirstOf(const TRowIdRange& range) { return std::max<std::int64_t>(range.above + 1, 1); }
+
+// Calls `visit` with each row id free in the range (not live, not taken), costing the budget
+// every row id looked at; false, and nothing visited, once the budget is spent.
+template <typename TVisit>
+bool VisitFreeRowIds(const TRowIdRange& range, const TRowIdSpace& space, const std::unordered_set<std::int64_t>& taken,
+                     std::int64_t& budget, TVisit&& visit) {
+  if (!range.Finite()) return false;
+  const std::int64_t first = FirstOf(range);
+  if (range.below - first > budget) {
+    budget = 0;
+    return false;
+  }
+  budget -= std::max<std::int64_t>(range.below - first, 0);
+  for (std::int64_t id = first; id < range.below; ++id)
+    if (!space.IsLive(id) && taken.count(id) == 0) visit(id);
+  return true;
+}
+
 }  // namespace
 
 void TRowIdRange::Narrow(const TRowIdRange& other) {
@@ -67,41 +87,49 @@ bool TRowIdSpace::TimeRange(std::int64_t time, TRowIdRange& range) const {
 bool FreeRowIds(const TRowIdRange& range, const TRowIdSpace& space, const std::unordered_set<std::int64_t>& taken,
                 std::int64_t& budget, std::vector<std::int64_t>& free) {
   free.clear();
-  if (!range.Finite()) return false;
-  const std::int64_t first = std::max<std::int64_t>(range.above + 1, 1);
-  if (range.below - first > budget) {
-    budget = 0;
-    return false;
-  }
-  budget -= std::max<std::int64_t>(range.below - first, 0);
-  for (std::int64_t id = first; id < range.below; ++id)
-    if (!space.IsLive(id) && taken.count(id) == 0) free.push_back(id);
-  return true;
+  return VisitFreeRowIds(range, space, taken, budget, [&](std::int64_t id) { free.push_back(id); });
 }
 
 std::vector<std::int64_t> AssignRowIds(const std::vector<TRowIdRange>& ranges, const TRowIdSpace& space,
                                        const std::unordered_set<std::int64_t>& taken, std::int64_t& budget) {
+  // Each row's count of free row ids (-1: left out), not the ids themselves: a book's rows may
+  // leave hundreds of thousands. A row id given is free to no other row any more.
   std::vector<std::int64_t> assigned(ranges.size(), 0);
-  std::vector<std::vector<std::int64_t>> free(ranges.size());
-  std::map<std::int64_t, std::vector<std::size_t>> rows_of;  // a free row id and the rows it may be
+  std::vector<std::int64_t> free(ranges.size(), -1);
+  std::vector<std::size_t> by_first;  // the rows counted, by the first row id of their range
+  std::int64_t widest = 0;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     // A row left out (its range too wide for what is left) only takes away nothing from the
     // others: what they are given stays theirs.
-    if (!FreeRowIds(ranges[i], space, taken, budget, free[i])) continue;
-    for (const std::int64_t id : free[i]) rows_of[id].push_back(i);
+    std::int64_t count = 0;
+    if (!VisitFreeRowIds(ranges[i], space, taken, budget, [&](std::int64_t) { ++count; })) continue;
+    free[i] = count;
+    by_first.push_back(i);
+    widest = std::max(widest, ranges[i].below - FirstOf(ranges[i]));
   }
+  std::stable_sort(by_first.begin(), by_first.end(),
+                   [&](std::size_t a, std::size_t b) { return FirstOf(ranges[a]) < FirstOf(ranges[b]); });
+  std::unordered_set<std::int64_t> given;
   bool changed = true;
   while (changed) {
     changed = false;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-      if (assigned[i] != 0 || free[i].size() != 1) continue;
-      const std::int64_t id = free[i].front();
+      if (assigned[i] != 0 || free[i] != 1) continue;
+      // Its one free row id: free in its range and given to no other row (its range was counted
+      // within the budget, so looking at it again costs no more than that).
+      std::int64_t id = 0;
+      for (std::int64_t at = FirstOf(ranges[i]); at < ranges[i].below && id == 0; ++at)
+        if (!space.IsLive(at) && taken.count(at) == 0 && given.count(at) == 0) id = at;
+      if (id == 0) continue;
       assigned[i] = id;
+      given.insert(id);
       changed = true;
-      for (const std::size_t other : rows_of[id]) {
-        if (other == i) continue;
-        std::erase(free[other], id);
-      }
+      // The other rows whose ranges hold it: their first row id is at most it, and no more than
+      // the widest range below it.
+      auto it = std::lower_bound(by_first.begin(), by_first.end(), id - widest,
+                                 [&](std::size_t row, std::int64_t value) { return FirstOf(ranges[row]) < value; });
+      for (; it != by_first.end() && FirstOf(ranges[*it]) <= id; ++it)
+        if (*it != i && id < ranges[*it].below) --free[*it];
     }
   }
   return assigned;

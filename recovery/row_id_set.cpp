@@ -1,6 +1,7 @@
 #include "recovery/row_id_set.h"
 
 #include <algorithm>
+#include <bit>
 
 void TRowIdSet::Assign(std::span<const std::uint64_t> ids) {
   first_ = 0;
@@ -29,6 +30,16 @@ void TRowIdSet::Assign(std::span<const std::uint64_t> ids) {
   sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
   sorted_.shrink_to_fit();
   count_ = sorted_.size();
+}
+
+std::vector<std::int64_t> TRowIdSet::Ids() const {
+  std::vector<std::int64_t> ids;
+  ids.reserve(count_);
+  for (const std::uint64_t id : sorted_) ids.push_back(static_cast<std::int64_t>(id));
+  for (std::size_t word = 0; word < bits_.size(); ++word)
+    for (std::uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1)
+      ids.push_back(static_cast<std::int64_t>(first_ + word * 64 + static_cast<std::uint64_t>(std::countr_zero(bits))));
+  return ids;
 }
 
 bool TRowIdSet::Contains(std::uint64_t id) const {

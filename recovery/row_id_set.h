@@ -11,6 +11,8 @@ class TRowIdSet {
   // Holds these row ids (in any order, each once or more) and no other.
   void Assign(std::span<const std::uint64_t> ids);
   bool Contains(std::uint64_t id) const;
+  // The row ids it holds, as a table's signed row ids (ascending as unsigned numbers).
+  std::vector<std::int64_t> Ids() const;
   // How many different row ids it holds.
   std::size_t Count() const { return count_; }
   // Whether the row ids are held as a bitmap.

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/base/temp_folder.h"
+#include "recovery/contact_fields.h"
 #include "recovery/contacts_source.h"
 #include "tests/recovery/support/contact_book_score.h"
 #include "tools/fixturegen/addressbook_history.h"
@@ -54,6 +56,48 @@ TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
     EXPECT_GT(source.JoinCounts.older_versions, 0) << table;
     EXPECT_GT(source.JoinCounts.entries_by_full_text + source.JoinCounts.entries_by_leaf_range, 0) << table;
   }
+}
+
+// Two deleted persons of one name: the first listed with its values, the second in two rows (its
+// number alone, and its record with its name and company). The row of the name is the second
+// person's, not the first one's listed twice.
+TEST(ContactHistory, ARowOfANameTwoDeletedPersonsHadIsThePersonOfItsCompany) {
+  TBookHistory book;
+  book.path = "no book file";
+  const auto person = [&](int number, const std::string& organization, const std::string& phone) {
+    TBookPerson p;
+    p.number = number;
+    p.row_id = number + 1;
+    p.deleted = true;
+    p.first = "Paul";
+    p.last = "Meyer";
+    p.organization = organization;
+    p.values.push_back(TBookValue{3, 1, phone, {}, 0});
+    book.persons.push_back(p);
+  };
+  person(0, "Bäckerei Koch", "+49 170 3000001");
+  person(1, "Fahrschule Lenz", "+49 170 3000002");
+  const auto row = [](std::int64_t row_id, bool named, const std::string& organization, const std::string& phone) {
+    auto contact = std::make_unique<TContactObject>();
+    contact->Deleted = true;
+    contact->RowId = row_id;
+    if (named) {
+      contact->FirstName = "Paul";
+      contact->LastName = "Meyer";
+    }
+    contact->Organization = organization;
+    if (!phone.empty()) contact->Phones.push_back(KeyValue(kContactPhone, "mobile", phone));
+    return contact;
+  };
+  TContactList contacts;
+  contacts.push_back(row(1, true, "Bäckerei Koch", "+49 170 3000001"));
+  contacts.push_back(row(0, false, "", "+49 170 3000002"));
+  contacts.push_back(row(0, true, "Fahrschule Lenz", ""));
+  const TBookScore score = ScoreBook(book, contacts);
+  EXPECT_EQ(score.with_anything, 2) << score.Table();
+  EXPECT_EQ(score.named, 2) << score.Table();
+  EXPECT_EQ(score.listed_twice, 0) << score.Table();
+  EXPECT_EQ(score.wrong_joins, 0) << score.Table();
 }
 
 }  // namespace

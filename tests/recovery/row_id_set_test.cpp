@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,12 @@ TEST(RowIdSet, AnswersAsAKeyTableOfTheSameRowIdsDoes) {
     for (const std::uint64_t id : c.ids)
       for (const std::uint64_t near : {id - 1, id, id + 1, id + 64, id - 64}) probes.push_back(near);
     for (const std::uint64_t id : probes) EXPECT_EQ(set.Contains(id), table.Contains(id)) << id;
+    // The list of its row ids: each once, ascending as unsigned numbers.
+    std::vector<std::uint64_t> expected = c.ids;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    const std::vector<std::int64_t> ids = set.Ids();
+    EXPECT_EQ(std::vector<std::uint64_t>(ids.begin(), ids.end()), expected);
   }
   // Assigned again, it holds the new row ids only.
   TRowIdSet set;

@@ -267,14 +267,15 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
   }
 
   // Rows of names alone: to the deleted persons of that name without a row first, then to those
-  // with one (a person in two rows); what is left is a live person's older version.
+  // with one (a person in two rows); what is left is a live person's older version. Where the
+  // name is several deleted persons', a row holding the company of some of them is one of those.
   for (const auto& [name, rows] : names_only) {
-    std::vector<int> fresh, listed, live_earlier, deleted_earlier;
+    std::vector<int> same, live_earlier, deleted_earlier;
     bool live_now = false;
     for (const int n : by_name[name]) {
       const TBookPerson& p = persons[static_cast<std::size_t>(n)];
       if (p.deleted && p.FullName() == name) {
-        (rows_of[static_cast<std::size_t>(n)].empty() ? fresh : listed).push_back(n);
+        same.push_back(n);
       } else if (p.deleted) {
         deleted_earlier.push_back(n);
       } else if (p.FullName() == name) {
@@ -283,19 +284,21 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
         live_earlier.push_back(n);
       }
     }
-    std::size_t next = 0;
-    for (const TContactObject* row : rows) {
-      std::vector<int>* to = nullptr;
-      std::size_t at = next;
-      if (at < fresh.size()) {
-        to = &fresh;
-      } else if (at - fresh.size() < listed.size()) {
-        to = &listed;
-        at -= fresh.size();
-      }
-      ++next;
-      if (to != nullptr) {
-        rows_of[static_cast<std::size_t>((*to)[at])].push_back(row);
+    // Rows of a company first, so that a row without one takes a person no row of a company is.
+    std::vector<const TContactObject*> ordered(rows.begin(), rows.end());
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const TContactObject* row) { return !row->Organization.empty(); });
+    for (const TContactObject* row : ordered) {
+      std::vector<int> candidates;
+      for (const int n : same)
+        if (persons[static_cast<std::size_t>(n)].organization == row->Organization) candidates.push_back(n);
+      if (candidates.empty()) candidates = same;
+      // The one with the fewest rows yet.
+      int to = -1;
+      for (const int n : candidates)
+        if (to < 0 || rows_of[static_cast<std::size_t>(n)].size() < rows_of[static_cast<std::size_t>(to)].size()) to = n;
+      if (to >= 0) {
+        rows_of[static_cast<std::size_t>(to)].push_back(row);
       } else if (!deleted_earlier.empty()) {
         rows_of[static_cast<std::size_t>(deleted_earlier.front())].push_back(row);
       } else if (!live_earlier.empty()) {
