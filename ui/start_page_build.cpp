@@ -183,8 +183,8 @@ void TFrameHalfPageForm::BuildTabs(TFormBuilder& b) {
     SetTextFont(c, 14, kTabNormal, true);
     c.SetIconVisible(true);
     c.SetIconAlign(taLeftJustify);
-    c.SetIconOffset(56);
-    c.SetTextLeftMargin(96);
+    c.SetIconOffset(kTabIconOffset);
+    c.SetTextLeftMargin(kTabTextLeftMargin);
     c.SetTextRightMargin(kTabTextRightMargin);
     c.SetButtonCaptionAlignment(taLeftJustify);
     c.SetDnNormalIcon(ImgNote_Tab_Ico->Items()->Items(tag * 4)->Picture());

@@ -123,6 +123,38 @@ std::vector<TSidePoint> FaceSide(int height) {
   return side;
 }
 
+// How far a neighbour lying kTabOverlap pixels over a tab's side reaches into the tab in its rows
+// down to `bottom` (the neighbour's side slants: it reaches furthest in the lowest row).
+int NeighbourReach(int height, int bottom) {
+  const std::vector<TSidePoint> side = FaceSide(height);
+  double x = 0;  // the side's distance from its bottom corner in that row
+  if (bottom < side.front().y) {
+    x = side.back().x;
+    for (std::size_t i = 1; i < side.size(); ++i) {
+      if (side[i].y > bottom) continue;
+      const TSidePoint& a = side[i - 1];
+      const TSidePoint& b = side[i];
+      x = a.y == b.y ? b.x : a.x + (b.x - a.x) * (a.y - bottom) / (a.y - b.y);
+      break;
+    }
+  }
+  return static_cast<int>(std::ceil(kTabOverlap - x));
+}
+
+// The room a tab's icon and caption keep from a neighbour's side lying over the tab.
+constexpr int kClearOfNeighbour = 5;
+
+// The least line height of the tab's caption (the tab's own measure).
+int CaptionLineHeight(TSkImageButton& tab) {
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->SetFont(tab.Font());
+  TRect line{0, 0, 0, 0};
+  DrawText(canvas->Handle(), tab.Caption(), &line, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
+  return line.Height();
+}
+
 }  // namespace
 
 std::vector<TPoint> TabOutline(int width, int height, int over_left, int over_right, int inset) {
@@ -167,13 +199,35 @@ void OutlineTabFocusMarks(TFrameHalfPageForm& p) {
 
 void LayoutTabs(TFrameHalfPageForm& p) {
   TSkImageButton* const tabs[] = {p.btnFromDevicePage, p.btnFromBackupPage, p.btnFixiOSPage};
+  // Which tab lies over which changes with the one selected: each of the tabs but the first may
+  // lie under its left neighbour's side, each but the last under its right neighbour's. The icon
+  // and caption stand clear of a neighbour's side wherever it may lie, so that they never move
+  // when another tab is selected.
+  const auto clear_left = [&](TSkImageButton& tab) {
+    const TPicture& icon = *tab.DnNormalIcon();
+    const TRect box = tab.GetIconRect(icon.Width(), icon.Height());
+    const int at = std::max(kTabIconOffset, NeighbourReach(tab.Height(), box.Bottom) + kClearOfNeighbour);
+    return at - kTabIconOffset;
+  };
+  const auto right_margin = [&](TSkImageButton& tab, int lines) {
+    // The caption's lines stand in the middle of the tab.
+    const int bottom = (tab.Height() + lines * CaptionLineHeight(tab)) / 2;
+    return std::max(kTabTextRightMargin, NeighbourReach(tab.Height(), bottom) + kClearOfNeighbour);
+  };
   // What a tab takes besides its caption: its icon and margins.
   int chrome[3];
   TCaptionWidths captions[3];
+  int margins[3][2];  // the caption's right margin on one line and on two
   for (int i = 0; i < 3; ++i) {
-    tabs[i]->SetTextRightMargin(kTabTextRightMargin);
-    chrome[i] = tabs[i]->Width() - tabs[i]->CaptionRoom();
-    captions[i] = CaptionWidths(*tabs[i]);
+    TSkImageButton& tab = *tabs[i];
+    const int shift = i > 0 ? clear_left(tab) : 0;
+    tab.SetIconOffset(kTabIconOffset + shift);
+    tab.SetTextLeftMargin(kTabTextLeftMargin + shift);
+    for (int lines = 1; lines <= 2; ++lines)
+      margins[i][lines - 1] = i < 2 ? right_margin(tab, lines) : kTabTextRightMargin;
+    tab.SetTextRightMargin(kTabTextRightMargin);
+    chrome[i] = tab.Width() - tab.CaptionRoom();
+    captions[i] = CaptionWidths(tab);
   }
   // The strip grows with the frame; each tab gets the same room right of its caption. The
   // captions stand on one line each when the strip has room for that, else each on two lines of
@@ -181,7 +235,10 @@ void LayoutTabs(TFrameHalfPageForm& p) {
   const int strip = std::max(0, p.Width() * kStripOfDesign / kDesignFrameWidth);
   const auto room_for = [&](bool one_line) {
     int taken = -2 * kTabOverlap;
-    for (int i = 0; i < 3; ++i) taken += chrome[i] + (one_line ? captions[i].one_line : captions[i].balanced);
+    for (int i = 0; i < 3; ++i) {
+      const int beside = margins[i][one_line ? 0 : 1] - kTabTextRightMargin;
+      taken += chrome[i] + beside + (one_line ? captions[i].one_line : captions[i].balanced);
+    }
     return (strip - taken) / 3;
   };
   const bool one_line = room_for(true) >= kLeastCaptionRoom;
@@ -191,8 +248,10 @@ void LayoutTabs(TFrameHalfPageForm& p) {
     // The room lies right of the caption's box, which is as wide as the caption: a wrapped
     // caption breaks where it balances.
     const int caption = one_line ? captions[i].one_line : captions[i].balanced;
-    tabs[i]->SetTextRightMargin(kTabTextRightMargin + room);
-    tabs[i]->SetBounds(left, tabs[i]->Top(), chrome[i] + caption + room, tabs[i]->Height());
+    const int margin = margins[i][one_line ? 0 : 1];
+    tabs[i]->SetTextRightMargin(margin + room);
+    tabs[i]->SetBounds(left, tabs[i]->Top(), chrome[i] + margin - kTabTextRightMargin + caption + room,
+                       tabs[i]->Height());
     left += tabs[i]->Width() - kTabOverlap;
   }
   TSkImageButton* last = tabs[2];

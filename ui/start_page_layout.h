@@ -23,6 +23,10 @@ std::vector<TControl*> CentredTexts(TFrameHalfPageForm& page);
 inline constexpr int kTabDesignWidth = 330;
 // The room a tab keeps right of its caption at the least; the layout adds to it.
 inline constexpr int kTabTextRightMargin = 56;
+// Where a tab's icon and caption begin, from its left edge, when no neighbour may lie over it
+// (the layout moves them right, clear of a neighbour's side, where one may).
+inline constexpr int kTabIconOffset = 56;
+inline constexpr int kTabTextLeftMargin = 96;
 // A tab's focus mark stands this far inside what shows of it: clear of its slanted sides and of
 // the neighbours' sides that lie over it.
 inline constexpr int kTabFocusInset = 2;
@@ -37,7 +41,8 @@ void OutlineTabFocusMarks(TFrameHalfPageForm& page);
 // Sizes the tabs by their captions (in whatever language they are) for the frame's width: the
 // strip of tabs, overlapping by 70 pixels, grows with the frame, every caption on one line when
 // the strip has room for that and else on two balanced lines; the top line runs from the last
-// tab to the frame's right edge.
+// tab to the frame's right edge. Each tab's icon and caption stand clear of the sides of the
+// neighbours that may lie over it.
 void LayoutTabs(TFrameHalfPageForm& page);
 // The backup list, its no-backup panel and its SCAN button for the frame's size.
 void LayoutBackupList(TFrameHalfPageForm& page);

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <memory>
+#include <utility>
 
 #include "platform/win/input.h"
 #include "platform/win/message_loop.h"
@@ -107,20 +108,28 @@ std::optional<std::string> RunChooser(const TChooserRequest& request, const std:
 
   struct TState {
     bool done = false;
+    bool restored = false;
     std::optional<std::string> answer;
+    std::vector<HWND> disabled;
+    HWND owner = nullptr;
   };
   const auto state = std::make_shared<TState>();
-  const std::vector<HWND> disabled = DisableTopLevels();
-  auto restore = [&] {
-    for (HWND h : disabled) {
+  state->disabled = DisableTopLevels();
+  state->owner = owner;
+  // The windows take input again the moment the chooser answers: a click that follows the answer
+  // (on the owner's OK as soon as the chooser is gone) may be routed before this loop has ended.
+  const auto restore = [state] {
+    if (std::exchange(state->restored, true)) return;
+    for (HWND h : state->disabled) {
       if (IsWindow(h)) EnableWindow(h, true);
     }
-    if (owner != nullptr && IsWindowVisible(owner)) SetActiveWindow(owner);
+    if (state->owner != nullptr && IsWindowVisible(state->owner)) SetActiveWindow(state->owner);
   };
-  const bool shows = sys.Backend().ShowChooser(shown, [state](std::optional<std::string> path) {
+  const bool shows = sys.Backend().ShowChooser(shown, [state, restore](std::optional<std::string> path) {
     if (state->done) return;
     state->done = true;
     state->answer = std::move(path);
+    restore();
   });
   if (!shows) {
     restore();

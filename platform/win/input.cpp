@@ -644,6 +644,11 @@ HWND SetFocus(HWND hwnd) {
     if (!w) return nullptr;
     const HWND top = RootOf(hwnd);
     if (top != sys.active) {
+      // Only an enabled window is made active: a window below a modal dialog or a chooser that
+      // asks for the keyboard (a page filling behind a notice) leaves it where the user has it.
+      // Its form gives it to the control asked for once the window is active again.
+      const TWindowPtr root = sys.Find(top);
+      if (!root || !root->Enabled()) return nullptr;
       ChangeActive(top, WA_ACTIVE, false);
       if (!sys.Exists(hwnd)) return nullptr;
     }

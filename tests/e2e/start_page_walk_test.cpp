@@ -2,8 +2,9 @@
 // window manager): the tabs' captions each stand on one line; maximised, the strip of tabs spreads
 // over the wider window, the page's content stands in the middle of the room under the tabs, its
 // texts grown, and the device's name stays right below the text that introduces it;
-// the focus mark of each tab, reached by Tab, keeps clear of the other tabs' icons and captions
-// and inside the tab's own outline. Each step leaves a screenshot.
+// each tab's icon and caption stand clear of the tabs' edges (their own and those of the neighbours
+// lying over them); the focus mark of each tab, reached by Tab, keeps clear of the other tabs'
+// icons and captions and inside the tab's own outline. Each step leaves a screenshot.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -119,6 +120,53 @@ class StartPageWalk : public ProgramWalk {
     EXPECT_GE(captions.back().left, width / 2 * scale_) << "the strip of tabs does not follow the window";
   }
 
+  // Each tab's icon and caption stand clear of the tabs' edges (their own slanted sides and those
+  // of the neighbours lying over them): no edge pixel lies within kEdgeRoom logical pixels of an
+  // icon's or a caption's pixel in its row. An edge is a line of the edge's tone running down many
+  // rows (a letter's smoothed rim may take that tone here and there, never down so many rows).
+  void ExpectMarksClearOfTheEdges(int width, const std::string& what) {
+    SCOPED_TRACE(what);
+    constexpr int kEdgeRoom = 3, kLeastEdgeRows = 16;
+    const std::vector<unsigned> strip = Window(0, kStripTop, width, kStripHeight);
+    const int w = width * scale_, h = kStripHeight * scale_, s = scale_;
+    const auto at = [&](int x, int y) { return strip[static_cast<std::size_t>(y) * w + x]; };
+    // How many rows the edge runs through at each pixel: down to it, and up from it.
+    std::vector<int> down(strip.size(), 0), up(strip.size(), 0);
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * w + x; };
+    const auto edge = [&](int x, int y) { return Close(at(x, y), kTabEdge) || Close(at(x, y), kSelectedTabEdge); };
+    const auto run = [&](std::vector<int>& runs, int y, int from) {
+      for (int x = 0; x < w; ++x) {
+        if (!edge(x, y)) continue;
+        int longest = 0;
+        if (from >= 0 && from < h)
+          for (int dx = -s; dx <= s; ++dx)
+            if (x + dx >= 0 && x + dx < w) longest = std::max(longest, runs[index(x + dx, from)]);
+        runs[index(x, y)] = longest + 1;
+      }
+    };
+    for (int y = 0; y < h; ++y) run(down, y, y - 1);
+    for (int y = h - 1; y >= 0; --y) run(up, y, y + 1);
+    const auto line = [&](int x, int y) { return down[index(x, y)] + up[index(x, y)] - 1 >= kLeastEdgeRows * s; };
+    int near = 0, first_x = -1, first_y = -1;
+    for (const TInk& group : StripInk(width)) {
+      for (int y = group.top; y < group.bottom; ++y) {
+        int left = -1, right = -1;  // the group's ink in this row
+        for (int x = group.left; x < group.right; ++x) {
+          if (!Near(at(x, y), kTabInk) && !Near(at(x, y), kSelectedInk)) continue;
+          if (left < 0) left = x;
+          right = x;
+        }
+        if (left < 0) continue;
+        for (int x = std::max(0, left - kEdgeRoom * s); x <= std::min(w - 1, right + kEdgeRoom * s); ++x) {
+          if (!line(x, y)) continue;
+          if (near++ == 0) first_x = x, first_y = y;
+        }
+      }
+    }
+    EXPECT_EQ(near, 0) << "an icon or a caption on a tab's edge, first at (" << first_x << ", " << first_y
+                       << ") of the strip";
+  }
+
   // The room between the text above the device's name and the name (logical pixels), on a page
   // `width` wide and `window_height` high.
   int NameGap(int width, int window_height) {
@@ -213,6 +261,7 @@ class StartPageWalk : public ProgramWalk {
     ASSERT_TRUE(WaitFor([&] { return NameGap(900, 615) >= 0; }, "the device's name below its text"));
     SteadyShot("start_page_restored_scale" + std::to_string(scale));
     ExpectOneLineCaptions(900, "restored");
+    ExpectMarksClearOfTheEdges(900, "restored");
     const int gap = NameGap(900, 615);
     const int title_height = title_height_;
 
@@ -222,6 +271,7 @@ class StartPageWalk : public ProgramWalk {
     const int width = LogicalWidth();
     Shot("start_page_maximised_scale" + std::to_string(scale));
     ExpectOneLineCaptions(width, "maximised");
+    ExpectMarksClearOfTheEdges(width, "maximised");
     ExpectContentInTheMiddle("maximised");
     // The texts grow with the larger window: the room between them grows as they do, no more.
     const int grown = NameGap(width, screen_height_ / scale_);
@@ -356,6 +406,7 @@ TEST_P(StartPageOnAScreen, TheContentStandsInTheMiddleOfTheRoomUnderTheTabs) {
   const std::string screen = std::to_string(screen_width_) + "x" + std::to_string(screen_height_);
   Shot("start_page_maximised_" + screen + "_scale" + std::to_string(scale_));
   ExpectContentInTheMiddle("maximised on " + screen);
+  ExpectMarksClearOfTheEdges(LogicalWidth(), "maximised on " + screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StartPageOnAScreen,

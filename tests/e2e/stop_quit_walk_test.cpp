@@ -71,18 +71,21 @@ class StopQuitWalk : public ProgramWalk {
     fs::resize_file(path, size / 2);
   }
 
+  // Quits by the title bar's close button during a backup, answering its question with OK.
+  void QuitDuringTheBackup();
+
   std::map<std::string, std::string> earlier_;
 };
 
-TEST_F(StopQuitWalk, QuittingDuringTheBackupEndsItAndPutsTheEarlierBackupBack) {
-  TServerInput input(xvfb_.Display());
+void StopQuitWalk::QuitDuringTheBackup() {
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
   StartSlowBackup(input);
   if (HasFatalFailure()) return;
   // The close button lights up red under the pointer; while the Quit question it opened is up,
   // the window below takes no pointer and the button shows its plain look.
   const auto red = [&] { return PixelsNear(kCloseX - 10, kCloseY - 10, 20, 20, kDangerTone); };
   input.Move(kCloseX, kCloseY);
-  ASSERT_TRUE(WaitFor([&] { return red() > 40; }, "the close button's red hover look")) << Log();
+  ASSERT_TRUE(WaitFor([&] { return red() > 40 * scale_ * scale_; }, "the close button's red hover look")) << Log();
   input.Click(kCloseX, kCloseY);
   ASSERT_TRUE(WaitForButton(kAskOkX, kAskY - 12)) << Log();
   SteadyPixels(kCloseX - 10, kCloseY - 10, 20, 20);
@@ -94,6 +97,25 @@ TEST_F(StopQuitWalk, QuittingDuringTheBackupEndsItAndPutsTheEarlierBackupBack) {
   ASSERT_TRUE(status.has_value()) << "the program still runs five seconds after Quit\n" << Log();
   EXPECT_NE(Log().find("Backup stopped: the window closes"), std::string::npos) << Log();
   ExpectEarlierBackupBack();
+}
+
+TEST_F(StopQuitWalk, QuittingDuringTheBackupEndsItAndPutsTheEarlierBackupBack) {
+  QuitDuringTheBackup();
+}
+
+// The same at a screen scale of 2: the close button's plain look under the Quit question drawn at
+// the screen's resolution.
+class StopQuitWalkAtScale2 : public StopQuitWalk {
+ protected:
+  StopQuitWalkAtScale2() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+    scale_ = 2;
+  }
+};
+
+TEST_F(StopQuitWalkAtScale2, QuittingDuringTheBackupLeavesTheCloseButtonPlainUnderTheQuestion) {
+  QuitDuringTheBackup();
 }
 
 TEST_F(StopQuitWalk, StopDuringTheBackupEndsItAndNoScanFollows) {

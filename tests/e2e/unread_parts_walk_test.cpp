@@ -4,7 +4,9 @@
 // before the scan, with the choice to go on; then the categories whose working copies did not
 // fit are named with the folder's room, and the scan is not called completed). The full folder
 // is a small tmpfs where the machine lets the walk mount one, and always, besides, a folder whose
-// writes fail with the system's ENOSPC through a preloaded library.
+// writes fail with the system's ENOSPC through a preloaded library. The banner's text of a scan
+// read in part stands whole under its heading, on further lines where one does not hold it, never
+// cut with "...".
 
 #include <cerrno>
 #include <vector>
@@ -57,6 +59,70 @@ class UnreadPartsWalk : public ProgramWalk {
 
   std::string ScanLog() const { return Log().substr(log_start_); }
 
+  // The banner's text under its heading stands whole at the window's default width: its lines,
+  // bands of light rows in the band under the heading, stay inside the text's room, and the last
+  // one does not end in three dots (a text cut with "...").
+  void ExpectTheBannersTextWhole() {
+    // The band under the heading's line and the text's room (window pixels).
+    constexpr int kLeft = 80, kTop = 56, kWidth = 810, kHeight = 36, kTextRight = 80 + 689;
+    const int s = scale_, w = kWidth * s, h = kHeight * s;
+    const std::vector<unsigned> band = SteadyPixels(kLeft, kTop, kWidth, kHeight);
+    const auto ink = [&](int x, int y) {
+      const unsigned p = band[static_cast<std::size_t>(y) * w + x];
+      return ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) > 0x80;
+    };
+    // The lines: runs of rows with ink.
+    struct TLine {
+      int top, bottom;  // rows, the bottom past the end
+    };
+    std::vector<TLine> lines;
+    for (int y = 0; y < h; ++y) {
+      bool any = false;
+      for (int x = 0; x < w && !any; ++x) any = ink(x, y);
+      if (!any) continue;
+      if (!lines.empty() && lines.back().bottom >= y - 1) {
+        lines.back().bottom = y + 1;
+      } else {
+        lines.push_back({y, y + 1});
+      }
+    }
+    ASSERT_FALSE(lines.empty()) << "no text under the banner's heading";
+    int right = -1;
+    for (const TLine& line : lines)
+      for (int y = line.top; y < line.bottom; ++y)
+        for (int x = 0; x < w; ++x)
+          if (ink(x, y)) right = std::max(right, x);
+    EXPECT_LT(kLeft + right / s, kTextRight) << "the banner's text runs past its room";
+    // The last line's marks (columns of ink apart from the next by an empty column), from the
+    // right: three dots close a cut text, one a sentence.
+    const TLine last = lines.back();
+    struct TMark {
+      int left, right, top, bottom;
+    };
+    std::vector<TMark> marks;
+    for (int x = 0; x < w; ++x) {
+      int top = -1, bottom = -1;
+      for (int y = last.top; y < last.bottom; ++y)
+        if (ink(x, y)) {
+          if (top < 0) top = y;
+          bottom = y + 1;
+        }
+      if (top < 0) continue;
+      if (!marks.empty() && marks.back().right == x) {
+        TMark& mark = marks.back();
+        mark.right = x + 1;
+        mark.top = std::min(mark.top, top);
+        mark.bottom = std::max(mark.bottom, bottom);
+      } else {
+        marks.push_back({x, x + 1, top, bottom});
+      }
+    }
+    const auto dot = [&](const TMark& m) { return m.right - m.left <= 3 * s && m.bottom - m.top <= 3 * s; };
+    ASSERT_GE(marks.size(), 3u);
+    const bool cut = dot(marks[marks.size() - 1]) && dot(marks[marks.size() - 2]) && dot(marks[marks.size() - 3]);
+    EXPECT_FALSE(cut) << "the banner's text is cut with \"...\" (" << lines.size() << " lines)";
+  }
+
   // The scan ended with every category ended and not called complete.
   void ExpectNotCalledComplete() {
     const std::string log = ScanLog();
@@ -81,6 +147,7 @@ TEST_F(UnreadPartsWalk, DatabasesLackingATableOrColumnAreNamedAndTheProgramStays
   ReadTheMessage(input, "60_missing_parts_named", "61_missing_parts_results");
   if (HasFatalFailure()) return;
   ExpectNotCalledComplete();
+  ExpectTheBannersTextWhole();
   RestOnTheBanner(input, "61b_banner_tool_tip");
   if (HasFatalFailure()) return;
   const std::string log = ScanLog();

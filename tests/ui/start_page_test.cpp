@@ -820,6 +820,62 @@ TEST_F(StartPageTest, TheTabsLayTheirCaptionsOutAlikeAndFollowTheFrame) {
   EXPECT_GT(page_->lblConnDevTitle->Top(), page_->ImgConnDevIcon->Top() + page_->ImgConnDevIcon->Height() - 20);
 }
 
+// Whether a pixel's middle lies inside a closed outline (crossings of the row to its right).
+bool InsideOutline(const std::vector<TPoint>& outline, int x, int y) {
+  const double px = x + 0.5, py = y + 0.5;
+  bool inside = false;
+  for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    const TPoint& a = outline[i];
+    const TPoint& b = outline[j];
+    if ((a.Y > py) == (b.Y > py)) continue;
+    const double cross = a.X + (py - a.Y) * (b.X - a.X) / static_cast<double>(b.Y - a.Y);
+    if (px < cross) inside = !inside;
+  }
+  return inside;
+}
+
+// Each tab's icon and caption stand inside what shows of the tab, clear of the sides of the
+// neighbours that may lie over it (which lies over which changes with the tab selected), at every
+// width, with captions on one line and on two.
+TEST_F(StartPageTest, EachTabsIconAndCaptionStandClearOfTheNeighboursThatMayLieOverIt) {
+  page_->SetAlign(alNone);
+  TSkImageButton* const tabs[] = {page_->btnFromDevicePage, page_->btnFromBackupPage, page_->btnFixiOSPage};
+  // The room kept from what shows of the tab.
+  constexpr int kRoom = 3;
+  const auto expect_clear = [&](int width) {
+    SCOPED_TRACE(width);
+    page_->SetBounds(0, 0, width, 589);
+    Pump();
+    for (int i = 0; i < 3; ++i) {
+      TSkImageButton* tab = tabs[i];
+      SCOPED_TRACE(tab->Caption());
+      const int over_left = i > 0 ? tabs[i - 1]->Left() + tabs[i - 1]->Width() - tab->Left() : 0;
+      const int over_right = i < 2 ? tab->Left() + tab->Width() - tabs[i + 1]->Left() : 0;
+      const std::vector<TPoint> outline = TabOutline(tab->Width(), tab->Height(), over_left, over_right, kRoom);
+      TSkBitmap bitmap(tab->Width(), tab->Height());
+      tab->Perform(WM_PAINT, reinterpret_cast<WPARAM>(bitmap.Canvas()->Handle()), 0);
+      // Ink: what is lighter than the tab's dark face, below the selected face's light top edge.
+      int ink = 0, outside = 0, first_x = -1, first_y = -1;
+      for (int y = 12; y < tab->Height(); ++y)
+        for (int x = 0; x < tab->Width(); ++x) {
+          const COLORREF p = bitmap.Canvas()->Pixels(x, y);
+          if (std::max({GetRValue(p), GetGValue(p), GetBValue(p)}) <= 0x70) continue;
+          ++ink;
+          if (InsideOutline(outline, x, y)) continue;
+          if (outside++ == 0) first_x = x, first_y = y;
+        }
+      EXPECT_GT(ink, 100) << "no icon or caption";
+      EXPECT_EQ(outside, 0) << "icon or caption on a neighbour's side, first at (" << first_x << ", " << first_y
+                            << ")";
+    }
+  };
+  for (int width : {898, 1000, 1280, 1600, 2560}) expect_clear(width);
+  // A language half as long again: captions on two lines at the design size.
+  for (TSkImageButton* tab : tabs) tab->SetCaption(LongerText(tab->Caption(), 50));
+  LayoutTabs(*page_);
+  for (int width : {898, 1280}) expect_clear(width);
+}
+
 // In a frame of any size the device page's content (picture, texts, SCAN) stands around the
 // middle of the room under the tabs, as at the design size, and its texts grow with a larger
 // frame, to half as large again at most; back at the design size all is as designed.

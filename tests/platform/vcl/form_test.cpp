@@ -126,6 +126,52 @@ TEST_F(FormTest, AModalDialogTakesThePointerFromTheWindowsBelow) {
   EXPECT_EQ(leaves_inside, 1);
 }
 
+TEST_F(FormTest, AWindowBelowAModalDialogLeavesItTheKeyboard) {
+  // The window below fills on while the dialog is up: the control that had the keyboard there is
+  // hidden, another asks for it. Return still answers the dialog; the control asked for has the
+  // keyboard once the window is active again.
+  TForm* main = MainForm();
+  const auto edit = [&](int top) {
+    TEdit* e = MakeComponent<TEdit>(main);
+    e->SetParent(main);
+    e->SetBounds(10, top, 100, 24);
+    return e;
+  };
+  TEdit* first = edit(10);
+  TEdit* second = edit(40);
+  first->SetFocus();
+  Pump();
+  ASSERT_TRUE(first->Focused());
+  TComponentPtr<TDialog> dialog = MakeOwned<TDialog>();
+  auto* ok = MakeComponent<TGraphicButton>(dialog.get());
+  ok->SetParent(dialog.get());
+  ok->SetBounds(10, 10, 80, 30);
+  ok->SetDefault(true);
+  ok->OnClick = [&](TObject*) { dialog->SetModalResult(mrOk); };
+  HWND active_after = nullptr;
+  bool focus_in_dialog = false;
+  dialog->on_shown = [&] {
+    QueueOnMainThread([&] {
+      first->SetVisible(false);
+      second->SetFocus();
+      active_after = GetActiveWindow();
+      focus_in_dialog = GetFocus() == dialog->Handle();
+      if (active_after != dialog->Handle()) {
+        PostMessage(dialog->Handle(), WM_TEST_RESULT, mrCancel, 0);  // Return would go astray
+        return;
+      }
+      InjectKey(VK_RETURN, true, "\r");
+      InjectKey(VK_RETURN, false);
+    });
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(active_after, dialog->Handle());
+  EXPECT_TRUE(focus_in_dialog);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), main->Handle());
+  EXPECT_TRUE(second->Focused());
+}
+
 TEST_F(FormTest, ModalDialogsNest) {
   MainForm();
   TComponentPtr<TDialog> outer = MakeOwned<TDialog>();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/main_queue.h"
 #include "tests/platform/win/win_test_support.h"
 
 namespace {
@@ -109,6 +110,30 @@ TEST_F(WindowTest, AChooserAnswerReachesTheCallerWhileTimersKeepFiring) {
   EXPECT_TRUE(IsWindowEnabled(hidden));
   EXPECT_EQ(GetActiveWindow(), main);
   EXPECT_FALSE(PendingHeadlessChooser().has_value());
+}
+
+TEST_F(WindowTest, AClickTheMomentTheChooserAnswersReachesTheWindowsItHeldDisabled) {
+  // The user answers and at once clicks the owner: the click comes in while the chooser's loop
+  // still runs, and is routed there.
+  const HWND main = Top("m", {0, 0, 300, 200});
+  SetActiveWindow(main);
+  Pump();
+  Watch({WM_LBUTTONDOWN, WM_LBUTTONUP});
+  bool disabled_before = false;
+  QueueOnMainThread([&] {
+    disabled_before = !IsWindowEnabled(main);
+    EXPECT_TRUE(AnswerHeadlessChooser("/home/user/Backups"));
+    InjectMouseButton(TInputButton::Left, true, {100, 100});
+    InjectMouseButton(TInputButton::Left, false, {100, 100});
+  });
+  TChooserRequest folder;
+  folder.kind = TChooserKind::Folder;
+  folder.owner = main;
+  EXPECT_EQ(RunChooser(folder), std::optional<std::string>("/home/user/Backups"));
+  const std::vector<std::string> seen = Pump();
+  EXPECT_TRUE(disabled_before);
+  EXPECT_EQ(seen, (std::vector<std::string>{"m:WM_LBUTTONDOWN", "m:WM_LBUTTONUP"}));
+  EXPECT_EQ(GetActiveWindow(), main);
 }
 
 TEST_F(WindowTest, AChooserCancelledOrLeftForQuitAnswersNothing) {
