@@ -394,9 +394,6 @@ bool TRestoreFrameTemplate::FillListSlice(Clock::time_point until) {
     }
     filling_load_ = false;
     if (!row_fill_) return true;
-    // FillList walks the page's records before the first row: once that took the slice's time,
-    // the rows begin in the next slice.
-    if (Clock::now() >= until) return false;
   }
   return AddFillRows(until);
 }
