@@ -1,6 +1,7 @@
 #include "ui/bookmark_page.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "device/manifest_file.h"
 #include "export/export_language.h"
@@ -71,12 +72,12 @@ void TFormBookmarkFrame::FillList() {
 
 void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   const std::string needle = AsciiLower(search_text);
-  const std::vector<TBookmarkObject*> shown =
+  std::vector<TBookmarkObject*> shown =
       KeepChecksAndFilter(source_->Bookmarks, mode, search_text, [&](const TBookmarkObject& bookmark) {
         return HoldsText(AsciiLower(bookmark.Title), needle) || HoldsText(AsciiLower(bookmark.URL), needle);
       });
   ShowRows(
-      shown, [this](TListItem& item, const TBookmarkObject& bookmark) { ShowTexts(item, bookmark); },
+      std::move(shown), [this](TListItem& item, const TBookmarkObject& bookmark) { ShowTexts(item, bookmark); },
       [this] { SelectFirst(); });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "device/mobile_device.h"
 #include "export/calendar_export.h"
@@ -105,9 +106,9 @@ std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) c
 }
 
 void TFrameCalendarAndRemider::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
-  const std::vector<TDisplayCalendar*> shown = KeepChecksAndFilter(
+  std::vector<TDisplayCalendar*> shown = KeepChecksAndFilter(
       records_, mode, search_text, [&](const TDisplayCalendar& item) { return CalendarItemMatchesSearch(item, search_text); });
-  ShowRows(shown, [this](TListItem& row, const TDisplayCalendar& record) {
+  ShowRows(std::move(shown), [this](TListItem& row, const TDisplayCalendar& record) {
     row.SetCaption(RemoveControlChars(OneLineCellText(record.Title)));
     row.SubItems()->Add(RemoveControlChars(OneLineCellText(record.CalendarName)));
     const bool start_known = (record.Unknown & kUnknownDate) == 0;

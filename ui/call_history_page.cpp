@@ -1,6 +1,7 @@
 #include "ui/call_history_page.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "export/call_history_export.h"
 #include "foundation/flags.h"
@@ -87,9 +88,9 @@ std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {
 }
 
 void TFrameCallHistory::AddRows(std::uint8_t mode, const std::string& search_text) {
-  const std::vector<TDisplayCallHistory*> shown = KeepChecksAndFilter(
+  std::vector<TDisplayCallHistory*> shown = KeepChecksAndFilter(
       *records_, mode, search_text, [&](const TDisplayCallHistory& call) { return CallMatchesSearch(call, search_text); });
-  ShowRows(shown, [this](TListItem& item, const TDisplayCallHistory& call) {
+  ShowRows(std::move(shown), [this](TListItem& item, const TDisplayCallHistory& call) {
     item.SetCaption(RemoveControlChars(OneLineCellText(call.Name)));
     item.SubItems()->Add(RemoveControlChars(OneLineCellText(call.Number)));
     item.SubItems()->Add(FormatRecordDate(kCallDateFormat, unix_time_, call.Date, (call.Unknown & kUnknownDate) != 0));

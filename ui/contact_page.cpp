@@ -1,6 +1,7 @@
 #include "ui/contact_page.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
@@ -262,12 +263,12 @@ void TFormContactFrame::FillList() {
 void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {
   SelectedItem = nullptr;
   const std::string needle = AsciiLower(search_text);
-  const std::vector<TContactObject*> shown = KeepChecksAndFilter(
+  std::vector<TContactObject*> shown = KeepChecksAndFilter(
       source_->Contacts, mode, search_text, [&](const TContactObject& contact) { return Matches(needle, contact); });
   HideCard();
   card_contact_ = nullptr;
   ShowRows(
-      shown, [this](TListItem& item, const TContactObject& contact) { ShowTexts(item, contact); },
+      std::move(shown), [this](TListItem& item, const TContactObject& contact) { ShowTexts(item, contact); },
       [this] { SelectFirst(); });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 #include "controls/form_translators.h"
 #include "controls/sk_label.h"
@@ -169,14 +170,14 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   HideDetail();
   SelectedItem = nullptr;
   const std::string needle = AsciiLower(search_text);
-  const std::vector<TNotesObject*> shown =
+  std::vector<TNotesObject*> shown =
       KeepChecksAndFilter(source_->Notes(), mode, search_text, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
   // Notes recovered without a date show none: a Date column of such notes alone is as narrow as
   // its heading.
   dates_shown_ = std::any_of(shown.begin(), shown.end(), [](const TNotesObject* note) { return !note->DateUnknown; });
   FitColumnToContent(kDateColumn, !dates_shown_);
   ShowRows(
-      shown, [this](TListItem& item, const TNotesObject& note) { ShowTexts(item, note); }, [this] { SelectFirst(); });
+      std::move(shown), [this](TListItem& item, const TNotesObject& note) { ShowTexts(item, note); }, [this] { SelectFirst(); });
 }
 
 std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }

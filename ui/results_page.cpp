@@ -832,8 +832,9 @@ void TFrameHoardexShowForm::SetBarPosition(int target, TSkProgressBar* bar, bool
     (PageNote->ActivePage() == ptScanTop && bar == PB ? lblScanPct : lblRecoverProgress)->SetCaption(text);
     if (FormTovalinMain != nullptr) FormTovalinMain->SetTaskbarProgress(percent);
     if (OnPercentShown) OnPercentShown(percent);
-    if (bar->Position() % 10 == 0) Application().ProcessMessages();
   }
+  // The bar and its caption repaint when the window's thread next looks at its queue: no pump
+  // here, where a queued report runs, would run whole page paints inside this one call.
 }
 
 void TFrameHoardexShowForm::LoadEndEx(TObject* sender, bool completed) {

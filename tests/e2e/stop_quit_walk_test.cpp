@@ -278,6 +278,10 @@ TEST_F(StopQuitWalk, StopDuringThePhotoCheckKeepsEveryPhotoFound) {
   ASSERT_TRUE(WaitForLog("Scan stopped by the user")) << Log();
   ASSERT_TRUE(WaitForLog("Scan ended: stopped,")) << Log().substr(log_start_);
   ASSERT_TRUE(WaitForButton(870, 570)) << Log().substr(log_start_);
+  // The page's load says how it ended once its thread gets there, which may be after the window
+  // shows the stop.
+  EXPECT_TRUE(WaitForLog("Loading FrameRePhoto stopped: the records found before the stop are shown"))
+      << Log().substr(log_start_);
   // Every photo found stays listed, within the stop: those checked before it, the others said
   // as not checked; no row comes after it.
   const std::string log = Log().substr(log_start_);
@@ -287,8 +291,6 @@ TEST_F(StopQuitWalk, StopDuringThePhotoCheckKeepsEveryPhotoFound) {
   EXPECT_GT(not_checked, 0) << log;
   EXPECT_LE(not_checked, listed) << log;
   EXPECT_EQ(NumberAfter(log, "Listed FrameRePhoto at the stop: "), listed) << log;
-  EXPECT_NE(log.find("Loading FrameRePhoto stopped: the records found before the stop are shown"), std::string::npos)
-      << log;
   const std::size_t stop_at = log.find("Scan stopped by the user");
   EXPECT_EQ(log.find("Loaded FrameRePhoto", stop_at), std::string::npos) << log;
   // The grid shows them: cells of the picture that says "Not checked" (its dark band).
