@@ -95,14 +95,19 @@ const std::vector<THostileHeic>& HeicShapes() {
 
 constexpr int kHeicShapes = 17;
 
-void BM_HostileHeic(benchmark::State& state) {
+// The shape a run's first argument names (nullptr, the run skipped, past the last).
+const THostileHeic* HeicShapeOf(benchmark::State& state) {
   const std::vector<THostileHeic>& shapes = HeicShapes();
   const auto index = static_cast<std::size_t>(state.range(0));
-  if (index >= shapes.size()) {
-    state.SkipWithError("no such shape");
-    return;
-  }
-  const THostileHeic& shape = shapes[index];
+  if (index < shapes.size()) return &shapes[index];
+  state.SkipWithError("no such shape");
+  return nullptr;
+}
+
+void BM_HostileHeic(benchmark::State& state) {
+  const THostileHeic* const found = HeicShapeOf(state);
+  if (!found) return;
+  const THostileHeic& shape = *found;
   TPictureRequest request;
   request.Width = request.Height = state.range(1) == 0 ? 100 : 160;
   request.Scale = state.range(1) == 0 ? 1 : 2;
@@ -122,13 +127,9 @@ BENCHMARK(BM_HostileHeic)
     ->Iterations(2);
 
 void BM_HostileHeicAsJpeg(benchmark::State& state) {
-  const std::vector<THostileHeic>& shapes = HeicShapes();
-  const auto index = static_cast<std::size_t>(state.range(0));
-  if (index >= shapes.size()) {
-    state.SkipWithError("no such shape");
-    return;
-  }
-  const THostileHeic& shape = shapes[index];
+  const THostileHeic* const found = HeicShapeOf(state);
+  if (!found) return;
+  const THostileHeic& shape = *found;
   const std::string picture(shape.Bytes.begin(), shape.Bytes.end());
   const TPeakFromHere peak;
   std::size_t jpeg = 0;

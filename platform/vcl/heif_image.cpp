@@ -37,9 +37,6 @@ struct THandleFree {
 struct TImageFree {
   void operator()(heif_image* image) const { heif_image_release(image); }
 };
-struct TOptionsFree {
-  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
-};
 using THeifContext = std::unique_ptr<heif_context, TContextFree>;
 using THeifHandle = std::unique_ptr<heif_image_handle, THandleFree>;
 using THeifPixels = std::unique_ptr<heif_image, TImageFree>;
@@ -363,17 +360,8 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
     DecodeHeifGridByTiles(handle.get(), placement, limits, reduction, out);
     return;
   }
-  const std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
-  if (!options) throw EHEIF("HEIF error: out of memory");
-  options->ignore_transformations = 0;
-  options->convert_hdr_to_8bit = 1;
   // Asked between the tiles and pictures of the decode: the picture no longer wanted stops it.
-  if (limits.Cancelled) {
-    options->progress_user_data = const_cast<std::function<bool()>*>(&limits.Cancelled);
-    options->cancel_decoding = [](void* cancelled) {
-      return (*static_cast<const std::function<bool()>*>(cancelled))() ? 1 : 0;
-    };
-  }
+  const THeifDecodingOptions options = MakeHeifDecodingOptions(limits, false);
   heif_image* decoded = nullptr;
   const heif_error error =
       heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get());

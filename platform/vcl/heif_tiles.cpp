@@ -196,11 +196,24 @@ namespace {
 struct TImageFree {
   void operator()(heif_image* image) const { heif_image_release(image); }
 };
-struct TOptionsFree {
-  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
-};
 
 }  // namespace
+
+void THeifOptionsFree::operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+
+THeifDecodingOptions MakeHeifDecodingOptions(const THeifDecodeLimits& limits, bool ignore_transformations) {
+  THeifDecodingOptions options(heif_decoding_options_alloc());
+  if (!options) throw EHEIF("HEIF error: out of memory");
+  options->ignore_transformations = ignore_transformations ? 1 : 0;
+  options->convert_hdr_to_8bit = 1;
+  if (limits.Cancelled) {
+    options->progress_user_data = const_cast<std::function<bool()>*>(&limits.Cancelled);
+    options->cancel_decoding = [](void* cancelled) {
+      return (*static_cast<const std::function<bool()>*>(cancelled))() ? 1 : 0;
+    };
+  }
+  return options;
+}
 
 void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement& placement,
                            const THeifDecodeLimits& limits, int reduction, TBitmap& out) {
@@ -214,17 +227,8 @@ void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement
   // Every pixel of the canvas lies on a tile (else it would be left as the memory held).
   if (tile_width * tiling.num_columns < tiling.image_width || tile_height * tiling.num_rows < tiling.image_height)
     throw EHEIF("HEIF error: the tiles do not cover the picture");
-  const std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
-  if (!options) throw EHEIF("HEIF error: out of memory");
   // Each tile as it is coded: where it lands is the placement's.
-  options->ignore_transformations = 1;
-  options->convert_hdr_to_8bit = 1;
-  if (limits.Cancelled) {
-    options->progress_user_data = const_cast<std::function<bool()>*>(&limits.Cancelled);
-    options->cancel_decoding = [](void* cancelled) {
-      return (*static_cast<const std::function<bool()>*>(cancelled))() ? 1 : 0;
-    };
-  }
+  const THeifDecodingOptions options = MakeHeifDecodingOptions(limits, true);
   THeifReducedPicture picture(placement, reduction, out);
   for (std::uint32_t ty = 0; ty < tiling.num_rows; ++ty) {
     for (std::uint32_t tx = 0; tx < tiling.num_columns; ++tx) {

@@ -5,12 +5,22 @@
 // and 'clap', in the order the file gives them) are applied to where each tile's pixels land.
 // Used by heif_image.cpp only.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/vcl/heif_image.h"
 
 struct heif_context;
+struct heif_decoding_options;
 struct heif_image_handle;
+
+struct THeifOptionsFree {
+  void operator()(heif_decoding_options* options) const;
+};
+using THeifDecodingOptions = std::unique_ptr<heif_decoding_options, THeifOptionsFree>;
+// libheif's options for one decode: colours of 8 bits, the file's turns, mirrors and crops
+// applied by libheif or left to the caller, and the decode given up once limits.Cancelled says so.
+THeifDecodingOptions MakeHeifDecodingOptions(const THeifDecodeLimits& limits, bool ignore_transformations);
 
 // Where each pixel of a canvas of Width x Height lands once it is turned, mirrored and cropped:
 // (x, y) goes to (A x + B y + C, D x + E y + F) when it lies within the kept part of the canvas.
