@@ -221,19 +221,19 @@ void TContactParase::LoadMultiValues(TLiveTableReader& reader, TParserABMultiVal
         TContactObject& contact = *found->second;
         const std::string label = LabelText(Trim(row.FieldAsString(4)));
         const std::string value = Trim(row.FieldAsString(5));
+        // An address or an account: its fields are the entries kept under its value's row id.
+        const auto add_with_entries = [&](auto object, auto& into, auto set_field) {
+          object.UID = Trim(row.FieldAsString(0));
+          object.Label = label;
+          entries(object.UID, [&](const std::string& key, const std::string& text) { set_field(object, key, text); });
+          into.push_back(std::move(object));
+        };
         switch (LiveInteger(row, 2, 0)) {
           case kContactPhone: contact.Phones.push_back(KeyValue(kContactPhone, label, value)); break;
           case kContactEmail: contact.Emails.push_back(KeyValue(kContactEmail, label, value)); break;
           case kContactURL: contact.URLs.push_back(KeyValue(kContactURL, label, value)); break;
           case kContactRelatedName: contact.RelatedNames.push_back(KeyValue(kContactRelatedName, label, value)); break;
-          case kContactAddress: {
-            TContactAddressObject address;
-            address.UID = Trim(row.FieldAsString(0));
-            address.Label = label;
-            entries(address.UID, [&](const std::string& key, const std::string& text) { SetAddressField(address, key, text); });
-            contact.Addresses.push_back(std::move(address));
-            break;
-          }
+          case kContactAddress: add_with_entries(TContactAddressObject{}, contact.Addresses, SetAddressField); break;
           case kContactDate: {
             TContactDateObject date;
             date.Label = label;
@@ -241,14 +241,7 @@ void TContactParase::LoadMultiValues(TLiveTableReader& reader, TParserABMultiVal
             contact.Dates.push_back(std::move(date));
             break;
           }
-          case kContactIM: {
-            TContactIMObject account;
-            account.UID = Trim(row.FieldAsString(0));
-            account.Label = label;
-            entries(account.UID, [&](const std::string& key, const std::string& text) { SetIMField(account, key, text); });
-            contact.IMs.push_back(std::move(account));
-            break;
-          }
+          case kContactIM: add_with_entries(TContactIMObject{}, contact.IMs, SetIMField); break;
           default: break;
         }
       },

@@ -365,19 +365,10 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
   heif_image* decoded = nullptr;
   const heif_error error =
       heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get());
-  if (error.code == heif_error_Canceled || (error.code != heif_error_Ok && limits.Cancelled && limits.Cancelled()))
-    throw EHEIFCancelled("HEIF error: no longer wanted");
-  Check(error, "cannot decode the picture");
   const THeifPixels pixels(decoded);
-  // What came out must be the size the file declared, in rows of at least that many pixels.
+  CheckHeifDecoded(error, limits, "cannot decode the picture");
   int stride = 0;
-  const std::uint8_t* plane = heif_image_get_plane_readonly(pixels.get(), heif_channel_interleaved, &stride);
-  const int got_width = heif_image_get_width(pixels.get(), heif_channel_interleaved);
-  const int got_height = heif_image_get_height(pixels.get(), heif_channel_interleaved);
-  if (plane == nullptr || got_width != width || got_height != height ||
-      heif_image_get_bits_per_pixel_range(pixels.get(), heif_channel_interleaved) != 8 || stride < width * 3)
-    throw EHEIF("HEIF error: the decoded picture is not what the file declares (" + std::to_string(got_width) + " x " +
-                std::to_string(got_height) + ", declared " + std::to_string(width) + " x " + std::to_string(height) + ")");
+  const std::uint8_t* plane = DecodedHeifPlane(pixels.get(), width, height, "picture", stride);
   const auto row_of = [plane, stride](int y) {
     return plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y);
   };

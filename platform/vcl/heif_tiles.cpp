@@ -215,6 +215,26 @@ THeifDecodingOptions MakeHeifDecodingOptions(const THeifDecodeLimits& limits, bo
   return options;
 }
 
+void CheckHeifDecoded(const heif_error& error, const THeifDecodeLimits& limits, const char* what) {
+  if (error.code == heif_error_Canceled || (error.code != heif_error_Ok && limits.Cancelled && limits.Cancelled()))
+    throw EHEIFCancelled("HEIF error: no longer wanted");
+  if (error.code != heif_error_Ok)
+    throw EHEIF(std::string("HEIF error: ") + what + ": " + (error.message != nullptr ? error.message : "failed"));
+}
+
+const std::uint8_t* DecodedHeifPlane(const heif_image* image, int width, int height, const char* noun, int& stride) {
+  stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  const int got_width = heif_image_get_width(image, heif_channel_interleaved);
+  const int got_height = heif_image_get_height(image, heif_channel_interleaved);
+  if (plane == nullptr || got_width != width || got_height != height ||
+      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8 || stride < width * 3)
+    throw EHEIF(std::string("HEIF error: the decoded ") + noun + " is not what the file declares (" +
+                std::to_string(got_width) + " x " + std::to_string(got_height) + ", declared " +
+                std::to_string(width) + " x " + std::to_string(height) + ")");
+  return plane;
+}
+
 void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement& placement,
                            const THeifDecodeLimits& limits, int reduction, TBitmap& out) {
   heif_image_tiling tiling{};
@@ -245,20 +265,10 @@ void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement
       const heif_error error = heif_image_handle_decode_image_tile(handle, &decoded, heif_colorspace_RGB,
                                                                    heif_chroma_interleaved_RGB, options.get(), tx, ty);
       const std::unique_ptr<heif_image, TImageFree> tile(decoded);
-      if (error.code == heif_error_Canceled || (error.code != heif_error_Ok && limits.Cancelled && limits.Cancelled()))
-        throw EHEIFCancelled("HEIF error: no longer wanted");
-      if (error.code != heif_error_Ok)
-        throw EHEIF(std::string("HEIF error: cannot decode a tile: ") +
-                    (error.message != nullptr ? error.message : "failed"));
+      CheckHeifDecoded(error, limits, "cannot decode a tile");
       int stride = 0;
-      const std::uint8_t* plane = heif_image_get_plane_readonly(tile.get(), heif_channel_interleaved, &stride);
-      const int got_width = heif_image_get_width(tile.get(), heif_channel_interleaved);
-      const int got_height = heif_image_get_height(tile.get(), heif_channel_interleaved);
-      if (plane == nullptr || got_width != tile_width || got_height != tile_height ||
-          heif_image_get_bits_per_pixel_range(tile.get(), heif_channel_interleaved) != 8 || stride < got_width * 3)
-        throw EHEIF("HEIF error: the decoded tile is not what the file declares (" + std::to_string(got_width) + " x " +
-                    std::to_string(got_height) + ", declared " + std::to_string(tile_width) + " x " +
-                    std::to_string(tile_height) + ")");
+      const std::uint8_t* plane = DecodedHeifPlane(tile.get(), static_cast<int>(tile_width),
+                                                   static_cast<int>(tile_height), "tile", stride);
       const auto row_bytes = static_cast<std::size_t>(stride);
       picture.Add(plane + row_bytes * static_cast<std::size_t>(y0 - top) + static_cast<std::size_t>(x0 - left) * 3,
                   row_bytes, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),

@@ -12,6 +12,8 @@
 
 struct heif_context;
 struct heif_decoding_options;
+struct heif_error;
+struct heif_image;
 struct heif_image_handle;
 
 struct THeifOptionsFree {
@@ -21,6 +23,12 @@ using THeifDecodingOptions = std::unique_ptr<heif_decoding_options, THeifOptions
 // libheif's options for one decode: colours of 8 bits, the file's turns, mirrors and crops
 // applied by libheif or left to the caller, and the decode given up once limits.Cancelled says so.
 THeifDecodingOptions MakeHeifDecodingOptions(const THeifDecodeLimits& limits, bool ignore_transformations);
+// After a decode: EHEIFCancelled where it was given up (or failed once no longer wanted), EHEIF
+// ("HEIF error: <what>: <libheif's reason>") where it failed.
+void CheckHeifDecoded(const heif_error& error, const THeifDecodeLimits& limits, const char* what);
+// The interleaved RGB plane of a decoded `noun` ("picture", "tile"), which must have come out of
+// the size the file declared, in 8 bits and rows of at least that many pixels (EHEIF otherwise).
+const std::uint8_t* DecodedHeifPlane(const heif_image* image, int width, int height, const char* noun, int& stride);
 
 // Where each pixel of a canvas of Width x Height lands once it is turned, mirrored and cropped:
 // (x, y) goes to (A x + B y + C, D x + E y + F) when it lies within the kept part of the canvas.
