@@ -28,6 +28,7 @@
 #include "recovery/parser_info.h"
 #include "recovery/row_id_ranges.h"
 #include "recovery/source_helpers.h"
+#include "recovery/sorted_pairs.h"
 
 namespace {
 
@@ -46,9 +47,6 @@ std::string Digits(std::string_view text) {
 std::size_t TextHash(const std::string& text) { return std::hash<std::string>{}(text) | 1; }
 
 // Orders pairs by their first member alone; finds a first member among them.
-constexpr auto kByFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
-constexpr auto kFirstBelow = [](const auto& pair, const auto& key) { return pair.first < key; };
-constexpr auto kBelowFirst = [](const auto& key, const auto& pair) { return key < pair.first; };
 
 // A text that names something whole: read as text, not cut off.
 bool WholeText(const std::string& text) { return !text.empty() && !IsFragmentText(text) && ReadsAsText(text); }
@@ -99,8 +97,8 @@ class TBuilder {
   std::vector<std::pair<std::int64_t, const TContactObject*>> live_by_id_;
   // The live person of the row id, or nullptr.
   const TContactObject* LiveById(std::int64_t id) const {
-    const auto it = std::lower_bound(live_by_id_.begin(), live_by_id_.end(), id, kFirstBelow);
-    return it != live_by_id_.end() && it->first == id ? it->second : nullptr;
+    const auto* found = FirstPairOfKey(live_by_id_, id);
+    return found != nullptr ? found->second : nullptr;
   }
   // Sorted lists (a book's live persons take little room): the hashes of the guids ("34:<guid>")
   // and ExternalUUIDs ("23:<text>") with the row id of the first live person of each, each live
@@ -153,7 +151,7 @@ void TBuilder::ReadLive() {
     ids.push_back(contact->RowId);
   }
   // (Of two live persons of one row id the last one counts.)
-  std::stable_sort(live_by_id_.begin(), live_by_id_.end(), kByFirst);
+  SortByKey(live_by_id_);
   live_by_id_.erase(live_by_id_.begin(), std::unique(live_by_id_.rbegin(), live_by_id_.rend(),
                                                      [](const auto& a, const auto& b) { return a.first == b.first; })
                                              .base());
@@ -185,8 +183,8 @@ void TBuilder::ReadLive() {
       live_identity_.emplace_back(row_id, identity);
     });
     // The first live person of a guid keeps it.
-    std::stable_sort(live_by_guid_.begin(), live_by_guid_.end(), kByFirst);
-    std::sort(live_identity_.begin(), live_identity_.end(), kByFirst);
+    SortByKey(live_by_guid_);
+    SortByKey(live_identity_);
     std::sort(live_by_created_.begin(), live_by_created_.end());
     person_space_.SetWriteTimes(std::move(times));
     person_space_.SetLeaves(engine->LiveLeaves());
@@ -203,14 +201,14 @@ void TBuilder::ReadLive() {
 
 std::int64_t TBuilder::LiveOfGuid(const std::string& key) const {
   const std::size_t hash = TextHash(key);
-  const auto it = std::lower_bound(live_by_guid_.begin(), live_by_guid_.end(), hash, kFirstBelow);
-  return it != live_by_guid_.end() && it->first == hash ? it->second : 0;
+  const auto* found = FirstPairOfKey(live_by_guid_, hash);
+  return found != nullptr ? found->second : 0;
 }
 
 bool TBuilder::NamesAnother(const TCarvedPart& part, std::int64_t live_id) const {
-  const auto it = std::lower_bound(live_identity_.begin(), live_identity_.end(), live_id, kFirstBelow);
-  if (it == live_identity_.end() || it->first != live_id) return false;
-  const TLiveIdentity& live = it->second;
+  const auto* found = FirstPairOfKey(live_identity_, live_id);
+  if (found == nullptr) return false;
+  const TLiveIdentity& live = found->second;
   return (!part.guid.empty() && live.guid != 0 && TextHash(part.guid) != live.guid) ||
          (!part.uuid.empty() && live.uuid != 0 && TextHash(part.uuid) != live.uuid) ||
          (part.created > 0 && live.created > 0 && part.created != live.created);
@@ -235,8 +233,7 @@ void TBuilder::GroupPersons() {
     }
     // Else its creation date, where one live person's alone is that and its row id is no other's.
     if (live_id == 0 && part.created > 0 && (part.row_id <= 0 || LiveById(part.row_id) == nullptr)) {
-      const auto first = std::lower_bound(live_by_created_.begin(), live_by_created_.end(), part.created, kFirstBelow);
-      const auto last = std::upper_bound(first, live_by_created_.end(), part.created, kBelowFirst);
+      const auto [first, last] = PairsOfKey(live_by_created_, part.created);
       if (first != last && std::next(first) == last && !NamesAnother(part, first->second) &&
           (part.row_id <= 0 || part.row_id == first->second)) {
         live_id = first->second;

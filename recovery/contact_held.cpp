@@ -5,6 +5,7 @@
 
 #include "platform/base/utf.h"
 #include "recovery/carved_persons.h"
+#include "recovery/sorted_pairs.h"
 
 namespace {
 
@@ -92,21 +93,11 @@ bool HoldsValues(const TContactObject& live, const TContactObject& deleted) {
          std::all_of(deleted.IMs.begin(), deleted.IMs.end(), [&](const auto& a) { return LiveHasAccount(live, a); });
 }
 
-// Sorts a list of (hash, item) by the hashes, items of one hash in the order they came.
+// Sorts a list of (hash, item) by the hashes and gives back the room it grew into.
 template <typename TList>
 void SortByHash(TList& list) {
-  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  SortByKey(list);
   list.shrink_to_fit();
-}
-
-// The items of a hash in a list sorted by SortByHash.
-template <typename TList>
-auto OfHash(const TList& list, std::size_t hash) {
-  const auto first = std::lower_bound(list.begin(), list.end(), hash,
-                                      [](const auto& item, std::size_t value) { return item.first < value; });
-  const auto last =
-      std::upper_bound(first, list.end(), hash, [](std::size_t value, const auto& item) { return value < item.first; });
-  return std::make_pair(first, last);
 }
 
 }  // namespace
@@ -149,11 +140,11 @@ bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
       all = all && std::binary_search(keys_.begin(), keys_.end(), Hash(key));
     });
     const auto address_held = [&](const TContactAddressObject& address) {
-      const auto [first, last] = OfHash(addresses_, Hash(AddressLookup(address)));
+      const auto [first, last] = PairsOfKey(addresses_, Hash(AddressLookup(address)));
       return std::any_of(first, last, [&](const auto& it) { return AddressWithin(address, *it.second); });
     };
     const auto account_held = [&](const TContactIMObject& account) {
-      const auto [first, last] = OfHash(accounts_, Hash(account.UserName));
+      const auto [first, last] = PairsOfKey(accounts_, Hash(account.UserName));
       return std::any_of(first, last, [&](const auto& it) { return AccountWithin(account, *it.second); });
     };
     return all && std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(), address_held) &&
@@ -161,7 +152,7 @@ bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
   }
   const std::string name = ContactFullName(deleted);
   if (name.empty()) return false;
-  const auto [first, last] = OfHash(by_name_, Hash(name));
+  const auto [first, last] = PairsOfKey(by_name_, Hash(name));
   return std::any_of(first, last, [&](const auto& it) {
     return ContactFullName(*it.second) == name && HoldsTexts(*it.second, deleted) && HoldsValues(*it.second, deleted);
   });
