@@ -360,6 +360,8 @@ void TFormTovalinMain::StopWorkForQuit() {
   WriteLog("Stopping the running work before quitting.");
   if (ScanAbortFlag == 0) ScanAbortFlag = 1;
   const auto deadline = std::chrono::steady_clock::now() + kQuitStopLimit;
+  // The wait handles the window's messages: the work has its progress shown and its lists
+  // counted on the window's thread and waits for that, so it could not get to its end otherwise.
   while (DeviceBusy && std::chrono::steady_clock::now() < deadline) {
     Application().ProcessMessages();
     DeviceBusy.WaitClearFor(std::chrono::milliseconds(20));

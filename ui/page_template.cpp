@@ -577,7 +577,6 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
   skCombox->Items()->Clear();
   for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) skCombox->Items()->Add(label->Caption());
   skCombox->SetItemIndex(kept);
-  Application().ProcessMessages();
 }
 
 TRestoreFrameTemplate::TRowCounts& TRestoreFrameTemplate::RowCounts() {
@@ -703,7 +702,6 @@ void TRestoreFrameTemplate::Reset() {
   editSearch->Font()->SetColor(kSearchHintColor);
   btnSearchClear->SetVisible(false);
   SelectedItem = nullptr;
-  Application().ProcessMessages();
 }
 
 std::uint8_t TRestoreFrameTemplate::GetFilterMode() const {

@@ -1201,7 +1201,6 @@ void TFrameHoardexShowForm::LabelMouseEnter(TObject* sender) {
 
 void TFrameHoardexShowForm::ApplyLanguage(const std::string& name) {
   language_->LoadLanguage(name.empty() ? GetUILanguage() : name);
-  Application().ProcessMessages();
   for (auto& item : items_) {
     if (item->Frame != nullptr) item->Frame->SetLanguage(name);
     item->Title =
