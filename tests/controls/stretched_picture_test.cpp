@@ -13,6 +13,7 @@
 #include "controls/stretched_picture.h"
 #include "platform/gfx/blit.h"
 #include "platform/gfx/dc.h"
+#include "tests/controls/pattern_picture.h"
 
 namespace {
 
@@ -50,22 +51,10 @@ std::vector<std::uint32_t> PixelsOf(TBitmap& bitmap) {
 }
 
 // A picture of w x h pixels, colour type 6 (or 2 when `alpha` is empty), pixel (x, y) of
-// colour(x, y) and alpha(x, y).
+// colour(x, y) and alpha(x, y), drawn for that scale.
 std::unique_ptr<TPngImage> Png(int w, int h, const std::function<COLORREF(int, int)>& colour,
                                const std::function<int(int, int)>& alpha, int scale = 1) {
-  auto png = std::make_unique<TPngImage>();
-  png->CreateEmptyImage(alpha ? 6 : 2, 8, w, h);
-  TChunkIHDR* hd = png->Header();
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = hd->Rows() + static_cast<std::size_t>(h - 1 - y) * hd->RowSize();  // bottom row first
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = colour(x, y);
-      row[3 * x] = GetBValue(c);
-      row[3 * x + 1] = GetGValue(c);
-      row[3 * x + 2] = GetRValue(c);
-      if (alpha) hd->Alpha()[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(alpha(x, y));
-    }
-  }
+  auto png = alpha ? PatternPng(w, h, colour, alpha) : PatternPng(w, h, colour);
   if (scale > 1) {
     EXPECT_TRUE(png->SetPictureScale(scale));
   }

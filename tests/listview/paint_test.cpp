@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "controls/png_image.h"
 #include "controls/skin_draw.h"
 #include "listview/cell_painters.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/img_list.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
+#include "tests/controls/pattern_picture.h"
 #include "tests/listview/list_view_fixture.h"
 
 namespace {
@@ -109,19 +109,10 @@ namespace {
 
 // A picture of 8 x 24 with alpha: colours and alpha from the seed, pixel by pixel.
 void GradedPicture(TPicture& picture, int seed) {
-  TPngImage png;
-  png.CreateEmptyImage(6, 8, 8, 24);
-  TChunkIHDR* header = png.Header();
-  for (int y = 0; y < 24; ++y) {
-    std::uint8_t* row = header->Rows() + static_cast<std::size_t>(23 - y) * header->RowSize();
-    for (int x = 0; x < 8; ++x) {
-      row[3 * x] = static_cast<std::uint8_t>(seed * 40 + x * 25);
-      row[3 * x + 1] = static_cast<std::uint8_t>(200 - y * 7);
-      row[3 * x + 2] = static_cast<std::uint8_t>(seed * 90 + x * y);
-      header->Alpha()[static_cast<std::size_t>(y) * 8 + x] = static_cast<std::uint8_t>((x * 31 + y * 17 + seed * 50) % 256);
-    }
-  }
-  picture.Assign(&png);
+  const auto png = PatternPng(
+      8, 24, [seed](int x, int y) { return RGB(seed * 90 + x * y, 200 - y * 7, seed * 40 + x * 25); },
+      [seed](int x, int y) { return (x * 31 + y * 17 + seed * 50) % 256; });
+  picture.Assign(png.get());
 }
 
 }  // namespace
