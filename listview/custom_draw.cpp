@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "controls/skin_draw.h"
 #include "listview/list_view_helpers.h"
 #include "listview/row_background.h"
 #include "listview/scope_exit.h"
@@ -108,13 +107,7 @@ void TSkListView::PaintBlankArea(const TRect& area) {
         canvas->Brush()->SetColor(colour);
         canvas->FillRect(r);
       }
-      if (picture != nullptr && picture->Width() > 0) {
-        if (skin->ItemPic_BgOption()->Empty()) {
-          canvas->StretchDraw(r, picture);
-        } else {
-          DrawSkinGraphic(canvas, r, skin->ItemPic_BgOption(), picture);
-        }
-      }
+      if (picture != nullptr && picture->Width() > 0) DrawRowPicture(canvas, r, picture, skin->ItemPic_BgOption());
     }
   }
   BitBlt(Canvas()->Handle(), range.Left, y0, range.Width(), client.Bottom - y0, canvas->Handle(), 0, y0, SRCCOPY);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "controls/skin_draw.h"
 #include "listview/canvas_state_scope.h"
 #include "listview/row_background.h"
 #include "listview/sk_list_view.h"
@@ -47,11 +46,7 @@ void TSkListView::PaintGroupBackground(TSkBitmap& bitmap, TListItem* item, int r
     canvas->FillRect(whole);
   }
   const auto cover = [&](TLVPicture* picture, const TRect& r) {
-    if (skin->GroupPic_BgOption()->Empty()) {
-      canvas->StretchDraw(r, picture->Graphic());
-    } else {
-      DrawSkinGraphic(canvas, r, skin->GroupPic_BgOption(), picture->Graphic());
-    }
+    DrawRowPicture(canvas, r, picture->Graphic(), skin->GroupPic_BgOption());
   };
   if (skin->GroupPic_Bg()->Width() > 0) cover(skin->GroupPic_Bg(), whole);
   const bool selected = item->Selected();

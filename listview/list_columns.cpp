@@ -16,6 +16,7 @@ void TkNotifyComponent::Notification(TComponent* component, TOperation operation
 
 void TLVPicture::Changed(TObject* sender) {
   TPicture::Changed(sender);
+  if (View != nullptr) View->SkinPictureChanged();
   if (View != nullptr && !View->ComponentState().Contains(csReading)) View->Invalidate();
 }
 

@@ -3,7 +3,6 @@
 // queued cell is painted and copied alone.
 #include <algorithm>
 
-#include "controls/skin_draw.h"
 #include "listview/canvas_state_scope.h"
 #include "listview/cell_painters.h"
 #include "listview/list_view_helpers.h"
@@ -83,11 +82,11 @@ void TSkListView::PaintRowPicture(TSkBitmap& bitmap, TGraphic* picture, int row,
     }
     if (kind == 1 && row == FHotIndex && HighlightJoins(row + 1)) IntersectClipRect(dc, 0, 0, r.Right, bitmap.Height() - 1);
   }
-  if (skin->ItemPic_BgOption()->Empty()) {
-    canvas->StretchDraw(r, picture);
-  } else {
-    DrawSkinGraphic(canvas, r, skin->ItemPic_BgOption(), picture);
-  }
+  DrawRowPicture(canvas, r, picture, skin->ItemPic_BgOption());
+}
+
+void TSkListView::DrawRowPicture(TCanvas* canvas, const TRect& rect, TGraphic* picture, TDesignRect* design_rect) {
+  FRowPictures.Draw(canvas, rect, picture, design_rect->Empty() ? nullptr : design_rect);
 }
 
 void TSkListView::PaintRowBackground(TSkBitmap& bitmap, TListItem* item, int row, int kind) {

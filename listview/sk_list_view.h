@@ -21,6 +21,7 @@
 
 #include "controls/scroll_bar_types.h"
 #include "controls/sk_bitmap.h"
+#include "controls/stretched_picture.h"
 #include "listview/item_quick_list.h"
 #include "listview/list_columns.h"
 #include "listview/list_groups.h"
@@ -103,6 +104,8 @@ class TSkListView : public TListView {
   TSkBitmap FHeaderBitmap;
   TSkBitmap FRowBitmap;
   TSkBitmap FBlankBitmap;
+  // The row and group pictures at the sizes they were last drawn, made again when they change.
+  TStretchedPictures FRowPictures;
   // Set to true when the row canvas's font changes while a row is painted.
   bool* FRowFontChanged = nullptr;
   TNotifyEvent FRowFontOnChange;
@@ -307,6 +310,8 @@ class TSkListView : public TListView {
   // Copies the picture in and refreshes the view as that picture needs (the progress picture is
   // cut to one pixel wide first).
   void SetSkinPicture(TLVSkinPicture id, TPicture* picture);
+  // A skin picture changed in place: the stretched copies of the pictures are made again.
+  void SkinPictureChanged() { FRowPictures.Drop(); }
 
   // Events of the view (OnItemChecked, OnDeletion and OnCompare are the class library's).
   TItemCheckBoxClickEvent OnItemCheckBoxClick;
@@ -730,6 +735,8 @@ class TSkListView : public TListView {
   // The row background of kind 0 normal, 1 hover, 2 selected into the row bitmap.
   void PaintRowBackground(TSkBitmap& bitmap, TListItem* item, int row, int kind);
   void PaintRowPicture(TSkBitmap& bitmap, TGraphic* picture, int row, int kind);
+  // A row or group picture stretched into `rect` (laid out by the design rect unless that is empty).
+  void DrawRowPicture(TCanvas* canvas, const TRect& rect, TGraphic* picture, TDesignRect* design_rect);
   // A selected row above or below that the cross mode of the row pictures joins.
   bool HighlightJoins(int row);
   // One section in its normal or hot look into a fresh bitmap on the header's own context.

@@ -5,6 +5,7 @@
 
 #include "controls/png_image.h"
 #include "platform/gfx/blit.h"
+#include "tests/controls/pattern_picture.h"
 #include "tests/controls/png_oracle.h"
 
 namespace {
@@ -150,18 +151,7 @@ namespace {
 // A picture of w x h pixels whose pixel (x, y) takes colour(x, y) and alpha(x, y).
 template <class Colour, class Alpha>
 void Painted(TPngImage& png, int w, int h, Colour colour, Alpha alpha) {
-  png.CreateEmptyImage(6, 8, w, h);
-  TChunkIHDR* hd = png.Header();
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = hd->Rows() + static_cast<std::size_t>(h - 1 - y) * hd->RowSize();  // bottom row first
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = colour(x, y);
-      row[3 * x] = GetBValue(c);
-      row[3 * x + 1] = GetGValue(c);
-      row[3 * x + 2] = GetRValue(c);
-      hd->Alpha()[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(alpha(x, y));
-    }
-  }
+  png.Assign(PatternPng(w, h, colour, alpha).get());
 }
 
 std::uint32_t Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/skin_draw.h"
 #include "listview/cell_painters.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/img_list.h"
 #include "platform/win/message_loop.h"
 #include "platform/win/paint.h"
+#include "tests/controls/pattern_picture.h"
 #include "tests/listview/list_view_fixture.h"
 
 namespace {
@@ -100,6 +102,75 @@ TEST_F(PaintTest, ZebraRowsTakeTheStepColourAndOwnRowColoursWin) {
     EXPECT_EQ(Pixel(x, (r.Top + r.Bottom) / 2), ColorToRGB(expected[row])) << "row " << row;
     EXPECT_EQ(Pixel(r.Right + 20, (r.Top + r.Bottom) / 2), ColorToRGB(expected[row]))
         << "the strip right of the last column belongs to row " << row;
+  }
+}
+
+namespace {
+
+// A picture of 8 x 24 with alpha: colours and alpha from the seed, pixel by pixel.
+void GradedPicture(TPicture& picture, int seed) {
+  const auto png = PatternPng(
+      8, 24, [seed](int x, int y) { return RGB(seed * 90 + x * y, 200 - y * 7, seed * 40 + x * 25); },
+      [seed](int x, int y) { return (x * 31 + y * 17 + seed * 50) % 256; });
+  picture.Assign(png.get());
+}
+
+}  // namespace
+
+// Every row draws its pictures through one stretched copy of each; what lands is what drawing
+// the pictures themselves over the row's colour gives, pixel for pixel.
+TEST_F(PaintTest, RowPicturesLandAsThePicturesDrawnThemselves) {
+  AddColumns({60, 60});
+  AddItems(4);
+  view_->AllSkinItem()->SetItemDrawStep(1);
+  view_->AllSkinItem()->SetItemDrawStepColor(kStep);
+  view_->AllSkinItem()->SetItemSelectColor(kSelect);
+  TPicture normal, normal2, select;
+  GradedPicture(normal, 0);
+  GradedPicture(normal2, 1);
+  GradedPicture(select, 2);
+  view_->SetSkinPicture(lvpItemPic_BgNormal, &normal);
+  view_->AllSkinItem()->SetPicture(15, &normal2);  // ItemPic_BgNormal2
+  view_->SetSkinPicture(lvpItemPic_BgSelect, &select);
+  view_->AllSkinItem()->SetItemPic_BgCrossMode(false);
+  view_->Items()->Item(2)->SetSelected(true);
+  struct TCase {
+    const char* what;
+    int left, top, right, bottom;
+  };
+  const TCase cases[] = {{"stretched whole", 0, 0, 0, 0}, {"by nine slices", 2, 4, 2, 4}};
+  TRect client;
+  GetClientRect(view_->Handle(), &client);
+  for (const TCase& c : cases) {
+    TDesignRect option;
+    option.SetMargins(c.left, c.top, c.right, c.bottom);
+    view_->AllSkinItem()->SetItemPic_BgOption(&option);
+    // Twice: the second time from the copies the first one made.
+    for (int pass = 0; pass < 2; ++pass) {
+      view_->Invalidate();
+      Paint();
+      for (int row = 0; row < 4; ++row) {
+        const TRect r = RowRect(row);
+        TBitmap expected;
+        expected.SetPixelFormat(pf32bit);
+        expected.SetSize(client.Width(), r.Height());
+        TCanvas* canvas = expected.Canvas();
+        canvas->Brush()->SetColor(row % 2 == 0 ? kBack : kStep);
+        canvas->FillRect({0, 0, client.Width(), r.Height()});
+        const TRect whole{0, 0, client.Width(), r.Height()};
+        DrawSkinGraphic(canvas, whole, &option, (row % 2 == 0 ? normal : normal2).Graphic());
+        if (row == 2) DrawSkinGraphic(canvas, whole, &option, select.Graphic());
+        // The strip right of the columns, where no text lies.
+        int differing = 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+          for (int x = 130; x < client.Right; ++x) {
+            const std::uint32_t p = expected.ScanLine(y - r.Top)[x];
+            differing += Pixel(x, y) != RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) ? 1 : 0;
+          }
+        }
+        EXPECT_EQ(differing, 0) << c.what << ", pass " << pass << ", row " << row;
+      }
+    }
   }
 }
 
