@@ -307,6 +307,13 @@ TkListItem* TkListItems::AddToGroup(int group_id) {
 
 void TkListItems::Clear() { View->Clear(); }
 
+void TkListItems::ReserveItems(int more) {
+  if (more <= 0) return;
+  std::vector<TListItem*>& store = Store();
+  store.reserve(store.size() + static_cast<std::size_t>(more));
+  View->AllItems.SetCapacity(View->AllItems.GetCount() + more);
+}
+
 void TkListItems::Assign(TPersistent* source) {
   auto* other = dynamic_cast<TListItems*>(source);
   if (other == nullptr || other == this) {

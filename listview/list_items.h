@@ -72,6 +72,11 @@ class TkListItems : public TListItems {
   TListItem* AddItem(TListItem* item, int index = -1) override;
   // The view's Clear.
   void Clear() override;
+  // Room for `more` items beyond those there, taken at once: a long fill's items then go in
+  // without the store and the view's AllItems moving whole to fresh memory as they grow (the
+  // move at 160,000 items held the window for tens of milliseconds). Call it once a fill, with
+  // all the items the fill brings.
+  void ReserveItems(int more);
   // Another item collection: copied, with the view's group rows made again.
   void Assign(TPersistent* source) override;
 

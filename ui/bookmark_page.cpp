@@ -66,8 +66,7 @@ void TFormBookmarkFrame::SelectFirst() {
 
 void TFormBookmarkFrame::FillList() {
   // Every bookmark is checked after a load.
-  for (auto& bookmark : source_->Bookmarks) bookmark->Checked = true;
-  ApplyFilter(kFilterAll, "");
+  ListLoadedRecords();
 }
 
 void TFormBookmarkFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {

@@ -97,8 +97,7 @@ void TFrameCalendarAndRemider::LoadData() {
 
 void TFrameCalendarAndRemider::FillList() {
   // Every item is checked after a load.
-  for (TDisplayCalendar& item : records_) item.Checked = true;
-  ApplyFilter(kFilterAll, "");
+  ListLoadedRecords();
 }
 
 std::string TFrameCalendarAndRemider::StatusText(const TDisplayCalendar& item) const {

@@ -79,8 +79,7 @@ void TFrameCallHistory::LoadData() {
 
 void TFrameCallHistory::FillList() {
   // Every call is checked after a load, whatever it held before.
-  for (TDisplayCallHistory& call : *records_) call.Checked = true;
-  AddRows(kFilterAll, "");
+  ListLoadedRecords();
 }
 
 std::string TFrameCallHistory::TypeText(const TDisplayCallHistory& call) const {

@@ -256,8 +256,7 @@ void TFormContactFrame::SelectFirst() {
 
 void TFormContactFrame::FillList() {
   // Every contact is checked after a load.
-  for (auto& contact : source_->Contacts) contact->Checked = true;
-  ApplyFilter(kFilterAll, "");
+  ListLoadedRecords();
 }
 
 void TFormContactFrame::ApplyFilter(std::uint8_t mode, const std::string& search_text) {

@@ -156,8 +156,7 @@ void TFormNoteFrame::ShowTexts(TListItem& item, const TNotesObject& note) const 
 
 void TFormNoteFrame::FillList() {
   // Every note is checked after a load.
-  for (auto& note : source_->Notes()) note->Checked = true;
-  ApplyFilter(kFilterAll, "");
+  ListLoadedRecords();
 }
 
 void TFormNoteFrame::SelectFirst() {
@@ -173,11 +172,20 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   std::vector<TNotesObject*> shown =
       KeepChecksAndFilter(source_->Notes(), mode, search_text, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
   // Notes recovered without a date show none: a Date column of such notes alone is as narrow as
-  // its heading.
-  dates_shown_ = std::any_of(shown.begin(), shown.end(), [](const TNotesObject* note) { return !note->DateUnknown; });
-  FitColumnToContent(kDateColumn, !dates_shown_);
+  // its heading. It widens with the first dated note's row (at a load the rows come a slice at a
+  // time, and no note is looked at before its row).
+  dates_shown_ = false;
+  FitColumnToContent(kDateColumn, true);
   ShowRows(
-      std::move(shown), [this](TListItem& item, const TNotesObject& note) { ShowTexts(item, note); }, [this] { SelectFirst(); });
+      std::move(shown),
+      [this](TListItem& item, const TNotesObject& note) {
+        if (!dates_shown_ && !note.DateUnknown) {
+          dates_shown_ = true;
+          FitColumnToContent(kDateColumn, false);
+        }
+        ShowTexts(item, note);
+      },
+      [this] { SelectFirst(); });
 }
 
 std::string TFormNoteFrame::GetSearchHint() { return PageMessage(kMessages, "Searchedit"); }

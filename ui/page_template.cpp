@@ -408,6 +408,8 @@ bool TRestoreFrameTemplate::AddFillRows(Clock::time_point until) {
   if (!row_fill_) return true;
   TRowFill& fill = *row_fill_;
   const bool began = row_fill_next_ == 0;
+  // The list takes room for all the fill's rows at once (a list counts its rows in an int).
+  if (began) lv->Items()->ReserveItems(static_cast<int>(fill.count));
   bool done = false;
   InItemsBracket(
       lv->Items(),

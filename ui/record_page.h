@@ -16,6 +16,7 @@
 
 #include "listview/items_bracket.h"
 #include "listview/list_item.h"
+#include "listview/scope_exit.h"
 #include "listview/sk_list_view.h"
 #include "ui/page_template.h"
 
@@ -69,26 +70,39 @@ class TRecordPage : public Page {
     }
   }
 
+  // A load's list (the page's FillList): every record checked, then the rows of the filter of
+  // all. Each record is checked as its row is added, and that filter looks at no record (see
+  // KeepChecksAndFilter): the first rows come without a walk over the records before them, and
+  // the walk goes on a slice at a time with the rows.
+  void ListLoadedRecords() {
+    checks_all_ = true;
+    const TScopeExit done([this] { checks_all_ = false; });
+    this->ApplyFilter(kFilterAll, "");
+  }
+
   // The first steps of a filter's rebuild: the rows' check marks kept, then the records of
   // `records` (records, or pointers to them), in their order, that the filter mode lets through
   // and, for a search text, `matches` takes (without one, as at every load, no record's texts
-  // are looked at: 100,000 notes would keep the window a tenth of a second).
+  // are looked at: 100,000 notes would keep the window a tenth of a second). When every record
+  // shows (the filter of all, no search, no cut fill's records kept) none is looked at at all.
   template <class Records, class Matches>
   std::vector<Record*> KeepChecksAndFilter(Records& records, std::uint8_t mode, const std::string& search_text,
                                            Matches matches) {
     KeepRowChecks();
     const bool searched = !search_text.empty();
+    const bool all = mode == kFilterAll && !searched && !kept_;
     std::vector<Record*> shown;
     shown.reserve(records.size());
     for (auto& entry : records) {
       Record& record = Deref(entry);
-      if (Shows(mode, record) && (!searched || matches(record))) shown.push_back(&record);
+      if (all || (Shows(mode, record) && (!searched || matches(record)))) shown.push_back(&record);
     }
     return shown;
   }
 
   // The rest of the rebuild: the list emptied, then one row for each record of `shown`, its texts
-  // set by `fill(row, record)`, carrying its record, the record's icon and its check mark;
+  // set by `fill(row, record)`, carrying its record, the record's icon and its check mark (at a
+  // load, ListLoadedRecords, the record is checked first);
   // `first_added` (when set) runs once the first row is there. At a load the rows come a slice
   // at a time (see BeginRowFill), so `fill` must hold nothing of its caller's but `this`.
   template <class Fill>
@@ -98,8 +112,9 @@ class TRecordPage : public Page {
     auto rows = std::make_shared<const std::vector<Record*>>(std::move(shown));
     fill_records_ = rows;
     this->BeginRowFill({rows->size(),
-                        [this, rows, fill](std::size_t index) {
+                        [this, rows, fill, check = checks_all_](std::size_t index) {
                           Record* record = (*rows)[index];
+                          if (check) record->Checked = true;
                           TListItem* row = this->lv->Items()->Add();
                           fill(*row, *record);
                           row->SetData(record);
@@ -127,6 +142,8 @@ class TRecordPage : public Page {
   // The records of the last rebuild's rows, in their order; the records a stopped fill listed.
   std::shared_ptr<const std::vector<Record*>> fill_records_;
   std::optional<std::unordered_set<const Record*>> kept_;
+  // Whether the rows ShowRows begins check their records (a load's, ListLoadedRecords).
+  bool checks_all_ = false;
 
   bool RowRecordDeleted(TListItem& row) final {
     const Record* record = RecordOf(&row);

@@ -221,18 +221,17 @@ void TThumbnailGridPage::FillList() {
   InItemsBracket(lv->Items(), [&] { lv->Items()->Clear(); });
   AddTilePictures();
   const int count = RecordCount();
-  for (int i = 0; i < count; ++i) {
-    const TGridRecord r = DescribeRecord(i);
-    *r.ImageIndex = r.NotChecked ? kNotCheckedTile : kDefaultTile;
-    *r.Checked = true;
-  }
   WriteLog("AddDefaltItem ...");
   SearchText_.clear();
-  // The first rows' thumbnails are asked for as the rows come (every row's on the pages that
-  // do not ask as cells are drawn).
+  // Every record is checked, with its kind's tile, as its row comes (no walk over the records
+  // before the first row); the first rows' thumbnails are asked for as the rows come (every
+  // row's on the pages that do not ask as cells are drawn).
   BeginRowFill({static_cast<std::size_t>(count), [this, count](std::size_t n) {
                   const int index = FillIndex(count, n);
-                  TListItem* item = AddGridRow(index, DescribeRecord(index));
+                  const TGridRecord r = DescribeRecord(index);
+                  *r.ImageIndex = r.NotChecked ? kNotCheckedTile : kDefaultTile;
+                  *r.Checked = true;
+                  TListItem* item = AddGridRow(index, r);
                   if (static_cast<int>(n) < kFirstThumbnails || !ThumbnailsOnDemand()) QueueThumbnail(*item);
                 }});
 }

@@ -136,6 +136,22 @@ TEST_F(StoreTest, IndexesStayRightWhileRenumberingWaits) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(view_->Items()->StoreItem(i)->IndexRef(), i);
 }
 
+// Room taken for a fill's items: the store and AllItems stay where they are while the items come
+// (neither moves whole to fresh memory as it grows, which held the window at 160,000 rows).
+TEST_F(StoreTest, RoomReservedForAFillsItemsKeepsTheStoreInPlaceWhileTheyCome) {
+  AddColumns({100});
+  AddItems(3);
+  constexpr int kMore = 20000;  // past the room a view takes when it is made
+  view_->Items()->ReserveItems(kMore);
+  const auto* const store = view_->Items()->Store().data();
+  const auto* const all = view_->AllItems.List().data();
+  AddItems(kMore, "More ");
+  EXPECT_EQ(view_->Items()->Store().data(), store);
+  EXPECT_EQ(view_->AllItems.List().data(), all);
+  EXPECT_EQ(view_->Items()->StoredCount(), kMore + 3);
+  ExpectNumbered();
+}
+
 TEST_F(StoreTest, EachInnerBracketLeavesEveryIndexRightWhereverItsChangesLay) {
   // Inner brackets inside an outer one, as a list filled a slice at a time has them: rows added
   // at the end, one freed from the middle, one put at the front. After each inner bracket closes

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,6 +57,12 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
   // Whether the rows come through the record page's row fill (a slice at a time at a load).
   bool by_rows = false;
   int records_searched = 0;  // the records whose texts the row fill's filter looked at
+  // The furthest record (by its place) whose deleted mark was looked at (-1: none).
+  mutable std::ptrdiff_t furthest_looked = -1;
+  // Whether the fill holds once its first rows are there (the window's thread then runs no
+  // further slice of it until the hold ends).
+  bool hold_after_first_rows = false;
+  const std::vector<TMemoryRecord>& Records() const { return records_; }
 
   int CountDeleted() override { return CountKeptDeleted(records_); }
   int StateNow() const { return State; }
@@ -74,16 +81,25 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
   void FillList() override {
     if (fail_fill) throw std::runtime_error("list failed");
     records_ = loaded_;
-    ApplyFilter(kFilterAll, "");
+    furthest_looked = -1;
+    if (by_rows) {
+      ListLoadedRecords();
+    } else {
+      ApplyFilter(kFilterAll, "");
+    }
   }
   void ApplyFilter(std::uint8_t mode, const std::string& search_text) override {
     if (by_rows) {
-      ShowRows(KeepChecksAndFilter(records_, mode, search_text,
-                                   [&](const TMemoryRecord& r) {
-                                     ++records_searched;
-                                     return r.title.find(search_text) != std::string::npos;
-                                   }),
-               [](TListItem& row, const TMemoryRecord& r) { row.SetCaption(r.title); });
+      ShowRows(
+          KeepChecksAndFilter(records_, mode, search_text,
+                              [&](const TMemoryRecord& r) {
+                                ++records_searched;
+                                return r.title.find(search_text) != std::string::npos;
+                              }),
+          [](TListItem& row, const TMemoryRecord& r) { row.SetCaption(r.title); },
+          [this] {
+            if (hold_after_first_rows) HoldFill(true);
+          });
       return;
     }
     InItemsBracket(lv->Items(), [&] {
@@ -100,7 +116,10 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
   }
   std::string GetSearchHint() override { return "Search"; }
   std::string GetNoDataText() override { return "Nothing here"; }
-  bool IsDeleted(const TMemoryRecord& record) const override { return record.deleted; }
+  bool IsDeleted(const TMemoryRecord& record) const override {
+    furthest_looked = std::max(furthest_looked, &record - records_.data());
+    return record.deleted;
+  }
   void CreateExporter() override { exported.clear(); }
   int ExportItem(TMemoryRecord& record) override {
     const std::string& title = record.title;
@@ -403,6 +422,33 @@ TEST_F(PageTemplateTest, ALoadsRowsComeASliceAtATimeAndAStopKeepsWhatTheyListed)
   Load();
   EXPECT_EQ(page_->GetItemCount(), kRecords);
   EXPECT_EQ(page_->GetDeletedCount(), (kRecords + 2) / 3);
+}
+
+// A load's fill looks at each record only as its row is added, checking it then: after the first
+// slice the records past its rows are neither looked at nor checked, and a stop right then keeps
+// the rows that slice listed, each checked.
+TEST_F(PageTemplateTest, ALoadLooksAtEachRecordWithItsRowAndAStopAfterTheFirstSliceKeepsItsRows) {
+  constexpr int kRecords = 3000;
+  UseManyRecords(*page_, kRecords);
+  for (TMemoryRecord& r : page_->source) r.Checked = false;
+  page_->SetFillSlice(std::chrono::steady_clock::duration::zero());
+  page_->hold_after_first_rows = true;
+  page_->StartScan("/nonexistent/", nullptr);
+  while (page_->lv->Items()->Count() == 0) WaitAndPumpMainThreadQueue(10);
+  const auto listed = static_cast<std::size_t>(page_->lv->Items()->Count());
+  ASSERT_LT(listed, static_cast<std::size_t>(kRecords));
+  EXPECT_LT(page_->furthest_looked, static_cast<std::ptrdiff_t>(listed));
+  const std::vector<TMemoryRecord>& records = page_->Records();
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(kRecords));
+  for (std::size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].Checked, i < listed) << "record " << i;
+
+  page_->StopLoad();
+  page_->HoldFill(false);
+  while (page_->GetProgress() != 100) WaitAndPumpMainThreadQueue(10);
+  EXPECT_EQ(page_->GetItemCount(), static_cast<int>(listed));
+  EXPECT_EQ(page_->GetCheckedCount(), static_cast<int>(listed));
+  EXPECT_EQ(page_->GetDeletedCount(), static_cast<int>((listed + 2) / 3));
+  page_->SetFillSlice(kFillSlice);
 }
 
 // A load lists every record without looking at its texts (there is no search text yet); a search
