@@ -73,6 +73,9 @@ constexpr int kMenuLabelRight = kCountBadgeRight - kCountBadgeWidth - kCountBadg
 constexpr TColor kHeadingColor = static_cast<TColor>(0x5D5950);
 // The banner's line under its heading: its top, height and letters' size.
 constexpr int kScanResultTop = 31, kScanResultHeight = 22, kScanResultPixels = 13;
+// The banner's band (the pages below start under it, past a seam), and the room a grown band keeps
+// under its last line.
+constexpr int kBannerHeight = 59, kBannerSeam = 2, kGrownBannerMargin = 6;
 constexpr TColor kWhiteText = static_cast<TColor>(0xF5F5F5);
 constexpr int kBarMax = 1000;
 constexpr int kUserProfileFolder = 11;
@@ -165,7 +168,7 @@ void TFrameHoardexShowForm::Build() {
   };
   TFormBuilder b(this);
   PageNote = b.Add<TPageNote>("PageNote", this, [&](TPageNote& p) {
-    p.SetBounds(0, 0, 898, 59);
+    p.SetBounds(0, 0, 898, kBannerHeight);
     p.SetAnchors({akLeft, akTop, akRight});
   });
   const auto top_page = [&](TPageTab& t) {
@@ -247,7 +250,7 @@ void TFrameHoardexShowForm::Build() {
     l.OnMouseEnter = [this](TObject* s) { LabelMouseEnter(s); };
   });
   pnlLeft = b.Add<TPanel>("pnlLeft", this, [&](TPanel& p) {
-    p.SetBounds(0, 61, 220, 475);
+    p.SetBounds(0, kBannerHeight + kBannerSeam, 220, 475);
     p.SetAnchors({akLeft, akTop, akBottom});
     p.SetBevelOuter(bvNone);
     p.SetColor(static_cast<TColor>(0x201B17));
@@ -313,7 +316,7 @@ void TFrameHoardexShowForm::Build() {
     items_.push_back(std::move(item));
   }
   pnlMiddle = b.Add<TPanel>("pnlMiddle", this, [&](TPanel& p) {
-    p.SetBounds(221, 61, 677, 464);
+    p.SetBounds(221, kBannerHeight + kBannerSeam, 677, 464);
     p.SetAnchors({akLeft, akTop, akRight, akBottom});
     p.SetBevelOuter(bvNone);
     p.SetColor(kPageColor);
@@ -439,6 +442,7 @@ void TFrameHoardexShowForm::Build() {
   });
   b.Done();
   PageNote->SetActivePage(ptScanTop);
+  LayBanner();
 }
 
 void TFrameHoardexShowForm::BuildCategories() {
@@ -549,6 +553,7 @@ std::string TFrameHoardexShowForm::Msg(const char* key) const {
 
 void TFrameHoardexShowForm::ShowScanning(bool show_first) {
   PageNote->SetActivePage(ptScanTop);
+  LayBanner();
   btnRecover->SetVisible(false);
   lblSelectedCount->SetVisible(false);
   btnBackHome->SetVisible(false);
@@ -915,9 +920,9 @@ void TFrameHoardexShowForm::ShowResultView() {
       }
     }
   }
+  PageNote->SetActivePage(ptResultShowTop);
   ShowScanResult(ScanResultText());
   ShowScanEnd();
-  PageNote->SetActivePage(ptResultShowTop);
   btnBackHome->SetVisible(true);
   btnRecover->SetEnabled(TotalChecked() > 0);
   WriteLog(std::string("Scan ended: ") + (scan_stopped_ ? "stopped" : "finished") + ", " +
@@ -966,14 +971,47 @@ int TFrameHoardexShowForm::ScanEndIcon() const {
 
 void TFrameHoardexShowForm::ShowScanResult(const std::string& text) {
   // Under the heading, in the rest of the band: one line at the banner's size when the text fits
-  // on it; else wrapped onto a further line, drawn smaller where two lines need it.
+  // on it; else wrapped onto a further line, drawn smaller where two lines need it. A text that
+  // no size shows whole there grows the band by further lines, into the room the category column
+  // has to spare (smaller again where that room needs it).
   lblScanResult->SetCaption(text);
   const int room_top = lblScanComplete->Top() + lblScanComplete->Height();
-  const int room = PageNote->Height() - 1 - room_top;
-  FitHtmlLabel(*lblScanResult, kScanResultPixels, room);
-  lblScanResult->SetTop(lblScanResult->Height() <= kScanResultHeight
-                            ? kScanResultTop
-                            : std::max(room_top, room_top + room - lblScanResult->Height()));
+  const int room = kBannerHeight - 1 - room_top;
+  if (FitHtmlLabel(*lblScanResult, kScanResultPixels, room)) {
+    lblScanResult->SetTop(lblScanResult->Height() <= kScanResultHeight
+                              ? kScanResultTop
+                              : std::max(room_top, room_top + room - lblScanResult->Height()));
+  } else {
+    FitHtmlLabel(*lblScanResult, kScanResultPixels, room + ColumnRoomToSpare() - kGrownBannerMargin);
+    lblScanResult->SetTop(room_top);
+  }
+  LayBanner();
+}
+
+int TFrameHoardexShowForm::ColumnRoomToSpare() const {
+  // The category column below the band shows every category, with the room above its first
+  // heading below its last row too.
+  int rows_bottom = 0;
+  for (const auto& item : items_) rows_bottom = std::max(rows_bottom, item->MenuLabel->Top() + item->MenuLabel->Height());
+  const int column = pnlBottom->Top() - (kBannerHeight + kBannerSeam);
+  return std::max(0, column - rows_bottom - SkLabel1->Top());
+}
+
+void TFrameHoardexShowForm::LayBanner() {
+  // The result view's band as made while its text ends in it, else down to the text with room;
+  // the scanning view's as made.
+  const int text_bottom = lblScanResult->Top() + lblScanResult->Height();
+  const int height = PageNote->ActivePage() == ptResultShowTop && text_bottom >= kBannerHeight
+                         ? text_bottom + kGrownBannerMargin
+                         : kBannerHeight;
+  if (PageNote->Height() == height) return;
+  PageNote->SetHeight(height);
+  // The column and the pages below start under it; their bottoms stay.
+  const int top = height + kBannerSeam;
+  for (TControl* below : {static_cast<TControl*>(pnlLeft), static_cast<TControl*>(pnlMiddle)}) {
+    const int bottom = below->Top() + below->Height();
+    below->SetBounds(below->Left(), top, below->Width(), std::max(0, bottom - top));
+  }
 }
 
 void TFrameHoardexShowForm::ShowScanEnd() {
@@ -1187,6 +1225,8 @@ void TFrameHoardexShowForm::FrameResize(TObject*) {
   pnlRestore->SetTop((Height() - pnlRestore->Height()) / 2);
   lblScanStatus->SetWidth(std::max(0, lblScanPct->Left() - 10 - lblScanStatus->Left()));
   lblSelectedCount->SetLeft(Width() / 2 - lblSelectedCount->Width() / 2);
+  // A taller view has more room to spare for the banner's text.
+  if (ShowsResults()) ShowScanResult(std::string(lblScanResult->Caption()));
 }
 
 void TFrameHoardexShowForm::LabelMouseEnter(TObject* sender) {

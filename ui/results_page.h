@@ -208,6 +208,11 @@ class TFrameHoardexShowForm : public TFrame {
   void ShowScanEnd();
   // The banner's line under its heading: the text whole in the band where it can be.
   void ShowScanResult(const std::string& text);
+  // The banner's band as tall as the result view's text needs (as made while scanning), and the
+  // column and pages below it under it.
+  void LayBanner();
+  // The height the category column can give the banner and still show every category.
+  int ColumnRoomToSpare() const;
   // The result view's second line: the categories not read whole, with why, then what was found.
   std::string ScanResultText();
   // The titles of the categories, in table order, each with its reason in brackets when

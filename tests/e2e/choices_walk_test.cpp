@@ -106,18 +106,32 @@ class ChoicesWalk : public ProgramWalk {
   void NoticeWearsTheBannersSign(TServerInput& input) {
     ASSERT_TRUE(WaitForLog("Scan ended: ")) << Log();
     ASSERT_TRUE(WaitForLog("Not all was read; the user is told: ")) << Log();
-    // The box's left part, where its sign stands (right of the category column, below the banner
-    // and its own sign).
-    constexpr int kLeft = 224, kTop = 150, kWidth = 160, kHeight = 330;
+    // The notice's window, over the main window. A busy machine may show it well after the log
+    // says so, and the screen may still show the scan's pages then, whose deleted records have
+    // amber marks: the sign is looked for in the notice only.
     const int s = scale_;
+    const auto notice_shown = [&](TShownWindow* notice) {
+      for (const TShownWindow& w : ShownWindows()) {
+        if (w.x <= WindowLeft() || w.y <= WindowTop() || w.x + w.width >= WindowLeft() + 900 * s ||
+            w.y + w.height >= WindowTop() + 615 * s)
+          continue;
+        if (notice != nullptr) *notice = w;
+        return true;
+      }
+      return false;
+    };
+    TShownWindow notice;
+    ASSERT_TRUE(WaitFor([&] { return notice_shown(&notice); }, "the notice's window"));
+    // The box's left part, where its sign stands.
+    const int kLeft = (notice.x - WindowLeft()) / s, kTop = (notice.y - WindowTop()) / s;
+    const int kWidth = std::min(160, notice.width / s), kHeight = notice.height / s;
     const auto near = [](unsigned p, unsigned colour) {
       for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) > 0x20)
           return false;
       return true;
     };
-    // The sign: the box of the largest band of amber rows of the region. Deleted rows of the page
-    // behind, above and below the box, have amber marks of their own, in bands apart from it.
+    // The sign: the box of the largest band of amber rows of the region.
     const auto amber_box = [&](const std::vector<unsigned>& pixels, int* amber = nullptr) {
       TBox best{kWidth * s, kHeight * s, -1, -1}, band = best;
       int best_count = 0, band_count = 0, gap = 0;
@@ -163,6 +177,8 @@ class ChoicesWalk : public ProgramWalk {
     const int sign_width = (sign.right - sign.left) / s + 1, sign_height = (sign.bottom - sign.top) / s + 1;
     const std::vector<unsigned> with_sign = PixelsIn(sign_left, sign_top, sign_width, sign_height);
     input.Press("Return");
+    EXPECT_TRUE(WaitFor([&] { return !notice_shown(nullptr); }, "the notice's window closed"));
+    // The main window paints what the box uncovers.
     EXPECT_TRUE(WaitFor([&] { return PixelsIn(sign_left, sign_top, sign_width, sign_height) != with_sign; },
                         "the notice gone"));
     SteadyWindow();

@@ -60,13 +60,21 @@ class UnreadPartsWalk : public ProgramWalk {
   std::string ScanLog() const { return Log().substr(log_start_); }
 
   // The banner's text under its heading stands whole at the window's default width: its lines,
-  // bands of light rows in the band under the heading, stay inside the text's room, and the last
-  // one does not end in three dots (a text cut with "...").
+  // bands of light rows in the band under the heading (down to where the category column starts
+  // at the window's left edge: a banner grows for a long text), stay inside the text's room, and
+  // the last one does not end in three dots (a text cut with "...").
   void ExpectTheBannersTextWhole() {
-    // The band under the heading's line and the text's room (window pixels).
-    constexpr int kLeft = 80, kTop = 56, kWidth = 810, kHeight = 36, kTextRight = 80 + 689;
-    const int s = scale_, w = kWidth * s, h = kHeight * s;
-    const std::vector<unsigned> band = SteadyPixels(kLeft, kTop, kWidth, kHeight);
+    // The band under the heading's line and the text's room (window pixels); a point of the
+    // category column below its rows.
+    constexpr int kLeft = 80, kTop = 56, kWidth = 810, kTextRight = 80 + 689, kEdge = 5, kColumnY = 545;
+    const int s = scale_, w = kWidth * s;
+    const unsigned column = SteadyPixels(kEdge, kColumnY, 1, 1).at(0);
+    const std::vector<unsigned> edge = PixelsIn(kEdge, kTop, 1, kColumnY - kTop);  // s pixels a row
+    int height = 0;
+    while (height < kColumnY - kTop && edge[static_cast<std::size_t>(height) * s * s] != column) ++height;
+    ASSERT_GT(height, 0) << "no banner above the category column";
+    const int h = height * s;
+    const std::vector<unsigned> band = SteadyPixels(kLeft, kTop, kWidth, height);
     const auto ink = [&](int x, int y) {
       const unsigned p = band[static_cast<std::size_t>(y) * w + x];
       return ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) > 0x80;
@@ -212,6 +220,7 @@ class InjectedFullFolderWalk : public UnreadPartsWalk {
     ReadTheMessage(input, shot_prefix + "_named", shot_prefix + "_results");
     if (HasFatalFailure()) return;
     ExpectNotCalledComplete();
+    ExpectTheBannersTextWhole();
     RestOnTheBanner(input, shot_prefix + "_tool_tip");
     if (HasFatalFailure()) return;
     const std::string log = ScanLog();

@@ -558,26 +558,28 @@ void ProgramWalk::Shot(const std::string& name) {
 
 namespace {
 
-// A viewable window with the title among the window and its descendants, a few levels down (a
-// window manager's frame holds the program's window).
-bool HasWindowTitled(Display* display, Window window, const std::string& title, int depth) {
+// The viewable windows with a name (not the override-redirect ones: tips, menus) among the window
+// and its descendants, a few levels down (a window manager's frame holds the program's window).
+void CollectShownWindows(Display* display, Window window, int depth, std::vector<TShownWindow>& shown) {
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+  if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+      !attributes.override_redirect) {
     char* name = nullptr;
-    const bool named = XFetchName(display, window, &name) != 0 && name != nullptr;
-    const bool found = named && title == name;
-    if (name != nullptr) XFree(name);
-    if (found) return true;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+      TShownWindow named{name, 0, 0, attributes.width, attributes.height};
+      XFree(name);
+      Window child = 0;
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &named.x, &named.y, &child);
+      shown.push_back(std::move(named));
+    }
   }
-  if (depth == 0) return false;
+  if (depth == 0) return;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
-  bool found = false;
-  for (unsigned i = 0; i < count && !found; ++i) found = HasWindowTitled(display, children[i], title, depth - 1);
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+  for (unsigned i = 0; i < count; ++i) CollectShownWindows(display, children[i], depth - 1, shown);
   if (children != nullptr) XFree(children);
-  return found;
 }
 
 // Windows may go while they are looked at: the error that says so is no failure of the walk.
@@ -587,14 +589,20 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-bool ProgramWalk::ShowsWindowTitled(const std::string& title) {
-  if (screen_ == nullptr) return false;
+std::vector<TShownWindow> ProgramWalk::ShownWindows() {
+  std::vector<TShownWindow> shown;
+  if (screen_ == nullptr) return shown;
   XSync(screen_.get(), False);
   const XErrorHandler earlier = XSetErrorHandler(IgnoreXError);
-  const bool found = HasWindowTitled(screen_.get(), DefaultRootWindow(screen_.get()), title, 3);
+  CollectShownWindows(screen_.get(), DefaultRootWindow(screen_.get()), 3, shown);
   XSync(screen_.get(), False);
   XSetErrorHandler(earlier);
-  return found;
+  return shown;
+}
+
+bool ProgramWalk::ShowsWindowTitled(const std::string& title) {
+  const std::vector<TShownWindow> shown = ShownWindows();
+  return std::any_of(shown.begin(), shown.end(), [&](const TShownWindow& w) { return w.title == title; });
 }
 
 void ProgramWalk::WaitForStartPage() {

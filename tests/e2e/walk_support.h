@@ -74,6 +74,12 @@ struct TShownTip {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// A window shown on the server: its title and its rectangle (screen pixels).
+struct TShownWindow {
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Every file below a folder (its path under the folder) with its bytes.
 std::map<std::string, std::string> FolderContent(const std::string& folder);
 
@@ -201,6 +207,8 @@ class ProgramWalk : public ::testing::Test {
   // Whether a window with this title shows on the server (the desktop's folder chooser, say),
   // framed by a window manager or not.
   bool ShowsWindowTitled(const std::string& title);
+  // The named windows that show on the server (no tips or menus), framed by a window manager or not.
+  std::vector<TShownWindow> ShownWindows();
 
   // Waits until the start page shows its tabs and has stopped changing: ready for a click.
   void WaitForStartPage();
