@@ -24,6 +24,7 @@
 #include "listview/sk_list_view.h"
 #include "listview/skin_parts.h"
 #include "platform/base/exception_text.h"
+#include "platform/base/freed_memory.h"
 #include "platform/base/main_queue.h"
 #include "platform/base/text.h"
 #include "platform/vcl/form_builder.h"
@@ -429,6 +430,9 @@ bool TRestoreFrameTemplate::AddFillRows(Clock::time_point until) {
 
 bool TRestoreFrameTemplate::EmptyListSlice(Clock::time_point until) {
   if (!emptying_) return true;
+  // The rows this slice frees are settled by the slice itself: left to pile up, they would all be
+  // settled by the next large allocation, mostly a paint's.
+  const TSettleFreedMemory settle;
   std::size_t looked = 0;
   const auto go_on = [&] { return ++looked % kRowsBetweenLooks != 0 || Clock::now() < until; };
   if (!lv->FreeLastRows(go_on)) return false;
