@@ -82,6 +82,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 std::string OneLineCellText(std::string_view text) {
+  // Most texts hold no line break (nor a byte that begins one): they are taken as they are.
+  if (text.find_first_of("\r\n\xE2") == std::string_view::npos) return OutsideCellText(text);
   std::string line;
   line.reserve(text.size());
   bool broken = false;  // a line break since the last character kept

@@ -35,6 +35,8 @@ void TrimInPlace(std::string& text) {
 std::size_t LineBreakLength(std::string_view text, std::size_t at) {
   if (text[at] == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
   if (text[at] == '\n') return 1;
+  // Both wide breaks begin with this byte; most characters are none of them.
+  if (text[at] != '\xE2') return 0;
   if (text.compare(at, 3, "\xE2\x80\xA8") == 0 || text.compare(at, 3, "\xE2\x80\xA9") == 0) return 3;
   return 0;
 }

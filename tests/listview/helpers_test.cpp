@@ -164,6 +164,11 @@ TEST_F(HelpersTest, ALineBreakInACellShowsAsOneSeparator) {
       {"breaks alone", "\n\r\n", ""},
       {"a kind's byte after a break", "\n\x03z", "\xEF\xBF\xBDz"},
       {"UTF-8 kept whole", "caf\xC3\xA9\n\xE2\x82\xAC", "caf\xC3\xA9" + sep + "\xE2\x82\xAC"},
+      {"a kind's byte at the start of one line", "\x03z", "\xEF\xBF\xBDz"},
+      {"a curly apostrophe is no break", "don\xE2\x80\x99t", "don\xE2\x80\x99t"},
+      {"a curly apostrophe beside a break", "don\xE2\x80\x99t\nok", "don\xE2\x80\x99t" + sep + "ok"},
+      {"a wide break's first byte cut off at the end", "a\nb\xE2\x80", "a" + sep + "b\xE2\x80"},
+      {"a NUL inside one line", std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
