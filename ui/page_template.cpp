@@ -340,13 +340,16 @@ void TRestoreFrameTemplate::DoScan(std::uint64_t round) {
         if (dropped || held) return;
         filled = FillListSlice(std::chrono::steady_clock::now() + fill_slice_);
         shows_load_ = true;
-        if (filled) {
-          WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows, " +
-                   std::to_string(CountDeleted()) + " deleted");
-        } else if (!began) {
-          WriteLog("Filling " + Name() + " in slices");
-        }
+        if (!filled && !began) WriteLog("Filling " + Name() + " in slices");
         began = true;
+      });
+    }
+    if (filled) {
+      // The counts the page is asked for when its load ends are taken a batch of rows at a time.
+      CountRowsInBatches();
+      RunOnMainThreadAndWait([this] {
+        WriteLog("Loaded " + Name() + ": " + std::to_string(GetItemCount()) + " rows, " +
+                 std::to_string(CountDeleted()) + " deleted");
       });
     }
     if (dropped)
@@ -588,15 +591,42 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
 TRestoreFrameTemplate::TRowCounts& TRestoreFrameTemplate::RowCounts() {
   // Counted anew only when a row came or went or a check mark changed since the last count: the
   // results page asks for the counts several times each time a page ends its load.
-  const std::uint64_t rows = lv->AllItems.Version(), checks = lv->ChecksVersion();
-  if (!row_counts_.valid || row_counts_.rows_version != rows || row_counts_.checks_version != checks) {
-    row_counts_.checked = CountCheckedRowsInBatches(lv);
-    row_counts_.items = CountDataItems(lv);
-    row_counts_.rows_version = rows;
-    row_counts_.checks_version = checks;
-    row_counts_.valid = true;
+  if (!RowCountsHold(row_counts_)) {
+    TRowCounts counts = CountsBegun();
+    for (int i = 0; i < lv->AllItems.GetCount(); ++i) CountRow(*lv->AllItems.GetItem(i), counts);
+    counts.valid = true;
+    row_counts_ = counts;
   }
   return row_counts_;
+}
+
+TRestoreFrameTemplate::TRowCounts TRestoreFrameTemplate::CountsBegun() const {
+  TRowCounts counts;
+  counts.rows_version = lv->AllItems.Version();
+  counts.checks_version = lv->ChecksVersion();
+  return counts;
+}
+
+bool TRestoreFrameTemplate::RowCountsHold(const TRowCounts& counts) const {
+  return counts.valid && counts.rows_version == lv->AllItems.Version() &&
+         counts.checks_version == lv->ChecksVersion();
+}
+
+void TRestoreFrameTemplate::CountRow(const TkListItem& row, TRowCounts& counts) {
+  if (row.GroupItem) return;
+  ++counts.items;
+  if (GetItemChecked(row)) ++counts.checked;
+}
+
+void TRestoreFrameTemplate::CountRowsInBatches() {
+  TRowCounts counts;
+  RunOnMainThreadAndWait([this, &counts] { counts = CountsBegun(); });
+  VisitRowsInBatches(lv, [&counts](TkListItem& row) { CountRow(row, counts); });
+  RunOnMainThreadAndWait([this, &counts] {
+    counts.valid = true;
+    // A row or a check mark that changed meanwhile leaves the counting to whoever asks next.
+    if (RowCountsHold(counts)) row_counts_ = counts;
+  });
 }
 
 int TRestoreFrameTemplate::GetCheckedCount() {

@@ -32,6 +32,7 @@ class TCustomImageList;
 class TImageNote;
 class TLanguage;
 class TListItem;
+class TkListItem;
 class TJoinableThread;
 class TSkComboBox;
 class TSkImageButton;
@@ -375,6 +376,12 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
     int items = 0;
   };
   TRowCounts& RowCounts();
+  // Counts begun now (no row counted yet), and whether counts still hold.
+  TRowCounts CountsBegun() const;
+  bool RowCountsHold(const TRowCounts& counts) const;
+  static void CountRow(const TkListItem& row, TRowCounts& counts);
+  // Load thread: takes the counts a batch of rows at a time on the window's thread.
+  void CountRowsInBatches();
   TRowCounts row_counts_;
   const char empty_slices_owner_ = 0;
   // Adds rows of the row fill until all are there (true, the fill ends) or `until` has passed.
