@@ -206,6 +206,31 @@ void BM_TextExtent60(benchmark::State& state) {
 }
 BENCHMARK(BM_TextExtent60)->Unit(benchmark::kMicrosecond);
 
+// One cell of a long note (4,000 characters of words on one line) drawn as a list draws its cells:
+// measured, then drawn with an end ellipsis in a column of 300 pixels. Warm: the text was drawn
+// before.   target: what a cell of its first 200 characters costs, within a few microseconds
+void BM_LongCellText(benchmark::State& state) {
+  LOGFONT font;
+  font.lfHeight = -11;
+  font.lfFaceName = "Tahoma";
+  TGdiHandle<HFONT> handle(CreateFontIndirect(font));
+  TCopyingBackend::Install();
+  TDCHandle dc(CreateInfoDC());
+  SelectObject(dc.get(), handle.get());
+  std::string text;
+  for (int record = 0; text.size() < static_cast<std::size_t>(state.range(0)); ++record) text += CellText(record, 4) + ". ";
+  text.resize(static_cast<std::size_t>(state.range(0)));
+  constexpr UINT kCell = DT_END_ELLIPSIS | DT_NOPREFIX;
+  for (auto _ : state) {
+    TRect measured{0, 0, 300, 16};
+    DrawText(dc.get(), text, &measured, kCell | DT_CALCRECT);
+    TRect cell{0, 0, 300, 16};
+    DrawText(dc.get(), text, &cell, kCell);
+    benchmark::DoNotOptimize(measured);
+  }
+}
+BENCHMARK(BM_LongCellText)->Arg(200)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

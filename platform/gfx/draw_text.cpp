@@ -19,10 +19,12 @@ constexpr int kDefaultTabLength = 8;
 constexpr std::size_t kLaidOutLines = 256;
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
-// The text with the "&" marks taken out, and for each byte whether it is underlined.
+// The text with the "&" marks taken out, and for each byte whether it is underlined; where lines
+// lost their further characters to the limit (bytes in the text).
 struct TPrepared {
   std::string text;
   std::vector<bool> underline;
+  std::vector<std::size_t> cuts;
   void Add(std::string_view bytes, bool mark) {
     text.append(bytes);
     underline.insert(underline.end(), bytes.size(), mark);
@@ -53,6 +55,7 @@ TPrepared Prepare(std::string_view in, UINT format, std::size_t line_limit, std:
         continue;
       }
     } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && line_characters++ >= line_limit) {
+      out.cuts.push_back(out.text.size());
       const std::size_t lf = in.find('\n', i);
       i = std::min(lf, in.substr(0, lf == std::string_view::npos ? in.size() : lf).find('\r', i));
       if (i == std::string_view::npos) break;
@@ -368,6 +371,57 @@ TShownPart ShownPart(UINT format, int width, int height, const TTextFaceMetrics&
   return {lines * (per_line + 2), kAll, lines};  // each line with its line break
 }
 
+// The paragraphs of the prepared text, each as its units.
+std::vector<std::vector<TUnit>> MakeParagraphs(const TLayoutContext& ctx, bool single) {
+  std::vector<std::vector<TUnit>> paragraphs;
+  const std::string& t = ctx.prepared->text;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= t.size();) {
+    if (i == t.size()) {
+      if (start < t.size()) paragraphs.push_back(MakeUnits(ctx, start, t.size()));
+      break;
+    }
+    if (!single && (t[i] == '\r' || t[i] == '\n')) {
+      paragraphs.push_back(MakeUnits(ctx, start, i));
+      i += (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ? 2 : 1;
+      start = i;
+      continue;
+    }
+    ++i;
+  }
+  return paragraphs;
+}
+
+// A line cut with an ellipsis at the room's edge shows nothing past it. Of such a line only so
+// many characters are laid out that they overflow the room if each is an eighth of an average
+// character wide, and a few more: the shaping and the line breaks at the cut look at the
+// characters around it.
+constexpr int kNarrowShare = 8;
+constexpr std::size_t kCutMargin = 8;
+
+std::size_t CutLineCharacters(UINT format, int room, const TTextFaceMetrics& metrics) {
+  if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) == 0 || (format & (DT_PATH_ELLIPSIS | DT_WORDBREAK)) != 0)
+    return kAll;
+  const int narrow = std::max(1, metrics.ave_char_width / kNarrowShare);
+  return static_cast<std::size_t>(std::max(0, room) / narrow) + 2 * kCutMargin;
+}
+
+// Whether a line that lost characters to the limit reaches the room's edge only past the margin
+// before the cut, or not at all (narrower characters than reckoned with): its ellipsis might then
+// fall elsewhere than on the whole line.
+bool ACutLineEndsInsideTheRoom(const TLayoutContext& ctx, const std::vector<std::vector<TUnit>>& paragraphs) {
+  for (const std::size_t cut : ctx.prepared->cuts) {
+    for (const std::vector<TUnit>& units : paragraphs) {
+      if (units.empty() || units.front().begin > cut || units.back().end < cut) continue;
+      std::size_t before = 0;
+      while (before < units.size() && units[before].begin < cut) ++before;
+      if (SpanWidth(ctx, units, 0, before > kCutMargin ? before - kCutMargin : 0) <= ctx.width) return true;
+      break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t DrawTextShownCharacters(HDC dc, const TRect& rect, UINT format) {
@@ -397,7 +451,13 @@ int DrawTextEx(HDC dc, std::string_view text, TRect* rect, UINT format, DRAWTEXT
   const TShownPart part = ShownPart(format, room, rect->Height(), metrics, line_height);
   text = LeadingCharacters(text, part.characters);
   if (params != nullptr) params->uiLengthDrawn = static_cast<UINT>(text.size());
-  const TPrepared prepared = Prepare(text, format, part.line_characters, part.lines);
+  const bool calc = (format & DT_CALCRECT) != 0;
+  const bool any_ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
+
+  // Paragraphs and their units; a line cut at the room's edge lays out a part of its characters
+  // first, and all of them where that part ends inside the room.
+  const std::size_t cut_limit = std::min(part.line_characters, CutLineCharacters(format, room, metrics));
+  TPrepared prepared = Prepare(text, format, cut_limit, part.lines);
   TLayoutContext ctx;
   ctx.face = face.get();
   ctx.prepared = &prepared;
@@ -405,27 +465,10 @@ int DrawTextEx(HDC dc, std::string_view text, TRect* rect, UINT format, DRAWTEXT
   ctx.width = room;
   ctx.tab_width = (format & DT_EXPANDTABS) != 0 ? tab_length * metrics.ave_char_width : 0;
   ctx.break_points = wrap || (format & DT_WORD_ELLIPSIS) != 0;
-  const bool calc = (format & DT_CALCRECT) != 0;
-  const bool any_ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
-
-  // Paragraphs and their units.
-  std::vector<std::vector<TUnit>> paragraphs;
-  {
-    const std::string& t = prepared.text;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= t.size();) {
-      if (i == t.size()) {
-        if (start < t.size()) paragraphs.push_back(MakeUnits(ctx, start, t.size()));
-        break;
-      }
-      if (!single && (t[i] == '\r' || t[i] == '\n')) {
-        paragraphs.push_back(MakeUnits(ctx, start, i));
-        i += (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ? 2 : 1;
-        start = i;
-        continue;
-      }
-      ++i;
-    }
+  std::vector<std::vector<TUnit>> paragraphs = MakeParagraphs(ctx, single);
+  if (cut_limit < part.line_characters && ACutLineEndsInsideTheRoom(ctx, paragraphs)) {
+    prepared = Prepare(text, format, part.line_characters, part.lines);
+    paragraphs = MakeParagraphs(ctx, single);
   }
 
   std::vector<TLineSpan> spans;

@@ -182,3 +182,68 @@ TEST(LongText, ARoomShowsAtMostWhatItsLinesHold) {
     EXPECT_EQ(DrawTextShownCharacters(dc.get(), c.rect, c.format), c.characters);
   }
 }
+
+namespace {
+
+// What a line drawn in a room of `width` shows and measures; `shaped`: the bytes it shaped anew.
+TOutcome DrawInRoom(const LOGFONT& font, const std::string& text, UINT format, int width) {
+  TTestCanvas canvas(width + 8, 20);
+  TGdiHandle<HFONT> handle(CreateFontIndirect(font));
+  SelectObject(canvas.dc(), handle.get());
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  SetTextColor(canvas.dc(), RGB(20, 20, 120));
+  const std::shared_ptr<const TTextFace> face = ResolveTextFace(font);
+  const std::size_t before = face->ShapedBytes();
+  TOutcome out;
+  out.measured = TRect{4, 2, 4 + width, 18};
+  DrawText(canvas.dc(), text, &out.measured, format | DT_CALCRECT);
+  TRect room{4, 2, 4 + width, 18};
+  DrawText(canvas.dc(), text, &room, format);
+  out.shaped = face->ShapedBytes() - before;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < width + 8; ++x) out.pixels.push_back(canvas.At(x, y));
+  }
+  return out;
+}
+
+}  // namespace
+
+// A line cut with an ellipsis at its room's edge (a list's cell) lays out little more than reaches
+// the edge, and shows and measures what the whole line does, in any script, also where its
+// characters are far narrower than the font's average (marks, joined emoji, zero-width spaces,
+// tabs that take no room). The whole line is what a path ellipsis lays out: without a "/" or
+// "\" in the line it cuts at the end too.
+TEST(LongText, ALineCutAtItsRoomLaysOutWhatReachesTheRoomAndShowsAsTheWholeLine) {
+  const std::vector<TLongText> lines{
+      {"words", Repeated("see you at the office tomorrow ", 3000)},
+      {"CJK", Repeated("\xE5\x8C\x97\xE4\xBA\xAC", 3000)},
+      {"marks", Repeated("e\xCC\x81\xCC\x88", 3000)},
+      {"joined emoji",
+       Repeated("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6", 3000)},
+      {"zero-width spaces, then words", Repeated("\xE2\x80\x8B", 1800) + Repeated("dinner at eight ", 1200)},
+      {"tabs without room, then words", std::string(900, '\t') + Repeated("call me back ", 1200)},
+      {"Arabic", Repeated("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ", 3000)},
+      {"Devanagari", Repeated("\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 ", 3000)},
+      {"short", "see you"},
+  };
+  const UINT formats[] = {DT_END_ELLIPSIS | DT_NOPREFIX, DT_WORD_ELLIPSIS | DT_NOPREFIX,
+                          DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX};
+  for (const std::string& face : Faces()) {
+    const LOGFONT font = FontNamed(face);
+    for (const TLongText& line : lines) {
+      for (const UINT format : formats) {
+        for (const int width : {100, 300}) {
+          SCOPED_TRACE(face + " / " + line.name + " / format " + std::to_string(format) + " / width " +
+                       std::to_string(width));
+          const TOutcome cut = DrawInRoom(font, line.huge, format, width);
+          const TOutcome whole = DrawInRoom(font, line.huge, format | DT_PATH_ELLIPSIS, width);
+          EXPECT_EQ(cut.measured, whole.measured);
+          EXPECT_TRUE(cut.pixels == whole.pixels);
+        }
+      }
+    }
+  }
+  // A line of ordinary words, shaped for the first time, is shaped only as far as its room.
+  const std::string fresh = "Unseen before: " + lines[0].huge;
+  EXPECT_LT(DrawInRoom(FontNamed("Tahoma"), fresh, DT_END_ELLIPSIS | DT_NOPREFIX, 300).shaped, fresh.size() / 4);
+}
