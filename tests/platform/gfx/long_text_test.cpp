@@ -78,8 +78,10 @@ struct TOutcome {
   std::size_t shaped = 0;
 };
 
-TOutcome DrawOnce(const TLongCall& call, const LOGFONT& font, const std::string& text) {
-  TTestCanvas canvas(120, 60);
+// What `draw` shows on a canvas of `width` x `height` in the font, with the bytes it shaped anew.
+template <class Draw>
+TOutcome DrawOn(const LOGFONT& font, int width, int height, Draw draw) {
+  TTestCanvas canvas(width, height);
   TGdiHandle<HFONT> handle(CreateFontIndirect(font));
   SelectObject(canvas.dc(), handle.get());
   SetBkMode(canvas.dc(), TRANSPARENT);
@@ -87,12 +89,16 @@ TOutcome DrawOnce(const TLongCall& call, const LOGFONT& font, const std::string&
   const std::shared_ptr<const TTextFace> face = ResolveTextFace(font);
   const std::size_t before = face->ShapedBytes();
   TOutcome out;
-  call.run(canvas.dc(), text, &out.measured);
+  draw(canvas.dc(), out);
   out.shaped = face->ShapedBytes() - before;
-  for (int y = 0; y < 60; ++y) {
-    for (int x = 0; x < 120; ++x) out.pixels.push_back(canvas.At(x, y));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) out.pixels.push_back(canvas.At(x, y));
   }
   return out;
+}
+
+TOutcome DrawOnce(const TLongCall& call, const LOGFONT& font, const std::string& text) {
+  return DrawOn(font, 120, 60, [&](HDC dc, TOutcome& out) { call.run(dc, text, &out.measured); });
 }
 
 LOGFONT FontNamed(const std::string& face) {
@@ -187,23 +193,12 @@ namespace {
 
 // What a line drawn in a room of `width` shows and measures; `shaped`: the bytes it shaped anew.
 TOutcome DrawInRoom(const LOGFONT& font, const std::string& text, UINT format, int width) {
-  TTestCanvas canvas(width + 8, 20);
-  TGdiHandle<HFONT> handle(CreateFontIndirect(font));
-  SelectObject(canvas.dc(), handle.get());
-  SetBkMode(canvas.dc(), TRANSPARENT);
-  SetTextColor(canvas.dc(), RGB(20, 20, 120));
-  const std::shared_ptr<const TTextFace> face = ResolveTextFace(font);
-  const std::size_t before = face->ShapedBytes();
-  TOutcome out;
-  out.measured = TRect{4, 2, 4 + width, 18};
-  DrawText(canvas.dc(), text, &out.measured, format | DT_CALCRECT);
-  TRect room{4, 2, 4 + width, 18};
-  DrawText(canvas.dc(), text, &room, format);
-  out.shaped = face->ShapedBytes() - before;
-  for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < width + 8; ++x) out.pixels.push_back(canvas.At(x, y));
-  }
-  return out;
+  return DrawOn(font, width + 8, 20, [&](HDC dc, TOutcome& out) {
+    out.measured = TRect{4, 2, 4 + width, 18};
+    DrawText(dc, text, &out.measured, format | DT_CALCRECT);
+    TRect room{4, 2, 4 + width, 18};
+    DrawText(dc, text, &room, format);
+  });
 }
 
 }  // namespace
