@@ -11,9 +11,10 @@
 #include <string>
 
 // The index entries a movie may claim: one for every four bytes of the file (a sample takes
-// four bytes of a size table, or a byte at least of data) and 65,536 more, at most 4,194,304 (a
-// day of video at 48 frames a second).
-inline constexpr std::uint64_t kMaxMovieIndexEntries = std::uint64_t{1} << 22;
+// four bytes of a size table, or a byte at least of data) and 65,536 more, at most 8,388,608 (a
+// day of 60-frame video with its sound; FFmpeg's index of them, about 200 MB, stays under its
+// largest block, read_limits.h).
+inline constexpr std::uint64_t kMaxMovieIndexEntries = std::uint64_t{1} << 23;
 std::uint64_t MovieIndexAllowance(std::uint64_t file_size);
 
 // The most boxes walked in a file; a file of more is not opened either.
