@@ -115,7 +115,6 @@ bool TFFDecoder::Open(const std::string& file_name, const std::string& format_na
 
   Dictionaries stream_options(av_, format_->nb_streams);
   stream_options.SetAll("max_pixels", std::to_string(kMaxFramePixels));
-  stream_options.SetAll("threads", "1");
   result = av_.avformat_find_stream_info(format_, stream_options.Data());
   if (result < 0) {
     Close();
@@ -182,21 +181,19 @@ bool TFFDecoder::DecodeNextFrame() {
 
     // Past a bound the reading ends as at the end of the file.
     result = limits_.PacketRead() ? av_.av_read_frame(format_, packet_) : AVERROR_EOF;
+    if (result >= 0 && packet_->stream_index == stream_index_ && !limits_.PacketDecoded(packet_->size)) {
+      av_.av_packet_unref(packet_);
+      result = AVERROR_EOF;
+    }
     if (result < 0) {
-      // End of the file (or unreadable rest): let the decoder hand out what it still holds.
+      // End of the file, an unreadable rest or a bound passed: let the decoder hand out what it
+      // still holds.
       if (!limits_.Reason().empty()) last_error_ = limits_.Reason();
       draining_ = true;
       av_.avcodec_send_packet(codec_, nullptr);
       continue;
     }
     if (packet_->stream_index == stream_index_) {
-      if (!limits_.PacketDecoded(packet_->size)) {
-        av_.av_packet_unref(packet_);
-        last_error_ = limits_.Reason();
-        draining_ = true;
-        av_.avcodec_send_packet(codec_, nullptr);
-        continue;
-      }
       // A damaged packet is skipped; the frames after it may still decode.
       av_.avcodec_send_packet(codec_, packet_);
     }
