@@ -5,6 +5,7 @@
 
 #include "platform/base/checked_file.h"
 #include "platform/base/utf.h"
+#include "thumblib/movie_tables.h"
 
 namespace {
 
@@ -37,6 +38,24 @@ class Dictionaries {
   const TLibAV& av_;
   std::vector<AVDictionary*> items_;
 };
+
+// The display matrix a stream carries (9 values), or false when it has none.
+bool StreamDisplayMatrix(const AVStream& stream, std::int32_t matrix[9]) {
+#if LIBAVCODEC_VERSION_MAJOR >= 61
+  const AVPacketSideData* items = stream.codecpar->coded_side_data;
+  const int count = stream.codecpar->nb_coded_side_data;
+#else
+  const AVPacketSideData* items = stream.side_data;
+  const int count = stream.nb_side_data;
+#endif
+  for (int i = 0; i < count; ++i) {
+    if (items[i].type == AV_PKT_DATA_DISPLAYMATRIX && items[i].data && items[i].size >= 9 * sizeof(std::int32_t)) {
+      std::memcpy(matrix, items[i].data, 9 * sizeof(std::int32_t));
+      return true;
+    }
+  }
+  return false;
+}
 
 // A picture buffer aligned for swscale's vector code.
 TMallocBlock AlignedBlock(std::size_t size) {
@@ -73,13 +92,26 @@ bool TFFDecoder::Open(const std::string& file_name, const std::string& format_na
   // FIFO or device), and FFmpeg reads that same file through the descriptor's name in /proc.
   const TCheckedFile file(file_name, kMaxMediaFileBytes);
   if (!file.Ok()) return Fail(file.Error());
+  // The demuxer builds what the tables claim while it opens the file, beyond any bound set here.
+  const std::string fault = MovieTablesFault(file.Descriptor(), file.Size());
+  if (!fault.empty()) return Fail(fault + " (\"" + file_name + "\")");
 
+  limits_ = TReadLimits();
+  format_ = av_.avformat_alloc_context();
+  if (!format_) return Fail("Out of memory for the movie");
+  format_->interrupt_callback.callback = &TReadLimits::Interrupted;
+  format_->interrupt_callback.opaque = &limits_;
   Dictionaries options(av_, 1);
   options.SetAll("format_whitelist", kFormatWhitelist);
   options.SetAll("protocol_whitelist", kProtocolWhitelist);
+  options.SetAll("probesize", std::to_string(kProbeBytes));
+  options.SetAll("analyzeduration", std::to_string(kAnalyseMicroseconds));
+  // A frame near the media's start is taken whatever an edit list shows first; resolving edit
+  // lists builds a new index for every edit.
+  options.SetAll("ignore_editlist", "1");
   const std::string url = "file:/proc/self/fd/" + std::to_string(file.Descriptor());
   int result = av_.avformat_open_input(&format_, url.c_str(), input_format, options.Data());
-  if (result < 0) return FailWith("Cannot open \"" + file_name + "\"", result);  // format_ is null again
+  if (result < 0) return FailWith("Cannot open \"" + file_name + "\"", result);  // format_ is freed and null again
 
   Dictionaries stream_options(av_, format_->nb_streams);
   stream_options.SetAll("max_pixels", std::to_string(kMaxFramePixels));
@@ -99,7 +131,8 @@ void TFFDecoder::OpenVideoDecoder() {
     Fail("No decodable video stream");
     return;
   }
-  const AVCodecParameters* parameters = format_->streams[index]->codecpar;
+  const AVStream& stream = *format_->streams[index];
+  const AVCodecParameters* parameters = stream.codecpar;
   // 0 stands for a size the header leaves to the decoder, which is held to max_pixels.
   if ((parameters->width != 0 || parameters->height != 0) && !FrameSizeAllowed(parameters->width, parameters->height)) {
     Fail("Video frame size " + std::to_string(parameters->width) + "x" + std::to_string(parameters->height) +
@@ -124,6 +157,13 @@ void TFFDecoder::OpenVideoDecoder() {
     return;
   }
   stream_index_ = index;
+  std::int32_t matrix[9];
+  orientation_ = StreamDisplayMatrix(stream, matrix) ? OrientationFromDisplayMatrix(matrix) : TFrameOrientation();
+  limits_.AllowFrame(parameters->width, parameters->height);
+  // Only the video's packets are read from here on.
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) format_->streams[i]->discard = AVDISCARD_ALL;
+  }
 }
 
 bool TFFDecoder::DecodeNextFrame() {
@@ -139,9 +179,16 @@ bool TFFDecoder::DecodeNextFrame() {
     if (result != AVERROR(EAGAIN)) return result == AVERROR_EOF ? false : FailWith("Decoding failed", result);
     if (draining_) return false;
 
-    result = av_.av_read_frame(format_, packet_);
+    // Past a bound the reading ends as at the end of the file.
+    result = limits_.PacketRead() ? av_.av_read_frame(format_, packet_) : AVERROR_EOF;
+    if (result >= 0 && packet_->stream_index == stream_index_ && !limits_.PacketDecoded(packet_->size)) {
+      av_.av_packet_unref(packet_);
+      result = AVERROR_EOF;
+    }
     if (result < 0) {
-      // End of the file (or unreadable rest): let the decoder hand out what it still holds.
+      // End of the file, an unreadable rest or a bound passed: let the decoder hand out what it
+      // still holds.
+      if (!limits_.Reason().empty()) last_error_ = limits_.Reason();
       draining_ = true;
       av_.avcodec_send_packet(codec_, nullptr);
       continue;
@@ -197,14 +244,13 @@ TBmpImage TFFDecoder::FrameToBmp() {
     return {};
   }
 
-  TBmpImage image = NewBmpImage(width, height);
+  const bool swapped = orientation_.SwapsSides();
+  TBmpImage image = NewBmpImage(swapped ? height : width, swapped ? width : height);
   if (!image.Data) {
     Fail("Out of memory for the picture");
     return {};
   }
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(BmpRow(image, width, height, y), pixels.get() + std::size_t(y) * stride, row_bytes);
-  }
+  PlaceShownPicture(pixels.get(), std::size_t(stride), width, height, orientation_, image);
   return image;
 }
 
@@ -215,6 +261,7 @@ void TFFDecoder::Close() {
   if (decoded_) av_.av_frame_free(&decoded_);
   if (scratch_) av_.av_frame_free(&scratch_);
   stream_index_ = -1;
+  orientation_ = {};
   draining_ = false;
   has_frame_ = false;
 }

@@ -17,11 +17,14 @@ extern "C" {
 
 // Decodes a frame near the start of FileName (its second frame when it has two) and answers
 // kLongTrue with Data pointing to a BMP file image of Size bytes: 14-byte file header, 40-byte
-// BITMAPINFOHEADER, then the frame's own width x height in 32-bit B, G, R, A rows, bottom-up.
+// BITMAPINFOHEADER, then the frame in 32-bit B, G, R, A rows, bottom-up, as a player shows it:
+// turned and mirrored as its track's display matrix says (a phone's portrait movie stands
+// upright, its width and height those of the frame swapped), else at the frame's own size.
 // FormatName picks the demuxer: "mp4", "mov", "m4v" or empty (all read as MPEG-4/QuickTime);
-// only that container family is read. Any failure (no such file, not that kind of file, no
-// decodable video frame, FFmpeg missing, Data or Size null) answers kLongFalse with Data null
-// and Size 0 when both are given. Safe to call from any thread; extractions run one at a time.
+// only that container family is read. Any failure (no such file, not that kind of file, tables
+// that claim more than the file can hold, no decodable video frame within the reading's bounds
+// of packets and time, FFmpeg missing, Data or Size null) answers kLongFalse with Data null and
+// Size 0 when both are given. Safe to call from any thread; extractions run one at a time.
 TLongBool ExtractMediaPic(const char16_t* FileName, const char16_t* FormatName, void** Data, std::int64_t* Size);
 
 // Hands back a buffer from ExtractMediaPic. Size is ignored; null does nothing.

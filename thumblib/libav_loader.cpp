@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "thumblib/read_limits.h"
 
 extern "C" {
 #include <libswresample/version.h>
@@ -149,5 +150,8 @@ bool TLibAVLoader::Load(const std::string& folder, bool allow_system, std::strin
   loaded_ = true;
   // The library speaks to its caller only through its answers, never on the terminal.
   calls_.av_log_set_level(AV_LOG_QUIET);
+  // No single block of FFmpeg's may outgrow what a frame needs (movie_tables.h keeps the tables
+  // it knows of small; this holds for any other).
+  calls_.av_max_alloc(kMaxLibAVBlock);
   return true;
 }

@@ -11,6 +11,7 @@
 #define FRAMEPEEK_AVUTIL_CALLS(X) \
   X(avutil_version)               \
   X(av_log_set_level)             \
+  X(av_max_alloc)                 \
   X(av_strerror)                  \
   X(av_dict_set)                  \
   X(av_dict_free)                 \
@@ -39,6 +40,7 @@
 #define FRAMEPEEK_AVFORMAT_CALLS(X) \
   X(avformat_version)               \
   X(av_find_input_format)           \
+  X(avformat_alloc_context)         \
   X(avformat_open_input)            \
   X(avformat_find_stream_info)      \
   X(av_find_best_stream)            \

@@ -4,9 +4,11 @@
 // only the photo library names, whose manifest lists HEIC photos the folder lacks, and whose messages carry HEIC
 // photos. The walk scans it, reads the notice that counts the missing files, looks at Photos (every
 // picture with a thumbnail of its own, the deleted ones among them), at Videos (the Live Photos'
-// movies named as theirs), at a HEIC attachment in the Messages pane, recovers everything and
+// movies named as theirs, and the camera's movies, stored on their side as a phone held upright
+// stores them, pictured upright), at a HEIC attachment in the Messages pane, recovers everything and
 // reads what was saved: the originals byte for byte, each Live Photo's movie beside it, and the
 // messages' HEIC photos with a JPEG of each beside it on the saved page.
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -23,8 +25,9 @@ namespace {
 constexpr int kPhotosLabelY = 140, kVideosLabelY = 160, kMessagesLabelY = 249;
 constexpr int kMessageOkX = 585, kMessageOkY = 392;
 // The photos page's grid, the messages list's first row and its pane, the page's search box and
-// the selection count under the list.
+// the selection count under the list; the grid's first cell and the step to the next.
 constexpr int kGridLeft = 232, kGridTop = 180, kGridWidth = 640, kGridHeight = 300;
+constexpr int kCellTop = 124, kCellStepX = 120, kCellStepY = 136;
 constexpr int kListLeft = 232, kFirstRowY = 216;
 constexpr int kPaneLeft = 632, kPaneTop = 160, kPaneWidth = 266, kPaneHeight = 360;
 constexpr int kSearchX = 815, kSearchY = 104;
@@ -41,6 +44,46 @@ int Count(const std::string& text, const std::string& part) {
 
 // How many colours a stretch of the screen shows: a few for plain skin, hundreds for pictures.
 int Colours(const std::vector<unsigned>& pixels) { return static_cast<int>(std::set<unsigned>(pixels.begin(), pixels.end()).size()); }
+
+// How a picture shows the movie generator's four coloured quarters (red top left, green top right,
+// blue bottom left, yellow bottom right, as a player shows its portrait movies): upright, in any
+// other arrangement (turned or mirrored), or not at all. Pixels `step` apart are compared, past
+// the blend where two quarters meet.
+enum class TQuarters { None, Upright, Otherwise };
+TQuarters QuartersIn(const std::vector<unsigned>& pixels, int width, int height, int step) {
+  enum { kRed, kGreen, kBlue, kYellow, kOther };
+  const auto kind = [&](int x, int y) {
+    const unsigned p = pixels[std::size_t(y) * width + x];
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    const auto near = [&](int rr, int gg, int bb) {
+      return std::abs(r - rr) <= 60 && std::abs(g - gg) <= 60 && std::abs(b - bb) <= 60;
+    };
+    return near(255, 0, 0) ? kRed : near(0, 255, 0) ? kGreen : near(0, 0, 255) ? kBlue : near(255, 255, 0) ? kYellow : kOther;
+  };
+  int across[4][4] = {}, down[4][4] = {};
+  for (int y = 0; y + step < height; ++y) {
+    for (int x = 0; x + step < width; ++x) {
+      const int here = kind(x, y), right = kind(x + step, y), below = kind(x, y + step);
+      if (here != kOther && right != kOther && here != right) ++across[here][right];
+      if (here != kOther && below != kOther && here != below) ++down[here][below];
+    }
+  }
+  // Neighbours seen along a few rows at least, not a stray pixel of a blend.
+  constexpr int kSeen = 4;
+  bool any = false, other = false;
+  for (int a = 0; a < 4; ++a) {
+    for (int b = 0; b < 4; ++b) {
+      const bool upright_across = (a == kRed && b == kGreen) || (a == kBlue && b == kYellow);
+      const bool upright_down = (a == kRed && b == kBlue) || (a == kGreen && b == kYellow);
+      any = any || across[a][b] >= kSeen || down[a][b] >= kSeen;
+      other = other || (across[a][b] >= kSeen && !upright_across) || (down[a][b] >= kSeen && !upright_down);
+    }
+  }
+  if (!any) return TQuarters::None;
+  const bool all = across[kRed][kGreen] >= kSeen && across[kBlue][kYellow] >= kSeen && down[kRed][kBlue] >= kSeen &&
+                   down[kGreen][kYellow] >= kSeen;
+  return all && !other ? TQuarters::Upright : TQuarters::Otherwise;
+}
 
 bool IsHeic(const std::string& bytes) { return bytes.size() > 12 && bytes.compare(4, 8, "ftypheic") == 0; }
 bool IsJpeg(const std::string& bytes) { return bytes.size() > 3 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0; }
@@ -98,8 +141,25 @@ class HeicPhotosWalk : public ProgramWalk {
     EXPECT_GT(Colours(grid), 1500) << "the thumbnails of the pictures";
 
     // Videos: the Live Photos' movies say whose they are; the one of a deleted photo is deleted.
+    // The camera's movies (both Live Photos' movies and the video) are stored on their side, as a
+    // phone held upright stores them: each of their cells shows the picture upright, the
+    // generator's quarters in their places; the app's clip, one colour, shows none.
     ShowCategoryPage(input, kVideosLabelY);
     if (HasFatalFailure()) return;
+    int upright = 0, otherwise = 0;
+    const auto look_at_cells = [&] {
+      upright = otherwise = 0;
+      for (int cell = 0; cell < 4; ++cell) {
+        const TQuarters quarters = QuartersIn(PixelsIn(kGridLeft + cell * kCellStepX + 10, kCellTop + 10, 80, 80),
+                                              80 * scale_, 80 * scale_, 3 * scale_);
+        upright += quarters == TQuarters::Upright ? 1 : 0;
+        otherwise += quarters == TQuarters::Otherwise ? 1 : 0;
+      }
+      return upright + otherwise == 3;
+    };
+    ASSERT_TRUE(WaitFor(look_at_cells, "the pictures of the three portrait movies"))
+        << upright << " upright, " << otherwise << " otherwise";
+    EXPECT_EQ(upright, 3) << otherwise << " shown turned or mirrored";
     SteadyShot("heic_videos_page");
     const std::string videos_log = Log().substr(log_start_);
     const int videos = NumberAfter(videos_log, "Loaded FrameVideo: ", true);
@@ -202,7 +262,6 @@ class Ios18PhotosWalk : public HeicPhotosWalk {
     // Every thumbnail decoded (its own, or the picture's tiles): each of the six cells (five in
     // the first row, one in the second) shows a picture (thousands of colours), not the default one
     // (about 150).
-    constexpr int kCellTop = 124, kCellStepX = 120, kCellStepY = 136;
     const auto pictures_shown = [&] {
       int shown = 0;
       for (int cell = 0; cell < 6; ++cell)

@@ -1,6 +1,9 @@
 // Outside video files through the library's entry, the way the program calls it: any bytes as
 // a file, read with each demuxer name the program passes. An answer of true must come with a
-// complete BMP file image.
+// complete BMP file image. Each input is given two seconds by the reader's own time limit, which
+// ends what FFmpeg reads and decodes; what it cannot end (FFmpeg building what a file's tables
+// claim as it opens the file) runs past libFuzzer's time limit for this target (5 s in
+// scripts/test) and is reported.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +15,12 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
 #include "thumblib/framepeek.h"
+#include "thumblib/read_limits.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv(kTimeLimitVariable, "2000", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const ScopedTempFile file("fuzz_", ".mp4");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
 #include "tests/support/test_support.h"
+#include "tools/movclip/mov_clip.h"
 
 extern char** environ;
 
@@ -67,6 +69,18 @@ const std::vector<std::string> kH264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"
 const std::vector<std::string> kMpeg4 = {"-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p"};
 const std::vector<std::string> kMjpeg = {"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p"};
 
+// The movie generator's clip shown width x height by a quarter turn, encoded again by `encoder`
+// with its frames as stored and its display matrix kept.
+void EncodeShownQuarters(int width, int height, std::vector<std::string> encoder, const std::string& output) {
+  const std::string stored = WriteScratchFile(
+      "stored_" + ExtractFileName(output) + ".mov",
+      MakeDisplayedQuickTimeClip(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), {90, false}));
+  std::vector<std::string> arguments = {"-noautorotate", "-i", stored};
+  arguments.insert(arguments.end(), encoder.begin(), encoder.end());
+  Ffmpeg(arguments, output);
+  std::filesystem::remove(stored);
+}
+
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -85,6 +99,12 @@ void MakeClip(TClip clip, const std::string& path) {
     case TClip::OddMjpegMov: return EncodeFrames(65, 47, kRgbFrames, kMjpeg, path);
     case TClip::OddH264Mp4: return EncodeFrames(65, 47, kRgbFrames, {"-c:v", "libx264", "-pix_fmt", "yuv444p"}, path);
     case TClip::Raw6x4Mov: return EncodeFrames(6, 4, kRgbFrames, {"-c:v", "rawvideo", "-pix_fmt", "rgb24"}, path);
+    case TClip::PortraitH264Mp4: return EncodeShownQuarters(48, 64, kH264, path);
+    case TClip::Portrait4kHevcMov:
+      return EncodeShownQuarters(2160, 3840,
+                                 {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                                  "-pix_fmt", "yuv420p", "-tag:v", "hvc1"},
+                                 path);
     case TClip::AudioOnlyMp4: {
       const std::string silence = WriteScratchFile("silence.s16", std::string(16000, '\0'));
       return Ffmpeg({"-f", "s16le", "-ar", "8000", "-ac", "1", "-i", silence, "-c:a", "aac"}, path);
@@ -106,6 +126,8 @@ const char* ClipFileName(TClip clip) {
     case TClip::OddMjpegMov: return "odd_mjpeg.mov";
     case TClip::OddH264Mp4: return "odd_h264.mp4";
     case TClip::Raw6x4Mov: return "raw_6x4.mov";
+    case TClip::PortraitH264Mp4: return "portrait_h264.mp4";
+    case TClip::Portrait4kHevcMov: return "portrait_4k_hevc.mov";
   }
   return "clip";
 }

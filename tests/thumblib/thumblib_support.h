@@ -40,6 +40,10 @@ enum class TClip {
   OddMjpegMov,     // 65x47, frames red, green, blue; MJPEG of subsampled colour (4:2:0) in QuickTime
   OddH264Mp4,      // 65x47, the same frames; H.264 of full colour (4:4:4) in MP4
   Raw6x4Mov,       // 6x4, the same frames; uncompressed RGB in QuickTime (rows of 18 bytes)
+  // Shown as the movie generator's four coloured quarters, upright, by a display matrix that
+  // turns the stored frames clockwise by a quarter (as a phone's portrait movie is stored):
+  PortraitH264Mp4,    // shown 48x64 (stored 64x48), H.264 in MP4
+  Portrait4kHevcMov,  // shown 2160x3840 (stored 3840x2160), HEVC in QuickTime
 };
 // The clip's file, made once per test process in the private temporary folder.
 std::string ClipPath(TClip clip);

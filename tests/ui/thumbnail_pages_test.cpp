@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -645,6 +646,40 @@ TEST_F(VideosPageTest, ALivePhotosMovieIsNamedAsTheLivePhotos) {
   Filter(0, "live photo");
   EXPECT_EQ(Captions(), (std::set<std::string>{"IMG_0001.MOV · Live Photo", "IMG_0007.MOV · Live Photo"}));
   EXPECT_EQ(VideoNamed("IMG_0001.MOV · Live Photo")->FileName, "IMG_0001.MOV");
+}
+
+// A phone held upright stores its movies on their side, with a display matrix that turns them
+// upright: the video's picture and a Live Photo's movie's picture stand upright (the generator's
+// red quarter top left, green top right, blue bottom left, yellow bottom right, in the square cut
+// out of their middle) at the screen's scale and at twice it.
+TEST_F(VideosPageTest, PortraitMoviesArePicturedUprightAtEveryScale) {
+  const TPhotoBackup backup(true, 0, 0, 0, true);
+  Load(backup);
+  const auto colour_at = [](const TGPImage& image, double fx, double fy) {
+    const int x = static_cast<int>(fx * image->PixelWidth()), y = static_cast<int>(fy * image->PixelHeight());
+    const std::uint32_t argb = image->ScanLine(y)[x];
+    return std::array<int, 3>{int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)};
+  };
+  const auto near = [](const std::array<int, 3>& got, std::array<int, 3> wanted) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(got[i] - wanted[i]) > 60) return false;
+    return true;
+  };
+  for (const char* name : {"IMG_0010.MOV", "IMG_0001.MOV · Live Photo"}) {
+    const TReVideo* video = VideoNamed(name);
+    ASSERT_NE(video, nullptr) << name;
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " at scale " + std::to_string(scale));
+      const TGPImage image = TFrameVideo::VideoThumbnail("", video->BackupFile, video->FileName, nullptr, scale);
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->Width(), kThumbnailSize);
+      EXPECT_EQ(image->PixelHeight(), scale * kThumbnailSize);
+      EXPECT_TRUE(near(colour_at(image, 0.25, 0.25), {255, 0, 0})) << "top left";
+      EXPECT_TRUE(near(colour_at(image, 0.75, 0.25), {0, 255, 0})) << "top right";
+      EXPECT_TRUE(near(colour_at(image, 0.25, 0.75), {0, 0, 255})) << "bottom left";
+      EXPECT_TRUE(near(colour_at(image, 0.75, 0.75), {255, 255, 0})) << "bottom right";
+    }
+  }
 }
 
 TEST_F(VideosPageTest, AMovieWhoseTablesLieIsListedWithAStillOrThePictureThatSaysItCannotBeShown) {

@@ -22,9 +22,14 @@ TMediaAsset Asset(const char* name, int kind, std::int64_t index) {
   return asset;
 }
 
-std::string AssetFile(const TMediaAsset& asset, std::uint32_t seed) {
+// A camera's movie: a portrait movie stored on its side, or plain frames of `width` x `height`.
+std::string CameraMovie(const TCameraRollPlan& plan, std::uint16_t width, std::uint16_t height) {
+  return plan.PortraitMovies ? MakeDisplayedQuickTimeClip(60, 80, {90, false}) : MakeRawQuickTimeClip(width, height);
+}
+
+std::string AssetFile(const TCameraRollPlan& plan, const TMediaAsset& asset, std::uint32_t seed) {
   const std::string type = AssetTypeIdentifier(asset);
-  if (asset.Kind != 0) return MakeRawQuickTimeClip(8, 6);
+  if (asset.Kind != 0) return CameraMovie(plan, 8, 6);
   if (type == "public.png") return MakePatternPng(48, 36, seed);
   if (type == "com.compuserve.gif") return MakePatternGif(40, 30, seed);
   // A camera's size kept small: its own thumbnail (320 x 240) is what a grid cell takes.
@@ -106,13 +111,14 @@ TCameraRollPlan CurrentCameraRollPlan(const std::string& version) {
   a.back().Deleted = true;
   a.back().V2Thumbnail = true;
   a.push_back(Asset("IMG_0009.HIF", 0, -1));  // a camera's HEIF picture: only the library says it is one
-  a.push_back(Asset("IMG_0010.MOV", 1, -1));  // a video of its own
+  a.push_back(Asset("IMG_0010.MOV", 1, -1));  // a video of its own, taken upright
   a.push_back(Asset("IMG_0011.heif", 0, -1));  // a HEIF picture without a thumbnail of its own
   a.back().PictureThumbnail = false;
   a.push_back(Asset("IMG_0012.HEIC", 0, -1));  // a copy cut short: listed, and said it cannot be shown
   a.back().FileCut = true;
   plan.SideFiles = {"IMG_0002.AAE"};
   plan.MissingPhotoExtension = ".HEIC";
+  plan.PortraitMovies = true;
   return plan;
 }
 
@@ -130,6 +136,7 @@ TCameraRollPlan Ios18CameraRollPlan(const std::string& version) {
   }
   a[1].LiveMovie = true;  // a Live Photo
   a[4].Deleted = true;    // in Recently Deleted
+  plan.PortraitMovies = true;
   return plan;
 }
 
@@ -141,9 +148,9 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
   for (const TMediaAsset& asset : plan.Assets) {
     ++seed;
     const std::string file = "Media/" + asset.Directory + "/" + asset.FileName;
-    if (asset.FileInBackup) b.AddFile(kDomain, file, AssetFile(asset, seed));
+    if (asset.FileInBackup) b.AddFile(kDomain, file, AssetFile(plan, asset, seed));
     if (asset.LiveMovie && asset.LiveMovieInBackup) {
-      b.AddFile(kDomain, "Media/" + asset.Directory + "/" + LiveMovieName(asset.FileName), MakeRawQuickTimeClip(6, 8));
+      b.AddFile(kDomain, "Media/" + asset.Directory + "/" + LiveMovieName(asset.FileName), CameraMovie(plan, 6, 8));
     } else if (asset.LiveMovie) {
       // Listed with content the backup's folder lacks.
       TBackupRecord missing;

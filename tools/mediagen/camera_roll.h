@@ -22,6 +22,11 @@ struct TCameraRollPlan {
   int CacheSlots = 0;                         // records per cache file
   bool WithPhotoDatabase = true;
   bool WithOtherVideos = true;  // a video among the message attachments and one in an app
+  // The camera's movies (videos and Live Photos' movies) as a phone held upright writes them:
+  // stored on their side with a display matrix that turns them upright, each showing the movie
+  // generator's four coloured quarters (red top left, green top right, blue bottom left, yellow
+  // bottom right) 60 x 80 as a player shows it. Otherwise plain frames, stored as shown.
+  bool PortraitMovies = false;
   // Camera-roll photos the manifest lists whose files the backup's folder lacks (a backup
   // copied in part): IMG_1000.JPG, IMG_1001.JPG ... in DCIM/100APPLE (with this extension).
   int MissingPhotos = 0;
@@ -43,12 +48,12 @@ TCameraRollPlan StandardCameraRollPlan(const std::string& version);
 // The camera roll of a current phone (iOS 11 and later): HEIC photos (Live Photos with their
 // movies, some in Recently Deleted), pictures saved from elsewhere in every kind a phone keeps
 // (JPEG, PNG, GIF, names in either case), a camera's HEIF picture named only by the library, a
-// video; see camera_roll.cpp.
+// video; its movies are portrait movies; see camera_roll.cpp.
 TCameraRollPlan CurrentCameraRollPlan(const std::string& version);
 
 // The camera roll of an iPhone on iOS 18: six HEIC photos of the shape it writes (a grid of
-// tiles, a gain map, a depth map; two with their own thumbnail), a Live Photo and a deleted one
-// among them.
+// tiles, a gain map, a depth map; two with their own thumbnail), a Live Photo (its movie a
+// portrait movie) and a deleted one among them.
 TCameraRollPlan Ios18CameraRollPlan(const std::string& version);
 
 // Adds the plan's files to the builder (the device paths as a device of the builder's kind keeps
