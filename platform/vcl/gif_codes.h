@@ -1,0 +1,55 @@
+#pragma once
+// What decoding one GIF frame will cost, told from its bytes before giflib decodes anything.
+// A frame's pixels are LZW codes whose width grows with the code table; giflib turns each code
+// into the string of pixels its table holds (at most 4,096) and starts its whole table afresh on
+// every clear code. So a few bytes may declare a frame of 67 megapixels that their codes cannot
+// fill, and a megabyte of clear codes makes giflib reset its table millions of times for one pixel.
+// The walk below reads the codes as giflib does (their widths, the clear and end codes) without
+// building the table, and answers the most pixels they can make and how many clear codes come
+// before the frame's end.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// The widths of the codes of one frame, as the decoder follows them: `minimum` (the frame's
+// minimum code size, 0 to 8) bits per pixel value, one bit more per code to start with, a bit
+// more each time the table outgrows the width, up to 12 bits.
+class TGifCodeWidths {
+ public:
+  explicit TGifCodeWidths(int minimum);
+  // The width of the next code.
+  int Width() const { return bits_; }
+  // The table's next entry after one code was read.
+  void Step();
+  // A clear code was read: the table starts afresh.
+  void Clear();
+  int ClearCode() const { return 1 << minimum_; }
+  int EndCode() const { return ClearCode() + 1; }
+
+ private:
+  int minimum_;
+  int running_code_ = 0;
+  int bits_ = 0;
+  int max_code_ = 0;
+};
+
+struct TGifFrameCodes {
+  // The frame's data (minimum code size, sub-blocks, terminator) lies whole in the bytes.
+  bool Whole = false;
+  // The minimum code size is one the decoder takes (0 to 8).
+  bool SizeValid = false;
+  // Where the frame's data ends: after its terminator, or the end of the bytes.
+  std::size_t End = 0;
+  // The most pixels the codes before the end code (or the data's end) can make: each code after
+  // a clear code makes at most as many as the codes read since it, and none more than 4,096.
+  std::uint64_t MostPixels = 0;
+  // Clear codes before the end code (or the data's end).
+  std::uint64_t Clears = 0;
+};
+
+// Walks the data of a frame starting at `at`, the byte of its minimum code size.
+TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_t at);
+
+// The most pixels `data_bytes` bytes of codes can make in any frame (codes of the narrowest
+// widths, no clear code, each code as long as it may be): what a file of that size may paint.
+std::uint64_t GifMostPixelsOfBytes(std::uint64_t data_bytes);
