@@ -4,9 +4,9 @@
 // into the string of pixels its table holds (at most 4,096) and starts its whole table afresh on
 // every clear code. So a few bytes may declare a frame of 67 megapixels that their codes cannot
 // fill, and a megabyte of clear codes makes giflib reset its table millions of times for one pixel.
-// The walk below reads the codes as giflib does (their widths, the clear and end codes) without
-// building the table, and answers the most pixels they can make and how many clear codes come
-// before the frame's end.
+// The walk below reads the codes as giflib does (their widths, the clear and end codes, the
+// lengths of the strings its table would hold) without making a pixel, and answers how many
+// pixels they make and how many clear codes come before the frame's end.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +24,8 @@ class TGifCodeWidths {
   // A clear code was read: the table starts afresh.
   void Clear();
   int ClearCode() const { return 1 << minimum_; }
+  // The entry of the table the code just read makes (past 4,095: none).
+  int NextEntry() const { return running_code_ - 2; }
   int EndCode() const { return ClearCode() + 1; }
 
  private:
@@ -40,15 +42,18 @@ struct TGifFrameCodes {
   bool SizeValid = false;
   // Where the frame's data ends: after its terminator, or the end of the bytes.
   std::size_t End = 0;
-  // The most pixels the codes before the end code (or the data's end) can make: each code after
-  // a clear code makes at most as many as the codes read since it, and none more than 4,096.
-  std::uint64_t MostPixels = 0;
-  // Clear codes before the end code (or the data's end).
+  // The pixels giflib makes of the codes before the end code, the data's end, a code it gives up
+  // at, or the code that makes the pixels wanted (the lengths of its table's strings followed
+  // without their pixels): fewer than wanted where its decode of the frame would fail.
+  std::uint64_t Pixels = 0;
+  // The clear codes giflib reads before that end.
   std::uint64_t Clears = 0;
 };
 
-// Walks the data of a frame starting at `at`, the byte of its minimum code size.
-TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_t at);
+// Walks the data of a frame starting at `at`, the byte of its minimum code size, as giflib reads
+// it for a frame of `wanted` pixels.
+TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_t at,
+                                 std::uint64_t wanted = UINT64_MAX);
 
 // The most pixels `data_bytes` bytes of codes can make in any frame (codes of the narrowest
 // widths, no clear code, each code as long as it may be): what a file of that size may paint.

@@ -11,7 +11,7 @@ std::vector<std::uint8_t> PackGifCodes(int minimum, const std::vector<int>& code
   int next_entry = clear + 2;
   bool first = true;  // the first code after a clear code adds no entry
   for (const int code : codes) {
-    held |= static_cast<std::uint32_t>(code) << held_bits;
+    held |= (static_cast<std::uint32_t>(code) & ((1u << width) - 1)) << held_bits;
     held_bits += width;
     while (held_bits >= 8) {
       out.push_back(static_cast<std::uint8_t>(held & 0xFF));

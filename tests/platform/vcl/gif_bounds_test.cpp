@@ -1,10 +1,13 @@
-// GIF pictures decode at a cost their bytes bear: the walk of a frame's codes follows giflib's
-// reader exactly (giflib's writer's frames, codes packed by our own writer), real pictures
-// (animated, interlaced, transparent, of thousands of clear codes, a frame smaller than its screen)
-// show their first frame, and files whose screen, frame or clear codes ask more than their bytes
-// can paint are refused before anything is allocated for their pixels.
+// GIF pictures decode at a cost their bytes bear: the walk of a frame's codes counts the pixels
+// giflib makes of them (giflib's writer's frames, codes of every kind packed by our own writer),
+// real pictures (animated, interlaced, transparent, cleared hundreds of times, a frame smaller
+// than its screen) show their first frame, and files whose screen, frame or clear codes ask more
+// than their bytes can paint are refused before anything is allocated for their pixels.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,7 +77,7 @@ TEST(GifCodes, TheWalkEndsWhereGiflibsWriterEndedTheFrame) {
     ASSERT_EQ(codes.End, file.size() - 1);
     EXPECT_EQ(file[codes.End], 0x3B) << "the trailer follows the frame";
     const auto pixels = static_cast<std::uint64_t>(c.frame.Width) * static_cast<std::uint64_t>(c.frame.Height);
-    EXPECT_GE(codes.MostPixels, pixels);
+    EXPECT_EQ(codes.Pixels, pixels);
     // giflib's writer clears its table when it is full: after some 4,000 codes.
     EXPECT_LE(codes.Clears, 2 + pixels / 3000);
     // And the picture shows, every pixel as written.
@@ -98,7 +101,7 @@ TEST(GifCodes, AFrameAsLargeAsItsCodesCanFillShowsAndOnePixelMoreIsRefused) {
   const int pixels = kCodes * (kCodes + 1) / 2;
   const TGifFrameCodes walked =
       WalkGifFrameCodes(MakeCodedGif(pixels, 1, {{0, 0, pixels, 1, kMinimum, codes}}), kCodedFirstCodes);
-  EXPECT_EQ(walked.MostPixels, static_cast<std::uint64_t>(pixels));
+  EXPECT_EQ(walked.Pixels, static_cast<std::uint64_t>(pixels));
   EXPECT_EQ(walked.Clears, 1u);
   // Laid out as a frame of 45,150 pixels: every one black.
   TBitmap bitmap;
@@ -111,21 +114,96 @@ TEST(GifCodes, AFrameAsLargeAsItsCodesCanFillShowsAndOnePixelMoreIsRefused) {
     EXPECT_NE(error.Message().find("its codes cannot fill its frame"), std::string::npos) << error.Message();
   }
   // Up to the table's last entry (a string of 4,091 pixels), then that entry ten times: 4,091 x
-  // 2,056 pixels from some 6 kB, as much as codes can make. The walk's bound holds it (no string
-  // counts more than 4,096 pixels), and the file paints a screen of its size.
+  // 2,056 pixels from some 6 kB, about as much as codes can make; the file paints a screen of its
+  // size.
   std::vector<int> long_codes = {4, 0};
   for (int entry = 6; entry < 4096; ++entry) long_codes.push_back(entry);
   for (int more = 0; more < 10; ++more) long_codes.push_back(4095);
   long_codes.push_back(5);
   const std::vector<std::uint8_t> file = MakeCodedGif(4091, 2056, {{0, 0, 4091, 2056, kMinimum, long_codes}});
   const std::uint64_t made = 4091ull * 2056;
-  const std::uint64_t most = WalkGifFrameCodes(file, kCodedFirstCodes).MostPixels;
-  EXPECT_GE(most, made);
-  EXPECT_LE(most, made + 10 * 5);
+  EXPECT_EQ(WalkGifFrameCodes(file, kCodedFirstCodes).Pixels, made);
   EXPECT_LT(file.size(), 6500u);
   DecodeGif(file, bitmap);
   EXPECT_EQ(bitmap.Width(), 4091);
   EXPECT_EQ(bitmap.ScanLine(2055)[4090], 0xFF000000u);
+}
+
+// The pixels giflib makes of a frame of 1 x 65,535, read a row at a time until it gives up.
+std::uint64_t GiflibPixels(const std::vector<std::uint8_t>& file) {
+  struct TCursor {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at;
+  } cursor{&file, 0};
+  const auto read = [](GifFileType* gif, GifByteType* out, int count) {
+    auto* c = static_cast<TCursor*>(gif->UserData);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), c->bytes->size() - c->at);
+    std::memcpy(out, c->bytes->data() + c->at, n);
+    c->at += n;
+    return static_cast<int>(n);
+  };
+  int error = 0;
+  GifFileType* gif = DGifOpen(&cursor, read, &error);
+  GifRecordType record = UNDEFINED_RECORD_TYPE;
+  std::uint64_t rows = 0;
+  if (gif != nullptr && DGifGetRecordType(gif, &record) != GIF_ERROR && DGifGetImageDesc(gif) != GIF_ERROR) {
+    GifPixelType pixel = 0;
+    while (rows < 65535 && DGifGetLine(gif, &pixel, 1) != GIF_ERROR) ++rows;
+  }
+  DGifCloseFile(gif, &error);
+  return rows;
+}
+
+TEST(GifCodes, TheWalkCountsThePixelsGiflibMakesOfAnyCodes) {
+  // Codes of every kind, honest and not: literals, entries made, the entry being made, entries
+  // never made, entries that extend codes naming none (chains that loop or lead nowhere), clear
+  // codes, with and without an end code, at every minimum code size.
+  std::uint32_t seed = 104;
+  const auto random = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  int differ = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const int minimum = static_cast<int>(random(9));
+    const int clear = 1 << minimum;
+    const int kind = trial % 4;
+    std::vector<int> codes;
+    int next = clear + 2;
+    bool first = true;
+    const int count = 1 + static_cast<int>(random(trial % 20 == 0 ? 12000 : 400));
+    for (int i = 0; i < count; ++i) {
+      const auto roll = random(100);
+      int code = 0;
+      if (roll < 3 && kind != 3) {
+        codes.push_back(clear);
+        next = clear + 2;
+        first = true;
+        continue;
+      }
+      if (kind == 0) {
+        code = static_cast<int>(random(static_cast<std::uint32_t>(clear)));
+      } else if (kind == 1) {  // entries made so far, and literals
+        code = next > clear + 2 && roll < 80 ? clear + 2 + static_cast<int>(random(static_cast<std::uint32_t>(next - clear - 2)))
+                                             : static_cast<int>(random(static_cast<std::uint32_t>(clear)));
+      } else if (kind == 2) {  // anything up to a little past the entry being made
+        code = static_cast<int>(random(static_cast<std::uint32_t>(std::min(4096, next + 3))));
+      } else {  // the longest strings
+        code = roll < 50 && next > clear + 2 ? next - 1 : roll < 90 ? next : static_cast<int>(random(static_cast<std::uint32_t>(clear)));
+      }
+      if (code == clear || code == clear + 1) code = 0;
+      codes.push_back(code);
+      if (!first && next < 4096) ++next;
+      first = false;
+    }
+    if (random(2) == 0) codes.push_back(clear + 1);
+    const std::vector<std::uint8_t> file = MakeCodedGif(1, 65535, {{0, 0, 1, 65535, minimum, codes}});
+    const std::uint64_t walked = std::min<std::uint64_t>(WalkGifFrameCodes(file, kCodedFirstCodes).Pixels, 65535);
+    const std::uint64_t made = GiflibPixels(file);
+    if (walked != made && ++differ <= 5)
+      ADD_FAILURE() << "trial " << trial << ": the walk counts " << walked << ", giflib makes " << made;
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(GifCodes, TheMostPixelsOfAFileGrowWithItsBytes) {
