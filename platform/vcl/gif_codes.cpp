@@ -107,7 +107,8 @@ class TStringLengths {
 
 }  // namespace
 
-TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_t at, std::uint64_t wanted) {
+TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_t at, std::uint64_t wanted,
+                                 std::uint64_t most_clears) {
   TGifFrameCodes codes;
   codes.End = bytes.size();
   if (at >= bytes.size()) return codes;
@@ -120,8 +121,8 @@ TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_
   TStringLengths strings(clear);
   std::uint32_t held = 0;  // bits not yet taken, the first in the lowest bit
   int held_bits = 0;
-  // The end code was read, a code giflib gives up at, or the frame's pixels are all made (giflib
-  // reads no code after them).
+  // The end code was read, a code giflib gives up at, the frame's pixels are all made (giflib
+  // reads no code after them), or more clear codes than wanted were read.
   bool ended = false;
   std::size_t block = at + 1;
   while (block < bytes.size()) {
@@ -147,7 +148,10 @@ TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_
           break;
         }
         if (code == clear) {
-          ++codes.Clears;
+          if (++codes.Clears > most_clears) {
+            ended = true;
+            break;
+          }
           strings.Clear();
           widths.Clear();
           continue;

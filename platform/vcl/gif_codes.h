@@ -46,14 +46,14 @@ struct TGifFrameCodes {
   // at, or the code that makes the pixels wanted (the lengths of its table's strings followed
   // without their pixels): fewer than wanted where its decode of the frame would fail.
   std::uint64_t Pixels = 0;
-  // The clear codes giflib reads before that end.
+  // The clear codes giflib reads before that end (the walk stops at the first past `most_clears`).
   std::uint64_t Clears = 0;
 };
 
 // Walks the data of a frame starting at `at`, the byte of its minimum code size, as giflib reads
-// it for a frame of `wanted` pixels.
+// it for a frame of `wanted` pixels; a walk past `most_clears` clear codes stops there.
 TGifFrameCodes WalkGifFrameCodes(std::span<const std::uint8_t> bytes, std::size_t at,
-                                 std::uint64_t wanted = UINT64_MAX);
+                                 std::uint64_t wanted = UINT64_MAX, std::uint64_t most_clears = UINT64_MAX);
 
 // The most pixels `data_bytes` bytes of codes can make in any frame (codes of the narrowest
 // widths, no clear code, each code as long as it may be): what a file of that size may paint.

@@ -90,10 +90,11 @@ bool DecodeGif(std::span<const std::uint8_t> bytes, TBitmap& out) {
     // cost its size bears (giflib has just read the minimum code size before the codes).
     const auto frame_pixels = static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height);
     const auto screen_pixels = static_cast<std::uint64_t>(screen_width) * static_cast<std::uint64_t>(screen_height);
-    const TGifFrameCodes codes = WalkGifFrameCodes(bytes, cursor.position - 1, frame_pixels);
+    const std::uint64_t most_clears = kFreeClears + frame_pixels / kPixelsPerClear;
+    const TGifFrameCodes codes = WalkGifFrameCodes(bytes, cursor.position - 1, frame_pixels, most_clears);
     if (!codes.SizeValid) Fail("code size out of range");
+    if (codes.Clears > most_clears) Fail("more clear codes than its frame needs");
     if (codes.Pixels < frame_pixels) Fail("its codes cannot fill its frame");
-    if (codes.Clears > kFreeClears + frame_pixels / kPixelsPerClear) Fail("more clear codes than its frame needs");
     if (screen_pixels > std::max(kFreeScreenPixels, GifMostPixelsOfBytes(bytes.size())))
       Fail("a screen larger than its file can paint");
     const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
