@@ -186,10 +186,11 @@ bool TMessageCarver::TakeEngineTypes(const TRecordStream& stream, std::int64_t s
   return record_.TakeTypes(types, candidate.serial_types_end);
 }
 
-bool TMessageCarver::HeaderFits() const {
-  // Bytes that are no text where the guid and the text should be: no message (or the record's
-  // length read wrongly: a freeblock's header where its header size was may name a length the
-  // table has had).
+bool TMessageCarver::HeaderFits() {
+  // The record's bytes end with its page's part of it. Bytes that are no text where the guid and
+  // the text should be: no message (or the record's length read wrongly: a freeblock's header
+  // where its header size was may name a length the table has had).
+  KeepRecordToPage(record_, engine_);
   return record_.KindsMatch(MessageKinds()) && record_.ValidText(kGuid) && record_.ValidText(kText) &&
          !record_.HasControlCharacters(kGuid);
 }
@@ -247,7 +248,6 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
   refused_at_ = -1;
   if (!ReadHeader(stream, layout_columns, from_freeblock) || record_.Type(0) != 0 || record_.AllNull())
     return Refuse(stream, start, 3);
-  KeepRecordToPage(record_, engine_);
   TMessage message;
   message.Deleted = true;
   message.RowId = row_id;

@@ -102,8 +102,9 @@ class TMessageCarver {
   std::int32_t Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns, bool from_freeblock);
   bool ReadHeader(TRecordStream& stream, std::int32_t layout_columns, bool from_freeblock);
   // Whether the serial types read fit a message's: the kinds of its columns, its guid and text
-  // texts (the guid without control characters).
-  bool HeaderFits() const;
+  // texts (the guid without control characters) within the record's part on its page, to which
+  // the record is kept.
+  bool HeaderFits();
   // Takes the candidate's serial types as the engine read them, when they are what reading
   // them by the header size before `start` gives.
   bool TakeEngineTypes(const TRecordStream& stream, std::int64_t start, std::int32_t layout_columns);
