@@ -11,7 +11,13 @@
 //                       /size:1); the label names the shape (and why it is not shown);
 //   BM_HostileHeicAsJpeg the same shapes made the JPEG a saved page shows beside a HEIC attachment
 //                       (at the picture's own size up to 4096 on its longer side, under the page
-//                       JPEG's own budget), as RECOVER writes it; jpeg_kB says how large (0: none).
+//                       JPEG's own budget), as RECOVER writes it; jpeg_kB says how large (0: none);
+//   BM_HostileGif       each hostile GIF shape of the picture generator (its clear codes 4 MB of
+//                       them), and beside them two honest pictures of giflib's writer (two frames
+//                       of 640 x 480, and 1500 x 1100 of noise in 256 colours), decoded through
+//                       DecodePicture for a thumbnail (/path:0) and through the class library's GIF
+//                       picture at its own size (/path:1); the label names the shape (and why it
+//                       is not shown).
 // Figures: the peak resident memory above what the process held before (peak_MB), the rows
 // listed, the bytes of what the note shows, whether the picture was shown (1) or not (0).
 // Goals: each stays within a few times what its file holds (tens of megabytes, not gigabytes); a
@@ -31,7 +37,11 @@
 #include "recovery/message_scan.h"
 #include "recovery/notes_source.h"
 #include "tools/fixturegen/schemas.h"
+#include "platform/base/errors.h"
+#include "platform/vcl/gif_image.h"
+#include "tools/picturegen/gif_shapes.h"
 #include "tools/picturegen/heif_shapes.h"
+#include "tools/picturegen/sample_pictures.h"
 #include "ui/message_export_save.h"
 
 namespace {
@@ -141,6 +151,82 @@ void BM_HostileHeicAsJpeg(benchmark::State& state) {
 BENCHMARK(BM_HostileHeicAsJpeg)
     ->ArgName("shape")
     ->DenseRange(0, kHeicShapes - 1, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+struct TBenchGif {
+  std::string Name;
+  std::vector<std::uint8_t> Bytes;
+};
+
+// A frame of width x height whose colour indexes `pixel` gives.
+template <typename TPixel>
+TGifFrame GifFrame(int width, int height, TPixel pixel) {
+  TGifFrame frame{0, 0, width, height, false, {}};
+  frame.Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) frame.Pixels[static_cast<std::size_t>(y) * width + x] = pixel(x, y);
+  return frame;
+}
+
+const std::vector<TBenchGif>& GifShapes() {
+  static const std::vector<TBenchGif> shapes = [] {
+    std::vector<TBenchGif> out;
+    for (THostileGif& shape : MakeHostileGifs(std::size_t{4} << 20)) out.push_back({shape.Name, std::move(shape.Bytes)});
+    const TGifFrame first = GifFrame(640, 480, [](int x, int y) { return static_cast<std::uint8_t>((x / 8 + y / 8) % 256); });
+    const TGifFrame second = GifFrame(640, 480, [](int x, int y) { return static_cast<std::uint8_t>((x / 4 ^ y / 4) % 256); });
+    out.push_back({"two_frames_640x480", MakeGif(640, 480, 8, {first, second})});
+    std::uint32_t seed = 1;
+    const TGifFrame noise = GifFrame(1500, 1100, [&seed](int, int) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<std::uint8_t>(seed >> 24);
+    });
+    out.push_back({"noise_1500x1100", MakeGif(1500, 1100, 8, {noise})});
+    return out;
+  }();
+  return shapes;
+}
+
+constexpr int kGifShapes = 6;
+
+void BM_HostileGif(benchmark::State& state) {
+  const std::vector<TBenchGif>& shapes = GifShapes();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  if (index >= shapes.size()) {
+    state.SkipWithError("no such shape");
+    return;
+  }
+  const TBenchGif& shape = shapes[index];
+  TPictureRequest request;
+  request.Width = request.Height = 100;
+  request.Budget = kShownPictureBudget;
+  const TPeakFromHere peak;
+  bool shown = false;
+  std::string why;
+  for (auto _ : state) {
+    if (state.range(1) == 0) {
+      const TDecodedPicture decoded = DecodePicture(shape.Bytes, request);
+      shown = decoded.Outcome == TPictureOutcome::Shown;
+      why = decoded.Why;
+    } else {
+      try {
+        TGIFImage gif;
+        gif.LoadFromBytes(shape.Bytes);
+        shown = !gif.Empty();
+      } catch (const Exception& error) {
+        shown = false;
+        why = error.Message();
+      }
+    }
+  }
+  state.SetLabel(shown ? shape.Name : shape.Name + ": " + why);
+  state.counters["shown"] = shown ? 1 : 0;
+  state.counters["file_kB"] = static_cast<double>(shape.Bytes.size()) / 1e3;
+  state.counters["peak_MB"] = peak.Megabytes();
+}
+BENCHMARK(BM_HostileGif)
+    ->ArgNames({"shape", "path"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kGifShapes - 1, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -1,5 +1,6 @@
 #include "recovery/attributed_body.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -193,4 +194,9 @@ TAttributedBodyText ReadAttributedBodyText(std::span<const std::uint8_t> value, 
   out.Read = TAttributedBodyText::TRead::Cut;
   out.Text = ToText(std::string_view(reinterpret_cast<const char*>(rest.data()), complete));
   return out;
+}
+
+bool BeginsAsTypedStream(std::span<const std::uint8_t> value) {
+  return value.size() >= 2 + kSignature.size() && value[0] == kStreamVersion && value[1] == kSignature.size() &&
+         std::equal(kSignature.begin(), kSignature.end(), value.begin() + 2);
 }

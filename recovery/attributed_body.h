@@ -43,3 +43,7 @@ struct TAttributedBodyText {
 // that runs past them is its start (Cut) rather than a length the value does not hold
 // (Unreadable).
 TAttributedBodyText ReadAttributedBodyText(std::span<const std::uint8_t> value, bool whole = true);
+
+// Whether a value begins as such an archive does (its version and its signature "streamtyped"),
+// whatever follows or is gone: the start of a message's attributed body.
+bool BeginsAsTypedStream(std::span<const std::uint8_t> value);

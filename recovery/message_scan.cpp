@@ -299,9 +299,12 @@ void AppendMessageRows(std::vector<TMessage>& messages, TDisplaySMSList& records
     if (ScanAborted()) break;
     TDisplaySMSRecord row = row_of(message);
     if (row.Deleted && !KeepCarvedTexts(row)) continue;
-    // Only a carved message is left out as a repeat: an existing one is always listed.
-    std::string key = row.Deleted ? MessageRepeatKey(row) : std::string();
-    if (row.Deleted && deleted_rows.contains(key)) continue;
+    // Only a carved message is left out as a repeat: an existing one is always listed. One with
+    // neither words nor a date names nothing a repeat could share (its copies, by guid, went
+    // with the carve).
+    const bool keyed = row.Deleted && !(row.Text.empty() && (row.Unknown & kUnknownDate) != 0);
+    std::string key = keyed ? MessageRepeatKey(row) : std::string();
+    if (keyed && deleted_rows.contains(key)) continue;
     const bool has_text = HasTextBesideObjectReplacement(row.Text);
     const bool unreadable = (row.Unknown & kUnreadableText) != 0;
     if (!message.Deleted) {
@@ -320,7 +323,7 @@ void AppendMessageRows(std::vector<TMessage>& messages, TDisplaySMSList& records
     }
     // A carved message whose body is whole but cannot be read is listed as such.
     if (!has_text && !unreadable && message.Deleted) continue;
-    if (row.Deleted) deleted_rows.insert(std::move(key));
+    if (keyed) deleted_rows.insert(std::move(key));
     records.push_back(std::move(row));
   }
 }

@@ -1,6 +1,7 @@
 #include "recovery/parser_sms.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -96,6 +97,28 @@ bool TakeAttributedBodyText(TMessage& message, std::span<const std::uint8_t> bod
   return true;
 }
 
+// Whether a guid has the form of a message's: a UUID (8-4-4-4-12 hexadecimal digits) at its end
+// (older services put a prefix before it).
+bool IsMessageGuid(std::string_view guid) {
+  constexpr std::size_t kUuid = 36;
+  if (guid.size() < kUuid) return false;
+  const std::string_view uuid = guid.substr(guid.size() - kUuid);
+  for (std::size_t i = 0; i < kUuid; ++i) {
+    const char c = uuid[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// A carved record without words is a message's row only where its other columns say so: a
+// guid of a message's form, and a date these devices can have written or a body that begins as
+// a message's archive.
+bool IsMessageRow(const TMessage& message, std::span<const std::uint8_t> body) {
+  return IsMessageGuid(message.Guid) &&
+         ((message.Unknown & TMessage::kDateUnknown) == 0 || BeginsAsTypedStream(body));
+}
+
 }  // namespace
 
 TMessageLayout MessageLayoutOf(std::string_view create_table_sql) {
@@ -163,9 +186,17 @@ bool TMessageCarver::TakeEngineTypes(const TRecordStream& stream, std::int64_t s
   return record_.TakeTypes(types, candidate.serial_types_end);
 }
 
+bool TMessageCarver::HeaderFits() {
+  // The record's bytes end with its page's part of it. Bytes that are no text where the guid and
+  // the text should be: no message (or the record's length read wrongly: a freeblock's header
+  // where its header size was may name a length the table has had).
+  KeepRecordToPage(record_, engine_);
+  return record_.KindsMatch(MessageKinds()) && record_.ValidText(kGuid) && record_.ValidText(kText) &&
+         !record_.HasControlCharacters(kGuid);
+}
+
 bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_columns, bool from_freeblock) {
   const std::int64_t start = stream.Position();
-  const auto& kinds = MessageKinds();
   if (StartsAfterFreedHead(stream, from_freeblock)) {
     // A short message of a small row id whose cell a freeblock's header took the head of:
     // the lengths the table has had, each read after the row id's NULL.
@@ -174,7 +205,7 @@ bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_colum
       if (columns > layout_columns || columns == tried) continue;
       tried = columns;
       record_.Reset(stream, start);
-      if (record_.ReadTypesAfterFreedHead(columns) && record_.KindsMatch(kinds)) return true;
+      if (record_.ReadTypesAfterFreedHead(columns) && HeaderFits()) return true;
     }
     return false;
   }
@@ -186,7 +217,7 @@ bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_colum
   if (by_header_size &&
       (record_.Count() == kIos6Columns || record_.Count() == kOldColumns || record_.Count() == kNewColumns ||
        record_.Count() == layout_columns) &&
-      record_.Count() <= layout_columns && record_.KindsMatch(kinds))
+      record_.Count() <= layout_columns && HeaderFits())
     return true;
   // Without it (a freeblock's header took its place) the lengths the table has had are
   // tried, longest first, each once; a record read with too many columns shows body bytes
@@ -196,7 +227,7 @@ bool TMessageCarver::ReadHeader(TRecordStream& stream, std::int32_t layout_colum
     if (columns > layout_columns || columns == tried) continue;
     tried = columns;
     record_.Reset(stream, start);
-    if (record_.ReadTypeCount(columns) && record_.KindsMatch(kinds)) return true;
+    if (record_.ReadTypeCount(columns) && HeaderFits()) return true;
   }
   return false;
 }
@@ -217,20 +248,17 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
   refused_at_ = -1;
   if (!ReadHeader(stream, layout_columns, from_freeblock) || record_.Type(0) != 0 || record_.AllNull())
     return Refuse(stream, start, 3);
-  KeepRecordToPage(record_, engine_);
   TMessage message;
   message.Deleted = true;
   message.RowId = row_id;
-  // Bytes that are no text where the guid and the text should be: no message.
-  if (!record_.ValidText(kGuid) || !record_.ValidText(kText) || record_.HasControlCharacters(kGuid))
-    return Refuse(stream, start, 3);
   message.Guid = record_.Text(kGuid);
   if (!record_.Known(kGuid)) message.Unknown |= TMessage::kGuidUnknown;
   if (message.Guid.empty() && row_id != 0) return Refuse(stream, start, 1);
   std::uint32_t& unknown = message.Unknown;
   message.Text = record_.KnownText(kText, unknown, TMessage::kTextUnknown, TMessage::kTextCut);
   // The words may lie only in the attributed body, whose bytes the record may hold in part.
-  TakeAttributedBodyText(message, record_.ColumnBytes(kAttributedBody), record_.Complete(kAttributedBody));
+  const std::span<const std::uint8_t> body = record_.ColumnBytes(kAttributedBody);
+  TakeAttributedBodyText(message, body, record_.Complete(kAttributedBody));
   message.HandleId = record_.KnownInteger(kHandleId, unknown, TMessage::kHandleUnknown);
   message.Service = record_.Known(kService) ? record_.Text(kService) : std::string();
   if (!record_.Known(kService)) unknown |= TMessage::kServiceUnknown;
@@ -251,8 +279,15 @@ std::int32_t TMessageCarver::Parse(TRecordStream& stream, std::int64_t row_id, s
   message.RoomNames = record_.Known(kRoomNames) ? record_.Text(kRoomNames) : std::string();
   if (!record_.Known(kRoomNames)) unknown |= TMessage::kRoomNamesUnknown;
   stream.Seek(record_.End());
-  // A record cut off before its text holds nothing to show.
-  if (record_.Truncated() && message.Text.empty()) return 0;
+  // A record whose body is there but gave no words (it cannot be read, or what is left of it
+  // ends before them) is a message whose words cannot be read, where its row is a message's;
+  // else (and a record cut off before its body) it holds nothing to show.
+  unknown &= ~TMessage::kTextUnreadable;
+  if (message.Text.empty() && !body.empty()) {
+    if (!IsMessageRow(message, body)) return 0;
+    unknown |= TMessage::kTextUnreadable;
+  }
+  if (record_.Truncated() && message.Text.empty() && (unknown & TMessage::kTextUnreadable) == 0) return 0;
   items_.push_back(std::move(message));
   Truncated.push_back(record_.Truncated());
   return 0;

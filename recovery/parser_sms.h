@@ -14,7 +14,10 @@
 // body, kept and carved alike; where both hold words, the text stands. A body that cannot be read
 // leaves such a message's text unknown (kTextUnknown), and where the body is whole says so
 // (kTextUnreadable); one a carved record holds only the start of gives the start of its words,
-// marked as a fragment (kTextCut).
+// marked as a fragment (kTextCut). A carved record whose body gives no words (it cannot be read,
+// or what is left of it ends before them) is a message whose words cannot be read
+// (kTextUnreadable) where its other columns say it is a message's row (a guid of a message's form,
+// and a date or a body that begins as a message's archive), and no message at all elsewhere.
 //
 // Before iOS 6 the database had another layout (parser_sms_ios5.h): each message names its
 // other party's address itself, in conversations of msg_group; SMS are dated in seconds since
@@ -48,9 +51,9 @@ struct TMessage {
     kRoomNamesUnknown = 1 << 9,
     kAddressUnknown = 1 << 10,
     kGroupUnknown = 1 << 11,
-    // The attributed body is there, whole, but holds no string that can be read (a hostile or
-    // damaged archive) and the text has none: the message is listed as one whose text cannot be
-    // read.
+    // The attributed body is there but gives no string that can be read (a hostile or damaged
+    // archive; of a carved record, also one cut before its string) and the text has none: the
+    // message is listed as one whose text cannot be read.
     kTextUnreadable = 1 << 12,
   };
 
@@ -98,6 +101,10 @@ class TMessageCarver {
  private:
   std::int32_t Parse(TRecordStream& stream, std::int64_t row_id, std::int32_t layout_columns, bool from_freeblock);
   bool ReadHeader(TRecordStream& stream, std::int32_t layout_columns, bool from_freeblock);
+  // Whether the serial types read fit a message's: the kinds of its columns, its guid and text
+  // texts (the guid without control characters) within the record's part on its page, to which
+  // the record is kept.
+  bool HeaderFits();
   // Takes the candidate's serial types as the engine read them, when they are what reading
   // them by the header size before `start` gives.
   bool TakeEngineTypes(const TRecordStream& stream, std::int64_t start, std::int32_t layout_columns);

@@ -6,8 +6,17 @@
 #include <cstring>
 
 #include "platform/base/streams.h"
+#include "platform/vcl/gif_codes.h"
 
 namespace {
+
+// What a frame may ask of the decoder beyond its pixels. A screen up to a megapixel costs
+// little whatever the file; a larger one must be one the file's bytes could paint. An encoder
+// writes a clear code when its table is full (every 4,000 codes or so), or at most every few
+// dozen codes; a thousand clear codes cost the decoder a millisecond.
+constexpr std::uint64_t kFreeScreenPixels = std::uint64_t{1} << 20;
+constexpr std::uint64_t kFreeClears = 1024;
+constexpr std::uint64_t kPixelsPerClear = 32;
 
 struct TReadCursor {
   std::span<const std::uint8_t> bytes;
@@ -77,6 +86,17 @@ bool DecodeGif(std::span<const std::uint8_t> bytes, TBitmap& out) {
       screen_height = frame.Top + frame.Height;
     }
     if (!PictureSizeAllowed(screen_width, screen_height)) Fail("size out of range");
+    // Nothing is allocated for the pixels before the frame's codes are known to fill it at a
+    // cost its size bears (giflib has just read the minimum code size before the codes).
+    const auto frame_pixels = static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height);
+    const auto screen_pixels = static_cast<std::uint64_t>(screen_width) * static_cast<std::uint64_t>(screen_height);
+    const std::uint64_t most_clears = kFreeClears + frame_pixels / kPixelsPerClear;
+    const TGifFrameCodes codes = WalkGifFrameCodes(bytes, cursor.position - 1, frame_pixels, most_clears);
+    if (!codes.SizeValid) Fail("code size out of range");
+    if (codes.Clears > most_clears) Fail("more clear codes than its frame needs");
+    if (codes.Pixels < frame_pixels) Fail("its codes cannot fill its frame");
+    if (screen_pixels > std::max(kFreeScreenPixels, GifMostPixelsOfBytes(bytes.size())))
+      Fail("a screen larger than its file can paint");
     const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colors == nullptr) Fail("no colour table");
     out.SetPixelFormat(pf32bit);

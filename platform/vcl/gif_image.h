@@ -1,7 +1,10 @@
 #pragma once
 // GIF pictures over giflib: the first frame, composed on the logical screen with its
 // transparent colour (a 32-bit bitmap with alpha). The file's bytes are kept and written back
-// unchanged. Screens and frames larger than kMaxPicturePixels are refused before decoding.
+// unchanged. Screens and frames larger than kMaxPicturePixels are refused before decoding, and so
+// is a file that asks more than its bytes bear (gif_codes.h): a frame its codes cannot fill, more
+// clear codes than its pixels need, a screen over a megapixel larger than its file can paint. A
+// decode thus costs what the file's own pixels cost, whatever the file declares.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,5 +44,5 @@ class TGIFImage : public TGraphic {
 };
 
 // Decodes the first frame into a pf32bit bitmap (alpha defined); answers whether a transparent
-// colour was used. EInvalidGraphic for anything malformed or too large.
+// colour was used. EInvalidGraphic for anything malformed, too large or past those bounds.
 bool DecodeGif(std::span<const std::uint8_t> bytes, TBitmap& out);

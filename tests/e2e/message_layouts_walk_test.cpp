@@ -388,4 +388,32 @@ TEST_F(MessageBodiesWalk, DamagedBodiesStopNothing) {
   EXPECT_EQ(Count(page, "\"></p>"), 0) << "no empty bubble";
 }
 
+// Deleted messages whose words cannot be read from what is left of them (a body damaged in any
+// way beside a text "", records that later messages cut before their words, their dates gone with
+// their tails): listed first in their conversations, the first of them in the pane saying so, each
+// saved saying so; at scale 1 and 2. Only a record cut inside a body that is no archive, its date
+// gone too, is no message to list.
+TEST_F(MessageBodiesWalk, DeletedMessagesWhoseWordsCannotBeReadAreListedAndSavedSayingSo) {
+  int kept = 0, deleted = 0;
+  for (int n = 0; n < FixtureIos16Rows(TIos16Set::DeletedUnreadable); ++n) {
+    const TIos16Message m = FixtureIos16Message(TIos16Set::DeletedUnreadable, n);
+    kept += m.deleted ? 0 : 1;
+    deleted += m.deleted && m.cut != TIos16Cut::InBody ? 1 : 0;
+  }
+  for (const int scale : {1, 2}) {
+    scale_ = scale;
+    const std::string shots = "msgbody_deleted_unreadable_s" + std::to_string(scale);
+    ScanAndLook("sms-16-deleted-unreadable", shots, kept + deleted, true);
+    if (HasFatalFailure() || scale == 2) return;
+    const std::string page = RecoverMessages(*input_, shots + "_Messages");
+    ASSERT_FALSE(page.empty()) << "no Messages.html under " << Target();
+    // All but the one cut inside its string, which keeps the string's start.
+    EXPECT_EQ(Count(page, "<em class=\"unreadable\">[this message's text cannot be read]</em>"), deleted - 1);
+    EXPECT_EQ(Count(page, "\"></p>"), 0) << "no empty bubble";
+    ASSERT_TRUE(WaitFor([&] { return !ButtonShows(kMessageOkX, kMessageOkY - 12); }, "the message closing"));
+    EndProgramAndForgetIt();
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace

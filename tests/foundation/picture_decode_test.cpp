@@ -12,6 +12,7 @@
 #include "foundation/gui/picture_decode.h"
 #include "platform/vcl/jpeg_exif.h"
 #include "platform/vcl/jpeg_image.h"
+#include "tools/picturegen/gif_shapes.h"
 #include "tools/picturegen/heic_writer.h"
 #include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
@@ -238,6 +239,25 @@ TEST(PictureDecode, ThePhotoCheckReadsHeadersOnly) {
   }
   EXPECT_EQ(CheckPictureHead(Bytes(huge), true), TPictureCheck::Picture);
   EXPECT_EQ(DecodePicture(Bytes(huge), Thumbnail()).Outcome, TPictureOutcome::CannotBeShown);
+}
+
+// A GIF of two frames is shown by its first; one whose screen, frame or clear codes ask more
+// than its bytes can paint is a picture that cannot be shown, and says why.
+TEST(PictureDecode, AGifIsShownWithinWhatItsBytesCanPaint) {
+  TGifFrame first{0, 0, 200, 150, false, {}}, second{0, 0, 200, 150, false, {}};
+  for (int i = 0; i < 200 * 150; ++i) {
+    first.Pixels.push_back(1);  // green
+    second.Pixels.push_back(2);  // blue
+  }
+  const std::vector<std::uint8_t> animated = MakeGif(200, 150, 2, {first, second});
+  const TDecodedPicture shown = DecodePicture(animated, Thumbnail());
+  ASSERT_EQ(shown.Outcome, TPictureOutcome::Shown) << shown.Why;
+  EXPECT_EQ(shown.Image->ScanLine(50)[50] & 0xFFFFFFu, 0x00FF00u);
+  for (const THostileGif& shape : MakeHostileGifs()) {
+    const TDecodedPicture refused = DecodePicture(shape.Bytes, Thumbnail());
+    EXPECT_EQ(refused.Outcome, TPictureOutcome::CannotBeShown) << shape.Name;
+    EXPECT_FALSE(refused.Why.empty()) << shape.Name;
+  }
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// GIF pictures: the first frame through giflib, with the size limits.
+// GIF pictures: the first frame through giflib, with the size limits and the bounds of what a
+// file's bytes bear (a screen or frame they cannot paint, clear codes by the thousand).
 #include <cstddef>
 #include <cstdint>
 #include <span>

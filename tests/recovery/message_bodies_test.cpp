@@ -152,3 +152,82 @@ TEST(MessageBodies, DamagedBodiesMakeOnlyTheirOwnMessagesTextsUnreadable) {
   EXPECT_EQ(unreadable - deleted_unreadable,
             static_cast<int>(UnreadableBodyFaults().size() + GiantBodyFaults().size()));
 }
+
+// Deleted messages whose words cannot be read from what is left of them: a body damaged in any
+// way beside a text "", and records cut inside their bodies by the later messages that took their
+// cells' tails (their dates went with the tails). Each is listed as deleted, saying its words
+// cannot be read; one cut inside its string keeps the string's start; one cut inside a body that
+// is no archive, its date gone too, holds nothing that says it was a message and is not listed.
+TEST(MessageBodies, DeletedMessagesWhoseWordsCannotBeReadAreListedSayingSo) {
+  constexpr TIos16Set kSet = TIos16Set::DeletedUnreadable;
+  const TTableFixture& fixture = TableFixture("sms-16-deleted-unreadable");
+  TDisplaySMSList records;
+  TDatabaseDamage damage;
+  ScanMessageRecords(TManifestFile(), fixture.path, records, &damage);
+  EXPECT_EQ(damage.Unread, std::vector<std::string>{kUnreadableValuesReason});
+  std::map<double, int> dates;
+  int faults = 0, cut_before_words = 0;
+  for (int n = 0; n < FixtureIos16Rows(kSet); ++n) {
+    const TIos16Message m = FixtureIos16Message(kSet, n);
+    dates[static_cast<double>(m.date)] = n;
+    faults += m.deleted && m.cut == TIos16Cut::None ? 1 : 0;
+    cut_before_words += m.cut != TIos16Cut::None && m.cut != TIos16Cut::InString && m.fault == TBodyFault::None ? 1 : 0;
+  }
+  ASSERT_EQ(faults, static_cast<int>(UnreadableBodyFaults().size()));
+  std::map<int, const TDisplaySMSRecord*> dated;
+  int undated = 0, fragments = 0;
+  for (const TDisplaySMSRecord& r : records) {
+    SCOPED_TRACE(r.Text.substr(0, 40));
+    if ((r.Unknown & kUnknownDate) != 0) {
+      // Its date went with its record's tail.
+      EXPECT_TRUE(r.Deleted);
+      if (!r.Text.empty()) {
+        const std::optional<int> n = fixture.RowOfText(r.Text);
+        ASSERT_TRUE(n.has_value());
+        const TIos16Message m = FixtureIos16Message(kSet, *n);
+        EXPECT_EQ(m.cut, TIos16Cut::InString);
+        EXPECT_TRUE(IsFragmentText(r.Text));
+        EXPECT_TRUE(WithoutFragmentMark(r.Text).starts_with(m.Shown().substr(0, 11))) << r.Text.str();
+        ++fragments;
+        continue;
+      }
+      EXPECT_NE(r.Unknown & kUnreadableText, 0u);
+      EXPECT_TRUE(r.Address == "+15550160001" || r.Address == "lena.hart@example.com") << r.Address;
+      ++undated;
+      continue;
+    }
+    const auto it = dates.find(r.Date);
+    ASSERT_NE(it, dates.end()) << "a row of no message: " << r.Date;
+    EXPECT_EQ(dated.count(it->second), 0u) << "message " << it->second << " listed twice";
+    dated[it->second] = &r;
+  }
+  int deleted_dated = 0;
+  for (int n = 0; n < FixtureIos16Rows(kSet); ++n) {
+    const TIos16Message m = FixtureIos16Message(kSet, n);
+    SCOPED_TRACE("message " + std::to_string(n) + " " + BodyFaultName(m.fault));
+    const auto it = dated.find(n);
+    if (m.cut != TIos16Cut::None) {
+      EXPECT_EQ(it, dated.end()) << "a cut message keeps no date";
+      continue;
+    }
+    if (m.deleted && it == dated.end()) continue;  // its date lost with its overflow pages: among the undated
+    ASSERT_NE(it, dated.end()) << "not listed";
+    const TDisplaySMSRecord& r = *it->second;
+    EXPECT_EQ(r.Deleted, m.deleted);
+    EXPECT_EQ(r.Address, m.address);
+    if (!m.deleted) {
+      EXPECT_EQ(r.Text.str(), m.Shown());
+      EXPECT_EQ(r.Unknown & kUnreadableText, 0u);
+      continue;
+    }
+    ++deleted_dated;
+    EXPECT_EQ(r.Text.str(), "");
+    EXPECT_NE(r.Unknown & kUnreadableText, 0u);
+    EXPECT_EQ(r.Unknown & kUnknownText, 0u);
+  }
+  // Every deleted message but the one cut inside a body that is no archive: each with a damaged
+  // body, by its date or (its date lost) among the undated; each cut before its words, undated.
+  EXPECT_EQ(fragments, 1);
+  EXPECT_GE(undated, cut_before_words);
+  EXPECT_EQ(deleted_dated + undated, faults + cut_before_words);
+}

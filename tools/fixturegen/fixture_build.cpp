@@ -286,6 +286,7 @@ const char* PlannedAreaName(TPlannedArea area) {
     case TPlannedArea::Early: return "early";
     case TPlannedArea::Conversation: return "conversation";
     case TPlannedArea::ForeignCell: return "foreign-cell";
+    case TPlannedArea::TailTaken: return "tail-taken";
     case TPlannedArea::ShortFreeblock: return "short-freeblock";
     case TPlannedArea::None: break;
   }

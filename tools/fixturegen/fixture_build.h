@@ -22,6 +22,8 @@
 // ForeignCell: a later cell, freed since, begins inside the deleted record's text.
 // ShortFreeblock: a short row of a small row id, freed alone amid live rows: the freeblock's
 // header takes its cell's head and with it the record's first serial type.
+// TailTaken: freed amid live rows, then a later cell took the end of its freed block (SQLite places
+// a new cell at the end of the first freed block that holds it): the record stays up to there.
 enum class TPlannedArea {
   None,
   Gap,
@@ -32,7 +34,8 @@ enum class TPlannedArea {
   Early,
   Conversation,
   ForeignCell,
-  ShortFreeblock
+  ShortFreeblock,
+  TailTaken
 };
 const char* PlannedAreaName(TPlannedArea area);
 

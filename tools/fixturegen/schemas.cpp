@@ -137,13 +137,20 @@ const std::vector<TFixtureSchema>& FixtureSchemas() {
        "link, characters outside the BMP, 33,000 bytes), 3 of them deleted",
        SmsFixtureIos16,
        [](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
-         return BuildSmsIos16(recipe, path, false);
+         return BuildSmsIos16(recipe, path, TIos16Set::Everyday);
        }},
       {"sms-16-hostile",
        "sms.db of iOS 16 whose attributedBody values are damaged in every way (kept and deleted), between readable ones",
        SmsFixtureIos16Hostile,
        [](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
-         return BuildSmsIos16(recipe, path, true);
+         return BuildSmsIos16(recipe, path, TIos16Set::Hostile);
+       }},
+      {"sms-16-deleted-unreadable",
+       "sms.db of iOS 16 whose deleted messages' words cannot be read: bodies damaged in each way (text \"\"), "
+       "records cut inside their bodies by the later messages that took their cells' tails",
+       SmsFixtureIos16DeletedUnreadable,
+       [](const TFixtureRecipe& recipe, const std::string& path, const TFixtureOptions&) {
+         return BuildSmsIos16(recipe, path, TIos16Set::DeletedUnreadable);
        }},
       WithoutColumn("sms-51-no-text", "sms.db of iOS 8-10 whose message table lost its text column (file vacuumed)",
                     SmsFixture51, "message", "text"),

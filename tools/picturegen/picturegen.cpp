@@ -1,6 +1,7 @@
 // Writes tiny pictures in the formats the class library reads, small enough to serve as seed
 // inputs: 24- and 32-bit BMP files, a JPEG picture in colour and one in grey, GIF files (plain
-// and interlaced, with a transparent colour), and HEIC files (one plain, one with a thumbnail and
+// and interlaced, with a transparent colour, and the hostile shapes: a screen or a frame larger
+// than its codes can paint, clear codes by the thousand), and HEIC files (one plain, one with a thumbnail and
 // stored turned, as a phone writes a photo taken upright, one of the shape an iPhone on iOS 18
 // writes, built box by box, and the small ones of the hostile shapes a reader must bear); and JPEG pictures of the shapes a
 // decoder must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail.
@@ -15,6 +16,7 @@
 #include "platform/base/streams.h"
 #include "platform/vcl/bitmap.h"
 #include "platform/vcl/jpeg_image.h"
+#include "tools/picturegen/gif_shapes.h"
 #include "tools/picturegen/heic_writer.h"
 #include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     WriteJpeg(JoinPath(folder, "grey.jpg"), true);
     WriteBytes(JoinPath(folder, "frame.gif"), MakeSampleGif(false));
     WriteBytes(JoinPath(folder, "interlaced.gif"), MakeSampleGif(true));
+    for (const THostileGif& hostile : MakeHostileGifs()) WriteBytes(JoinPath(folder, hostile.Name + ".gif"), hostile.Bytes);
     WriteBytes(JoinPath(folder, "plain.heic"), EncodeHeic(64, 48, QuarterColoursRgb(64, 48)));
     WriteBytes(JoinPath(folder, "turned_thumbnail.heic"),
                EncodeHeic(64, 96, QuarterColoursRgb(64, 96), THeicOptions{32, true}));
