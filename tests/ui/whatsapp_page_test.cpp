@@ -596,6 +596,7 @@ TEST_F(WhatsappPageTest, AMessageOfManyLineBreaksShowsItsStartAndThatItWasSavedW
   page_->ShowBubble(&message);
   Pump();
   const int line_height = page_->sklbl_msg->Height();
+  constexpr std::size_t kTail = 40;  // of a text shown where it fails
   std::string short_lines = "Begins here\n";
   while (short_lines.size() < (std::size_t{1} << 20)) short_lines += "ab\n";
   const struct {
@@ -604,7 +605,8 @@ TEST_F(WhatsappPageTest, AMessageOfManyLineBreaksShowsItsStartAndThatItWasSavedW
     int lines;  // in the bubble, its note included
   } kShapes[] = {
       {"line feeds", "Begins here" + std::string(std::size_t{1} << 20, '\n') + "ends here", 2},
-      {"carriage returns and a line separator", "Begins here" + std::string(std::size_t{1} << 19, '\r') + "\xE2\x80\xA8ends", 2},
+      {"carriage returns and a line separator",
+       "Begins here" + std::string(std::size_t{1} << 19, '\r') + "\xE2\x80\xA8" "ends", 2},
       {"short lines", short_lines + "ends here", static_cast<int>(kChatBubbleLines) + 1},
   };
   for (const auto& shape : kShapes) {
@@ -614,10 +616,10 @@ TEST_F(WhatsappPageTest, AMessageOfManyLineBreaksShowsItsStartAndThatItWasSavedW
     Pump();
     const std::string& shown = page_->sklbl_msg->Caption();
     EXPECT_TRUE(shown.starts_with("Begins here")) << shown.substr(0, 40);
-    EXPECT_TRUE(shown.ends_with(", saved whole")) << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 40));
+    EXPECT_TRUE(shown.ends_with(", saved whole")) << shown.substr(shown.size() - std::min(shown.size(), kTail));
     EXPECT_EQ(page_->sklbl_msg->Height(), shape.lines * line_height);
-    EXPECT_EQ(page_->skbtn_msg->Top() + page_->skbtn_msg->Height() - (page_->sklbl_msg->Top() + page_->sklbl_msg->Height()),
-              kBubblePadding);
+    const TSkLabel* label = page_->sklbl_msg;
+    EXPECT_EQ(page_->skbtn_msg->Top() + page_->skbtn_msg->Height() - (label->Top() + label->Height()), kBubblePadding);
   }
 }
 
