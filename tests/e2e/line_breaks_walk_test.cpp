@@ -155,8 +155,8 @@ TEST_F(LineBreaksWalk, MessagesOfSeveralLinesShowEachLineApartAtScale1And2) {
 // A sent message of ten megabytes of line feeds between two words on each page: its bubble shows
 // its first words and the line that says it was saved whole (two bands of text, at scale 1 and 2);
 // RECOVER saves both pages with every line of it, the first and the last words around the empty
-// ones. Each line break costs the program what a character does: it ends the walk holding a few
-// hundred megabytes at most (with an element for each line break it held 1.7 GB).
+// ones. Each line break costs the program what a character does: it ends the walk holding less
+// than a gigabyte (with an element for each line break it held 1.7 GB in a Release build).
 TEST_F(LineBreaksWalk, MessagesOfTenMegabytesOfLineFeedsAreShownInPartAndSavedWithEveryLine) {
   constexpr std::size_t kFeeds = std::size_t{10} << 20;
   const std::string first = std::string(kSearchWord) + " begins";
@@ -214,7 +214,8 @@ TEST_F(LineBreaksWalk, MessagesOfTenMegabytesOfLineFeedsAreShownInPartAndSavedWi
     EXPECT_LT(page.size(), kFeeds + (std::size_t{1} << 20));
   }
   EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, std::int64_t{600} << 20) << "the program held " << (peak >> 20) << " MB";
+  // A Release build holds about 240 MB here, one with the sanitizers about 700 MB.
+  EXPECT_LT(peak, std::int64_t{1} << 30) << "the program held " << (peak >> 20) << " MB";
 
   // At scale 2 the bubbles show the same two lines.
   EndProgramAndForgetIt();
