@@ -1,6 +1,7 @@
 #include "export/conversation_export.h"
 
 #include "export/style_sheets.h"
+#include "platform/base/text.h"
 #include "recovery/parser_helpers.h"
 
 TConversationExportBase::TConversationExportBase(std::unique_ptr<TLanguage> language) : Language(std::move(language)) {
@@ -44,7 +45,9 @@ void TConversationExportBase::AddDateLine(TXmlElement* conversation, std::string
 }
 
 void TConversationExportBase::AddMessageText(TXmlElement* bubble, std::string_view text) {
-  AddLines(bubble, RemoveControlCharsKeepingLines(text));
+  std::string lines = RemoveControlCharsKeepingLines(text);
+  TrimInPlace(lines);
+  AddLines(bubble, lines);
 }
 
 TXmlElement* TConversationExportBase::AddBubble(TXmlElement* conversation, const char* bubble_class) {

@@ -31,7 +31,8 @@ class TConversationExportBase : public TInfoExportBase {
   // Appends the bubble paragraph of one message.
   TXmlElement* AddBubble(TXmlElement* conversation, const char* bubble_class);
   // Appends a message's text to its bubble as the detail panes show it: each line apart (a line
-  // break between), the other control characters removed (RemoveControlCharsKeepingLines).
+  // break between), the other control characters removed (RemoveControlCharsKeepingLines), without
+  // the blanks and line breaks at its start and end.
   void AddMessageText(TXmlElement* bubble, std::string_view text);
 
  private:

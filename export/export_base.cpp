@@ -1,7 +1,5 @@
 #include "export/export_base.h"
 
-#include <algorithm>
-
 #include "foundation/log.h"
 #include "foundation/target_folder.h"
 #include "platform/base/files.h"
@@ -93,14 +91,7 @@ TXmlElement* TInfoExportBase::AddLinesElement(TXmlNode* parent, const char* name
 }
 
 void TInfoExportBase::AddLines(TXmlNode* parent, std::string_view text) {
-  if (text.empty()) AddText(parent, text);
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) AddText(parent, text.substr(start, end - start));
-    if (end == text.size()) break;
-    AddElement(parent, "br");
-    start = end + 1;
-  }
+  tinyxml_Node_LinkEndChild(parent, tinyxml_CreateLinesText(Document, text));
 }
 
 TXmlElement* TInfoExportBase::AddElement(TXmlNode* parent, const char* name) {

@@ -55,9 +55,9 @@ class TInfoExportBase : public TObject {
 
   // Appends an element with one text node (the empty text when `text` is empty).
   TXmlElement* AddTextElement(TXmlNode* parent, const char* name, std::string_view text);
-  // Appends an element whose text is split at each line feed by line breaks (br elements): its
-  // lines as text nodes, an empty line as nothing between two breaks (the empty text when the
-  // whole text is empty).
+  // Appends an element whose text is written with a line break for each line feed (br
+  // elements; a long run of them one element that browsers show as as many empty lines): the
+  // text is one node however many lines it has (tinyxml_CreateLinesText).
   TXmlElement* AddLinesElement(TXmlNode* parent, const char* name, std::string_view text);
   // Appends the text's lines as AddLinesElement does, into `parent` itself.
   void AddLines(TXmlNode* parent, std::string_view text);

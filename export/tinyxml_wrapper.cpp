@@ -23,6 +23,16 @@ bool IsVoidElement(const char* name) {
   return std::any_of(kVoid.begin(), kVoid.end(), [name](const char* v) { return std::strcmp(v, name) == 0; });
 }
 
+// The mark of a text whose line feeds are written as line breaks: its address alone counts.
+constexpr char kLinesMark = 0;
+void* LinesMark() { return const_cast<char*>(&kLinesMark); }
+
+// The most line breaks in a row written as that many br elements; a longer run is one span that
+// keeps its line feeds.
+constexpr std::size_t kLineBreaksAsElements = 8;
+// Line feeds are written a piece of at most this many at a time.
+constexpr std::size_t kLineFeedsPiece = 4096;
+
 // tinyxml2's printer writes an element without children as "<name/>", which an HTML reader
 // takes for a start tag only ("<title/>" would swallow the rest of the page). Elements that
 // are not void in HTML get an empty text, so their end tag is written.
@@ -36,6 +46,50 @@ class THtmlPrinter : public tinyxml2::XMLPrinter {
     tinyxml2::XMLPrinter::VisitEnter(element, attribute);
     if (element.NoChildren() && !IsVoidElement(element.Name())) PushText("");
     return true;
+  }
+
+  bool Visit(const tinyxml2::XMLText& text) override {
+    const std::string_view value(text.Value());
+    if (text.GetUserData() != LinesMark() || value.find('\n') == std::string_view::npos)
+      return tinyxml2::XMLPrinter::Visit(text);
+    PushLines(value);
+    return true;
+  }
+
+ private:
+  // The text's lines, escaped as any text, with the line breaks between them.
+  void PushLines(std::string_view text) {
+    std::string line;  // one line at a time, zero-terminated for the printer
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t feed = std::min(text.find('\n', at), text.size());
+      if (feed > at) {
+        line.assign(text.substr(at, feed - at));
+        PushText(line.c_str());
+      }
+      if (feed == text.size()) break;
+      const std::size_t run = std::min(text.find_first_not_of('\n', feed), text.size()) - feed;
+      PushLineBreaks(run);
+      at = feed + run;
+    }
+  }
+
+  void PushLineBreaks(std::size_t count) {
+    if (count <= kLineBreaksAsElements) {
+      for (std::size_t i = 0; i < count; ++i) {
+        OpenElement("br", true);
+        CloseElement(true);
+      }
+      return;
+    }
+    OpenElement("span", true);
+    PushAttribute("style", "white-space:pre");
+    const std::string feeds(std::min(count, kLineFeedsPiece), '\n');
+    for (std::size_t left = count; left > 0;) {
+      const std::size_t piece = std::min(left, feeds.size());
+      PushText(feeds.c_str() + (feeds.size() - piece));
+      left -= piece;
+    }
+    CloseElement(true);
   }
 };
 
@@ -54,6 +108,12 @@ TXmlNode* tinyxml_CreateText(TXmlDocument* document, std::string_view text) {
   std::string value(text);
   value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
   return document->NewText(value.c_str());
+}
+
+TXmlNode* tinyxml_CreateLinesText(TXmlDocument* document, std::string_view text) {
+  TXmlNode* node = tinyxml_CreateText(document, text);
+  node->SetUserData(LinesMark());
+  return node;
 }
 
 TXmlNode* tinyxml_CreateDoctype(TXmlDocument* document) { return document->NewUnknown("DOCTYPE html"); }

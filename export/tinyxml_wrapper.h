@@ -23,6 +23,12 @@ void tinyxml_DestroyDocument(TXmlDocument* document);
 TXmlElement* tinyxml_CreateElement(TXmlDocument* document, const char* name);
 // A new text node of the document, not yet linked; "" gives an empty text node.
 TXmlNode* tinyxml_CreateText(TXmlDocument* document, std::string_view text);
+// A new text node of the document, not yet linked, whose line feeds are written as line breaks:
+// each a br element, and a long run of them (more than a few) one span element that keeps them,
+// its white-space kept ("pre"), which browsers show as the same empty lines as a br for each.
+// However many lines it has, the tree holds it as one node, and a line break costs the page what
+// a character costs.
+TXmlNode* tinyxml_CreateLinesText(TXmlDocument* document, std::string_view text);
 // The "<!DOCTYPE html>" declaration, not yet linked.
 TXmlNode* tinyxml_CreateDoctype(TXmlDocument* document);
 // Sets or replaces one attribute.
@@ -32,7 +38,8 @@ TXmlNode* tinyxml_Node_LinkEndChild(TXmlNode* parent, TXmlNode* child);
 
 // The document as HTML text: every text escaped ("&", "<", ">"), every attribute value in
 // double quotes with "&", "<", ">", '"' and "'" escaped; an element other than the void
-// elements of HTML (br, img, meta, ...) is always written with its end tag, also when empty.
+// elements of HTML (br, img, meta, ...) is always written with its end tag, also when empty; the
+// line feeds of a text made by tinyxml_CreateLinesText written as line breaks.
 std::string tinyxml_Document_Print(TXmlDocument* document);
 // Writes the document as HTML text into the folder as a new file, under `name` or, where that
 // name is taken, the next free one (TTargetFolder::SaveNewFile: written under a partial name

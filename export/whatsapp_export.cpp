@@ -44,6 +44,6 @@ void TWhatsAppExport::AddConversation(const TContactInfo& partner) {
         (item->Unknown & (sent ? TZwamessage::kSentDateUnknown : TZwamessage::kMessageDateUnknown)) != 0;
     AddDateLine(conversation, unknown ? std::string() : MessageDateText(sent ? item->SentDate : item->MessageDate));
     TXmlElement* bubble = AddBubble(conversation, item->IsFromMe != 0 ? "triangle-isosceles-map2" : "triangle-isosceles");
-    AddMessageText(bubble, Trim(item->Text));
+    AddMessageText(bubble, item->Text);
   }
 }

@@ -97,14 +97,6 @@ int CompareMessageRows(const TDisplaySMSRecord& a, const TDisplaySMSRecord& b) {
 
 namespace {
 
-// The first `bytes` of a text, cut before a character the cut would split.
-std::string_view TextStart(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 bool IsBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
@@ -120,7 +112,7 @@ bool ContainsNoCase(std::string_view text, std::string_view needle) {
 
 std::string MessageRowText(const TDisplaySMSRecord& record, const std::string& unreadable) {
   if (!record.IsText) return record.AttachName;
-  const std::string_view start = TextStart(record.Text, kMessageRowTextBytes);
+  const std::string_view start = ChatTextStart(record.Text, kMessageRowTextBytes);
   if ((record.Unknown & kUnreadableText) != 0 && IsBlank(start)) return unreadable;
   if (IsBlank(start)) {
     // A message whose text is unknown is told by its date, as its bubble shows it.
@@ -129,17 +121,14 @@ std::string MessageRowText(const TDisplaySMSRecord& record, const std::string& u
                                                          : std::string();
   }
   // The lines joined by their separator may run past the start taken: the row holds no more.
-  return std::string(TextStart(RemoveObjectReplacementChar(Trim(RemoveControlChars(OneLineCellText(start)))),
-                               kMessageRowTextBytes));
+  return std::string(ChatTextStart(RemoveObjectReplacementChar(Trim(RemoveControlChars(OneLineCellText(start)))),
+                                   kMessageRowTextBytes));
 }
 
 std::string MessageBubbleText(const TDisplaySMSRecord& record, const std::string& unreadable,
                               const std::string& saved_whole) {
-  const std::string_view start = TextStart(record.Text, kMessageBubbleTextBytes);
-  if ((record.Unknown & kUnreadableText) != 0 && IsBlank(start)) return unreadable;
-  std::string text = Trim(RemoveObjectReplacementChar(RemoveControlCharsKeepingLines(std::string(start))));
-  if (start.size() < record.Text.size()) text += "\r" + ReplaceAll(saved_whole, "%s", SizeText(record.Text.size()));
-  return text;
+  if ((record.Unknown & kUnreadableText) != 0 && IsBlank(ChatBubbleTextStart(record.Text))) return unreadable;
+  return ChatBubbleText(record.Text, saved_whole);
 }
 
 bool MessageMatchesSearch(const TDisplaySMSRecord& record, const std::string& search_text) {

@@ -17,6 +17,7 @@
 
 #include "export/message_export.h"
 #include "recovery/display_records.h"
+#include "ui/chat_text.h"
 #include "ui/grouped_fill.h"
 #include "ui/message_export_save.h"
 #include "ui/record_page.h"
@@ -165,12 +166,13 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
 // attachment record, the date of a message whose text is unknown (the table had no text column),
 // `unreadable` for one whose text cannot be read; empty for a message with a blank text (which
 // has no row).
-inline constexpr std::size_t kMessageRowTextBytes = 4096;
+inline constexpr std::size_t kMessageRowTextBytes = kChatRowTextBytes;
 std::string MessageRowText(const TDisplaySMSRecord& record, const std::string& unreadable = kTextUnreadableText);
-// The text a message's bubble in the pane shows: the cleaned text, of a long one its first
-// kMessageBubbleTextBytes and then `saved_whole` with its "%s" the text's whole size ("… 52 MB,
-// saved whole"); `unreadable` for a message whose text cannot be read.
-inline constexpr std::size_t kMessageBubbleTextBytes = 4096;
+// The text a message's bubble in the pane shows (ChatBubbleText): the cleaned text, of a long one
+// its start (at most kMessageBubbleTextBytes and kChatBubbleLines lines) and then `saved_whole`
+// with its "%s" the text's whole size ("… 52 MB, saved whole"); `unreadable` for a message whose
+// text cannot be read.
+inline constexpr std::size_t kMessageBubbleTextBytes = kChatBubbleTextBytes;
 std::string MessageBubbleText(const TDisplaySMSRecord& record, const std::string& unreadable,
                               const std::string& saved_whole);
 // Whether a message matches a search text: an empty text, or the text (letters compared without

@@ -21,6 +21,7 @@
 #include "platform/vcl/img_list.h"
 #include "recovery/parser_helpers.h"
 #include "ui/chat_bubble.h"
+#include "ui/chat_text.h"
 #include "ui/record_rows.h"
 
 namespace {
@@ -197,7 +198,7 @@ bool TFrameWhatsApp::FillRows(TClock::time_point until) {
         if (!Shows(fill.mode, *message) || !WhatsappMatchesSearch(*message, fill.search)) return nullptr;
         TkListItem* item = lv->Items()->AddToGroup(group().GroupID());
         item->SetImageIndex(message->Deleted ? kDeletedIcon : kExistingIcon);
-        item->SetCaption(OneLineCellText(message->Text));
+        item->SetCaption(ChatRowText(message->Text));
         item->SubItems()->Add(WhatsappDateText(*message));
         item->SetData(message);
         SetItemChecked(item, message->Checked);
@@ -307,7 +308,7 @@ void TFrameWhatsApp::ShowBubble(const TItemInfo* message) {
   sklbl_date->SetCaption(WhatsappDateText(*message));
   sklbl_msg->SetTop(BubbleContentTop(skbtn_msg->Top()));
   SetBubbleText(sklbl_msg, BubbleTextArea(bubble_left, bubble_width, from_me),
-                RemoveControlCharsKeepingLines(message->Text));
+                ChatBubbleText(message->Text, PageText("M_TextSavedWhole")));
   PlaceChatBubble(skbtn_msg, bubble_left, skbtn_msg->Top(), bubble_width, sklbl_msg->Top() + sklbl_msg->Height());
   ShowChatBubble(skbtn_msg, skbtn_bg2, from_me);
 }

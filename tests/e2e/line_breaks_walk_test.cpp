@@ -1,14 +1,21 @@
 // Messages of several lines as a user meets them, at scale 1 and 2: a sent message of three lines
 // on the Messages page and one of two lines on the WhatsApp page, each found through the page's
 // search box, show each line apart in the detail pane's bubble (bands of the bubble's light text
-// with room between them), not one run of words. Each step leaves a screenshot.
+// with room between them), not one run of words. And a sent message of ten megabytes of line
+// feeds on each page: shown in part, saved with every line. Each step leaves a screenshot.
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
+#include "tests/support/page_lines.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -54,22 +61,22 @@ class LineBreaksWalk : public ProgramWalk {
     screen_height_ = 2 * kScreenHeight;
   }
 
-  // The sample backup with the two messages of several lines.
-  void PrepareBackup() {
+  // The sample backup with a sent message of each database given the text.
+  void PrepareBackup(const std::string& message_text = kThreeLines, const std::string& whatsapp_text = kTwoLines) {
     CopySampleBackup();
     const struct {
       const char* id;
       const char* update;
-      const char* text;
+      const std::string& text;
     } kChanges[] = {
         {kMessagesId,
          "UPDATE message SET text = ?1 WHERE ROWID = (SELECT MIN(ROWID) FROM message WHERE is_from_me = 1 AND "
          "length(text) > 0)",
-         kThreeLines},
+         message_text},
         {kWhatsappId,
          "UPDATE ZWAMESSAGE SET ZTEXT = ?1 WHERE Z_PK = (SELECT MIN(Z_PK) FROM ZWAMESSAGE WHERE ZISFROMME = 1 AND "
          "length(ZTEXT) > 0)",
-         kTwoLines},
+         whatsapp_text},
     };
     for (const auto& change : kChanges) {
       const std::string file = SampleBackupFile(change.id);
@@ -129,12 +136,101 @@ class LineBreaksWalk : public ProgramWalk {
   }
 };
 
+// The file of that name below the folder, "" when there is none.
+std::string FileBelow(const std::string& folder, const std::string& name) {
+  if (!std::filesystem::exists(folder)) return {};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename() == name) return entry.path().string();
+  return {};
+}
+
 TEST_F(LineBreaksWalk, MessagesOfSeveralLinesShowEachLineApartAtScale1And2) {
   Walk(1);
   if (HasFatalFailure()) return;
   EndProgramAndForgetIt();
   if (HasFatalFailure()) return;
   Walk(2);
+}
+
+// A sent message of ten megabytes of line feeds between two words on each page: its bubble shows
+// its first words and the line that says it was saved whole (two bands of text, at scale 1 and 2);
+// RECOVER saves both pages with every line of it, the first and the last words around the empty
+// ones. Each line break costs the program what a character does: it ends the walk holding less
+// than a gigabyte (with an element for each line break it held 1.7 GB in a Release build).
+TEST_F(LineBreaksWalk, MessagesOfTenMegabytesOfLineFeedsAreShownInPartAndSavedWithEveryLine) {
+  constexpr std::size_t kFeeds = std::size_t{10} << 20;
+  const std::string first = std::string(kSearchWord) + " begins";
+  const std::string last = std::string(kSearchWord) + " ends";
+  const std::string text = first + std::string(kFeeds, '\n') + last;
+  PrepareBackup(text, text);
+  if (HasFatalFailure()) return;
+  const std::string target = dir_.Path() + "recovered";
+  ForceDirectories(SettingsFolder());
+  WriteStringToFile(SettingsFolder() + "Main.ini", "[Recover]\r\nPath=" + target + "\r\n");
+  StartProgram();
+  TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(input.Open());
+  ScanTheBackupToItsResults(input);
+  if (HasFatalFailure()) return;
+  SeeLinesApart(input, -1, 2, "lines_feeds_messages");
+  if (HasFatalFailure()) return;
+  SeeLinesApart(input, kWhatsappLabelY, 2, "lines_feeds_whatsapp");
+  if (HasFatalFailure()) return;
+
+  constexpr int kMessageOkX = 585, kMessageOkY = 392;  // the OK of the box that ends the recovery
+  Recover(input, kToPcX, kToPcY);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForLog("recovery end.")) << Log().substr(log_start_);
+  ASSERT_TRUE(WaitForButton(kMessageOkX, kMessageOkY - 12)) << Log().substr(log_start_);
+  SteadyShot("lines_feeds_recovered");
+  input.Click(kMessageOkX, kMessageOkY);
+  const std::int64_t peak = PeakResidentBytes(program_->Pid());
+  std::printf("The program's peak resident memory: %lld MB\n", static_cast<long long>(peak >> 20));
+  RecordProperty("peak_resident_MB", std::to_string(peak >> 20));
+  EXPECT_EQ(Log().find("recovery failed", log_start_), std::string::npos);
+  for (const char* name : {"Messages.html", "WhatsAppHistory.html"}) {
+    SCOPED_TRACE(name);
+    const std::string file = FileBelow(target, name);
+    ASSERT_FALSE(file.empty()) << "no " << name << " under " << target;
+    const std::string page = ReadFileToString(file);
+    const std::size_t begins = page.find(first);
+    ASSERT_NE(begins, std::string::npos);
+    const std::size_t bubble = page.rfind("<p class=", begins);
+    ASSERT_NE(bubble, std::string::npos);
+    const std::string_view from(std::string_view(page).substr(bubble));
+    std::size_t index = 0, empty = 0;
+    std::string first_line, last_line;
+    const std::size_t lines =
+        ReadShownLines(from, from.substr(0, from.find('>') + 1), 0, [&](const std::string& line) {
+          if (index++ == 0) first_line = line;
+          if (line.empty()) ++empty;
+          last_line = line;
+        });
+    EXPECT_EQ(lines, kFeeds + 1);
+    EXPECT_EQ(empty, kFeeds - 1);
+    EXPECT_EQ(first_line, first);
+    EXPECT_EQ(last_line, last);
+    // About a byte for each line break.
+    EXPECT_LT(page.size(), kFeeds + (std::size_t{1} << 20));
+  }
+  EXPECT_GT(peak, 0);
+  // A Release build holds about 240 MB here, one with the sanitizers about 700 MB.
+  EXPECT_LT(peak, std::int64_t{1} << 30) << "the program held " << (peak >> 20) << " MB";
+
+  // At scale 2 the bubbles show the same two lines.
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  scale_ = 2;
+  PrepareBackup(text, text);
+  if (HasFatalFailure()) return;
+  StartProgram();
+  TServerInput scaled(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+  ASSERT_TRUE(scaled.Open());
+  ScanTheBackupToItsResults(scaled);
+  if (HasFatalFailure()) return;
+  SeeLinesApart(scaled, -1, 2, "lines_feeds_messages");
+  if (HasFatalFailure()) return;
+  SeeLinesApart(scaled, kWhatsappLabelY, 2, "lines_feeds_whatsapp");
 }
 
 }  // namespace

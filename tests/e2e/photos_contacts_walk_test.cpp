@@ -8,7 +8,6 @@
 // 24 MB each: the program stays small, and a card says its picture is too large to show.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -154,14 +153,6 @@ TEST_F(PhotosContactsWalk, DeletedPhotosOfZAssetMissingFilesSaidAndContactsOnce)
   const std::string& html = contacts.begin()->second;
   WriteStringToFile(TestBinDir() + "../e2e_shots/photos_contacts_Contacts.html", html);
   for (const std::string& organization : changed_) EXPECT_EQ(Count(html, organization), 1) << organization;
-}
-
-// The resident memory of a process at its peak (VmHWM), in bytes.
-std::int64_t PeakResidentBytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  return -1;
 }
 
 TEST_F(PhotosContactsWalk, ContactPicturesThatClaimGigabytesAreSaidTooLargeAndNeverHeld) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -127,6 +128,13 @@ std::map<std::string, std::string> FolderContent(const std::string& folder) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
     if (entry.is_regular_file()) content[entry.path().string().substr(folder.size())] = ReadFileToString(entry.path());
   return content;
+}
+
+std::int64_t PeakResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return -1;
 }
 
 TServerInput::TServerInput(const std::string& display, int left, int top, int scale)

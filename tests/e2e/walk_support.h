@@ -4,8 +4,10 @@
 // mouse and keyboard input, the program's log, the screen's pixels and screenshots (written to
 // the build's e2e_shots folder).
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +84,9 @@ struct TShownWindow {
 
 // Every file below a folder (its path under the folder) with its bytes.
 std::map<std::string, std::string> FolderContent(const std::string& folder);
+
+// The resident memory of a process at its peak (VmHWM), in bytes; -1 when it cannot be read.
+std::int64_t PeakResidentBytes(pid_t pid);
 
 // The number a log writes right after `prefix`, at its first line holding it (or its last, when
 // `last`): -1 without one.

@@ -16,6 +16,7 @@
 #include "platform/base/temp_folder.h"
 #include "tests/export/page_reader.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/page_lines.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -178,6 +179,107 @@ TEST_F(MessageExport, MessagesOfSeveralLinesKeepTheirLinesAndADateOfZeroShowsNon
   const auto whatsapp_dates = FindAll(w.Root(), "p", "date");
   ASSERT_EQ(whatsapp_dates.size(), 2u);
   EXPECT_EQ(TextOf(whatsapp_dates[1]), "Date: ");
+}
+
+namespace {
+
+// `first`, `empty` empty lines and `last`.
+std::vector<std::string> LinesAround(const std::string& first, std::size_t empty, const std::string& last) {
+  std::vector<std::string> lines(empty + 2);
+  lines.front() = first;
+  lines.back() = last;
+  return lines;
+}
+
+std::string Repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The nodes below `node`, itself included.
+std::size_t CountNodes(const tinyxml2::XMLNode* node) {
+  std::size_t count = 1;
+  for (const auto* child = node->FirstChild(); child; child = child->NextSibling()) count += CountNodes(child);
+  return count;
+}
+
+// A message of one text row on the Messages page and the WhatsApp page, received (the bubble class
+// "triangle-isosceles" on both): what `check` is given of each, by the page's name.
+void OnBothPages(TTestLanguage& language, const std::string& folder, const std::string& text,
+                 const std::function<void(const char* page, TConversationExportBase& exporter)>& check) {
+  TMessageExport messages("", folder, language.Make());
+  std::vector<TDisplaySMSRecord> rows = {Text(text, 0)};
+  messages.AddConversation("Bob", Pointers(rows));
+  check("Messages", messages);
+  TWhatsAppExport whatsapp(language.Make());
+  TItemInfo item;
+  item.Text = text;
+  TContactInfo partner("Carol", "carol@s.whatsapp.net");
+  partner.Items = {&item};
+  whatsapp.AddConversation(partner);
+  check("WhatsApp", whatsapp);
+}
+
+constexpr char kReceivedBubble[] = "<p class=\"triangle-isosceles\">";
+
+}  // namespace
+
+// Line breaks of every kind, alone and in runs short and long, among words, show as the same
+// lines on both saved pages; breaks at the start and the end go as the blanks there do (as in the
+// pane).
+TEST_F(MessageExport, LineBreaksOfEveryKindAndRunShowTheSameLines) {
+  const std::string feeds = std::string(20, '\n');
+  const std::string pairs = Repeated("\r\n", 12);
+  const std::string separators = Repeated("\xE2\x80\xA8", 15);
+  const struct {
+    const char* shape;
+    std::string text;
+    std::vector<std::string> lines;
+  } kShapes[] = {
+      {"a line feed", "one\ntwo", {"one", "two"}},
+      {"a short run of line feeds", "one\n\n\ntwo", {"one", "", "", "two"}},
+      {"a long run of line feeds", "one" + feeds + "two", LinesAround("one", 19, "two")},
+      {"CR LF", "one\r\ntwo\r\n\r\nthree", {"one", "two", "", "three"}},
+      {"a long run of CR LF", "one" + pairs + "two", LinesAround("one", 11, "two")},
+      {"line separators", "one\xE2\x80\xA8two\xE2\x80\xA8\xE2\x80\xA8three", {"one", "two", "", "three"}},
+      {"a long run of line separators", "one" + separators + "two", LinesAround("one", 14, "two")},
+      {"mixed with words", "Dinner?\n\nYes, at <8> & then\r\n" + feeds + "home\xE2\x80\xA8ok\r\n\nbye",
+       [] {
+         std::vector<std::string> lines = {"Dinner?", ""};
+         const std::vector<std::string> middle = LinesAround("Yes, at <8> & then", 20, "home");
+         lines.insert(lines.end(), middle.begin(), middle.end());
+         lines.insert(lines.end(), {"ok", "", "bye"});
+         return lines;
+       }()},
+      {"at the start and the end", "\n\xE2\x80\xA8\r\n" + feeds + "start\nend\xE2\x80\xA8\n\r\n" + feeds,
+       {"start", "end"}},
+  };
+  for (const auto& shape : kShapes) {
+    OnBothPages(language_, dest_.Path(), shape.text, [&](const char* page, TConversationExportBase& exporter) {
+      EXPECT_EQ(ShownLines(exporter.ToHtml(), kReceivedBubble), shape.lines) << shape.shape << " on " << page;
+    });
+  }
+}
+
+// A message of a hundred and fifty thousand lines, many of them empty, is held in the page being
+// built as one text, whatever its lines, and is saved with every line, in about a byte for each
+// empty one.
+TEST_F(MessageExport, AMessageOfManyLinesIsHeldAsOneTextAndSavedWithEveryLine) {
+  constexpr std::size_t kShortLines = 50000, kEmptyLines = 100000;
+  const std::string text = "first" + Repeated("ab\n", kShortLines) + std::string(kEmptyLines, '\n') + "last";
+  std::vector<std::string> lines(kShortLines + kEmptyLines + 1);
+  lines.front() = "firstab";
+  for (std::size_t i = 1; i < kShortLines; ++i) lines[i] = "ab";
+  lines.back() = "last";
+  OnBothPages(language_, dest_.Path(), text, [&](const char* page, TConversationExportBase& exporter) {
+    EXPECT_LT(CountNodes(exporter.ListElement), 20u) << page;
+    const std::string file = dest_.Path() + page + ".html";
+    ASSERT_TRUE(exporter.SaveToFile(file)) << page;
+    const std::string html = ReadFileToString(file);
+    EXPECT_EQ(ShownLines(html, kReceivedBubble), lines) << page;
+    EXPECT_LT(html.size(), kShortLines * 8 + kEmptyLines * 2) << page;
+  });
 }
 
 TEST_F(MessageExport, AttachmentsAreCopiedUnderNamesThatNeverOverwrite) {

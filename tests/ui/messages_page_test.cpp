@@ -53,6 +53,7 @@
 #include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 #include "ui/chat_bubble.h"
+#include "ui/chat_text.h"
 #include "ui/message_export_save.h"
 
 namespace {
@@ -713,6 +714,43 @@ TEST_F(MessagesPageTest, AMessageShownAgainIsLaidOutAsTheFirstTimeWithinThePane)
   EXPECT_EQ(bar->Left() + bar->Width(), page_->pnl2->ClientWidth());
   EXPECT_LE(page_->skbtn_bg2->Left() + page_->skbtn_bg2->Width(), bar->Left());
   EXPECT_EQ(page_->skbtn_bg2->Width(), first[1].bubble.Width());
+}
+
+// A message of a megabyte of line breaks, or of short lines, stands in the pane's bubble as a text
+// of words does: its start, every line of it laid out, and under it the line that says it was
+// saved whole.
+TEST_F(MessagesPageTest, AMessageOfManyLineBreaksShowsItsStartAndThatItWasSavedWhole) {
+  TDisplaySMSRecord r;
+  r.Date = 500000000;
+  r.Text = "Begins here";
+  page_->ShowRecord(&r);
+  Pump();
+  const int line_height = page_->Label_content->Height();
+  constexpr std::size_t kTail = 40;  // of a text shown where it fails
+  std::string short_lines = "Begins here\n";
+  while (short_lines.size() < (std::size_t{1} << 20)) short_lines += "ab\n";
+  const struct {
+    const char* shape;
+    std::string text;
+    int lines;  // in the bubble, its note included
+  } kShapes[] = {
+      {"line feeds", "Begins here" + std::string(std::size_t{1} << 20, '\n') + "ends here", 2},
+      {"carriage returns and a line separator",
+       "Begins here" + std::string(std::size_t{1} << 19, '\r') + "\xE2\x80\xA8" "ends", 2},
+      {"short lines", short_lines + "ends here", static_cast<int>(kChatBubbleLines) + 1},
+  };
+  for (const auto& shape : kShapes) {
+    SCOPED_TRACE(shape.shape);
+    r.Text = shape.text;
+    page_->ShowRecord(&r);
+    Pump();
+    const std::string& shown = page_->Label_content->Caption();
+    EXPECT_TRUE(shown.starts_with("Begins here")) << shown.substr(0, 40);
+    EXPECT_TRUE(shown.ends_with(", saved whole")) << shown.substr(shown.size() - std::min(shown.size(), kTail));
+    EXPECT_EQ(page_->Label_content->Height(), shape.lines * line_height);
+    EXPECT_GE(page_->Image_bg->Top() + page_->Image_bg->Height(),
+              page_->Label_content->Top() + page_->Label_content->Height());
+  }
 }
 
 TEST_F(MessagesPageTest, TheDetailPaneShowsTextsAsTheyAre) {

@@ -38,6 +38,7 @@
 #include "ui/category_pages.h"
 #include "ui/category_records.h"
 #include "ui/chat_bubble.h"
+#include "ui/chat_text.h"
 #include "ui/results_page.h"
 
 namespace {
@@ -240,7 +241,7 @@ TEST_F(WhatsappPageTest, ChatsAreGroupedByPartnerWithTheCatchAllPartnerFirst) {
         TkListItem* row = group->Members.GetItem(m);
         const TItemInfo& message = MessageOf(row);
         EXPECT_EQ(message.PartnerJid, group->Header());
-        EXPECT_EQ(row->Caption(), message.Text);
+        EXPECT_EQ(row->Caption(), ChatRowText(message.Text));
         EXPECT_EQ(row->ImageIndex(), message.Deleted ? 0 : 1);
         EXPECT_TRUE(GetItemChecked(row));
         // Deleted means carved: a message the database still holds is never shown deleted.
@@ -369,7 +370,7 @@ TEST_F(WhatsappPageTest, TheListFillsASliceAtATimeAndAStopKeepsWhatItListed) {
     const TItemInfo& message = MessageOf(row);
     ASSERT_NE(row->Group, nullptr);
     EXPECT_EQ(message.PartnerJid, row->Group->Header());
-    EXPECT_EQ(row->Caption(), message.Text);
+    EXPECT_EQ(row->Caption(), ChatRowText(message.Text));
     EXPECT_EQ(row->SubItems()->Count(), 1);
     EXPECT_TRUE(GetItemChecked(row));
     deleted += message.Deleted ? 1 : 0;
@@ -583,6 +584,43 @@ TEST_F(WhatsappPageTest, ABubbleChosenAgainIsLaidOutAsTheFirstTime) {
   }
   EXPECT_GT(first[wide].text.Height(), first[narrow].text.Height()) << "the long text wraps";
   EXPECT_GT(first[wide].text.Width(), first[narrow].text.Width());
+}
+
+// A message of a megabyte of line breaks, or of short lines, stands in its bubble as a text of
+// words does: its start, every line of it laid out, and under it the line that says it was saved
+// whole (the page keeps it all).
+TEST_F(WhatsappPageTest, AMessageOfManyLineBreaksShowsItsStartAndThatItWasSavedWhole) {
+  TItemInfo message;
+  message.MessageDate = 500000000;
+  message.Text = "Begins here";
+  page_->ShowBubble(&message);
+  Pump();
+  const int line_height = page_->sklbl_msg->Height();
+  constexpr std::size_t kTail = 40;  // of a text shown where it fails
+  std::string short_lines = "Begins here\n";
+  while (short_lines.size() < (std::size_t{1} << 20)) short_lines += "ab\n";
+  const struct {
+    const char* shape;
+    std::string text;
+    int lines;  // in the bubble, its note included
+  } kShapes[] = {
+      {"line feeds", "Begins here" + std::string(std::size_t{1} << 20, '\n') + "ends here", 2},
+      {"carriage returns and a line separator",
+       "Begins here" + std::string(std::size_t{1} << 19, '\r') + "\xE2\x80\xA8" "ends", 2},
+      {"short lines", short_lines + "ends here", static_cast<int>(kChatBubbleLines) + 1},
+  };
+  for (const auto& shape : kShapes) {
+    SCOPED_TRACE(shape.shape);
+    message.Text = shape.text;
+    page_->ShowBubble(&message);
+    Pump();
+    const std::string& shown = page_->sklbl_msg->Caption();
+    EXPECT_TRUE(shown.starts_with("Begins here")) << shown.substr(0, 40);
+    EXPECT_TRUE(shown.ends_with(", saved whole")) << shown.substr(shown.size() - std::min(shown.size(), kTail));
+    EXPECT_EQ(page_->sklbl_msg->Height(), shape.lines * line_height);
+    const TSkLabel* label = page_->sklbl_msg;
+    EXPECT_EQ(page_->skbtn_msg->Top() + page_->skbtn_msg->Height() - (label->Top() + label->Height()), kBubblePadding);
+  }
 }
 
 TEST_F(WhatsappPageTest, TheBubbleShowsTextsAsTheyAre) {
