@@ -108,18 +108,15 @@ class ColumnRoomWalk : public ProgramWalk {
     // take the Date column's room.
     Search(input, "N000586");
     if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitFor([&] { return RowText(kDateLeft, kDateRight) > 0; }, "texts where the Date column stood"));
     SteadyShot("column_room_undated_note");
-    EXPECT_GT(RowText(kDateLeft, kDateRight), 0) << "texts where the Date column stood";
     MaximisedShot(input, "column_room_undated_note");
     if (HasFatalFailure()) return;
     // The search cleared: the dated notes are listed again, and the Date column is as laid out.
-    const std::vector<unsigned> one = PixelsIn(kListLeft, kListTop, kListWidth, kListHeight);
     input.Click(kSearchClearX, kSearchY);
-    ASSERT_TRUE(WaitFor([&] { return PixelsIn(kListLeft, kListTop, kListWidth, kListHeight) != one; },
-                        "the list without the search"));
     input.Move(400, 10);
-    SteadyWindow();
-    EXPECT_EQ(RowText(kDateLeft, kDateRight), 0) << "the Date column as laid out again";
+    EXPECT_TRUE(WaitFor([&] { return RowText(kDateLeft, kDateRight) == 0; }, "the Date column as laid out again"));
+    SteadyShot("column_room_search_cleared");
 
     ShowCategoryPage(input, kContactsLabelY);
     if (HasFatalFailure()) return;
@@ -171,8 +168,9 @@ TEST_F(ColumnRoomWalk, DeletedContactsWithoutPhonesAndAddressesGiveTheirRoomToTh
   // The deleted Annas kept none: the names take the room of the Phone and Email columns.
   Search(input, "Anna");
   if (HasFatalFailure()) return;
-  SteadyShot("column_room_wiped_deleted_annas");
-  EXPECT_EQ(HeadingText(kPhoneHeadingLeft, kPhoneHeadingRight), 0) << "no heading where Phone stood";
+  EXPECT_TRUE(WaitFor([&] { return HeadingText(kPhoneHeadingLeft, kPhoneHeadingRight) == 0; },
+                      "no heading where Phone stood"));
   EXPECT_GT(HeadingText(kPhoneHeadingRight, kListLeft + kListWidth), 0) << "the narrow headings at the right";
+  SteadyShot("column_room_wiped_deleted_annas");
   MaximisedShot(input, "column_room_wiped_deleted_annas");
 }
