@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "listview/list_groups.h"
 #include "controls/flag_scope.h"
@@ -88,11 +89,17 @@ HWND TkListItem::Handle() {
 
 void TkListItem::SetChecked(bool checked) { SetItemChecked(this, checked); }
 
+void TkListItem::SetCaption(const std::string& caption) {
+  TListItem::SetCaption(caption);
+  CountCells();
+}
+
 void TkListItem::SetGroupID(int id) { SetItemGroupID(this, id); }
 
 void TkListItem::Assign(TPersistent* source) {
   const bool was_checked = Checked();
   TListItem::Assign(source);
+  CountCells();
   if (View != nullptr) View->NoteRowGroupID(GroupIDRef());
   if (View == nullptr || OwnerItems == nullptr) return;
   if (Checked() != was_checked) View->HandleItemChecked(View, this);
@@ -317,6 +324,10 @@ void TkListItem::BeforeDestruction() {
   if (was_listed) {
     view->FPrevHotIndex = -1;
     view->FPrevHotColumn = -1;
+  }
+  if (CellsCounted) {
+    CellsCounted = false;
+    view->NoteFilledCells(std::exchange(FilledCells, 0), 0, -1);
   }
   if (view->FEditItem == this) view->FEditItem = nullptr;
   if (was_listed && view->FLifeState != 1) {

@@ -61,6 +61,11 @@ class TkListItem : public TListItem {
   bool SavedChecked = false;
   // Own row background; clDefault, clNone, 1 and clBackground mean none.
   TColor RowColor = clDefault;
+  // The item counts among the view's rows whose cells' texts it counts (a row of AllItems that is
+  // no group row), and its cells whose text is not empty as last counted (bit n: column n; the
+  // caption is column 0).
+  bool CellsCounted = false;
+  std::uint64_t FilledCells = 0;
 
   // The index and group id fields of the base item, for comparers and the store.
   int& IndexRef() { return IndexField(); }
@@ -71,6 +76,7 @@ class TkListItem : public TListItem {
   int GetIndex() override;
   HWND Handle() override;
   void SetChecked(bool checked) override;
+  void SetCaption(const std::string& caption) override;
   void SetGroupID(int id) override;
   void Assign(TPersistent* source) override;
   void BeforeDestruction() override;
@@ -90,6 +96,8 @@ class TkListItem : public TListItem {
   void SetGroup(TkListGroup* group);
   // The record that inserts the item's row at `index`.
   LVITEM FillInsertRecord(int index);
+  // Its cells' texts changed: the view's counts of filled cells follow (a counted item only).
+  void CountCells();
 
  protected:
   TSubItems* CreateSubItems() override;

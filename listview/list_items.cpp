@@ -141,6 +141,7 @@ bool TkListItems::EndUpdate() {
   }
   TListItems::EndUpdate();
   if (!outermost) return false;
+  View->TellEmptyColumns();
   const HWND hwnd = View->WindowHandle();
   if (hwnd != nullptr) {
     const int selected = static_cast<int>(SendMessage(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));

@@ -40,6 +40,10 @@ using TCheckBoxClickEvent = std::function<void(TObject* sender, bool checked)>;
 // The whole text of a cell for its tip where the cell shows less of it (a text of several lines
 // that the cell shows on one): set `text`, or leave it empty for the cell's own text.
 using TOnCellTipText = std::function<void(TListItem* item, int column_index, std::string& text)>;
+// A column of the view became empty (no row has a text in it) or has a text again.
+using TOnColumnEmptyChange = std::function<void(TObject* sender, int column_index, bool empty)>;
+// The columns whose texts the view counts: the first 64.
+constexpr int kCountedCellColumns = 64;
 
 // Pairs of Integers; as the pending-cell list X is the column and Y the item index.
 using TArrayOfInt = std::vector<TPoint>;

@@ -120,6 +120,11 @@ TListItem* TSkListView::CreateListItem() {
   if (FLifeState >= 0) {
     AllItems.Add(item);
     check_all_ = false;
+    // A new row of the view: no text in any of its cells yet.
+    if (!item->GroupItem) {
+      item->CellsCounted = true;
+      NoteFilledCells(0, 0, 1);
+    }
   }
   return item;
 }

@@ -325,6 +325,8 @@ class TSkListView : public TListView {
   TCheckBoxClickEvent OnCheckBoxClick;
   // Asked for the tip's text when a cell's text is cut.
   TOnCellTipText OnCellTipText;
+  // Told when a column becomes empty or has a text again (ColumnEmpty).
+  TOnColumnEmptyChange OnColumnEmptyChange;
   TOnDrawSortColumnIcon OnDrawSortColumnIcon;
   TKeyPressEvent EditOnKeyPress;
   TOnEditChange EditOnChange;
@@ -335,6 +337,22 @@ class TSkListView : public TListView {
   TOnGroupShowHide GroupShowHide;
   TOnSubItemChecking OnSubItemChecking;
   TOnSubItemChecking OnSubItemChecked;
+
+  // The texts of the cells. The view counts its rows (AllItems, hidden ones included, group rows
+  // aside) and, per column, those whose text there is not empty, as rows come and go and texts
+  // change, so that no question needs a walk over the rows. A column is empty while the view has
+  // rows and none of them has a text in it (a view without rows has no empty column; a column
+  // past the first 64 is never empty).
+  bool ColumnEmpty(int column) const;
+  int CountedRows() const { return counted_rows_; }
+  int FilledRows(int column) const;
+  // A counted row's filled cells were `was` and are `now` (bit n: column n); `rows` rows came
+  // (1) or went (-1) with it. OnColumnEmptyChange hears of the columns that became empty or
+  // stopped being so: at once, or when the items' outermost update bracket closes (a bracket that
+  // empties the list and fills it again tells only what changed in the end).
+  void NoteFilledCells(std::uint64_t was, std::uint64_t now, int rows);
+  // Tells OnColumnEmptyChange of every column whose emptiness differs from what it last heard.
+  void TellEmptyColumns();
 
   // Posts the deferred layout message to the view's window.
   void PostLayout();
@@ -813,6 +831,12 @@ class TSkListView : public TListView {
   std::unique_ptr<TkLVSkinHeader> all_skin_header_;
   TkListItem* fetch_item_ = nullptr;
   bool destroy_started_ = false;
+  // The counted rows, per column those with a text there, the columns OnColumnEmptyChange last
+  // heard were empty (bit n: column n), and whether it is being told.
+  int counted_rows_ = 0;
+  std::array<int, kCountedCellColumns> filled_rows_{};
+  std::uint64_t told_empty_ = 0;
+  bool telling_empty_ = false;
   // Grey copy of the button picture made for disabled buttons.
   bool disabled_button_made_ = false;
   // The row the pre-paint stage of the current paint has painted (its post-paint stage need not).

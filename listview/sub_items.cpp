@@ -80,6 +80,8 @@ void TkSubItems::SetUpdateState(bool updating) {
 void TkSubItems::Changed() {
   TStringList::Changed();
   auto* item = dynamic_cast<TkListItem*>(Owner());
+  // Every change, also one inside an update of the texts, is counted.
+  if (item != nullptr) item->CountCells();
   TSkListView* view = View();
   if (item == nullptr || view == nullptr || UpdateCount() > 0) return;
   // The fetch item is refilled while its row is painted: it describes the row, drawing it again

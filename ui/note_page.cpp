@@ -32,7 +32,6 @@ namespace {
 
 constexpr char kMessages[] = "Velmora_FormNoteFrame_M";
 
-constexpr int kDateColumn = 1;
 constexpr int kContentColumn = 2;
 
 bool Matches(const std::string& needle, const TNotesObject& note, const TNoteObjectWords& words) {
@@ -172,19 +171,9 @@ void TFormNoteFrame::ApplyFilter(std::uint8_t mode, const std::string& search_te
   std::vector<TNotesObject*> shown =
       KeepChecksAndFilter(source_->Notes(), mode, search_text, [&](const TNotesObject& note) { return Matches(needle, note, object_words_); });
   // Notes recovered without a date show none: a Date column of such notes alone is as narrow as
-  // its heading. It widens with the first dated note's row (at a load the rows come a slice at a
-  // time, and no note is looked at before its row).
-  dates_shown_ = false;
-  FitColumnToContent(kDateColumn, true);
+  // its heading (the list tells the template), and widens with the first dated note's row.
   ShowRows(
-      std::move(shown),
-      [this](TListItem& item, const TNotesObject& note) {
-        if (!dates_shown_ && !note.DateUnknown) {
-          dates_shown_ = true;
-          FitColumnToContent(kDateColumn, false);
-        }
-        ShowTexts(item, note);
-      },
+      std::move(shown), [this](TListItem& item, const TNotesObject& note) { ShowTexts(item, note); },
       [this] { SelectFirst(); });
 }
 
@@ -249,8 +238,6 @@ void TFormNoteFrame::SetLanguage(const std::string& language_name) {
   title_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[0].Caption", "Title");
   content_caption_ = language.ReadString("Velmora_FormNoteFrame", "lv.Columns[2].Caption", "Content");
   object_words_ = ReadNoteObjectWords(language);
-  // The heading's width follows its language.
-  FitColumnToContent(kDateColumn, !dates_shown_);
   if (detail_shown_ && detail_note_ != nullptr) {
     try {
       detail_note_ = nullptr;

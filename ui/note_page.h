@@ -75,8 +75,6 @@ class TFormNoteFrame : public TRecordPage<TNotesObject> {
   std::unique_ptr<TNotesParase> source_;
   std::vector<std::unique_ptr<TContactDetailItem>> detail_items_;
   bool detail_shown_ = false;
-  // Whether a note listed shows a date (see ApplyFilter).
-  bool dates_shown_ = true;
   const TNotesObject* detail_note_ = nullptr;
   std::string title_caption_ = "Title";
   std::string content_caption_ = "Content";

@@ -212,6 +212,7 @@ void TRestoreFrameTemplate::Build() {
     v.OnSelectItem = [this](TObject*, TListItem* item, bool selected) { lvSelectItem(item, selected); };
     v.OnCheckBoxClick = [this](TObject*, bool) { lvCheckChanged(); };
     v.OnItemCheckBoxClickEnd = [this](TListItem*) { lvCheckChanged(); };
+    v.OnColumnEmptyChange = [this](TObject*, int column, bool) { FitColumnToContent(column); };
     // The program's row, group, header and bar pictures, so a selected or hovered row shows the
     // skin's own background wherever the page stands.
     LoadListViewSkin(&v);
@@ -586,6 +587,8 @@ void TRestoreFrameTemplate::SetLanguage(const std::string& language_name) {
   skCombox->Items()->Clear();
   for (TSkLabel* label : {lblShowAll, lblShowDelete, lblShowUndelete}) skCombox->Items()->Add(label->Caption());
   skCombox->SetItemIndex(kept);
+  // An empty column is as wide as its heading in the new language.
+  FitColumnsToContent();
 }
 
 TRestoreFrameTemplate::TRowCounts& TRestoreFrameTemplate::RowCounts() {
@@ -869,17 +872,30 @@ void TRestoreFrameTemplate::AddListColumns(std::initializer_list<TColumnLayout> 
   }
 }
 
-void TRestoreFrameTemplate::FitColumnToContent(int index, bool empty) {
-  if (index < 0 || index >= lv->Columns()->Count() || index >= static_cast<int>(column_layouts_.size())) return;
+void TRestoreFrameTemplate::FitColumnToContent(int index) {
+  // The first column carries the rows' check boxes and icons: it is never empty.
+  if (index < 1 || index >= lv->Columns()->Count() || index >= static_cast<int>(column_layouts_.size())) return;
   TListColumn* column = lv->Columns()->Items(index);
+  // A width the user gave the column by hand stays.
+  if (column->UserSized()) return;
   const TColumnLayout& layout = column_layouts_[static_cast<std::size_t>(index)];
+  const bool empty = lv->ColumnEmpty(index);
   const int width = empty ? std::min(layout.width, lv->HeadingWidth(index)) : std::max(layout.width, layout.min_width);
   const int least = empty ? width : layout.min_width;
-  if (column->GivenWidth() == width && column->MinWidth() == least) return;
-  // The least width first where it falls, last where it rises, so neither holds the other.
+  const bool shares = layout.auto_size && !empty;
+  if (column->GivenWidth() == width && column->MinWidth() == least && column->AutoSize() == shares) return;
+  // An empty column leaves the sharing before it narrows, and one with text again joins it once
+  // it has its width back; the least width goes first where it falls and last where it rises, so
+  // neither holds the other.
+  if (!shares) column->SetAutoSize(false);
   if (least < column->MinWidth()) column->SetMinWidth(least);
   column->SetWidth(width);
   if (least != column->MinWidth()) column->SetMinWidth(least);
+  if (shares) column->SetAutoSize(true);
+}
+
+void TRestoreFrameTemplate::FitColumnsToContent() {
+  for (int i = 0; i < lv->Columns()->Count(); ++i) FitColumnToContent(i);
 }
 
 void TRestoreFrameTemplate::ListToFrameBottom() { lv->SetHeight(Height() - lv->Top()); }

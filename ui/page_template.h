@@ -222,9 +222,13 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   std::string PageText(const std::string& key) const;
   // Adds the list's columns, in order.
   void AddListColumns(std::initializer_list<TColumnLayout> columns);
-  // A column with nothing in it takes no more than its heading (the others share the room it
-  // leaves); with something in it, the width AddListColumns gave it.
-  void FitColumnToContent(int index, bool empty);
+  // A column after the first with nothing in it in any row of the list (while the list has rows)
+  // takes no more than its heading and shares in no room: the text columns share what it leaves.
+  // With a text in it, it has the width and share AddListColumns gave it. A column whose width
+  // the user dragged keeps that width. The list tells the page whenever a column becomes empty or
+  // has a text again (a filter, a search, a load's rows), so this runs without a look at the rows.
+  void FitColumnToContent(int index);
+  void FitColumnsToContent();
   // The list reaches the frame's bottom edge (the template's stops 3 pixels above it).
   void ListToFrameBottom();
   // The line over the list's top edge (`Image_lv_top`, the skin picture `picture`), 3 pixels

@@ -102,6 +102,7 @@ void TListColumn::Assign(TPersistent* source) {
   min_width_ = other->min_width_;
   max_width_ = other->max_width_;
   auto_size_ = other->auto_size_;
+  user_sized_ = other->user_sized_;
   alignment_ = other->alignment_;
   image_index_ = other->image_index_;
   tag_ = other->tag_;

@@ -189,8 +189,9 @@ class TListItem : public TPersistent {
  protected:
   friend class TListItems;
   friend class TCustomListView;
-  // The sub-item list (made on first use).
+  // The sub-item list (made on first use), and whether it is made.
   virtual TSubItems* CreateSubItems() { return new TSubItems(this); }
+  const TSubItems* MadeSubItems() const { return sub_items_.get(); }
   // The fields behind the properties, for descendants that keep them in step themselves.
   int& IndexField() { return index_; }
   int& GroupIDField() { return group_id_; }
@@ -301,6 +302,9 @@ class TListColumn : public TCollectionItem {
   // A user's drag of its divider ends an auto-sized column's sharing: the dragged width stays.
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool on);
+  // The user changed the width by a drag of the column's divider (the width is the user's since).
+  bool UserSized() const { return user_sized_; }
+  void SetUserSized(bool on) { user_sized_ = on; }
   TAlignment Alignment() const { return alignment_; }
   virtual void SetAlignment(TAlignment alignment);
   int ImageIndex() const { return image_index_; }
@@ -329,6 +333,7 @@ class TListColumn : public TCollectionItem {
   int min_width_ = 0;
   int max_width_ = 0;
   bool auto_size_ = false;
+  bool user_sized_ = false;
   TAlignment alignment_ = taLeftJustify;
   int image_index_ = -1;
   std::intptr_t tag_ = 0;

@@ -446,8 +446,8 @@ void TCustomListView::WMNotify(TMessage& m) {
     }
   }
   TWinControl::Dispatch(m);
-  // The end of a user's drag that changed an auto-sized column's width: that width stays (the
-  // column shares no longer), and the others share what is left.
+  // The end of a user's drag that changed a column's width: the width is the user's. An
+  // auto-sized column keeps it (it shares no longer), and the others share what is left.
   if (header != nullptr && header->hwndFrom == HeaderHandle()) {
     const int item = reinterpret_cast<NMHEADER*>(header)->iItem;
     const bool column = item >= 0 && item < Columns()->Count();
@@ -456,9 +456,12 @@ void TCustomListView::WMNotify(TMessage& m) {
     } else if ((header->code == HDN_ENDTRACKA || header->code == HDN_ENDTRACKW) && column && HandleAllocated()) {
       TListColumn* dragged = Columns()->Items(item);
       const int width = static_cast<int>(SendMessage(WindowHandle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(item), 0));
-      if (dragged->AutoSize() && width != drag_start_width_) {
-        dragged->SetAutoSize(false);
-        dragged->SetWidth(width);
+      if (width != drag_start_width_) {
+        dragged->SetUserSized(true);
+        if (dragged->AutoSize()) {
+          dragged->SetAutoSize(false);
+          dragged->SetWidth(width);
+        }
       }
       drag_start_width_ = -1;
     }

@@ -194,12 +194,22 @@ TEST_F(HeaderTest, DividerDragsKeepToFixedWidthsAndTheColumnsLimits) {
   EXPECT_EQ(view_->FTrackColumn, -1);
   EXPECT_EQ(view_->FAutoSizeLock, 0) << "the lock round the first column's update is given back";
   EXPECT_GE(Section(1).Width(), 50);
+  // The steps above left it at 50: the drag changed nothing, the width is not the user's.
+  EXPECT_FALSE(view_->Column(1)->UserSized());
+  // A drag that changes the width makes it the user's.
+  const int before = Section(1).Width();
+  Mouse(WM_LBUTTONDOWN, {Section(1).Right, 5}, MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, {Section(1).Left + before + 20, 5}, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, {Section(1).Left + before + 20, 5});
+  EXPECT_EQ(Section(1).Width(), before + 20);
+  EXPECT_TRUE(view_->Column(1)->UserSized());
   // The fixed column's divider cannot be caught at all.
   const TRect first = Section(0);
   Mouse(WM_LBUTTONDOWN, {first.Right, 5}, MK_LBUTTON);
   Mouse(WM_MOUSEMOVE, {first.Right + 40, 5}, MK_LBUTTON);
   Mouse(WM_LBUTTONUP, {first.Right + 40, 5});
   EXPECT_EQ(Section(0).Width(), 100);
+  EXPECT_FALSE(view_->Column(0)->UserSized());
 }
 
 TEST_F(HeaderTest, PaintRequestsAreDoneWithEvenWhenNothingIsPainted) {

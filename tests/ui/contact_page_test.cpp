@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "controls/sk_label.h"
 #include "controls/sk_scroll_box.h"
@@ -137,6 +141,101 @@ TEST_F(ContactPageTest, FilterAndSearchShowTheirContacts) {
       if (c.combo == 2) EXPECT_FALSE(ContactOf(i)->Deleted);
     }
   }
+}
+
+// At the page's default width, a column that no listed contact has a text in is as narrow as its
+// heading and the name takes the room it leaves, so names are whole: the deleted contacts of an
+// address book that kept none of their phones and addresses (as a phone's often does), or a
+// contact without an address alone. A listed row with a text there gives the column its width
+// back. A column the user dragged keeps the width given it.
+TEST_F(ContactPageTest, AColumnNoListedContactFillsGivesItsRoomToTheName) {
+  const ScopedTempFolder dir;
+  const std::string backup = dir.Path() + "backup/";
+  TBackupBuilder builder(backup, TManifestKind::ManifestDb);
+  BuildFixture(AddressBookWipedValuesFixture({}), dir.Path() + "AddressBook.sqlitedb");
+  builder.AddFileFrom(kAddressBookSpot.domain, kAddressBookSpot.path, dir.Path() + "AddressBook.sqlitedb");
+  builder.Write();
+  Load(page_, backup);
+  TSkListView* lv = page_->lv;
+  const auto widths = [&] {
+    // Once the list has laid out its columns for its own bar, come or gone with the rows.
+    for (int i = 0; i < 3; ++i) Pump();
+    return std::vector<int>{lv->Column(0)->Width(), lv->Column(1)->Width(), lv->Column(2)->Width()};
+  };
+  const auto all_empty = [&](int sub_item) {
+    for (int i = 0; i < lv->Items()->Count(); ++i)
+      if (!lv->Items()->Item(i)->SubItems()->Strings(sub_item).empty()) return false;
+    return true;
+  };
+  const auto room_given_out = [&](const std::vector<int>& w) {
+    const int room = lv->ClientWidth();
+    EXPECT_LE(w[0] + w[1] + w[2], room) << "no column past the list's edge";
+    EXPECT_GE(w[0] + w[1] + w[2], room - 20) << "the room is all given out";
+  };
+  const std::vector<int> full = widths();
+  ASSERT_EQ(full[1], 110) << "every contact listed: the columns as laid out";
+  ASSERT_GE(full[2], 140);
+  room_given_out(full);
+
+  // Deleted contacts without a phone or an address: those of a first name whose deleted persons
+  // all lost theirs (the book wiped their values; a few kept them elsewhere in the file).
+  Filter(page_, 1, "");
+  std::vector<std::string> first_names;
+  for (int i = 0; i < lv->Items()->Count(); ++i) {
+    const TContactObject& c = *ContactOf(i);
+    if (c.Phones.empty() && c.Emails.empty() && c.FirstName.size() >= 3) first_names.push_back(c.FirstName);
+  }
+  std::string bare;
+  for (const std::string& name : first_names) {
+    Filter(page_, 1, name);
+    if (lv->Items()->Count() > 0 && all_empty(0) && all_empty(1)) {
+      bare = name;
+      break;
+    }
+  }
+  ASSERT_FALSE(bare.empty()) << "deleted contacts of one first name without phones and addresses";
+  SCOPED_TRACE(bare);
+  EXPECT_TRUE(lv->ColumnEmpty(1) && lv->ColumnEmpty(2));
+  const std::vector<int> deleted = widths();
+  EXPECT_EQ(deleted[1], lv->HeadingWidth(1)) << "the empty Phone column is as wide as its heading";
+  EXPECT_EQ(deleted[2], lv->HeadingWidth(2)) << "the empty Email column is as wide as its heading";
+  EXPECT_LT(deleted[1], 60);
+  EXPECT_LT(deleted[2], 60);
+  EXPECT_GT(deleted[0], full[0] + 150) << "the name takes the room";
+  room_given_out(deleted);
+
+  // A contact with a phone and no address, found by its number: the address's room goes to the
+  // name alone, the phone keeps its column.
+  Filter(page_, 0, "");
+  const int row = RowWhere([](const TContactObject& c) { return !c.Deleted && c.Emails.empty() && !c.Phones.empty(); });
+  ASSERT_GE(row, 0);
+  const TContactObject* without_address = ContactOf(row);
+  Filter(page_, 0, RemovePhoneSymbols(without_address->Phones.front().Value));
+  ASSERT_GT(lv->Items()->Count(), 0);
+  ASSERT_TRUE(all_empty(1));
+  EXPECT_FALSE(lv->ColumnEmpty(1));
+  EXPECT_TRUE(lv->ColumnEmpty(2));
+  const std::vector<int> one = widths();
+  EXPECT_EQ(one[1], 110);
+  EXPECT_EQ(one[2], lv->HeadingWidth(2));
+  EXPECT_GT(one[0], full[0] + 100);
+  room_given_out(one);
+
+  // Every contact again: the columns as before.
+  Filter(page_, 0, "");
+  EXPECT_EQ(widths(), full) << "with addresses listed again, the columns are as before";
+
+  // A width the user gave the Phone column by a drag of its divider stays, empty or not.
+  lv->Column(1)->SetWidth(95);
+  lv->Column(1)->SetUserSized(true);
+  Filter(page_, 1, bare);
+  ASSERT_TRUE(lv->ColumnEmpty(1));
+  const std::vector<int> dragged = widths();
+  EXPECT_EQ(dragged[1], 95);
+  EXPECT_EQ(dragged[2], lv->HeadingWidth(2));
+  room_given_out(dragged);
+  Filter(page_, 0, "");
+  EXPECT_EQ(widths()[1], 95);
 }
 
 TEST_F(ContactPageTest, TheCardShowsEveryKindOfField) {

@@ -48,6 +48,9 @@ TFixtureRecipe AddressBookGarbledFixture(const TFixtureOptions& options);
 // The 44-column address book whose persons FixturePersonUpdated were changed after the
 // deletions (a job title and a nickname added): older versions of their rows lie in free space.
 TFixtureRecipe AddressBookUpdatedFixture(const TFixtureOptions& options);
+// The 44-column address book whose deleted persons' values were wiped from the file (a book
+// kept with secure deletion): the persons can be carved, their phones and addresses cannot.
+TFixtureRecipe AddressBookWipedValuesFixture(const TFixtureOptions& options);
 // The CREATE statement of ABPerson with its first `person_columns` columns (its row id an
 // INTEGER PRIMARY KEY AUTOINCREMENT), and the name of a column of the widest layout ("" past it).
 std::string AddressBookPersonTableSql(int person_columns);

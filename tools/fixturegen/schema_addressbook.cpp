@@ -284,6 +284,17 @@ TFixtureRecipe AddressBookUpdatedFixture(const TFixtureOptions& options) {
   return recipe;
 }
 
+TFixtureRecipe AddressBookWipedValuesFixture(const TFixtureOptions& options) {
+  TFixtureRecipe recipe = AddressBookFixture(options, 44);
+  recipe.after_deletions = [base = recipe.after_deletions](TFixtureDb& db, const std::vector<TFixtureRow>& rows) {
+    // The values go with zeros written over them; the persons were deleted before, as usual.
+    db.Exec("PRAGMA secure_delete=ON");
+    base(db, rows);
+    db.Exec("PRAGMA secure_delete=OFF");
+  };
+  return recipe;
+}
+
 TFixtureRecipe AddressBookGarbledFixture(const TFixtureOptions& options) {
   return AddressBookFixture(options, 44, true);
 }
