@@ -45,11 +45,12 @@ struct TDecodeBudget {
 
 // The time of a picture decode, in its thread's processor time: a photo of a real 48-megapixel
 // one's size and weight (8064 x 6048 on 192 tiles of 512, 18 MB: three bits a pixel, denser than
-// a phone writes it) takes 3.3 s here (bench_hostile_shapes); its time is 1 s and 200 ms a
-// megapixel, 10.8 s, over three times that (a phone's own photo of 6 to 8 MB takes less). A
-// crafted picture whose pixels take more than a few times a real one's to decode is given up.
+// a phone writes it) takes 3.3 s here, 4.1 s on a machine busy with three times as much work as
+// it has processors (bench_hostile_shapes); its time is 1 s and 250 ms a megapixel, 13.2 s, three
+// to four times that (a phone's own photo of 6 to 8 MB takes less). A crafted picture whose
+// pixels take more than a few times a real one's to decode is given up.
 inline constexpr std::chrono::milliseconds kPictureLeastTime{1000};
-inline constexpr std::chrono::milliseconds kPictureTimePerMegapixel{200};
+inline constexpr std::chrono::milliseconds kPictureTimePerMegapixel{250};
 
 // The budget of a picture shown small: 100 scans, 16 passes (twice what any real picture needs,
 // and a crafted one of 30,000 scans stops after about 24 of them), 256 MB (the coefficients of a
