@@ -175,7 +175,7 @@ void BM_CraftedHeicAttachments(benchmark::State& state) {
   const ScopedTempFolder dir("tl_bench_attachments_");
   std::vector<TDisplaySMSRecord> records;
   for (const THostileHeic& shape : HeicShapes()) {
-    if (!shape.Name.starts_with("alpha_noise") && !shape.Name.starts_with("noise_grid") &&
+    if (!shape.Name.starts_with("alpha_noise") && shape.Name != "noise_grid_31x31" &&
         !shape.Name.starts_with("cut_turned") && !shape.Name.starts_with("photo_48mp"))
       continue;
     const std::string name = "IMG_" + std::to_string(4000 + records.size()) + ".HEIC";
