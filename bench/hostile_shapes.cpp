@@ -5,7 +5,11 @@
 //   BM_HostileHeic      each hostile HEIC shape of the picture generator (built box by box), and
 //                       beside them two honest tiled photos (one of iOS 18 at 1024 x 768 on tiles
 //                       of 64, one of 4032 x 3024 on 48 tiles of 512, each its own item, all of one
-//                       coded picture), decoded through DecodePicture
+//                       coded picture), the crafted grids that are slow for their bytes (an alpha
+//                       grid of 22 x 22 noise tiles of 256, a grid of 31 x 31 of one noise tile,
+//                       seven grids of 28 x 28 noise tiles cut and turned) and a photo of a real
+//                       48-megapixel one's size and weight (8064 x 6048 on 192 tiles of 512, each
+//                       coded apart, no thumbnail of its own), decoded through DecodePicture
 //                       with the shown picture's budget for a thumbnail (100 x 100, /size:0) and
 //                       for the message pane's picture on a screen of scale 2 (160 x 160 at 2,
 //                       /size:1); the label names the shape (and why it is not shown);
@@ -18,11 +22,17 @@
 //                       DecodePicture for a thumbnail (/path:0) and through the class library's GIF
 //                       picture at its own size (/path:1); the label names the shape (and why it
 //                       is not shown).
+//   BM_CraftedHeicAttachments "Messages.html" saved with a message of each crafted grid as its
+//                       HEIC attachment beside one of the 48-megapixel photo (each copied, and the
+//                       JPEG beside it made where it can be), as RECOVER saves the messages.
 // Figures: the peak resident memory above what the process held before (peak_MB), the rows
-// listed, the bytes of what the note shows, whether the picture was shown (1) or not (0).
+// listed, the bytes of what the note shows, whether the picture was shown (1) or not (0), the
+// time the budget gives the picture (time_s; the decode's own time is the benchmark's), the JPEGs
+// written (jpegs).
 // Goals: each stays within a few times what its file holds (tens of megabytes, not gigabytes); a
 // picture takes about what its tiles and the picture made of them take, whatever its file
-// declares, and a hostile one is refused in milliseconds.
+// declares, and a hostile one is refused in milliseconds; a crafted grid is given up within its
+// time, and the 48-megapixel photo is decoded within a small part of its time.
 //   bench_hostile_shapes
 #include <benchmark/benchmark.h>
 
@@ -32,7 +42,11 @@
 #include "bench/peak_memory.h"
 #include "device/manifest_file.h"
 #include "foundation/gui/picture_decode.h"
+#include "foundation/target_folder.h"
+#include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
+#include "platform/vcl/graphic.h"
+#include "platform/vcl/heif_image.h"
 #include "recovery/data_category.h"
 #include "recovery/message_scan.h"
 #include "recovery/notes_source.h"
@@ -98,12 +112,22 @@ const std::vector<THostileHeic>& HeicShapes() {
     std::vector<THostileHeic> out = MakeHostileHeics();
     out.push_back({"ios18_grid_1024x768", MakeIos18Heic(1024, 768, 0)});
     out.push_back({"grid_4032x3024_of_512", MakeOneColourGridHeic(4032, 3024, 512, 0x3060A0)});
+    for (THostileHeic& grid : MakeCraftedNoiseGrids()) out.push_back(std::move(grid));
+    out.push_back({"photo_48mp_8064x6048", MakePhotoSizedGridHeic(8064, 6048, 512, 3)});
     return out;
   }();
   return shapes;
 }
 
-constexpr int kHeicShapes = 17;
+constexpr int kHeicShapes = 27;
+
+// The time the budget gives the shape's picture, in seconds (0: no picture).
+double TimeGiven(const THostileHeic& shape, const TDecodeBudget& budget) {
+  int width = 0, height = 0;
+  if (!ReadHeifSize(shape.Bytes, width, height)) return 0;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  return static_cast<double>(PictureDecodeTime(budget.LeastTime, budget.TimePerMegapixel, pixels).count()) / 1e3;
+}
 
 // The shape a run's first argument names (nullptr, the run skipped, past the last).
 const THostileHeic* HeicShapeOf(benchmark::State& state) {
@@ -129,6 +153,8 @@ void BM_HostileHeic(benchmark::State& state) {
   state.SetLabel(shown ? shape.Name : shape.Name + ": " + decoded.Why);
   state.counters["shown"] = shown ? 1 : 0;
   state.counters["peak_MB"] = peak.Megabytes();
+  state.counters["file_kB"] = static_cast<double>(shape.Bytes.size()) / 1e3;
+  state.counters["time_s"] = TimeGiven(shape, request.Budget);
 }
 BENCHMARK(BM_HostileHeic)
     ->ArgNames({"shape", "size"})
@@ -147,6 +173,7 @@ void BM_HostileHeicAsJpeg(benchmark::State& state) {
   state.SetLabel(shape.Name);
   state.counters["jpeg_kB"] = static_cast<double>(jpeg) / 1e3;
   state.counters["peak_MB"] = peak.Megabytes();
+  state.counters["time_s"] = TimeGiven(shape, kPageJpegBudget);
 }
 BENCHMARK(BM_HostileHeicAsJpeg)
     ->ArgName("shape")
@@ -229,6 +256,41 @@ BENCHMARK(BM_HostileGif)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kGifShapes - 1, 1), {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+void BM_CraftedHeicAttachments(benchmark::State& state) {
+  const ScopedTempFolder dir("tl_bench_attachments_");
+  std::vector<TDisplaySMSRecord> records;
+  for (const THostileHeic& shape : HeicShapes()) {
+    if (!shape.Name.starts_with("alpha_noise") && shape.Name != "noise_grid_31x31" &&
+        !shape.Name.starts_with("cut_turned") && !shape.Name.starts_with("photo_48mp"))
+      continue;
+    const std::string name = "IMG_" + std::to_string(4000 + records.size()) + ".HEIC";
+    WriteStringToFile(dir.Path() + name, std::string(shape.Bytes.begin(), shape.Bytes.end()));
+    TDisplaySMSRecord& r = records.emplace_back();
+    r.Name = "Anna";
+    r.IsText = false;
+    r.Text = "\xEF\xBF\xBC";
+    r.AttachName = name;
+    r.AttachFile = dir.Path() + name;
+  }
+  std::vector<const TDisplaySMSRecord*> rows;
+  for (const TDisplaySMSRecord& r : records) rows.push_back(&r);
+  const TPeakFromHere peak;
+  int round = 0;
+  std::size_t jpegs = 0;
+  for (auto _ : state) {
+    const std::string folder = dir.Path() + "saved" + std::to_string(++round) + "/";
+    ForceDirectories(folder);
+    SaveMessagesHtml(TTargetFolder::Open(folder), "", rows);
+    jpegs = 0;
+    for (const TDisplaySMSRecord& r : records)
+      jpegs += FileExists(folder + "Messages/" + r.AttachName.substr(0, r.AttachName.size() - 5) + ".jpg") ? 1 : 0;
+  }
+  state.counters["attachments"] = static_cast<double>(rows.size());
+  state.counters["jpegs"] = static_cast<double>(jpegs);
+  state.counters["peak_MB"] = peak.Megabytes();
+}
+BENCHMARK(BM_CraftedHeicAttachments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -12,6 +12,15 @@
 //                         (168 MB on disk: past the 16 MB a contact's picture may have, each is said
 //                         too large and not decoded); /large:2 over 110 pictures of 12 MB each
 //                         (each read in full and decoded when its card shows).
+//   BM_PhotosFill/crafted the photos page's load and its first screen of thumbnails (every one
+//                         decoded or given up) over the sample's photo library with seven crafted
+//                         grids in the camera roll (28 x 28 noise tiles of 256, 7168 x 7168, each
+//                         cut and turned); /roll12 over a roll of 100 photos of 12 megapixels as
+//                         the generator writes them (4032 x 3024, one coded picture each, no
+//                         thumbnail of its own: decoded whole, the most a real photo of that size
+//                         holds while it is decoded). allowance_MB is the most the thumbnail
+//                         decodes held together (kThumbnailDecodesBytes bounds it), waits how many
+//                         decodes waited for others to give back.
 // Counters: rows (photos or contacts), pictures shown, peak resident memory in MB above what the
 // process held before (the backup generated outside the measure).
 #include <benchmark/benchmark.h>
@@ -36,6 +45,8 @@
 #include "tools/backupcontent/backup_content.h"
 #include "tools/backupcontent/personal_content.h"
 #include "tools/mediagen/camera_roll.h"
+#include "tools/mediagen/image_files.h"
+#include "tools/picturegen/x265_leak.h"
 #include "ui/contact_page.h"
 #include "ui/photos_page.h"
 
@@ -43,6 +54,8 @@
 namespace {
 
 constexpr int kSlowPhotos = 5;
+constexpr int kCraftedGrids = 7;
+constexpr int kRollPhotos = 100;
 constexpr int kLargePictures = 110;
 constexpr std::uint64_t kLargePictureBytes = std::uint64_t{24} << 20;
 constexpr std::uint64_t kShownLargePictureBytes = std::uint64_t{12} << 20;
@@ -69,7 +82,8 @@ std::unique_ptr<TBenchBackup> MakeBackup(const char* what, TAddContent add) {
 }
 
 // The backups, made once each: 0 photos plain, 1 photos slow, 2 contacts plain, 3 contacts of
-// pictures past the bound, 4 contacts of large pictures within it.
+// pictures past the bound, 4 contacts of large pictures within it, 5 photos with crafted grids,
+// 6 a roll of 12-megapixel photos.
 const TBenchBackup& BackupOf(int which) {
   static std::map<int, std::unique_ptr<TBenchBackup>> made;
   auto& backup = made[which];
@@ -101,10 +115,30 @@ const TBenchBackup& BackupOf(int which) {
         AddLargeContactPictures(b, kLargePictures, kLargePictureBytes);
       });
       break;
-    default:
+    case 4:
       backup = MakeBackup("large contact pictures within the bound", [](TBackupBuilder& b) {
         AddBasicContent(b);
         AddLargeContactPictures(b, kLargePictures, kShownLargePictureBytes);
+      });
+      break;
+    case 5:
+      backup = MakeBackup("crafted grids", [](TBackupBuilder& b) {
+        AddBasicContent(b);
+        TCameraRollPlan plan = StandardCameraRollPlan(b.ProductVersion());
+        plan.CraftedGrids = kCraftedGrids;
+        AddCameraRoll(b, plan);
+      });
+      break;
+    default:
+      backup = MakeBackup("12-megapixel roll", [](TBackupBuilder& b) {
+        AddBasicContent(b);
+        // Photos of one picture each (coded once): decoding each costs as much as any other's.
+        const std::string photo = MakePatternHeic(4032, 3024, 7, 0);
+        for (int i = 0; i < kRollPhotos; ++i) {
+          char name[64];
+          std::snprintf(name, sizeof name, "Media/DCIM/100APPLE/IMG_%04d.HEIC", 5000 + i);
+          b.AddFile("CameraRollDomain", name, photo);
+        }
       });
       break;
   }
@@ -120,6 +154,38 @@ void BM_PhotosLoad(benchmark::State& state) {
   state.counters["peak_MB"] = peak.Megabytes();
 }
 BENCHMARK(BM_PhotosLoad)->ArgName("slow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_PhotosFill(benchmark::State& state) {
+  const TBenchBackup& backup = BackupOf(5 + static_cast<int>(state.range(0)));
+  TBenchPage<TFrameRePhoto> page;
+  const TPeakFromHere peak;
+  int shown = 0;
+  int unshown = 0;
+  for (auto _ : state) {
+    page.Load(backup.folder, backup.manifest);
+    // Every thumbnail asked for (the first screen's) shown or given up, and none asked since.
+    for (int quiet = 0; quiet < 3; ++quiet) {
+      page.PumpUntil([&] { return page->PendingThumbnails() == 0; });
+      Application().ProcessMessages();
+    }
+    shown = 0;
+    unshown = 0;
+    TSkListView* list = page->GetListView();
+    for (int i = 0; i < list->Items()->Count(); ++i) {
+      const int index = list->Items()->Item(i)->ImageIndex();
+      shown += index > kNotCheckedTile ? 1 : 0;
+      unshown += index == kCannotBeShownTile ? 1 : 0;
+    }
+  }
+  state.counters["rows"] = page->GetItemCount();
+  state.counters["asked"] = page->RequestedThumbnails();
+  state.counters["shown"] = shown;
+  state.counters["cannot_be_shown"] = unshown;
+  state.counters["allowance_MB"] = static_cast<double>(page->DecodesAllowance().Peak()) / 1e6;
+  state.counters["waits"] = static_cast<double>(page->DecodesAllowance().Waits());
+  state.counters["peak_MB"] = peak.Megabytes();
+}
+BENCHMARK(BM_PhotosFill)->ArgName("roll12")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_Thumbnail(benchmark::State& state) {
   const bool slow = state.range(0) != 0;

@@ -75,6 +75,7 @@ void TMessageExport::AddConversation(const std::string& name, std::span<const TD
     // A picture a browser does not show (HEIC) gets a JPEG of it beside the copy.
     if (copied && KindOf(row->AttachName) == TAttachmentKind::HeifPicture) shown = AddShownPicture(*row, *copied);
     AddMessage(conversation, *row, copied ? &*copied : nullptr, missing, shown ? &*shown : nullptr);
+    if (RowAdded) RowAdded();
   }
 }
 

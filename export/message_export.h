@@ -54,6 +54,8 @@ class TMessageExport final : public TConversationExportBase {
   // Makes a JPEG of a picture's bytes (at its own size), "" when they do not decode: given by
   // whoever can decode pictures. Without it a HEIC attachment is only copied (and said unshown).
   std::function<std::string(const std::string& picture)> MakeJpeg;
+  // Called as each row of a conversation is added, its attachment copied (and its JPEG made).
+  std::function<void()> RowAdded;
 
  private:
   // A file of the attachment folder as the page links to it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/message_export.h"
+#include "foundation/flags.h"
 #include "foundation/gui/picture_decode.h"
 #include "foundation/log.h"
 #include "foundation/target_folder.h"
@@ -27,6 +28,7 @@ std::string HeifPictureAsJpeg(const std::string& picture) {
   request.Height = longer > kMaxPageJpegSide ? std::max<int>(1, static_cast<int>(std::int64_t{height} * kMaxPageJpegSide / longer)) : height;
   request.Fill = false;
   request.Budget = kPageJpegBudget;
+  request.Interrupted = [] { return ScanAborted(); };
   const TDecodedPicture decoded = DecodePicture(bytes, request);
   if (decoded.Outcome != TPictureOutcome::Shown || decoded.Image == nullptr) {
     WriteLog("Export: a HEIF picture cannot be made a JPEG: " + decoded.Why);
@@ -43,7 +45,8 @@ std::string MessageConversation(const TDisplaySMSRecord& record) {
 
 int SaveMessagesHtml(const TTargetFolder& folder, const std::string& device_name,
                      std::span<const TDisplaySMSRecord* const> rows,
-                     const std::function<int(const TTargetFolder& attachments)>& add_to_attachments) {
+                     const std::function<int(const TTargetFolder& attachments)>& add_to_attachments,
+                     const std::function<void(std::size_t done, std::size_t count)>& progress) {
   if (!folder.Ok()) {
     WriteLog("'" + folder.Path() + "' is not exist!");
     return static_cast<int>(rows.size());
@@ -51,6 +54,8 @@ int SaveMessagesHtml(const TTargetFolder& folder, const std::string& device_name
   TMessageExport exporter(device_name, folder);
   // A picture browsers do not show (HEIC) goes beside its copy as a JPEG of it.
   exporter.MakeJpeg = HeifPictureAsJpeg;
+  std::size_t written = 0;
+  if (progress) exporter.RowAdded = [&] { progress(++written, rows.size()); };
   std::vector<std::string> order;
   std::map<std::string, std::vector<const TDisplaySMSRecord*>> conversations;
   for (const TDisplaySMSRecord* row : rows) {

@@ -744,7 +744,7 @@ int TFrameSMS::SaveExporter() {
       }
     }
     return missing;
-  });
+  }, [this](std::size_t done, std::size_t count) { ExporterProgress(done, count); });
   export_rows_.clear();
   return failed;
 }

@@ -91,6 +91,9 @@ class TFrameSMS : public TRecordPage<TDisplaySMSRecord> {
   void CreateExporter() override;
   int SaveExporter() override;
   void DropExporter() override;
+  // The rows are only gathered as they are handed; the page and its attachments are written at
+  // the end, which takes the rest of the bar.
+  int RecordsShareOfExport() const override { return 5; }
 
  private:
   // The records of one conversation, [begin, end) of the records, and its key (the one of the

@@ -1,6 +1,7 @@
 #include "ui/page_template.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -687,6 +688,8 @@ int TRestoreFrameTemplate::SaveEach(bool to_device, std::size_t count, const std
   int failures = 0;
   const int checked = static_cast<int>(count);
   if (!to_device) CreateExporter();
+  // An exporter that writes at its end leaves the rest of the bar to that.
+  const int share = to_device ? 100 : std::clamp(RecordsShareOfExport(), 0, 100);
   TProgressPacer pacer;
   for (std::size_t i = 0; i < count; ++i) {
     if (ScanAbortFlag != 0) {
@@ -702,16 +705,30 @@ int TRestoreFrameTemplate::SaveEach(bool to_device, std::size_t count, const std
     }
     const int processed = ProcessedCount + 1;
     ProcessedCount = processed;
-    Progress = std::min(100, checked > 0 ? static_cast<int>(100LL * processed / checked) : 100);
+    Progress = std::min(share, checked > 0 ? static_cast<int>(share * static_cast<long long>(processed) / checked) : share);
     if (result != 0) ++failures;
     if (pacer.Due()) RunOnMainThreadAndWait([this] { DoProgress(); });
   }
   // The document holds every record handed to it: what it could not save failed.
-  if (!to_device) failures = std::min(std::max(1, ProcessedCount.load()), failures + SaveExporter());
+  if (!to_device) {
+    const int handed = ProcessedCount;
+    exporter_pacer_ = TProgressPacer();
+    failures = std::min(std::max(1, handed), failures + SaveExporter());
+  }
   Progress = 100;
   RunOnMainThreadAndWait([this] { DoProgress(); });
   State = psSaved;
   return failures;
+}
+
+void TRestoreFrameTemplate::ExporterProgress(std::size_t done, std::size_t count) {
+  const int share = std::clamp(RecordsShareOfExport(), 0, 100);
+  if (share >= 100 || count == 0) return;
+  // The records written so far, and the bar short of its end until the save has ended.
+  ProcessedCount = static_cast<int>(std::min<std::size_t>(done, static_cast<std::size_t>(std::numeric_limits<int>::max())));
+  Progress = std::min(99, share + static_cast<int>((100 - share) * static_cast<long long>(std::min(done, count)) /
+                                                   static_cast<long long>(count)));
+  if (exporter_pacer_.Due()) RunOnMainThreadAndWait([this] { DoProgress(); });
 }
 
 void TRestoreFrameTemplate::Reset() {

@@ -211,6 +211,13 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   virtual void CreateExporter() {}
   virtual int SaveExporter() { return 0; }
   virtual void DropExporter() {}
+  // The part of an export's progress (in percent) that handing the records to the exporter takes;
+  // the rest is SaveExporter's, which reports it through ExporterProgress. 100: the records are
+  // saved as they are handed (and the document's save at the end is quick).
+  virtual int RecordsShareOfExport() const { return 100; }
+  // From SaveExporter: `done` of its `count` records are written (any thread; the window hears
+  // of it a few times a second).
+  void ExporterProgress(std::size_t done, std::size_t count);
   // The icon of a row whose record is (or is not) deleted: 1 for a deleted record, 0 for an
   // existing one (the other way round for a strip that begins with the deleted picture).
   int DeletedMarkIcon(bool deleted) const { return deleted != deleted_icon_first_ ? 1 : 0; }
@@ -350,6 +357,8 @@ class TRestoreFrameTemplate : public TFrame, public IHoardexFrame {
   // Paces SetProgress (loads report from their own thread, fills from the window's).
   std::mutex progress_lock_;
   TProgressPacer progress_pacer_;
+  // Paces ExporterProgress (the save's own thread).
+  TProgressPacer exporter_pacer_;
   std::string load_error_;
   std::string load_error_reason_;            // the load error in the user's words
   std::vector<std::string> unread_reasons_;  // the parts the load could not read, why

@@ -14,6 +14,7 @@
 #include "listview/list_item.h"
 #include "listview/list_view_helpers.h"
 #include "listview/sk_list_view.h"
+#include "platform/base/byte_allowance.h"
 #include "platform/base/checked_file.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/files.h"
@@ -126,8 +127,8 @@ void TThumbnailGridPage::EnsurePool() {
   if (ThumbnailPool) return;
   auto pool = std::make_unique<TQuickThreadPool>();
   std::weak_ptr<TToken> alive = alive_;
-  pool->SetWorkEnv([this, alive, decoding = decoding_, live = live_generation_](TQuickThreadPool*, TWorkDataObj* data,
-                                                                                TPoolThread*) {
+  pool->SetWorkEnv([this, alive, decoding = decoding_, live = live_generation_, allowance = decodes_allowance_](
+                       TQuickThreadPool*, TWorkDataObj* data, TPoolThread*) {
     const std::shared_lock running(*decoding);
     if (alive.expired()) return;
     // Decoding gives way to the window's thread, so the grid scrolls smoothly while it runs.
@@ -142,6 +143,7 @@ void TThumbnailGridPage::EnsurePool() {
     if (gone()) return;
     TPictureRequest request = ThumbnailRequest(work->Scale);
     request.Interrupted = gone;
+    request.Allowance = allowance.get();
     TDecodedPicture picture;
     try {
       picture = work->Decode(request);
@@ -163,11 +165,8 @@ void TThumbnailGridPage::EnsurePool() {
 }
 
 int TThumbnailGridPage::ThumbnailThreads() const {
-  // One for each processor, as many as the memory of the decodes allows: each may take the
-  // budget of a picture shown small, and together they take no more than kThumbnailDecodesBytes.
-  const std::uint64_t each = std::max<std::uint64_t>(ThumbnailRequest(1).Budget.MaxMemoryBytes, 1);
-  const auto by_memory = static_cast<int>(std::clamp<std::uint64_t>(kThumbnailDecodesBytes / each, 1, 64));
-  return std::clamp(UsableProcessorCount(), 1, std::clamp(DecodesAtOnce(), 1, by_memory));
+  // One for each processor: what the decodes hold together is the allowance's to bound.
+  return std::clamp(UsableProcessorCount(), 1, std::clamp(DecodesAtOnce(), 1, 64));
 }
 
 void TThumbnailGridPage::NextGeneration() {

@@ -17,6 +17,7 @@
 
 #include "foundation/gui/picture_decode.h"
 #include "foundation/gui/picture_scaling.h"
+#include "platform/base/byte_allowance.h"
 #include "platform/vcl/list_view.h"
 #include "ui/page_template.h"
 #include "ui/preview_files.h"
@@ -28,10 +29,14 @@ class TQuickThreadPool;
 // pages that ask for thumbnails on demand; the others ask for every row's when the grid fills).
 inline constexpr int kFirstThumbnails = 24;
 inline constexpr int kThumbnailSize = 100;
-// The most memory the thumbnail decodes of a page take together (the least budget of a scan):
-// the page decodes on as many threads as that allows for the budget of each, at most one a
-// processor.
-inline constexpr std::uint64_t kThumbnailDecodesBytes = std::uint64_t{2} << 30;
+// The most memory the thumbnail decodes of a page hold together (their allowance): each takes
+// what it will hold (told before it allocates) and waits while the others hold too much. A roll
+// of 12-megapixel photos that must each be decoded whole (no thumbnail of their own, one coded
+// picture: 93 MB each) decoded one a processor on 8 processors holds 750 MB at once
+// (bench_picture_budget, BM_PhotosFill/roll12); with a third more it runs as fast as before, and
+// no roll, however crafted, makes the decodes hold more. At least one picture's own budget.
+inline constexpr std::uint64_t kThumbnailDecodesBytes = std::uint64_t{1} << 30;
+static_assert(kThumbnailDecodesBytes >= kShownPictureBudget.MaxMemoryBytes);
 // The pictures the image list begins with: the default picture (a thumbnail not read yet), the
 // plain one that says a picture cannot be shown (past its budget, damaged, no picture after
 // all), and the one that says a photo was not checked (a stop came first). Thumbnails follow.
@@ -87,6 +92,8 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   // Thumbnail requests queued and not yet shown, and queued since the last load.
   int PendingThumbnails() const { return pending_; }
   int RequestedThumbnails() const { return static_cast<int>(requested_.size()); }
+  // What the thumbnail decodes hold together (and held at most).
+  const TByteAllowance& DecodesAllowance() const { return *decodes_allowance_; }
 
   void lvMouseDown(int x, int y);
   void lvDblClick();
@@ -197,6 +204,9 @@ class TThumbnailGridPage : public TRestoreFrameTemplate {
   std::shared_ptr<std::atomic<std::uint64_t>> live_generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   void NextGeneration();
   std::shared_ptr<TToken> alive_ = std::make_shared<TToken>();
+  // What the thumbnail decodes hold together (kThumbnailDecodesBytes), shared with the pool's
+  // threads.
+  std::shared_ptr<TByteAllowance> decodes_allowance_ = std::make_shared<TByteAllowance>(kThumbnailDecodesBytes);
   // Held (shared) by each of the pool's threads while it decodes, and whole by the page's end,
   // which waits for every decode; shared, so a late worker may still take it.
   std::shared_ptr<std::shared_mutex> decoding_ = std::make_shared<std::shared_mutex>();

@@ -4,7 +4,8 @@
 // reduction that still fills the box. The budget is their memory, told by the file's structure
 // before a pixel is decoded: its pictures' sizes are held to kMaxPicturePixels and kMaxHeifSide a
 // side (tiles and canvases of tiled pictures included), and what the decode really allocates (the
-// sizes its items are coded at) to the budget. A decode no longer wanted stops between its tiles.
+// sizes its items are coded at) to the budget; and their time, set by the size of the picture
+// decoded. A decode no longer wanted or past its time stops between its tiles.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -107,6 +108,9 @@ TDecodedPicture DecodeHeifWithin(std::span<const std::uint8_t> bytes, const TPic
   if (request.Interrupted && request.Interrupted()) return PictureNotShown(TPictureOutcome::Interrupted, "no longer wanted");
   THeifDecodeLimits limits;
   limits.MaxMemoryBytes = request.Budget.MaxMemoryBytes > 0 ? request.Budget.MaxMemoryBytes - box : 0;
+  limits.Allowance = request.Allowance;
+  limits.LeastTime = request.Budget.LeastTime;
+  limits.TimePerMegapixel = request.Budget.TimePerMegapixel;
   limits.Cancelled = request.Interrupted;
   TBitmap decoded;
   DecodeHeif(bytes, thumbnail != nullptr ? thumbnail->Id : 0, decoded, limits, reduction);
@@ -119,7 +123,7 @@ TDecodedPicture DecodeHeifPicture(std::span<const std::uint8_t> bytes, const TPi
   } catch (const EHEIFCancelled&) {
     return PictureNotShown(TPictureOutcome::Interrupted, "no longer wanted");
   } catch (const EHEIF& e) {
-    // Refused by its structure (too large, no picture) or damaged in its data.
+    // Refused by its structure (too large, no picture), damaged in its data, or past its time.
     return PictureNotShown(TPictureOutcome::CannotBeShown, e.what());
   }
 }

@@ -1,11 +1,14 @@
 // JPEG pictures: decoded through libjpeg at 1/2, 1/4 or 1/8 of their size where that still fills
 // the box, or from the small picture of their Exif block where that does, held to the budget's
-// scans, passes and memory.
+// scans, passes, memory and time.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "foundation/gui/picture_codec.h"
+#include "platform/base/byte_allowance.h"
+#include "platform/base/thread.h"
 #include "platform/vcl/jpeg_exif.h"
 #include "platform/vcl/jpeg_image.h"
 
@@ -51,16 +54,39 @@ TDecodedPicture DecodeAtReduction(std::span<const std::uint8_t> bytes, const TJp
   const TDecodeBudget& budget = request.Budget;
   if (budget.MaxMemoryBytes > 0 && pixel_bytes >= budget.MaxMemoryBytes)
     return PictureNotShown(TPictureOutcome::CannotBeShown, OutcomeText(TJpegOutcome::OverMemory));
+  // Memory shared with other decodes: the rows and the bitmap, and the coefficients a progressive
+  // picture keeps (128 bytes a block), held while the decode runs.
+  TAllowanceHold hold;
+  if (request.Allowance != nullptr) {
+    const std::uint64_t coefficients = header.Progressive ? header.Blocks * 128 : 0;
+    switch (hold.Take(*request.Allowance, pixel_bytes + coefficients, request.Interrupted)) {
+      case TByteAllowance::TTake::Taken: break;
+      case TByteAllowance::TTake::Stopped: return PictureNotShown(TPictureOutcome::Interrupted, OutcomeText(TJpegOutcome::Interrupted));
+      case TByteAllowance::TTake::TooLarge:
+        return PictureNotShown(TPictureOutcome::CannotBeShown, "past the memory the pictures decoded together may take");
+    }
+  }
   TJpegLimits limits;
   limits.MaxScans = budget.MaxScans;
   if (budget.MaxPasses > 0)
     limits.MaxBlockVisits = static_cast<std::uint64_t>(budget.MaxPasses) * std::max<std::uint64_t>(header.Blocks, 1);
   if (budget.MaxMemoryBytes > 0) limits.MaxMemoryBytes = budget.MaxMemoryBytes - pixel_bytes;
-  limits.Interrupted = request.Interrupted;
+  // The decode's time (its thread's processor time) begins once it holds its memory, and is set
+  // by the picture's size.
+  const std::uint64_t pixels = static_cast<std::uint64_t>(header.Width) * static_cast<std::uint64_t>(header.Height);
+  const std::chrono::milliseconds time = PictureDecodeTime(budget.LeastTime, budget.TimePerMegapixel, pixels);
+  const bool timed = budget.LeastTime.count() > 0 || budget.TimePerMegapixel.count() > 0;
+  const std::chrono::nanoseconds deadline = ThreadProcessorTime() + time;
+  const auto past_time = [timed, deadline] { return timed && ThreadProcessorTime() >= deadline; };
+  limits.Interrupted = [&request, &past_time] {
+    return (request.Interrupted && request.Interrupted()) || past_time();
+  };
   TBitmap decoded;
   TJpegWork work;
   const TJpegOutcome outcome = DecodeJpegWithin(bytes, reduction, limits, decoded, &work);
   if (outcome == TJpegOutcome::Decoded) return FitToRequest(decoded, request);
+  if (outcome == TJpegOutcome::Interrupted && !(request.Interrupted && request.Interrupted()))
+    return PictureNotShown(TPictureOutcome::CannotBeShown, PastPictureTimeText(pixels, time));
   std::string why = OutcomeText(outcome);
   if (outcome == TJpegOutcome::OverWork)
     why += ": " + std::to_string(work.Scans) + " scans, " + std::to_string(work.BlockVisits) + " blocks read";

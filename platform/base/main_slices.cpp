@@ -1,7 +1,6 @@
 #include "platform/base/main_slices.h"
 
 #include <cxxabi.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/main_queue.h"
+#include "platform/base/thread.h"
 
 namespace {
 
@@ -21,12 +21,6 @@ struct TOpenUnit {
   long number = -1;
   Clock::time_point start;
 };
-
-std::chrono::nanoseconds ThreadProcessorTime() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 std::string Readable(const char* what) {
   if (what == nullptr) return "";

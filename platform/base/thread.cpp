@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,12 @@ std::atomic<TThreadExceptionHook> thread_exception_hook{nullptr};
 }  // namespace
 
 void SetThreadExceptionHook(TThreadExceptionHook hook) { thread_exception_hook = hook; }
+
+std::chrono::nanoseconds ThreadProcessorTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 int UsableProcessorCount() {
   cpu_set_t set;

@@ -14,6 +14,7 @@
 // written). An owner that gives up on a thread calls TerminateAndDetach, after which the thread
 // frees itself whenever it ends.
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,10 @@ using TThreadExceptionHook = void (*)(std::exception_ptr error);
 // How many processors the calling thread may run on (its affinity, not the machine's count), at
 // least 1: the number of workers that can really run side by side.
 int UsableProcessorCount();
+
+// The processor time the calling thread has spent: what its own work took, however busy the
+// machine is with other work.
+std::chrono::nanoseconds ThreadProcessorTime();
 
 // Lets the calling thread give way to the process's other threads (the window's thread among
 // them) when they compete for a processor: for background work such as decoding thumbnails.

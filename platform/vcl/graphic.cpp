@@ -16,6 +16,21 @@ bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
+std::chrono::milliseconds PictureDecodeTime(std::chrono::milliseconds least, std::chrono::milliseconds per_megapixel,
+                                            std::uint64_t pixels) {
+  const auto rate = static_cast<std::uint64_t>(std::max<std::int64_t>(per_megapixel.count(), 0));
+  const std::uint64_t more = (std::min<std::uint64_t>(pixels, std::uint64_t{1} << 40) * rate + 999999) / 1000000;
+  return std::max(least, std::chrono::milliseconds(0)) + std::chrono::milliseconds(static_cast<std::int64_t>(more));
+}
+
+std::string PastPictureTimeText(std::uint64_t pixels, std::chrono::milliseconds time) {
+  const auto tenths = [](std::uint64_t n, std::uint64_t unit) {
+    return std::to_string(n / unit) + "." + std::to_string(n % unit * 10 / unit);
+  };
+  return "past the time a picture of " + tenths(pixels, 1000000) + " megapixels may take (" +
+         tenths(static_cast<std::uint64_t>(std::max<std::int64_t>(time.count(), 0)), 1000) + " s)";
+}
+
 // TGraphic
 
 void TGraphic::SetSize(int width, int height) {

@@ -5,6 +5,7 @@
 //
 // Picture readers parse outside bytes: they check every length against what is there and
 // refuse pictures larger than kMaxPicturePixels before they allocate anything for the pixels.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,13 @@ constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
 constexpr int kMaxPictureSide = 65535;
 // True when a width and height read from a file are a picture we decode.
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
+// The time a decode of a picture of `pixels` may take: `least`, and `per_megapixel` more for
+// each million pixels (rounded up to a millisecond).
+std::chrono::milliseconds PictureDecodeTime(std::chrono::milliseconds least, std::chrono::milliseconds per_megapixel,
+                                            std::uint64_t pixels);
+// What is said of a decode given up there: "past the time a picture of 12.2 megapixels may take
+// (3.9 s)".
+std::string PastPictureTimeText(std::uint64_t pixels, std::chrono::milliseconds time);
 
 class EInvalidGraphic : public Exception {
  public:

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "platform/base/byte_allowance.h"
 #include "platform/base/streams.h"
 #include "platform/vcl/heif_item_properties.h"
 #include "platform/vcl/heif_tiles.h"
@@ -101,10 +102,11 @@ struct TItemDataFree {
 std::int64_t CodedSide(std::int64_t side) { return (side + 63) / 64 * 64; }
 
 // What an HEVC-coded item is really coded at, told by the parameter sets of its configuration
-// and of its data (a decoder reads both) before a pixel is decoded; EHEIF when it is coded
-// larger than the `width` x `height` the file declares, or cannot be told.
+// and of its data (a decoder reads both) before a pixel is decoded, and how many bytes its data
+// takes; EHEIF when it is coded larger than the `width` x `height` the file declares, or cannot be
+// told.
 THevcCodedSize CodedItem(heif_context* context, heif_item_id id, const THvcCOfItems& configurations, int width,
-                         int height) {
+                         int height, std::uint64_t& data_bytes) {
   if (heif_item_get_item_type(context, id) != kHevcItem) throw EHEIF("HEIF error: a picture not coded in HEVC");
   const auto found = configurations.find(id);
   if (found == configurations.end()) throw EHEIF("HEIF error: a picture without its coding's configuration");
@@ -117,6 +119,7 @@ THevcCodedSize CodedItem(heif_context* context, heif_item_id id, const THvcCOfIt
   std::size_t length = 0;
   Check(heif_item_get_item_data(context, id, nullptr, &raw, &length), "cannot read a picture's data");
   const std::unique_ptr<std::uint8_t, TItemDataFree> data(raw, TItemDataFree{context});
+  data_bytes = data ? length : 0;
   if (!ReadNalUnitsCodedSize({data.get(), data ? length : 0}, length_bytes, size))
     throw EHEIF("HEIF error: a picture whose coding cannot be read");
   if (size.Width == 0) throw EHEIF("HEIF error: a picture without the size it is coded at");
@@ -140,9 +143,11 @@ enum class TDecodeWay { Whole, ByTiles, OneTile };
 // coded at (a tiled picture's canvas and every one of its tiles, its alpha) before a pixel is
 // decoded: the decoder's picture of an item and libheif's copy of it, then whole the canvas's
 // planes, its RGB and the bitmap made of it at the reduction, or by tiles one tile's planes and
-// RGB (and its alpha's) and the smaller picture they are added to (placed by `placement`). EHEIF
-// when an item is coded larger than it declares, or the canvas or a tile is larger than
-// kMaxPicturePixels.
+// RGB (and its alpha's) and the smaller picture they are added to (placed by `placement`); and
+// the coded data of every item decoded, which libheif keeps with each item until the file is
+// closed (a crafted grid whose thousand tiles name the same bytes holds them a thousand times).
+// EHEIF when an item is coded larger than it declares, the canvas or a tile is larger than
+// kMaxPicturePixels, or the items' data together is more than a file read for a picture may hold.
 std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle, const THvcCOfItems& configurations,
                           int reduction, bool with_alpha = true, TDecodeWay way = TDecodeWay::Whole,
                           const THeifPlacement* placement = nullptr) {
@@ -151,10 +156,13 @@ std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle
   const heif_item_id id = heif_image_handle_get_item_id(handle);
   std::uint64_t canvas = std::max(Pixels(tiling.image_width, tiling.image_height),
                                   Pixels(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)));
-  std::uint64_t decoder = 0;  // an item's picture in the decoder and in libheif (at once)
-  std::uint64_t largest = 0;  // the pixels of the largest item as coded
-  int quarters = 6;           // quarter bytes of a pixel of the planes
-  const auto take = [&](const THevcCodedSize& coded) {
+  std::uint64_t decoder = 0;     // an item's picture in the decoder and in libheif (at once)
+  std::uint64_t largest = 0;     // the pixels of the largest item as coded
+  std::uint64_t coded_data = 0;  // the data of the items, each kept by libheif once read
+  int quarters = 6;              // quarter bytes of a pixel of the planes
+  const auto take = [&](const THevcCodedSize& coded, std::uint64_t data_bytes) {
+    coded_data += data_bytes;
+    if (coded_data > kMaxHeifFileBytes) throw EHEIF("HEIF error: pictures whose data together is more than a file may hold");
     const std::uint64_t pixels = Pixels(coded.Width, coded.Height);
     if (pixels > static_cast<std::uint64_t>(kMaxPicturePixels)) throw EHEIF("HEIF error: a tile too large");
     largest = std::max(largest, pixels);
@@ -170,21 +178,24 @@ std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle
       for (std::uint32_t x = 0; x < tiling.num_columns; ++x) {
         heif_item_id tile = 0;
         Check(heif_image_handle_get_grid_image_tile_id(handle, 0, x, y, &tile), "no tile");
-        if (checked.insert(tile).second)
-          take(CodedItem(context, tile, configurations, static_cast<int>(tiling.tile_width),
-                         static_cast<int>(tiling.tile_height)));
+        if (!checked.insert(tile).second) continue;
+        std::uint64_t data_bytes = 0;
+        const THevcCodedSize coded = CodedItem(context, tile, configurations, static_cast<int>(tiling.tile_width),
+                                               static_cast<int>(tiling.tile_height), data_bytes);
+        take(coded, data_bytes);
       }
     }
   } else {
     // The size declared for the item as coded (its 'ispe', before it is cropped or turned).
+    std::uint64_t data_bytes = 0;
     const THevcCodedSize coded = CodedItem(context, id, configurations, heif_image_handle_get_ispe_width(handle),
-                                           heif_image_handle_get_ispe_height(handle));
-    take(coded);
+                                           heif_image_handle_get_ispe_height(handle), data_bytes);
+    take(coded, data_bytes);
     canvas = std::max(canvas, Pixels(coded.Width, coded.Height));
   }
   if (canvas > static_cast<std::uint64_t>(kMaxPicturePixels)) throw EHEIF("HEIF error: a canvas too large");
   const std::uint64_t one_tile = largest * static_cast<std::uint64_t>(quarters) / 4 + decoder + largest * 3;
-  if (way == TDecodeWay::OneTile) return one_tile;
+  if (way == TDecodeWay::OneTile) return one_tile + coded_data;
   std::uint64_t alpha = 0;
   if (with_alpha && heif_image_handle_has_alpha_channel(handle)) {
     // The auxiliary pictures decoded with the picture (its alpha) are held to the same rule.
@@ -199,9 +210,10 @@ std::uint64_t DecodeBytes(heif_context* context, const heif_image_handle* handle
     }
   }
   if (way == TDecodeWay::ByTiles && placement != nullptr)
-    return one_tile + alpha + THeifReducedPicture::BytesFor(*placement, reduction);
+    return one_tile + coded_data + alpha + THeifReducedPicture::BytesFor(*placement, reduction);
   const std::uint64_t r = static_cast<std::uint64_t>(reduction);
-  return canvas * static_cast<std::uint64_t>(quarters) / 4 + decoder + canvas * 3 + canvas / (r * r) * 4 + alpha;
+  const std::uint64_t made = placement != nullptr ? THeifReducedPicture::BytesFor(*placement, reduction) : canvas / (r * r) * 4;
+  return canvas * static_cast<std::uint64_t>(quarters) / 4 + decoder + canvas * 3 + made + coded_data + alpha;
 }
 
 // The tiles of a grid item as libheif decodes them one by one: HEVC pictures without turns,
@@ -348,26 +360,56 @@ void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id,
   // What the decode takes, told by what the items are really coded at, before a pixel is decoded.
   THvcCOfItems configurations;
   if (!ReadHvcCOfItems(bytes, configurations)) throw EHEIF("HEIF error: the properties of the pictures cannot be read");
+  // Placed by the file's steps in their order: tile by tile, else as a whole decode of the canvas
+  // (libheif places it only where a step cannot be followed).
   THeifPlacement placement(width, height);
   const bool by_tiles = DecodedByTiles(context.get(), handle.get(), placement);
+  const bool placed = by_tiles || ReadHeifPlacement(context.get(), handle.get(), placement);
   const std::uint64_t needed = DecodeBytes(context.get(), handle.get(), configurations, reduction, true,
-                                           by_tiles ? TDecodeWay::ByTiles : TDecodeWay::Whole, &placement);
+                                           by_tiles ? TDecodeWay::ByTiles : TDecodeWay::Whole, placed ? &placement : nullptr);
   if (limits.MaxMemoryBytes > 0 && needed > limits.MaxMemoryBytes)
     throw EHEIF("HEIF error: past the memory a picture may take (" + std::to_string(needed >> 20) + " MB)");
+  // Memory shared with other decodes is held while this one runs, once it fits beside theirs.
+  TAllowanceHold hold;
+  if (limits.Allowance != nullptr) {
+    switch (hold.Take(*limits.Allowance, needed, limits.Cancelled)) {
+      case TByteAllowance::TTake::Taken: break;
+      case TByteAllowance::TTake::Stopped: throw EHEIFCancelled("HEIF error: no longer wanted");
+      case TByteAllowance::TTake::TooLarge:
+        throw EHEIF("HEIF error: past the memory the pictures decoded together may take (" +
+                    std::to_string(needed >> 20) + " MB)");
+    }
+  }
+  // The decode's time begins now, and is set by the size of the picture it decodes.
+  const THeifStop stop(limits, Pixels(width, height));
   // A tiled picture is decoded one tile after the other into the picture made smaller: no canvas
   // of the whole picture is held.
   if (by_tiles) {
-    DecodeHeifGridByTiles(handle.get(), placement, limits, reduction, out);
+    DecodeHeifGridByTiles(handle.get(), placement, stop, reduction, out);
     return;
   }
-  // Asked between the tiles and pictures of the decode: the picture no longer wanted stops it.
-  const THeifDecodingOptions options = MakeHeifDecodingOptions(limits, false);
+  // Asked between the tiles and pictures of the decode: the picture no longer wanted, or past
+  // its time, stops it.
+  const THeifDecodingOptions options = MakeHeifDecodingOptions(stop, placed);
   heif_image* decoded = nullptr;
   const heif_error error =
       heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get());
   const THeifPixels pixels(decoded);
-  CheckHeifDecoded(error, limits, "cannot decode the picture");
+  CheckHeifDecoded(error, stop, "cannot decode the picture");
   int stride = 0;
+  if (placed) {
+    // The canvas as it is coded, its kept part placed into the picture made smaller.
+    const std::uint8_t* canvas =
+        DecodedHeifPlane(pixels.get(), placement.CanvasWidth(), placement.CanvasHeight(), "picture", stride);
+    const auto row_bytes = static_cast<std::size_t>(stride);
+    THeifReducedPicture picture(placement, reduction, out);
+    picture.Add(canvas + row_bytes * static_cast<std::size_t>(placement.KeptTop()) +
+                    static_cast<std::size_t>(placement.KeptLeft()) * 3,
+                row_bytes, placement.KeptLeft(), placement.KeptTop(), placement.KeptRight() - placement.KeptLeft(),
+                placement.KeptBottom() - placement.KeptTop());
+    picture.Finish();
+    return;
+  }
   const std::uint8_t* plane = DecodedHeifPlane(pixels.get(), width, height, "picture", stride);
   const auto row_of = [plane, stride](int y) {
     return plane + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y);

@@ -11,6 +11,7 @@
 // side: libheif refuses larger ones, the tiles of a picture and the canvas a tiled picture is put
 // together on included (whose size the file may give otherwise than the picture's), so no picture
 // allocated is larger than kMaxPicturePixels. Decoding runs on the calling thread alone.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@
 
 #include "platform/vcl/decoded_graphic.h"
 
+class TByteAllowance;
+
 class EHEIF : public EInvalidGraphic {
  public:
   using EInvalidGraphic::EInvalidGraphic;
@@ -26,6 +29,12 @@ class EHEIF : public EInvalidGraphic {
 
 // A decode given up because the picture is no longer wanted.
 class EHEIFCancelled : public EHEIF {
+ public:
+  using EHEIF::EHEIF;
+};
+
+// A decode given up past the time its picture may take.
+class EHEIFPastTime : public EHEIF {
  public:
   using EHEIF::EHEIF;
 };
@@ -128,12 +137,22 @@ struct THeifDecodeLimits {
   // every tile of it, its alpha), not by the sizes the file declares. libheif's own limits are set
   // from it.
   std::uint64_t MaxMemoryBytes = 0;
+  // Memory shared with other decodes, when given: what the decode takes is held there while it
+  // runs, once it fits beside what the others hold (EHEIF when it never can).
+  TByteAllowance* Allowance = nullptr;
+  // The time the decode may take once it holds its memory (the processor time of the calling
+  // thread, which does all of the decode's work): LeastTime, and TimePerMegapixel for each million
+  // pixels of the picture decoded (as the file declares it); past it the decode is given up
+  // between its tiles, within libheif's decode of a tiled picture through its cancel hook
+  // (EHEIFPastTime). Both 0: no bound.
+  std::chrono::milliseconds LeastTime{0};
+  std::chrono::milliseconds TimePerMegapixel{0};
   // Asked between the tiles and pictures of the decode: true gives it up (EHEIFCancelled).
   std::function<bool()> Cancelled;
 };
 
-// The same within `limits`: EHEIF past them, before anything is decoded; refused as well is an
-// item coded larger than it declares (a picture whose decoded size would differ from its
-// declaration).
+// The same within `limits`: EHEIF past them, before anything is decoded (or, past its time, when
+// that comes); refused as well is an item coded larger than it declares (a picture whose decoded
+// size would differ from its declaration).
 void DecodeHeif(std::span<const std::uint8_t> bytes, std::uint32_t thumbnail_id, TBitmap& out,
                 const THeifDecodeLimits& limits, int reduction = 1);

@@ -1,6 +1,7 @@
 #include "platform/vcl/heif_tiles.h"
 
 #include <libheif/heif.h>
+#include <libheif/heif_items.h>
 #include <libheif/heif_properties.h>
 
 #include <algorithm>
@@ -8,12 +9,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/base/thread.h"
 #include "platform/vcl/bitmap.h"
 
 // THeifPlacement
 
 THeifPlacement::THeifPlacement(int width, int height)
-    : width_(width), height_(height), kept_right_(width), kept_bottom_(height) {}
+    : canvas_width_(width), canvas_height_(height), width_(width), height_(height), kept_right_(width), kept_bottom_(height) {}
 
 void THeifPlacement::Then(int p, int q, int r, int s, int t, int w) {
   const int a = p * a_ + q * d_, b = p * b_ + q * e_, c = p * c_ + q * f_ + r;
@@ -67,25 +69,25 @@ bool THeifPlacement::Crop(int left, int top, int right, int bottom) {
 }
 
 bool ReadHeifPlacement(heif_context* context, const heif_image_handle* handle, THeifPlacement& placement) {
-  heif_image_tiling tiling{};
-  if (heif_image_handle_get_image_tiling(handle, 0, &tiling).code != heif_error_Ok || tiling.image_width == 0 ||
-      tiling.image_height == 0 || tiling.image_width > static_cast<std::uint32_t>(kMaxHeifSide) ||
-      tiling.image_height > static_cast<std::uint32_t>(kMaxHeifSide))
-    return false;
-  placement = THeifPlacement(static_cast<int>(tiling.image_width), static_cast<int>(tiling.image_height));
   const heif_item_id id = heif_image_handle_get_item_id(handle);
+  // The canvas: a grid's as it declares it, another picture's as it is coded ('ispe').
+  std::int64_t canvas_width = 0, canvas_height = 0;
+  if (heif_item_get_item_type(context, id) == heif_fourcc('g', 'r', 'i', 'd')) {
+    heif_image_tiling tiling{};
+    if (heif_image_handle_get_image_tiling(handle, 0, &tiling).code != heif_error_Ok) return false;
+    canvas_width = tiling.image_width;
+    canvas_height = tiling.image_height;
+  } else {
+    canvas_width = heif_image_handle_get_ispe_width(handle);
+    canvas_height = heif_image_handle_get_ispe_height(handle);
+  }
+  if (canvas_width <= 0 || canvas_height <= 0 || canvas_width > kMaxHeifSide || canvas_height > kMaxHeifSide) return false;
+  placement = THeifPlacement(static_cast<int>(canvas_width), static_cast<int>(canvas_height));
   heif_property_id properties[16] = {};
+  // In the order the file associates them with the item: each step on the picture as the ones
+  // before it left it.
   const int count = heif_item_get_transformation_properties(context, id, properties, 16);
   if (count < 0 || count > 16) return false;
-  // libheif shows a picture both cropped and turned or mirrored a little otherwise than these
-  // steps in the file's order place it: such a picture is left to libheif (decoded whole).
-  bool crops = false, turns = false;
-  for (int i = 0; i < count; ++i) {
-    const heif_item_property_type type = heif_item_get_property_type(context, id, properties[i]);
-    crops = crops || type == heif_item_property_type_transform_crop;
-    turns = turns || type == heif_item_property_type_transform_rotation || type == heif_item_property_type_transform_mirror;
-  }
-  if (crops && turns) return false;
   for (int i = 0; i < count; ++i) {
     switch (heif_item_get_property_type(context, id, properties[i])) {
       case heif_item_property_type_transform_rotation: {
@@ -199,25 +201,35 @@ struct TImageFree {
 
 }  // namespace
 
+THeifStop::THeifStop(const THeifDecodeLimits& limits, std::uint64_t pixels) : limits_(limits), pixels_(pixels) {
+  if (limits.LeastTime.count() <= 0 && limits.TimePerMegapixel.count() <= 0) return;
+  time_ = PictureDecodeTime(limits.LeastTime, limits.TimePerMegapixel, pixels);
+  deadline_ = ThreadProcessorTime() + time_;
+}
+
+bool THeifStop::Due() const {
+  return (limits_.Cancelled && limits_.Cancelled()) || ThreadProcessorTime() >= deadline_;
+}
+
+void THeifStop::Throw() const {
+  if (limits_.Cancelled && limits_.Cancelled()) throw EHEIFCancelled("HEIF error: no longer wanted");
+  throw EHEIFPastTime("HEIF error: " + PastPictureTimeText(pixels_, time_));
+}
+
 void THeifOptionsFree::operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 
-THeifDecodingOptions MakeHeifDecodingOptions(const THeifDecodeLimits& limits, bool ignore_transformations) {
+THeifDecodingOptions MakeHeifDecodingOptions(const THeifStop& stop, bool ignore_transformations) {
   THeifDecodingOptions options(heif_decoding_options_alloc());
   if (!options) throw EHEIF("HEIF error: out of memory");
   options->ignore_transformations = ignore_transformations ? 1 : 0;
   options->convert_hdr_to_8bit = 1;
-  if (limits.Cancelled) {
-    options->progress_user_data = const_cast<std::function<bool()>*>(&limits.Cancelled);
-    options->cancel_decoding = [](void* cancelled) {
-      return (*static_cast<const std::function<bool()>*>(cancelled))() ? 1 : 0;
-    };
-  }
+  options->progress_user_data = const_cast<THeifStop*>(&stop);
+  options->cancel_decoding = [](void* stop) { return static_cast<const THeifStop*>(stop)->Due() ? 1 : 0; };
   return options;
 }
 
-void CheckHeifDecoded(const heif_error& error, const THeifDecodeLimits& limits, const char* what) {
-  if (error.code == heif_error_Canceled || (error.code != heif_error_Ok && limits.Cancelled && limits.Cancelled()))
-    throw EHEIFCancelled("HEIF error: no longer wanted");
+void CheckHeifDecoded(const heif_error& error, const THeifStop& stop, const char* what) {
+  if (error.code == heif_error_Canceled || (error.code != heif_error_Ok && stop.Due())) stop.Throw();
   if (error.code != heif_error_Ok)
     throw EHEIF(std::string("HEIF error: ") + what + ": " + (error.message != nullptr ? error.message : "failed"));
 }
@@ -235,8 +247,8 @@ const std::uint8_t* DecodedHeifPlane(const heif_image* image, int width, int hei
   return plane;
 }
 
-void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement& placement,
-                           const THeifDecodeLimits& limits, int reduction, TBitmap& out) {
+void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement& placement, const THeifStop& stop,
+                           int reduction, TBitmap& out) {
   heif_image_tiling tiling{};
   if (heif_image_handle_get_image_tiling(handle, 0, &tiling).code != heif_error_Ok)
     throw EHEIF("HEIF error: cannot tell how the picture is laid out");
@@ -248,7 +260,7 @@ void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement
   if (tile_width * tiling.num_columns < tiling.image_width || tile_height * tiling.num_rows < tiling.image_height)
     throw EHEIF("HEIF error: the tiles do not cover the picture");
   // Each tile as it is coded: where it lands is the placement's.
-  const THeifDecodingOptions options = MakeHeifDecodingOptions(limits, true);
+  const THeifDecodingOptions options = MakeHeifDecodingOptions(stop, true);
   THeifReducedPicture picture(placement, reduction, out);
   for (std::uint32_t ty = 0; ty < tiling.num_rows; ++ty) {
     for (std::uint32_t tx = 0; tx < tiling.num_columns; ++tx) {
@@ -260,12 +272,12 @@ void DecodeHeifGridByTiles(const heif_image_handle* handle, const THeifPlacement
       const std::int64_t y0 = std::max<std::int64_t>(top, placement.KeptTop());
       const std::int64_t y1 = std::min<std::int64_t>(top + tile_height, placement.KeptBottom());
       if (x0 >= x1 || y0 >= y1) continue;
-      if (limits.Cancelled && limits.Cancelled()) throw EHEIFCancelled("HEIF error: no longer wanted");
+      stop.ThrowIfDue();
       heif_image* decoded = nullptr;
       const heif_error error = heif_image_handle_decode_image_tile(handle, &decoded, heif_colorspace_RGB,
                                                                    heif_chroma_interleaved_RGB, options.get(), tx, ty);
       const std::unique_ptr<heif_image, TImageFree> tile(decoded);
-      CheckHeifDecoded(error, limits, "cannot decode a tile");
+      CheckHeifDecoded(error, stop, "cannot decode a tile");
       int stride = 0;
       const std::uint8_t* plane = DecodedHeifPlane(tile.get(), static_cast<int>(tile_width),
                                                    static_cast<int>(tile_height), "tile", stride);

@@ -233,9 +233,10 @@ class HeicPhotosWalk : public ProgramWalk {
 };
 
 // The camera roll of an iPhone on iOS 18: each HEIC photo a grid of tiles with an HDR gain map
-// (its 'tmap' item), a depth map and an Exif block, two with a thumbnail of their own. Every
-// photo shows its own picture at scale 1 and 2 (none the picture that says it cannot be shown),
-// and is recovered byte for byte.
+// (its 'tmap' item), a depth map and an Exif block, two with a thumbnail of their own, and one cut
+// and turned on the phone (decoded tile by tile, each tile placed). Every photo shows its own
+// picture at scale 1 and 2 (none the picture that says it cannot be shown), and is recovered
+// byte for byte.
 class Ios18PhotosWalk : public HeicPhotosWalk {
  protected:
   void Walk(int scale) {
@@ -258,20 +259,20 @@ class Ios18PhotosWalk : public HeicPhotosWalk {
     ASSERT_TRUE(WaitForLog("Load of FrameRePhoto ended")) << Log();
     input.Move(400, 10);
     const std::string log = Log().substr(log_start_);
-    EXPECT_EQ(NumberAfter(log, "Loaded FrameRePhoto: ", true), 6) << log;
-    // Every thumbnail decoded (its own, or the picture's tiles): each of the six cells (five in
-    // the first row, one in the second) shows a picture (thousands of colours), not the default one
-    // (about 150).
+    EXPECT_EQ(NumberAfter(log, "Loaded FrameRePhoto: ", true), 7) << log;
+    // Every thumbnail decoded (its own, or the picture's tiles): each of the seven cells (five in
+    // the first row, two in the second) shows a picture (thousands of colours), not the default
+    // one (about 150).
     const auto pictures_shown = [&] {
       int shown = 0;
-      for (int cell = 0; cell < 6; ++cell)
+      for (int cell = 0; cell < 7; ++cell)
         shown += Colours(PixelsIn(kGridLeft + (cell % 5) * kCellStepX + 10, kCellTop + (cell / 5) * kCellStepY + 10, 80,
                                   80)) > 1000
                      ? 1
                      : 0;
       return shown;
     };
-    ASSERT_TRUE(WaitFor([&] { return pictures_shown() == 6; }, "the six photos' thumbnails"))
+    ASSERT_TRUE(WaitFor([&] { return pictures_shown() == 7; }, "the seven photos' thumbnails"))
         << pictures_shown() << " shown\n" << Log().substr(log_start_);
     EXPECT_EQ(Count(Log().substr(log_start_), "A thumbnail cannot be shown"), 0) << Log().substr(log_start_);
     SteadyShot("ios18_photos_page");
@@ -289,7 +290,7 @@ class Ios18PhotosWalk : public HeicPhotosWalk {
       photos.insert(std::filesystem::path(path).filename().string());
       EXPECT_EQ(originals.count(bytes), 1u) << path << " is not the backup's file byte for byte";
     }
-    EXPECT_EQ(photos.size(), 6u);
+    EXPECT_EQ(photos.size(), 7u);
     EXPECT_EQ(Count(Log().substr(log_start_), "A thumbnail cannot be shown"), 0) << Log().substr(log_start_);
   }
 };

@@ -1,15 +1,19 @@
 // The budgeted decode of outside pictures: fitted to the box asked for, at the smallest scale
-// the format allows, given up past its budget of scans, passes and memory; and the photo check
-// from a file's first bytes.
+// the format allows, given up past its budget of scans, passes, memory and time, holding what it
+// takes in an allowance shared with other decodes; and the photo check from a file's first bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <span>
 #include <string>
 
 #include "controls/png_image.h"
 #include "foundation/gui/picture_codec.h"
 #include "foundation/gui/picture_decode.h"
+#include "platform/base/byte_allowance.h"
+#include "platform/base/thread.h"
 #include "platform/vcl/jpeg_exif.h"
 #include "platform/vcl/jpeg_image.h"
 #include "tools/picturegen/gif_shapes.h"
@@ -51,6 +55,13 @@ bool Near(unsigned a, unsigned b) {
   for (int shift = 0; shift < 24; shift += 8)
     if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
   return true;
+}
+
+// Spends `time` of the calling thread's processor time (a decode's time is counted in it).
+void SpendProcessorTime(std::chrono::milliseconds time) {
+  const std::chrono::nanoseconds until = ThreadProcessorTime() + time;
+  while (ThreadProcessorTime() < until) {
+  }
 }
 
 }  // namespace
@@ -425,5 +436,74 @@ TEST(PictureDecode, ATiledPhotoOf48MegapixelsIsShownWithinTheBudget) {
     const std::uint32_t middle = shown.Image->ScanLine(50 * scale)[50 * scale];
     for (const int shift : {0, 8, 16})
       EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), static_cast<int>((0x3060A0u >> shift) & 0xFF), 8) << std::hex << middle;
+  }
+}
+
+// Every decode has a time beside its memory: a JPEG and a tiled HEIC picture past theirs are
+// given up and cannot be shown, with the reason; a decode no longer wanted is interrupted, not
+// past its time. The request's own question spends two milliseconds of the thread's processor
+// time (the time a decode is held to), so each decode is past its time (one) at its first
+// question, however fast or busy the machine.
+TEST(PictureDecode, APicturePastItsTimeCannotBeShownAndSaysWhy) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } cases[] = {
+      {"progressive JPEG", MakeShapedJpeg(1024, 768, 3, true)},
+      {"tiled HEIC", [] {
+         const std::vector<std::uint8_t> grid = MakeIos18Heic(512, 384, 0);
+         return std::string(grid.begin(), grid.end());
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DecodePicture(Bytes(c.Bytes), Thumbnail()).Outcome, TPictureOutcome::Shown);
+    TPictureRequest late = Thumbnail();
+    late.Budget.LeastTime = std::chrono::milliseconds(1);
+    late.Budget.TimePerMegapixel = std::chrono::milliseconds(0);
+    late.Interrupted = [] {
+      SpendProcessorTime(std::chrono::milliseconds(2));
+      return false;
+    };
+    const TDecodedPicture past = DecodePicture(Bytes(c.Bytes), late);
+    EXPECT_EQ(past.Outcome, TPictureOutcome::CannotBeShown);
+    EXPECT_NE(past.Why.find("past the time a picture of 0."), std::string::npos) << past.Why;
+    late.Interrupted = [] { return true; };
+    EXPECT_EQ(DecodePicture(Bytes(c.Bytes), late).Outcome, TPictureOutcome::Interrupted);
+  }
+}
+
+// Decodes that share an allowance hold what they take in it while they run and give it back
+// after; one that needs more than the whole allowance cannot be shown.
+TEST(PictureDecode, ADecodeHoldsItsMemoryInTheSharedAllowanceWhileItRuns) {
+  const std::vector<std::uint8_t> heic = MakeIos18Heic(512, 384, 0);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } cases[] = {
+      {"progressive JPEG", MakeShapedJpeg(1024, 768, 3, true)},
+      {"tiled HEIC", std::string(heic.begin(), heic.end())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TByteAllowance allowance(std::uint64_t{64} << 20);
+    TPictureRequest shared = Thumbnail();
+    shared.Allowance = &allowance;
+    std::uint64_t held_while_decoding = 0;
+    shared.Interrupted = [&] {
+      held_while_decoding = std::max(held_while_decoding, allowance.Held());
+      return false;
+    };
+    const TDecodedPicture shown = DecodePicture(Bytes(c.Bytes), shared);
+    EXPECT_EQ(shown.Outcome, TPictureOutcome::Shown) << shown.Why;
+    EXPECT_GT(held_while_decoding, 0u);
+    EXPECT_EQ(allowance.Held(), 0u);
+    TByteAllowance small(1024);
+    shared.Allowance = &small;
+    const TDecodedPicture refused = DecodePicture(Bytes(c.Bytes), shared);
+    EXPECT_EQ(refused.Outcome, TPictureOutcome::CannotBeShown);
+    EXPECT_NE(refused.Why.find("past the memory the pictures decoded together may take"), std::string::npos)
+        << refused.Why;
+    EXPECT_EQ(small.Held(), 0u);
   }
 }

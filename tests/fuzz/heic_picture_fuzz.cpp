@@ -2,13 +2,16 @@
 // decode), then decoding of the picture and of the thumbnail a small size asks for, with every
 // picture item (tiles and the canvases of tiled pictures included) below 2048 pixels a side, so
 // each input stays quick; and the decode within a memory budget, told by the sizes the items are
-// really coded at (their parameter sets, read from the file's boxes), given up after a few tiles;
+// really coded at (their parameter sets, read from the file's boxes), held in an allowance shared
+// with other decodes and to a time, given up after a few tiles;
 // a tiled picture decoded tile by tile into the picture made smaller (at its own size and at an
 // eighth, within a budget far below its canvas's).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "platform/base/byte_allowance.h"
 #include "platform/vcl/heif_image.h"
 #include "platform/vcl/heif_item_properties.h"
 #include "platform/vcl/hevc_coded_size.h"
@@ -38,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     int asked = 0;
+    TByteAllowance allowance(std::uint64_t{32} << 20);
     THeifDecodeLimits limits;
     limits.MaxSide = 2047;
     limits.MaxMemoryBytes = std::uint64_t{64} << 20;
+    limits.Allowance = &allowance;
+    limits.LeastTime = std::chrono::milliseconds(100);
+    limits.TimePerMegapixel = std::chrono::milliseconds(100);
     limits.Cancelled = [&asked] { return ++asked > 8; };
     TBitmap out;
     DecodeHeif(bytes, 0, out, limits, 2);

@@ -885,6 +885,38 @@ TEST_F(MessagesPageTest, AHeicAttachmentIsSavedAsItIsWithAJpegOfItBeside) {
   EXPECT_NE(html.find("href=\"Messages/IMG_0066.HEIC\""), std::string::npos) << html;
 }
 
+// The save tells how many rows are written as each is (its attachment copied, its JPEG made),
+// so the recovery's bar moves while the page is written.
+TEST_F(MessagesPageTest, SavingThePageTellsHowManyRowsAreWrittenAsEachIs) {
+  const std::string heic = root_.Path() + "IMG_0066.HEIC";
+  WriteStringToFile(heic, MakePatternHeic(64, 48, 5, 0));
+  std::vector<TDisplaySMSRecord> records(3);
+  std::vector<const TDisplaySMSRecord*> rows;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].Name = i == 2 ? "Ben" : "Anna";
+    records[i].Text = "text " + std::to_string(i);
+    records[i].IsText = i != 1;
+    if (i == 1) {
+      records[i].Text = "\xEF\xBF\xBC";
+      records[i].AttachName = "IMG_0066.HEIC";
+      records[i].AttachFile = heic;
+    }
+    rows.push_back(&records[i]);
+  }
+  const std::string folder = root_.Path() + "saved/";
+  ForceDirectories(folder);
+  std::vector<std::pair<std::size_t, std::size_t>> told;
+  EXPECT_EQ(SaveMessagesHtml(TTargetFolder::Open(folder), "", rows, {},
+                             [&](std::size_t done, std::size_t count) {
+                               // The JPEG of the second row is there once it is told.
+                               if (done == 2) EXPECT_TRUE(FileExists(folder + "Messages/IMG_0066.jpg"));
+                               told.emplace_back(done, count);
+                             }),
+            0);
+  const std::vector<std::pair<std::size_t, std::size_t>> expected{{1, 3}, {2, 3}, {3, 3}};
+  EXPECT_EQ(told, expected);
+}
+
 // HEIC attachments of an iPhone on iOS 18 and of the hostile shapes: each saved as it is; the
 // JPEG beside it made only of a picture that is what it declares, within the page's budget (a
 // grid that asks a canvas of 8192 x 8192 in a few hundred bytes, a picture coded larger than it

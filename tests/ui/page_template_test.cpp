@@ -53,6 +53,9 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
   std::vector<std::string> fail_titles;  // ExportItem answers a failure for these
   bool fail_save = false;
   std::vector<std::string> exported;
+  // The part of the export's bar the records' handing takes (below 100: the document is written
+  // at the end, telling its progress record by record).
+  int records_share = 100;
 
   // Whether the rows come through the record page's row fill (a slice at a time at a load).
   bool by_rows = false;
@@ -128,10 +131,14 @@ class TMemoryPage : public TRecordPage<TMemoryRecord> {
     if (title == "stop here") ScanAbortFlag = 2;
     return 0;
   }
+  int RecordsShareOfExport() const override { return records_share; }
   int SaveExporter() override {
     if (fail_save) return static_cast<int>(exported.size());
     std::string text;
-    for (const auto& t : exported) text += t + "\n";
+    for (std::size_t i = 0; i < exported.size(); ++i) {
+      text += exported[i] + "\n";
+      ExporterProgress(i + 1, exported.size());
+    }
     return WriteTextFile(ExportFolder.Path() + "Memory.html", text) ? 0 : static_cast<int>(exported.size());
   }
 
@@ -160,7 +167,10 @@ class PageTemplateTest : public VclTest {
     page_->SetEvents([this](TObject*) { events_.push_back("start"); },
                      [this](TObject*, bool completed) { events_.push_back(completed ? "end" : "end-incomplete"); },
                      [this](TObject*) { events_.push_back("checks"); },
-                     [this](TObject*, const std::string&) { progress_.push_back(page_->GetProgress()); });
+                     [this](TObject*, const std::string&) {
+                       progress_.push_back(page_->GetProgress());
+                       processed_.push_back(page_->GetProcessedCount());
+                     });
     page_->source = {{"alpha", false}, {"beta gone", true}, {"gamma", false}, {"delta gone", true}, {"alphabet", false}};
   }
   void TearDown() override {
@@ -184,6 +194,7 @@ class PageTemplateTest : public VclTest {
   TMemoryPage* page_ = nullptr;
   std::vector<std::string> events_;
   std::vector<int> progress_;
+  std::vector<int> processed_;  // the records counted at each progress report
 };
 
 TEST_F(PageTemplateTest, LoadRaisesStartThenEndAndFillsEveryRecordChecked) {
@@ -525,6 +536,29 @@ TEST_F(PageTemplateTest, ExportSavesOnlyCheckedRecordsAndCountsFailures) {
     for (const int percent : progress_) EXPECT_EQ(percent % 25, 0) << percent;
     EXPECT_EQ(std::find(page_->exported.begin(), page_->exported.end(), "gamma"), page_->exported.end());
   }
+}
+
+// A page whose document is written at the end (the messages page) gives handing the records
+// its share of the bar and the writing the rest: the bar moves on while the document is written,
+// counting what is written, and ends at 100.
+TEST_F(PageTemplateTest, AnExportWrittenAtItsEndMovesTheBarWhileItIsWritten) {
+  Load();
+  const ScopedTempFolder dir;
+  page_->records_share = 20;
+  progress_.clear();
+  processed_.clear();
+  EXPECT_EQ(page_->ExportTo(dir.Path()), 0);
+  EXPECT_TRUE(FileExists(dir.Path() + "Memory.html"));
+  EXPECT_EQ(page_->GetProgress(), 100);
+  // The first record handed (a fifth of the share), the first record written (the share and a
+  // fifth of the rest, one record counted), the end.
+  ASSERT_GE(progress_.size(), 3u);
+  EXPECT_EQ(progress_.front(), 4);
+  EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
+  const auto writing = std::find(progress_.begin(), progress_.end(), 36);
+  ASSERT_NE(writing, progress_.end());
+  EXPECT_EQ(processed_[static_cast<std::size_t>(writing - progress_.begin())], 1);
+  EXPECT_EQ(progress_.back(), 100);
 }
 
 TEST_F(PageTemplateTest, StoppingAnExportSavesNothingAndAnswersTheFailuresSoFar) {

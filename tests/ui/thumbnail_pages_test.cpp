@@ -281,8 +281,9 @@ TEST_F(PhotosPageTest, EveryPictureOfACurrentPhoneShowsItsThumbnail) {
   }
 }
 
-// The camera roll of an iPhone on iOS 18 (HEIC photos of tiles with a gain map and a depth map)
-// with the hostile HEIC shapes among it: every photo of the phone shows its picture; every hostile
+// The camera roll of an iPhone on iOS 18 (HEIC photos of tiles with a gain map and a depth map,
+// one cut and turned) with the hostile HEIC shapes among it: every photo of the phone shows its
+// picture; every hostile
 // file the photo check lists shows the picture that says it cannot be shown (but the two whose
 // picture is honest), and stays listed to be saved as it is.
 TEST_F(PhotosPageTest, AnIos18RollShowsEveryPhotoAndTheHostileShapesCannotBeShown) {
@@ -318,7 +319,7 @@ TEST_F(PhotosPageTest, AnIos18RollShowsEveryPhotoAndTheHostileShapesCannotBeShow
     EXPECT_EQ(item->ImageIndex() > kNotCheckedTile, honest) << shape->second;
     EXPECT_NE(item->ImageIndex(), kDefaultTile) << shape->second;
   }
-  EXPECT_EQ(phone, 6);
+  EXPECT_EQ(phone, 7);
   // Files whose layout ('meta') is whole and describes pictures are photos, whatever their data.
   for (const char* shape : {"declares_65535_square", "grid_of_64_on_canvas_of_8192", "picture_declares_160x120_holds_8192",
                             "one_tile_named_10000_times", "noise_grid_40_by_40", "cut_mdat", "iloc_past_the_file"})

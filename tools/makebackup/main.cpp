@@ -15,7 +15,9 @@
 // and the folder lacks), --slow-photos N (the photo library with N more camera-roll photos, each
 // a progressive JPEG of 8000 x 4000 followed by 30,000 empty scans: 513 kB that a decoder reading
 // every scan works on for minutes), --extra-photos N (the photo library with N more plain
-// camera-roll photos), --contact-pictures N:MB (the address book with an image database of N
+// camera-roll photos), --crafted-grids N (the photo library with N more camera-roll HEIC photos,
+// each a crafted grid of 28 x 28 noise tiles of 256, cut and turned: 7168 x 7168 in a hundred-odd
+// kB), --contact-pictures N:MB (the address book with an image database of N
 // pictures of MB megabytes each, mostly zeros kept as holes, in place of the sample's contacts).
 // Without --folder the backup goes to the default backup folder under the device id.
 // --if-missing does nothing when that folder is a backup already.
@@ -53,6 +55,7 @@ struct TOptions {
   int missing_photos = 0;
   int slow_photos = 0;
   int extra_photos = 0;
+  int crafted_grids = 0;
   int contact_pictures = 0;
   std::uint64_t contact_picture_bytes = 0;
   bool sample = false;
@@ -68,7 +71,7 @@ int Usage() {
       "usage: makebackup [--sample] [--if-missing] [--folder DIR] [--kind db|mbdb] [--plist xml|binary]\n"
       "                  [--udid ID] [--name NAME | --name-file FILE] [--version X.Y] [--messages SCHEMA]\n"
       "                  [--photos] [--heic-photos] [--ios18-photos] [--missing-photos N] [--slow-photos N]\n"
-      "                  [--extra-photos N] [--contact-pictures N:MB]\n"
+      "                  [--extra-photos N] [--crafted-grids N] [--contact-pictures N:MB]\n"
       "                  [--file DOMAIN RELATIVE_PATH SOURCE]...\n",
       stderr);
   return 2;
@@ -136,6 +139,11 @@ int main(int argc, char** argv) {
       o.photos = true;
       o.extra_photos = std::atoi(text.c_str());
       if (o.extra_photos < 0) return Usage();
+    } else if (arg == "--crafted-grids") {
+      if (!value(text)) return Usage();
+      o.photos = true;
+      o.crafted_grids = std::atoi(text.c_str());
+      if (o.crafted_grids < 0) return Usage();
     } else if (arg == "--contact-pictures") {
       if (!value(text) || text.find(':') == std::string::npos) return Usage();
       o.contact_pictures = std::atoi(text.c_str());
@@ -189,6 +197,7 @@ int main(int argc, char** argv) {
         plan.MissingPhotos = o.missing_photos;
         plan.SlowPhotos = o.slow_photos;
         plan.ExtraPhotos = o.extra_photos;
+        plan.CraftedGrids = o.crafted_grids;
         AddCameraRoll(b, plan);
       } else if (content.name == "contacts" && o.contact_pictures > 0) {
         AddLargeContactPictures(b, o.contact_pictures, o.contact_picture_bytes);

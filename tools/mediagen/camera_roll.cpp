@@ -8,6 +8,7 @@
 #include "tools/mediagen/image_files.h"
 #include "tools/mediagen/ithmb_files.h"
 #include "tools/movclip/mov_clip.h"
+#include "tools/picturegen/heif_shapes.h"
 #include "tools/picturegen/jpeg_shapes.h"
 
 namespace {
@@ -36,6 +37,7 @@ std::string AssetFile(const TCameraRollPlan& plan, const TMediaAsset& asset, std
   if (asset.Ios18Shape) {
     return MakePatternIos18Heic(640, 480, seed, asset.PictureThumbnail ? 320 : 0);
   }
+  if (asset.CutAndTurned) return MakePatternCutTurnedHeic(640, 480, seed, 24);
   if (type == "public.heic" || type == "public.heif") {
     const std::string heic = MakePatternHeic(640, 480, seed, asset.PictureThumbnail ? 320 : 0, asset.StoredTurned);
     if (!asset.FileCut) return heic;
@@ -137,6 +139,9 @@ TCameraRollPlan Ios18CameraRollPlan(const std::string& version) {
   a[1].LiveMovie = true;  // a Live Photo
   a[4].Deleted = true;    // in Recently Deleted
   plan.PortraitMovies = true;
+  // One cut and turned on the phone after it was taken.
+  a.push_back(Asset("IMG_0007.HEIC", 0, -1));
+  a.back().CutAndTurned = true;
   return plan;
 }
 
@@ -180,6 +185,16 @@ void AddCameraRoll(TBackupBuilder& b, const TCameraRollPlan& plan) {
     char name[32];
     std::snprintf(name, sizeof name, "IMG_%04d.JPG", 3000 + k);
     b.AddFile(kDomain, std::string("Media/DCIM/100APPLE/") + name, MakePatternJpeg(64, 48, 500 + static_cast<std::uint32_t>(k)));
+  }
+  if (plan.CraftedGrids > 0) {
+    std::vector<THostileHeic> grids = MakeCraftedNoiseGrids();
+    std::erase_if(grids, [](const THostileHeic& grid) { return !grid.Name.starts_with("cut_turned_grid_"); });
+    for (int k = 0; k < plan.CraftedGrids; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "IMG_%04d.HEIC", 4000 + k);
+      const TBytes& bytes = grids[static_cast<std::size_t>(k) % grids.size()].Bytes;
+      b.AddFile(kDomain, std::string("Media/DCIM/100APPLE/") + name, std::string(bytes.begin(), bytes.end()));
+    }
   }
   if (plan.SlowPhotos > 0) {
     const std::string slow = MakeManyScanJpeg(8000, 4000, 30000);

@@ -41,6 +41,10 @@ struct TCameraRollPlan {
   // Plain camera-roll photos beyond the plan's assets, without rows in the library:
   // IMG_3000.JPG, IMG_3001.JPG ... in DCIM/100APPLE (a camera roll of thousands).
   int ExtraPhotos = 0;
+  // Crafted grids in the camera roll, without rows in the library: IMG_4000.HEIC, IMG_4001.HEIC
+  // ... in DCIM/100APPLE, each a grid of 28 x 28 noise tiles of 256 (7168 x 7168) cut and turned
+  // (the seven of MakeCraftedNoiseGrids, in turn).
+  int CraftedGrids = 0;
 };
 
 // The plan of the sample backup (see camera_roll.cpp for what each asset stands for).
@@ -53,7 +57,8 @@ TCameraRollPlan CurrentCameraRollPlan(const std::string& version);
 
 // The camera roll of an iPhone on iOS 18: six HEIC photos of the shape it writes (a grid of
 // tiles, a gain map, a depth map; two with their own thumbnail), a Live Photo (its movie a
-// portrait movie) and a deleted one among them.
+// portrait movie) and a deleted one among them, and a seventh cut and turned on the phone (a grid
+// with its 'clap' and 'irot').
 TCameraRollPlan Ios18CameraRollPlan(const std::string& version);
 
 // Adds the plan's files to the builder (the device paths as a device of the builder's kind keeps

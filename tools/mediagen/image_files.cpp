@@ -105,6 +105,12 @@ std::string MakePatternIos18Heic(int width, int height, std::uint32_t seed, int 
   return std::string(heic.begin(), heic.end());
 }
 
+std::string MakePatternCutTurnedHeic(int width, int height, std::uint32_t seed, int crop) {
+  const std::vector<std::uint8_t> heic =
+      MakeGridHeic({width, height, 64, crop, 1, -1, false}, PatternRgb(width, height, seed));
+  return std::string(heic.begin(), heic.end());
+}
+
 std::string MakePatternHeic(int width, int height, std::uint32_t seed, int thumbnail, bool stored_turned) {
   const std::vector<std::uint8_t> heic =
       EncodeHeic(width, height, PatternRgb(width, height, seed), THeicOptions{thumbnail, stored_turned});

@@ -13,3 +13,7 @@ std::string MakePatternGif(int width, int height, std::uint32_t seed);
 std::string MakePatternHeic(int width, int height, std::uint32_t seed, int thumbnail, bool stored_turned = false);
 // The same pattern in a HEIC photo of the shape an iPhone on iOS 18 writes (MakeIos18Heic).
 std::string MakePatternIos18Heic(int width, int height, std::uint32_t seed, int thumbnail);
+// The same pattern on a grid of tiles of 64, cut by `crop` pixels off its left and top edges (and
+// twice that off the right and bottom ones), then turned a quarter anticlockwise: a photo
+// edited in place (MakeGridHeic).
+std::string MakePatternCutTurnedHeic(int width, int height, std::uint32_t seed, int crop);

@@ -37,6 +37,9 @@ struct TMediaAsset {
   bool StoredTurned = false;
   // A HEIC photo as an iPhone on iOS 18 writes it: a grid of tiles, a gain map, a depth map.
   bool Ios18Shape = false;
+  // A HEIC photo cut and turned after it was taken (a phone's edit in place): a grid of tiles
+  // with its 'clap' and then its 'irot'.
+  bool CutAndTurned = false;
   // Its file ends a little into its pictures' data (a copy cut short): its description of its
   // pictures is whole, no picture of it can be decoded.
   bool FileCut = false;

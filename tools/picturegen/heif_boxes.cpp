@@ -321,10 +321,20 @@ TBytes WriteHeifFile(const THeifFileLayout& layout) {
 
   TBytes idat_content, mdat_content;
   std::vector<std::pair<std::uint64_t, bool>> offsets;  // each item's data: where, in 'idat'
+  std::vector<std::uint64_t> lengths;
+  std::map<std::uint32_t, std::size_t> placed;  // an item's id -> its place in the layout
   for (const THeifItemLayout& item : layout.Items) {
-    TBytes& into = item.InIdat ? idat_content : mdat_content;
-    offsets.emplace_back(into.size(), item.InIdat);
-    AppendBytes(into, item.Data);
+    const auto shared = item.DataOf != 0 ? placed.find(item.DataOf) : placed.end();
+    if (shared != placed.end()) {
+      offsets.push_back(offsets[shared->second]);
+      lengths.push_back(lengths[shared->second]);
+    } else {
+      TBytes& into = item.InIdat ? idat_content : mdat_content;
+      offsets.emplace_back(into.size(), item.InIdat);
+      lengths.push_back(item.Data.size());
+      AppendBytes(into, item.Data);
+    }
+    placed.emplace(item.Id, offsets.size() - 1);
   }
 
   TBytes hdlr_content(4, 0);
@@ -345,7 +355,7 @@ TBytes WriteHeifFile(const THeifFileLayout& layout) {
       PutBigEndian(iloc_content, 1, 2);
       const std::uint64_t at = offsets[i].second ? offsets[i].first : mdat_data_at + offsets[i].first;
       PutBigEndian(iloc_content, at + layout.DataOffsetShift, 4);
-      PutBigEndian(iloc_content, item.Data.size(), 4);
+      PutBigEndian(iloc_content, lengths[i], 4);
     }
     TBytes content = FullBox("hdlr", 0, 0, hdlr_content);
     AppendBytes(content, FullBox("pitm", 0, 0, pitm_content));

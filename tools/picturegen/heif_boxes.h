@@ -54,6 +54,9 @@ struct THeifItemLayout {
   bool InIdat = false;  // the data in the 'idat' box of 'meta', else in 'mdat'
   bool Hidden = false;
   std::vector<TBytes> Properties;  // whole property boxes associated with it
+  // Where not 0: the item's data is that of the item of this id (an earlier one), where it lies
+  // ('iloc' names the same bytes for both); Data is then not written.
+  std::uint32_t DataOf = 0;
 };
 
 struct THeifReference {

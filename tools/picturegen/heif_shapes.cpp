@@ -1,6 +1,7 @@
 #include "tools/picturegen/heif_shapes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -174,6 +175,84 @@ TBytes MakeOneTileGridHeic(std::uint32_t canvas_width, std::uint32_t canvas_heig
   return WriteHeifFile(layout);
 }
 
+namespace {
+
+// The grid's cut, turn and mirror, in the shape's order; each cut says what it keeps of the
+// picture as the steps before it left it.
+void AddGridSteps(const TGridHeicShape& shape, THeifItemLayout& grid) {
+  int width = shape.Width, height = shape.Height;
+  for (const char* step = shape.Steps; *step != '\0'; ++step) {
+    switch (*step) {
+      case 'c':
+        if (shape.Crop <= 0) break;
+        grid.Properties.push_back(ClapBoxAt(width - 3 * shape.Crop, height - 3 * shape.Crop, shape.Crop, shape.Crop, width, height));
+        width -= 3 * shape.Crop;
+        height -= 3 * shape.Crop;
+        break;
+      case 'r':
+        if ((shape.QuarterTurns & 3) == 0) break;
+        grid.Properties.push_back(IrotBox(shape.QuarterTurns));
+        if ((shape.QuarterTurns & 1) != 0) std::swap(width, height);
+        break;
+      case 'm':
+        if (shape.MirrorAxis >= 0) grid.Properties.push_back(ImirBox(shape.MirrorAxis));
+        break;
+      default:
+        throw std::runtime_error(std::string("HEIF writer: no step '") + *step + "'");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ApplyGridSteps(const TGridHeicShape& shape, std::span<const std::uint8_t> rgb, int& width,
+                                         int& height) {
+  width = shape.Width;
+  height = shape.Height;
+  std::vector<std::uint8_t> picture(rgb.begin(), rgb.end());
+  // The picture made of the one before: the pixel at (u, v) of a new_width x new_height picture
+  // is the one before's at from(u, v).
+  const auto remake = [&](int new_width, int new_height, auto from) {
+    std::vector<std::uint8_t> made(static_cast<std::size_t>(new_width) * new_height * 3);
+    for (int v = 0; v < new_height; ++v)
+      for (int u = 0; u < new_width; ++u) {
+        const auto [x, y] = from(u, v);
+        std::memcpy(&made[(static_cast<std::size_t>(v) * new_width + u) * 3],
+                    &picture[(static_cast<std::size_t>(y) * width + x) * 3], 3);
+      }
+    picture = std::move(made);
+    width = new_width;
+    height = new_height;
+  };
+  for (const char* step = shape.Steps; *step != '\0'; ++step) {
+    const int w = width, h = height, c = shape.Crop;
+    if (*step == 'c' && c > 0) {
+      remake(w - 3 * c, h - 3 * c, [c](int u, int v) { return std::pair{u + c, v + c}; });
+    } else if (*step == 'r') {
+      switch (shape.QuarterTurns & 3) {
+        case 1: remake(h, w, [w](int u, int v) { return std::pair{w - 1 - v, u}; }); break;
+        case 2: remake(w, h, [w, h](int u, int v) { return std::pair{w - 1 - u, h - 1 - v}; }); break;
+        case 3: remake(h, w, [h](int u, int v) { return std::pair{v, h - 1 - u}; }); break;
+        default: break;
+      }
+    } else if (*step == 'm' && shape.MirrorAxis == 0) {
+      remake(w, h, [h](int u, int v) { return std::pair{u, h - 1 - v}; });
+    } else if (*step == 'm' && shape.MirrorAxis == 1) {
+      remake(w, h, [w](int u, int v) { return std::pair{w - 1 - u, v}; });
+    }
+  }
+  return picture;
+}
+
+TBytes MakeSteppedPictureHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> rgb) {
+  if (rgb.size() != static_cast<std::size_t>(shape.Width) * shape.Height * 3) throw std::runtime_error("HEIF writer: the pixels do not match the size");
+  THeifFileLayout layout;
+  THeifItemLayout item = HevcItem(1, CodeHevcPicture(shape.Width, shape.Height, rgb), false);
+  AddGridSteps(shape, item);
+  layout.Items.push_back(item);
+  return WriteHeifFile(layout);
+}
+
 TBytes MakeGridHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> rgb) {
   const int width = shape.Width, height = shape.Height, side = shape.Tile;
   std::vector<std::uint8_t> quarters;
@@ -187,10 +266,7 @@ TBytes MakeGridHeic(const TGridHeicShape& shape, std::span<const std::uint8_t> r
   THeifFileLayout layout;
   THeifItemLayout grid{1, "grid", GridData(rows, columns, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)),
                        true, false, {IspeBox(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))}};
-  if (shape.Crop > 0)
-    grid.Properties.push_back(ClapBoxAt(width - 3 * shape.Crop, height - 3 * shape.Crop, shape.Crop, shape.Crop, width, height));
-  if ((shape.QuarterTurns & 3) != 0) grid.Properties.push_back(IrotBox(shape.QuarterTurns));
-  if (shape.MirrorAxis >= 0) grid.Properties.push_back(ImirBox(shape.MirrorAxis));
+  AddGridSteps(shape, grid);
   layout.Items.push_back(grid);
   // The tiles of a grid of the picture's layout, from `pixels`, numbered on from `first`.
   const auto add_grid = [&](std::uint32_t id, std::uint32_t first, std::span<const std::uint8_t> pixels) {
@@ -237,6 +313,103 @@ TBytes MakeOneColourGridHeic(int width, int height, int tile, std::uint32_t colo
     layout.Items.push_back(HevcItem(10 + static_cast<std::uint32_t>(i), coded, true));
     tiles.To.push_back(10 + static_cast<std::uint32_t>(i));
   }
+  layout.References.push_back(tiles);
+  return WriteHeifFile(layout);
+}
+
+TBytes MakeNoiseTileGridHeic(int columns, int rows, TGridHeicShape shape) {
+  const int side = shape.Tile;
+  shape.Width = columns * side;
+  shape.Height = rows * side;
+  const auto width = static_cast<std::uint32_t>(shape.Width), height = static_cast<std::uint32_t>(shape.Height);
+  THeifFileLayout layout;
+  THeifItemLayout grid{1, "grid", GridData(rows, columns, width, height), true, false, {IspeBox(width, height)}};
+  AddGridSteps(shape, grid);
+  layout.Items.push_back(grid);
+  // A tile item at every place (a grid may name no item twice), each item's data the one coded
+  // tile's, where the first of them lies.
+  const auto tiles = static_cast<std::uint32_t>(columns * rows);
+  const auto add_grid = [&](std::uint32_t id, std::uint32_t first, std::uint32_t seed) {
+    const THeifItemLayout tile = HevcItem(first, CodeHevcPicture(side, side, NoiseRgb(side, side, seed), 95), true);
+    THeifReference names{"dimg", id, {}};
+    for (std::uint32_t n = 0; n < tiles; ++n) {
+      THeifItemLayout place = tile;
+      place.Id = first + n;
+      place.DataOf = n == 0 ? 0 : first;
+      if (n != 0) place.Data.clear();
+      layout.Items.push_back(std::move(place));
+      names.To.push_back(first + n);
+    }
+    layout.References.push_back(names);
+  };
+  add_grid(1, 10, 7);
+  if (shape.Alpha) {
+    THeifItemLayout alpha = grid;
+    alpha.Id = 2;
+    alpha.Hidden = true;
+    alpha.Properties = {grid.Properties.front(), AuxCBox("urn:mpeg:hevc:2015:auxid:1")};
+    layout.Items.push_back(alpha);
+    add_grid(2, 10 + tiles, 8);
+    layout.References.push_back({"auxl", 2, {1}});
+  }
+  return WriteHeifFile(layout);
+}
+
+std::vector<THostileHeic> MakeCraftedNoiseGrids() {
+  std::vector<THostileHeic> out;
+  out.push_back({"alpha_noise_grid_22x22", MakeNoiseTileGridHeic(22, 22, {.Tile = 256, .Alpha = true})});
+  out.push_back({"noise_grid_31x31", MakeNoiseTileGridHeic(31, 31, {.Tile = 256})});
+  // Cut by a little and by much, turned each way, some mirrored too.
+  const TGridHeicShape cut_and_turned[] = {
+      {.Crop = 128, .QuarterTurns = 1},
+      {.Crop = 300, .QuarterTurns = 2},
+      {.Crop = 777, .QuarterTurns = 3},
+      {.Crop = 64, .QuarterTurns = 1, .MirrorAxis = 0},
+      {.Crop = 1500, .QuarterTurns = 3, .MirrorAxis = 1},
+      {.Crop = 9, .QuarterTurns = 2, .MirrorAxis = 0},
+      {.Crop = 2048, .QuarterTurns = 1, .MirrorAxis = 1},
+  };
+  int n = 0;
+  for (TGridHeicShape shape : cut_and_turned) {
+    shape.Tile = 256;
+    out.push_back({"cut_turned_grid_" + std::to_string(++n), MakeNoiseTileGridHeic(28, 28, shape)});
+  }
+  return out;
+}
+
+TBytes MakePhotoSizedGridHeic(int width, int height, int tile, std::uint32_t seed) {
+  const int columns = (width + tile - 1) / tile;
+  const int rows = (height + tile - 1) / tile;
+  THeifFileLayout layout;
+  layout.Brands = {"heic", "mif1", "MiHE", "miaf", "heic"};
+  layout.Items.push_back({1, "grid", GridData(rows, columns, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)),
+                          true, false, {IspeBox(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))}});
+  THeifReference tiles{"dimg", 1, {}};
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(tile) * tile * 3);
+  std::uint32_t grain = seed * 2654435761u + 1;
+  for (int ty = 0; ty < rows; ++ty)
+    for (int tx = 0; tx < columns; ++tx) {
+      // Light that changes slowly over the picture, the edges of things (bands that cross it at a
+      // slant), and the grain of a small sensor.
+      for (int y = 0; y < tile; ++y)
+        for (int x = 0; x < tile; ++x) {
+          const double px = tx * tile + x, py = ty * tile + y;
+          const double light = 0.5 + 0.25 * std::sin(px / 700.0 + seed) * std::cos(py / 900.0);
+          const bool band = static_cast<int>((px + 0.6 * py) / 37.0 + seed) % 5 == 0;
+          grain ^= grain << 13;
+          grain ^= grain >> 17;
+          grain ^= grain << 5;
+          const int noise = static_cast<int>(grain % 25) - 12;
+          std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * tile + x) * 3];
+          for (int c = 0; c < 3; ++c) {
+            const double base = 255.0 * light * (0.7 + 0.15 * c) + (band ? 40 : 0);
+            p[c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(base) + noise, 0, 255));
+          }
+        }
+      const std::uint32_t id = 10 + static_cast<std::uint32_t>(ty * columns + tx);
+      layout.Items.push_back(HevcItem(id, CodeHevcPicture(tile, tile, rgb), true));
+      tiles.To.push_back(id);
+    }
   layout.References.push_back(tiles);
   return WriteHeifFile(layout);
 }

@@ -4,7 +4,8 @@
 // than its codes can paint, clear codes by the thousand), and HEIC files (one plain, one with a thumbnail and
 // stored turned, as a phone writes a photo taken upright, one of the shape an iPhone on iOS 18
 // writes, built box by box, and the small ones of the hostile shapes a reader must bear); and JPEG pictures of the shapes a
-// decoder must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail.
+// decoder must bear: progressive, of thousands of scans, cut short, with an Exif thumbnail. The
+// crafted grids that are slow for their bytes (MakeCraftedNoiseGrids) go to its folder "crafted".
 //   picturegen <output folder>
 #include <cstdint>
 #include <cstdio>
@@ -82,9 +83,14 @@ int main(int argc, char** argv) {
     WriteBytes(JoinPath(folder, "turned_thumbnail.heic"),
                EncodeHeic(64, 96, QuarterColoursRgb(64, 96), THeicOptions{32, true}));
     WriteBytes(JoinPath(folder, "ios18_grid.heic"), MakeIos18Heic(160, 120, 64));
-    // Tiled pictures decoded tile by tile: turned and mirrored; cut, with an alpha grid.
+    // Tiled pictures decoded tile by tile: turned and mirrored; cut, with an alpha grid; cut,
+    // turned and mirrored.
     WriteBytes(JoinPath(folder, "turned_mirrored_grid.heic"), MakeGridHeic({130, 70, 64, 0, 1, 1, false}));
     WriteBytes(JoinPath(folder, "cut_grid_with_alpha.heic"), MakeGridHeic({130, 70, 64, 2, 0, -1, true}));
+    WriteBytes(JoinPath(folder, "cut_turned_grid.heic"), MakeGridHeic({130, 70, 64, 2, 1, 1, false}));
+    // The crafted grids that cost a decoder the most (a hundred-odd kB each), apart from the seeds.
+    ForceDirectories(JoinPath(folder, "crafted"));
+    for (const THostileHeic& grid : MakeCraftedNoiseGrids()) WriteBytes(JoinPath(folder, "crafted/" + grid.Name + ".heic"), grid.Bytes);
     // The hostile shapes of a few KiB (the larger ones are as well made by the tests).
     for (const THostileHeic& hostile : MakeHostileHeics())
       if (hostile.Bytes.size() <= (std::size_t{16} << 10)) WriteBytes(JoinPath(folder, hostile.Name + ".heic"), hostile.Bytes);
