@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/base/utf.h"
+#include "recovery/carved_marks.h"
 #include "recovery/carved_persons.h"
 #include "recovery/sorted_pairs.h"
 
@@ -29,6 +30,10 @@ bool AddressWithin(const TContactAddressObject& carved, const TContactAddressObj
 
 bool AccountWithin(const TContactIMObject& carved, const TContactIMObject& live) {
   return carved.UserName == live.UserName && (carved.Service.empty() || SameText(carved.Service, live.Service));
+}
+
+bool ShowsNothing(const TContactAddressObject& a) {
+  return a.Street.empty() && a.City.empty() && a.State.empty() && a.ZIP.empty() && a.Country.empty();
 }
 
 // The field an address is looked up by: its street, else its ZIP, else its city.
@@ -60,9 +65,12 @@ bool HasTexts(const TContactObject& c) {
          !c.Nickname.empty() || !c.Note.empty() || c.Birthday != 0 || !c.EarlierNames.empty();
 }
 
-// Whether the live person holds the deleted contact's texts: each one empty or the live one's.
+// Whether the live person holds the deleted contact's texts: each one empty or the live one's
+// (a text cut off: the start of the live one's).
 bool HoldsTexts(const TContactObject& live, const TContactObject& deleted) {
-  const auto same = [](const std::string& had, const std::string& now) { return had.empty() || had == now; };
+  const auto same = [](const std::string& had, const std::string& now) {
+    return had.empty() || had == now || (IsFragmentText(had) && now.starts_with(WithoutFragmentMark(had)));
+  };
   const std::string name = ContactFullName(live);
   return same(deleted.Organization, live.Organization) && same(deleted.Department, live.Department) &&
          same(deleted.JobTitle, live.JobTitle) && same(deleted.Nickname, live.Nickname) &&
@@ -87,10 +95,12 @@ bool HoldsValues(const TContactObject& live, const TContactObject& deleted) {
   std::sort(held.begin(), held.end());
   bool all = true;
   VisitPlainKeys(deleted, [&](const std::string& key) { all = all && std::binary_search(held.begin(), held.end(), key); });
+  // (An address without a field, an account without a user name, shows nothing.)
   return all &&
          std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(),
-                     [&](const auto& a) { return LiveHasAddress(live, a); }) &&
-         std::all_of(deleted.IMs.begin(), deleted.IMs.end(), [&](const auto& a) { return LiveHasAccount(live, a); });
+                     [&](const auto& a) { return ShowsNothing(a) || LiveHasAddress(live, a); }) &&
+         std::all_of(deleted.IMs.begin(), deleted.IMs.end(),
+                     [&](const auto& a) { return a.UserName.empty() || LiveHasAccount(live, a); });
 }
 
 // Sorts a list of (hash, item) by the hashes and gives back the room it grew into.
@@ -116,45 +126,54 @@ std::vector<std::string> ContactValueKeys(const TContactObject& contact) {
 
 TLiveHeldValues::TLiveHeldValues(const std::vector<const TContactObject*>& live) {
   for (const TContactObject* contact : live) {
-    VisitPlainKeys(*contact, [&](const std::string& key) { keys_.push_back(Hash(key)); });
-    for (const auto& address : contact->Addresses)
-      for (const std::string& lookup : {"S" + address.Street, "Z" + address.ZIP, "C" + address.City})
-        if (lookup.size() > 1) addresses_.emplace_back(Hash(lookup), &address);
-    for (const auto& account : contact->IMs) accounts_.emplace_back(Hash(account.UserName), &account);
     const std::string name = ContactFullName(*contact);
     if (!name.empty()) by_name_.emplace_back(Hash(name), contact);
+    if (!contact->Organization.empty()) by_company_.emplace_back(Hash(contact->Organization), contact);
+    VisitPlainKeys(*contact, [&](const std::string& key) { by_value_.emplace_back(Hash(key), contact); });
+    for (const auto& address : contact->Addresses)
+      for (const std::string& lookup : {"S" + address.Street, "Z" + address.ZIP, "C" + address.City})
+        if (lookup.size() > 1) by_address_.emplace_back(Hash(lookup), contact);
+    for (const auto& account : contact->IMs) by_account_.emplace_back(Hash(account.UserName), contact);
   }
-  std::sort(keys_.begin(), keys_.end());
-  keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
-  keys_.shrink_to_fit();
-  SortByHash(addresses_);
-  SortByHash(accounts_);
-  SortByHash(by_name_);
+  for (THashed* list : {&by_name_, &by_company_, &by_value_, &by_address_, &by_account_}) {
+    SortByHash(*list);
+    // A person that holds a key twice is one candidate.
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+    list->shrink_to_fit();
+  }
 }
 
-bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
-  if (!HasValues(deleted)) return false;
-  if (!HasTexts(deleted)) {
-    bool all = true;
-    VisitPlainKeys(deleted, [&](const std::string& key) {
-      all = all && std::binary_search(keys_.begin(), keys_.end(), Hash(key));
-    });
-    const auto address_held = [&](const TContactAddressObject& address) {
-      const auto [first, last] = PairsOfKey(addresses_, Hash(AddressLookup(address)));
-      return std::any_of(first, last, [&](const auto& it) { return AddressWithin(address, *it.second); });
-    };
-    const auto account_held = [&](const TContactIMObject& account) {
-      const auto [first, last] = PairsOfKey(accounts_, Hash(account.UserName));
-      return std::any_of(first, last, [&](const auto& it) { return AccountWithin(account, *it.second); });
-    };
-    return all && std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(), address_held) &&
-           std::all_of(deleted.IMs.begin(), deleted.IMs.end(), account_held);
-  }
+bool TLiveHeldValues::OneHoldsAll(const TContactObject& deleted) const {
+  if (!HasValues(deleted) && !HasTexts(deleted)) return false;
+  // The live persons that can hold it: by its name, else its company, else its first value.
   const std::string name = ContactFullName(deleted);
-  if (name.empty()) return false;
-  const auto [first, last] = PairsOfKey(by_name_, Hash(name));
+  std::string first_value;
+  VisitPlainKeys(deleted, [&](const std::string& key) {
+    if (first_value.empty()) first_value = key;
+  });
+  const THashed* list = nullptr;
+  std::size_t key = 0;
+  if (!name.empty()) {
+    list = &by_name_, key = Hash(name);
+  } else if (!deleted.Organization.empty()) {
+    list = &by_company_, key = Hash(deleted.Organization);
+  } else if (!first_value.empty()) {
+    list = &by_value_, key = Hash(first_value);
+  } else if (const auto address = std::find_if(deleted.Addresses.begin(), deleted.Addresses.end(),
+                                               [](const auto& a) { return !AddressLookup(a).empty(); });
+             address != deleted.Addresses.end()) {
+    list = &by_address_, key = Hash(AddressLookup(*address));
+  } else if (const auto account = std::find_if(deleted.IMs.begin(), deleted.IMs.end(),
+                                               [](const auto& a) { return !a.UserName.empty(); });
+             account != deleted.IMs.end()) {
+    list = &by_account_, key = Hash(account->UserName);
+  } else {
+    return false;  // texts no live person is looked up by
+  }
+  const auto [first, last] = PairsOfKey(*list, key);
   return std::any_of(first, last, [&](const auto& it) {
-    return ContactFullName(*it.second) == name && HoldsTexts(*it.second, deleted) && HoldsValues(*it.second, deleted);
+    const TContactObject& live = *it.second;
+    return (name.empty() || ContactFullName(live) == name) && HoldsTexts(live, deleted) && HoldsValues(live, deleted);
   });
 }
 
