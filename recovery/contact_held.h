@@ -4,6 +4,7 @@
 // date; an address or an account whose every field it has (its entries are carved one by one,
 // some may be gone) is the live one's.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@ std::vector<std::string> ContactValueKeys(const TContactObject& contact);
 
 class TLiveHeldValues {
  public:
+  // `live` stays in place as long as this does.
   explicit TLiveHeldValues(const std::vector<const TContactObject*>& live);
 
   // Whether one live person holds every field the deleted contact has: its name (the whole
@@ -25,9 +27,12 @@ class TLiveHeldValues {
  private:
   // The live persons by the hashes of what they are looked up by, in sorted lists (a book's live
   // persons take little room): their name, their company, each value that is a text or a date, an
-  // address by its street, its ZIP and its city, an account by its user name; each candidate then
-  // compared whole.
-  using THashed = std::vector<std::pair<std::size_t, const TContactObject*>>;
+  // address by its street, its ZIP and its city, an account by its user name. A candidate's texts,
+  // name, addresses and accounts are then compared whole, its values by their hashes (a hash that
+  // two texts share being far less likely than a misread byte). Each entry a 32-bit hash and the
+  // person's place in `live`: a book's live values take 8 bytes each.
+  using THashed = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  const std::vector<const TContactObject*>& live_;
   THashed by_name_, by_company_, by_value_, by_address_, by_account_;
 };
 

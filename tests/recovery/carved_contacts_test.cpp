@@ -441,7 +441,8 @@ TEST(ContactHeld, OneLiveCardHoldsAllThatARowHolds) {
   TContactObject lea;
   lea.FirstName = "Lea";
   lea.Phones.push_back(KeyValue(kContactPhone, "mobile", "+49 170 4100002"));
-  const TLiveHeldValues held({&tom, &lea});
+  const std::vector<const TContactObject*> live = {&tom, &lea};
+  const TLiveHeldValues held(live);
   struct Case {
     const char* what;
     std::function<void(TContactObject&)> make;
