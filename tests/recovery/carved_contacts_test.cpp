@@ -644,7 +644,9 @@ TEST(ContactCarve, RowsThatShowTheSameAreOneUnlessTheirRowIdsOrGuidsDiffer) {
     const auto rows = CarveContacts(book, {}, counts);
     ASSERT_EQ(rows.size(), c.rows);
     for (const auto& row : rows) EXPECT_EQ(ContactFullName(*row), "Lea Brandt");
-    if (c.rows == 1) EXPECT_EQ(rows.front()->RowId, c.records.back().RowId);
+    if (c.rows == 1) {
+      EXPECT_EQ(rows.front()->RowId, c.records.back().RowId);
+    }
   }
 }
 

@@ -56,7 +56,9 @@ TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
     // A live person's lost numbers, under its name where the table keeps its row ids (where it
     // gives them again, a number a full-text row does not tie to the live person stands apart).
     EXPECT_GT(score.lost_values_listed, 20) << table;
-    if (b.autoincrement) EXPECT_EQ(score.lost_values_under_name, score.lost_values_listed) << table;
+    if (b.autoincrement) {
+      EXPECT_EQ(score.lost_values_under_name, score.lost_values_listed) << table;
+    }
     // Nearly every deleted person is listed (but those deleted before the next one was added,
     // whose record and values its writes went over), every one whose record the file keeps whole
     // and every duplicate of a live card, most of them whole, with their addresses.
@@ -79,7 +81,9 @@ TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
     }
     // Each kind of evidence joins some; the rows of their own a live card holds all of are
     // listed, and the log counts the parts nothing told whose that it left out.
-    if (!b.one_second) EXPECT_GT(source.JoinCounts.row_id_write_order, 0) << table;
+    if (!b.one_second) {
+      EXPECT_GT(source.JoinCounts.row_id_write_order, 0) << table;
+    }
     EXPECT_GT(source.JoinCounts.older_versions, 0) << table;
     EXPECT_GT(source.JoinCounts.entries_by_full_text + source.JoinCounts.entries_by_leaf_range, 0) << table;
     EXPECT_GT(source.JoinCounts.own_rows_held, 0) << table;

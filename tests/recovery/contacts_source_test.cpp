@@ -203,7 +203,9 @@ TEST(ContactsSource, ADateStoredAsZeroIsNoDate) {
     ++seen;
     EXPECT_EQ(contact->Birthday != 0, !zero) << contact->FirstName;
     for (const TContactDateObject& date : contact->Dates) EXPECT_EQ(date.Date != 0, !zero) << contact->FirstName;
-    if (!contact->Deleted) EXPECT_EQ(contact->Dates.size(), 1u) << contact->FirstName;
+    if (!contact->Deleted) {
+      EXPECT_EQ(contact->Dates.size(), 1u) << contact->FirstName;
+    }
   }
   EXPECT_EQ(seen, 3);
 }
