@@ -51,6 +51,14 @@ std::size_t TextHash(const std::string& text) { return std::hash<std::string>{}(
 // A text that names something whole: read as text, not cut off.
 bool WholeText(const std::string& text) { return !text.empty() && !IsFragmentText(text) && ReadsAsText(text); }
 
+// A deleted row found: where its first record lies in the order found, the row, and the hash of
+// its person's guid or ExternalUUID (0: none).
+struct TFoundRow {
+  std::size_t order = 0;
+  std::unique_ptr<TContactObject> contact;
+  std::size_t guid = 0;
+};
+
 class TBuilder {
  public:
   TBuilder(TCarvedBook& book, const std::vector<const TContactObject*>& live, TContactJoinCounts& counts)
@@ -75,10 +83,13 @@ class TBuilder {
   void Mark(std::int64_t parent) { used_parents_.insert(parent); }
   // The addresses and accounts whose value was not found that joined the row id's person.
   void MergeAttached(TContactObject& contact, std::int64_t row_id);
-  // Lists a group of values whose person was not found, unless it adds nothing to the live
-  // persons or to a group listed before.
-  void ListApart(std::unique_ptr<TContactObject> contact, std::size_t order,
-                 std::vector<std::pair<std::size_t, std::unique_ptr<TContactObject>>>& found);
+  // Lists a group of values whose person was not found, unless nothing tells whose it was
+  // (`own` false) and one live card holds all of it, or a group listed before holds the same.
+  void ListApart(std::unique_ptr<TContactObject> contact, std::size_t order, bool own, std::vector<TFoundRow>& found);
+  // Whether a deleted row is listed: a row of its own always (`own`: its row id, guid,
+  // ExternalUUID or creation date is no live person's), one that nothing tells whose it was
+  // unless one live person holds all it holds. Counts each way.
+  bool Listed(const TContactObject& contact, bool own);
 
   TCarvedBook& book_;
   const std::vector<const TContactObject*>& live_;
@@ -111,6 +122,17 @@ class TBuilder {
   // Live row ids that a deleted person had before (the table gave them again): their values
   // the live person does not hold stay apart.
   std::unordered_set<std::int64_t> reused_ids_;
+  // Whether live persons' guids (or ExternalUUIDs) and creation dates were read: only then does
+  // a record's own one that no live person has tell that it is no live person's.
+  bool live_guids_known_ = false, live_dates_known_ = false;
+  // The person table keeps no AUTOINCREMENT sequence: it gives the row id of the newest person
+  // deleted to the next one added, so a live row id alone does not tell whose a record was.
+  bool row_ids_given_again_ = false;
+  // Whether a full-text row of the live person's texts holds the value (a number or an e-mail
+  // address): a row the person had before, that value then its own.
+  bool FullTextTies(const TContactObject& live, const TABMultiValueRecord& value) const;
+  // By part: its guid, ExternalUUID or creation date is no live person's (a row of its own).
+  std::vector<bool> own_identity_;
   TRowIdSpace person_space_, value_space_;
   std::vector<TCarvedPart> parts_;
   std::vector<TCarvedPerson> persons_;
@@ -138,6 +160,7 @@ class TBuilder {
 };
 
 bool HasLostContent(const TContactObject& row);
+void DropIdenticalRows(std::vector<TFoundRow>& rows, int& dropped);
 
 std::string TBuilder::Label(std::int64_t number) const {
   std::string label = book_.label_text ? book_.label_text(number) : std::to_string(number);
@@ -157,6 +180,7 @@ void TBuilder::ReadLive() {
                                              .base());
   person_space_.SetLive(ids);
   person_space_.SetHighest(book_.person_sequence);
+  row_ids_given_again_ = book_.person_sequence <= 0;
   if (TParserInfo* engine = book_.persons.Engine()) {
     std::vector<std::pair<std::int64_t, std::int64_t>> times;
     engine->ReadLiveRecords([&](std::int64_t row_id, const TCarvedRecord& record) {
@@ -218,6 +242,9 @@ void TBuilder::GroupPersons() {
   // Older versions of live persons: their own row id, or their guid or ExternalUUID, is a live
   // person's. What they hold that the live person lacks is the live person's deleted value.
   std::vector<std::size_t> deleted;
+  live_guids_known_ = !live_by_guid_.empty();
+  live_dates_known_ = !live_by_created_.empty();
+  own_identity_.assign(parts_.size(), false);
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     TCarvedPart& part = parts_[i];
     // Its guid or ExternalUUID names the live person; else its row id does, where neither they
@@ -241,7 +268,11 @@ void TBuilder::GroupPersons() {
       }
     }
     if (live_id == 0 && part.row_id > 0 && LiveById(part.row_id) != nullptr) {
-      if (NamesAnother(part, part.row_id)) {
+      // Where the table gives row ids again, a record of another name that keeps nothing but its
+      // row id may be the earlier holder's.
+      const bool unconfirmed = row_ids_given_again_ && part.guid.empty() && part.uuid.empty() && part.created <= 0 &&
+                               ContactFullName(*part.contact) != ContactFullName(*LiveById(part.row_id));
+      if (NamesAnother(part, part.row_id) || unconfirmed) {
         reused_ids_.insert(part.row_id);
         ++counts_.row_id_given_again;
       } else {
@@ -251,6 +282,9 @@ void TBuilder::GroupPersons() {
     }
     if (live_id == 0) {
       deleted.push_back(i);
+      own_identity_[i] =
+          (live_guids_known_ && (!part.guid.empty() || !part.uuid.empty())) ||
+          (live_dates_known_ && part.created > 0 && FirstPairOfKey(live_by_created_, part.created) == nullptr);
       continue;
     }
     ++counts_.older_versions;
@@ -270,8 +304,10 @@ void TBuilder::GroupPersons() {
     const std::string note = lost_text(old.Note, live.Note);
     const TDateTime birthday = old.Birthday != 0 && old.Birthday != live.Birthday ? old.Birthday : 0;
     if (earlier.empty() && organization.empty() && department.empty() && job_title.empty() && nickname.empty() &&
-        note.empty() && birthday == 0)
+        note.empty() && birthday == 0) {
+      ++counts_.live_history_held;
       continue;
+    }
     TContactObject& row = LostRow(live);
     for (const std::string& name : earlier)
       if (std::find(row.EarlierNames.begin(), row.EarlierNames.end(), name) == row.EarlierNames.end())
@@ -336,8 +372,12 @@ void TBuilder::FindRowIds() {
     TRowIdRange written;
     const std::int64_t created = parts_[person.parts.back()].created;
     // A row written when a live row was may be that row's older version, its guid lost: it takes
-    // no row id from its place.
-    if (person_space_.HasLiveTime(created)) continue;
+    // no row id from its place, unless its guid (or ExternalUUID) is no live person's (persons
+    // imported in one second).
+    const bool own_guid = std::any_of(person.parts.begin(), person.parts.end(), [&](std::size_t i) {
+      return own_identity_[i] && !(parts_[i].guid.empty() && parts_[i].uuid.empty());
+    });
+    if (person_space_.HasLiveTime(created) && !own_guid) continue;
     const bool timed = person_space_.TimeRange(created, written);
     if (timed) range.Narrow(written);
     if (!leaf && !timed) continue;
@@ -701,6 +741,22 @@ void TBuilder::ResolveEntryParents() {
   }
 }
 
+bool TBuilder::FullTextTies(const TContactObject& live, const TABMultiValueRecord& value) const {
+  if (!WholeText(value.Value)) return false;
+  const std::string digits = Digits(value.Value);
+  const std::vector<std::size_t>* rows =
+      value.Property == kContactPhone
+          ? (digits.size() >= kMinEvidenceDigits ? full_text_.numbers.Candidates(digits) : nullptr)
+      : value.Property == kContactEmail ? full_text_.emails.Candidates(AsciiLower(value.Value))
+                                        : nullptr;
+  if (rows == nullptr) return false;
+  const std::string key = PersonTextKey(live.FirstName, live.LastName, live.MiddleName, live.Organization);
+  return std::any_of(rows->begin(), rows->end(), [&](std::size_t r) {
+    const TFullTextRow& row = full_text_.rows[r];
+    return row.text_key == key && (row.row_id <= 0 || row.row_id == live.RowId);
+  });
+}
+
 void TBuilder::MergeAttached(TContactObject& contact, std::int64_t row_id) {
   const auto it = attached_.find(row_id);
   if (it == attached_.end()) return;
@@ -769,7 +825,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
     if (persons_[p].row_id != 0) person_by_id_.emplace(persons_[p].row_id, p);
   ResolveEntryParents();
 
-  std::vector<std::pair<std::size_t, std::unique_ptr<TContactObject>>> found;  // with the order of their first record
+  std::vector<TFoundRow> found;
   const std::vector<TABMultiValueRecord>& values = book_.values.Records();
   // The deleted persons, each once, with the values of their row id.
   std::unordered_set<std::int64_t> merged_groups;
@@ -795,14 +851,17 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
       }
       MergeAttached(*contact, person.row_id);
     }
-    // A person of a live person's name whose texts and values that live person holds all of adds
-    // nothing to the live card.
-    if (held_->HoldsAll(*contact)) {
-      ++counts_.held_by_live;
-      continue;
-    }
+    // A row of its own (its row id, or its guid, ExternalUUID or creation date no live person's)
+    // is listed, a duplicate of a live card the user deleted too.
+    const bool own = person.row_id > 0 || std::any_of(person.parts.begin(), person.parts.end(),
+                                                      [&](std::size_t i) { return own_identity_[i]; });
+    if (!Listed(*contact, own)) continue;
     ++counts_.persons;
-    found.emplace_back(person.order, std::move(contact));
+    std::size_t guid = 0;
+    for (const std::size_t i : person.parts)
+      if (guid == 0 && !(parts_[i].guid.empty() && parts_[i].uuid.empty()))
+        guid = TextHash(parts_[i].guid.empty() ? parts_[i].uuid : parts_[i].guid);
+    found.push_back({person.order, std::move(contact), guid});
   }
 
   // The parts are listed: their memory goes back.
@@ -814,14 +873,17 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
     if (merged_groups.count(record_id) != 0) continue;
     if (const TContactObject* live = LiveById(record_id)) {
       // A row id the table gave again: the values the live person does not hold may be the
-      // deleted person's who had it before, and stay apart.
+      // deleted person's who had it before, and stay apart; so do those of a table that may
+      // have given it again, unless a full-text row the live person had holds them.
       std::unique_ptr<TContactObject> earlier;
+      const bool reused = reused_ids_.count(record_id) != 0;
       for (const std::size_t i : indexes) {
         if (LiveContactHolds(*live, values[i])) {
           if (parent_of_[i] > 0) Mark(parent_of_[i]);
+          ++counts_.live_history_held;
           continue;
         }
-        if (reused_ids_.count(record_id) != 0) {
+        if (reused || (row_ids_given_again_ && !FullTextTies(*live, values[i]))) {
           if (!earlier) {
             earlier = std::make_unique<TContactObject>();
             earlier->Deleted = true;
@@ -832,7 +894,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
         TContactObject& row = LostRow(*live);
         MergeValue(row, values[i], parent_of_[i]);
       }
-      if (earlier) ListApart(std::move(earlier), after_persons + indexes.front(), found);
+      if (earlier) ListApart(std::move(earlier), after_persons + indexes.front(), reused, found);
       continue;
     }
     auto contact = std::make_unique<TContactObject>();
@@ -866,10 +928,12 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
         ++counts_.values_named_by_full_text;
       }
     }
-    ListApart(std::move(contact), after_persons + indexes.front(), found);
+    // A record id no live person has is a deleted person's: its values are a row of their own.
+    ListApart(std::move(contact), after_persons + indexes.front(), record_id > 0, found);
   }
   ListEntriesApart();
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  DropIdenticalRows(found, counts_.copies_apart);
   std::vector<std::unique_ptr<TContactObject>> contacts;
   contacts.reserve(found.size() + lost_.size() + apart_.size());
   // What a row lists, so that an address or account on its own that a row lists already is a
@@ -880,7 +944,7 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
       for (const std::string& key : ContactValueKeys(*contact)) listed.insert(std::hash<std::string>{}(key));
     contacts.push_back(std::move(contact));
   };
-  for (auto& [order, contact] : found) list(std::move(contact));
+  for (TFoundRow& row : found) list(std::move(row.contact));
   for (const std::int64_t id : lost_order_) {
     auto& row = lost_[id];
     DropHeldValues(*row, *LiveById(id));
@@ -901,13 +965,16 @@ std::vector<std::unique_ptr<TContactObject>> TBuilder::Build() {
   return contacts;
 }
 
-void TBuilder::ListApart(std::unique_ptr<TContactObject> contact, std::size_t order,
-                         std::vector<std::pair<std::size_t, std::unique_ptr<TContactObject>>>& found) {
+bool TBuilder::Listed(const TContactObject& contact, bool own) {
+  if (!held_->OneHoldsAll(contact)) return true;
+  ++(own ? counts_.own_rows_held : counts_.held_by_live);
+  return own;
+}
+
+void TBuilder::ListApart(std::unique_ptr<TContactObject> contact, std::size_t order, bool own,
+                         std::vector<TFoundRow>& found) {
   if (IsEmptyDeletedContact(*contact)) return;
-  if (held_->HoldsAll(*contact)) {
-    ++counts_.held_by_live;
-    return;
-  }
+  if (!Listed(*contact, own)) return;
   // Copies of one group (its values written under another record id): listed once.
   std::string key = ContactFullName(*contact) + '\x1E' + contact->Organization;
   for (const std::string& value : ContactValueKeys(*contact)) key += '\x1E' + value;
@@ -916,7 +983,7 @@ void TBuilder::ListApart(std::unique_ptr<TContactObject> contact, std::size_t or
     return;
   }
   ++counts_.values_apart;
-  found.emplace_back(order, std::move(contact));
+  found.push_back({order, std::move(contact), 0});
 }
 
 void TBuilder::ListEntriesApart() {
@@ -997,13 +1064,52 @@ void TBuilder::ListEntriesApart() {
       contact->Addresses.push_back(std::move(address));
     }
     // A live person's current address or account (its value written anew since, under another
-    // row id) is no deleted one.
-    if (held_->HoldsAll(*contact)) {
-      ++counts_.held_by_live;
-      continue;
-    }
+    // row id) is no deleted one: nothing tells whose it was.
+    if (!Listed(*contact, false)) continue;
     apart_.push_back(std::move(contact));
   }
+}
+
+// All a row shows: its names and texts, its birthday, its earlier names and its values.
+std::string ShownKey(const TContactObject& row) {
+  std::string key = ContactFullName(row);
+  for (const std::string* text : {&row.Organization, &row.Department, &row.JobTitle, &row.Nickname, &row.Note})
+    key += '\x1E' + *text;
+  key += '\x1E' + std::to_string(row.Birthday);
+  for (const std::string& name : row.EarlierNames) key += "\x1E=" + name;
+  for (const std::string& value : ContactValueKeys(row)) key += '\x1E' + value;
+  return key;
+}
+
+// Rows that show the same are one person's listed twice, unless their row ids or guids tell two
+// persons apart (two cards of one name and nothing else the user deleted): listed once, the
+// first of them, with the row id one of them has.
+void DropIdenticalRows(std::vector<TFoundRow>& rows, int& dropped) {
+  const auto apart = [](const TFoundRow& a, const TFoundRow& b) {
+    return (a.contact->RowId > 0 && b.contact->RowId > 0 && a.contact->RowId != b.contact->RowId) ||
+           (a.guid != 0 && b.guid != 0 && a.guid != b.guid);
+  };
+  // By the hashes of what they show, each kept row's whole key compared where hashes meet.
+  std::unordered_map<std::size_t, std::vector<std::size_t>> kept;
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string key = ShownKey(*rows[i].contact);
+    auto& same_hash = kept[std::hash<std::string>{}(key)];
+    const auto same = std::find_if(same_hash.begin(), same_hash.end(), [&](std::size_t k) {
+      return !apart(rows[k], rows[i]) && ShownKey(*rows[k].contact) == key;
+    });
+    if (same != same_hash.end()) {
+      TFoundRow& first = rows[*same];
+      if (first.contact->RowId <= 0) first.contact->RowId = rows[i].contact->RowId;
+      if (first.guid == 0) first.guid = rows[i].guid;
+      ++dropped;
+      continue;
+    }
+    same_hash.push_back(to);
+    if (to != i) rows[to] = std::move(rows[i]);
+    ++to;
+  }
+  rows.resize(to);
 }
 
 // Whether a live person's row of deleted values holds any (its names are the live person's).
@@ -1064,6 +1170,9 @@ std::string TContactJoinCounts::Text() const {
                                                {"their person's full-text row", entries_by_full_text}});
   phrase("", {{"addresses and accounts apart", entries_apart}});
   phrase("", {{"records of a live row id that name another person", row_id_given_again}});
-  phrase("not listed: ", {{"a live person's current values", held_by_live}, {"copies of listed ones", copies_apart}});
+  phrase("", {{"rows of their own listed though a live card holds all they hold", own_rows_held}});
+  phrase("not listed: ", {{"nothing tells whose, all one live person's current card", held_by_live},
+                          {"records of a live person's row, all it holds now", live_history_held},
+                          {"copies of listed ones", copies_apart}});
   return text;
 }

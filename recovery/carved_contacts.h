@@ -33,12 +33,16 @@
 //    takes are listed as an address (or account) of their own.
 //  - What no evidence joins stays apart: a person's names in one contact, the values of a row id
 //    whose person was not found in another.
-//  - Nothing a live person holds now is listed as deleted: the phone writes an edited person's
-//    values anew under new row ids, so a live person's freed values and entries are its own, and
-//    only what differs from what it holds now is its deleted value; a group of values, an address
-//    or an account joined to no person, or a person under a live person's name, that holds
-//    nothing but that live person's (or, without a name, live persons') current values and texts
-//    is not listed; nor is a further copy of what a row lists.
+//  - A deleted row is a row of its own: a person whose row id (read or inferred), guid,
+//    ExternalUUID or creation date is no live person's, a group of values whose record id is no
+//    live person's, is listed, once, even where a live card holds all it holds (a duplicate the
+//    user deleted).
+//  - A live person's row holds nothing it holds now as deleted: the phone writes an edited
+//    person's values anew under new row ids, so a live person's freed values and entries are its
+//    own, and only what differs from what it holds now is its deleted value. A person, a group of
+//    values, an address or an account that nothing tells whose it was (no row id, guid or date)
+//    is not listed where one live person holds all it holds; nor is a further copy of what a row
+//    lists, nor a second row showing the same as another.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,8 +80,10 @@ struct TContactJoinCounts {
   int entries_by_leaf_range = 0;    // ... by the one row id their value's leaf leaves free
   int entries_by_full_text = 0;     // ... by their person's full-text row
   int entries_apart = 0;            // addresses and accounts listed on their own
-  int held_by_live = 0;             // rows not listed: all they hold a live person holds now
-  int copies_apart = 0;             // rows not listed: copies of what a row lists
+  int own_rows_held = 0;            // rows of their own listed though a live card holds all they hold
+  int held_by_live = 0;             // rows not listed: nothing tells whose they were, one live card holds all
+  int live_history_held = 0;        // records of a live person's row not listed: it holds all they hold now
+  int copies_apart = 0;             // rows not listed: copies of what a row lists, or showing the same
 
   std::string Text() const;
 };

@@ -39,6 +39,15 @@ bool CutCopyOf(const TABPersonRecord& cut, const TABPersonRecord& whole) {
   return true;
 }
 
+// Whether the part's guid or ExternalUUID is another than one of the person's parts has: persons
+// written in one second under one name (an import) are two.
+bool NamedApart(const std::vector<TCarvedPart>& parts, const TCarvedPerson& person, const TCarvedPart& part) {
+  return std::any_of(person.parts.begin(), person.parts.end(), [&](std::size_t i) {
+    return (!part.guid.empty() && !parts[i].guid.empty() && parts[i].guid != part.guid) ||
+           (!part.uuid.empty() && !parts[i].uuid.empty() && parts[i].uuid != part.uuid);
+  });
+}
+
 }  // namespace
 
 std::string GuidOfExternalUUID(std::string_view uuid) {
@@ -148,6 +157,7 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
   // (each with the row id its cell kept, which must agree). Whole records go first, so that a
   // part cut short finds the whole one it is a copy of, wherever it lies.
   std::unordered_map<std::string, std::size_t> by_copy, by_guid, by_time;
+  constexpr std::size_t kSeveral = static_cast<std::size_t>(-1);
   std::vector<bool> grouped_whole(parts.size(), false);  // whole parts grouped so far
   std::vector<std::size_t> person_of(parts.size(), 0);
   std::vector<std::size_t> ordered;
@@ -163,7 +173,7 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
       person = it->second;
       copy = true;
     } else if (const auto same = part.time_key.empty() ? by_time.end() : by_time.find(part.time_key);
-               same != by_time.end()) {
+               same != by_time.end() && same->second != kSeveral && !NamedApart(parts, persons[same->second], part)) {
       person = same->second;
       copy = true;
     } else {
@@ -208,7 +218,11 @@ std::vector<TCarvedPerson> GroupCarvedParts(const std::vector<TCarvedPart>& part
     person_of[i] = person;
     if (part.row_id != 0) p.row_id = part.row_id;
     by_copy.emplace(part.copy_key, person);
-    if (!part.time_key.empty()) by_time.emplace(part.time_key, person);
+    if (!part.time_key.empty()) {
+      // A write time and names two persons share tells neither.
+      const auto [it, added] = by_time.emplace(part.time_key, person);
+      if (!added && it->second != person) it->second = kSeveral;
+    }
     if (!part.guid.empty()) by_guid.emplace("34:" + part.guid, person);
     if (!part.uuid.empty()) by_guid.emplace("23:" + part.uuid, person);
     if (!part.cut && !part.text_key.empty()) grouped_whole[i] = true;

@@ -1,13 +1,19 @@
 #include "recovery/contact_fields.h"
 
+#include <optional>
+
+#include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/base/utf.h"
 #include "recovery/source_helpers.h"
 
 TDateTime StoredSecondsToDate(const std::string& text) {
   if (text.empty()) return 0;
+  const double seconds = StrToFloatDef(Trim(text), 0);
+  const std::optional<std::int64_t> whole = WholeDateSeconds(seconds);
+  if (!whole || *whole == 0) return 0;
   TDateTime value = 0;
-  WholeSecondsToDateTime(StrToFloatDef(Trim(text), 0), 0, value);
+  WholeSecondsToDateTime(seconds, 0, value);
   return value;
 }
 

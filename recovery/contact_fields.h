@@ -7,8 +7,9 @@
 
 #include "recovery/contact_object.h"
 
-// The whole seconds of a stored time text, taken as Unix time (see TContactDateObject); 0 for
-// an empty text.
+// The whole seconds of a stored time text, taken as Unix time (see TContactDateObject); 0 (no
+// date) for an empty text and for a stored 0: the clock's first second is what an unset date
+// holds, never a birthday.
 TDateTime StoredSecondsToDate(const std::string& text);
 // Sets the address's field that the key names ("Street", "City", "State", "ZIP", "Country",
 // "CountryCode", case ignored); other keys are ignored.

@@ -4,12 +4,17 @@
 #include <functional>
 
 #include "platform/base/utf.h"
+#include "recovery/carved_marks.h"
 #include "recovery/carved_persons.h"
 #include "recovery/sorted_pairs.h"
 
 namespace {
 
-std::size_t Hash(const std::string& text) { return std::hash<std::string>{}(text); }
+// The hash of a text the live persons are looked up by, folded into 32 bits.
+std::uint32_t Hash32(const std::string& text) {
+  const std::size_t hash = std::hash<std::string>{}(text);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
 
 std::string Digits(const std::string& text) {
   std::string digits;
@@ -29,6 +34,10 @@ bool AddressWithin(const TContactAddressObject& carved, const TContactAddressObj
 
 bool AccountWithin(const TContactIMObject& carved, const TContactIMObject& live) {
   return carved.UserName == live.UserName && (carved.Service.empty() || SameText(carved.Service, live.Service));
+}
+
+bool ShowsNothing(const TContactAddressObject& a) {
+  return a.Street.empty() && a.City.empty() && a.State.empty() && a.ZIP.empty() && a.Country.empty();
 }
 
 // The field an address is looked up by: its street, else its ZIP, else its city.
@@ -60,15 +69,18 @@ bool HasTexts(const TContactObject& c) {
          !c.Nickname.empty() || !c.Note.empty() || c.Birthday != 0 || !c.EarlierNames.empty();
 }
 
-// Whether the live person holds the deleted contact's texts: each one empty or the live one's.
+// Whether the live person holds the deleted contact's texts: each one empty or the live one's
+// (a text cut off: the start of the live one's).
 bool HoldsTexts(const TContactObject& live, const TContactObject& deleted) {
-  const auto same = [](const std::string& had, const std::string& now) { return had.empty() || had == now; };
-  const std::string name = ContactFullName(live);
+  const auto same = [](const std::string& had, const std::string& now) {
+    return had.empty() || had == now || (IsFragmentText(had) && now.starts_with(WithoutFragmentMark(had)));
+  };
   return same(deleted.Organization, live.Organization) && same(deleted.Department, live.Department) &&
          same(deleted.JobTitle, live.JobTitle) && same(deleted.Nickname, live.Nickname) &&
          same(deleted.Note, live.Note) && (deleted.Birthday == 0 || deleted.Birthday == live.Birthday) &&
-         std::all_of(deleted.EarlierNames.begin(), deleted.EarlierNames.end(),
-                     [&](const std::string& earlier) { return earlier == name; });
+         (deleted.EarlierNames.empty() ||
+          std::all_of(deleted.EarlierNames.begin(), deleted.EarlierNames.end(),
+                      [name = ContactFullName(live)](const std::string& earlier) { return earlier == name; }));
 }
 
 bool LiveHasAddress(const TContactObject& live, const TContactAddressObject& address) {
@@ -80,17 +92,13 @@ bool LiveHasAccount(const TContactObject& live, const TContactIMObject& account)
   return std::any_of(live.IMs.begin(), live.IMs.end(), [&](const auto& held) { return AccountWithin(account, held); });
 }
 
-// Whether the live person holds every value of the deleted contact.
-bool HoldsValues(const TContactObject& live, const TContactObject& deleted) {
-  std::vector<std::string> held;
-  VisitPlainKeys(live, [&](std::string key) { held.push_back(std::move(key)); });
-  std::sort(held.begin(), held.end());
-  bool all = true;
-  VisitPlainKeys(deleted, [&](const std::string& key) { all = all && std::binary_search(held.begin(), held.end(), key); });
-  return all &&
-         std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(),
-                     [&](const auto& a) { return LiveHasAddress(live, a); }) &&
-         std::all_of(deleted.IMs.begin(), deleted.IMs.end(), [&](const auto& a) { return LiveHasAccount(live, a); });
+// Whether the live person holds the addresses and accounts of the deleted contact.
+// (An address without a field, an account without a user name, shows nothing.)
+bool HoldsStructured(const TContactObject& live, const TContactObject& deleted) {
+  return std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(),
+                     [&](const auto& a) { return ShowsNothing(a) || LiveHasAddress(live, a); }) &&
+         std::all_of(deleted.IMs.begin(), deleted.IMs.end(),
+                     [&](const auto& a) { return a.UserName.empty() || LiveHasAccount(live, a); });
 }
 
 // Sorts a list of (hash, item) by the hashes and gives back the room it grew into.
@@ -114,47 +122,64 @@ std::vector<std::string> ContactValueKeys(const TContactObject& contact) {
   return keys;
 }
 
-TLiveHeldValues::TLiveHeldValues(const std::vector<const TContactObject*>& live) {
-  for (const TContactObject* contact : live) {
-    VisitPlainKeys(*contact, [&](const std::string& key) { keys_.push_back(Hash(key)); });
+TLiveHeldValues::TLiveHeldValues(const std::vector<const TContactObject*>& live) : live_(live) {
+  for (std::uint32_t i = 0; i < live.size(); ++i) {
+    const TContactObject* contact = live[i];
+    const std::string name = ContactFullName(*contact);
+    if (!name.empty()) by_name_.emplace_back(Hash32(name), i);
+    if (!contact->Organization.empty()) by_company_.emplace_back(Hash32(contact->Organization), i);
+    VisitPlainKeys(*contact, [&](const std::string& key) { by_value_.emplace_back(Hash32(key), i); });
     for (const auto& address : contact->Addresses)
       for (const std::string& lookup : {"S" + address.Street, "Z" + address.ZIP, "C" + address.City})
-        if (lookup.size() > 1) addresses_.emplace_back(Hash(lookup), &address);
-    for (const auto& account : contact->IMs) accounts_.emplace_back(Hash(account.UserName), &account);
-    const std::string name = ContactFullName(*contact);
-    if (!name.empty()) by_name_.emplace_back(Hash(name), contact);
+        if (lookup.size() > 1) by_address_.emplace_back(Hash32(lookup), i);
+    for (const auto& account : contact->IMs) by_account_.emplace_back(Hash32(account.UserName), i);
   }
-  std::sort(keys_.begin(), keys_.end());
-  keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
-  keys_.shrink_to_fit();
-  SortByHash(addresses_);
-  SortByHash(accounts_);
-  SortByHash(by_name_);
+  for (THashed* list : {&by_name_, &by_company_, &by_value_, &by_address_, &by_account_}) {
+    SortByHash(*list);
+    // A person that holds a key twice is one candidate.
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+    list->shrink_to_fit();
+  }
 }
 
-bool TLiveHeldValues::HoldsAll(const TContactObject& deleted) const {
-  if (!HasValues(deleted)) return false;
-  if (!HasTexts(deleted)) {
-    bool all = true;
-    VisitPlainKeys(deleted, [&](const std::string& key) {
-      all = all && std::binary_search(keys_.begin(), keys_.end(), Hash(key));
-    });
-    const auto address_held = [&](const TContactAddressObject& address) {
-      const auto [first, last] = PairsOfKey(addresses_, Hash(AddressLookup(address)));
-      return std::any_of(first, last, [&](const auto& it) { return AddressWithin(address, *it.second); });
-    };
-    const auto account_held = [&](const TContactIMObject& account) {
-      const auto [first, last] = PairsOfKey(accounts_, Hash(account.UserName));
-      return std::any_of(first, last, [&](const auto& it) { return AccountWithin(account, *it.second); });
-    };
-    return all && std::all_of(deleted.Addresses.begin(), deleted.Addresses.end(), address_held) &&
-           std::all_of(deleted.IMs.begin(), deleted.IMs.end(), account_held);
-  }
+bool TLiveHeldValues::OneHoldsAll(const TContactObject& deleted) const {
+  if (!HasValues(deleted) && !HasTexts(deleted)) return false;
+  // The live persons that can hold it: by its first value (a number or an e-mail address names
+  // few persons), else an address or account, else its name, else its company.
   const std::string name = ContactFullName(deleted);
-  if (name.empty()) return false;
-  const auto [first, last] = PairsOfKey(by_name_, Hash(name));
+  std::vector<std::uint32_t> values;  // the hashes of its values that are a text or a date
+  VisitPlainKeys(deleted, [&](const std::string& key) { values.push_back(Hash32(key)); });
+  const THashed* list = nullptr;
+  std::uint32_t key = 0;
+  if (!values.empty()) {
+    list = &by_value_, key = values.front();
+  } else if (const auto address = std::find_if(deleted.Addresses.begin(), deleted.Addresses.end(),
+                                               [](const auto& a) { return !AddressLookup(a).empty(); });
+             address != deleted.Addresses.end()) {
+    list = &by_address_, key = Hash32(AddressLookup(*address));
+  } else if (const auto account = std::find_if(deleted.IMs.begin(), deleted.IMs.end(),
+                                               [](const auto& a) { return !a.UserName.empty(); });
+             account != deleted.IMs.end()) {
+    list = &by_account_, key = Hash32(account->UserName);
+  } else if (!name.empty()) {
+    list = &by_name_, key = Hash32(name);
+  } else if (!deleted.Organization.empty()) {
+    list = &by_company_, key = Hash32(deleted.Organization);
+  } else {
+    return false;  // texts no live person is looked up by
+  }
+  // Whether the live person (its place) holds a value of that hash.
+  const auto holds_value = [&](std::uint32_t person, std::uint32_t hash) {
+    const auto [first, last] = PairsOfKey(by_value_, hash);
+    return std::any_of(first, last, [&](const auto& it) { return it.second == person; });
+  };
+  const auto [first, last] = PairsOfKey(*list, key);
   return std::any_of(first, last, [&](const auto& it) {
-    return ContactFullName(*it.second) == name && HoldsTexts(*it.second, deleted) && HoldsValues(*it.second, deleted);
+    const TContactObject& live = *live_[it.second];
+    return HoldsTexts(live, deleted) &&
+           std::all_of(values.begin(), values.end(),
+                       [&](std::uint32_t hash) { return holds_value(it.second, hash); }) &&
+           HoldsStructured(live, deleted) && (name.empty() || ContactFullName(live) == name);
   });
 }
 

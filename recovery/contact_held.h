@@ -1,9 +1,10 @@
 #pragma once
-// What the live contacts hold now, to tell a carved contact's values that are a live person's
-// current ones: a number by its digits, an e-mail address, URL or related name by its text, a
+// What the live contacts hold now, to tell a carved contact that repeats one live person's
+// current card: a number by its digits, an e-mail address, URL or related name by its text, a
 // date; an address or an account whose every field it has (its entries are carved one by one,
 // some may be gone) is the live one's.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,25 +16,24 @@ std::vector<std::string> ContactValueKeys(const TContactObject& contact);
 
 class TLiveHeldValues {
  public:
+  // `live` stays in place as long as this does.
   explicit TLiveHeldValues(const std::vector<const TContactObject*>& live);
 
-  // Whether the deleted contact adds nothing to the live ones: it has values, each of them a
-  // current value of a live person; where it has names or other texts, one live person of its
-  // name holds them all (its texts, birthday and every value).
-  bool HoldsAll(const TContactObject& deleted) const;
+  // Whether one live person holds every field the deleted contact has: its name (the whole
+  // name), its other texts and birthday (each empty or the live person's), each of its values.
+  // A contact without any field is held by nobody.
+  bool OneHoldsAll(const TContactObject& deleted) const;
 
  private:
-  // By the hashes of their texts, in sorted lists (a book's live values take little room): the
-  // values that are a text or a date (a hash that stands for two texts at once being far less
-  // likely than a misread byte); the live addresses by their street, by their ZIP and by their
-  // city, the accounts by their user name and the persons by their name, each then compared
-  // whole.
-  template <typename T>
-  using THashed = std::vector<std::pair<std::size_t, const T*>>;
-  std::vector<std::size_t> keys_;
-  THashed<TContactAddressObject> addresses_;
-  THashed<TContactIMObject> accounts_;
-  THashed<TContactObject> by_name_;
+  // The live persons by the hashes of what they are looked up by, in sorted lists (a book's live
+  // persons take little room): their name, their company, each value that is a text or a date, an
+  // address by its street, its ZIP and its city, an account by its user name. A candidate's texts,
+  // name, addresses and accounts are then compared whole, its values by their hashes (a hash that
+  // two texts share being far less likely than a misread byte). Each entry a 32-bit hash and the
+  // person's place in `live`: a book's live values take 8 bytes each.
+  using THashed = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  const std::vector<const TContactObject*>& live_;
+  THashed by_name_, by_company_, by_value_, by_address_, by_account_;
 };
 
 // Removes from a live person's row of deleted values the values the live person holds now.

@@ -6,12 +6,18 @@
 // that is not theirs, and a renamed live person's earlier name stands under its present name.
 // Then it finds those two in the page by searching and looks at their cards. A second walk
 // shows only the deleted contacts and recovers them: no live person's current address or
-// account (written anew under new row ids by the phone's edits) stands among them.
+// account (written anew under new row ids by the phone's edits) stands among them. A third finds
+// a deleted duplicate of a live card (its name and e-mail address) among the deleted, and in
+// Contacts.html, where no block without a name holds a value only live persons have, and no date
+// stored as 0 shows as a date.
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/base/datetime.h"
 #include "platform/base/files.h"
 #include "tests/e2e/walk_support.h"
 #include "tests/support/test_support.h"
@@ -121,10 +127,14 @@ class ContactsHistoryWalk : public ProgramWalk {
     input.Move(400, 10);
   }
 
-  // Types a search in place of what the box held and waits for the list to change.
+  // Types a search in place of what the box held and waits for the list to change. The box has
+  // taken the click (its hint goes, or its caret moves) before the keys are typed.
   void Search(TServerInput& input, const std::string& text) {
     const std::vector<unsigned> list = List();
+    const std::vector<unsigned> box = PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14);
     input.Click(kSearchX, kSearchY);
+    ASSERT_TRUE(
+        WaitFor([&] { return PixelsIn(kSearchX - 50, kSearchY - 7, 100, 14) != box; }, "the search box's caret"));
     input.Press("a", true);
     if (text.empty()) {
       input.Press("BackSpace");
@@ -186,10 +196,16 @@ TEST_F(ContactsHistoryWalk, DeletedPersonsWholeAndEarlierNamesUnderTheLiveName) 
   for (const TBlock& block : blocks) {
     for (const auto& [caption, value] : block.rows) {
       const auto owners = names_of_number.find(value);
-      if (owners != names_of_number.end() && block.heading != "Unknown") {
+      // (A card without a name is headed by its number.)
+      const bool named = std::any_of(block.heading.begin(), block.heading.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+      });
+      if (owners != names_of_number.end() && block.heading != "Unknown" && named) {
         EXPECT_EQ(owners->second.count(block.heading), 1u) << value << " under " << block.heading;
       }
-      if (caption == "earlier name" && earlier_name_block.empty()) {
+      // (One the walk can type: the server's keyboard has no umlauts.)
+      const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return c > 0 && c < 0x7F; });
+      if (caption == "earlier name" && earlier_name_block.empty() && ascii) {
         earlier_name_block = block.heading;
         earlier_name = value;
       }
@@ -263,6 +279,123 @@ TEST_F(ContactsHistoryWalk, OnlyTheDeletedHoldNoLivePersonsCurrentValues) {
   EXPECT_GT(blocks.size(), 40u);
   EXPECT_GT(addresses, 0) << "no deleted person's address in Contacts.html";
   EXPECT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log().substr(log_start_);
+}
+
+// At the scale: finds a person whose birthday is stored as 0 by its name (its card shows no
+// birthday), then shows only the deleted, finds the deleted duplicate by its e-mail address,
+// recovers the deleted and checks Contacts.html.
+class ContactsDuplicateWalk : public ContactsHistoryWalk {
+ protected:
+  // A screen of twice the size, for the window at scale 2.
+  ContactsDuplicateWalk() {
+    screen_width_ = 2 * kScreenWidth;
+    screen_height_ = 2 * kScreenHeight;
+  }
+
+  void Walk(int scale) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    scale_ = scale;
+    std::filesystem::remove_all(dir_.Path() + "recovered/");
+    MakeBackup();
+    if (HasFatalFailure()) return;
+    // A deleted duplicate of a live card: its name and e-mail address; and a person whose birthday
+    // is stored as 0 (a deleted one where the book has one), found by its first number, which no
+    // other person has.
+    const TBookPerson* duplicate = nullptr;
+    const TBookPerson* zero_birthday = nullptr;
+    std::map<std::string, int> owners_of_number;
+    for (const TBookPerson& p : book_.persons)
+      for (const TBookValue& v : p.values) owners_of_number[v.value] += v.property == 3 ? 1 : 0;
+    for (const TBookPerson& p : book_.persons) {
+      if (!duplicate && p.kind == TBookPersonKind::DuplicateNameEmail) duplicate = &p;
+      const bool unique =
+          !p.values.empty() && p.values.front().property == 3 && owners_of_number[p.values.front().value] == 1;
+      if (p.birthday == "0" && unique && (!zero_birthday || (p.deleted && !zero_birthday->deleted))) zero_birthday = &p;
+    }
+    ASSERT_NE(duplicate, nullptr);
+    ASSERT_NE(zero_birthday, nullptr);
+    // What live persons hold now and no deleted person ever had (numbers by their digits).
+    const auto digits = [](const std::string& text) {
+      std::string d;
+      for (const char c : text)
+        if (c >= '0' && c <= '9') d += c;
+      return d;
+    };
+    const auto keys = [&](const TBookValue& v) {
+      std::vector<std::string> k;
+      if (v.property == 3) k.push_back(digits(v.value));
+      if (v.property == 4 || v.property == 22) k.push_back(v.value);
+      for (const auto& [key, text] : v.entries)
+        if (key == "Street" || key == "username") k.push_back(text);
+      return k;
+    };
+    std::set<std::string> deleted_had, live_only;
+    for (const TBookPerson& p : book_.persons)
+      for (const auto* values : {&p.values, &p.lost_values})
+        for (const TBookValue& v : *values)
+          for (const std::string& k : keys(v))
+            if (p.deleted || values == &p.lost_values) deleted_had.insert(k);
+    for (const TBookPerson& p : book_.persons)
+      if (!p.deleted)
+        for (const TBookValue& v : p.values)
+          for (const std::string& k : keys(v))
+            if (deleted_had.count(k) == 0) live_only.insert(k);
+
+    StartProgram();
+    TServerInput input(xvfb_.Display(), WindowLeft(), WindowTop(), scale_);
+    ASSERT_TRUE(input.Open());
+    ScanTheBackupToItsResults(input);
+    if (HasFatalFailure()) return;
+    std::string number;
+    for (const char c : zero_birthday->values.front().value)
+      if (c >= '0' && c <= '9') number += c;
+    Search(input, number);
+    if (HasFatalFailure()) return;
+    SteadyShot("contacts_zero_birthday_card");
+    Search(input, "");
+    if (HasFatalFailure()) return;
+    Filter(input, kOnlyDeletedY, "the list to show only the deleted contacts");
+    if (HasFatalFailure()) return;
+    // The duplicate, by its e-mail address: the deleted card alone (the live one is not shown).
+    const std::string email = duplicate->values.front().value;
+    Search(input, email.substr(0, email.find('@')));
+    if (HasFatalFailure()) return;
+    SteadyShot("contacts_duplicate_only_deleted");
+    Search(input, "");
+    if (HasFatalFailure()) return;
+    const std::string html = RecoverShown(input);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(html.empty()) << "no Contacts.html";
+    WriteStringToFile(TestBinDir() + "../e2e_shots/contacts_duplicate_Contacts.html", html);
+    const std::vector<TBlock> blocks = Blocks(html);
+    bool duplicate_found = false, zero_birthday_found = false;
+    // A stored 0 shown as a date is the clock's first day.
+    const std::string first_day = DateToStr(UnixToDateTime(978307200));
+    for (const TBlock& block : blocks) {
+      duplicate_found = duplicate_found || (block.heading == duplicate->FullName() && HasValue(block, email));
+      zero_birthday_found = zero_birthday_found || block.heading == zero_birthday->FullName();
+      for (const auto& [caption, value] : block.rows) {
+        EXPECT_NE(value, first_day) << caption << " under " << block.heading;
+        if (block.heading != "Unknown") continue;
+        EXPECT_EQ(live_only.count(value) + live_only.count(digits(value)), 0u) << value << " alone under Unknown";
+      }
+    }
+    EXPECT_TRUE(duplicate_found) << duplicate->FullName() << " " << email << " is not in Contacts.html";
+    EXPECT_TRUE(zero_birthday_found || !zero_birthday->deleted)
+        << zero_birthday->FullName() << " is not in Contacts.html";
+    EXPECT_GT(blocks.size(), 40u);
+    EXPECT_TRUE(program_ && program_->Running()) << "the program ended\n" << Log().substr(log_start_);
+  }
+};
+
+TEST_F(ContactsDuplicateWalk, OnlyTheDeletedShowTheDeletedDuplicateAndNoLiveValueAloneAtScale1And2) {
+  device_root_ = dir_.Path() + "no_device/";
+  ForceDirectories(device_root_);
+  Walk(1);
+  if (HasFatalFailure()) return;
+  EndProgramAndForgetIt();
+  if (HasFatalFailure()) return;
+  Walk(2);
 }
 
 }  // namespace

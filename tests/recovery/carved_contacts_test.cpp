@@ -1,8 +1,10 @@
 // Deleted contacts joined on evidence: a book whose history is told change by change (each in a
 // transaction of its own, as a phone writes it) comes back with each deleted person once, its
 // names and values in one row; an older version of a live person is that person's deleted value,
-// never a deleted person; a shared name, company or number hides nobody. And the rules of the
-// parts that stay apart: addresses listed on their own, garbage never.
+// never a deleted person; a shared name, company or number hides nobody, and a duplicate of a
+// live card the user deleted is listed as the row of its own it is. And the rules of the parts
+// that stay apart: addresses listed on their own, garbage never; a part nothing tells whose it
+// was is not listed where one live card holds all of it; rows that show the same are one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,11 @@
 #include "platform/base/temp_folder.h"
 #include "recovery/carved_contacts.h"
 #include "recovery/carved_persons.h"
+#include "recovery/contact_fields.h"
+#include "recovery/contact_held.h"
 #include "recovery/contacts_source.h"
+#include "recovery/parser_ab_full_text.h"
+#include "recovery/parser_ab_multi_value.h"
 #include "recovery/parser_contact.h"
 #include "tests/recovery/support/contact_book_score.h"
 #include "tools/fixturegen/addressbook_history.h"
@@ -278,7 +284,15 @@ TEST(ContactEdits, ARowIdGivenAgainJoinsNoLivePerson) {
   sophie.note = "Nachbarin";
   TBookPerson karl = Person("Karl", "Wend", {Phone("+49 170 6000003")});
   karl.note = "Arbeit";
-  const Case cases[] = {{"a person after a person", sophie, hannah}, {"a company card after a person", karl, company}};
+  // More values than the next one has: the last of them outlast its writes.
+  TBookPerson rita = Person("Rita", "Wolff",
+                            {Phone("+49 170 6000004"), Phone("+49 170 6000005"), Phone("+49 30 6000006", 2),
+                             Email("rita.wolff@mail.example")});
+  rita.note = "Chor";
+  const TBookPerson ben = Person("Ben", "Ott", {Phone("+49 170 6000007")});
+  const Case cases[] = {{"a person after a person", sophie, hannah},
+                        {"a company card after a person", karl, company},
+                        {"a person of one number after one of four values", rita, ben}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScopedTempFolder dir;
@@ -298,15 +312,192 @@ TEST(ContactEdits, ARowIdGivenAgainJoinsNoLivePerson) {
     ASSERT_EQ(deleted_row, next_row) << "the row id is given again";
     TContactParase source;
     source.LoadFromFile(path, dir.Path() + "no-images");
+    // No row of another's name holds what the deleted person had (a row of its values alone may).
     const std::string gone_name = c.deleted.first + " " + c.deleted.last;
     for (const auto& contact : source.Contacts) {
       if (!contact->Deleted) continue;
-      const bool theirs = Name(*contact) == gone_name;
+      const bool theirs = Name(*contact) == gone_name || Name(*contact).empty();
       EXPECT_TRUE(theirs || contact->EarlierNames.empty()) << contact->GetDisplayName();
-      EXPECT_TRUE(theirs || !HasPhone(*contact, c.deleted.values.front().value)) << contact->GetDisplayName();
+      for (const TBookValue& value : c.deleted.values)
+        EXPECT_TRUE(theirs || (!HasPhone(*contact, value.value) &&
+                               std::none_of(contact->Emails.begin(), contact->Emails.end(),
+                                            [&](const auto& e) { return e.Value == value.value; })))
+            << contact->GetDisplayName() << " holds " << value.value;
       EXPECT_TRUE(theirs || contact->Note != c.deleted.note) << contact->GetDisplayName();
     }
     EXPECT_LE(Deleted(source.Contacts, gone_name).size(), 1u);
+  }
+}
+
+// Duplicates of live cards the user deleted, each a row of its own (its own row id, guid and
+// creation date), older or newer than the live card: listed, once, with what they hold, though
+// the live card holds all of it. So are the values of a deleted person whose record later writes
+// went over (their record id its own), one number of them a live person's, and two deleted
+// persons of one name imported in one second.
+TEST(ContactDuplicates, DeletedDuplicatesOfLiveCardsComeBackEachOnce) {
+  const ScopedTempFolder dir;
+  const std::string path = dir.Path() + "AddressBook.sqlitedb";
+  TBookHistory book;
+  int tom_copy = 0, lea_copy = 0, works_copy = 0, max_copy = 0, ina = 0;
+  std::vector<int> imported;
+  {
+    TAddressBookWriter writer(path, TBookLayout::Ios7);
+    const auto live = [&](int i) {
+      writer.Add(Person("Live" + std::to_string(i), "Keeper", {Phone("+49 170 40000" + std::to_string(10 + i))}));
+    };
+    // The older copy first: its row id lies far below the live card's.
+    tom_copy = writer.Add(Person("Tom", "Green", {Email("tom.green@mail.example")}));
+    for (int i = 0; i < 8; ++i) live(i);
+    writer.Add(Person("Tom", "Green", {Phone("+49 170 4100001"), Email("tom.green@mail.example")}, "Acme GmbH"));
+    writer.Add(Person("Lea", "", {Phone("+49 170 4100002")}));
+    writer.Add(Person("", "", {Phone("+49 431 4100003")}, "Stadtwerke Kiel"));
+    writer.Add(Person("Max", "Brandt", {Phone("+49 170 4100004")}));
+    for (int i = 8; i < 14; ++i) live(i);
+    lea_copy = writer.Add(Person("Lea", "", {Phone("+49 170 4100002")}));
+    live(14);
+    works_copy = writer.Add(Person("", "", {Phone("+49 431 4100003")}, "Stadtwerke Kiel"));
+    live(15);
+    max_copy = writer.Add(Person("Max", "Brandt", {}));
+    live(16);
+    ina = writer.Add(Person("Ina", "Roth", {Phone("+49 170 4100004")}));
+    live(17);
+    // Imported in one second: two persons of one name and a third who stays.
+    for (const auto& [first, number] :
+         {std::pair{"Jan", "+49 170 4200001"}, {"Jan", "+49 170 4200002"}, {"Ole", "+49 170 4200003"}}) {
+      TBookPerson person = Person(first, "Kurz", {Phone(number)});
+      person.same_second = !imported.empty();
+      imported.push_back(writer.Add(person));
+    }
+    for (int i = 18; i < 30; ++i) live(i);
+    for (const int n : {tom_copy, lea_copy, works_copy, max_copy, imported[0], imported[1]}) writer.Delete(n);
+    writer.DeleteLeavingValues(ina);
+    book.path = path;
+    book.layout = TBookLayout::Ios7;
+    book.persons = writer.TakePersons();
+    writer.Close();
+  }
+  TContactParase source;
+  source.LoadFromFile(path, dir.Path() + "no-images");
+  const auto row_id = [&](int n) { return book.persons[static_cast<std::size_t>(n)].row_id; };
+  struct Case {
+    const char* what;
+    std::string name;
+    std::function<bool(const TContactObject&)> holds;
+    std::int64_t row_id;
+  };
+  const Case cases[] = {
+      {"the name and e-mail address of a live card, written before it", "Tom Green",
+       [](const TContactObject& c) { return c.Emails.size() == 1 && c.Emails[0].Value == "tom.green@mail.example"; },
+       row_id(tom_copy)},
+      {"the first name and number of a live card", "Lea",
+       [](const TContactObject& c) { return HasPhone(c, "+49 170 4100002"); }, row_id(lea_copy)},
+      {"the company and number of a live card", "",
+       [](const TContactObject& c) { return c.Organization == "Stadtwerke Kiel" && HasPhone(c, "+49 431 4100003"); },
+       row_id(works_copy)},
+      {"the name of a live card alone", "Max Brandt", [](const TContactObject& c) { return c.Phones.empty(); },
+       row_id(max_copy)},
+      {"the values of a person whose record was written over", "",
+       [](const TContactObject& c) { return HasPhone(c, "+49 170 4100004"); }, row_id(ina)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<const TContactObject*> found;
+    for (const auto& contact : source.Contacts)
+      if (contact->Deleted && Name(*contact) == c.name && c.holds(*contact)) found.push_back(contact.get());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front()->RowId, c.row_id);
+  }
+  // The two of one name and second: two persons, each number in one row.
+  for (const char* number : {"+49 170 4200001", "+49 170 4200002"}) {
+    int rows = 0;
+    for (const auto& contact : source.Contacts) rows += contact->Deleted && HasPhone(*contact, number) ? 1 : 0;
+    EXPECT_EQ(rows, 1) << number;
+  }
+  EXPECT_EQ(Deleted(source.Contacts, "Jan Kurz").size(), 2u);
+  EXPECT_TRUE(Deleted(source.Contacts, "Ole Kurz").empty());
+  EXPECT_GE(source.JoinCounts.own_rows_held, 4) << source.JoinCounts.Text();
+  const TBookScore score = ScoreBook(book, source.Contacts);
+  EXPECT_EQ(score.wrong_joins, 0) << score.Table();
+  EXPECT_EQ(score.live_values_as_deleted, 0) << score.Table();
+  EXPECT_EQ(score.live_as_deleted, 0) << score.Table();
+  EXPECT_EQ(score.listed_twice, 0) << score.Table();
+}
+
+// What a part that nothing tells whose it was may repeat of the live cards and still be listed:
+// only where one live card holds all it holds is it not.
+TEST(ContactHeld, OneLiveCardHoldsAllThatARowHolds) {
+  TContactObject tom;
+  tom.FirstName = "Tom";
+  tom.LastName = "Green";
+  tom.Organization = "Acme GmbH";
+  tom.JobTitle = "Leitung";
+  tom.Phones.push_back(KeyValue(kContactPhone, "mobile", "+49 170 4100001"));
+  tom.Emails.push_back(KeyValue(kContactEmail, "home", "tom.green@mail.example"));
+  TContactAddressObject street;
+  street.Street = "Am Markt 9";
+  street.City = "Bremen";
+  street.ZIP = "28195";
+  tom.Addresses.push_back(street);
+  TContactObject lea;
+  lea.FirstName = "Lea";
+  lea.Phones.push_back(KeyValue(kContactPhone, "mobile", "+49 170 4100002"));
+  const std::vector<const TContactObject*> live = {&tom, &lea};
+  const TLiveHeldValues held(live);
+  struct Case {
+    const char* what;
+    std::function<void(TContactObject&)> make;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a live card's name, company and job title",
+       [](TContactObject& c) {
+         c.FirstName = "Tom", c.LastName = "Green", c.Organization = "Acme GmbH", c.JobTitle = "Leitung";
+       },
+       true},
+      {"its name and a number written otherwise",
+       [](TContactObject& c) {
+         c.FirstName = "Tom", c.LastName = "Green";
+         c.Phones.push_back(KeyValue(kContactPhone, "work", "+49 (170) 410-0001"));
+       },
+       true},
+      {"its company alone", [](TContactObject& c) { c.Organization = "Acme GmbH"; }, true},
+      {"its name and the start of its company, cut off",
+       [](TContactObject& c) { c.FirstName = "Tom", c.LastName = "Green", c.Organization = "Ac\xE2\x80\xA6"; }, true},
+      {"part of its address",
+       [](TContactObject& c) {
+         TContactAddressObject a;
+         a.City = "Bremen", a.ZIP = "28195";
+         c.Addresses.push_back(a);
+       },
+       true},
+      {"its name and another company",
+       [](TContactObject& c) { c.FirstName = "Tom", c.LastName = "Green", c.Organization = "Blue Harbor Ltd"; }, false},
+      {"its first name alone, of a card of two names", [](TContactObject& c) { c.FirstName = "Tom"; }, false},
+      {"its name and another's number",
+       [](TContactObject& c) {
+         c.FirstName = "Tom", c.LastName = "Green";
+         c.Phones.push_back(KeyValue(kContactPhone, "mobile", "+49 170 4100002"));
+       },
+       false},
+      {"numbers of two live cards",
+       [](TContactObject& c) {
+         c.Phones.push_back(KeyValue(kContactPhone, "mobile", "+49 170 4100001"));
+         c.Phones.push_back(KeyValue(kContactPhone, "mobile", "+49 170 4100002"));
+       },
+       false},
+      {"a birthday the card lacks",
+       [](TContactObject& c) {
+         c.FirstName = "Lea";
+         c.Birthday = StoredSecondsToDate("-700000000");
+       },
+       false},
+      {"nothing", [](TContactObject&) {}, false},
+  };
+  for (const Case& c : cases) {
+    TContactObject row;
+    row.Deleted = true;
+    c.make(row);
+    EXPECT_EQ(held.OneHoldsAll(row), c.held) << c.what;
   }
 }
 
@@ -371,6 +562,91 @@ TEST(ContactCarve, ACopyCutShortIsThePersonWhoseColumnsItKept) {
     const std::vector<TCarvedPerson> persons = GroupCarvedParts(parts, members, copies, versions);
     ASSERT_EQ(persons.size(), c.persons);
     EXPECT_EQ(persons.front().row_id, c.row_id);
+  }
+}
+
+// Persons written in one second under one name (an import) are two where their guids say so,
+// and a copy cut short that kept that second and name, but not the guid, joins neither.
+TEST(ContactCarve, PersonsOfOneNameWrittenInOneSecondAreTwo) {
+  const auto record = [](const std::string& guid, std::int64_t modified) {
+    TABPersonRecord r;
+    r.Texts[1] = "Jan";
+    r.Texts[2] = "Kurz";
+    r.Integers[18] = 410000000;
+    r.Integers[19] = modified;
+    r.Texts[34] = guid;
+    return r;
+  };
+  TABPersonRecord cut = record("", 410000000);
+  cut.UnknownColumns = std::uint64_t{1} << 34;
+  const std::string g1 = "11111111-1111-1111-1111-111111111111", g2 = "22222222-2222-2222-2222-222222222222";
+  struct Case {
+    const char* what;
+    std::vector<TABPersonRecord> records;
+    std::size_t persons;
+  };
+  const Case cases[] = {
+      {"two guids", {record(g1, 410000000), record(g2, 410000000)}, 2},
+      {"two guids and a copy cut short", {record(g1, 410000000), record(g2, 410000000), cut}, 3},
+      {"one guid and a copy cut short", {record(g1, 410000000), cut}, 1},
+      {"one guid, two versions", {record(g1, 410000000), record(g1, 410000500)}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TCarvedPart> parts = ReadCarvedParts(c.records);
+    std::vector<std::size_t> members(parts.size());
+    for (std::size_t i = 0; i < members.size(); ++i) members[i] = i;
+    int copies = 0, versions = 0;
+    EXPECT_EQ(GroupCarvedParts(parts, members, copies, versions).size(), c.persons);
+  }
+}
+
+// Rows that show the same are listed once where nothing tells two persons apart (two pieces of
+// one person's record that could not be joined), and both where their row ids or guids do.
+TEST(ContactCarve, RowsThatShowTheSameAreOneUnlessTheirRowIdsOrGuidsDiffer) {
+  // A whole record of its guid, or a piece cut after its modification date (which tells the
+  // pieces apart as records, not as persons), its creation date not set.
+  const auto record = [](std::int64_t row_id, const std::string& guid, std::int64_t modified) {
+    TABPersonRecord r;
+    r.RowId = row_id;
+    r.Texts[1] = "Lea";
+    r.Texts[2] = "Brandt";
+    r.Texts[9] = "Nachbarin";
+    r.Integers[19] = modified;
+    if (guid.empty()) {
+      for (int column = 20; column < 44; ++column) r.UnknownColumns |= std::uint64_t{1} << column;
+      return r;
+    }
+    r.Integers[18] = 400000000 + static_cast<std::int64_t>(guid[0]);
+    r.Texts[34] = guid;
+    return r;
+  };
+  const std::string g1 = "11111111-1111-1111-1111-111111111111", g2 = "22222222-2222-2222-2222-222222222222";
+  struct Case {
+    const char* what;
+    std::vector<TABPersonRecord> records;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"two pieces of a record, nothing to tell them apart", {record(0, "", 410000001), record(0, "", 410000002)}, 1},
+      {"one piece with its row id", {record(0, "", 410000001), record(17, "", 410000002)}, 1},
+      {"two row ids", {record(17, "", 410000001), record(18, "", 410000002)}, 2},
+      {"two guids", {record(0, g1, 410000001), record(0, g2, 410000001)}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TParserAddressbook persons("no book here", "9.0");
+    TParserABMultiValue values("no book here");
+    TParserABMultiValueEntry entries("no book here");
+    persons.Records() = c.records;
+    TCarvedBook book{persons, values, entries, nullptr, 0, {}, nullptr};
+    TContactJoinCounts counts;
+    const auto rows = CarveContacts(book, {}, counts);
+    ASSERT_EQ(rows.size(), c.rows);
+    for (const auto& row : rows) EXPECT_EQ(ContactFullName(*row), "Lea Brandt");
+    if (c.rows == 1) {
+      EXPECT_EQ(rows.front()->RowId, c.records.back().RowId);
+    }
   }
 }
 

@@ -1,10 +1,11 @@
 // Address books as a phone's use leaves them (iOS 7, 8, 9 and 10 and later, with AUTOINCREMENT
-// or giving row ids again; each change a transaction of its own), read whole: every deleted
-// person comes back, most in one row with their names and values, and once; no person is hidden
-// for a name, company or number a live one shares; no older version of a live person is a
-// deleted person (what it held is the live person's deleted value, under its name); no row joins
-// two persons; no live person, and none of the values a live person holds now (written anew
-// under new row ids by an edit), is listed deleted.
+// or giving row ids again, and one written whole in one second; each change a transaction of its
+// own), read whole: every deleted person the file keeps comes back, most in one row with their
+// names and values, and once; no person is hidden for a name, company or number a live one
+// shares, and a duplicate of a live card the user deleted is listed; no older version of a live
+// person is a deleted person (what it held is the live person's deleted value, under its name);
+// no row joins two persons; no live person, and none of the values a live person holds now
+// (written anew under new row ids by an edit) is listed deleted, unless as a deleted person's own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,21 +22,30 @@ namespace {
 
 TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
   const ScopedTempFolder dir;
-  const std::pair<TBookLayout, bool> books[] = {{TBookLayout::Ios7, true},  {TBookLayout::Ios8, true},
-                                                {TBookLayout::Ios9, true},  {TBookLayout::Ios10, true},
-                                                {TBookLayout::Ios7, false}, {TBookLayout::Ios10, false}};
-  for (const auto& [layout, autoincrement] : books) {
-    SCOPED_TRACE(std::to_string(BookPersonColumns(layout)) + (autoincrement ? "" : ", row ids given again"));
+  struct Book {
+    TBookLayout layout;
+    bool autoincrement, one_second;
+    int whole_percent;  // of the deleted persons, at least listed whole
+  };
+  // Written in one second, a book's persons have no write order to tell their row ids by.
+  const Book books[] = {{TBookLayout::Ios7, true, false, 60},  {TBookLayout::Ios8, true, false, 60},
+                        {TBookLayout::Ios9, true, false, 60},  {TBookLayout::Ios10, true, false, 60},
+                        {TBookLayout::Ios7, false, false, 60}, {TBookLayout::Ios10, false, false, 60},
+                        {TBookLayout::Ios9, true, true, 40}};
+  for (const Book& b : books) {
+    SCOPED_TRACE(std::to_string(BookPersonColumns(b.layout)) + (b.autoincrement ? "" : ", row ids given again") +
+                 (b.one_second ? ", written in one second" : ""));
     TBookOptions options;
-    options.layout = layout;
+    options.layout = b.layout;
     options.persons = 800;
-    options.autoincrement = autoincrement;
+    options.autoincrement = b.autoincrement;
+    options.one_second = b.one_second;
     const TBookHistory book = BuildAddressBookHistory(options, dir.Path() + "AddressBook.sqlitedb");
     TContactParase source;
     source.LoadFromFile(book.path, dir.Path() + "no-images");
     const TBookScore score = ScoreBook(book, source.Contacts);
     const std::string table = score.Table() + source.JoinCounts.Text();
-    std::printf("%d-column persons:\n%s\n", BookPersonColumns(layout), table.c_str());
+    std::printf("%d-column persons:\n%s\n", BookPersonColumns(b.layout), table.c_str());
     ASSERT_GT(score.deleted_persons, 80) << table;
     // What must never be.
     EXPECT_EQ(score.wrong_joins, 0) << table;
@@ -43,18 +53,40 @@ TEST(ContactHistory, DeletedPersonsComeBackWholeAndNoneIsHidden) {
     EXPECT_EQ(score.older_versions_as_deleted, 0) << table;
     EXPECT_EQ(score.live_values_as_deleted, 0) << table;
     EXPECT_EQ(score.listed_twice, 0) << table;
-    // A live person's lost numbers, under its name.
+    // A live person's lost numbers, under its name where the table keeps its row ids (where it
+    // gives them again, a number a full-text row does not tie to the live person stands apart).
     EXPECT_GT(score.lost_values_listed, 20) << table;
-    EXPECT_EQ(score.lost_values_under_name, score.lost_values_listed) << table;
-    // Nearly every deleted person is listed, most of them whole, with their addresses.
-    EXPECT_GE(score.with_anything * 100, score.deleted_persons * 95) << table;
-    EXPECT_GE(score.whole * 100, score.deleted_persons * 60) << table;
+    if (b.autoincrement) {
+      EXPECT_EQ(score.lost_values_under_name, score.lost_values_listed) << table;
+    }
+    // Nearly every deleted person is listed (but those deleted before the next one was added,
+    // whose record and values its writes went over), every one whose record the file keeps whole
+    // and every duplicate of a live card, most of them whole, with their addresses.
+    const auto kind = [&](TBookPersonKind k) {
+      const auto it = score.by_kind.find(BookPersonKindName(k));
+      return it != score.by_kind.end() ? it->second : TBookScore::TKind{};
+    };
+    const TBookScore::TKind at_once = kind(TBookPersonKind::DeletedAtOnce);
+    EXPECT_GE((score.with_anything - at_once.listed) * 100, (score.deleted_persons - at_once.all) * 95) << table;
+    EXPECT_EQ(score.nothing_intact, 0) << table;
+    EXPECT_GE(score.duplicates_listed * 100, score.duplicates * 90) << table;
+    EXPECT_GE(score.whole * 100, score.deleted_persons * b.whole_percent) << table;
     EXPECT_GE(score.addresses * 100, score.addresses_total * 60) << table;
-    for (const auto& [kind, counts] : score.by_kind) EXPECT_GT(counts.first, 0) << kind << "\n" << table;
-    // Each kind of evidence joins some.
-    EXPECT_GT(source.JoinCounts.row_id_write_order, 0) << table;
+    // Every kind listed, whole but those without a name by making (values whose record went).
+    for (const auto& [name, counts] : score.by_kind) {
+      if (name == BookPersonKindName(TBookPersonKind::DeletedAtOnce)) continue;
+      EXPECT_GT(name == BookPersonKindName(TBookPersonKind::ValuesLeft) ? counts.listed : counts.whole, 0)
+          << name << "\n"
+          << table;
+    }
+    // Each kind of evidence joins some; the rows of their own a live card holds all of are
+    // listed, and the log counts the parts nothing told whose that it left out.
+    if (!b.one_second) {
+      EXPECT_GT(source.JoinCounts.row_id_write_order, 0) << table;
+    }
     EXPECT_GT(source.JoinCounts.older_versions, 0) << table;
     EXPECT_GT(source.JoinCounts.entries_by_full_text + source.JoinCounts.entries_by_leaf_range, 0) << table;
+    EXPECT_GT(source.JoinCounts.own_rows_held, 0) << table;
   }
 }
 

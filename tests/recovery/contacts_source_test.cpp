@@ -1,6 +1,8 @@
 // The contacts source: display names, the phone rules, and the whole load against generated
 // address books (live contacts once with their values, deleted ones recovered with their own
 // values only, full-size photos on the right contact, nothing live marked deleted).
+#include "recovery/contacts_source.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +14,12 @@
 #include "platform/base/files.h"
 #include "platform/base/temp_folder.h"
 #include "platform/base/utf.h"
+#include "recovery/contact_fields.h"
 #include "recovery/contact_photos.h"
-#include "recovery/contacts_source.h"
 #include "recovery/parser_contact.h"
 #include "recovery/source_helpers.h"
 #include "tests/recovery/support/personal_fixtures.h"
+#include "tools/fixturegen/addressbook_history.h"
 #include "tools/fixturegen/fixture_db.h"
 #include "tools/fixturegen/personal_schemas.h"
 
@@ -153,6 +156,58 @@ TEST(ContactObject, EmptyDeletedContacts) {
     contact.Deleted = false;
     EXPECT_FALSE(IsEmptyDeletedContact(contact)) << c.what;
   }
+}
+
+// A birthday or date stored as 0 is no date (the clock's first second is what a book keeps
+// where none was set), for live and deleted persons alike; other stored seconds are a date.
+TEST(ContactsSource, ADateStoredAsZeroIsNoDate) {
+  const std::pair<const char*, TDateTime> stored[] = {
+      {"", 0},
+      {"0", 0},
+      {" 0 ", 0},
+      {"0.0", 0},
+      {"-0.5", 0},
+      {"0.9", 0},
+      {"none", 0},
+      {"86400", UnixToDateTime(86400)},
+      {"-700000000", UnixToDateTime(-700000000)},
+  };
+  for (const auto& [text, date] : stored) EXPECT_EQ(StoredSecondsToDate(text), date) << "\"" << text << "\"";
+
+  const ScopedTempFolder dir;
+  const std::string path = dir.Path() + "AddressBook.sqlitedb";
+  {
+    TAddressBookWriter writer(path, TBookLayout::Ios9);
+    const auto person = [&](const std::string& first, const std::string& birthday, const std::string& date) {
+      TBookPerson p;
+      p.first = first;
+      p.last = "Datum";
+      p.birthday = birthday;
+      p.values.push_back({3, 1, "+49 170 5000" + std::to_string(100 + writer.Persons().size()), {}, 0});
+      p.values.push_back({12, 8, date, {}, 0});
+      return writer.Add(p);
+    };
+    person("Null", "0", "0");
+    person("Echt", "-700000000", "300000000");
+    const int gone = person("Weg", "0", "0");
+    for (int i = 0; i < 6; ++i) person("Live" + std::to_string(i), "", "300000000");
+    writer.Delete(gone);
+    writer.Close();
+  }
+  TContactParase source;
+  source.LoadFromFile(path, dir.Path() + "no-images");
+  int seen = 0;
+  for (const auto& contact : source.Contacts) {
+    const bool zero = contact->FirstName == "Null" || contact->FirstName == "Weg";
+    if (!zero && contact->FirstName != "Echt") continue;
+    ++seen;
+    EXPECT_EQ(contact->Birthday != 0, !zero) << contact->FirstName;
+    for (const TContactDateObject& date : contact->Dates) EXPECT_EQ(date.Date != 0, !zero) << contact->FirstName;
+    if (!contact->Deleted) {
+      EXPECT_EQ(contact->Dates.size(), 1u) << contact->FirstName;
+    }
+  }
+  EXPECT_EQ(seen, 3);
 }
 
 TEST(ContactsSource, GeneratedAddressBook) {

@@ -67,6 +67,7 @@ struct TAddressBookWriter::TImpl {
   std::vector<TBookPerson> persons;
   std::vector<TFixtureRow> rows;
   std::int64_t clock = 410000000;  // seconds since 2001: 2013
+  std::int64_t last_created = 0;   // the creation date of the person added last
   int columns = 44;
   bool autoincrement = true;
 
@@ -125,6 +126,7 @@ struct TAddressBookWriter::TImpl {
     row[8] = text(p.department);
     row[9] = text(p.note);
     row[10] = std::int64_t{0};
+    row[11] = text(p.birthday);
     row[12] = text(p.job_title);
     const std::string sort_first = p.first.empty() ? p.organization : p.first;
     const std::string sort_last = p.last.empty() ? sort_first : p.last;
@@ -233,7 +235,8 @@ struct TAddressBookWriter::TImpl {
     row.deleted = p.deleted;
     row.planned = p.deleted ? TPlannedArea::Scatter : TPlannedArea::None;
     row.marker = MakeMarker(!p.deleted, "person", n);
-    p.created = Tick();
+    p.created = p.same_second && last_created != 0 ? last_created : Tick();
+    last_created = p.created;
     db.Begin();
     row.values = PersonRow(p, row.marker, p.created);
     p.row_id = db.Insert("ABPerson", row.values);
@@ -305,6 +308,23 @@ struct TAddressBookWriter::TImpl {
     Exec("DELETE FROM ABPerson WHERE ROWID = ?1", {p.row_id});
     db.Commit();
   }
+
+  void DeleteLeavingValues(int n) {
+    TBookPerson& p = persons[static_cast<std::size_t>(n)];
+    p.deleted = true;
+    rows[static_cast<std::size_t>(n)].deleted = true;
+    Tick();
+    // The values go first, their bytes left in free space; then the person, its record and its
+    // full-text row overwritten where they lay.
+    db.Begin();
+    Exec("DELETE FROM ABMultiValue WHERE record_id = ?1", {p.row_id});
+    db.Commit();
+    db.Exec("PRAGMA secure_delete=ON");
+    db.Begin();
+    Exec("DELETE FROM ABPerson WHERE ROWID = ?1", {p.row_id});
+    db.Commit();
+    db.Exec("PRAGMA secure_delete=OFF");
+  }
 };
 
 TAddressBookWriter::TAddressBookWriter(const std::string& path, TBookLayout layout, int page_size, std::uint64_t seed,
@@ -326,6 +346,9 @@ void TAddressBookWriter::Rename(int n, const std::string& first, const std::stri
 void TAddressBookWriter::ChangeNumber(int n, const std::string& number) { impl_->ChangeNumber(n, number); }
 void TAddressBookWriter::RewriteValues(int n) { impl_->RewriteValues(n); }
 void TAddressBookWriter::Delete(int n) { impl_->Delete(n); }
+void TAddressBookWriter::DeleteLeavingValues(int n) {
+  impl_->DeleteLeavingValues(n);
+}
 const std::vector<TBookPerson>& TAddressBookWriter::Persons() const { return impl_->persons; }
 std::vector<TFixtureRow> TAddressBookWriter::TakeRows() { return std::move(impl_->rows); }
 std::vector<TBookPerson> TAddressBookWriter::TakePersons() { return std::move(impl_->persons); }
@@ -369,7 +392,9 @@ struct TPlanner {
     if (address || Chance(8))
       p.values.push_back({13, kHome, "", {{"username", "user" + Digits(n, 5)}, {"service", n % 2 ? "Jabber" : "Skype"}}, 0});
     if (Chance(8)) p.values.push_back({22, kHomePage, "https://example.org/~p" + Digits(n, 5), {}, 0});
-    if (Chance(6)) p.values.push_back({12, kAnniversary, std::to_string(300000000 + n * 86400), {}, 0});
+    // Some books keep 0 for a date that was never set.
+    if (Chance(6))
+      p.values.push_back({12, kAnniversary, Chance(25) ? "0" : std::to_string(300000000 + n * 86400), {}, 0});
     if (Chance(5)) p.values.push_back({23, kMother, "Mother of P" + Digits(n, 5), {}, 0});
   }
 
@@ -394,6 +419,8 @@ struct TPlanner {
     if (Chance(10)) p.department = "Vertrieb";
     if (Chance(12)) p.job_title = "Leitung";
     if (Chance(10)) p.note = "Kennengelernt " + std::to_string(2005 + n % 15);
+    // A birthday, or 0 where some books keep that for none.
+    if (Chance(12)) p.birthday = Chance(50) ? "0" : std::to_string(-700000000 + n * 86400);
     p.guid = FixtureGuid(random);
     p.external_uuid = FixtureGuid(random);
     const auto twin_of = [&](const std::function<bool(const TBookPerson&)>& fits) {
@@ -441,6 +468,7 @@ struct TPlanner {
           p.last.clear();
           p.organization.clear();
           p.department.clear();
+          p.birthday.clear();
           p.job_title.clear();
           p.note.clear();
           for (const TBookValue& v : t->values)
@@ -450,11 +478,91 @@ struct TPlanner {
           OwnValues(p, false);
         }
         break;
+      case TBookPersonKind::ValuesLeft:
+        if (const TBookPerson* t = twin_of([](const TBookPerson& t) {
+              return std::any_of(t.values.begin(), t.values.end(), [](const TBookValue& v) { return v.property == 3; });
+            })) {
+          // The twin's first number; for some an e-mail address of its own beside it.
+          const auto phone =
+              std::find_if(t->values.begin(), t->values.end(), [](const TBookValue& v) { return v.property == 3; });
+          p.values.push_back(Phone(kMobile, phone->value));
+          if (Chance(50)) p.values.push_back({4, kWork, "contact" + Digits(n, 5) + "@mail.example", {}, 0});
+        } else {
+          OwnValues(p, false);
+        }
+        break;
+      case TBookPersonKind::DuplicateNameEmail:
+      case TBookPersonKind::DuplicateFirstNamePhone:
+      case TBookPersonKind::DuplicateCompanyPhone:
+      case TBookPersonKind::DuplicateName: break;  // made once every live card is known (Duplicate)
       case TBookPersonKind::WithAddress:
       case TBookPersonKind::Edited: OwnValues(p, true); break;
 
       default: OwnValues(p, false); break;
     }
+  }
+
+  // Makes the duplicate person n a copy of part of a live card, added before or after it, that
+  // no other person copies; gives the twin the shape the kind asks for (no last name, or no
+  // name but its company). A person without a fitting twin is a plain one.
+  void Duplicate(int n, std::vector<bool>& taken) {
+    TBookPerson& p = persons[static_cast<std::size_t>(n)];
+    const auto has = [](const TBookPerson& t, int property) {
+      return std::any_of(t.values.begin(), t.values.end(), [&](const TBookValue& v) { return v.property == property; });
+    };
+    std::vector<int> found;
+    for (int i = 0; i < static_cast<int>(persons.size()); ++i) {
+      const TBookPerson& t = persons[static_cast<std::size_t>(i)];
+      if (t.kind != TBookPersonKind::Live || taken[static_cast<std::size_t>(i)]) continue;
+      const bool fits = p.kind == TBookPersonKind::DuplicateNameEmail        ? has(t, 4)
+                        : p.kind == TBookPersonKind::DuplicateFirstNamePhone ? has(t, 3)
+                        : p.kind == TBookPersonKind::DuplicateCompanyPhone   ? has(t, 3) && !t.organization.empty()
+                                                                             : true;
+      if (fits) found.push_back(i);
+    }
+    if (found.empty()) {
+      p.kind = TBookPersonKind::Plain;
+      OwnValues(p, false);
+      return;
+    }
+    p.twin = found[static_cast<std::size_t>(Random(0, static_cast<int>(found.size()) - 1))];
+    taken[static_cast<std::size_t>(p.twin)] = true;
+    TBookPerson& t = persons[static_cast<std::size_t>(p.twin)];
+    p.first.clear();
+    p.last.clear();
+    p.organization.clear();
+    p.department.clear();
+    p.birthday.clear();
+    p.job_title.clear();
+    p.note.clear();
+    p.values.clear();
+    const auto first_of = [&](int property) {
+      return *std::find_if(t.values.begin(), t.values.end(),
+                           [&](const TBookValue& v) { return v.property == property; });
+    };
+    switch (p.kind) {
+      case TBookPersonKind::DuplicateNameEmail:
+        p.first = t.first;
+        p.last = t.last;
+        p.values.push_back(first_of(4));
+        break;
+      case TBookPersonKind::DuplicateFirstNamePhone:
+        t.last.clear();
+        p.first = t.first;
+        p.values.push_back(first_of(3));
+        break;
+      case TBookPersonKind::DuplicateCompanyPhone:
+        t.first.clear();
+        t.last.clear();
+        p.organization = t.organization;
+        p.values.push_back(first_of(3));
+        break;
+      default:
+        p.first = t.first;
+        p.last = t.last;
+        break;
+    }
+    for (TBookValue& value : p.values) value.uid = 0;
   }
 };
 
@@ -481,7 +589,15 @@ const char* BookPersonKindName(TBookPersonKind kind) {
     case TBookPersonKind::WithAddress: return "with address and account";
     case TBookPersonKind::InRun: return "in a run";
     case TBookPersonKind::RenamedThenDeleted: return "renamed, then deleted";
+    case TBookPersonKind::DuplicateNameEmail: return "duplicate: name and e-mail";
+    case TBookPersonKind::DuplicateFirstNamePhone: return "duplicate: first name and number";
+    case TBookPersonKind::DuplicateCompanyPhone: return "duplicate: company and number";
+    case TBookPersonKind::DuplicateName: return "duplicate: name alone";
+    case TBookPersonKind::ValuesLeft: return "values left, one number shared";
+    case TBookPersonKind::ImportedThenDeleted: return "imported in one second, then deleted";
+    case TBookPersonKind::DeletedAtOnce: return "deleted before the next was added";
     case TBookPersonKind::Live: return "live";
+    case TBookPersonKind::Imported: return "imported in one second";
     case TBookPersonKind::Renamed: return "renamed";
     case TBookPersonKind::Renumbered: return "renumbered";
     case TBookPersonKind::NumberRemoved: return "number removed";
@@ -491,8 +607,14 @@ const char* BookPersonKindName(TBookPersonKind kind) {
 }
 
 bool IsDeletedKind(TBookPersonKind kind) {
-  return kind != TBookPersonKind::Live && kind != TBookPersonKind::Renamed && kind != TBookPersonKind::Renumbered &&
-         kind != TBookPersonKind::NumberRemoved && kind != TBookPersonKind::Edited;
+  return kind != TBookPersonKind::Live && kind != TBookPersonKind::Imported && kind != TBookPersonKind::Renamed &&
+         kind != TBookPersonKind::Renumbered && kind != TBookPersonKind::NumberRemoved &&
+         kind != TBookPersonKind::Edited;
+}
+
+bool IsDuplicateKind(TBookPersonKind kind) {
+  return kind == TBookPersonKind::DuplicateNameEmail || kind == TBookPersonKind::DuplicateFirstNamePhone ||
+         kind == TBookPersonKind::DuplicateCompanyPhone || kind == TBookPersonKind::DuplicateName;
 }
 
 std::string TBookPerson::FullName() const {
@@ -511,20 +633,42 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
     plan.persons.resize(static_cast<std::size_t>(count));
 
     // Who each person is: runs of neighbours deleted one after another (several of one page),
-    // single deleted persons of each kind in turn, live persons changed later, and the rest.
-    constexpr TBookPersonKind kSingles[] = {
-        TBookPersonKind::Plain,        TBookPersonKind::SharesFirstName, TBookPersonKind::SharesFullName,
-        TBookPersonKind::SharesNumber, TBookPersonKind::SharesCompany,   TBookPersonKind::ValuesHeld,
-        TBookPersonKind::WithAddress,  TBookPersonKind::RenamedThenDeleted};
+    // imports (persons written in one second, most of them deleted later), single deleted persons
+    // of each kind in turn, live persons changed later, and the rest.
+    constexpr TBookPersonKind kSingles[] = {TBookPersonKind::Plain,
+                                            TBookPersonKind::SharesFirstName,
+                                            TBookPersonKind::SharesFullName,
+                                            TBookPersonKind::SharesNumber,
+                                            TBookPersonKind::SharesCompany,
+                                            TBookPersonKind::ValuesHeld,
+                                            TBookPersonKind::WithAddress,
+                                            TBookPersonKind::RenamedThenDeleted,
+                                            TBookPersonKind::DuplicateNameEmail,
+                                            TBookPersonKind::DuplicateFirstNamePhone,
+                                            TBookPersonKind::DuplicateCompanyPhone,
+                                            TBookPersonKind::DuplicateName,
+                                            TBookPersonKind::ValuesLeft,
+                                            TBookPersonKind::DeletedAtOnce};
     constexpr TBookPersonKind kChanges[] = {TBookPersonKind::Renamed, TBookPersonKind::Renumbered,
                                             TBookPersonKind::NumberRemoved, TBookPersonKind::Edited};
-    int singles = 0, changes = 0;
+    int singles = 0, changes = 0, imports = 0;
     std::vector<std::pair<int, int>> runs;  // first person and length
     for (int n = 0; n < count;) {
       if (n > 20 && n % 150 == 0 && n + 8 < count) {
         const int length = plan.Random(5, 8);
         runs.emplace_back(n, length);
         for (int i = 0; i < length; ++i) plan.Describe(n + i, TBookPersonKind::InRun);
+        n += length;
+        continue;
+      }
+      if (n > 20 && n % 150 == 75 && n + 8 < count) {
+        // Every other import keeps its first person.
+        const int length = plan.Random(3, 6);
+        const bool keeps_one = imports++ % 2 == 0;
+        for (int i = 0; i < length; ++i) {
+          plan.Describe(n + i, i == 0 && keeps_one ? TBookPersonKind::Imported : TBookPersonKind::ImportedThenDeleted);
+          plan.persons[static_cast<std::size_t>(n + i)].same_second = i > 0;
+        }
         n += length;
         continue;
       }
@@ -538,6 +682,14 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
       plan.Describe(n, kind);
       ++n;
     }
+    if (options.one_second)
+      for (TBookPerson& p : plan.persons) p.same_second = true;
+    // The duplicates copy live cards added before or after them, each card once.
+    std::vector<bool> taken(plan.persons.size(), false);
+    for (const TBookPerson& p : plan.persons)
+      if (p.twin >= 0) taken[static_cast<std::size_t>(p.twin)] = true;
+    for (int n = 0; n < count; ++n)
+      if (IsDuplicateKind(plan.persons[static_cast<std::size_t>(n)].kind)) plan.Duplicate(n, taken);
 
     TAddressBookWriter book(work, options.layout, options.page_size, options.seed, options.autoincrement);
     // When each change happens: after the person added at that step (later ones at the end).
@@ -578,7 +730,12 @@ TBookHistory BuildAddressBookHistory(const TBookOptions& options, const std::str
             events.emplace(at, [&book, n] { book.RewriteValues(n); });
           }
           break;
-        case TBookPersonKind::Live: break;
+        case TBookPersonKind::Live:
+        case TBookPersonKind::Imported: break;
+        case TBookPersonKind::ValuesLeft:
+          events.emplace(later(n, 1, span), [&book, n] { book.DeleteLeavingValues(n); });
+          break;
+        case TBookPersonKind::DeletedAtOnce: events.emplace(n, [&book, n] { book.Delete(n); }); break;
         default: events.emplace(later(n, 1, span), [&book, n] { book.Delete(n); }); break;
       }
     }

@@ -12,7 +12,12 @@
 // writes all their values anew, under new row ids) several times; some are deleted, alone or in
 // runs of neighbours (several of one page), among them persons who share a first name, a full
 // name, a number or a company with a live person, persons all of whose values a live person
-// holds, persons with addresses and accounts, and persons who were renamed before they went.
+// holds, persons with addresses and accounts, and persons who were renamed before they went;
+// duplicates of a live person's card the user deleted (its name and an e-mail address, its first
+// name and a number, its company and a number, or its name alone, each a row of its own, older or
+// newer than the live card); persons whose record and full-text row later writes went over, their
+// values left (one number of them a live person's); persons imported together, written in one
+// second, most of them deleted later; and persons deleted before the next one was added.
 // The ExternalUUID of iOS 7 is the guid and the record's kind ("<guid>:ABPerson").
 // What each person is, was and had is returned with the file.
 #include <cstdint>
@@ -26,25 +31,37 @@
 enum class TBookLayout { Ios7, Ios8, Ios9, Ios10 };  // ABPerson of 36, 38, 44 and 46 columns
 int BookPersonColumns(TBookLayout layout);
 
-// Why a person is in the book. The first nine are deleted persons, the last five live ones.
+// Why a person is in the book. The first sixteen are deleted persons, the last six live ones.
 enum class TBookPersonKind {
-  Plain,               // deleted, nothing in common with a live person but by chance
-  SharesFirstName,     // deleted, the first name of a live person (its twin)
-  SharesFullName,      // deleted, the first and last name of its twin
-  SharesNumber,        // deleted, its only number its twin's
-  SharesCompany,       // deleted, the company of its twin
-  ValuesHeld,          // deleted, a first name of its own and only values its twin holds
-  WithAddress,         // deleted, with a postal address and an account (their entries)
-  InRun,               // deleted with its neighbours, one after another
-  RenamedThenDeleted,  // renamed, then deleted
-  Live,                // live, unchanged
-  Renamed,             // live, renamed since it was added
-  Renumbered,          // live, one of its numbers changed since (the value row updated)
-  NumberRemoved,       // live, one of its numbers removed since
-  Edited,              // live, its values written anew (under new row ids) several times since
+  Plain,                    // deleted, nothing in common with a live person but by chance
+  SharesFirstName,          // deleted, the first name of a live person (its twin)
+  SharesFullName,           // deleted, the first and last name of its twin
+  SharesNumber,             // deleted, its only number its twin's
+  SharesCompany,            // deleted, the company of its twin
+  ValuesHeld,               // deleted, a first name of its own and only values its twin holds
+  WithAddress,              // deleted, with a postal address and an account (their entries)
+  InRun,                    // deleted with its neighbours, one after another
+  RenamedThenDeleted,       // renamed, then deleted
+  DuplicateNameEmail,       // deleted, a duplicate of its twin's card: the name and one e-mail address
+  DuplicateFirstNamePhone,  // deleted, a duplicate: the first name and one number (the twin has no last name)
+  DuplicateCompanyPhone,    // deleted, a duplicate: the company and one number (the twin has no name)
+  DuplicateName,            // deleted, a duplicate: the name alone
+  ValuesLeft,               // deleted, its record and full-text row written over, its values left: its twin's
+                            // number (and, for some, an e-mail address of its own)
+  ImportedThenDeleted,      // written in the same second as the others of its import, deleted later
+  DeletedAtOnce,            // deleted before the next person was added (a table without AUTOINCREMENT
+                            // gives its row id to that one)
+  Live,                     // live, unchanged
+  Imported,                 // live, written in the same second as the others of its import
+  Renamed,                  // live, renamed since it was added
+  Renumbered,               // live, one of its numbers changed since (the value row updated)
+  NumberRemoved,            // live, one of its numbers removed since
+  Edited,                   // live, its values written anew (under new row ids) several times since
 };
 const char* BookPersonKindName(TBookPersonKind kind);
 bool IsDeletedKind(TBookPersonKind kind);
+// A deleted copy of a live person's card (its twin's).
+bool IsDuplicateKind(TBookPersonKind kind);
 
 struct TBookValue {
   int property = 0;  // 3 phone, 4 e-mail, 5 address, 12 date, 13 account, 22 URL, 23 related name
@@ -60,8 +77,12 @@ struct TBookPerson {
   TBookPersonKind kind = TBookPersonKind::Live;
   bool deleted = false;
   std::string first, last, organization, department, job_title, note;
+  // The birthday as stored: seconds since 2001 as text; "" none, "0" what some books keep for none.
+  std::string birthday;
   std::string guid, external_uuid;
   std::int64_t created = 0;  // CreationDate, seconds since 2001
+  // Written in the same second as the person added before it (an import).
+  bool same_second = false;
   std::vector<TBookValue> values;  // as they are, or were when the person was deleted
   // The names before each rename (first, last), oldest first.
   std::vector<std::pair<std::string, std::string>> earlier_names;
@@ -96,6 +117,9 @@ class TAddressBookWriter {
   void RewriteValues(int n);
   // Deletes the person (its values, entries and full-text row go with it).
   void Delete(int n);
+  // Deletes the person as `Delete` does, but with its record and full-text row written over (as
+  // later writes do): its values and their entries are left in free space.
+  void DeleteLeavingValues(int n);
   const std::vector<TBookPerson>& Persons() const;
   std::vector<TFixtureRow> TakeRows();
   std::vector<TBookPerson> TakePersons();
@@ -112,6 +136,8 @@ struct TBookOptions {
   int page_size = 4096;
   std::uint64_t seed = 1;
   bool autoincrement = true;
+  // Every person written in one second (a book imported whole): one creation date for all.
+  bool one_second = false;
 };
 
 struct TBookHistory {

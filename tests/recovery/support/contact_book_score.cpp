@@ -6,6 +6,8 @@
 #include <iterator>
 #include <set>
 
+#include "recovery/parser_contact.h"
+
 namespace {
 
 std::string Digits(const std::string& number) {
@@ -67,6 +69,33 @@ bool NameOf(const std::string& name, const std::set<std::string>& names) {
   return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(start); });
 }
 
+// The version text whose person layout the book's layout has.
+const char* VersionOfLayout(TBookLayout layout) {
+  switch (layout) {
+    case TBookLayout::Ios7: return "7.0";
+    case TBookLayout::Ios8: return "8.0";
+    case TBookLayout::Ios9: return "9.0";
+    case TBookLayout::Ios10: return "10.0";
+  }
+  return "9.0";
+}
+
+// The deleted persons whose record the file holds whole (found by the marker it carries).
+std::set<int> IntactRecords(const TBookHistory& book) {
+  std::set<int> intact;
+  if (book.build.rows.size() != book.persons.size()) return intact;
+  std::map<std::string, int> by_marker;
+  for (const TBookPerson& p : book.persons)
+    if (p.deleted) by_marker.emplace(book.build.rows[static_cast<std::size_t>(p.number)].marker, p.number);
+  const TParserAddressbook carved(book.path, VersionOfLayout(book.layout));
+  for (const TABPersonRecord& record : carved.Records()) {
+    if (record.UnknownColumns != 0) continue;
+    const auto it = by_marker.find(record.Texts[21]);
+    if (it != by_marker.end()) intact.insert(it->second);
+  }
+  return intact;
+}
+
 std::string Describe(const TContactObject& contact) {
   std::string text = "\"" + contact.GetDisplayName() + "\" row " + std::to_string(contact.RowId);
   for (const std::string& key : Keys(contact)) text += " " + key;
@@ -83,6 +112,7 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
   std::vector<std::set<std::string>> keys_of(persons.size()), lost_of(persons.size());
   std::vector<std::set<std::string>> names_of(persons.size());
   std::map<std::string, std::vector<int>> by_name;  // every name a person has or had
+  std::map<std::int64_t, std::vector<int>> by_row_id;
   for (const TBookPerson& p : persons) {
     const auto i = static_cast<std::size_t>(p.number);
     for (const TBookValue& value : p.values)
@@ -98,8 +128,10 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     names_of[i].insert(p.FullName());
     for (const auto& [first, last] : p.earlier_names) names_of[i].insert(Name(first, last));
     for (const std::string& name : names_of[i]) by_name[name].push_back(p.number);
+    by_row_id[p.row_id].push_back(p.number);
     if (p.deleted) {
       ++score.deleted_persons;
+      score.duplicates += IsDuplicateKind(p.kind) ? 1 : 0;
       for (const TBookValue& value : p.values) score.addresses_total += value.property == 5 ? 1 : 0;
     }
   }
@@ -155,10 +187,22 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     const std::string name = Name(contact.FirstName, contact.LastName);
     const std::set<std::string> keys = Keys(contact);
     // Nothing but what live persons hold now, under a live person's name or none.
-    // (A deleted person's own row, under its row id and name, is its own, whoever shares them.)
-    const bool own_row = contact.RowId > 0 && std::any_of(persons.begin(), persons.end(), [&](const TBookPerson& p) {
-      return p.deleted && p.row_id == contact.RowId && p.FullName() == name;
-    });
+    // (A deleted person's own row is its own, whoever shares its name and values: a row of its
+    // row id, or, where the row id is not known, of a deleted person who had its name and values
+    // (a duplicate of a live card).)
+    const auto own = [&](int n) {
+      const TBookPerson& p = persons[static_cast<std::size_t>(n)];
+      const auto i = static_cast<std::size_t>(n);
+      return p.deleted && (contact.RowId <= 0 || p.row_id == contact.RowId) &&
+             (name.empty() ? contact.RowId > 0 : names_of[i].count(name) != 0) &&
+             std::includes(keys_of[i].begin(), keys_of[i].end(), keys.begin(), keys.end());
+    };
+    const auto of_row = by_row_id.find(contact.RowId);
+    const auto of_name = by_name.find(name);
+    const bool own_row =
+        contact.RowId > 0
+            ? of_row != by_row_id.end() && std::any_of(of_row->second.begin(), of_row->second.end(), own)
+            : of_name != by_name.end() && std::any_of(of_name->second.begin(), of_name->second.end(), own);
     const bool only_live_values =
         !own_row && !keys.empty() && contact.EarlierNames.empty() && (name.empty() || live_names.count(name) != 0) &&
         std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return live_current.count(key) != 0; });
@@ -293,10 +337,23 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
       for (const int n : same)
         if (persons[static_cast<std::size_t>(n)].organization == row->Organization) candidates.push_back(n);
       if (candidates.empty()) candidates = same;
-      // The one with the fewest rows yet.
+      // The one with the fewest rows of its name yet (a person whose values stand apart lacks
+      // one); one that had the name before, when it has none yet and they all have one.
+      const auto named_rows = [&](int n) {
+        const auto& rows = rows_of[static_cast<std::size_t>(n)];
+        return std::count_if(rows.begin(), rows.end(), [&](const TContactObject* r) {
+          return NameOf(Name(r->FirstName, r->LastName), names_of[static_cast<std::size_t>(n)]);
+        });
+      };
       int to = -1;
       for (const int n : candidates)
-        if (to < 0 || rows_of[static_cast<std::size_t>(n)].size() < rows_of[static_cast<std::size_t>(to)].size()) to = n;
+        if (to < 0 || named_rows(n) < named_rows(to)) to = n;
+      if (to >= 0 && named_rows(to) > 0)
+        for (const int n : deleted_earlier)
+          if (named_rows(n) == 0) {
+            to = n;
+            break;
+          }
       if (to >= 0) {
         rows_of[static_cast<std::size_t>(to)].push_back(row);
       } else if (!deleted_earlier.empty()) {
@@ -311,13 +368,19 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     }
   }
 
+  const std::set<int> intact = IntactRecords(book);
   for (const TBookPerson& p : persons) {
     if (!p.deleted) continue;
     const auto& rows = rows_of[static_cast<std::size_t>(p.number)];
     auto& kind = score.by_kind[BookPersonKindName(p.kind)];
-    ++kind.second;
-    if (rows.empty()) continue;
+    ++kind.all;
+    if (rows.empty()) {
+      score.nothing_intact += intact.count(p.number) != 0 ? 1 : 0;
+      continue;
+    }
     ++score.with_anything;
+    ++kind.listed;
+    score.duplicates_listed += IsDuplicateKind(p.kind) ? 1 : 0;
     if (std::any_of(rows.begin(), rows.end(), [&](const TContactObject* row) {
           return NameOf(Name(row->FirstName, row->LastName), names_of[static_cast<std::size_t>(p.number)]);
         }))
@@ -325,8 +388,14 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     if (rows.size() > 1) ++score.split;
     if (std::count_if(rows.begin(), rows.end(), [&](const TContactObject* row) {
           return NameOf(Name(row->FirstName, row->LastName), names_of[static_cast<std::size_t>(p.number)]);
-        }) > 1)
+        }) > 1) {
       ++score.listed_twice;
+      if (score.faults.size() < 20) {
+        std::string what = std::string("listed twice (") + BookPersonKindName(p.kind) + "):";
+        for (const TContactObject* row : rows) what += " [" + Describe(*row) + "]";
+        score.faults.push_back(what);
+      }
+    }
     const std::set<std::string>& own = keys_of[static_cast<std::size_t>(p.number)];
     std::set<std::string> listed;
     for (const TContactObject* row : rows)
@@ -340,7 +409,7 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
     const TContactObject& row = *rows.front();
     if (rows.size() == 1 && Name(row.FirstName, row.LastName) == p.FullName() && (own.empty() || !listed.empty())) {
       ++score.whole;
-      ++kind.first;
+      ++kind.whole;
     }
   }
   return score;
@@ -348,19 +417,23 @@ TBookScore ScoreBook(const TBookHistory& book, const TContactList& contacts) {
 
 std::string TBookScore::Table() const {
   char text[2048];
-  std::snprintf(text, sizeof text,
-                "deleted persons %d: with anything listed %d, under their name %d, listed whole %d, in several rows %d\n"
-                "older versions of live persons listed as deleted persons %d\n"
-                "live persons' lost numbers listed %d, under the live person's name %d\n"
-                "addresses of deleted persons listed %d of %d (their street in the file: %d)\n"
-                "live persons listed as deleted %d, rows joining two persons %d\n"
-                "rows of live persons' current values %d (an address or account alone %d), persons listed twice %d\n",
-                deleted_persons, with_anything, named, whole, split, older_versions_as_deleted, lost_values_listed,
-                lost_values_under_name, addresses, addresses_total, addresses_in_file, live_as_deleted, wrong_joins,
-                live_values_as_deleted, live_entries_as_deleted, listed_twice);
+  std::snprintf(
+      text, sizeof text,
+      "deleted persons %d: with anything listed %d, under their name %d, listed whole %d, in several rows %d\n"
+      "older versions of live persons listed as deleted persons %d\n"
+      "live persons' lost numbers listed %d, under the live person's name %d\n"
+      "addresses of deleted persons listed %d of %d (their street in the file: %d)\n"
+      "live persons listed as deleted %d, rows joining two persons %d\n"
+      "rows of live persons' current values %d (an address or account alone %d), persons listed twice %d\n"
+      "nothing listed %d (their record whole in the file %d); deleted duplicates of live cards listed %d of %d\n",
+      deleted_persons, with_anything, named, whole, split, older_versions_as_deleted, lost_values_listed,
+      lost_values_under_name, addresses, addresses_total, addresses_in_file, live_as_deleted, wrong_joins,
+      live_values_as_deleted, live_entries_as_deleted, listed_twice, deleted_persons - with_anything, nothing_intact,
+      duplicates_listed, duplicates);
   std::string out = text;
   for (const auto& [kind, counts] : by_kind)
-    out += "  " + kind + ": whole " + std::to_string(counts.first) + " of " + std::to_string(counts.second) + "\n";
+    out += "  " + kind + ": whole " + std::to_string(counts.whole) + ", listed " + std::to_string(counts.listed) +
+           " of " + std::to_string(counts.all) + "\n";
   for (const std::string& fault : faults) out += "  ! " + fault + "\n";
   return out;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // How the contacts listed for an address book of a phone's history (addressbook_history) hold
 // up against what the book holds: which deleted person each deleted contact stands for, by its
-// values (a value only one person ever had names that person) and its names, and the figures
-// of a load: deleted persons with anything listed, persons listed whole (one row with their
-// names and their values), older versions of live persons listed as deleted persons, addresses
-// listed, and the faults (a live person listed as deleted, a row of nothing but live persons'
-// current values, a row that joins two persons, a person listed twice).
+// values (a value only one person ever had names that person), its names and its row id, and
+// the figures of a load: deleted persons with anything listed, persons listed whole (one row
+// with their names and their values), deleted duplicates of live cards listed, persons of whom
+// nothing is listed though their record lies whole in the file, older versions of live persons
+// listed as deleted persons, addresses listed, and the faults (a live person listed as deleted,
+// a row of nothing but live persons' current values that is no deleted person's own, a row that
+// joins two persons, a person listed twice).
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +33,13 @@ struct TBookScore {
                                       // persons' current values
   int live_entries_as_deleted = 0;    //   of them rows of an address or account alone
   int listed_twice = 0;               // deleted persons listed in more than one row of their name
-  std::map<std::string, std::pair<int, int>> by_kind;  // deleted persons listed whole / all, by kind
+  int nothing_intact = 0;             // deleted persons of whom nothing is listed, their record whole in the file
+  int duplicates = 0;                 // deleted duplicates of live cards (their twin's name, number ...)
+  int duplicates_listed = 0;          //   of them listed
+  struct TKind {
+    int whole = 0, listed = 0, all = 0;
+  };
+  std::map<std::string, TKind> by_kind;  // deleted persons listed whole, listed at all, in all, by kind
   std::vector<std::string> faults;    // what the wrong rows hold, for the messages
 
   std::string Table() const;
